@@ -1,0 +1,60 @@
+# Helpers that keep each area's build description to one line.
+
+set(TESSALY_WARNINGS -Wall -Wextra)
+
+# tessaly_area(NAME DEPS ...): a static library of every source under src/NAME.
+# An area with no sources yet still gets a library, so that later areas can link it.
+function(tessaly_area name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.h
+       ${PROJECT_SOURCE_DIR}/src/${name}/*.qrc)
+  if(NOT srcs)
+    set(stub ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(tessaly_${name} STATIC ${srcs})
+  target_include_directories(tessaly_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tessaly_${name} PUBLIC ${A_DEPS})
+  target_compile_options(tessaly_${name} PRIVATE ${TESSALY_WARNINGS})
+  if(name STREQUAL "platform")
+    target_precompile_headers(tessaly_platform PUBLIC
+      <QtWidgets> <QtSql> <QString> <QVariant> <vector> <string> <memory> <functional>)
+  else()
+    target_precompile_headers(tessaly_${name} REUSE_FROM tessaly_platform)
+  endif()
+endfunction()
+
+# The schema files are compiled into a resource so that the admin tool and the
+# tests apply exactly the same DDL.
+function(tessaly_schema_library)
+  file(GLOB schema CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/schema/*.sql)
+  set(qrc ${CMAKE_BINARY_DIR}/schema.qrc)
+  set(body "<RCC><qresource prefix=\"/schema\">\n")
+  foreach(f ${schema})
+    get_filename_component(n ${f} NAME)
+    string(APPEND body "  <file alias=\"${n}\">${f}</file>\n")
+  endforeach()
+  string(APPEND body "</qresource></RCC>\n")
+  file(WRITE ${qrc}.in "${body}")
+  configure_file(${qrc}.in ${qrc} COPYONLY)
+  add_library(tessaly_schema OBJECT ${qrc})
+  target_link_libraries(tessaly_schema PUBLIC Qt6::Core)
+endfunction()
+
+# tessaly_test(AREA LIBS ...): the test program of one area, from tests/AREA.
+function(tessaly_test area)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp
+       ${PROJECT_SOURCE_DIR}/tests/${area}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${area} ${srcs})
+  target_link_libraries(test_${area} PRIVATE tessaly_testsupport ${T_LIBS})
+  target_compile_options(test_${area} PRIVATE ${TESSALY_WARNINGS})
+  target_precompile_headers(test_${area} REUSE_FROM tessaly_testsupport)
+  add_test(NAME ${area} COMMAND test_${area})
+  set_tests_properties(${area} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+endfunction()

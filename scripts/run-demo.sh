@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs, builds, creates the demo database (embedded SQLite) with its
+# settings, and starts the program on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+mkdir -p demo
+if [ ! -f demo/tessaly.db ]; then
+  build/src/admin/tessaly-admin init --sqlite demo/tessaly.db
+  build/src/admin/tessaly-admin demo --sqlite demo/tessaly.db
+fi
+build/src/admin/tessaly-admin settings --sqlite demo/tessaly.db
+exec build/src/app/tessaly "$@"

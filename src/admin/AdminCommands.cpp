@@ -1,0 +1,164 @@
+#include "admin/AdminCommands.h"
+
+#include "admin/Demo.h"
+#include "platform/db/Schema.h"
+#include "platform/security/Password.h"
+#include "platform/settings/AppSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace admin {
+
+namespace {
+
+struct Target {
+    db::ConnectionSettings conn;
+    QString organisation = QStringLiteral("Tessaly 示范学院");
+    QString adminPassword;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &m) : std::runtime_error(m.toStdString()) {}
+};
+
+Target parseTarget(const QStringList &args) {
+    Target t;
+    bool sqlite = false;
+    bool pg = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw UsageError(a + QStringLiteral(" 需要一个值"));
+            return args[++i];
+        };
+        if (a == QLatin1String("--sqlite")) {
+            t.conn.database = value();
+            sqlite = true;
+        } else if (a == QLatin1String("--pg")) {
+            t.conn.server = value();
+            pg = true;
+        } else if (a == QLatin1String("--db")) {
+            t.conn.database = value();
+        } else if (a == QLatin1String("--user")) {
+            t.conn.user = value();
+        } else if (a == QLatin1String("--password")) {
+            t.conn.password = value();
+        } else if (a == QLatin1String("--org")) {
+            t.organisation = value();
+        } else if (a == QLatin1String("--admin-password")) {
+            t.adminPassword = value();
+        } else {
+            throw UsageError(QStringLiteral("不认识的参数：") + a);
+        }
+    }
+    if (sqlite == pg)
+        throw UsageError(QStringLiteral("请用 --sqlite 文件 或 --pg 主机[:端口] --db 数据库名 指明数据库"));
+    if (t.conn.database.isEmpty())
+        throw UsageError(QStringLiteral("缺少数据库名（--db）"));
+    if (sqlite)
+        t.conn.database = QFileInfo(t.conn.database).absoluteFilePath();
+    return t;
+}
+
+// PostgreSQL database names cannot be bound as parameters: only plain names pass.
+void requirePlainName(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!re.match(name).hasMatch())
+        throw UsageError(QStringLiteral("数据库名只能由字母、数字和下划线组成：") + name);
+}
+
+int init(const Target &t, QTextStream &out) {
+    if (t.conn.isSqlite()) {
+        if (QFileInfo::exists(t.conn.database))
+            throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
+        QFile f(t.conn.database);
+        if (!f.open(QIODevice::WriteOnly))
+            throw UsageError(QStringLiteral("无法创建文件：") + t.conn.database);
+        f.close();
+        try {
+            const QStringList files = db::applySchema(db::Db::open(t.conn, QStringLiteral("admin")));
+            db::Db::close(QStringLiteral("admin"));
+            out << "已创建 SQLite 数据库 " << t.conn.database << "，应用了 " << files.size() << " 个结构文件\n";
+        } catch (...) {
+            db::Db::close(QStringLiteral("admin"));
+            QFile::remove(t.conn.database);
+            throw;
+        }
+        return 0;
+    }
+    requirePlainName(t.conn.database);
+    db::ConnectionSettings maintenance = t.conn;
+    maintenance.database = QStringLiteral("postgres");
+    db::Db::open(maintenance, QStringLiteral("admin-maint"))
+        .exec(QStringLiteral("CREATE DATABASE ") + t.conn.database + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+    db::Db::close(QStringLiteral("admin-maint"));
+    const QStringList files = db::applySchema(db::Db::open(t.conn, QStringLiteral("admin")));
+    db::Db::close(QStringLiteral("admin"));
+    out << "已创建 PostgreSQL 数据库 " << t.conn.database << "（" << t.conn.server << "），应用了 " << files.size()
+        << " 个结构文件\n";
+    return 0;
+}
+
+int loadDemo(const Target &t, QTextStream &out) {
+    const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
+    demo::fill(d, out);
+    db::Db::close(QStringLiteral("admin"));
+    out << "演示数据已装入 " << t.conn.database << "\n";
+    return 0;
+}
+
+int writeSettings(const Target &t, QTextStream &out) {
+    settings::DbConfig c;
+    c.svr = t.conn.server;
+    c.uid = t.conn.user;
+    c.pwd = t.conn.password;
+    c.dbname = t.conn.database;
+    const QString hash = security::hashPassword(t.adminPassword.isEmpty() ? settings::kDefaultAdminPassword
+                                                                          : t.adminPassword);
+    settings::write(c, t.organisation, hash);
+    out << "已写入设置 " << settings::filePath() << "（只有本用户可读）\n";
+    return 0;
+}
+
+}  // namespace
+
+QString usage() {
+    return QStringLiteral(
+        "用法：tessaly-admin 命令 数据库 [选项]\n"
+        "  命令：init      新建数据库并建立全部表\n"
+        "        demo      向新建的数据库装入演示数据\n"
+        "        settings  为本用户写入连接设置（Calvett）\n"
+        "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码]\n"
+        "  settings 的选项：--org 单位名称  --admin-password 超级用户密码\n");
+}
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+    if (args.isEmpty()) {
+        err << usage();
+        return 2;
+    }
+    const QString cmd = args.first();
+    try {
+        const Target t = parseTarget(args.mid(1));
+        if (cmd == QLatin1String("init"))
+            return init(t, out);
+        if (cmd == QLatin1String("demo"))
+            return loadDemo(t, out);
+        if (cmd == QLatin1String("settings"))
+            return writeSettings(t, out);
+        err << "不认识的命令：" << cmd << "\n" << usage();
+        return 2;
+    } catch (const UsageError &e) {
+        err << QString::fromStdString(e.what()) << "\n" << usage();
+        return 2;
+    } catch (const db::DbError &e) {
+        err << "数据库错误 " << e.number() << "：" << e.description() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace admin

@@ -1,0 +1,14 @@
+#pragma once
+#include <QStringList>
+#include <QTextStream>
+
+namespace admin {
+
+// Runs one subcommand of tessaly-admin ("init", "demo", "settings") with its
+// arguments; says what it did on `out`, what went wrong on `err`, and returns
+// the process exit code.
+int run(const QStringList &args, QTextStream &out, QTextStream &err);
+
+QString usage();
+
+}  // namespace admin

@@ -1,0 +1,14 @@
+#include "admin/Demo.h"
+
+namespace admin::demo {
+
+void fill(const db::Db &db, QTextStream &out) {
+    const QVariant already = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
+    if (already.toInt() > 0)
+        throw db::DbError(-1, QStringLiteral("数据库里已经有员工，演示数据只装入空数据库"));
+    db::Transaction tx(db);
+    fillOrganisation(db, out);
+    tx.commit();
+}
+
+}  // namespace admin::demo

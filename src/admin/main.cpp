@@ -1,0 +1,16 @@
+// tessaly-admin: creates a database, loads the demonstration data and writes
+// the per-user connection settings.
+#include "admin/AdminCommands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int rc = admin::run(app.arguments().mid(1), out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}

@@ -1,0 +1,24 @@
+// The desktop program: the log-in window comes first; it opens the main
+// window, and closing that ends the program.
+#include "core/Program.h"
+#include "core/CoreWindows.h"
+#include "core/frmLogin.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaly"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    core::registerCoreWindows();
+
+    QStringList args = QApplication::arguments().mid(1);
+    core::setCommandLine(args.join(QLatin1Char(' ')));
+
+    frmLogin *login = form<frmLogin>();
+    if (core::programEnded())
+        return 0;
+    if (!login->loggedOn())
+        login->Show();
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+#include "core/Connection.h"
+
+#include "core/ErrorMessages.h"
+#include "platform/db/Db.h"
+#include "platform/settings/AppSettings.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+namespace core {
+
+namespace {
+QString g_edition = QStringLiteral("2000");
+QString g_organisation;
+}  // namespace
+
+bool ConnectDatabase() {
+    g_organisation = settings::organisationName();
+    const settings::DbConfig cfg = settings::readDbConfig();
+    g_edition = cfg.edition;
+    if (OpenConnection(cfg.uid, cfg.pwd, cfg.dbname, cfg.svr))
+        return true;
+    dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
+    return false;
+}
+
+bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbName, const QString &server) {
+    try {
+        db::Db::open({server, uid, pwd, dbName});
+        return true;
+    } catch (const db::DbError &e) {
+        dlg::MsgBox(QStringLiteral("错误信息：") + e.description(), dlg::vbInformation, QStringLiteral("信息文本"));
+        return false;
+    }
+}
+
+QDate GetServerDate() {
+    try {
+        const db::Db d = db::Db::shared();
+        const QVariant v = d.scalar(QStringLiteral("SELECT ") + d.dialect().now());
+        const QDate date = dates::dateFromDb(v);
+        if (!date.isValid())
+            throw db::DbError(-1, QStringLiteral("无法读取服务器日期"));
+        return date;
+    } catch (const db::DbError &e) {
+        showNumberedError(e);
+        return {};
+    }
+}
+
+QString DbEdition() { return g_edition; }
+QString OrganisationName() { return g_organisation; }
+
+}  // namespace core

@@ -1,0 +1,33 @@
+#include "core/ErrorMessages.h"
+
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace core {
+
+QString numberedErrorText(const db::DbError &e) {
+    return QStringLiteral("错误号：") + QString::number(e.number()) + QLatin1Char('\n') +
+           QStringLiteral("错误描述：") + e.description();
+}
+
+void showNumberedError(const db::DbError &e, const QString &title) {
+    dlg::MsgBox(numberedErrorText(e), dlg::vbInformation, title);
+}
+
+void showDescriptionError(const db::DbError &e) {
+    dlg::MsgBox(e.description(), dlg::vbInformation, QStringLiteral("系统提示"));
+}
+
+QString programName() {
+    const QString path = QCoreApplication::applicationFilePath();
+    const QString base = QFileInfo(path).completeBaseName();
+    return base.isEmpty() ? QStringLiteral("tessaly") : base;
+}
+
+void showProgramNamedError(const db::DbError &e) {
+    dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation, programName());
+}
+
+}  // namespace core

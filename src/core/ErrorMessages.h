@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/db/DbError.h"
+
+// The few forms in which windows report a database error, one helper each.
+namespace core {
+
+// "错误号：" + number + line break + "错误描述：" + description, titled "提示".
+void showNumberedError(const db::DbError &e, const QString &title = QStringLiteral("提示"));
+// The description alone, titled "系统提示".
+void showDescriptionError(const db::DbError &e);
+// Number, one blank and the description, titled with the program's name.
+void showProgramNamedError(const db::DbError &e);
+
+QString numberedErrorText(const db::DbError &e);
+QString programName();
+
+}  // namespace core

@@ -1,0 +1,83 @@
+#include "core/LoginData.h"
+
+#include "platform/db/Db.h"
+#include "platform/security/Password.h"
+#include "platform/settings/AppSettings.h"
+
+namespace core::login {
+
+namespace {
+
+QString rightTrimmed(QString s) {
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+QString text(const QSqlRecord &r, const char *name) { return r.value(QString::fromUtf8(name)).toString(); }
+
+const char *kPostsSql =
+    "SELECT 员工档案.姓名, 职能部门类别.部门类别代号, 职能部门类别.部门类别名称, 岗位类别.岗位类别编号, "
+    "岗位类别.岗位类别名称, 职能部门new.职能部门编号, 职能部门new.职能部门名称, 岗位信息new.岗位代号, "
+    "岗位信息new.岗位名称, 岗位员工new.主要岗位 "
+    "FROM 岗位员工new "
+    "INNER JOIN 岗位信息new ON 岗位员工new.岗位代号 = 岗位信息new.岗位代号 "
+    "INNER JOIN 职能部门new ON 岗位信息new.职能部门代号 = 职能部门new.职能部门编号 "
+    "INNER JOIN 岗位类别 ON 岗位信息new.岗位类别代号 = 岗位类别.岗位类别编号 "
+    "INNER JOIN 职能部门类别 ON 职能部门new.职能部门类别代号 = 职能部门类别.部门类别代号 "
+    "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
+    "WHERE 岗位员工new.员工代号 = ? AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL";
+
+}  // namespace
+
+std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword) {
+    const auto rows = db::Db::shared().rows(
+        QStringLiteral("SELECT 工号, 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {rightTrimmed(typedName)});
+    if (rows.empty())
+        return std::nullopt;
+    const QString stored = text(rows.front(), "帐号密码");
+    const QString typed = typedPassword.trimmed();
+    if (!security::verifyPassword(typed, stored) && !(!security::isHash(stored) && typed == rightTrimmed(stored)))
+        return std::nullopt;
+    return text(rows.front(), "工号");
+}
+
+std::vector<PostRecord> currentPosts(const QString &employeeNo) {
+    std::vector<PostRecord> out;
+    for (const QSqlRecord &r : db::Db::shared().rows(QString::fromUtf8(kPostsSql), {employeeNo})) {
+        PostRecord p;
+        const bool main = r.value(QStringLiteral("主要岗位")).toInt() != 0;
+        p.line = text(r, "职能部门名称") + QLatin1Char(' ') + text(r, "岗位名称") + QLatin1Char('(') +
+                 (main ? QStringLiteral("主要") : QStringLiteral("兼职")) + QLatin1Char(')');
+        p.values = {employeeNo,           text(r, "姓名"),         text(r, "职能部门编号"), text(r, "职能部门名称"),
+                    text(r, "岗位代号"),   text(r, "岗位名称"),     text(r, "部门类别代号"), text(r, "部门类别名称"),
+                    text(r, "岗位类别编号"), text(r, "岗位类别名称")};
+        out.push_back(p);
+    }
+    return out;
+}
+
+bool handOverIsValid(const QStringList &f) {
+    if (f.size() < LogonContext::kFieldCount)
+        return false;
+    if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
+        return false;
+    const QVariant n = db::Db::shared().scalar(
+        QStringLiteral("SELECT COUNT(*) FROM 岗位员工new "
+                       "INNER JOIN 岗位信息new ON 岗位员工new.岗位代号 = 岗位信息new.岗位代号 "
+                       "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
+                       "WHERE 岗位员工new.员工代号 = ? AND 岗位员工new.岗位代号 = ? "
+                       "AND 岗位信息new.职能部门代号 = ? "
+                       "AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL"),
+        {f[0], f[4], f[2]});
+    return n.toInt() > 0;
+}
+
+bool isSuperuserPassword(const QString &typed) {
+    const QString hash = settings::adminPasswordHash();
+    if (hash.isEmpty())
+        return typed == settings::kDefaultAdminPassword;
+    return security::isHash(hash) && security::verifyPassword(typed, hash);
+}
+
+}  // namespace core::login

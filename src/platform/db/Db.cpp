@@ -1,0 +1,300 @@
+#include "platform/db/Db.h"
+
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace db {
+
+namespace {
+
+struct ConnectionState {
+    Dialect dialect;
+    int depth = 0;
+    bool rollbackOnly = false;
+};
+
+QHash<QString, ConnectionState> &states() {
+    static QHash<QString, ConnectionState> s;
+    return s;
+}
+
+DbError errorFrom(const QSqlError &e, const QString &fallback = QString()) {
+    bool ok = false;
+    int number = e.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        number = e.type() == QSqlError::NoError ? -1 : static_cast<int>(e.type());
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = fallback;
+    DbError err(number, text);
+    return err;
+}
+
+void splitHostPort(const QString &server, QString *host, int *port) {
+    *host = server.trimmed();
+    *port = 5432;
+    const int colon = host->lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        const int p = host->mid(colon + 1).toInt(&ok);
+        if (ok) {
+            *port = p;
+            *host = host->left(colon);
+        }
+    }
+}
+
+}  // namespace
+
+QString Db::sharedName() { return QString::fromLatin1(QSqlDatabase::defaultConnection); }
+
+Db::Db(const QString &connectionName) : name_(connectionName) {}
+
+Db Db::open(const ConnectionSettings &s, const QString &name) {
+    close(name);
+    ConnectionState state;
+    QSqlDatabase qdb;
+    if (s.isSqlite()) {
+        if (s.database.isEmpty() || !QFileInfo(s.database).isFile())
+            throw DbError(-1, QStringLiteral("数据库文件不存在：%1").arg(s.database));
+        qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        qdb.setDatabaseName(s.database);
+        // Another workstation may hold the file for a moment: wait rather than fail.
+        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        state.dialect = Dialect(Dialect::Kind::SQLite);
+    } else {
+        QString host;
+        int port = 5432;
+        splitHostPort(s.server, &host, &port);
+        qdb = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        qdb.setHostName(host);
+        qdb.setPort(port);
+        qdb.setDatabaseName(s.database);
+        qdb.setUserName(s.user);
+        // An empty password lets libpq use the user's password file.
+        if (!s.password.isEmpty())
+            qdb.setPassword(s.password);
+        qdb.setConnectOptions(QStringLiteral("connect_timeout=30"));
+        state.dialect = Dialect(Dialect::Kind::PostgreSQL);
+    }
+    if (!qdb.open()) {
+        DbError err = errorFrom(qdb.lastError(), QStringLiteral("无法打开数据库"));
+        qdb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw err;
+    }
+    states().insert(name, state);
+    Db db(name);
+    if (!s.isSqlite())
+        db.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+    return db;
+}
+
+void Db::close(const QString &name) {
+    states().remove(name);
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase qdb = QSqlDatabase::database(name, false);
+        if (qdb.isOpen())
+            qdb.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool Db::isOpen() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Db::database() const { return QSqlDatabase::database(name_, false); }
+
+const Dialect &Db::dialect() const {
+    static const Dialect fallback;
+    auto it = states().constFind(name_);
+    return it == states().constEnd() ? fallback : it->dialect;
+}
+
+QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
+    if (holdsSeveralStatements(sql))
+        throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
+    if (!isOpen())
+        throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw errorFrom(q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw errorFrom(q.lastError());
+    for (const QVariant &v : params)
+        q.addBindValue(toBindable(v));
+    if (!q.exec())
+        throw errorFrom(q.lastError());
+    return q;
+}
+
+int Db::execAffected(const QString &sql, const QVariantList &params) const {
+    return exec(sql, params).numRowsAffected();
+}
+
+QVariant Db::scalar(const QString &sql, const QVariantList &params) const {
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params) const {
+    QSqlQuery q = exec(sql, params);
+    std::vector<QSqlRecord> out;
+    while (q.next())
+        out.push_back(q.record());
+    return out;
+}
+
+qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params,
+                             const QString &idColumn) const {
+    // Both databases accept RETURNING (SQLite since 3.35).
+    QSqlQuery q = exec(insertSql + QStringLiteral(" RETURNING ") + idColumn, params);
+    if (!q.next())
+        throw DbError(-1, QStringLiteral("新记录的标识未返回"));
+    return q.value(0).toLongLong();
+}
+
+void Db::begin() const {
+    auto &st = states()[name_];
+    if (st.depth++ > 0)
+        return;
+    st.rollbackOnly = false;
+    if (!database().transaction()) {
+        st.depth = 0;
+        throw errorFrom(database().lastError(), QStringLiteral("无法开始事务"));
+    }
+}
+
+void Db::commit() const {
+    auto &st = states()[name_];
+    if (st.depth <= 0)
+        throw DbError(-1, QStringLiteral("没有可以提交的事务"));
+    if (--st.depth > 0)
+        return;
+    if (st.rollbackOnly) {
+        database().rollback();
+        st.rollbackOnly = false;
+        throw DbError(-1, QStringLiteral("事务中的一步失败，全部撤销"));
+    }
+    if (!database().commit()) {
+        DbError err = errorFrom(database().lastError(), QStringLiteral("无法提交事务"));
+        database().rollback();
+        throw err;
+    }
+}
+
+void Db::rollback() const {
+    auto &st = states()[name_];
+    if (st.depth <= 0)
+        return;
+    if (--st.depth > 0) {
+        st.rollbackOnly = true;
+        return;
+    }
+    st.rollbackOnly = false;
+    database().rollback();
+}
+
+int Db::transactionDepth() const {
+    auto it = states().constFind(name_);
+    return it == states().constEnd() ? 0 : it->depth;
+}
+
+Transaction::Transaction(const Db &db) : db_(db) { db_.begin(); }
+
+Transaction::~Transaction() {
+    if (!done_)
+        db_.rollback();
+}
+
+void Transaction::commit() {
+    done_ = true;
+    db_.commit();
+}
+
+bool isUniqueViolation(const DbError &e) {
+    const QString d = e.description();
+    return e.number() == 23505 || e.number() == 2067 || e.number() == 1555 ||
+           d.contains(QStringLiteral("UNIQUE constraint failed")) ||
+           d.contains(QStringLiteral("duplicate key"));
+}
+
+bool holdsSeveralStatements(const QString &sql) {
+    enum { Plain, Single, Double, LineComment, BlockComment } mode = Plain;
+    bool sawSemicolon = false;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        switch (mode) {
+        case Plain:
+            if (sawSemicolon && !c.isSpace())
+                return true;
+            if (c == QLatin1Char('\''))
+                mode = Single;
+            else if (c == QLatin1Char('"'))
+                mode = Double;
+            else if (c == QLatin1Char('-') && next == QLatin1Char('-'))
+                mode = LineComment;
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+                mode = BlockComment;
+            else if (c == QLatin1Char(';'))
+                sawSemicolon = true;
+            break;
+        case Single:
+            if (c == QLatin1Char('\''))
+                mode = Plain;
+            break;
+        case Double:
+            if (c == QLatin1Char('"'))
+                mode = Plain;
+            break;
+        case LineComment:
+            if (c == QLatin1Char('\n'))
+                mode = Plain;
+            break;
+        case BlockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                mode = Plain;
+                ++i;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+QVariant toBindable(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return dates::toDbText(value.toDate());
+    case QMetaType::QDateTime:
+        return dates::toDbText(value.toDateTime());
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        break;
+    }
+    if (value.canConvert<Money>() && value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>().toDbText();
+    return value;
+}
+
+}  // namespace db

@@ -1,0 +1,99 @@
+#pragma once
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+// Where a connection goes: an empty server means the embedded SQLite file
+// named by `database`; otherwise a PostgreSQL server at host or host:port.
+struct ConnectionSettings {
+    QString server;
+    QString user;
+    QString password;
+    QString database;
+
+    bool isSqlite() const { return server.trimmed().isEmpty(); }
+};
+
+// A handle on one named connection. Db::shared() is the one connection that
+// every window uses; tests open further ones to play a second workstation.
+//
+// Every statement goes through exec(): SQL with `?` placeholders and a list
+// of values that are bound, never spliced into the text. A text that holds
+// more than one statement is refused.
+class Db {
+public:
+    explicit Db(const QString &connectionName = sharedName());
+
+    static QString sharedName();
+    static Db shared() { return Db(); }
+
+    // Opens (or reopens) the named connection. Throws DbError when it
+    // cannot be opened; a SQLite file that does not exist is never created.
+    static Db open(const ConnectionSettings &settings, const QString &connectionName = sharedName());
+    static void close(const QString &connectionName = sharedName());
+
+    bool isOpen() const;
+    QString connectionName() const { return name_; }
+    QSqlDatabase database() const;
+    const Dialect &dialect() const;
+
+    // Runs one statement and returns the active query (for reading rows).
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+    // Runs one statement and returns how many rows it changed.
+    int execAffected(const QString &sql, const QVariantList &params = {}) const;
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+    // All rows at once, for small lists.
+    std::vector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
+    // Runs an INSERT and returns the identity of the new row.
+    qint64 insertReturningId(const QString &insertSql, const QVariantList &params = {},
+                             const QString &idColumn = QStringLiteral("ID")) const;
+
+    // Transactions; prefer the Transaction guard below.
+    void begin() const;
+    void commit() const;
+    void rollback() const;
+    int transactionDepth() const;
+
+private:
+    friend class Transaction;
+    QString name_;
+};
+
+// Begins a transaction on construction and rolls it back on destruction
+// unless commit() was called. Nested guards join the outer transaction: only
+// the outermost one commits, and an inner one that is abandoned makes the
+// outer commit fail, so a half-done operation is never committed.
+class Transaction {
+public:
+    explicit Transaction(const Db &db = Db::shared());
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Db db_;
+    bool done_ = false;
+};
+
+// True when the statement refused a row because of a unique index.
+bool isUniqueViolation(const DbError &e);
+
+// Refuses texts with more than one statement (a ';' followed by anything
+// other than blanks, outside quotes and comments).
+bool holdsSeveralStatements(const QString &sql);
+
+// Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
+// truth values as 0/1, amounts as exact decimal text.
+QVariant toBindable(const QVariant &value);
+
+}  // namespace db

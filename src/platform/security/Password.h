@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace security {
+
+// A salted Argon2id hash in the self-describing "$argon2id$..." form.
+QString hashPassword(const QString &password);
+bool isHash(const QString &stored);
+// Verifies a typed password against a stored value: a hash is verified as a
+// hash; any other value (written by programs that share the database) is
+// compared as plain text, as those programs expect.
+bool verifyPassword(const QString &typed, const QString &stored);
+
+}  // namespace security

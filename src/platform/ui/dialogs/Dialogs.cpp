@@ -1,0 +1,169 @@
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+namespace dlg {
+
+namespace {
+
+DialogScript *g_script = nullptr;
+
+QString titleOr(const QString &title) { return title.isEmpty() ? kDefaultTitle : title; }
+
+QWidget *parentWindow() { return QApplication::activeWindow(); }
+
+int firstButtonOf(int buttons) {
+    switch (buttons & 7) {
+    case vbOKCancel: return vbOK;
+    case vbAbortRetryIgnore: return vbAbort;
+    case vbYesNoCancel:
+    case vbYesNo: return vbYes;
+    case vbRetryCancel: return vbRetry;
+    default: return vbOK;
+    }
+}
+
+// Runs the script when one is active: returns its answer (possibly the
+// default) and records the question.
+std::optional<QVariant> scripted(const Asked &a) {
+    if (!g_script)
+        return std::nullopt;
+    return g_script->take(a);
+}
+
+QMessageBox::Icon iconOf(int buttons) {
+    switch (buttons & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int MsgBox(const QString &prompt, int buttons, const QString &title) {
+    const Asked a{QStringLiteral("MsgBox"), prompt, titleOr(title), buttons};
+    if (auto v = scripted(a))
+        return v->isValid() ? v->toInt() : firstButtonOf(buttons);
+
+    QMessageBox box(iconOf(buttons), a.title, prompt, QMessageBox::NoButton, parentWindow());
+    struct B { int result; QMessageBox::StandardButton std; };
+    std::vector<B> list;
+    switch (buttons & 7) {
+    case vbOKCancel: list = {{vbOK, QMessageBox::Ok}, {vbCancel, QMessageBox::Cancel}}; break;
+    case vbAbortRetryIgnore:
+        list = {{vbAbort, QMessageBox::Abort}, {vbRetry, QMessageBox::Retry}, {vbIgnore, QMessageBox::Ignore}};
+        break;
+    case vbYesNoCancel:
+        list = {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}, {vbCancel, QMessageBox::Cancel}};
+        break;
+    case vbYesNo: list = {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}}; break;
+    case vbRetryCancel: list = {{vbRetry, QMessageBox::Retry}, {vbCancel, QMessageBox::Cancel}}; break;
+    default: list = {{vbOK, QMessageBox::Ok}}; break;
+    }
+    QMessageBox::StandardButtons std;
+    for (const B &b : list)
+        std |= b.std;
+    box.setStandardButtons(std);
+    const size_t def = (buttons & vbDefaultButton3) ? 2 : (buttons & vbDefaultButton2) ? 1 : 0;
+    if (def < list.size())
+        box.setDefaultButton(list[def].std);
+    const int pressed = box.exec();
+    for (const B &b : list)
+        if (b.std == pressed)
+            return b.result;
+    return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText) {
+    const Asked a{QStringLiteral("InputBox"), prompt, titleOr(title), 0};
+    if (auto v = scripted(a))
+        return v->toString();
+    bool ok = false;
+    const QString s = QInputDialog::getText(parentWindow(), a.title, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? s : QString();
+}
+
+QString GetOpenFileName(const QString &title, const QString &dir, const QString &filter) {
+    const Asked a{QStringLiteral("Open"), dir, titleOr(title), 0};
+    if (auto v = scripted(a))
+        return v->toString();
+    return QFileDialog::getOpenFileName(parentWindow(), a.title, dir, filter);
+}
+
+QString GetSaveFileName(const QString &title, const QString &dir, const QString &filter) {
+    const Asked a{QStringLiteral("Save"), dir, titleOr(title), 0};
+    if (auto v = scripted(a))
+        return v->toString();
+    return QFileDialog::getSaveFileName(parentWindow(), a.title, dir, filter);
+}
+
+bool ShowPrinterDialog() {
+    const Asked a{QStringLiteral("Printer"), QString(), kDefaultTitle, 0};
+    if (auto v = scripted(a))
+        return v->isValid() ? v->toBool() : true;
+    QPrinter printer;
+    QPrintDialog d(&printer, parentWindow());
+    return d.exec() == QDialog::Accepted;
+}
+
+bool OpenWithAssociatedProgram(const QString &pathOrUrl) {
+    const Asked a{QStringLiteral("OpenWith"), pathOrUrl, kDefaultTitle, 0};
+    if (auto v = scripted(a))
+        return v->isValid() ? v->toBool() : true;
+    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}
+
+// ----------------------------------------------------------------- testing
+
+DialogScript::DialogScript() : previous_(g_script) { g_script = this; }
+
+DialogScript::~DialogScript() { g_script = previous_; }
+
+DialogScript *DialogScript::active() { return g_script; }
+
+DialogScript &DialogScript::answer(int msgBoxResult) {
+    answers_.push_back([msgBoxResult](const Asked &) { return QVariant(msgBoxResult); });
+    return *this;
+}
+
+DialogScript &DialogScript::answerText(const QString &text) {
+    answers_.push_back([text](const Asked &) { return QVariant(text); });
+    return *this;
+}
+
+DialogScript &DialogScript::answerWith(std::function<QVariant(const Asked &)> fn) {
+    answers_.push_back(std::move(fn));
+    return *this;
+}
+
+std::optional<QVariant> DialogScript::take(const Asked &a) {
+    asked_.push_back(a);
+    if (answers_.empty())
+        return QVariant();  // the default answer of each dialog
+    auto fn = std::move(answers_.front());
+    answers_.erase(answers_.begin());
+    return fn(a);
+}
+
+QStringList DialogScript::texts() const {
+    QStringList out;
+    for (const Asked &a : asked_)
+        out << a.text;
+    return out;
+}
+
+QString DialogScript::lastText() const { return asked_.empty() ? QString() : asked_.back().text; }
+
+}  // namespace dlg

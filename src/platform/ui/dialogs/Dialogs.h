@@ -1,0 +1,97 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// The one door to everything that blocks the user or leaves the program:
+// message boxes, input boxes, file dialogs, the printer dialog and opening a
+// file or address with the desktop's associated program. In the program they
+// show real dialogs; under a test, a DialogScript answers and records them.
+namespace dlg {
+
+// Buttons and icons of a message box, with the original's values so that
+// `vbYesNo | vbQuestion` reads as it always has.
+enum : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// The button that closed a message box.
+enum MsgResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+inline const QString kDefaultTitle = QStringLiteral("Tessaly");
+
+int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = QString());
+
+// Returns the typed text, or an empty text when cancelled.
+QString InputBox(const QString &prompt, const QString &title = QString(), const QString &defaultText = QString());
+
+// File dialogs; an empty text when cancelled. `filter` in Qt's form ("Excel (*.xlsx)").
+QString GetOpenFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
+QString GetSaveFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
+
+// The printer set-up dialog; false when cancelled.
+bool ShowPrinterDialog();
+
+// Opens a file or an address with its associated program. False when the
+// desktop could not open it.
+bool OpenWithAssociatedProgram(const QString &pathOrUrl);
+
+// ----------------------------------------------------------------- testing
+
+struct Asked {
+    QString kind;     // "MsgBox", "InputBox", "Open", "Save", "Printer", "OpenWith"
+    QString text;     // the prompt, or the path or address handed to the desktop
+    QString title;    // the title as shown (default title filled in)
+    int buttons = 0;  // message box buttons and icon
+};
+
+// While alive, answers every dialog from its queue (first in, first out) and
+// records what was asked. Without a queued answer a message box gets its
+// first button (OK or Yes), an input box and file dialogs get "" (cancel),
+// the printer dialog and opening a file get true.
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript &) = delete;
+    DialogScript &operator=(const DialogScript &) = delete;
+
+    DialogScript &answer(int msgBoxResult);
+    DialogScript &answerText(const QString &text);
+    // An answer computed when the dialog comes; for answers that depend on
+    // what was asked, or to act on windows while a modal box is up.
+    DialogScript &answerWith(std::function<QVariant(const Asked &)> fn);
+
+    const std::vector<Asked> &asked() const { return asked_; }
+    QStringList texts() const;     // every prompt in order
+    QString lastText() const;      // the last prompt, or ""
+    const Asked *last() const { return asked_.empty() ? nullptr : &asked_.back(); }
+    int pending() const { return static_cast<int>(answers_.size()); }
+    void clear() { asked_.clear(); }
+
+    static DialogScript *active();
+    std::optional<QVariant> take(const Asked &a);
+
+private:
+    std::vector<std::function<QVariant(const Asked &)>> answers_;
+    std::vector<Asked> asked_;
+    DialogScript *previous_ = nullptr;
+};
+
+}  // namespace dlg

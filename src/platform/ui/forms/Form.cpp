@@ -1,0 +1,220 @@
+#include "platform/ui/forms/Form.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <unordered_map>
+
+void placeTw(QWidget *w, int left, int top, int width, int height) {
+    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
+}
+
+namespace {
+QPointer<QMdiArea> g_mdiArea;
+std::unordered_map<std::type_index, Form *> &instances() {
+    static std::unordered_map<std::type_index, Form *> m;
+    return m;
+}
+QList<Form *> &loadedList() {
+    static QList<Form *> l;
+    return l;
+}
+}  // namespace
+
+Form::Form(QWidget *parent) : QWidget(parent) {}
+
+Form::~Form() {
+    forget();
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+void Form::forget() {
+    loadedList().removeAll(this);
+    for (auto it = instances().begin(); it != instances().end(); ++it) {
+        if (it->second == this) {
+            instances().erase(it);
+            break;
+        }
+    }
+}
+
+void Form::Load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    loadedList().append(this);
+    Form_Load();
+}
+
+void Form::Show(int mode) {
+    Load();
+    if (unloading_)
+        return;
+    if (mode == vbModal) {
+        setWindowModality(Qt::ApplicationModal);
+        setWindowFlag(Qt::Dialog, true);
+        show();
+        raise();
+        activateWindow();
+        if (!activatedOnce_) {
+            activatedOnce_ = true;
+            Form_Activate();
+        }
+        QPointer<Form> self(this);
+        QEventLoop loop;
+        modalLoop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        if (self)
+            self->modalLoop_ = nullptr;
+        return;
+    }
+    if (mdiChild_ && g_mdiArea && !sub_) {
+        sub_ = g_mdiArea->addSubWindow(this);
+        sub_->setAttribute(Qt::WA_DeleteOnClose);
+        sub_->setWindowIcon(QIcon());
+    }
+    if (sub_) {
+        sub_->show();
+        g_mdiArea->setActiveSubWindow(sub_);
+    } else {
+        show();
+    }
+    ZOrder();
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        Form_Activate();
+    }
+}
+
+void Form::Hide() {
+    if (sub_)
+        sub_->hide();
+    else
+        hide();
+}
+
+void Form::ZOrder() {
+    QWidget *w = sub_ ? static_cast<QWidget *>(sub_.data()) : this;
+    w->raise();
+    w->activateWindow();
+}
+
+bool Form::askUnload(int mode) {
+    int cancel = 0;
+    Form_QueryUnload(cancel, mode);
+    if (cancel)
+        return false;
+    Form_Unload(cancel);
+    return cancel == 0;
+}
+
+bool Form::Unload() {
+    if (unloading_)
+        return true;
+    if (!askUnload(vbFormCode))
+        return false;
+    unloading_ = true;
+    forget();
+    if (modalLoop_)
+        modalLoop_->quit();
+    if (sub_) {
+        QMdiSubWindow *s = sub_;
+        sub_ = nullptr;
+        setParent(nullptr);
+        s->hide();
+        s->deleteLater();
+    }
+    hide();
+    deleteLater();
+    return true;
+}
+
+void Form::closeEvent(QCloseEvent *e) {
+    if (unloading_) {
+        e->accept();
+        return;
+    }
+    if (!askUnload(vbFormControlMenu)) {
+        e->ignore();
+        return;
+    }
+    unloading_ = true;
+    forget();
+    if (modalLoop_)
+        modalLoop_->quit();
+    e->accept();
+    if (!sub_)
+        deleteLater();  // a document child is deleted with its frame
+}
+
+void Form::hideEvent(QHideEvent *e) {
+    QWidget::hideEvent(e);
+    if (modalLoop_ && !isVisible())
+        modalLoop_->quit();
+}
+
+void Form::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (loaded_)
+        Form_Resize();
+}
+
+void Form::keyPressEvent(QKeyEvent *e) { QWidget::keyPressEvent(e); }
+
+void Form::MoveTw(int left, int top, int width, int height) {
+    QWidget *w = sub_ ? static_cast<QWidget *>(sub_.data()) : this;
+    const int wpx = width < 0 ? w->width() : tw(width);
+    const int hpx = height < 0 ? w->height() : tw(height);
+    w->setGeometry(tw(left), tw(top), wpx, hpx);
+}
+
+int Form::WidthTw() const { return toTwips(sub_ ? sub_->width() : width()); }
+
+int Form::HeightTw() const { return toTwips(sub_ ? sub_->height() : height()); }
+
+void Form::setMdiArea(QMdiArea *area) {
+    g_mdiArea = area;
+    if (!area)
+        return;
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow *w) {
+        if (!w)
+            return;
+        if (auto *f = qobject_cast<Form *>(w->widget()))
+            if (f->activatedOnce_)
+                f->Form_Activate();
+    });
+}
+
+QMdiArea *Form::mdiArea() { return g_mdiArea; }
+
+Form *Form::instanceOf(std::type_index type) {
+    auto it = instances().find(type);
+    return it == instances().end() ? nullptr : it->second;
+}
+
+void Form::rememberInstance(std::type_index type, Form *f) { instances()[type] = f; }
+
+QList<Form *> Form::loadedForms() { return loadedList(); }
+
+namespace windows {
+namespace {
+QMap<QString, Factory> &registry() {
+    static QMap<QString, Factory> r;
+    return r;
+}
+}  // namespace
+
+void registerWindow(const QString &name, Factory factory) { registry().insert(name, std::move(factory)); }
+
+bool isRegistered(const QString &name) { return registry().contains(name); }
+
+Form *open(const QString &name) {
+    auto it = registry().constFind(name);
+    return it == registry().constEnd() ? nullptr : (*it)();
+}
+}  // namespace windows

@@ -1,0 +1,55 @@
+#include "platform/util/Dates.h"
+
+#include <QRegularExpression>
+
+namespace dates {
+
+std::optional<QDate> parse(const QString &text) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})(?:([-/])(\\d{1,2})\\2(\\d{1,2})|(\\d{2})(\\d{2}))\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int y = m.captured(1).toInt();
+    const int mo = (m.captured(3).isEmpty() ? m.captured(5) : m.captured(3)).toInt();
+    const int d = (m.captured(4).isEmpty() ? m.captured(6) : m.captured(4)).toInt();
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString toDbText(const QDate &d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00") : QString();
+}
+
+QString toDbText(const QDateTime &dt) {
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QDateTime fromDb(const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    for (const char *fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                            "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"}) {
+        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(fmt));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(s, Qt::ISODate);
+}
+
+QDate dateFromDb(const QVariant &v) { return fromDb(v).date(); }
+
+QString show(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+QString show(const QVariant &dbValue) { return show(dateFromDb(dbValue)); }
+
+}  // namespace dates

@@ -1,0 +1,26 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace dates {
+
+// Typed dates: "YYYY-MM-DD", "YYYY/MM/DD" or "YYYYMMDD", nothing else.
+std::optional<QDate> parse(const QString &text);
+
+// The stored form of a date-time ("YYYY-MM-DD HH:MM:SS"), used for binding.
+QString toDbText(const QDate &d);
+QString toDbText(const QDateTime &dt);
+
+// A date-time column's value as read from either database (text or
+// timestamp); an invalid QDateTime for NULL or unreadable values.
+QDateTime fromDb(const QVariant &v);
+QDate dateFromDb(const QVariant &v);
+
+// "YYYY-MM-DD" as the windows show dates; empty for an invalid date.
+QString show(const QDate &d);
+QString show(const QVariant &dbValue);
+
+}  // namespace dates

@@ -1,0 +1,51 @@
+#pragma once
+#include "platform/db/Db.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace test {
+
+// True when TESSALY_TEST_PG names a PostgreSQL server ("host:port") for the
+// tests; otherwise they run on a SQLite file.
+bool usingPostgres();
+
+// A fresh database with the whole schema, dropped when destroyed. It is
+// opened under `connectionName` (the shared connection by default).
+class TestDatabase {
+public:
+    explicit TestDatabase(bool applySchema = true);
+    ~TestDatabase();
+
+    const db::ConnectionSettings &settings() const { return settings_; }
+    // Opens one more connection to the same database ("a second workstation").
+    db::Db openSecond(const QString &connectionName) const;
+    db::Db db() const { return db::Db::shared(); }
+
+private:
+    QTemporaryDir dir_;
+    db::ConnectionSettings settings_;
+    QString pgName_;
+    QStringList extraConnections_;
+    mutable QStringList opened_;
+};
+
+// A fixture whose suite shares one fresh database; each test starts from the
+// rows its SetUp inserts (tests clean what they need).
+class DbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static TestDatabase *database();
+    static db::Db db() { return db::Db::shared(); }
+    // Deletes every row of the named tables.
+    static void clearTables(const QStringList &tables);
+};
+
+// Writes the "Calvett" settings so that the program's log-in connects to
+// this database.
+void writeSettingsFor(const db::ConnectionSettings &s, const QString &adminHash = QString());
+
+}  // namespace test
