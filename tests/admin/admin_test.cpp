@@ -1,0 +1,95 @@
+#include "admin/AdminCommands.h"
+#include "platform/db/Db.h"
+#include "platform/settings/AppSettings.h"
+#include "platform/security/Password.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result {
+    int rc;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList &args) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int rc = admin::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {rc, out, err};
+}
+
+TEST(Admin, InitDemoAndSettingsOnSqlite) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/demo.db");
+    Result r = run({QStringLiteral("init"), QStringLiteral("--sqlite"), file});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(run({QStringLiteral("init"), QStringLiteral("--sqlite"), file}).rc, 2);  // never overwrites
+
+    r = run({QStringLiteral("demo"), QStringLiteral("--sqlite"), file});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const db::Db d = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check"));
+    EXPECT_GE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案")).toInt(), 8);
+    EXPECT_GE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 上级部门new")).toInt(), 3);
+    EXPECT_GE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 离岗日期 IS NOT NULL")).toInt(), 1);
+    EXPECT_GE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职日期 IS NOT NULL")).toInt(), 1);
+    const QString pw = d.scalar(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = '1002'")).toString();
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("123456"), pw));
+    db::Db::close(QStringLiteral("check"));
+    EXPECT_EQ(run({QStringLiteral("demo"), QStringLiteral("--sqlite"), file}).rc, 1);  // only into an empty database
+
+    r = run({QStringLiteral("settings"), QStringLiteral("--sqlite"), file, QStringLiteral("--org"),
+             QStringLiteral("某学院"), QStringLiteral("--admin-password"), QStringLiteral("s3cret")});
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(settings::readDbConfig().dbname, file);
+    EXPECT_EQ(settings::readDbConfig().edition, QStringLiteral("2000"));
+    EXPECT_EQ(settings::organisationName(), QStringLiteral("某学院"));
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), settings::adminPasswordHash()));
+    EXPECT_EQ(QFile::permissions(settings::filePath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST(Admin, BadArgumentsGetAClearMessage) {
+    struct Case { QStringList args; int rc; const char *says; };
+    const Case cases[] = {
+        {{}, 2, "用法"},
+        {{QStringLiteral("frobnicate"), QStringLiteral("--sqlite"), QStringLiteral("/tmp/x.db")}, 2, "不认识的命令"},
+        {{QStringLiteral("init")}, 2, "--sqlite"},
+        {{QStringLiteral("init"), QStringLiteral("--sqlite")}, 2, "需要一个值"},
+        {{QStringLiteral("init"), QStringLiteral("--pg"), QStringLiteral("localhost")}, 2, "--db"},
+        {{QStringLiteral("init"), QStringLiteral("--pg"), QStringLiteral("localhost"), QStringLiteral("--db"),
+          QStringLiteral("x; DROP DATABASE postgres")}, 2, "数据库名只能"},
+        {{QStringLiteral("demo"), QStringLiteral("--sqlite"), QStringLiteral("/tmp/tessaly-none/x.db")}, 1, "数据库文件不存在"},
+        {{QStringLiteral("init"), QStringLiteral("--sqlite"), QStringLiteral("a"), QStringLiteral("--bogus")}, 2, "--bogus"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+}
+
+TEST(Admin, InitOnPostgres) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "TESSALY_TEST_PG not set";
+    const QString server = QString::fromLocal8Bit(qgetenv("TESSALY_TEST_PG"));
+    const QString name = QStringLiteral("tessaly_admin_test_%1").arg(QCoreApplication::applicationPid());
+    const QStringList target{QStringLiteral("--pg"), server, QStringLiteral("--db"), name, QStringLiteral("--user"),
+                             QStringLiteral("postgres")};
+    Result r = run(QStringList{QStringLiteral("init")} + target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    r = run(QStringList{QStringLiteral("demo")} + target);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(run(QStringList{QStringLiteral("init")} + target).rc, 1);  // exists already
+    const db::Db m = db::Db::open({server, QStringLiteral("postgres"), QString(), QStringLiteral("postgres")},
+                                  QStringLiteral("maint"));
+    m.exec(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)"));
+    db::Db::close(QStringLiteral("maint"));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "core/Connection.h"
+#include "core/LogonContext.h"
+#include "core/MDIForm1.h"
+#include "core/Program.h"
+#include "core/frmLogin.h"
+#include "platform/security/Password.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kWrong = QStringLiteral("用户名或密码不正确,请重新输入!");
+const QString kNoPost = QStringLiteral("对不起，您没有岗位，请选择系统管理员");
+
+// Keys for what a keyboard can type; other characters arrive as an input
+// method would deliver them.
+void typeInto(QLineEdit *box, const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClicks(box, QString(c));
+        else
+            box->insert(QString(c));
+    }
+}
+
+class Login : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(QStringLiteral("D1"), QStringLiteral("财务处"));
+        org.department(QStringLiteral("D2"), QStringLiteral("教务处"));
+        org.post(QStringLiteral("P1"), QStringLiteral("会计"), QStringLiteral("D1"));
+        org.post(QStringLiteral("P2"), QStringLiteral("处长"), QStringLiteral("D2"));
+        org.post(QStringLiteral("P3"), QStringLiteral("出纳"), QStringLiteral("D1"));
+        org.employee(QStringLiteral("A100"), QStringLiteral("王芳"), QStringLiteral("secret"));  // legacy text
+        org.employee(QStringLiteral("B200"), QStringLiteral("李娜"), security::hashPassword(QStringLiteral("pw2")));
+        org.employee(QStringLiteral("C300"), QStringLiteral("赵敏"), QStringLiteral("pw3"), QDate(2024, 1, 1));
+        org.employee(QStringLiteral("D400"), QStringLiteral("周杰"), QStringLiteral("pw4"));
+        org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
+        org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
+        org.assign(QStringLiteral("A100"), QStringLiteral("P3"), false, QDate(2020, 1, 1));  // ended
+        org.assign(QStringLiteral("B200"), QStringLiteral("P3"), true);
+        org.assign(QStringLiteral("C300"), QStringLiteral("P1"), true);
+        test::writeSettingsFor(database()->settings());
+    }
+
+    void SetUp() override {
+        core::setCommandLine(QString());
+        core::resetProgramEnded();
+        core::setEndProgramHandler([this] { ++ends; });
+        core::logon().clear();
+    }
+
+    void TearDown() override {
+        for (Form *f : Form::loadedForms())
+            f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::setEndProgramHandler({});
+        // The log-in reopens the shared connection; point it back at the suite's database.
+        db::Db::open(database()->settings());
+    }
+
+    // Types into the boxes and presses OK as a user would.
+    frmLogin *logIn(const QString &user, const QString &password) {
+        frmLogin *f = form<frmLogin>();
+        f->Show();
+        f->TxtUser->setFocus();
+        typeInto(f->TxtUser, user);
+        typeInto(f->txtPassword, password);
+        QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        return f;
+    }
+
+    static int employeeRows() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案")).toInt(); }
+
+    int ends = 0;
+};
+
+TEST_F(Login, EmptyBoxesAreRefusedFirst) {
+    dlg::DialogScript s;
+    frmLogin *f = logIn(QString(), QStringLiteral("x"));
+    f->TxtUser->setText(QStringLiteral("A100"));
+    f->txtPassword->clear();
+    f->cmdOK_Click();
+    EXPECT_EQ(s.texts(), (QStringList{QStringLiteral("用户名不能为空!"), QStringLiteral("密码不能为空!")}));
+    EXPECT_EQ(s.asked()[0].buttons, dlg::vbInformation);
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+}
+
+TEST_F(Login, WrongPasswordAndLetterCaseAreRefusedAndBoxesKeepTheirText) {
+    struct Case { const char *user; const char *password; };
+    for (const Case &c : {Case{"A100", "wrong"}, Case{"a100", "secret"}, Case{" A100", "secret"},
+                          Case{"B200", "PW2"}, Case{"nobody", "secret"}}) {
+        dlg::DialogScript s;
+        frmLogin *f = logIn(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        EXPECT_EQ(s.texts(), QStringList{kWrong}) << c.user << "/" << c.password;
+        EXPECT_EQ(f->TxtUser->text(), QString::fromUtf8(c.user));
+        EXPECT_EQ(f->txtPassword->text(), QString::fromUtf8(c.password));
+        EXPECT_FALSE(isFormLoaded<MDIForm1>());
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Login, InjectionStringsAreOnlyWrongPasswords) {
+    const int before = employeeRows();
+    for (const char *hostile : {"' OR '1'='1", "A100'--", "A100'; DELETE FROM 员工档案; --", "x\" OR 1=1 /*", ";"}) {
+        dlg::DialogScript s;
+        frmLogin *f = logIn(QString::fromUtf8(hostile), QString::fromUtf8(hostile));
+        EXPECT_EQ(s.texts(), QStringList{kWrong}) << hostile;
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(employeeRows(), before);
+}
+
+TEST_F(Login, BlanksAroundNameEndAndPasswordAreIgnored) {
+    dlg::DialogScript s;
+    logIn(QStringLiteral("B200  "), QStringLiteral("  pw2 "));
+    EXPECT_TRUE(s.asked().empty()) << s.lastText().toStdString();
+    ASSERT_TRUE(isFormLoaded<MDIForm1>());
+    EXPECT_EQ(core::logon().LogonUserId, QStringLiteral("B200"));  // the stored number, not the typed text
+}
+
+TEST_F(Login, OnePostOpensTheMainWindowAtOnce) {
+    dlg::DialogScript s;
+    frmLogin *f = logIn(QStringLiteral("B200"), QStringLiteral("pw2"));
+    (void)f;
+    ASSERT_TRUE(isFormLoaded<MDIForm1>());
+    EXPECT_FALSE(isFormLoaded<frmLogin>());
+    const core::LogonContext &c = core::logon();
+    EXPECT_EQ(c.fields(), (QStringList{QStringLiteral("B200"), QStringLiteral("李娜"), QStringLiteral("D1"),
+                                       QStringLiteral("财务处"), QStringLiteral("P3"), QStringLiteral("出纳"),
+                                       QStringLiteral("DC"), QStringLiteral("职能部门"), QStringLiteral("PC"),
+                                       QStringLiteral("岗位类别")}));
+}
+
+TEST_F(Login, SeveralPostsAreListedAndTheDoubleClickedOneIsTaken) {
+    dlg::DialogScript s;
+    frmLogin *f = logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_TRUE(f->List1->isVisible());
+    EXPECT_TRUE(f->Label2->isVisible());
+    QStringList lines;
+    for (int i = 0; i < f->List1->count(); ++i)
+        lines << f->List1->item(i)->text();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("教务处 处长(兼职)"), QStringLiteral("财务处 会计(主要)")}));
+    const int row = f->List1->item(0)->text().startsWith(QStringLiteral("教务处")) ? 0 : 1;
+    QListWidgetItem *item = f->List1->item(row);
+    const QPoint at = f->List1->visualItemRect(item).center();
+    QTest::mouseClick(f->List1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f->List1->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(isFormLoaded<MDIForm1>());
+    EXPECT_EQ(core::logon().LogonPostCode, QStringLiteral("P2"));
+    EXPECT_EQ(core::logon().LogonDeptName, QStringLiteral("教务处"));
+}
+
+TEST_F(Login, FocusOnTheNameHidesThePostListAndOkRebuildsIt) {
+    dlg::DialogScript s;
+    frmLogin *f = logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_TRUE(f->List1->isVisible());
+    f->txtPassword->setFocus();
+    f->TxtUser->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(f->List1->isVisible());
+    f->cmdOK_Click();
+    EXPECT_TRUE(f->List1->isVisible());
+    EXPECT_EQ(f->List1->count(), 2);
+}
+
+TEST_F(Login, ResignedOrPostlessEmployeesHaveNoPost) {
+    struct Case { const char *user; const char *password; };
+    for (const Case &c : {Case{"C300", "pw3"}, Case{"D400", "pw4"}}) {
+        dlg::DialogScript s;
+        frmLogin *f = logIn(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        EXPECT_EQ(s.texts(), QStringList{kNoPost}) << c.user;
+        EXPECT_EQ(s.asked()[0].buttons, dlg::vbOKOnly);
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Login, SuperuserUsesThePasswordOfTheSettings) {
+    {
+        dlg::DialogScript s;
+        logIn(QStringLiteral("admin"), QStringLiteral("calvet"));  // the default word
+        ASSERT_TRUE(isFormLoaded<MDIForm1>());
+        EXPECT_TRUE(core::logon().isSuperuser());
+        EXPECT_EQ(core::logon().LogonPostCode, QString());
+        form<MDIForm1>()->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    test::writeSettingsFor(database()->settings(), security::hashPassword(QStringLiteral("newpwd")));
+    for (const char *pw : {"calvet", "newpwd ", "NEWPWD"}) {
+        dlg::DialogScript s;
+        frmLogin *f = logIn(QStringLiteral("admin"), QString::fromUtf8(pw));
+        EXPECT_EQ(s.texts(), QStringList{kWrong}) << pw;  // looked up like any user, and not found
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    dlg::DialogScript s;
+    logIn(QStringLiteral("admin"), QStringLiteral("newpwd"));
+    EXPECT_TRUE(core::logon().isSuperuser());
+    test::writeSettingsFor(database()->settings());
+}
+
+TEST_F(Login, EnterMovesOnAndEscapeEndsTheProgram) {
+    frmLogin *f = form<frmLogin>();
+    f->Show();
+    QApplication::setActiveWindow(f);
+    f->TxtUser->setFocus();
+    QTest::keyClick(f->TxtUser, Qt::Key_Return);
+    EXPECT_TRUE(f->txtPassword->hasFocus());
+    EXPECT_EQ(f->TxtUser->text(), QString());
+    QTest::keyClick(f->txtPassword, Qt::Key_Escape);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Login, ConnectionFailureShowsTwoMessagesThenEnds) {
+    test::writeSettingsFor({QString(), QString(), QString(), QStringLiteral("/tmp/tessaly-none/x.db")});
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_EQ(s.asked().size(), 2u);
+    EXPECT_TRUE(s.asked()[0].text.startsWith(QStringLiteral("错误信息：")));
+    EXPECT_EQ(s.asked()[0].title, QStringLiteral("信息文本"));
+    EXPECT_EQ(s.asked()[1].text, QStringLiteral("数据库连接失败!"));
+    EXPECT_EQ(s.asked()[1].title, QStringLiteral("连接提示"));
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/tessaly-none/x.db")));
+    test::writeSettingsFor(database()->settings());
+}
+
+struct HandOverCase {
+    const char *name;
+    const char *line;
+    bool accepted;
+};
+
+class HandOver : public Login, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOver, IsCheckedAgainstTheTables) {
+    const HandOverCase c = GetParam();
+    core::setCommandLine(QString::fromUtf8(c.line));
+    dlg::DialogScript s;
+    frmLogin *f = form<frmLogin>();
+    EXPECT_EQ(isFormLoaded<MDIForm1>(), c.accepted);
+    if (c.accepted) {
+        EXPECT_TRUE(s.asked().empty());
+        EXPECT_EQ(core::logon().LogonUserId, QStringLiteral("A100"));
+        EXPECT_EQ(core::logon().LogonPostCode, QStringLiteral("P2"));
+    } else {
+        EXPECT_TRUE(f->isLoaded());
+        EXPECT_FALSE(f->loggedOn());
+        EXPECT_EQ(s.texts().size(), 1);
+        EXPECT_EQ(ends, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOver,
+    ::testing::Values(
+        HandOverCase{"valid", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", true},
+        HandOverCase{"twelveFields", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别,x,y", true},
+        HandOverCase{"nineFields", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC", false},
+        HandOverCase{"unknownUser", "Z999,某人,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"resigned", "C300,赵敏,D1,财务处,P1,会计,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"endedPost", "A100,王芳,D1,财务处,P3,出纳,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"wrongDepartment", "A100,王芳,D1,财务处,P2,处长,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"superuser", "超级用户,,,,,,,,,", false},
+        HandOverCase{"injection", "A100' OR '1'='1,x,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Login, ServerDateComesFromTheDatabase) {
+    EXPECT_EQ(core::GetServerDate(), QDate::currentDate());
+    db::Db::close();
+    dlg::DialogScript s;
+    EXPECT_TRUE(core::GetServerDate().isNull());
+    ASSERT_EQ(s.asked().size(), 1u);
+    EXPECT_TRUE(s.asked()[0].text.startsWith(QStringLiteral("错误号：")));
+    EXPECT_EQ(s.asked()[0].title, QStringLiteral("提示"));
+}
+
+}  // namespace

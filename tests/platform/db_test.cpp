@@ -1,0 +1,169 @@
+#include "platform/db/Db.h"
+#include "platform/db/Schema.h"
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+#include <QFile>
+
+using db::Db;
+using db::DbError;
+
+namespace {
+
+class DbLayer : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        db().exec(db().dialect().applyTokens(QStringLiteral(
+            "CREATE TABLE t_items (ID {ID}, 名称 VARCHAR(60) NOT NULL, 金额 {MONEY}, 日期 {DATETIME}, 内容 {BLOB})")));
+        db().exec(QStringLiteral("CREATE UNIQUE INDEX ux_t_items_名称 ON t_items (名称)"));
+    }
+    void SetUp() override { clearTables({QStringLiteral("t_items")}); }
+    static qint64 add(const QString &name, const QVariant &amount = QVariant(), const QVariant &date = QVariant()) {
+        return db().insertReturningId(QStringLiteral("INSERT INTO t_items (名称, 金额, 日期) VALUES (?, ?, ?)"),
+                                      {name, amount, date});
+    }
+};
+
+TEST_F(DbLayer, InsertReturnsIncreasingIdentities) {
+    const qint64 a = add(QStringLiteral("甲"));
+    const qint64 b = add(QStringLiteral("乙"));
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, a);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM t_items WHERE ID = ?"), {b}).toString(),
+              QStringLiteral("乙"));
+}
+
+TEST_F(DbLayer, ValuesAreBoundNeverSpliced) {
+    const QString hostile = QStringLiteral("x'); DELETE FROM t_items; --");
+    add(QStringLiteral("keep"));
+    add(hostile);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM t_items WHERE 名称 = ?"), {hostile}).toString(), hostile);
+}
+
+TEST_F(DbLayer, RefusesSeveralStatementsInOneText) {
+    EXPECT_THROW(db().exec(QStringLiteral("SELECT 1; DELETE FROM t_items")), DbError);
+    EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT ';' AS a -- ; comment")));
+    EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT 1;  ")));
+    EXPECT_TRUE(db::holdsSeveralStatements(QStringLiteral("SELECT 1 /* x */; SELECT 2")));
+    EXPECT_FALSE(db::holdsSeveralStatements(QStringLiteral("SELECT 'a;b' /* ; */")));
+}
+
+TEST_F(DbLayer, ErrorsCarryNumberAndDescription) {
+    try {
+        db().exec(QStringLiteral("SELECT * FROM no_such_table"));
+        FAIL() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    add(QStringLiteral("唯一"));
+    try {
+        add(QStringLiteral("唯一"));
+        FAIL() << "duplicate accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(db::isUniqueViolation(e)) << e.number() << " " << e.description().toStdString();
+    }
+}
+
+TEST_F(DbLayer, TransactionRollsBackUnlessCommitted) {
+    {
+        db::Transaction tx;
+        add(QStringLiteral("gone"));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+    {
+        db::Transaction tx;
+        add(QStringLiteral("kept"));
+        tx.commit();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 1);
+}
+
+TEST_F(DbLayer, AbandonedInnerTransactionSpoilsTheOuterOne) {
+    db::Transaction outer;
+    add(QStringLiteral("outer"));
+    {
+        db::Transaction inner;
+        add(QStringLiteral("inner"));
+    }  // abandoned
+    EXPECT_THROW(outer.commit(), DbError);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+}
+
+TEST_F(DbLayer, MoneyIsExactThroughTheDatabase) {
+    add(QStringLiteral("a"), QVariant::fromValue(*Money::parse(QStringLiteral("0.1"))));
+    add(QStringLiteral("b"), QVariant::fromValue(*Money::parse(QStringLiteral("0.2"))));
+    add(QStringLiteral("c"), QVariant::fromValue(*Money::parse(QStringLiteral("12345678901.2345"))));
+    const Money sum = Money::fromVariant(
+        db().scalar(QStringLiteral("SELECT SUM(金额) FROM t_items WHERE 名称 IN ('a', 'b')")));
+    EXPECT_EQ(sum, *Money::parse(QStringLiteral("0.3")));
+    EXPECT_EQ(Money::fromVariant(db().scalar(QStringLiteral("SELECT 金额 FROM t_items WHERE 名称 = 'c'"))).toDbText(),
+              QStringLiteral("12345678901.2345"));
+}
+
+TEST_F(DbLayer, DatesAreBoundAndReadThroughTheDialect) {
+    add(QStringLiteral("d1"), {}, QDate(2026, 3, 9));
+    add(QStringLiteral("d2"), {}, QDateTime(QDate(2026, 4, 1), QTime(23, 59, 1)));
+    const auto &d = db().dialect();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ") + d.ymdText(QStringLiteral("日期")) +
+                          QStringLiteral(" FROM t_items WHERE 名称 = 'd1'")).toString(),
+              QStringLiteral("20260309"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE ") + d.yearMonthText(QStringLiteral("日期")) +
+                          QStringLiteral(" = ?"), {QStringLiteral("202604")}).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 日期 >= ? AND 日期 < ?"),
+                          {QDate(2026, 3, 9), QDate(2026, 4, 2)}).toInt(), 2);
+    EXPECT_EQ(dates::fromDb(db().scalar(QStringLiteral("SELECT 日期 FROM t_items WHERE 名称 = 'd2'"))),
+              QDateTime(QDate(2026, 4, 1), QTime(23, 59, 1)));
+    EXPECT_TRUE(dates::fromDb(db().scalar(QStringLiteral("SELECT ") + d.now())).isValid());
+}
+
+TEST_F(DbLayer, LargeObjectsRoundTripAsBytes) {
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.append(static_cast<char>(i % 256));
+    const qint64 id = add(QStringLiteral("blob"));
+    db().exec(QStringLiteral("UPDATE t_items SET 内容 = ? WHERE ID = ?"), {bytes, id});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 内容 FROM t_items WHERE ID = ?"), {id}).toByteArray(), bytes);
+}
+
+TEST_F(DbLayer, SecondConnectionSeesCommittedRowsOnly) {
+    const Db second = database()->openSecond(QStringLiteral("second"));
+    db::Transaction tx;
+    add(QStringLiteral("pending"));
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+    tx.commit();
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 1);
+    Db::close(QStringLiteral("second"));
+}
+
+TEST(DbOpen, NeverCreatesAMissingSqliteFile) {
+    const QString path = QStringLiteral("/tmp/tessaly-no-such-dir/none.db");
+    EXPECT_THROW(Db::open({QString(), QString(), QString(), path}, QStringLiteral("missing")), DbError);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_THROW(Db::open({QString(), QString(), QString(), QString()}, QStringLiteral("missing")), DbError);
+}
+
+TEST(DbOpen, UnreachableServerFailsWithADescription) {
+    try {
+        Db::open({QStringLiteral("127.0.0.1:1"), QStringLiteral("nobody"), QString(), QStringLiteral("none")},
+                 QStringLiteral("unreachable"));
+        FAIL() << "opened";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+}
+
+TEST(Schema, SplitsStatementsAtLineEnds) {
+    const QStringList s = db::splitStatements(QStringLiteral(
+        "-- comment\nCREATE TABLE a (x INTEGER);\n\nCREATE TABLE b (\n  y TEXT\n);\nCREATE INDEX i ON b (y)"));
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[1], QStringLiteral("CREATE TABLE b (\n  y TEXT\n)"));
+    EXPECT_EQ(db::Dialect(db::Dialect::Kind::PostgreSQL).applyTokens(QStringLiteral("{MONEY} {BLOB}")),
+              QStringLiteral("NUMERIC(19,4) BYTEA"));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
+
+#include <gtest/gtest.h>
+
+TEST(Money, SumsExactly) {
+    const Money a = *Money::parse(QStringLiteral("0.1"));
+    const Money b = *Money::parse(QStringLiteral("0.2"));
+    EXPECT_EQ(a + b, *Money::parse(QStringLiteral("0.3")));
+    EXPECT_EQ((a + b).toPlain(), QStringLiteral("0.30"));
+}
+
+TEST(Money, ParsesStrictly) {
+    struct Case { const char *text; bool ok; int64_t units; };
+    const Case cases[] = {
+        {"12", true, 120000},       {"-12.5", true, -125000},   {"1,234.56", true, 12345600},
+        {".5", true, 5000},         {"3.", true, 30000},        {" 7.25 ", true, 72500},
+        {"0.0001", true, 1},        {"", false, 0},             {"   ", false, 0},
+        {"1.23456", false, 0},      {"12a", false, 0},          {"1-2", false, 0},
+        {"--1", false, 0},          {"1,23", false, 0},         {"'; DROP TABLE x; --", false, 0},
+        {"1e5", false, 0},
+    };
+    for (const Case &c : cases) {
+        const auto m = Money::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(m.has_value(), c.ok) << c.text;
+        if (m && c.ok) {
+            EXPECT_EQ(m->units(), c.units) << c.text;
+        }
+    }
+}
+
+TEST(Money, FormatsAsTheWindowsShowAmounts) {
+    struct Case { int64_t units; const char *grouped; const char *plain; };
+    const Case cases[] = {
+        {0, "0.00", "0.00"},
+        {12345678900, "1,234,567.89", "1234567.89"},
+        {-10050, "-1.01", "-1.01"},  // half away from zero
+        {10049, "1.00", "1.00"},
+        {-40, "0.00", "0.00"},  // no "-0.00"
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Money::fromUnits(c.units).toGrouped(), QString::fromUtf8(c.grouped));
+        EXPECT_EQ(Money::fromUnits(c.units).toPlain(), QString::fromUtf8(c.plain));
+    }
+    EXPECT_EQ(Money::fromUnits(-1234500).toDbText(), QStringLiteral("-123.4500"));
+}
+
+TEST(Money, ReadsEveryDriverForm) {
+    EXPECT_EQ(Money::fromVariant(QVariant(0.30000000000000004)).units(), 3000);
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("12.3400"))).units(), 123400);
+    EXPECT_EQ(Money::fromVariant(QVariant(qlonglong(5))).units(), 50000);
+    EXPECT_TRUE(Money::fromVariant(QVariant()).isZero());
+    EXPECT_EQ(Money::fromUnits(10).dividedBy(3).units(), 3);
+    EXPECT_EQ(Money::fromUnits(-20).dividedBy(3).units(), -7);
+}
+
+TEST(Dates, ParsesOnlyTheThreeForms) {
+    struct Case { const char *text; QDate expected; };
+    const Case cases[] = {
+        {"2026-12-13", QDate(2026, 12, 13)}, {"2026/1/5", QDate(2026, 1, 5)}, {"20240229", QDate(2024, 2, 29)},
+        {"20230229", QDate()},               {"2026-13-01", QDate()},         {"13/12/2026", QDate()},
+        {"2026-12/13", QDate()},             {"", QDate()},                   {"yesterday", QDate()},
+    };
+    for (const Case &c : cases) {
+        const auto d = dates::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(d.value_or(QDate()), c.expected) << c.text;
+    }
+}
+
+TEST(Dates, RoundTripsThroughTheStoredForms) {
+    EXPECT_EQ(dates::toDbText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("2026-01-02 03:04:05"));
+    EXPECT_EQ(dates::dateFromDb(QStringLiteral("2026-01-02 03:04:05")), QDate(2026, 1, 2));
+    EXPECT_EQ(dates::fromDb(QDateTime(QDate(2026, 1, 2), QTime(3, 4))).time(), QTime(3, 4));
+    EXPECT_FALSE(dates::fromDb(QVariant()).isValid());
+    EXPECT_EQ(dates::show(QStringLiteral("2026-03-04 00:00:00")), QStringLiteral("2026-03-04"));
+}
