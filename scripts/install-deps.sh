@@ -9,7 +9,7 @@ PACKAGES=(
   libxlsxwriter-dev libzip-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
-  fonts-noto-cjk xvfb xauth x11-apps imagemagick poppler-utils unzip
+  fonts-noto-cjk xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip
   sqlite3
 )
 missing=()

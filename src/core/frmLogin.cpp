@@ -80,6 +80,10 @@ frmLogin::frmLogin() {
     Label2 = new QLabel(QStringLiteral("请您选择要登录的岗位"), this);
     placeTw(Label2, 1200, 1800, 885, 585);
     Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = Label2->font();
+    small.setPixelSize(11);  // three lines fit the prompt's height
+    Label2->setFont(small);
     Label2->setStyleSheet(QStringLiteral("color: #FF8000; background: transparent;"));
     Label2->hide();
 
