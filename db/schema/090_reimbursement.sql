@@ -1,0 +1,122 @@
+-- Reimbursement forms: the header with its life-cycle columns, its lines by
+-- finance subject, the receipts of a line, and the route frozen into the
+-- form at submission.
+
+-- The form header, numbered "BX" + year + "-" + 流水号 (six digits or
+-- more; 流水号 runs over the whole table). The state is read from the
+-- columns: 作废日期 set = voided; 报批日期 empty = not submitted;
+-- 审批日期 empty = under review; else 审批通过 tells approved or rejected.
+-- Payment: 报销支付单编号 set = paid, 出纳退回 = 1 = returned by the
+-- cashier. 报销单类别 names the fund kind and 经费类别 the fund within it
+-- (category code, 专项编号, 课题编号, quota 编号 or 代管编号).
+-- 报销单类型, 报销类型, 报销费用类别, 制单人, 银行卡种类, 相关签报 and
+-- 合同编号 are filled by other programs sharing the database; the analyses
+-- name 报销类型 and 报销单类型 without a table, so neither may appear in
+-- the lines table.
+CREATE TABLE 报销单表 (
+    报销单ID {ID},
+    报销单编号 VARCHAR(30) NOT NULL,
+    流水号 INTEGER,
+    部门代号 VARCHAR(20),
+    报销单类别 VARCHAR(20),
+    经费类别 VARCHAR(30),
+    报销日期 {DATETIME},
+    摘要 {TEXT},
+    金额 {MONEY},
+    付款方式 VARCHAR(20),
+    发卡银行 VARCHAR(100),
+    银行卡号 VARCHAR(50),
+    对方单位名称 VARCHAR(200),
+    对方帐号 VARCHAR(50),
+    对方银行 VARCHAR(100),
+    报销人姓名 VARCHAR(50),
+    报销人 VARCHAR(20),
+    CzyDH VARCHAR(20),
+    updatedate {DATETIME},
+    报批日期 {DATETIME},
+    提交审批日期 {DATETIME},
+    审批日期 {DATETIME},
+    -- pending and payable lists select 0, so a new form must hold 0
+    审批通过 INTEGER NOT NULL DEFAULT 0,
+    作废日期 {DATETIME},
+    报销单来源 VARCHAR(20),
+    报销单类型 VARCHAR(20),
+    对应编号 VARCHAR(50),
+    对应ID INTEGER,
+    报销支付单编号 VARCHAR(30),
+    财务支付确认日期 {DATETIME},
+    出纳退回 INTEGER NOT NULL DEFAULT 0,
+    出纳退回日期 {DATETIME},
+    出纳 VARCHAR(50),
+    出纳退回原因 {TEXT},
+    凭证编号 VARCHAR(30),
+    凭证流水号 INTEGER,
+    凭证打印日期 {DATETIME},
+    银行卡种类 VARCHAR(50),
+    相关签报 VARCHAR(50),
+    合同编号 VARCHAR(50),
+    报销类型 VARCHAR(20),
+    报销费用类别 VARCHAR(50),
+    制单人 VARCHAR(50)
+);
+CREATE UNIQUE INDEX ux_报销单表_报销单编号 ON 报销单表 (报销单编号);
+-- The accounting voucher number "o" + YYYYMM + 凭证流水号, one per form
+-- (empty until the cashier numbers the form).
+CREATE UNIQUE INDEX ux_报销单表_凭证编号 ON 报销单表 (凭证编号);
+CREATE INDEX ix_报销单表_经费 ON 报销单表 (报销单类别, 经费类别);
+CREATE INDEX ix_报销单表_部门报批 ON 报销单表 (部门代号, 报批日期);
+CREATE INDEX ix_报销单表_报批日期 ON 报销单表 (报批日期);
+CREATE INDEX ix_报销单表_报销人 ON 报销单表 (报销人);
+CREATE INDEX ix_报销单表_支付单 ON 报销单表 (报销支付单编号);
+
+-- The lines of a form, one finance subject (科目代号) each; listed in the
+-- order stored (ascending ID).
+CREATE TABLE 报销单明细 (
+    ID {ID},
+    报销单ID INTEGER NOT NULL,
+    摘要 {TEXT},
+    科目代号 VARCHAR(30),
+    金额 {MONEY},
+    CzyDH VARCHAR(20),
+    updatedate {DATETIME}
+);
+CREATE INDEX ix_报销单明细_报销单 ON 报销单明细 (报销单ID);
+CREATE INDEX ix_报销单明细_科目 ON 报销单明细 (科目代号);
+
+-- Receipts and other attachments recorded against one line. 附件类型 is
+-- "发票", "收据", "合同" or "其他"; 采购单编号 and 采购清单ID come from
+-- the purchasing programs.
+CREATE TABLE 报销附件 (
+    ID {ID},
+    报销单明细ID INTEGER NOT NULL,
+    附件类型 VARCHAR(10),
+    项目 VARCHAR(200),
+    品名 VARCHAR(200),
+    型号 VARCHAR(200),
+    签报号 VARCHAR(50),
+    数量 NUMERIC(19,4),
+    单价 {MONEY},
+    金额 {MONEY},
+    附件数量 INTEGER DEFAULT 0,
+    票据编号 VARCHAR(50),
+    合同编号 VARCHAR(50),
+    备注 {TEXT},
+    出票单位 VARCHAR(200),
+    采购单编号 VARCHAR(50),
+    采购清单ID INTEGER,
+    CzyDH VARCHAR(20),
+    updatedate {DATETIME}
+);
+CREATE INDEX ix_报销附件_明细 ON 报销附件 (报销单明细ID);
+
+-- The route of a submitted form, one row per step, written once at
+-- submission and never changed. Step 0 is the first review (not on quota
+-- forms); the step after n is the one with the next higher 审批环节序号.
+CREATE TABLE 报销审批路径 (
+    报销单ID INTEGER NOT NULL,
+    部门代号 VARCHAR(20),
+    岗位代号 VARCHAR(20),
+    审批环节序号 INTEGER NOT NULL
+);
+CREATE INDEX ix_报销审批路径_报销单 ON 报销审批路径 (报销单ID, 审批环节序号);
+CREATE INDEX ix_报销审批路径_岗位 ON 报销审批路径 (岗位代号);

@@ -1,0 +1,265 @@
+// The funds, plan and reimbursement tables as the rest of the system uses
+// them: columns that readers name, the unique indexes behind allocated
+// numbers, the annual-plan row rule, exact amounts and the year column.
+
+#include "platform/db/Db.h"
+#include "platform/util/Money.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+
+namespace {
+
+using test::DbTest;
+
+class SchemaTest : public DbTest {
+protected:
+    void SetUp() override {
+        clearTables({QStringLiteral("预算详细"), QStringLiteral("预算计划"), QStringLiteral("报销单明细"),
+                     QStringLiteral("报销单表")});
+    }
+};
+
+struct Column {
+    const char *table;
+    const char *column;
+};
+
+// Columns that windows and reports of other areas name in their statements.
+const Column kColumnsRelied[] = {
+    {"财务科目", "科目代号"}, {"财务科目", "科目名称"}, {"财务科目", "终止日期"},
+    {"财务科目", "上级科目代号"}, {"财务科目", "预算"}, {"财务科目", "非预算"},
+    {"财务科目", "冲成本"}, {"财务科目", "向公司借款"}, {"财务科目", "其他"},
+    {"财务科目", "费用类别"}, {"财务科目", "支出项"}, {"财务科目", "科目属性"},
+    {"财务科目", "updatedate"},
+    {"票据科目转换", "发票科目代号"}, {"票据科目转换", "会计科目代号"}, {"票据科目转换", "会计科目名称"},
+    {"经费类别设置", "ID"}, {"经费类别设置", "经费类别编号"}, {"经费类别设置", "经费类别名称"},
+    {"经费类别设置", "经费审批部门"}, {"经费类别设置", "经费审批岗位"}, {"经费类别设置", "用于报销"},
+    {"经费类别设置", "年度结转"}, {"经费类别设置", "开始日期"}, {"经费类别设置", "终止日期"},
+    {"经费类别设置", "说明"}, {"经费类别设置", "底色"}, {"经费类别设置", "CZYDH"},
+    {"经费类别设置", "UpdateDate"},
+    {"预算计划", "ID"}, {"预算计划", "计划编号"}, {"预算计划", "年度"}, {"预算计划", "审核通过"},
+    {"预算计划", "审核完成日期"}, {"预算计划", "部门代号"}, {"预算计划", "预算体系编号"},
+    {"预算计划", "预算类型"}, {"预算计划", "审核状态"}, {"预算计划", "审批环节序号"},
+    {"预算计划", "czydh"}, {"预算计划", "updatedate"},
+    {"预算详细", "ID"}, {"预算详细", "计划编号"}, {"预算详细", "经费类别"}, {"预算详细", "经费类别名称"},
+    {"预算详细", "经费编号"}, {"预算详细", "经费名称"}, {"预算详细", "上年度结转"},
+    {"预算详细", "年度预算总额"}, {"预算详细", "本年度结存"}, {"预算详细", "备注"},
+    {"预算详细", "用于报销"}, {"预算详细", "是否结转"}, {"预算详细", "序"}, {"预算详细", "科目代码"},
+    {"预算详细", "一月"}, {"预算详细", "六月"}, {"预算详细", "十一月"}, {"预算详细", "十二月"},
+    {"预算详细", "公式"}, {"预算详细", "数据来源"}, {"预算详细", "数据代号"}, {"预算详细", "提取比例"},
+    {"预算体系索引", "体系编号"}, {"预算体系索引", "体系名称"}, {"预算体系索引", "预算计划字"},
+    {"预算体系索引", "部门类别代号"}, {"预算体系索引", "预算控制"}, {"预算体系索引", "平行审批"},
+    {"预算体系索引", "起始日期"}, {"预算体系索引", "终止日期"}, {"预算体系索引", "利润计算公式"},
+    {"预算体系索引", "利润计算对应科目"},
+    {"预算体系明细表", "体系ID"}, {"预算体系明细表", "序"}, {"预算体系明细表", "明细科目代号"},
+    {"预算体系明细表", "科目名称"}, {"预算体系明细表", "是否有公式"}, {"预算体系明细表", "数据来源"},
+    {"预算体系明细表", "对应数据代号"}, {"预算体系明细表", "是否结转"}, {"预算体系明细表", "公式"},
+    {"预算体系明细表", "终止日期"}, {"预算体系明细表", "月度预算输入方式"},
+    {"预算调整审批单", "预算计划编号"}, {"预算调整审批单", "是否通过"}, {"预算调整审批单", "提交审批日期"},
+    {"预算调整详细", "预算调整ID"}, {"预算调整详细", "月份"}, {"预算调整详细", "拟调整预算额"},
+    {"预算调整详细", "原预算金额"},
+    {"收入凭证", "收款部门编号"}, {"收入凭证", "凭证日期"}, {"收入凭证", "交审日期"},
+    {"收入凭证", "作废日期"}, {"收入凭证", "审批日期"}, {"收入凭证", "审批同意"},
+    {"收入凭证明细", "凭证ID"}, {"收入凭证明细", "贷方金额"},
+    {"人事费用", "预算科目"}, {"人事费用", "金额"}, {"人事费用", "预算"}, {"人事费用", "预算部门"},
+    {"人事费用", "日期"},
+    {"KC领用单", "科目代号"}, {"KC领用单", "预算"}, {"KC领用单", "部门编号"}, {"KC领用单", "提交日期"},
+    {"KT课题信息", "课题编号"}, {"KT课题信息", "经费"}, {"KT课题信息", "开始时间"},
+    {"KT课题信息", "锁定"}, {"KT课题信息", "锁定日期"}, {"KT课题信息", "终止日期"},
+    {"KT课题信息", "课题完成形式"}, {"KT课题经费计划", "经费代号"}, {"KT课题小组成员", "报销"},
+    {"KT课题小组成员", "退出日期"}, {"KT课题报销审批路径", "审批人"}, {"KT课题类别信息", "类别"},
+    {"KT课题级别信息", "级别"},
+    {"ZX专项信息", "专项编号"}, {"ZX专项信息", "执行日期"}, {"ZX专项信息", "负责部门"},
+    {"ZX专项信息", "负责岗位"}, {"ZX专项信息", "流水号"}, {"ZX专项经费计划", "经费代号"},
+    {"ZX专项经费经办人员", "岗位"}, {"ZX专项经费经办人员", "终止日期"}, {"ZX专项经费报销审批路径", "序"},
+    {"DG代管经费信息", "代管编号"}, {"DG代管经费信息", "执行"}, {"DG代管经费计划", "经费"},
+    {"DG小组成员", "代管经费编号"}, {"DG小组成员", "负责人"}, {"DG代管经费报销审批路径", "工号"},
+    {"额度计划", "编号"}, {"额度计划", "年份"}, {"额度计划", "经费科目"}, {"额度计划", "拨付日期"},
+    {"额度计划详细", "额度"}, {"额度报销审批路径设置", "终止日期"}, {"额度报销审批路径设置", "CzyDh"},
+    {"KT课题到款记录", "到款金额"}, {"KT课题到款记录明细", "到位金额"}, {"KT课题到款记录明细", "已到位"},
+    {"ZX专项到款记录", "专项编号"}, {"ZX专项到款记录明细", "到位金额"},
+    {"DG代管经费到款记录", "代管编号"}, {"DG代管经费到款记录明细", "到位金额"},
+    {"KT课题划拨记录", "计划编号"}, {"KT课题划拨记录", "经费类别"}, {"KT课题划拨记录", "经费编号"},
+    {"KT课题划拨记录", "划拨日期"}, {"KT课题划拨记录", "划拨金额"}, {"KT课题划拨记录明细", "累计划拨金额"},
+    {"KT课题划拨记录明细", "金额"},
+    {"报销单表", "报销单ID"}, {"报销单表", "报销单编号"}, {"报销单表", "流水号"}, {"报销单表", "经费类别"},
+    {"报销单表", "报批日期"}, {"报销单表", "提交审批日期"}, {"报销单表", "审批通过"},
+    {"报销单表", "作废日期"}, {"报销单表", "报销单来源"}, {"报销单表", "对应ID"},
+    {"报销单表", "报销支付单编号"}, {"报销单表", "财务支付确认日期"}, {"报销单表", "出纳退回日期"},
+    {"报销单表", "出纳退回原因"}, {"报销单表", "凭证编号"}, {"报销单表", "凭证流水号"},
+    {"报销单表", "凭证打印日期"}, {"报销单表", "银行卡种类"}, {"报销单表", "相关签报"},
+    {"报销单表", "合同编号"}, {"报销单表", "报销费用类别"}, {"报销单表", "制单人"},
+    {"报销单明细", "报销单ID"}, {"报销单明细", "科目代号"}, {"报销单明细", "金额"},
+    {"报销附件", "报销单明细ID"}, {"报销附件", "附件数量"}, {"报销附件", "采购单编号"},
+    {"报销附件", "采购清单ID"}, {"报销审批路径", "审批环节序号"}, {"报销审批路径", "岗位代号"},
+};
+
+TEST_F(SchemaTest, ColumnsThatOtherAreasNameExist) {
+    for (const Column &c : kColumnsRelied) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1=0")
+                                .arg(QString::fromUtf8(c.column), QString::fromUtf8(c.table));
+        EXPECT_NO_THROW(db().exec(sql)) << c.table << "." << c.column;
+    }
+}
+
+// The analyses name these columns without their table in joins, so each
+// must stand in exactly one of the joined tables.
+TEST_F(SchemaTest, UnqualifiedColumnsOfTheAnalysesAreUnambiguous) {
+    const char *statements[] = {
+        "SELECT 报销类型, 报销单类型, 出纳退回, 部门代号, 报批日期, 作废日期 FROM 报销单明细 "
+        "INNER JOIN 报销单表 ON 报销单明细.报销单ID = 报销单表.报销单ID WHERE 1=0",
+        "SELECT 审核通过, 审核完成日期, 年度 FROM 预算计划 "
+        "INNER JOIN 预算详细 ON 预算计划.计划编号 = 预算详细.计划编号 WHERE 1=0",
+        "SELECT 预算计划编号, SUM(拟调整预算额 - 原预算金额) FROM 预算调整审批单 "
+        "INNER JOIN 预算调整详细 ON 预算调整审批单.ID = 预算调整详细.预算调整ID "
+        "WHERE 1=0 GROUP BY 预算计划编号",
+        "SELECT SUM(CASE WHEN 支出项 = 1 THEN 贷方金额 * -1 ELSE 贷方金额 END) FROM 收入凭证 "
+        "INNER JOIN 收入凭证明细 ON 收入凭证.ID = 收入凭证明细.凭证ID "
+        "INNER JOIN 财务科目 ON 收入凭证明细.科目代号 = 财务科目.科目代号 WHERE 1=0",
+    };
+    for (const char *sql : statements)
+        EXPECT_NO_THROW(db().exec(QString::fromUtf8(sql))) << sql;
+}
+
+struct NumberIndex {
+    const char *what;
+    // The last placeholder takes the number; an earlier one a value that
+    // differs at every insert.
+    const char *insertSql;
+    const char *first;
+    const char *other;
+};
+
+// Every number the system allocates; a second workstation taking the same
+// number must be refused by the database.
+const NumberIndex kNumberIndexes[] = {
+    {"annual plan", "INSERT INTO 预算计划 (计划编号, 年度) VALUES (?, 2015)", "JH-2015", "JH-2016"},
+    {"department plan", "INSERT INTO 预算计划 (计划编号, 年度, 部门代号) VALUES (?, 2015, '0102')",
+     "20150102YS01", "20150102YS02"},
+    {"special fund", "INSERT INTO ZX专项信息 (专项编号, 专项名称) VALUES (?, 'n')", "ZX-00000001",
+     "ZX-00000002"},
+    {"managed fund", "INSERT INTO DG代管经费信息 (代管编号, 代管名称) VALUES (?, 'n')", "DG-000001",
+     "DG-000002"},
+    {"quota plan", "INSERT INTO 额度计划 (编号, 名称) VALUES (?, 'n')", "ED-00000001", "ED-00000002"},
+    {"research receipt", "INSERT INTO KT课题到款记录 (到款记录编号, 课题编号) VALUES (?, 'K1')",
+     "DK-00000001", "DK-00000002"},
+    {"special receipt", "INSERT INTO ZX专项到款记录 (到款记录编号, 专项编号) VALUES (?, 'ZX-00000001')",
+     "DK-00000001", "DK-00000002"},
+    {"managed receipt", "INSERT INTO DG代管经费到款记录 (到款记录编号, 代管编号) VALUES (?, 'DG-000001')",
+     "DK-00000001", "DK-00000002"},
+    {"allocation", "INSERT INTO KT课题划拨记录 (划拨记录编号, 课题编号) VALUES (?, 'K1')", "DK-00000001",
+     "DK-00000002"},
+    {"reimbursement form", "INSERT INTO 报销单表 (报销单编号) VALUES (?)", "BX2015-000001",
+     "BX2015-000002"},
+    {"voucher", "INSERT INTO 报销单表 (报销单编号, 凭证编号) VALUES (?, ?)", "o201510000001",
+     "o201510000002"},
+    {"research project", "INSERT INTO KT课题信息 (课题编号, 课题名称) VALUES (?, 'n')", "K1", "K2"},
+    {"finance subject", "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, 'n')", "101", "102"},
+    {"fund category", "INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES (?, 'n')", "01", "02"},
+};
+
+TEST_F(SchemaTest, EveryAllocatedNumberIsRefusedTwice) {
+    clearTables({QStringLiteral("ZX专项信息"), QStringLiteral("DG代管经费信息"), QStringLiteral("额度计划"),
+                 QStringLiteral("KT课题到款记录"), QStringLiteral("ZX专项到款记录"),
+                 QStringLiteral("DG代管经费到款记录"), QStringLiteral("KT课题划拨记录"),
+                 QStringLiteral("KT课题信息"), QStringLiteral("财务科目"), QStringLiteral("经费类别设置")});
+    int inserts = 0;
+    for (const NumberIndex &n : kNumberIndexes) {
+        SCOPED_TRACE(n.what);
+        const QString sql = QString::fromUtf8(n.insertSql);
+        auto params = [&](const char *number) {
+            QVariantList p;
+            for (qsizetype i = 1; i < sql.count(QLatin1Char('?')); ++i)
+                p << QStringLiteral("U%1").arg(++inserts);
+            return p << QString::fromUtf8(number);
+        };
+        db().exec(sql, params(n.first));
+        db().exec(sql, params(n.other));  // another number is fine
+        try {
+            db().exec(sql, params(n.first));
+            ADD_FAILURE() << "a second row with " << n.first << " was stored";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(db::isUniqueViolation(e)) << e.description().toStdString();
+        }
+    }
+}
+
+TEST_F(SchemaTest, AnnualPlanHoldsOneRowPerCategoryAndItemButDepartmentPlansMayRepeat) {
+    const QString insertRow = QStringLiteral(
+        "INSERT INTO 预算详细 (计划编号, 经费类别, 经费编号, 年度预算总额) VALUES (?, ?, ?, ?)");
+    db().exec(insertRow, {QStringLiteral("JH-2015"), QStringLiteral("01"), QStringLiteral("101"),
+                          QVariant::fromValue(Money::fromInt(100))});
+    try {
+        db().exec(insertRow, {QStringLiteral("JH-2015"), QStringLiteral("01"), QStringLiteral("101"),
+                              QVariant::fromValue(Money::fromInt(5))});
+        ADD_FAILURE() << "a second annual row for one category and item was stored";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(db::isUniqueViolation(e)) << e.description().toStdString();
+    }
+    // Another item, another category, another year's plan: all accepted.
+    db().exec(insertRow, {QStringLiteral("JH-2015"), QStringLiteral("01"), QStringLiteral("102"), 0});
+    db().exec(insertRow, {QStringLiteral("JH-2015"), QStringLiteral("02"), QStringLiteral("101"), 0});
+    db().exec(insertRow, {QStringLiteral("JH-2016"), QStringLiteral("01"), QStringLiteral("101"), 0});
+    // Department plan rows: the same values, also twice in one plan, and
+    // rows that leave category and item empty.
+    for (int i = 0; i < 2; ++i) {
+        db().exec(insertRow, {QStringLiteral("20150102YS01"), QStringLiteral("01"), QStringLiteral("101"), 0});
+        db().exec(insertRow, {QStringLiteral("20150102YS01"), QString(), QString(), 0});
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 预算详细")).toInt(), 8);
+}
+
+TEST_F(SchemaTest, AmountsSumExactly) {
+    const qint64 form = db().insertReturningId(
+        QStringLiteral("INSERT INTO 报销单表 (报销单编号) VALUES ('BX2015-000001')"), {}, QStringLiteral("报销单ID"));
+    const char *amounts[] = {"0.1", "0.2", "12345678.05", "-0.0001"};
+    Money expected;
+    for (const char *a : amounts) {
+        const Money m = *Money::parse(QString::fromUtf8(a));
+        expected += m;
+        db().exec(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 金额) VALUES (?, ?)"),
+                  {form, QVariant::fromValue(m)});
+    }
+    const Money sum = Money::fromVariant(
+        db().scalar(QStringLiteral("SELECT SUM(金额) FROM 报销单明细 WHERE 报销单ID = ?"), {form}));
+    EXPECT_EQ(sum, expected);
+    EXPECT_EQ(sum.toDbText(), QStringLiteral("12345678.3499"));
+
+    const Money firstTwo = Money::fromVariant(db().scalar(
+        QStringLiteral("SELECT SUM(金额) FROM 报销单明细 WHERE 报销单ID = ? AND 金额 > 0 AND 金额 < 1"), {form}));
+    EXPECT_EQ(firstTwo, *Money::parse(QStringLiteral("0.3")));
+}
+
+// A new form is pending and payable without any writer storing the flags:
+// the lists select 审批通过 = 0 and 出纳退回 = 0.
+TEST_F(SchemaTest, NewFormStartsNotApprovedAndNotReturned) {
+    db().exec(QStringLiteral("INSERT INTO 报销单表 (报销单编号) VALUES ('BX2015-000009')"));
+    const auto rows = db().rows(QStringLiteral("SELECT 审批通过, 出纳退回, 报批日期 FROM 报销单表"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(0).toInt(), 0);
+    EXPECT_FALSE(rows[0].value(0).isNull());
+    EXPECT_EQ(rows[0].value(1).toInt(), 0);
+    EXPECT_FALSE(rows[0].value(1).isNull());
+    EXPECT_TRUE(rows[0].value(2).isNull());
+}
+
+// 年度 is an integer; a year bound as a number or as four-digit text finds
+// the same plan, and the department readers' BETWEEN works.
+TEST_F(SchemaTest, PlanYearMatchesNumberAndText) {
+    db().exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES ('JH-2015', ?, ?)"),
+              {2015, QDate(2015, 3, 1)});
+    db().exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度) VALUES ('20160102YS01', ?)"),
+              {QStringLiteral("2016")});
+    const QString byYear = QStringLiteral(
+        "SELECT 计划编号 FROM 预算计划 WHERE 年度 = ? AND 审核完成日期 IS NOT NULL");
+    EXPECT_EQ(db().scalar(byYear, {2015}).toString(), QStringLiteral("JH-2015"));
+    EXPECT_EQ(db().scalar(byYear, {QStringLiteral("2015")}).toString(), QStringLiteral("JH-2015"));
+    EXPECT_TRUE(db().scalar(byYear, {2016}).isNull());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 年度 BETWEEN ? AND ?"),
+                          {2015, 2016}).toInt(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = '20160102YS01'")).toInt(),
+              2016);
+}
+
+}  // namespace
