@@ -1,0 +1,152 @@
+#include "core/LargeObjects.h"
+
+#include "platform/db/Db.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+#include <optional>
+
+namespace core {
+
+namespace {
+
+// A file that cannot be opened, read or written.
+struct FileError {
+    QString description;
+};
+
+struct LargeObjectColumn {
+    const char *table;
+    const char *column;
+    const char *key;
+};
+
+// Every large-object column of the schema. The names of a statement come
+// from this list, never from the caller's text.
+constexpr std::array kColumns{
+    LargeObjectColumn{"员工照片", "照片", "ID"},
+    LargeObjectColumn{"合同信息附件", "附件", "ID"},
+    LargeObjectColumn{"合同附件", "附件", "ID"},
+};
+
+std::optional<LargeObjectColumn> findColumn(const QString &table, const QString &column) {
+    for (const LargeObjectColumn &c : kColumns) {
+        if (table.compare(QString::fromUtf8(c.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QString::fromUtf8(c.column), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return std::nullopt;
+}
+
+LargeObjectColumn requireColumn(const LargeObjectField &field) {
+    const auto c = findColumn(field.table, field.column);
+    if (!c)
+        throw db::DbError(-1, QStringLiteral("%1.%2 不是大对象字段").arg(field.table, field.column));
+    return *c;
+}
+
+QString selectSql(const LargeObjectColumn &c) {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+        .arg(QString::fromUtf8(c.column), QString::fromUtf8(c.table), QString::fromUtf8(c.key));
+}
+
+// The stored value, or nothing when it is NULL. A missing row is an error.
+std::optional<QByteArray> readValue(const LargeObjectField &field) {
+    const LargeObjectColumn c = requireColumn(field);
+    QSqlQuery q = db::Db::shared().exec(selectSql(c), {field.id});
+    if (!q.next())
+        throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return std::nullopt;
+    return v.toByteArray();
+}
+
+void writeValue(const LargeObjectField &field, const QByteArray &value) {
+    const LargeObjectColumn c = requireColumn(field);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                            .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.key));
+    if (db::Db::shared().execAffected(sql, {value, field.id}) != 1)
+        throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
+}
+
+// The whole file, read as the odd remainder and then whole chunks, so that a
+// file that changes size while it is read is noticed.
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError{f.errorString() + QStringLiteral("：") + path};
+    const qint64 length = f.size();
+    QByteArray bytes;
+    bytes.reserve(length);
+    qint64 piece = length % kLargeObjectChunk;
+    if (piece == 0)
+        piece = kLargeObjectChunk;
+    while (bytes.size() < length) {
+        const QByteArray chunk = f.read(piece);
+        if (chunk.size() != piece)
+            throw FileError{QStringLiteral("读取文件失败：") + path};
+        bytes += chunk;
+        piece = kLargeObjectChunk;
+    }
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw FileError{f.errorString() + QStringLiteral("：") + path};
+}
+
+void showSaveError(const QString &description) {
+    dlg::MsgBox(description, dlg::vbCritical, QStringLiteral("下载文件出错!"));
+}
+
+void showLoadError(const QString &description) {
+    dlg::MsgBox(description, dlg::vbInformation, QStringLiteral("写图像数据出错!"));
+}
+
+}  // namespace
+
+bool isLargeObjectColumn(const QString &table, const QString &column) {
+    return findColumn(table, column).has_value();
+}
+
+bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
+    try {
+        const std::optional<QByteArray> value = readValue(field);
+        if (!value)
+            return false;
+        writeFile(path, *value);
+        return true;
+    } catch (const db::DbError &e) {
+        showSaveError(e.description());
+    } catch (const FileError &e) {
+        showSaveError(e.description);
+    }
+    return false;
+}
+
+bool LoadFileToField(const LargeObjectField &field, const QString &path) {
+    try {
+        requireColumn(field);
+        const QByteArray bytes = readFile(path);
+        if (bytes.isEmpty())
+            return true;
+        db::Transaction tx;
+        QByteArray value = readValue(field).value_or(QByteArray());
+        value += bytes;
+        writeValue(field, value);
+        tx.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        showLoadError(e.description());
+    } catch (const FileError &e) {
+        showLoadError(e.description);
+    }
+    return false;
+}
+
+}  // namespace core

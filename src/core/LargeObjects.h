@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// Moving whole files into and out of the large-object columns of the
+// database: attachments stored from disk, and written back to disk to be
+// opened with their associated program.
+namespace core {
+
+// One large-object value: the column of a table and the row's ID. Only the
+// system's large-object columns are accepted (see isLargeObjectColumn); any
+// other table or column makes both functions fail without touching the
+// database.
+struct LargeObjectField {
+    QString table;
+    QString column;
+    qint64 id = 0;
+};
+
+// Files are read in pieces of this many bytes, the odd remainder first.
+inline constexpr qint64 kLargeObjectChunk = 2048;
+
+// True for the large-object columns that the system keeps: 照片 of 员工照片,
+// 附件 of 合同信息附件 and 附件 of 合同附件 (letter case does not matter).
+bool isLargeObjectColumn(const QString &table, const QString &column);
+
+// Writes the column's value to `path`, replacing whatever file was there
+// (the new content goes to a temporary file that takes the old one's place
+// only once it is complete). Returns false without a message when the value
+// is NULL. An empty, non-NULL value writes an empty file. Any other failure
+// (no such row, a column not in the list, a database error, a path that
+// cannot be written) shows its description in a critical box titled
+// "下载文件出错!" and returns false; no file is left behind then.
+bool SaveFieldToFile(const LargeObjectField &field, const QString &path);
+
+// Appends the bytes of the file at `path` to the column's value (whatever it
+// held stays in front) and writes the result to the row, inside the caller's
+// transaction when there is one. An empty file returns true and leaves the
+// value as it was. The file is read completely before the database is
+// touched, so an unreadable file changes nothing. Any failure (file missing
+// or unreadable, no such row, a column not in the list, a database error)
+// shows its description in an information box titled "写图像数据出错!" and
+// returns false; a database failure inside the caller's transaction also
+// makes that transaction's commit fail.
+bool LoadFileToField(const LargeObjectField &field, const QString &path);
+
+}  // namespace core

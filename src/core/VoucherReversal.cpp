@@ -1,0 +1,59 @@
+#include "core/VoucherReversal.h"
+
+#include "platform/db/Db.h"
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
+
+#include <map>
+
+namespace core {
+
+namespace {
+
+// The amounts to give back, summed per plan row, from the deleted records.
+std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &formNumber) {
+    const auto deleted = db.rows(QStringLiteral("DELETE FROM 合同付款记录 WHERE 凭证编号 = ? "
+                                                "RETURNING 合同付款计划ID, 付款金额"),
+                                 {formNumber});
+    std::map<qint64, Money> perPlanRow;
+    for (const QSqlRecord &r : deleted) {
+        if (r.value(0).isNull())
+            continue;  // a record that names no plan row has nothing to give back to
+        perPlanRow[r.value(0).toLongLong()] += Money::fromVariant(r.value(1));
+    }
+    return perPlanRow;
+}
+
+QDate serverDate(const db::Db &db) {
+    const QDate d = dates::dateFromDb(db.scalar(QStringLiteral("SELECT ") + db.dialect().now()));
+    if (!d.isValid())
+        throw db::DbError(-1, QStringLiteral("无法读取服务器日期"));
+    return d;
+}
+
+}  // namespace
+
+void ReverseContractPayments(const QString &formNumber) {
+    if (formNumber.trimmed().isEmpty())
+        return;
+    const db::Db db = db::Db::shared();
+    db::Transaction tx(db);
+    for (const auto &[planId, amount] : deletePaymentRecords(db, formNumber)) {
+        db.exec(QStringLiteral("UPDATE 合同付款计划表 SET 余额 = 余额 + ? WHERE ID = ?"),
+                {QVariant::fromValue(amount), planId});
+    }
+    tx.commit();
+}
+
+void ClearRefundVoucher(const QString &formNumber) {
+    if (formNumber.trimmed().isEmpty())
+        return;
+    const db::Db db = db::Db::shared();
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("UPDATE WYZJ SET ZJ_Jzrq = NULL, ZJ_Tzrq = NULL, 退款凭证编号 = NULL, "
+                           "ZJ_Tkrq = NULL, updatedate = ? WHERE 退款凭证编号 = ?"),
+            {serverDate(db), formNumber});
+    tx.commit();
+}
+
+}  // namespace core

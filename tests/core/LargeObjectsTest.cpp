@@ -1,0 +1,175 @@
+#include "core/LargeObjects.h"
+
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+using core::LargeObjectField;
+using core::LoadFileToField;
+using core::SaveFieldToFile;
+
+class LargeObjectsTest : public test::DbTest {
+protected:
+    void SetUp() override { clearTables({QStringLiteral("员工照片")}); }
+
+    // A photo row holding `value` (NULL for a null QVariant); returns its ID.
+    static qint64 insertRow(const QString &employee, const QVariant &value) {
+        return db().insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
+                                      {employee, value});
+    }
+    static LargeObjectField photo(qint64 id) { return {QStringLiteral("员工照片"), QStringLiteral("照片"), id}; }
+    static QVariant stored(qint64 id) {
+        return db().scalar(QStringLiteral("SELECT 照片 FROM 员工照片 WHERE ID = ?"), {id});
+    }
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    static void writeFile(const QString &p, const QByteArray &bytes) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Bytes of every value, zeros included, in an order that shows a
+    // misplaced chunk.
+    static QByteArray bytes(int n, quint32 seed) {
+        QByteArray b(n, Qt::Uninitialized);
+        QRandomGenerator g(seed);
+        for (int i = 0; i < n; ++i)
+            b[i] = static_cast<char>(g.bounded(256));
+        return b;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Empty, one chunk, one chunk plus one byte, several chunks with and without
+// an odd remainder: stored and written back byte for byte, over a longer
+// file that was at the path before.
+TEST_F(LargeObjectsTest, RoundTripIsByteExactAndReplacesTheOldFile) {
+    const int chunk = static_cast<int>(core::kLargeObjectChunk);
+    for (int size : {1, 100, chunk - 1, chunk, chunk + 1, 5000, 3 * chunk}) {
+        SCOPED_TRACE(size);
+        const QByteArray content = bytes(size, static_cast<quint32>(size));
+        writeFile(path(QStringLiteral("in.bin")), content);
+        const qint64 id = insertRow(QStringLiteral("E%1").arg(size), QVariant());
+
+        dlg::DialogScript script;
+        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("in.bin"))));
+        EXPECT_EQ(stored(id).toByteArray(), content);
+
+        const QString out = path(QStringLiteral("out.bin"));
+        writeFile(out, QByteArray(4 * chunk, 'x'));
+        ASSERT_TRUE(SaveFieldToFile(photo(id), out));
+        EXPECT_EQ(readFile(out), content);
+        EXPECT_TRUE(script.asked().empty());
+    }
+}
+
+TEST_F(LargeObjectsTest, LoadAppendsBehindWhatTheValueHeld) {
+    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("head\0", 5));
+    const QByteArray tail = bytes(2049, 7);
+    writeFile(path(QStringLiteral("t.bin")), tail);
+
+    ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("t.bin"))));
+    EXPECT_EQ(stored(id).toByteArray(), QByteArray("head\0", 5) + tail);
+}
+
+TEST_F(LargeObjectsTest, EmptyFileLeavesTheValueAsItWas) {
+    writeFile(path(QStringLiteral("empty.bin")), QByteArray());
+    const qint64 nullRow = insertRow(QStringLiteral("E1"), QVariant());
+    const qint64 fullRow = insertRow(QStringLiteral("E2"), QByteArray("abc"));
+
+    EXPECT_TRUE(LoadFileToField(photo(nullRow), path(QStringLiteral("empty.bin"))));
+    EXPECT_TRUE(LoadFileToField(photo(fullRow), path(QStringLiteral("empty.bin"))));
+    EXPECT_TRUE(stored(nullRow).isNull());
+    EXPECT_EQ(stored(fullRow).toByteArray(), QByteArray("abc"));
+}
+
+TEST_F(LargeObjectsTest, NullValueWritesNoFileAndEmptyValueAnEmptyOne) {
+    dlg::DialogScript script;
+    const QString out = path(QStringLiteral("out.bin"));
+
+    EXPECT_FALSE(SaveFieldToFile(photo(insertRow(QStringLiteral("E1"), QVariant())), out));
+    EXPECT_FALSE(QFile::exists(out));
+
+    writeFile(out, QByteArray("stale content"));
+    EXPECT_TRUE(SaveFieldToFile(photo(insertRow(QStringLiteral("E2"), QByteArray(""))), out));
+    EXPECT_EQ(readFile(out), QByteArray());
+    EXPECT_TRUE(script.asked().empty());
+}
+
+// Missing row, missing file, unwritable path and a column outside the list:
+// each shows its box and reports false, and nothing is written.
+TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
+    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("keep"));
+    const QString in = path(QStringLiteral("in.bin"));
+    writeFile(in, QByteArray("new bytes"));
+    const QString out = path(QStringLiteral("out.bin"));
+
+    struct Case {
+        const char *name;
+        std::function<bool()> call;
+        const char *title;
+        int icon;
+    };
+    const std::vector<Case> cases = {
+        {"load into missing row", [&] { return LoadFileToField(photo(id + 1000), in); }, "写图像数据出错!",
+         dlg::vbInformation},
+        {"load missing file", [&] { return LoadFileToField(photo(id), path(QStringLiteral("nope.bin"))); },
+         "写图像数据出错!", dlg::vbInformation},
+        {"load into a column not in the list",
+         [&] { return LoadFileToField({QStringLiteral("员工档案"), QStringLiteral("帐号密码"), 1}, in); },
+         "写图像数据出错!", dlg::vbInformation},
+        {"save missing row", [&] { return SaveFieldToFile(photo(id + 1000), out); }, "下载文件出错!",
+         dlg::vbCritical},
+        {"save a column not in the list",
+         [&] { return SaveFieldToFile({QStringLiteral("员工档案"), QStringLiteral("帐号密码"), 1}, out); },
+         "下载文件出错!", dlg::vbCritical},
+        {"save to a folder that does not exist",
+         [&] { return SaveFieldToFile(photo(id), path(QStringLiteral("no/such/dir.bin"))); }, "下载文件出错!",
+         dlg::vbCritical},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg::DialogScript script;
+        EXPECT_FALSE(c.call());
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.last()->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(script.last()->buttons, c.icon);
+        EXPECT_FALSE(script.last()->text.isEmpty());
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("no"))));
+        EXPECT_EQ(stored(id).toByteArray(), QByteArray("keep"));
+    }
+}
+
+TEST_F(LargeObjectsTest, OnlyTheSystemsLargeObjectColumnsAreAccepted) {
+    EXPECT_TRUE(core::isLargeObjectColumn(QStringLiteral("员工照片"), QStringLiteral("照片")));
+    EXPECT_TRUE(core::isLargeObjectColumn(QStringLiteral("合同信息附件"), QStringLiteral("附件")));
+    EXPECT_TRUE(core::isLargeObjectColumn(QStringLiteral("合同附件"), QStringLiteral("附件")));
+    EXPECT_FALSE(core::isLargeObjectColumn(QStringLiteral("员工照片"), QStringLiteral("工号")));
+    EXPECT_FALSE(core::isLargeObjectColumn(QStringLiteral("员工照片; DROP TABLE 员工档案"), QStringLiteral("照片")));
+}
+
+// The caller stores the row: when it abandons its transaction, the appended
+// bytes go with it.
+TEST_F(LargeObjectsTest, LoadJoinsTheCallersTransaction) {
+    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("old"));
+    writeFile(path(QStringLiteral("in.bin")), QByteArray("new"));
+    {
+        db::Transaction tx;
+        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("in.bin"))));
+        EXPECT_EQ(db().transactionDepth(), 1);
+    }
+    EXPECT_EQ(stored(id).toByteArray(), QByteArray("old"));
+}
+
+}  // namespace
