@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -111,7 +112,10 @@ MDIForm1::MDIForm1() : backgroundPath_(defaultBackgroundPath()) {
     mdiArea->viewport()->installEventFilter(this);
     layout->addWidget(mdiArea, 1);
     buildMenus();
-    resize(1024, 720);
+    // Maximised; the geometry covers the screen too, for desktops without a
+    // window manager that would honour the state.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 
