@@ -1,0 +1,124 @@
+#include "core/KeyFilters.h"
+
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace core {
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kPoint = 46;
+constexpr int kMinus = 45;
+
+bool isAsciiDigit(int k) { return k >= '0' && k <= '9'; }
+
+// Refuses a key: the message in a plain box titled with the program's title.
+void refuse(int &keyAscii, const QString &message) {
+    dlg::MsgBox(message, dlg::vbOKOnly);
+    keyAscii = 0;
+}
+
+enum class BoxKind { Decimal, Digit };
+
+// Runs the filter of a box on one key code; false when it was refused.
+bool acceptKey(BoxKind kind, int keyAscii, const QLineEdit *box) {
+    int k = keyAscii;
+    if (kind == BoxKind::Decimal)
+        FilterDecimalKey(k, box);
+    else
+        FilterDigitKey(k);
+    return k != 0;
+}
+
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QLineEdit *box, BoxKind kind) : QObject(box), box_(box), kind_(kind) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o != box_)
+            return false;
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            const auto code = keyAsciiOf(k->key(), k->modifiers(), k->text());
+            return code && !acceptKey(kind_, *code, box_);
+        }
+        if (e->type() == QEvent::InputMethod) {
+            // Text from an input method arrives without key presses: each
+            // of its characters must pass as a typed key would.
+            auto *im = static_cast<QInputMethodEvent *>(e);
+            for (QChar c : im->commitString()) {
+                if (!acceptKey(kind_, c.unicode(), box_)) {
+                    QInputMethodEvent dropped;  // ends the composition, inserts nothing
+                    QCoreApplication::sendEvent(box_, &dropped);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *box_;
+    BoxKind kind_;
+};
+
+}  // namespace
+
+void FilterDecimalKey(int &keyAscii, const QString &boxText) {
+    const int k = keyAscii;
+    if (!(isAsciiDigit(k) || k == kBackspace || k == kPoint || k == kEnter || k == kMinus)) {
+        refuse(keyAscii, QStringLiteral("只能输入数字和小数点"));
+        return;
+    }
+    if (k == kPoint && boxText.contains(QLatin1Char('.')))
+        refuse(keyAscii, QStringLiteral("小数点已经存在"));
+}
+
+void FilterDecimalKey(int &keyAscii, const QLineEdit *box) {
+    FilterDecimalKey(keyAscii, box ? box->text() : QString());
+}
+
+void FilterDigitKey(int &keyAscii) {
+    const int k = keyAscii;
+    if (!(isAsciiDigit(k) || k == kBackspace || k == kEnter || k == kMinus))
+        refuse(keyAscii, QStringLiteral("只能输入数字"));
+}
+
+std::optional<int> keyAsciiOf(int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+    switch (key) {
+    case Qt::Key_Backspace: return kBackspace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kEnter;
+    case Qt::Key_Escape: return 27;
+    default: break;
+    }
+    // Control with a letter gives the control codes (copy 3, paste 22, cut 24).
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key - Qt::Key_A + 1;
+    if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127)
+        return std::nullopt;
+    return text.at(0).unicode();
+}
+
+void installDecimalKeyFilter(QLineEdit *box) { box->installEventFilter(new KeyFilter(box, BoxKind::Decimal)); }
+
+void installDigitKeyFilter(QLineEdit *box) { box->installEventFilter(new KeyFilter(box, BoxKind::Digit)); }
+
+std::optional<qint64> ParseWholeNumber(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?\\d{1,18}\\s*$"));
+    if (!re.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+}  // namespace core

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <qnamespace.h>
+#include <optional>
+
+class QLineEdit;
+
+// Key filters of amount and whole-number boxes. A box's KeyPress handler
+// passes its key code; a refused key is answered with a message and set to 0,
+// so that it never reaches the box.
+//
+// Pasted text and text set by the program pass no filter; a window reads such
+// a box with a strict parse when it uses the value (Money::parse for amounts,
+// ParseWholeNumber below for whole numbers) and refuses what does not parse.
+namespace core {
+
+// Amount boxes: digits, one ".", "-", Backspace and Enter. Any other key:
+// "只能输入数字和小数点"; a second ".": "小数点已经存在". `boxText` is the
+// box's whole current text (the selection does not matter).
+void FilterDecimalKey(int &keyAscii, const QString &boxText);
+void FilterDecimalKey(int &keyAscii, const QLineEdit *box);
+
+// Whole-number boxes: digits, "-", Backspace and Enter. Any other key, "."
+// included: "只能输入数字".
+void FilterDigitKey(int &keyAscii);
+
+// Installs the filter on a box as an event filter: typed keys and text
+// committed by an input method are checked before the box sees them. Keys
+// without a character (arrows, Delete, Home, Tab) pass.
+void installDecimalKeyFilter(QLineEdit *box);
+void installDigitKeyFilter(QLineEdit *box);
+
+// The character code that a key press gives the KeyPress handler, or
+// nullopt for keys that have none.
+std::optional<int> keyAsciiOf(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+
+// Strict parse of a whole-number box: optional sign and digits, blanks around
+// allowed; anything else (also "5-" or "--" that the filter lets through)
+// gives no value.
+std::optional<qint64> ParseWholeNumber(const QString &text);
+
+}  // namespace core

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+// What the privilege groups of a post say about the main window's menu
+// controls. Menu gating is a convenience: checks that protect data are in
+// the statements of the windows themselves.
+namespace core::privileges {
+
+// One row of a granted privilege group: the menu control it names and
+// whether that control is enabled.
+struct MenuGrant {
+    QString formName;
+    bool popedom = false;
+    bool operator==(const MenuGrant &) const = default;
+};
+
+// The rows of every group granted (授权 = 1) to the post, false before true,
+// so that applying them in order leaves enabled what any group enables.
+// Throws db::DbError when the statement fails or a row has no FormName or
+// Popedom; then nothing has been returned to apply.
+std::vector<MenuGrant> readMenuGrants(const QString &postCode);
+
+// Controls that stay enabled whatever the groups say: the 关于 menu with the
+// about and contact items (and the names of the log-out and exit items that
+// other menus of the family carry).
+bool isAlwaysEnabled(const QString &controlName);
+
+}  // namespace core::privileges

@@ -1,0 +1,80 @@
+#include "core/CoreWindows.h"
+#include "core/LogonContext.h"
+#include "core/MDIForm1.h"
+#include "core/Program.h"
+#include "core/frmAbout.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QMdiSubWindow>
+#include <QtTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AboutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::registerCoreWindows();
+        core::setEndProgramHandler([] {});
+        core::logon().clear();
+        core::logon().LogonUserId = core::kSuperuserId;  // no privilege tables read
+        main_ = form<MDIForm1>();
+        main_->Show();
+    }
+    void TearDown() override {
+        if (isFormLoaded<MDIForm1>())
+            main_->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::setEndProgramHandler(nullptr);
+        core::resetProgramEnded();
+        core::logon().clear();
+    }
+    frmAbout *openFromMenu() {
+        main_->menuControl(QStringLiteral("关于软件"))->trigger();
+        return dynamic_cast<frmAbout *>(Form::instanceOf(typeid(frmAbout)));
+    }
+    MDIForm1 *main_ = nullptr;
+};
+
+TEST_F(AboutTest, ShowsNameVersionAndOpensOnce) {
+    frmAbout *about = openFromMenu();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->Caption(), QStringLiteral("关于Calvett"));
+    EXPECT_EQ(about->Label7->text(), QStringLiteral("Tessaly1.0.0"));
+    EXPECT_EQ(about->lblTitle->text(), QStringLiteral("Calvett的一部分"));
+    ASSERT_NE(about->subWindow(), nullptr);
+    EXPECT_EQ(main_->mdiArea->activeSubWindow(), about->subWindow());
+    EXPECT_FALSE(about->subWindow()->windowFlags() & Qt::WindowSystemMenuHint);  // no control box
+
+    EXPECT_EQ(openFromMenu(), about);
+    EXPECT_EQ(main_->mdiArea->subWindowList().size(), 1);
+}
+
+TEST_F(AboutTest, SystemInformationIsNotAvailable) {
+    frmAbout *about = openFromMenu();
+    ASSERT_NE(about, nullptr);
+    dlg::DialogScript script;
+    QTest::mouseClick(about->cmdSysInfo, Qt::LeftButton);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->text, QStringLiteral("此时系统信息不可用"));
+    EXPECT_EQ(script.last()->buttons, dlg::vbOKOnly);
+    EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
+    EXPECT_TRUE(isFormLoaded<frmAbout>());
+}
+
+TEST_F(AboutTest, OkEnterAndEscapeClose) {
+    const std::function<void(frmAbout *)> closers[] = {
+        [](frmAbout *a) { QTest::mouseClick(a->cmdOK, Qt::LeftButton); },
+        [](frmAbout *a) { QTest::keyClick(a, Qt::Key_Escape); },
+        [](frmAbout *a) { QTest::keyClick(a->Label7, Qt::Key_Return); },
+    };
+    for (const auto &close : closers) {
+        frmAbout *about = openFromMenu();
+        ASSERT_NE(about, nullptr);
+        close(about);
+        EXPECT_FALSE(isFormLoaded<frmAbout>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
