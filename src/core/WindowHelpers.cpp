@@ -1,0 +1,130 @@
+#include "core/WindowHelpers.h"
+
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QWheelEvent>
+
+namespace {
+
+void centreNow(Form *w) {
+    QMdiArea *area = Form::mdiArea();
+    if (w->subWindow() && area) {
+        const float left = (toTwips(area->viewport()->width()) - w->WidthTw()) / 2.0f;
+        const float top = (toTwips(area->viewport()->height()) - w->HeightTw()) / 2.0f;
+        w->MoveTw(int(left), int(top));
+        return;
+    }
+    QRect box;
+    if (area)
+        box = QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    else if (QScreen *s = QGuiApplication::primaryScreen())
+        box = s->availableGeometry();
+    const float left = toTwips(box.x()) + (toTwips(box.width()) - w->WidthTw()) / 2.0f;
+    const float top = toTwips(box.y()) + (toTwips(box.height()) - w->HeightTw()) / 2.0f;
+    w->MoveTw(int(left), int(top));
+}
+
+// Centres a document child the first time it is shown in its frame.
+class CentreOnShow : public QObject {
+public:
+    explicit CentreOnShow(Form *f) : QObject(f), form_(f) { f->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Show && form_->subWindow()) {
+            centreNow(form_);
+            deleteLater();
+            form_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    Form *form_;
+};
+
+class WheelHook : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::Wheel || !wheelGrid)
+            return false;
+        auto *w = static_cast<QWheelEvent *>(e);
+        const int delta = w->angleDelta().y();
+        if (delta == 0 && w->angleDelta().x() != 0)
+            return false;  // a sideways wheel keeps the grid's own handling
+        WheelStep(wheelGrid, delta);
+        return true;
+    }
+    QPointer<FlexGrid> hooked;
+    QPointer<FlexGrid> wheelGrid;
+};
+
+WheelHook &hook() {
+    static WheelHook *h = new WheelHook;
+    return *h;
+}
+
+}  // namespace
+
+void CenterInMdi(Form *window) {
+    if (!window)
+        return;
+    if (window->isMdiChild() && Form::mdiArea() && !window->subWindow() && !window->isModalShown())
+        new CentreOnShow(window);
+    else
+        centreNow(window);
+}
+
+void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource) {
+    if (!grid || !fontSource)
+        return;
+    const QFontMetrics fm(fontSource->font());
+    for (int c = 0; c < grid->Cols(); ++c) {
+        if (grid->FixedAlignment(c) == flexAlignGeneral)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < grid->Rows(); ++r)
+            widest = std::max(widest, toTwips(fm.horizontalAdvance(grid->TextMatrix(r, c))) + 90);
+        if (widest != 0)
+            grid->setColWidth(c, widest);
+    }
+}
+
+void HookMouseWheel(FlexGrid *grid) {
+    if (!grid || hook().hooked == grid)
+        return;
+    UnhookMouseWheel();
+    hook().hooked = grid;
+    grid->viewport()->installEventFilter(&hook());
+}
+
+void UnhookMouseWheel() {
+    if (FlexGrid *g = hook().hooked)
+        g->viewport()->removeEventFilter(&hook());
+    hook().hooked = nullptr;
+}
+
+FlexGrid *HookedGrid() { return hook().hooked; }
+void setWheelGrid(FlexGrid *grid) { hook().wheelGrid = grid; }
+FlexGrid *WheelGrid() { return hook().wheelGrid; }
+
+void WheelStep(FlexGrid *grid, int delta) {
+    if (!grid)
+        return;
+    if (delta < 0) {
+        int i = grid->TopRow();
+        while (i < grid->Rows() && grid->RowIsVisible(i))
+            ++i;
+        grid->setTopRow(grid->TopRow() + 1);
+        if (i == grid->Rows() - 1)
+            grid->setTopRow(grid->TopRow() + 1);
+    } else if (grid->TopRow() > 0) {
+        grid->setTopRow(grid->TopRow() - 1);
+    }
+}

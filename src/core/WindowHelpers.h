@@ -1,0 +1,33 @@
+#pragma once
+
+class Form;
+class FlexGrid;
+class QWidget;
+
+// Places a window in the middle of the main window's document area:
+// left = (area width - window width) / 2, top likewise, so a window larger
+// than the area gets a negative left or top. A document child that is not
+// shown yet is placed when it is first shown (its frame is known only
+// then); a dialog is centred over the document area on the screen; with no
+// main window, on the screen.
+void CenterInMdi(Form *window);
+
+// Sets each column's width to its widest cell text (fixed rows included)
+// plus 90 twips, measured with fontSource's font. A column whose fixed
+// alignment is general (9) keeps its width. An empty column becomes 90 wide.
+void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource);
+
+// Mouse-wheel scrolling of a grid one row per wheel step. HookMouseWheel
+// makes the wheel events of a grid scroll the wheel grid (setWheelGrid)
+// instead of the grid's own scrolling; UnhookMouseWheel gives the grid its
+// own wheel back. One grid is hooked at a time: hooking another unhooks the
+// first. The wheel grid stays set after unhooking.
+void HookMouseWheel(FlexGrid *grid);
+void UnhookMouseWheel();
+FlexGrid *HookedGrid();
+void setWheelGrid(FlexGrid *grid);
+FlexGrid *WheelGrid();
+// One wheel step on a grid: delta < 0 (towards the user) scrolls down by a
+// row (by two when the first row not fully shown is the last row), delta >= 0
+// scrolls up by a row.
+void WheelStep(FlexGrid *grid, int delta);
