@@ -8,6 +8,10 @@ void fill(const db::Db &db, QTextStream &out) {
         throw db::DbError(-1, QStringLiteral("数据库里已经有员工，演示数据只装入空数据库"));
     db::Transaction tx(db);
     fillOrganisation(db, out);
+    fillSubjects(db, out);
+    fillCategories(db, out);
+    fillPlan(db, out);
+    fillFunds(db, out);
     tx.commit();
 }
 

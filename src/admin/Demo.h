@@ -12,7 +12,12 @@ inline const QString kDemoPassword = QStringLiteral("123456");
 // Fills an empty database in one transaction and says what it added.
 void fill(const db::Db &db, QTextStream &out);
 
-// Each area adds its own rows; they run in this order.
+// Each area adds its own rows; they run in this order, each may use the
+// rows of the ones before it.
 void fillOrganisation(const db::Db &db, QTextStream &out);
+void fillSubjects(const db::Db &db, QTextStream &out);    // finance subjects, invoice-subject mapping
+void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
+void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
+void fillFunds(const db::Db &db, QTextStream &out);       // funds, receipts, allocations, quotas, reimbursements
 
 }  // namespace admin::demo

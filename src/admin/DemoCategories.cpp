@@ -1,0 +1,10 @@
+#include "admin/Demo.h"
+
+namespace admin::demo {
+
+void fillCategories(const db::Db &db, QTextStream &out) {
+    (void)db;
+    (void)out;
+}
+
+}  // namespace admin::demo
