@@ -3,6 +3,8 @@
 #include "core/Program.h"
 #include "core/CoreWindows.h"
 #include "core/frmLogin.h"
+#include "masterdata/MasterdataWindows.h"
+#include "plan/PlanWindows.h"
 
 #include <QApplication>
 
@@ -11,6 +13,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setQuitOnLastWindowClosed(false);
     core::registerCoreWindows();
+    masterdata::registerMasterdataWindows();
+    plan::registerPlanWindows();
 
     QStringList args = QApplication::arguments().mid(1);
     core::setCommandLine(args.join(QLatin1Char(' ')));

@@ -1,0 +1,8 @@
+#include "masterdata/MasterdataWindows.h"
+
+#include "platform/ui/forms/Form.h"
+
+namespace masterdata {
+void registerMasterdataWindows() {
+}
+}  // namespace masterdata
