@@ -1,8 +1,10 @@
 #include "plan/PlanWindows.h"
 
+#include "plan/frm预算计划.h"
 #include "platform/ui/forms/Form.h"
 
 namespace plan {
 void registerPlanWindows() {
+    registerWindow<frm预算计划>(QStringLiteral("frm预算计划"));
 }
 }  // namespace plan

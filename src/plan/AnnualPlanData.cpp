@@ -1,0 +1,217 @@
+#include "plan/AnnualPlanData.h"
+
+#include "platform/util/Dates.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace plan {
+
+namespace {
+
+QDateTime serverNow(const db::Db &db) {
+    const QDateTime now = dates::fromDb(db.scalar(QStringLiteral("SELECT ") + db.dialect().now()));
+    if (!now.isValid())
+        throw db::DbError(-1, QStringLiteral("无法读取服务器时间"));
+    return now;
+}
+
+QVariant remarkValue(const QString &remark) {
+    return remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark);
+}
+
+QString rowName(const AnnualPlanRow &r) {
+    return QStringLiteral("经费类别“%1 %2”的经费科目“%3 %4”")
+        .arg(r.categoryCode, r.categoryName, r.itemCode, r.itemName);
+}
+
+bool planExists(const db::Db &db, const QString &number) {
+    return !db.scalar(QStringLiteral("SELECT ID FROM 预算计划 WHERE 计划编号 = ?"), {number}).isNull();
+}
+
+bool planStarted(const db::Db &db, const QString &number) {
+    return !db.scalar(QStringLiteral("SELECT ID FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NOT NULL"),
+                      {number}).isNull();
+}
+
+PlanChange whyNothingChanged(const db::Db &db, const QString &number) {
+    return planStarted(db, number) ? PlanChange::Started : PlanChange::Gone;
+}
+
+void refuseRepeatedRows(const std::vector<AnnualPlanRow> &rows) {
+    QSet<QString> seen;
+    for (const AnnualPlanRow &r : rows) {
+        const QString key = r.categoryCode + QChar(0) + r.itemCode;
+        if (seen.contains(key))
+            throw PlanConflict(rowName(r) + QStringLiteral("在计划中出现了两次，请删除其中一行后再保存。"));
+        seen.insert(key);
+    }
+}
+
+void updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
+               const QDateTime &now) {
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
+                       "CzyDH = ?, UpdateDate = ? WHERE ID = ? AND 计划编号 = ?"),
+        {QVariant::fromValue(r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, remarkValue(r.remark),
+         userId, now, r.id, number});
+    if (n != 1)
+        throw PlanConflict(rowName(r) + QStringLiteral("已被其他用户删除，请重新加载计划后再修改。"));
+}
+
+void insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
+               const QDateTime &now) {
+    const QVariant stored = db.scalar(
+        QStringLiteral("SELECT ID FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
+        {number, r.categoryCode, r.itemCode});
+    if (!stored.isNull())
+        throw PlanConflict(rowName(r) + QStringLiteral("已由其他用户保存，请重新加载计划后再修改。"));
+    db.exec(QStringLiteral("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, "
+                           "用于报销, 是否结转, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {number, r.categoryCode, r.categoryName, r.itemCode, r.itemName, QVariant::fromValue(r.amount),
+             r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, remarkValue(r.remark), userId, now});
+}
+
+// One attempt of the save. `creatingHeader` tells the caller whether a
+// failure came from inserting the plan header.
+QString writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId,
+                  bool &creatingHeader) {
+    const QString number = annualPlanNumber(year);
+    db::Transaction tx(db);
+    const QDateTime now = serverNow(db);
+    if (!planExists(db, number)) {
+        creatingHeader = true;
+        db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度, CzyDH, UpdateDate) VALUES (?, ?, ?, ?)"),
+                {number, year, userId, now});
+        creatingHeader = false;
+    }
+    for (const AnnualPlanRow &r : rows) {
+        if (r.id != 0)
+            updateRow(db, number, r, userId, now);
+        else
+            insertRow(db, number, r, userId, now);
+    }
+    tx.commit();
+    return number;
+}
+
+}  // namespace
+
+QString annualPlanNumber(int year) { return QStringLiteral("JH-") + QString::number(year); }
+
+std::vector<FundCategory> loadFundCategories(const db::Db &db, int year) {
+    const db::Dialect &d = db.dialect();
+    const QString y = QString::number(year);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 经费类别编号, 经费类别名称, 底色 FROM 经费类别设置 "
+                                         "WHERE (终止日期 IS NULL OR %1 >= ?) AND %2 <= ? ORDER BY 经费类别编号")
+                              .arg(d.yearText(QStringLiteral("终止日期")), d.yearText(QStringLiteral("开始日期"))),
+                          {y, y});
+    std::vector<FundCategory> out;
+    while (q.next()) {
+        FundCategory c{q.value(0).toString(), q.value(1).toString(), std::nullopt};
+        const QVariant colour = q.value(2);
+        if (!colour.isNull() && colour.toLongLong() != 0)
+            c.colour = OleColorValue(colour.toLongLong());
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<FundingItem> loadFundingItems(const db::Db &db, int year) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 科目代号, 科目名称 FROM 财务科目 "
+                                         "WHERE (终止日期 IS NULL OR %1 >= ?) ORDER BY 科目代号")
+                              .arg(db.dialect().yearText(QStringLiteral("终止日期"))),
+                          {QString::number(year)});
+    std::vector<FundingItem> out;
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 计划编号, 年度, 审核完成日期 FROM 预算计划 WHERE 计划编号 = ?"),
+                          {annualPlanNumber(year)});
+    if (!q.next())
+        return std::nullopt;
+    return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2))};
+}
+
+std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, "
+                                         "是否结转, 备注 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
+                          {planNumber});
+    std::vector<AnnualPlanRow> out;
+    while (q.next()) {
+        AnnualPlanRow r;
+        r.id = q.value(0).toLongLong();
+        r.categoryCode = q.value(1).toString();
+        r.categoryName = q.value(2).toString();
+        r.itemCode = q.value(3).toString();
+        r.itemName = q.value(4).toString();
+        r.amount = Money::fromVariant(q.value(5));
+        r.forReimbursement = q.value(6).toInt() == 1;
+        r.carryOver = q.value(7).toInt() == 1;
+        r.remark = q.value(8).toString();
+        out.push_back(r);
+    }
+    return out;
+}
+
+QString saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId) {
+    refuseRepeatedRows(rows);
+    bool creatingHeader = false;
+    try {
+        return writePlan(db, year, rows, userId, creatingHeader);
+    } catch (const db::DbError &e) {
+        // Another workstation inserted the plan between our look-up and our
+        // insert: its unique number refused ours. Use that plan.
+        if (!creatingHeader || !db::isUniqueViolation(e) || db.transactionDepth() > 0)
+            throw;
+    }
+    creatingHeader = false;
+    return writePlan(db, year, rows, userId, creatingHeader);
+}
+
+PlanChange startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId) {
+    const QDateTime now = serverNow(db);
+    const int n = db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? "
+                                                 "WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
+                                  {now.date(), userId, now, planNumber});
+    return n == 1 ? PlanChange::Done : whyNothingChanged(db, planNumber);
+}
+
+PlanChange deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId) {
+    const int n = db.execAffected(
+        QStringLiteral("DELETE FROM 预算详细 WHERE ID = ? AND 计划编号 = ? AND EXISTS "
+                       "(SELECT 1 FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL)"),
+        {rowId, planNumber, planNumber});
+    return n == 1 ? PlanChange::Done : whyNothingChanged(db, planNumber);
+}
+
+PlanChange deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
+    db::Transaction tx(db);
+    const int n = db.execAffected(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
+                                  {planNumber});
+    if (n != 1)
+        return whyNothingChanged(db, planNumber);  // the guard rolls back
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {planNumber});
+    tx.commit();
+    return PlanChange::Done;
+}
+
+std::pair<QString, QString> splitCodeAndName(const QString &text) {
+    const QString t = text.trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {t, QString()};
+    return {t.left(blank), t.mid(blank + 1).trimmed()};
+}
+
+std::optional<Money> parsePlanAmount(const QString &text) {
+    const std::optional<Money> m = Money::parse(text.trimmed());
+    if (!m || m->units() % 100 != 0)
+        return std::nullopt;
+    return m;
+}
+
+}  // namespace plan

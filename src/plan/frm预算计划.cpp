@@ -1,0 +1,705 @@
+#include "plan/frm预算计划.h"
+
+#include "core/ChineseCapitals.h"
+#include "core/Connection.h"
+#include "core/ErrorMessages.h"
+#include "core/KeyFilters.h"
+#include "core/LogonContext.h"
+#include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <tuple>
+
+using namespace plan;
+
+namespace {
+
+const QString kGridFormat = QStringLiteral(
+    "<序  |<经费类别                         |<经费科目代号              |<经费科目名称                                 "
+    "|>年度预算额度     |^用于报销|^年度结转|<备注                                                                   |");
+const QString kYes = QStringLiteral("是");
+const QString kSystemTitle = QStringLiteral("系统提示");
+
+constexpr int kBarHeightTw = 615;
+constexpr int kEditWidthTw = 8595;
+constexpr int kEditHeightTw = 5325;
+constexpr int kQueryWidthTw = 3645;
+constexpr int kQueryHeightTw = 2775;
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height) {
+    auto *l = new QLabel(text, parent);
+    placeTw(l, left, top, width, height);
+    return l;
+}
+
+void styleLabel(QLabel *l, OleColorValue colour, const QString &family, double points, bool bold) {
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, OleColor(colour));
+    l->setPalette(p);
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
+    auto *b = new QPushButton(caption, parent);
+    placeTw(b, left, top, width, height);
+    return b;
+}
+
+// The hourglass while saving; normal again before any message.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore() {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+        on_ = false;
+    }
+
+private:
+    bool on_ = true;
+};
+
+}  // namespace
+
+frm预算计划::frm预算计划() {
+    setCaption(QStringLiteral("预算计划"));
+    resize(tw(15360), tw(9000));
+
+    Label1[2] = label(this, QStringLiteral("经费预算计划："), 120, 90, 2400, 390);
+    styleLabel(Label1[2], RGB(255, 128, 0), QStringLiteral("宋体"), 15.75, true);
+    Label1[9] = label(this, QString(), 2550, 105, 9000, 360);
+    styleLabel(Label1[9], vbRed, QStringLiteral("微软雅黑"), 12, false);
+
+    MS1 = new FlexGrid(this);
+    placeTw(MS1, 30, 510, 15000, 6000);
+    MS1->setFormatString(kGridFormat);
+    MS1->setColWidth(colId, 0);
+    MS1->setMergeCol(colCategory, true);
+    MS1->setHighLight(0);  // the clicked row is painted by the window, column 1 keeping its colour
+
+    buildButtonBar();
+    buildStatusBar();
+    buildEditPanel();
+    buildQueryPanel();
+    connectEvents();
+}
+
+void frm预算计划::buildButtonBar() {
+    Picture1 = new PictureBox(this);
+    const struct { QPushButton *&b; const char *caption; } buttons[] = {
+        {Command12, "导出到Excel"}, {Command2, "新增经费项目"}, {Command7, "修改经费项目"},
+        {Command8, "删除经费项目"}, {Command1, "保存计划"},      {Command16, "删除计划"},
+        {Command4, "开始执行"},     {Command13, "计划查询"},     {Command9, "退出"},
+    };
+    int left = 120;
+    for (const auto &b : buttons) {
+        b.b = button(Picture1, QString::fromUtf8(b.caption), left, 105, 1380, 405);
+        left += 1500;
+    }
+    Command7->setEnabled(false);
+    Command8->setEnabled(false);
+}
+
+void frm预算计划::buildStatusBar() {
+    StatusBar2 = new StatusBar(this);
+    StatusBar2->AddPanel(QStringLiteral("部门"), sbrText, 600);
+    StatusBar2->AddPanel(QString(), sbrText, 2800);
+    StatusBar2->AddPanel(QStringLiteral("岗位"), sbrText, 600);
+    StatusBar2->AddPanel(QString(), sbrText, 2800);
+    StatusBar2->AddPanel(QString(), sbrDate, 1500);
+    StatusBar2->AddPanel(QString(), sbrTime, 1000);
+}
+
+void frm预算计划::buildEditPanel() {
+    Picture3 = new PictureBox(this);
+    Picture3->setBorderStyle(1);
+    Picture3->resize(tw(kEditWidthTw), tw(kEditHeightTw));
+
+    label(Picture3, QStringLiteral("经费类别"), 120, 195, 840, 300);
+    Text1 = new QLineEdit(Picture3);
+    placeTw(Text1, 960, 150, 3135, 330);
+    Command5 = button(Picture3, QStringLiteral("…"), 4095, 150, 360, 330);
+    label(Picture3, QStringLiteral("经费科目"), 4650, 195, 840, 300);
+    Text2 = new QLineEdit(Picture3);
+    placeTw(Text2, 5490, 150, 2610, 330);
+    Command6 = button(Picture3, QStringLiteral("…"), 8100, 150, 360, 330);
+    Text1->setReadOnly(true);
+    Text2->setReadOnly(true);
+
+    label(Picture3, QStringLiteral("预算额度"), 120, 945, 840, 300);
+    Text3 = new QLineEdit(Picture3);
+    placeTw(Text3, 960, 900, 3135, 330);
+    Text3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    core::installDecimalKeyFilter(Text3);
+    Check1 = new CheckBox(QStringLiteral("用于报销"), Picture3);
+    placeTw(Check1, 4650, 915, 1500, 300);
+    Check2 = new CheckBox(QStringLiteral("年度结转"), Picture3);
+    placeTw(Check2, 6300, 915, 1500, 300);
+
+    Label1[10] = label(Picture3, QStringLiteral("大写："), 960, 1350, 7500, 360);
+    styleLabel(Label1[10], RGB(0, 0, 255), QStringLiteral("微软雅黑"), 10.5, false);
+
+    label(Picture3, QStringLiteral("备注"), 120, 1860, 840, 300);
+    Text4 = new QPlainTextEdit(Picture3);
+    placeTw(Text4, 960, 1830, 7500, 2400);
+    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Label1[8] = label(Picture3, QString(), 240, 4560, 4000, 450);
+    styleLabel(Label1[8], RGB(255, 128, 0), QStringLiteral("微软雅黑"), 14.25, false);
+    Command11 = button(Picture3, QStringLiteral("确定"), 5700, 4620, 1215, 405);
+    Command10 = button(Picture3, QStringLiteral("关闭"), 7080, 4620, 1215, 405);
+
+    TreeView1 = new TreeView(Picture3);
+    placeTw(TreeView1, 90, 510, 4185, 4740);
+    List1 = new ListBox(Picture3);
+    placeTw(List1, 4650, 510, 3825, 4710);
+    TreeView1->hide();
+    List1->hide();
+    Picture3->hide();
+}
+
+void frm预算计划::buildQueryPanel() {
+    Picture2 = new PictureBox(this);
+    Picture2->setBorderStyle(1);
+    Picture2->setBackColor(vbWindowBackground);
+    Picture2->resize(tw(kQueryWidthTw), tw(kQueryHeightTw));
+    Label1[1] = label(Picture2, QStringLiteral("预算计划查询"), 480, 180, 2700, 420);
+    styleLabel(Label1[1], RGB(255, 128, 0), QStringLiteral("宋体"), 15.75, true);
+    label(Picture2, QStringLiteral("请输入年份"), 360, 930, 1200, 300);
+    Text5 = new QLineEdit(Picture2);
+    placeTw(Text5, 1560, 885, 1500, 330);
+    Text5->setAlignment(Qt::AlignCenter);
+    Text5->setMaxLength(4);
+    core::installDigitKeyFilter(Text5);
+    QLabel *hint = label(Picture2, QStringLiteral("年份格式 2014"), 1560, 1320, 1800, 300);
+    styleLabel(hint, vbBlue, font().family(), font().pointSizeF(), false);
+    Command14 = button(Picture2, QStringLiteral("确定"), 480, 2010, 1155, 405);
+    Command15 = button(Picture2, QStringLiteral("关闭"), 1995, 2010, 1155, 405);
+    Picture2->hide();
+}
+
+void frm预算计划::connectEvents() {
+    const auto click = [this](QPushButton *b, void (frm预算计划::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    click(Command1, &frm预算计划::Command1_Click);
+    click(Command2, &frm预算计划::Command2_Click);
+    click(Command4, &frm预算计划::Command4_Click);
+    click(Command5, &frm预算计划::Command5_Click);
+    click(Command6, &frm预算计划::Command6_Click);
+    click(Command7, &frm预算计划::Command7_Click);
+    click(Command8, &frm预算计划::Command8_Click);
+    click(Command10, &frm预算计划::Command10_Click);
+    click(Command11, &frm预算计划::Command11_Click);
+    click(Command12, &frm预算计划::exportPlan);
+    click(Command13, &frm预算计划::Command13_Click);
+    click(Command14, &frm预算计划::Command14_Click);
+    click(Command15, &frm预算计划::Command15_Click);
+    click(Command16, &frm预算计划::Command16_Click);
+    connect(Command9, &QPushButton::clicked, this, [this] { Unload(); });
+
+    connect(MS1, &FlexGrid::Click, this, [this] { MS1_Click(); });
+    connect(MS1, &FlexGrid::KeyPress, this, [this](int &k) { MS1_KeyPress(k); });
+    connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) {
+        Text1->setText(n->Text());
+        TreeView1->hide();
+    });
+    connect(List1, &ListBox::Click, this, [this] {
+        if (List1->ListIndex() < 0)
+            return;
+        Text2->setText(List1->List(List1->ListIndex()));
+        List1->hide();
+    });
+    events::onGotFocus(Text1, [this] { List1->hide(); });
+    events::onGotFocus(Text2, [this] { TreeView1->hide(); });
+    for (QWidget *w : {static_cast<QWidget *>(Text3), static_cast<QWidget *>(Text4)})
+        events::onGotFocus(w, [this] {
+            TreeView1->hide();
+            List1->hide();
+        });
+    connect(Text3, &QLineEdit::textChanged, this, [this](const QString &t) {
+        Label1[10]->setText(QStringLiteral("大写：") + core::AmountToChineseCapitals(t));
+    });
+}
+
+// ------------------------------------------------------------------ opening
+
+void frm预算计划::Form_Load() {
+    const QDate today = core::GetServerDate();
+    if (!today.isValid())
+        return;
+    currentYear_ = yearShown_ = today.year();
+    try {
+        获取经费类别(currentYear_);
+        获取经费项目(currentYear_);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    StatusBar2->Panels(2)->setText(QLatin1Char(' ') + core::logon().LogonDeptName);
+    StatusBar2->Panels(4)->setText(QLatin1Char(' ') + core::logon().LogonPostName);
+    MS1->setColWidth(colId, 0);
+    加载计划(yearShown_);
+}
+
+void frm预算计划::Form_Activate() {
+    if (QMdiSubWindow *sub = subWindow())
+        sub->showMaximized();
+    else
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frm预算计划::Form_Resize() {
+    const int sbHeight = StatusBar2->sizeHint().height();
+    StatusBar2->setGeometry(0, height() - sbHeight, width(), sbHeight);
+    Picture1->setGeometry(0, height() - sbHeight - tw(kBarHeightTw), width(), tw(kBarHeightTw));
+    Label1[9]->resize(std::max(0, width() - Label1[9]->x()), Label1[9]->height());
+
+    const int gridWidth = std::max(0, width() - MS1->x() - tw(45));
+    MS1->resize(gridWidth, std::max(0, Picture1->y() - MS1->y()));
+    int s = 0;
+    for (int c = colNo; c < colRemark; ++c)
+        s += MS1->ColWidth(c);
+    const int gridTw = toTwips(gridWidth);
+    MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
+
+    layoutEditPanel();
+    layoutQueryPanel();
+}
+
+void frm预算计划::layoutEditPanel() {
+    const int top = Picture1->y() + Picture1->height() - tw(kEditHeightTw);
+    Picture3->setGeometry(tw(30), top, std::max(tw(kEditWidthTw), width() - tw(60)), tw(kEditHeightTw));
+}
+
+void frm预算计划::layoutQueryPanel() {
+    Picture2->move((width() - Picture2->width()) / 2, (height() - Picture2->height()) / 2);
+}
+
+void frm预算计划::获取经费类别(int year) {
+    TreeView1->Nodes().Clear();
+    for (const FundCategory &c : loadFundCategories(db::Db::shared(), year)) {
+        Node *n = TreeView1->Nodes().Add(QStringLiteral("J") + c.code, c.text());
+        if (n && c.colour)
+            n->setBackColor(*c.colour);
+    }
+}
+
+void frm预算计划::获取经费项目(int year) {
+    List1->Clear();
+    for (const FundingItem &i : loadFundingItems(db::Db::shared(), year))
+        List1->AddItem(i.text());
+}
+
+// --------------------------------------------------------------- the plan
+
+void frm预算计划::加载计划(int year) {
+    Command8->setEnabled(false);
+    Command7->setEnabled(false);
+    emptyGrid();
+    planNumber_.clear();
+    locked_ = false;
+    try {
+        const std::optional<AnnualPlanHeader> header = loadAnnualPlan(db::Db::shared(), year);
+        if (!header) {
+            Label1[9]->setText(QString::number(year) + QStringLiteral("年度经费预算计划尚未制定"));
+            Command4->setEnabled(false);
+        } else {
+            planNumber_ = header->number;
+            locked_ = header->isStarted();
+            showCaption();
+            Command4->setEnabled(!locked_);
+            Command16->setEnabled(!locked_);
+            showPlanRows(loadAnnualPlanRows(db::Db::shared(), planNumber_));
+        }
+        Command2->setEnabled(year == currentYear_);
+    } catch (const db::DbError &e) {
+        MS1->setRedraw(true);
+        core::showDescriptionError(e);
+    }
+}
+
+void frm预算计划::showCaption() {
+    Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度 计划编号：") + planNumber_ +
+                       (locked_ ? QStringLiteral(" [已开始执行]") : QStringLiteral(" [尚未执行]")));
+}
+
+void frm预算计划::showPlanRows(const std::vector<AnnualPlanRow> &rows) {
+    MS1->setRedraw(false);
+    for (const AnnualPlanRow &r : rows)
+        appendRow(r);
+    MS1->setRedraw(true);
+}
+
+void frm预算计划::appendRow(const AnnualPlanRow &r) {
+    MS1->AddItem(QString());
+    const int row = MS1->Rows() - 1;
+    const QString texts[colCount] = {
+        QString::number(row),
+        r.categoryCode + QLatin1Char(' ') + r.categoryName,
+        r.itemCode,
+        r.itemName,
+        r.amount.toGrouped(),
+        r.forReimbursement ? kYes : QString(),
+        r.carryOver ? kYes : QString(),
+        r.remark,
+        r.id != 0 ? QString::number(r.id) : QString(),
+    };
+    for (int c = 0; c < colCount; ++c)
+        MS1->setTextMatrix(row, c, texts[c]);
+    const OleColorValue colour = categoryColour(r.categoryCode);
+    if (colour != MS1->BackColor())
+        paintRow(row, colCategory, colour, MS1->ForeColor());
+}
+
+std::vector<AnnualPlanRow> frm预算计划::gridRows() const {
+    std::vector<AnnualPlanRow> rows;
+    for (int r = 1; r < MS1->Rows(); ++r) {
+        AnnualPlanRow row;
+        row.id = MS1->TextMatrix(r, colId).toLongLong();
+        std::tie(row.categoryCode, row.categoryName) = splitCodeAndName(MS1->TextMatrix(r, colCategory));
+        row.itemCode = MS1->TextMatrix(r, colItemCode);
+        row.itemName = MS1->TextMatrix(r, colItemName);
+        row.amount = Money::parse(MS1->TextMatrix(r, colAmount)).value_or(Money());
+        row.forReimbursement = MS1->TextMatrix(r, colReimburse) == kYes;
+        row.carryOver = MS1->TextMatrix(r, colCarryOver) == kYes;
+        row.remark = MS1->TextMatrix(r, colRemark);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool frm预算计划::gridHasRow(const QString &categoryCode, const QString &itemCode) const {
+    for (int r = 1; r < MS1->Rows(); ++r) {
+        if (splitCodeAndName(MS1->TextMatrix(r, colCategory)).first == categoryCode &&
+            MS1->TextMatrix(r, colItemCode) == itemCode)
+            return true;
+    }
+    return false;
+}
+
+// The colour of the category's tree node, or the grid's own background.
+OleColorValue frm预算计划::categoryColour(const QString &categoryCode) const {
+    const Node *n = TreeView1->Nodes().Item(QStringLiteral("J") + categoryCode);
+    return n ? n->BackColor() : MS1->BackColor();
+}
+
+void frm预算计划::paintRow(int row, int fromCol, OleColorValue back, OleColorValue fore) {
+    const int r = MS1->Row(), c = MS1->Col();
+    MS1->setRow(row);
+    MS1->setCol(fromCol);
+    MS1->setRowSel(row);
+    MS1->setColSel(colCount - 1);
+    MS1->setFillStyle(flexFillRepeat);
+    MS1->setCellBackColor(back);
+    MS1->setCellForeColor(fore);
+    MS1->setFillStyle(flexFillSingle);
+    MS1->setRow(r);
+    MS1->setCol(c);
+}
+
+void frm预算计划::emptyGrid() {
+    MS1->setRows(1);
+    highlighted_ = 0;
+}
+
+void frm预算计划::renumberFrom(int row) {
+    for (int r = row; r < MS1->Rows(); ++r)
+        MS1->setTextMatrix(r, colNo, QString::number(r));
+}
+
+// ------------------------------------------------------------ grid rows
+
+void frm预算计划::MS1_Click() {
+    Command8->setEnabled(false);
+    Command7->setEnabled(false);
+    Picture3->hide();
+    if (MS1->Rows() <= 1 || MS1->Row() < 1)
+        return;
+    if (yearShown_ == currentYear_) {
+        Command8->setEnabled(!locked_);
+        Command7->setEnabled(true);
+    }
+    selectRow();
+}
+
+void frm预算计划::MS1_KeyPress(int &keyAscii) {
+    if (keyAscii != vbKeyReturn || MS1->Row() >= MS1->Rows() - 1)
+        return;
+    MS1->setRow(MS1->Row() + 1);
+    MS1_Click();
+}
+
+void frm预算计划::selectRow() {
+    MS1->setRedraw(false);
+    unhighlight();
+    highlighted_ = MS1->Row();
+    paintRow(highlighted_, colItemCode, MS1->BackColorSel(), MS1->ForeColorSel());
+    MS1->setRedraw(true);
+}
+
+void frm预算计划::unhighlight() {
+    if (highlighted_ < 1 || highlighted_ >= MS1->Rows())
+        return;
+    const QString code = splitCodeAndName(MS1->TextMatrix(highlighted_, colCategory)).first;
+    paintRow(highlighted_, colItemCode, categoryColour(code), MS1->ForeColor());
+}
+
+// ------------------------------------------------------------ edit panel
+
+void frm预算计划::Command2_Click() {
+    adding_ = true;
+    Label1[8]->setText(QStringLiteral("状态：新增"));
+    Text1->clear();
+    Text2->clear();
+    Text3->clear();
+    Text4->clear();
+    Text1->setReadOnly(false);
+    Text2->setReadOnly(false);
+    Command5->setEnabled(true);
+    Command6->setEnabled(true);
+    Picture3->show();
+    Picture3->raise();
+}
+
+void frm预算计划::Command7_Click() {
+    const int row = MS1->Row();
+    if (row < 1 || row >= MS1->Rows())
+        return;
+    adding_ = false;
+    Label1[8]->setText(QStringLiteral("状态：修改"));
+    Text1->setText(MS1->TextMatrix(row, colCategory));
+    Text2->setText(MS1->TextMatrix(row, colItemCode) + QLatin1Char(' ') + MS1->TextMatrix(row, colItemName));
+    Text3->setText(Money::parse(MS1->TextMatrix(row, colAmount)).value_or(Money()).toPlain());
+    Check1->setValue(MS1->TextMatrix(row, colReimburse) == kYes ? vbChecked : vbUnchecked);
+    Check2->setValue(MS1->TextMatrix(row, colCarryOver) == kYes ? vbChecked : vbUnchecked);
+    Text4->setPlainText(MS1->TextMatrix(row, colRemark));
+    // A row keeps its category and item; only amount, flags and remark change.
+    Text1->setReadOnly(true);
+    Text2->setReadOnly(true);
+    Command5->setEnabled(false);
+    Command6->setEnabled(false);
+    Picture3->show();
+    Picture3->raise();
+}
+
+void frm预算计划::Command5_Click() {
+    placeTw(TreeView1, 90, 510, 4185, 4740);
+    List1->hide();
+    TreeView1->show();
+    TreeView1->raise();
+}
+
+void frm预算计划::Command6_Click() {
+    placeTw(List1, 4650, 510, 3825, 4710);
+    List1->setListIndex(-1);  // so that choosing the same item again is seen
+    List1->show();
+    List1->raise();
+    TreeView1->hide();
+}
+
+void frm预算计划::Command10_Click() { Picture3->hide(); }
+
+void frm预算计划::Command11_Click() {
+    const auto [categoryCode, categoryName] = splitCodeAndName(Text1->text());
+    const auto [itemCode, itemName] = splitCodeAndName(Text2->text());
+    const QString amountText = Text3->text().trimmed();
+    if (categoryCode.isEmpty() || categoryName.isEmpty() || itemCode.isEmpty() || itemName.isEmpty() ||
+        amountText.isEmpty()) {
+        dlg::MsgBox(QString());  // a required value is missing
+        return;
+    }
+    const std::optional<Money> amount = parsePlanAmount(amountText);
+    if (!amount) {
+        dlg::MsgBox(QStringLiteral("预算额度“%1”不是有效的金额：只能是数字，最多两位小数。").arg(amountText),
+                    dlg::vbInformation);
+        return;
+    }
+    if (!adding_) {
+        修改项目(*amount);
+        return;
+    }
+    if (gridHasRow(categoryCode, itemCode)) {
+        dlg::MsgBox(QStringLiteral("经费类别“%1”中已有经费科目“%2”，同一经费科目在一个类别中只能有一行。")
+                        .arg(Text1->text().trimmed(), Text2->text().trimmed()),
+                    dlg::vbInformation);
+        return;
+    }
+    新项目(*amount);
+}
+
+void frm预算计划::新项目(Money amount) {
+    AnnualPlanRow r;
+    std::tie(r.categoryCode, r.categoryName) = splitCodeAndName(Text1->text());
+    std::tie(r.itemCode, r.itemName) = splitCodeAndName(Text2->text());
+    r.amount = amount;
+    r.forReimbursement = Check1->Value() == vbChecked;
+    r.carryOver = Check2->Value() == vbChecked;
+    r.remark = Text4->toPlainText();
+    appendRow(r);
+    MS1->setRow(MS1->Rows() - 1);
+    Text2->clear();
+    Text3->clear();
+    Text4->clear();
+}
+
+void frm预算计划::修改项目(Money amount) {
+    const int row = MS1->Row();
+    if (row >= 1 && row < MS1->Rows()) {
+        MS1->setTextMatrix(row, colAmount, amount.toGrouped());
+        MS1->setTextMatrix(row, colReimburse, Check1->Value() == vbChecked ? kYes : QString());
+        MS1->setTextMatrix(row, colCarryOver, Check2->Value() == vbChecked ? kYes : QString());
+        MS1->setTextMatrix(row, colRemark, Text4->toPlainText());
+    }
+    Picture3->hide();
+}
+
+// --------------------------------------------------------------- actions
+
+void frm预算计划::Command8_Click() {
+    const int row = MS1->Row();
+    if (row < 1 || row >= MS1->Rows())
+        return;
+    const qint64 id = MS1->TextMatrix(row, colId).toLongLong();
+    if (id != 0) {
+        PlanChange result;
+        try {
+            result = deleteAnnualPlanRow(db::Db::shared(), planNumber_, id);
+        } catch (const db::DbError &e) {
+            core::showDescriptionError(e);
+            return;
+        }
+        if (result == PlanChange::Started) {
+            tellChangedMeanwhile(result);
+            加载计划(yearShown_);
+            return;
+        }
+        // Done, or already deleted elsewhere: either way it is no longer stored.
+    }
+    if (MS1->Rows() < 3) {
+        emptyGrid();
+    } else {
+        MS1->RemoveItem(row);
+        renumberFrom(row);
+    }
+    highlighted_ = 0;
+    Command7->setEnabled(false);
+    Command8->setEnabled(false);
+}
+
+void frm预算计划::Command1_Click() {
+    WaitCursor wait;
+    try {
+        saveAnnualPlan(db::Db::shared(), yearShown_, gridRows(), core::logon().LogonUserId);
+    } catch (const PlanConflict &c) {
+        wait.restore();
+        dlg::MsgBox(c.message(), dlg::vbInformation, kSystemTitle);
+        return;
+    } catch (const db::DbError &e) {
+        wait.restore();
+        core::showDescriptionError(e);
+        return;
+    }
+    加载计划(yearShown_);
+    wait.restore();
+    dlg::MsgBox(QStringLiteral("数据已保存成功！"));
+}
+
+void frm预算计划::Command4_Click() {
+    if (planNumber_.isEmpty())
+        return;
+    PlanChange result;
+    try {
+        result = startAnnualPlan(db::Db::shared(), planNumber_, core::logon().LogonUserId);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    if (result != PlanChange::Done) {
+        tellChangedMeanwhile(result);
+        加载计划(yearShown_);
+        return;
+    }
+    locked_ = true;
+    showCaption();
+    dlg::MsgBox(QStringLiteral("计划开始执行!"), dlg::vbInformation, kSystemTitle);
+    Command16->setEnabled(false);
+    Command4->setEnabled(false);
+    Command7->setEnabled(false);
+    Command8->setEnabled(false);
+}
+
+void frm预算计划::Command16_Click() {
+    if (!planNumber_.isEmpty()) {
+        if (dlg::MsgBox(QStringLiteral("确认要删除") + planNumber_ + QStringLiteral("这个计划?"), dlg::vbYesNo) !=
+            dlg::vbYes)
+            return;
+        PlanChange result;
+        try {
+            result = deleteAnnualPlan(db::Db::shared(), planNumber_);
+        } catch (const db::DbError &e) {
+            core::showDescriptionError(e);
+            return;
+        }
+        if (result == PlanChange::Started) {
+            tellChangedMeanwhile(result);
+            加载计划(yearShown_);
+            return;
+        }
+        Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度经费预算计划尚未制定"));
+    } else if (MS1->Rows() > 1) {
+        if (dlg::MsgBox(QStringLiteral("是否要清空列表?"), dlg::vbYesNo) != dlg::vbYes)
+            return;
+    }
+    emptyGrid();
+    locked_ = false;
+    Command4->setEnabled(false);
+    Command7->setEnabled(false);
+    Command8->setEnabled(false);
+    Command16->setEnabled(false);
+    planNumber_.clear();
+}
+
+void frm预算计划::tellChangedMeanwhile(PlanChange why) {
+    const QString text = why == PlanChange::Started
+                             ? QStringLiteral("计划%1已由其他用户开始执行，窗口已重新加载。")
+                             : QStringLiteral("计划%1已被其他用户删除，窗口已重新加载。");
+    dlg::MsgBox(text.arg(planNumber_), dlg::vbInformation, kSystemTitle);
+}
+
+// ----------------------------------------------------------- query, export
+
+void frm预算计划::Command13_Click() {
+    if (Picture2->isVisible()) {
+        Picture2->hide();
+        return;
+    }
+    Text5->setText(QString::number(yearShown_));
+    layoutQueryPanel();
+    Picture2->show();
+    Picture2->raise();
+    Text5->setFocus();
+}
+
+void frm预算计划::Command14_Click() {
+    const std::optional<qint64> year = core::ParseWholeNumber(Text5->text());
+    if (!year || *year < 1000 || *year > 9999) {
+        dlg::MsgBox(QStringLiteral("请输入四位数字的年份，例如 2014。"), dlg::vbInformation, kSystemTitle);
+        return;
+    }
+    yearShown_ = int(*year);
+    加载计划(yearShown_);
+    Picture2->hide();
+}
+
+void frm预算计划::Command15_Click() { Picture2->hide(); }
+
+void frm预算计划::exportPlan() {
+    dlg::MsgBox(QStringLiteral("导出功能暂不可用"), dlg::vbInformation, kSystemTitle);
+}

@@ -1,0 +1,126 @@
+#pragma once
+#include "plan/AnnualPlanData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+// The annual plan of the school funds: one plan per year ("JH-" + year) with
+// a row per fund category and funding item. Rows are added and changed in the
+// edit panel, the whole grid is saved at once, and 开始执行 opens the plan
+// to the rest of the system. A query panel shows other years.
+class frm预算计划 : public Form {
+public:
+    frm预算计划();
+
+    // Grid columns.
+    enum : int { colNo = 0, colCategory, colItemCode, colItemName, colAmount, colReimburse, colCarryOver,
+                 colRemark, colId, colCount };
+
+    QLabel *Label1[11] = {};  // 1 query title, 2 caption, 8 edit mode, 9 plan caption, 10 amount in capitals
+    FlexGrid *MS1;
+    PictureBox *Picture1;     // button bar
+    QPushButton *Command12;   // 导出到Excel
+    QPushButton *Command2;    // 新增经费项目
+    QPushButton *Command7;    // 修改经费项目
+    QPushButton *Command8;    // 删除经费项目
+    QPushButton *Command1;    // 保存计划
+    QPushButton *Command16;   // 删除计划
+    QPushButton *Command4;    // 开始执行
+    QPushButton *Command13;   // 计划查询
+    QPushButton *Command9;    // 退出
+    StatusBar *StatusBar2;
+
+    PictureBox *Picture3;     // edit panel
+    QLineEdit *Text1;         // fund category "code name"
+    QPushButton *Command5;    // opens the category tree
+    QLineEdit *Text2;         // funding item "code name"
+    QPushButton *Command6;    // opens the item list
+    QLineEdit *Text3;         // amount
+    CheckBox *Check1;         // 用于报销
+    CheckBox *Check2;         // 年度结转
+    QPlainTextEdit *Text4;    // remark
+    QPushButton *Command11;   // 确定
+    QPushButton *Command10;   // 关闭
+    TreeView *TreeView1;
+    ListBox *List1;
+
+    PictureBox *Picture2;     // query panel
+    QLineEdit *Text5;         // year
+    QPushButton *Command14;   // 确定
+    QPushButton *Command15;   // 关闭
+
+    // Window state, readable by tests.
+    int yearShown() const { return yearShown_; }
+    int currentYear() const { return currentYear_; }
+    QString planNumber() const { return planNumber_; }
+    bool isLocked() const { return locked_; }
+    int highlightedRow() const { return highlighted_; }
+    bool isAdding() const { return adding_; }
+
+    void 获取经费类别(int year);
+    void 获取经费项目(int year);
+    void 加载计划(int year);
+    // Appends the panel's row to the grid / writes the panel into the current row.
+    void 新项目(Money amount);
+    void 修改项目(Money amount);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Command13_Click();
+    void Command14_Click();
+    void Command15_Click();
+    void Command16_Click();
+    void MS1_Click();
+    void MS1_KeyPress(int &keyAscii);
+    void exportPlan();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildButtonBar();
+    void buildEditPanel();
+    void buildQueryPanel();
+    void buildStatusBar();
+    void connectEvents();
+    void layoutEditPanel();
+    void layoutQueryPanel();
+
+    void showPlanRows(const std::vector<plan::AnnualPlanRow> &rows);
+    void appendRow(const plan::AnnualPlanRow &r);
+    std::vector<plan::AnnualPlanRow> gridRows() const;
+    bool gridHasRow(const QString &categoryCode, const QString &itemCode) const;
+    OleColorValue categoryColour(const QString &categoryCode) const;
+    void paintRow(int row, int fromCol, OleColorValue back, OleColorValue fore);
+    void unhighlight();
+    void selectRow();
+    void emptyGrid();
+    void renumberFrom(int row);
+    void showCaption();
+    void tellChangedMeanwhile(plan::PlanChange why);
+
+    int currentYear_ = 0;
+    int yearShown_ = 0;
+    QString planNumber_;
+    bool locked_ = false;
+    bool adding_ = false;
+    int highlighted_ = 0;
+};

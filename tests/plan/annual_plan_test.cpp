@@ -1,0 +1,640 @@
+// The annual plan window driven as a user meets it: clicks, typed keys,
+// message boxes answered by a script, a real database (and a second
+// connection playing another workstation).
+#include "core/LogonContext.h"
+#include "plan/AnnualPlanData.h"
+#include "plan/frm预算计划.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+#include "support/FailingWrite.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const OleColorValue kTeachingColour = RGB(255, 255, 192);
+const QString kSaved = QStringLiteral("数据已保存成功！");
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+class AnnualPlan : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        const int y = QDate::currentDate().year();
+        struct Cat { const char *code, *name; QVariant colour; QDate start, end; };
+        for (const Cat &c : {Cat{"01", "教学经费", QVariant(qint64(kTeachingColour)), QDate(2015, 1, 1), {}},
+                             Cat{"02", "科研经费", QVariant(), QDate(2015, 1, 1), {}},
+                             Cat{"03", "行政经费", QVariant(0), QDate(2015, 1, 1), {}},
+                             Cat{"06", "专项配套经费", QVariant(), QDate(2015, 1, 1), QDate(2022, 12, 31)},
+                             Cat{"07", "明年经费", QVariant(), QDate(y + 1, 1, 1), {}}})
+            db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期, 终止日期) VALUES (?, ?, ?, ?, ?)"),
+                      {s(c.code), s(c.name), c.colour, c.start, c.end});
+        struct Sub { const char *code, *name; QDate end; };
+        for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
+                             Sub{"5010206", "招待费", QDate(2023, 12, 31)}, Sub{"5010301", "设备购置费", {}}})
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES (?, ?, ?)"),
+                      {s(x.code), s(x.name), x.end});
+    }
+
+    void SetUp() override {
+        clearTables({s("预算详细"), s("预算计划")});
+        core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+        year = QDate::currentDate().year();
+        number = plan::annualPlanNumber(year);
+    }
+
+    void TearDown() override {
+        for (Form *f : Form::loadedForms())
+            f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static frm预算计划 *openWindow() {
+        frm预算计划 *f = form<frm预算计划>();
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    static void chooseCategory(frm预算计划 *f, const QString &code) {
+        click(f->Command5);
+        Node *n = f->TreeView1->Nodes().Item(QStringLiteral("J") + code);
+        ASSERT_NE(n, nullptr) << code.toStdString();
+        QTest::mouseClick(f->TreeView1->viewport(), Qt::LeftButton, {},
+                          f->TreeView1->visualItemRect(n->item()).center());
+    }
+
+    static void chooseItem(frm预算计划 *f, const QString &code) {
+        click(f->Command6);
+        for (int i = 0; i < f->List1->ListCount(); ++i) {
+            if (f->List1->List(i).startsWith(code + QLatin1Char(' '))) {
+                QTest::mouseClick(f->List1->viewport(), Qt::LeftButton, {},
+                                  f->List1->visualItemRect(f->List1->item(i)).center());
+                return;
+            }
+        }
+        FAIL() << "no item " << code.toStdString();
+    }
+
+    static void typeAmount(frm预算计划 *f, const QString &keys) {
+        f->Text3->setFocus();
+        f->Text3->selectAll();
+        QTest::keyClick(f->Text3, Qt::Key_Backspace);
+        QTest::keyClicks(f->Text3, keys);
+    }
+
+    static void setCheck(CheckBox *box, bool on) {
+        if ((box->Value() == vbChecked) != on)
+            click(box);
+    }
+
+    // Adds one row through the edit panel as a user would, ending with 确定.
+    static void addRow(frm预算计划 *f, const char *category, const char *item, const char *amountKeys,
+                       bool reimburse = false, bool carry = false, const QString &remark = QString()) {
+        if (!f->Picture3->isVisible())
+            click(f->Command2);
+        chooseCategory(f, s(category));
+        chooseItem(f, s(item));
+        typeAmount(f, s(amountKeys));
+        setCheck(f->Check1, reimburse);
+        setCheck(f->Check2, carry);
+        f->Text4->setFocus();
+        f->Text4->insertPlainText(remark);  // as an input method delivers it
+        click(f->Command11);
+    }
+
+    static void clickRow(frm预算计划 *f, int r) {
+        FlexGrid *g = f->MS1;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(tw(g->ColPos(2)) + 5, tw(g->RowPos(r)) + tw(g->RowHeight(r)) / 2));
+    }
+
+    static OleColorValue cellBack(FlexGrid *g, int r, int c) {
+        const int row = g->Row(), col = g->Col();
+        g->setRow(r);
+        g->setCol(c);
+        const OleColorValue v = g->CellBackColor();
+        g->setRow(row);
+        g->setCol(col);
+        return v;
+    }
+
+    static QStringList gridRow(frm预算计划 *f, int r) {
+        QStringList out;
+        for (int c = 0; c < frm预算计划::colCount; ++c)
+            out << f->MS1->TextMatrix(r, c);
+        return out;
+    }
+
+    static void insertPlan(const db::Db &d, const QString &no, int y, const QDate &started = {},
+                           const QString &dept = QString()) {
+        d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期, 部门代号) VALUES (?, ?, ?, ?)"),
+               {no, y, started, dept.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dept)});
+    }
+
+    // A row as another program or workstation writes it; names as the lists give them.
+    static qint64 insertRow(const db::Db &d, const QString &no, const char *cat, const char *item, const char *amount,
+                            const QString &user = s("9999")) {
+        static const QHash<QString, QString> names{
+            {s("01"), s("教学经费")},  {s("02"), s("科研经费")},  {s("03"), s("行政经费")},
+            {s("06"), s("专项配套经费")}, {s("5010201"), s("办公费")}, {s("5010203"), s("差旅费")},
+            {s("5010301"), s("设备购置费")}};
+        return d.insertReturningId(
+            s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, CzyDH) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {no, s(cat), names.value(s(cat)), s(item), names.value(s(item)),
+             QVariant::fromValue(*Money::parse(s(amount))), user});
+    }
+
+    // Stored rows of a plan as "category item amount user", by category and item.
+    static QStringList storedRows(const QString &no) {
+        QStringList out;
+        for (const QSqlRecord &r :
+             db().rows(s("SELECT 经费类别, 经费编号, 年度预算总额, CzyDH FROM 预算详细 WHERE 计划编号 = ? "
+                         "ORDER BY 经费类别, 经费编号"),
+                       {no}))
+            out << r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QLatin1Char(' ') +
+                       Money::fromVariant(r.value(2)).toPlain() + QLatin1Char(' ') + r.value(3).toString();
+        return out;
+    }
+
+    static int count(const QString &sql, const QVariantList &params = {}) {
+        return db().scalar(sql, params).toInt();
+    }
+
+    int year = 0;
+    QString number;
+};
+
+TEST_F(AnnualPlan, OpensWithTheYearsCategoriesAndSubjectsAndNoPlanYet) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+
+    EXPECT_EQ(f->Caption(), s("预算计划"));
+    EXPECT_EQ(f->yearShown(), year);
+    QStringList nodes;
+    for (int i = 1; i <= f->TreeView1->Nodes().Count(); ++i)
+        nodes << f->TreeView1->Nodes().Item(i)->Key() + QLatin1Char('=') + f->TreeView1->Nodes().Item(i)->Text();
+    EXPECT_EQ(nodes, (QStringList{s("J01=01 教学经费"), s("J02=02 科研经费"), s("J03=03 行政经费")}));
+    EXPECT_EQ(f->TreeView1->Nodes().Item(s("J01"))->BackColor(), kTeachingColour);
+    EXPECT_EQ(f->TreeView1->Nodes().Item(s("J02"))->BackColor(), OleColorValue(vbWindowBackground));  // NULL
+    EXPECT_EQ(f->TreeView1->Nodes().Item(s("J03"))->BackColor(), OleColorValue(vbWindowBackground));  // 0
+    QStringList items;
+    for (int i = 0; i < f->List1->ListCount(); ++i)
+        items << f->List1->List(i);
+    EXPECT_EQ(items, (QStringList{s("5010201 办公费"), s("5010203 差旅费"), s("5010301 设备购置费")}));
+
+    EXPECT_EQ(f->Label1[9]->text(), QString::number(year) + s("年度经费预算计划尚未制定"));
+    EXPECT_TRUE(f->planNumber().isEmpty());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    EXPECT_TRUE(f->Command2->isEnabled());
+    EXPECT_FALSE(f->Command7->isEnabled());
+    EXPECT_FALSE(f->Command8->isEnabled());
+    EXPECT_EQ(f->MS1->Rows(), 1);
+    EXPECT_EQ(f->MS1->Cols(), 9);
+    EXPECT_EQ(f->MS1->ColWidth(frm预算计划::colId), 0);
+    EXPECT_EQ(f->StatusBar2->Panels(2)->Text(), s(" 财务处"));
+    EXPECT_EQ(f->StatusBar2->Panels(4)->Text(), s(" 财务处长"));
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(AnnualPlan, CreateFillThroughThePanelSaveAndReload) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+
+    click(f->Command2);
+    EXPECT_EQ(f->Label1[8]->text(), s("状态：新增"));
+    chooseCategory(f, s("01"));
+    EXPECT_EQ(f->Text1->text(), s("01 教学经费"));
+    EXPECT_FALSE(f->TreeView1->isVisible());
+    chooseItem(f, s("5010201"));
+    EXPECT_EQ(f->Text2->text(), s("5010201 办公费"));
+    typeAmount(f, s("12345.5"));
+    EXPECT_EQ(f->Label1[10]->text(), s("大写：壹万贰仟叁佰肆拾伍圆伍角"));
+    setCheck(f->Check1, true);
+    f->Text4->setFocus();
+    f->Text4->insertPlainText(s("含'引号'的备注"));
+    click(f->Command11);
+
+    // The panel stays open with category and check boxes kept for the next row.
+    EXPECT_TRUE(f->Picture3->isVisible());
+    EXPECT_EQ(f->Text1->text(), s("01 教学经费"));
+    EXPECT_TRUE(f->Text2->text().isEmpty());
+    EXPECT_TRUE(f->Text3->text().isEmpty());
+    EXPECT_EQ(f->Check1->Value(), vbChecked);
+    addRow(f, "02", "5010203", "0", false, true);  // a zero amount passes and is saved
+    click(f->Command10);
+    EXPECT_FALSE(f->Picture3->isVisible());
+
+    ASSERT_EQ(f->MS1->Rows(), 3);
+    EXPECT_EQ(gridRow(f, 1), (QStringList{s("1"), s("01 教学经费"), s("5010201"), s("办公费"), s("12,345.50"), s("是"),
+                                          QString(), s("含'引号'的备注"), QString()}));
+    EXPECT_EQ(gridRow(f, 2), (QStringList{s("2"), s("02 科研经费"), s("5010203"), s("差旅费"), s("0.00"), QString(),
+                                          s("是"), QString(), QString()}));
+    EXPECT_EQ(cellBack(f->MS1, 1, 1), kTeachingColour);  // coloured like its category
+    EXPECT_EQ(cellBack(f->MS1, 1, 7), kTeachingColour);
+
+    click(f->Command1);
+    ASSERT_EQ(script.texts(), QStringList{kSaved});
+    EXPECT_EQ(script.last()->buttons, dlg::vbOKOnly);
+    EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
+
+    const auto header = db().rows(s("SELECT 年度, 审核完成日期, 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {number});
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0].value(0).toInt(), year);
+    EXPECT_TRUE(header[0].value(1).isNull());
+    EXPECT_EQ(storedRows(number), (QStringList{s("01 5010201 12345.50 1002"), s("02 5010203 0.00 1002")}));
+    const auto stored = db().rows(s("SELECT 经费类别名称, 经费名称, 用于报销, 是否结转, 备注, UpdateDate FROM 预算详细 "
+                                    "WHERE 计划编号 = ? ORDER BY 经费类别"),
+                                  {number});
+    EXPECT_EQ(stored[0].value(0).toString(), s("教学经费"));
+    EXPECT_EQ(stored[0].value(1).toString(), s("办公费"));
+    EXPECT_EQ(stored[0].value(2).toInt(), 1);
+    EXPECT_EQ(stored[0].value(3).toInt(), 0);
+    EXPECT_EQ(stored[0].value(4).toString(), s("含'引号'的备注"));
+    EXPECT_EQ(dates::dateFromDb(stored[0].value(5)), QDate::currentDate());
+    EXPECT_EQ(stored[1].value(3).toInt(), 1);
+    EXPECT_TRUE(stored[1].value(4).isNull());  // an empty remark is stored as NULL
+
+    // Reloaded: the plan's caption, and every row now carries its ID.
+    EXPECT_EQ(f->planNumber(), number);
+    EXPECT_EQ(f->Label1[9]->text(), QString::number(year) + s("年度 计划编号：") + number + s(" [尚未执行]"));
+    EXPECT_TRUE(f->Command4->isEnabled());
+    EXPECT_TRUE(f->Command16->isEnabled());
+    ASSERT_EQ(f->MS1->Rows(), 3);
+    EXPECT_FALSE(f->MS1->TextMatrix(1, frm预算计划::colId).isEmpty());
+    EXPECT_EQ(f->MS1->TextMatrix(2, frm预算计划::colAmount), s("0.00"));
+
+    // A fresh window shows the same.
+    f->Unload();
+    f = openWindow();
+    EXPECT_EQ(f->MS1->Rows(), 3);
+    EXPECT_EQ(gridRow(f, 1).mid(0, 8), (QStringList{s("1"), s("01 教学经费"), s("5010201"), s("办公费"), s("12,345.50"),
+                                                    s("是"), QString(), s("含'引号'的备注")}));
+}
+
+TEST_F(AnnualPlan, SavingAnEmptyGridCreatesTheHeaderAlone) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    click(f->Command1);
+    EXPECT_EQ(script.texts(), QStringList{kSaved});
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {number}), 1);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细")), 0);
+    EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [尚未执行]")));
+}
+
+TEST_F(AnnualPlan, ChangedRowsAreUpdatedAndNewRowsInserted) {
+    insertPlan(db(), number, year);
+    const qint64 id = insertRow(db(), number, "01", "5010201", "1000");
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    ASSERT_EQ(f->MS1->Rows(), 2);
+
+    clickRow(f, 1);
+    EXPECT_EQ(f->highlightedRow(), 1);
+    EXPECT_EQ(cellBack(f->MS1, 1, 2), f->MS1->BackColorSel());
+    EXPECT_EQ(cellBack(f->MS1, 1, 1), kTeachingColour);  // the category column keeps its colour
+    ASSERT_TRUE(f->Command7->isEnabled());
+    click(f->Command7);
+    EXPECT_EQ(f->Label1[8]->text(), s("状态：修改"));
+    EXPECT_EQ(f->Text1->text(), s("01 教学经费"));
+    EXPECT_EQ(f->Text2->text(), s("5010201 办公费"));
+    EXPECT_EQ(f->Text3->text(), s("1000.00"));
+    typeAmount(f, s("2500.75"));
+    setCheck(f->Check2, true);
+    click(f->Command11);
+    EXPECT_FALSE(f->Picture3->isVisible());
+    EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("2,500.75"));
+
+    addRow(f, "01", "5010301", "800");
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(storedRows(number), (QStringList{s("01 5010201 2500.75 1002"), s("01 5010301 800.00 1002")}));
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细 WHERE ID = ? AND 是否结转 = 1"), {id}), 1);  // same row, updated
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 1);
+}
+
+TEST_F(AnnualPlan, TheSameCategoryAndItemTwiceIsRefused) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    addRow(f, "01", "5010201", "100");
+    addRow(f, "01", "5010201", "200");
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.lastText().contains(s("01 教学经费"))) << script.lastText().toStdString();
+    EXPECT_TRUE(script.lastText().contains(s("5010201 办公费")));
+    EXPECT_EQ(f->MS1->Rows(), 2);
+    EXPECT_EQ(f->Text3->text(), s("200"));  // the panel keeps what was typed
+
+    addRow(f, "02", "5010201", "200");  // the same item under another category is fine
+    EXPECT_EQ(f->MS1->Rows(), 3);
+}
+
+TEST_F(AnnualPlan, AmountsThatAreNotAmountsAreRefused) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    click(f->Command2);
+    chooseCategory(f, s("01"));
+    for (const char *keys : {"1-2", "--", "-", "1.234", "1.2-", "."}) {
+        chooseItem(f, s("5010201"));
+        typeAmount(f, s(keys));
+        script.clear();
+        click(f->Command11);
+        ASSERT_EQ(script.texts().size(), 1) << keys;
+        EXPECT_TRUE(script.lastText().contains(s("不是有效的金额"))) << keys;
+        EXPECT_EQ(f->MS1->Rows(), 1) << keys;
+    }
+    // Letters never reach the box.
+    typeAmount(f, s("1a2"));
+    EXPECT_EQ(f->Text3->text(), s("12"));
+
+    // A missing value: the empty message box, nothing added.
+    f->Text3->clear();
+    script.clear();
+    click(f->Command11);
+    EXPECT_EQ(script.texts(), QStringList{QString()});
+    EXPECT_EQ(f->MS1->Rows(), 1);
+}
+
+TEST_F(AnnualPlan, ADepartmentPlanOfTheSameYearIsNeverTakenForTheAnnualPlan) {
+    const QString dept = QString::number(year) + s("0101YS01");
+    insertPlan(db(), dept, year, QDate(year, 1, 5), s("002"));
+    db().exec(s("INSERT INTO 预算详细 (计划编号, 序, 科目代码, 年度预算总额) VALUES (?, 1, '5010201', 36000)"), {dept});
+
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    EXPECT_EQ(f->Label1[9]->text(), QString::number(year) + s("年度经费预算计划尚未制定"));
+    EXPECT_EQ(f->MS1->Rows(), 1);
+    EXPECT_FALSE(f->Command4->isEnabled());
+
+    addRow(f, "01", "5010201", "500");
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(storedRows(number), QStringList{s("01 5010201 500.00 1002")});
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {dept}), 1);
+    EXPECT_EQ(f->planNumber(), number);
+    EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [尚未执行]")));  // not the department plan's approval date
+}
+
+TEST_F(AnnualPlan, TwoWorkstationsCreatingTheYearsPlanLoseNothing) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();  // no plan at this load
+    addRow(f, "01", "5010201", "100");
+    addRow(f, "02", "5010203", "200");
+
+    // Meanwhile another workstation creates the plan with a row of its own.
+    const db::Db other = database()->openSecond(s("workstation2"));
+    insertPlan(other, number, year);
+    insertRow(other, number, "03", "5010301", "300", s("1003"));
+
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 1);
+    EXPECT_EQ(storedRows(number), (QStringList{s("01 5010201 100.00 1002"), s("02 5010203 200.00 1002"),
+                                               s("03 5010301 300.00 1003")}));
+    EXPECT_EQ(f->MS1->Rows(), 4);  // reloaded with the other's row
+}
+
+TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndKeepTheGrid) {
+    insertPlan(db(), number, year);
+    const qint64 kept = insertRow(db(), number, "01", "5010201", "100");
+    const qint64 removed = insertRow(db(), number, "01", "5010203", "200");
+    const db::Db other = database()->openSecond(s("workstation2"));
+
+    struct Case {
+        const char *what;
+        std::function<void()> meanwhile;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"same category and item saved meanwhile",
+         [&] { insertRow(other, number, "02", "5010301", "999", s("1003")); },
+         "已由其他用户保存"},
+        {"a shown row deleted meanwhile",
+         [&] { other.exec(s("DELETE FROM 预算详细 WHERE ID = ?"), {removed}); }, "已被其他用户删除"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg::DialogScript script;
+        frm预算计划 *f = openWindow();
+        addRow(f, "02", "5010301", "700");
+        clickRow(f, 1);
+        click(f->Command7);
+        typeAmount(f, s("150"));
+        click(f->Command11);
+        const QStringList before = storedRows(number);
+        c.meanwhile();
+        const QStringList afterOther = storedRows(number);
+
+        click(f->Command1);
+        ASSERT_EQ(script.texts().size(), 1);
+        EXPECT_TRUE(script.lastText().contains(s(c.message))) << script.lastText().toStdString();
+        EXPECT_EQ(script.last()->title, s("系统提示"));
+        EXPECT_EQ(storedRows(number), afterOther);  // nothing of ours written, nothing of theirs lost
+        EXPECT_NE(before, afterOther);
+        EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("150.00"));  // the grid as it was
+        EXPECT_EQ(f->MS1->Rows(), 4);
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        other.exec(s("DELETE FROM 预算详细 WHERE 经费编号 = '5010301'"));
+    }
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细 WHERE ID = ?"), {kept}), 1);
+}
+
+TEST_F(AnnualPlan, AFailedSaveLeavesNothingHalfWritten) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    addRow(f, "01", "5010201", "100");
+    addRow(f, "02", "5010203", "200");
+    {
+        test::FailingWrite refuse(s("预算详细"), s("INSERT"), s("NEW.经费类别 = '02'"));
+        click(f->Command1);
+    }
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.lastText().contains(s("test: write refused")));
+    EXPECT_EQ(script.last()->title, s("系统提示"));
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 0);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细")), 0);
+    EXPECT_EQ(f->MS1->Rows(), 3);
+    EXPECT_TRUE(f->planNumber().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AnnualPlan, StartingStampsTheDateOnceAndLocksTheRows) {
+    insertPlan(db(), number, year);
+    insertRow(db(), number, "01", "5010201", "100");
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    ASSERT_TRUE(f->Command4->isEnabled());
+
+    click(f->Command4);
+    EXPECT_EQ(script.texts(), QStringList{s("计划开始执行!")});
+    EXPECT_EQ(script.last()->buttons, dlg::vbInformation);
+    EXPECT_EQ(script.last()->title, s("系统提示"));
+    const auto h = db().rows(s("SELECT 审核完成日期, CzyDH, 审核通过 FROM 预算计划 WHERE 计划编号 = ?"), {number});
+    EXPECT_EQ(dates::dateFromDb(h[0].value(0)), QDate::currentDate());
+    EXPECT_EQ(h[0].value(1).toString(), s("1002"));
+    EXPECT_TRUE(h[0].value(2).isNull());
+    EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [已开始执行]")));
+    EXPECT_TRUE(f->isLocked());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    EXPECT_FALSE(f->Command16->isEnabled());
+
+    clickRow(f, 1);
+    EXPECT_FALSE(f->Command8->isEnabled());
+    ASSERT_TRUE(f->Command7->isEnabled());
+    click(f->Command7);
+    EXPECT_TRUE(f->Text1->isReadOnly());
+    EXPECT_TRUE(f->Text2->isReadOnly());
+    click(f->Command10);
+
+    // A started plan still takes new rows.
+    addRow(f, "02", "5010203", "50");
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(storedRows(number).size(), 2);
+    EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [已开始执行]")));
+}
+
+TEST_F(AnnualPlan, StartingOrDeletingAPlanStartedMeanwhileIsRefused) {
+    insertPlan(db(), number, year);
+    insertRow(db(), number, "01", "5010201", "100");
+    const db::Db other = database()->openSecond(s("workstation2"));
+    const QDate theirs(year, 1, 2);
+
+    for (QPushButton *frm预算计划::*button : {&frm预算计划::Command4, &frm预算计划::Command16, &frm预算计划::Command8}) {
+        db().exec(s("UPDATE 预算计划 SET 审核完成日期 = NULL"));
+        dlg::DialogScript script;
+        frm预算计划 *f = openWindow();
+        ASSERT_TRUE(f->Command4->isEnabled());
+        clickRow(f, 1);
+        other.exec(s("UPDATE 预算计划 SET 审核完成日期 = ? WHERE 计划编号 = ?"), {theirs, number});
+        click(f->*button);
+        EXPECT_TRUE(script.lastText().contains(s("已由其他用户开始执行"))) << script.lastText().toStdString();
+        EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 审核完成日期 FROM 预算计划"))), theirs);
+        EXPECT_EQ(storedRows(number).size(), 1);
+        EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [已开始执行]")));  // reloaded
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AnnualPlan, DeletingRowsAndThePlan) {
+    insertPlan(db(), number, year);
+    insertRow(db(), number, "01", "5010201", "100");
+    insertRow(db(), number, "02", "5010203", "200");
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    addRow(f, "03", "5010301", "300");
+    click(f->Command10);
+    ASSERT_EQ(f->MS1->Rows(), 4);
+
+    // A saved row is deleted at once, without asking; the rest are renumbered.
+    clickRow(f, 1);
+    click(f->Command8);
+    EXPECT_EQ(storedRows(number), QStringList{s("02 5010203 200.00 9999")});
+    ASSERT_EQ(f->MS1->Rows(), 3);
+    EXPECT_EQ(f->MS1->TextMatrix(1, 0), s("1"));
+    EXPECT_EQ(f->MS1->TextMatrix(1, 2), s("5010203"));
+    EXPECT_EQ(f->MS1->TextMatrix(2, 0), s("2"));
+    EXPECT_FALSE(f->Command8->isEnabled());
+
+    // A new row only leaves the grid.
+    clickRow(f, 2);
+    click(f->Command8);
+    EXPECT_EQ(f->MS1->Rows(), 2);
+    EXPECT_EQ(storedRows(number).size(), 1);
+    // The last row empties the grid; the header stays.
+    clickRow(f, 1);
+    click(f->Command8);
+    EXPECT_EQ(f->MS1->Rows(), 1);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 1);
+    EXPECT_TRUE(script.texts().isEmpty());
+
+    // Deleting the plan asks first; No keeps it.
+    insertRow(db(), number, "01", "5010201", "100");
+    script.answer(dlg::vbNo);
+    click(f->Command16);
+    EXPECT_EQ(script.lastText(), s("确认要删除") + number + s("这个计划?"));
+    EXPECT_EQ(script.last()->buttons, dlg::vbYesNo);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 1);
+    click(f->Command16);  // Yes
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 0);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细")), 0);
+    EXPECT_EQ(f->Label1[9]->text(), QString::number(year) + s("年度经费预算计划尚未制定"));
+    EXPECT_FALSE(f->Command16->isEnabled());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    EXPECT_TRUE(f->planNumber().isEmpty());
+
+    // Without a plan, rows in the grid are only cleared after asking.
+    f->Unload();
+    f = openWindow();
+    ASSERT_TRUE(f->Command16->isEnabled());
+    addRow(f, "01", "5010201", "1");
+    click(f->Command10);
+    script.clear();
+    click(f->Command16);
+    EXPECT_EQ(script.texts(), QStringList{s("是否要清空列表?")});
+    EXPECT_EQ(f->MS1->Rows(), 1);
+}
+
+TEST_F(AnnualPlan, TheQueryPanelShowsOtherYearsForReading) {
+    const QString past = plan::annualPlanNumber(year - 1);
+    insertPlan(db(), past, year - 1, QDate(year - 1, 1, 9));
+    insertRow(db(), past, "01", "5010201", "100");
+    insertRow(db(), past, "06", "5010203", "200");  // category no longer valid
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+
+    click(f->Command13);
+    ASSERT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Text5->text(), QString::number(year));
+    f->Text5->selectAll();
+    QTest::keyClicks(f->Text5, QString::number(year - 1));
+    click(f->Command14);
+    EXPECT_FALSE(f->Picture2->isVisible());
+    EXPECT_EQ(f->yearShown(), year - 1);
+    EXPECT_EQ(f->Label1[9]->text(), QString::number(year - 1) + s("年度 计划编号：") + past + s(" [已开始执行]"));
+    ASSERT_EQ(f->MS1->Rows(), 3);
+    EXPECT_EQ(cellBack(f->MS1, 1, 1), kTeachingColour);
+    EXPECT_EQ(cellBack(f->MS1, 2, 1), 0u);  // uncoloured
+    EXPECT_FALSE(f->Command2->isEnabled());
+    clickRow(f, 1);
+    EXPECT_FALSE(f->Command7->isEnabled());
+    EXPECT_FALSE(f->Command8->isEnabled());
+
+    // A year that is not one is refused; a year without a plan says so.
+    click(f->Command13);
+    f->Text5->clear();
+    QTest::keyClicks(f->Text5, s("20"));
+    click(f->Command14);
+    EXPECT_TRUE(script.lastText().contains(s("四位数字的年份")));
+    EXPECT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->yearShown(), year - 1);
+    f->Text5->clear();
+    QTest::keyClicks(f->Text5, s("1999"));
+    click(f->Command14);
+    EXPECT_EQ(f->Label1[9]->text(), s("1999年度经费预算计划尚未制定"));
+    EXPECT_EQ(f->MS1->Rows(), 1);
+}
+
+TEST_F(AnnualPlan, EnterMovesDownAndStopsAtTheLastRow) {
+    insertPlan(db(), number, year);
+    insertRow(db(), number, "01", "5010201", "100");
+    insertRow(db(), number, "02", "5010203", "200");
+    frm预算计划 *f = openWindow();
+    clickRow(f, 1);
+    QTest::keyClick(f->MS1, Qt::Key_Return);
+    EXPECT_EQ(f->MS1->Row(), 2);
+    EXPECT_EQ(f->highlightedRow(), 2);
+    EXPECT_EQ(cellBack(f->MS1, 1, 2), kTeachingColour);  // the previous row got its colour back
+    QTest::keyClick(f->MS1, Qt::Key_Return);
+    EXPECT_EQ(f->MS1->Row(), 2);
+}
+
+}  // namespace
