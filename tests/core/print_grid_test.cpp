@@ -1,10 +1,13 @@
 // Grid printing through the recording surface: pages and page texts, the
 // heading and footer geometry, merged blocks, text offsets and the refusals.
 #include "core/PrintGrid.h"
+#include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using print::GridContent;
@@ -232,4 +235,32 @@ TEST(PrintGrid, GridsThatCannotBePrintedAreRefusedWithAMessage) {
         EXPECT_TRUE(script.lastText().startsWith(QString::fromUtf8(c.message))) << script.lastText().toStdString();
         EXPECT_TRUE(s.ops().empty());
     }
+}
+
+// The real surface: the same table through QPainter into a PDF, one page
+// per printed page. TESSALY_PRINT_PDF keeps the file for a look.
+TEST(PrintGrid, PrintsThroughThePrinterSurfaceToPdf) {
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("TESSALY_PRINT_PDF");
+    const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("grid.pdf")) : keep;
+    GridContent g = GridContent::fromRows({{"序号", "经费类别", "项目", "金额"}});
+    g.colWidth = {800, 2000, 3000, 1600};
+    g.colAlignment = {4, 1, 1, 7};
+    g.mergeCol = {false, true, false, false};
+    const QStringList kinds = {"办公经费", "办公经费", "办公经费", "差旅经费", "差旅经费", "设备购置"};
+    for (int i = 0; i < 60; ++i) {
+        g.text.push_back({QString::number(i + 1), kinds[(i / 2) % kinds.size()], QStringLiteral("项目%1").arg(i + 1),
+                          QStringLiteral("%1.00").arg(1000 + i * 37)});
+        g.rowHeight.push_back(285);
+        ++g.rows;
+    }
+    print::PrinterSurface pdf(path);
+    ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    EXPECT_TRUE(data.startsWith("%PDF"));
+    // A4 less margins holds about 40 rows at a 330-twip allowance: two pages.
+    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 2)
+        << "pages in the document";
 }
