@@ -1,0 +1,232 @@
+#include "core/frmToExcel.h"
+
+#include "core/ErrorMessages.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/workbook/WorkbookWriter.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+
+const QString frmToExcel::kMark = QStringLiteral("√");
+
+namespace {
+
+const int kChooserColumnsAtLoad = 6;
+
+// The grid's alignment codes as Qt alignment: 0-2 left, 3-5 centred, 6-8
+// right (top, centre, bottom within each), 9 general.
+Qt::Alignment qtAlignment(int code) {
+    if (code < 0 || code > 8)
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    const Qt::Alignment v[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return h[code / 3] | v[code % 3];
+}
+
+QTableWidgetItem *itemAt(QTableWidget *t, int r, int c) {
+    QTableWidgetItem *it = t->item(r, c);
+    if (!it) {
+        it = new QTableWidgetItem;
+        it->setFlags(Qt::ItemIsEnabled);
+        t->setItem(r, c, it);
+    }
+    return it;
+}
+
+}  // namespace
+
+frmToExcel::frmToExcel() {
+    setMdiChild(false);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setCaption(QStringLiteral("输出到Excel"));
+    setFixedSize(tw(5070), tw(3795));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xB6, 0xC2, 0xD3));
+    setPalette(pal);
+    const QString green = QStringLiteral("color: #004000;");
+
+    const QString labels[3] = {QStringLiteral("Excel文件路径和名称"), QStringLiteral("文档标题"),
+                               QStringLiteral("工作表名称")};
+    const int labelPos[3][2] = {{150, 60}, {150, 675}, {150, 1035}};
+    const int boxPos[3][3] = {{150, 300, 4755}, {1110, 630, 3795}, {1110, 975, 3795}};
+    for (int i = 0; i < 3; ++i) {
+        Label1[i] = new QLabel(labels[i], this);
+        Label1[i]->setStyleSheet(green);
+        Label1[i]->adjustSize();
+        Label1[i]->move(tw(labelPos[i][0]), tw(labelPos[i][1]));
+        Text1[i] = new QLineEdit(this);
+        placeTw(Text1[i], boxPos[i][0], boxPos[i][1], boxPos[i][2], 300);
+    }
+    Command1 = new QPushButton(this);
+    Command1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    Command1->setToolTip(QStringLiteral("选择Excel文件"));
+    placeTw(Command1, 4620, 330, 255, 255);
+    Command1->raise();
+
+    Check1 = new QCheckBox(QStringLiteral("输出时启动Microsoft Excel程序"), this);
+    Check1->setStyleSheet(green);
+    placeTw(Check1, 150, 1380, 2925, 225);
+
+    Shape1 = new QFrame(this);
+    Shape1->setFrameShape(QFrame::Box);
+    placeTw(Shape1, 60, 1755, 4965, 855);
+    Grid1 = new QTableWidget(2, kChooserColumnsAtLoad, this);
+    placeTw(Grid1, 90, 1785, 4905, 795);
+    Grid1->horizontalHeader()->hide();
+    Grid1->verticalHeader()->hide();
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    Command2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
+    placeTw(Command2, 2310, 2730, 1185, 645);
+    Command3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出"), this);
+    placeTw(Command3, 3570, 2730, 1185, 645);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    placeTw(StatusBar1, 0, 3510, 5070, 285);
+
+    QObject::connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    QObject::connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    QObject::connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    QObject::connect(Grid1, &QTableWidget::cellClicked, this, [this](int, int) { Grid1_Click(); });
+    QObject::connect(Grid1, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Grid1_DblClick(); });
+}
+
+void frmToExcel::Form_Load() {
+    Check1->setChecked(true);
+    // Centred over the main window's document area, or over the screen.
+    QRect over;
+    if (QMdiArea *area = Form::mdiArea())
+        over = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    else if (QScreen *s = QGuiApplication::primaryScreen())
+        over = s->availableGeometry();
+    if (over.isValid())
+        move(over.center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmToExcel::setHeader(int c, const QString &text, int alignment) {
+    QTableWidgetItem *it = itemAt(Grid1, 0, c);
+    it->setText(text);
+    it->setTextAlignment(qtAlignment(alignment));
+    it->setBackground(palette().color(QPalette::Button));
+}
+
+void frmToExcel::setMark(int c, bool on) { itemAt(Grid1, 1, c)->setText(on ? kMark : QString()); }
+
+bool frmToExcel::isMarked(int c) const {
+    const QTableWidgetItem *it = Grid1->item(1, c);
+    return c >= 0 && c < Grid1->columnCount() && it && !it->text().isEmpty();
+}
+
+void frmToExcel::Config(const print::GridContent &MGrid, const QString &TableName, const QString &Title) {
+    Config(GridSource([MGrid] { return MGrid; }), TableName, Title);
+}
+
+void frmToExcel::Config(GridSource MGrid, const QString &TableName, const QString &Title) {
+    Grid = std::move(MGrid);
+    const print::GridContent g = Grid ? Grid() : print::GridContent();
+    Grid1->clear();
+    Grid1->setColumnCount(g.cols);
+    headerAlignment_.assign(g.cols, 9);
+    for (int c = 0; c < g.cols; ++c) {
+        Grid1->setColumnHidden(c, false);
+        const int fixedAlign = c < static_cast<int>(g.fixedAlignment.size()) ? g.fixedAlignment[c] : 9;
+        QString header = g.cell(0, c);
+        if (g.fixedRows == 2 && g.cell(1, c).trimmed() != header.trimmed())
+            header += QStringLiteral("(") + g.cell(1, c) + QStringLiteral(")");
+        setHeader(c, header, fixedAlign);
+        headerAlignment_[c] = fixedAlign;
+        setMark(c, true);
+        itemAt(Grid1, 1, c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    fitChooserColumns();
+    // A column without a heading is not offered and not exported.
+    for (int c = 0; c < g.cols; ++c)
+        if (Grid1->item(0, c)->text().isEmpty()) {
+            Grid1->setColumnWidth(c, 0);
+            Grid1->setColumnHidden(c, true);
+            setMark(c, false);
+        }
+    Text1[1]->setText(Title);
+    Text1[2]->setText(TableName);
+}
+
+// Each chooser column as wide as its widest text plus 90 twips; a column
+// whose heading alignment is general keeps its width.
+void frmToExcel::fitChooserColumns() {
+    const QFontMetrics fm(font());
+    for (int c = 0; c < Grid1->columnCount(); ++c) {
+        if (c < static_cast<int>(headerAlignment_.size()) && headerAlignment_[c] == 9)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < Grid1->rowCount(); ++r)
+            if (const QTableWidgetItem *it = Grid1->item(r, c))
+                widest = std::max(widest, fm.horizontalAdvance(it->text()));
+        Grid1->setColumnWidth(c, widest + tw(90));
+    }
+}
+
+void frmToExcel::Grid1_Click() {
+    const int c = Grid1->currentColumn();
+    if (c < 0)
+        return;
+    setMark(c, true);
+    itemAt(Grid1, 1, c)->setTextAlignment(Qt::AlignCenter);
+}
+
+void frmToExcel::Grid1_DblClick() {
+    const int c = Grid1->currentColumn();
+    if (c >= 0)
+        setMark(c, false);
+}
+
+void frmToExcel::Command1_Click() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString file = dlg::GetSaveFileName(QString(), dir, QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    Text1[0]->setText(file);
+}
+
+bool frmToExcel::To_Execl(const print::GridContent &grid, const QString &Caption, const QString &ExName) {
+    workbook::ExportRequest req;
+    req.grid = grid;
+    for (int c = 0; c < Grid1->columnCount(); ++c)
+        req.marks.push_back(isMarked(c));
+    req.path = Text1[0]->text();
+    req.title = Caption;
+    req.sheetName = ExName;
+    req.subtitle = Tag;
+    const workbook::WriteResult res = workbook::writeGrid(req);
+    lastError_ = res.error;
+    if (res.status == workbook::WriteResult::NoPath)
+        dlg::MsgBox(QStringLiteral("请确定输出的文件名"), dlg::vbOKOnly, core::programName());
+    return res.ok();
+}
+
+void frmToExcel::Command2_Click() {
+    if (Text1[2]->text().isEmpty() || Text1[1]->text().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("请输入标题内容"), dlg::vbOKOnly);
+        return;
+    }
+    const print::GridContent grid = Grid ? Grid() : print::GridContent();
+    if (!To_Execl(grid, Text1[1]->text(), Text1[2]->text())) {
+        dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
+        return;
+    }
+    const QString path = Text1[0]->text();
+    if (Check1->isChecked() && !dlg::OpenWithAssociatedProgram(QFileInfo(path).absoluteFilePath()))
+        dlg::MsgBox(QStringLiteral("文件已输出，但无法打开：") + path, dlg::vbInformation);
+    Unload();
+}
+
+void frmToExcel::Command3_Click() { Unload(); }

@@ -1,0 +1,98 @@
+#include "platform/print/PrinterSurface.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPrinterInfo>
+
+namespace print {
+
+PrinterSurface::PrinterSurface() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        error_ = QStringLiteral("没有可用的打印机");
+        failed_ = true;
+    }
+}
+
+PrinterSurface::PrinterSurface(const QString &pdfPath)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(pdfPath);
+    printer_->setPageSize(QPageSize(QPageSize::A4));
+    printer_->setPageOrientation(QPageLayout::Portrait);
+}
+
+PrinterSurface::~PrinterSurface() {
+    if (painter_.isActive())
+        painter_.end();
+}
+
+bool PrinterSurface::isReady() const { return !failed_; }
+
+double PrinterSurface::deviceUnitsPerTwip() const { return printer_->resolution() / 1440.0; }
+
+QSizeF PrinterSurface::pageSizeTwips() const {
+    const QRectF r = printer_->pageRect(QPrinter::DevicePixel);
+    return r.size() / deviceUnitsPerTwip();
+}
+
+QFont PrinterSurface::qfont(const Font &f) const {
+    QFont font(f.name);
+    font.setPointSizeF(f.size > 0 ? f.size : 9);
+    font.setBold(f.bold);
+    return font;
+}
+
+QSizeF PrinterSurface::measureTwips(const QString &text, const Font &font) const {
+    const QFontMetricsF fm(qfont(font), printer_.get());
+    return QSizeF(fm.horizontalAdvance(text), fm.height()) / deviceUnitsPerTwip();
+}
+
+bool PrinterSurface::begin() {
+    if (painter_.isActive())
+        return true;
+    if (failed_)
+        return false;
+    if (!painter_.begin(printer_.get())) {
+        failed_ = true;
+        if (error_.isEmpty())
+            error_ = QStringLiteral("打印机无法开始打印");
+        return false;
+    }
+    // A thin rule that still shows on paper: about a third of a point.
+    QPen pen(Qt::black);
+    pen.setWidthF(6 * deviceUnitsPerTwip());
+    painter_.setPen(pen);
+    return true;
+}
+
+void PrinterSurface::drawText(double x, double y, const QString &text, const Font &font) {
+    if (!begin())
+        return;
+    const double k = deviceUnitsPerTwip();
+    const QFont f = qfont(font);
+    painter_.setFont(f);
+    const QFontMetricsF fm(f, printer_.get());
+    painter_.drawText(QPointF(x * k, y * k + fm.ascent()), text);
+}
+
+void PrinterSurface::drawLine(double x1, double y1, double x2, double y2) {
+    if (!begin())
+        return;
+    const double k = deviceUnitsPerTwip();
+    painter_.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+}
+
+void PrinterSurface::newPage() {
+    if (begin() && !printer_->newPage()) {
+        failed_ = true;
+        error_ = QStringLiteral("打印机无法换页");
+    }
+}
+
+bool PrinterSurface::endDoc() {
+    if (!painter_.isActive())
+        return !failed_ && begin() && painter_.end();
+    return painter_.end() && !failed_;
+}
+
+}  // namespace print

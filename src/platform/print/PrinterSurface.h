@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/print/PrintSurface.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <memory>
+
+namespace print {
+
+// The printing surface over a QPainter on a QPrinter: the default printer
+// with its own paper and orientation, no dialog, or a PDF file when a path is
+// given. The document begins with the first thing drawn.
+class PrinterSurface : public PrintSurface {
+public:
+    // The default printer of the desktop.
+    PrinterSurface();
+    // A PDF file (A4 portrait) in place of the printer.
+    explicit PrinterSurface(const QString &pdfPath);
+    ~PrinterSurface() override;
+
+    bool isReady() const override;
+    QString errorText() const override { return error_; }
+
+protected:
+    QSizeF pageSizeTwips() const override;
+    QSizeF measureTwips(const QString &text, const Font &font) const override;
+    void drawText(double x, double y, const QString &text, const Font &font) override;
+    void drawLine(double x1, double y1, double x2, double y2) override;
+    void newPage() override;
+    bool endDoc() override;
+
+private:
+    QFont qfont(const Font &f) const;
+    double deviceUnitsPerTwip() const;
+    bool begin();
+
+    std::unique_ptr<QPrinter> printer_;
+    QPainter painter_;
+    QString error_;
+    bool failed_ = false;
+};
+
+}  // namespace print

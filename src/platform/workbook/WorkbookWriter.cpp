@@ -1,0 +1,191 @@
+#include "platform/workbook/WorkbookWriter.h"
+
+#include "platform/workbook/XlsxPackage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <map>
+#include <xlsxwriter.h>
+
+namespace workbook {
+
+bool validSheetName(const QString &name, QString &error) {
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    if (name.isEmpty()) {
+        error = QStringLiteral("工作表名称不能为空");
+        return false;
+    }
+    if (name.size() > 31) {
+        error = QStringLiteral("工作表名称不能超过31个字符");
+        return false;
+    }
+    for (QChar ch : name)
+        if (forbidden.contains(ch)) {
+            error = QStringLiteral("工作表名称不能包含下列字符：[ ] : * ? / \\");
+            return false;
+        }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\''))) {
+        error = QStringLiteral("工作表名称不能以单引号开头或结尾");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Cell formats of the sheet, made once per kind of row and number format.
+class Formats {
+public:
+    explicit Formats(lxw_workbook *wb) : wb_(wb) {}
+
+    lxw_format *cell(RowKind kind, bool numeric) {
+        const int key = static_cast<int>(kind) * 2 + (numeric ? 1 : 0);
+        auto it = cells_.find(key);
+        if (it != cells_.end())
+            return it->second;
+        lxw_format *f = workbook_add_format(wb_);
+        switch (kind) {
+        case RowKind::Title: headingFormat(f, 18, LXW_ALIGN_CENTER); break;
+        case RowKind::Subtitle: headingFormat(f, 12, LXW_ALIGN_CENTER); break;
+        case RowKind::Date: headingFormat(f, 10, LXW_ALIGN_RIGHT); break;
+        case RowKind::FirstHeader:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED);
+            tableFormat(f, numeric);
+            break;
+        case RowKind::Body: tableFormat(f, numeric); break;
+        }
+        cells_[key] = f;
+        return f;
+    }
+
+    // The format of a whole sheet row: alignment (and font size) of the
+    // heading rows and the first header row; none for the body.
+    lxw_format *row(RowKind kind) {
+        if (kind == RowKind::Body)
+            return nullptr;
+        if (kind != RowKind::FirstHeader)
+            return cell(kind, false);
+        if (!headerRow_) {
+            headerRow_ = workbook_add_format(wb_);
+            format_set_align(headerRow_, LXW_ALIGN_CENTER);
+            format_set_align(headerRow_, LXW_ALIGN_VERTICAL_DISTRIBUTED);
+        }
+        return headerRow_;
+    }
+
+private:
+    static void headingFormat(lxw_format *f, double size, uint8_t align) {
+        format_set_font_size(f, size);
+        format_set_align(f, align);
+        format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED);
+    }
+    static void tableFormat(lxw_format *f, bool numeric) {
+        format_set_font_size(f, 10.5);
+        format_set_border(f, LXW_BORDER_THIN);
+        format_set_num_format(f, numeric ? "0.00_ " : "@");
+    }
+
+    lxw_workbook *wb_;
+    std::map<int, lxw_format *> cells_;
+    lxw_format *headerRow_ = nullptr;
+};
+
+QString lxwError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+
+// Writes the laid-out sheet as the only sheet of a new package at `file`.
+bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString &file, QString &error) {
+    const QByteArray fileName = QFile::encodeName(file);
+    lxw_workbook *wb = workbook_new(fileName.constData());
+    if (!wb) {
+        error = QStringLiteral("无法创建工作簿");
+        return false;
+    }
+    lxw_error err = LXW_NO_ERROR;
+    auto keep = [&err](lxw_error e) {
+        if (err == LXW_NO_ERROR)
+            err = e;
+    };
+    const QByteArray name = sheetName.toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+    if (!ws) {
+        workbook_close(wb);
+        QFile::remove(file);
+        error = QStringLiteral("工作表名称“%1”无效").arg(sheetName);
+        return false;
+    }
+    Formats formats(wb);
+    for (int k = 0; k < s.columns; ++k) {
+        lxw_row_col_options hidden{};
+        hidden.hidden = s.widths[k] == 0;  // as the spreadsheet program stores a hidden column
+        keep(worksheet_set_column_opt(ws, k, k, s.widths[k], nullptr, &hidden));
+    }
+    for (int r = 0; r < static_cast<int>(s.cells.size()); ++r)
+        if (lxw_format *f = formats.row(s.rowKind[r]))
+            keep(worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, f));
+    for (const MergeRange &m : s.merges) {
+        const SheetCell &first = s.cells[m.firstRow][m.firstCol];
+        keep(worksheet_merge_range(ws, m.firstRow, m.firstCol, m.lastRow, m.lastCol, "",
+                                   formats.cell(s.rowKind[m.firstRow], first.numericFormat)));
+    }
+    for (int r = 0; r < static_cast<int>(s.cells.size()); ++r) {
+        for (int k = 0; k < s.columns; ++k) {
+            const SheetCell &c = s.cells[r][k];
+            lxw_format *f = formats.cell(s.rowKind[r], c.numericFormat);
+            double value = 0;
+            if (c.text.isEmpty())
+                keep(worksheet_write_blank(ws, r, k, f));
+            else if (c.numericFormat && readsAsNumber(c.text, value))
+                keep(worksheet_write_number(ws, r, k, value, f));
+            else
+                keep(worksheet_write_string(ws, r, k, c.text.toUtf8().constData(), f));
+        }
+    }
+    const lxw_error closed = workbook_close(wb);
+    keep(closed);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(file);
+        error = lxwError(err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WriteResult writeGrid(const ExportRequest &req) {
+    WriteResult result;
+    if (req.path.trimmed().isEmpty()) {
+        result.status = WriteResult::NoPath;
+        return result;
+    }
+    if (!validSheetName(req.sheetName, result.error))
+        return result;
+    SheetLayout layout;
+    if (!layoutSheet(req, layout, result.error))
+        return result;
+
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        result.error = QStringLiteral("无法创建临时文件夹");
+        return result;
+    }
+    const QString fresh = work.filePath(QStringLiteral("sheet.xlsx"));
+    if (!renderPackage(layout, req.sheetName, fresh, result.error))
+        return result;
+
+    const QFileInfo target(req.path);
+    if (target.exists()) {
+        if (!transplantSheet(fresh, target.absoluteFilePath(), req.sheetName, result.error))
+            return result;
+    } else if (!QFile::copy(fresh, target.absoluteFilePath())) {
+        QFile::remove(target.absoluteFilePath());
+        result.error = QStringLiteral("无法写入文件：") + req.path;
+        return result;
+    }
+    result.status = WriteResult::Saved;
+    return result;
+}
+
+}  // namespace workbook

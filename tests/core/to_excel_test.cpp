@@ -1,0 +1,202 @@
+// The export dialog as a user meets it: Config fills the column chooser,
+// clicks mark and unmark columns, "确定" writes the workbook or says why not.
+#include "core/ErrorMessages.h"
+#include "core/frmToExcel.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/XlsxRead.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using print::GridContent;
+
+namespace {
+
+GridContent twoRowHeaderGrid() {
+    GridContent g = GridContent::fromRows({
+        {"名称", "金额", "", "", " 编号 "},
+        {"名称", "本年", "", "备注", "编号"},
+        {"办公费", "100", "x", "无", "1"},
+    }, 2);
+    g.colAlignment = {1, 7, 1, 1, 1};
+    return g;
+}
+
+class ToExcelDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dlg = form<frmToExcel>();
+        dlg->Show(vbModeless);
+    }
+    void TearDown() override {
+        if (isFormLoaded<frmToExcel>())
+            form<frmToExcel>()->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString header(int c) const { return dlg->Grid1->item(0, c)->text(); }
+    QPoint cellCentre(int row, int col) const {
+        return dlg->Grid1->visualRect(dlg->Grid1->model()->index(row, col)).center();
+    }
+    void clickColumn(int col) { QTest::mouseClick(dlg->Grid1->viewport(), Qt::LeftButton, {}, cellCentre(1, col)); }
+    // As the user's double-click arrives: a click, then the double-click.
+    void doubleClickColumn(int col) {
+        clickColumn(col);
+        QTest::mouseDClick(dlg->Grid1->viewport(), Qt::LeftButton, {}, cellCentre(1, col));
+    }
+    void pressOK() { QTest::mouseClick(dlg->Command2, Qt::LeftButton); }
+
+    frmToExcel *dlg = nullptr;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ToExcelDialog, ConfigOffersEveryColumnWithAHeading) {
+    dlg->Config(twoRowHeaderGrid(), QStringLiteral("工作表"), QStringLiteral("标题"));
+    EXPECT_EQ(dlg->Text1[1]->text(), QStringLiteral("标题"));
+    EXPECT_EQ(dlg->Text1[2]->text(), QStringLiteral("工作表"));
+    EXPECT_TRUE(dlg->Text1[0]->text().isEmpty());
+    EXPECT_TRUE(dlg->Check1->isChecked());
+    ASSERT_EQ(dlg->Grid1->columnCount(), 5);
+    EXPECT_EQ(header(0), QStringLiteral("名称"));
+    EXPECT_EQ(header(1), QStringLiteral("金额(本年)"));
+    EXPECT_EQ(header(3), QStringLiteral("(备注)"));
+    EXPECT_EQ(header(4), QStringLiteral(" 编号 ")) << "equal but for blanks shows once";
+    for (int c : {0, 1, 3, 4})
+        EXPECT_TRUE(dlg->isMarked(c)) << c;
+    EXPECT_FALSE(dlg->isMarked(2));
+    EXPECT_TRUE(dlg->Grid1->isColumnHidden(2));
+    EXPECT_GT(dlg->Grid1->columnWidth(1), dlg->Grid1->columnWidth(0)) << "columns fitted to their text";
+}
+
+TEST_F(ToExcelDialog, DoubleClickUnmarksAndClickMarksAgainCentred) {
+    dlg->Config(twoRowHeaderGrid(), QStringLiteral("S"), QStringLiteral("T"));
+    doubleClickColumn(1);
+    EXPECT_FALSE(dlg->isMarked(1));
+    EXPECT_TRUE(dlg->isMarked(0));
+    clickColumn(1);
+    EXPECT_TRUE(dlg->isMarked(1));
+    EXPECT_EQ(dlg->Grid1->item(1, 1)->textAlignment(), static_cast<int>(Qt::AlignCenter));
+}
+
+TEST_F(ToExcelDialog, ExportWritesTheMarkedColumnsAndCloses) {
+    GridContent g = twoRowHeaderGrid();
+    dlg->Config(g, QStringLiteral("明细"), QStringLiteral("经费明细"));
+    dlg->Tag = QStringLiteral("2024年1月至3月");
+    const QString chosen = dir.filePath(QStringLiteral("export"));
+    dlg::DialogScript script;
+    script.answerText(chosen);
+    QTest::mouseClick(dlg->Command1, Qt::LeftButton);
+    ASSERT_EQ(dlg->Text1[0]->text(), chosen + QStringLiteral(".xlsx"));
+    EXPECT_EQ(script.asked().front().kind, QStringLiteral("Save"));
+    doubleClickColumn(3);
+
+    pressOK();
+    const QString path = chosen + QStringLiteral(".xlsx");
+    ASSERT_TRUE(QFileInfo::exists(path)) << script.texts().join(" | ").toStdString();
+    EXPECT_FALSE(isFormLoaded<frmToExcel>()) << "closes itself after success";
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.last()->kind, QStringLiteral("OpenWith"));
+    EXPECT_EQ(script.last()->text, QFileInfo(path).absoluteFilePath());
+
+    const test::XlsxBook book = test::readXlsx(path);
+    const test::XlsxSheet &s = book.sheet(QStringLiteral("明细"));
+    EXPECT_EQ(s.text("A1"), QStringLiteral("经费明细"));
+    EXPECT_EQ(s.text("A2"), QStringLiteral("2024年1月至3月"));
+    EXPECT_EQ(s.text("A4"), QStringLiteral("名称"));
+    EXPECT_EQ(s.text("B5"), QStringLiteral("本年"));
+    EXPECT_EQ(s.text("C4"), QStringLiteral(" 编号 ")) << "hidden and unmarked columns left out";
+    EXPECT_EQ(s.text("C6"), QStringLiteral("1"));
+    EXPECT_EQ(s.cells.count("D4"), 0u);
+}
+
+TEST_F(ToExcelDialog, UntickedCheckBoxOpensNothing) {
+    dlg->Config(twoRowHeaderGrid(), QStringLiteral("S"), QStringLiteral("T"));
+    dlg->Text1[0]->setText(dir.filePath(QStringLiteral("quiet.xlsx")));
+    QTest::mouseClick(dlg->Check1, Qt::LeftButton, {}, QPoint(5, dlg->Check1->height() / 2));
+    ASSERT_FALSE(dlg->Check1->isChecked());
+    dlg::DialogScript script;
+    pressOK();
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("quiet.xlsx"))));
+}
+
+TEST_F(ToExcelDialog, RefusalsKeepTheDialogAsItWas) {
+    dlg->Config(twoRowHeaderGrid(), QStringLiteral("S"), QStringLiteral("T"));
+    const QString path = dir.filePath(QStringLiteral("x.xlsx"));
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        QStringList messages;
+        int lastButtons;
+    } cases[] = {
+        {"empty title", [&] { dlg->Text1[0]->setText(path); dlg->Text1[1]->clear(); },
+         {QStringLiteral("请输入标题内容")}, dlg::vbOKOnly},
+        {"empty sheet name", [&] { dlg->Text1[1]->setText(QStringLiteral("T")); dlg->Text1[2]->clear(); },
+         {QStringLiteral("请输入标题内容")}, dlg::vbOKOnly},
+        {"empty path", [&] { dlg->Text1[2]->setText(QStringLiteral("S")); dlg->Text1[0]->clear(); },
+         {QStringLiteral("请确定输出的文件名"), QStringLiteral("输出到Execl失败: ")}, dlg::vbInformation},
+        {"no column marked",
+         [&] {
+             dlg->Text1[0]->setText(path);
+             for (int c : {0, 1, 3, 4})
+                 doubleClickColumn(c);
+         },
+         {QStringLiteral("输出到Execl失败: 没有选择要输出的列")}, dlg::vbInformation},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const QStringList before = {dlg->Text1[0]->text(), dlg->Text1[1]->text(), dlg->Text1[2]->text()};
+        dlg::DialogScript script;
+        pressOK();
+        EXPECT_EQ(script.texts(), c.messages);
+        EXPECT_EQ(script.last()->buttons, c.lastButtons);
+        EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
+        if (c.messages.size() == 2) {
+            EXPECT_EQ(script.asked().front().title, core::programName());
+        }
+        ASSERT_TRUE(isFormLoaded<frmToExcel>());
+        EXPECT_EQ((QStringList{dlg->Text1[0]->text(), dlg->Text1[1]->text(), dlg->Text1[2]->text()}), before);
+        EXPECT_TRUE(dlg->Check1->isChecked());
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(ToExcelDialog, CancelledFileDialogKeepsThePath) {
+    dlg->Text1[0]->setText(QStringLiteral("/tmp/kept.xlsx"));
+    dlg::DialogScript script;  // no answer: cancelled
+    QTest::mouseClick(dlg->Command1, Qt::LeftButton);
+    EXPECT_EQ(dlg->Text1[0]->text(), QStringLiteral("/tmp/kept.xlsx"));
+}
+
+TEST_F(ToExcelDialog, ModelessDialogReadsTheGridAgainAtExport) {
+    GridContent live = GridContent::fromRows({{"甲", "乙", "丙"}, {"1", "2", "3"}});
+    dlg->Config([&live] { return live; }, QStringLiteral("S"), QStringLiteral("T"));
+    dlg->Check1->setChecked(false);
+    const QString path = dir.filePath(QStringLiteral("live.xlsx"));
+    dlg->Text1[0]->setText(path);
+
+    // A column more than the marks know of: refused.
+    live = GridContent::fromRows({{"甲", "乙", "丙", "丁"}, {"1", "2", "3", "4"}});
+    {
+        dlg::DialogScript script;
+        pressOK();
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_TRUE(script.lastText().startsWith(QStringLiteral("输出到Execl失败: ")));
+        EXPECT_GT(script.lastText().size(), QStringLiteral("输出到Execl失败: ").size());
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    // A column fewer: the marked columns that remain, with today's rows.
+    live = GridContent::fromRows({{"甲", "乙"}, {"10", "20"}});
+    dlg::DialogScript script;
+    pressOK();
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    const test::XlsxSheet s = test::readXlsx(path).sheet(QStringLiteral("S"));
+    EXPECT_EQ(s.text("B4"), QStringLiteral("乙"));
+    EXPECT_DOUBLE_EQ(s.text("B5").toDouble(), 20);
+    EXPECT_EQ(s.cells.count("C4"), 0u);
+}
