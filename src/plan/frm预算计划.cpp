@@ -3,8 +3,10 @@
 #include "core/ChineseCapitals.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
+#include "core/GridSnapshot.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
+#include "core/frmToExcel.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -700,6 +702,11 @@ void frm预算计划::Command14_Click() {
 
 void frm预算计划::Command15_Click() { Picture2->hide(); }
 
+// The grid as shown, under the year shown (not the clock's year, which
+// would misname the export of another year's plan).
 void frm预算计划::exportPlan() {
-    dlg::MsgBox(QStringLiteral("导出功能暂不可用"), dlg::vbInformation, kSystemTitle);
+    const QString y = QString::number(yearShown_);
+    frmToExcel *dialog = form<frmToExcel>();
+    dialog->Config(core::snapshotOf(*MS1), y + QStringLiteral("年度预算计划"), y + QStringLiteral("年度经费预算计划"));
+    dialog->Show(vbModal);
 }

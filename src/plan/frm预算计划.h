@@ -88,6 +88,7 @@ public:
     void Command16_Click();
     void MS1_Click();
     void MS1_KeyPress(int &keyAscii);
+    // 导出到Excel: the export dialog with the grid, titled with the year shown.
     void exportPlan();
 
 protected:

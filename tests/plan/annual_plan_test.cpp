@@ -2,6 +2,7 @@
 // message boxes answered by a script, a real database (and a second
 // connection playing another workstation).
 #include "core/LogonContext.h"
+#include "core/frmToExcel.h"
 #include "plan/AnnualPlanData.h"
 #include "plan/frm预算计划.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -635,6 +637,41 @@ TEST_F(AnnualPlan, EnterMovesDownAndStopsAtTheLastRow) {
     EXPECT_EQ(cellBack(f->MS1, 1, 2), kTeachingColour);  // the previous row got its colour back
     QTest::keyClick(f->MS1, Qt::Key_Return);
     EXPECT_EQ(f->MS1->Row(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnnualPlan, ExportCarriesTheGridUnderTheYearShown) {
+    const QString past = plan::annualPlanNumber(year - 1);
+    insertPlan(db(), past, year - 1, QDate(year - 1, 1, 9));
+    insertRow(db(), past, "01", "5010201", "100");
+    frm预算计划 *f = openWindow();
+    click(f->Command13);
+    f->Text5->selectAll();
+    QTest::keyClicks(f->Text5, QString::number(year - 1));
+    click(f->Command14);
+
+    QString title, sheet, firstHeading;
+    bool idMarked = true;
+    int columns = 0;
+    QTimer::singleShot(0, [&] {
+        frmToExcel *d = form<frmToExcel>();
+        title = d->Text1[1]->text();
+        sheet = d->Text1[2]->text();
+        columns = d->Grid1->columnCount();
+        firstHeading = d->Grid1->item(0, 1)->text().trimmed();
+        idMarked = d->isMarked(frm预算计划::colId);
+        d->Unload();
+    });
+    click(f->Command12);  // modal until the dialog is closed
+    const QString y = QString::number(year - 1);
+    EXPECT_EQ(title, y + s("年度经费预算计划"));
+    EXPECT_EQ(sheet, y + s("年度预算计划"));
+    EXPECT_EQ(columns, frm预算计划::colCount);
+    EXPECT_EQ(firstHeading, s("经费类别"));
+    EXPECT_FALSE(idMarked);  // the hidden ID column is not offered
 }
 
 }  // namespace
