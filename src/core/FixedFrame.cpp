@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QPixmap>
 
 namespace core {
 namespace {
@@ -23,6 +24,11 @@ public:
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         } else if (e->type() == QEvent::Show) {
+            // The close button comes with the system menu, whose icon
+            // would otherwise be the toolkit's logo.
+            QPixmap blank(16, 16);
+            blank.fill(Qt::transparent);
+            sub->setWindowIcon(QIcon(blank));
             sub->adjustSize();
             sub->setFixedSize(sub->size());
             CenterInMdi(form_);

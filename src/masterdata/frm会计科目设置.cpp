@@ -46,8 +46,7 @@ frm会计科目设置::frm会计科目设置() {
     Label1[0]->setStyleSheet(QStringLiteral("color: rgb(255,128,0);"));
     Label1[0]->adjustSize();
     Check1 = new CheckBox(QStringLiteral("显示已终止科目"), this);
-    Check1->move(tw(3870), tw(210));
-    Check1->adjustSize();
+    placeTw(Check1, 3870, 195, 1800, 240);
 
     StatusBar1 = masterdata::addUserStatusBar(this);
     TreeView1 = new TreeView(this);
