@@ -29,8 +29,10 @@ CREATE UNIQUE INDEX ux_财务科目_科目代号 ON 财务科目 (科目代号);
 CREATE INDEX ix_财务科目_上级科目代号 ON 财务科目 (上级科目代号);
 
 -- Invoice subjects and the finance subject each converts to. The invoice code
--- is deliberately not unique: saving a new mapping always adds a row.
+-- is deliberately not unique: saving a new mapping always adds a row, and
+-- rows are changed and deleted by their ID.
 CREATE TABLE 票据科目转换 (
+    ID {ID},
     发票科目代号 VARCHAR(50) NOT NULL,
     发票科目名称 VARCHAR(200),
     会计科目代号 VARCHAR(30),

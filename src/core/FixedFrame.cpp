@@ -1,0 +1,52 @@
+#include "core/FixedFrame.h"
+
+#include "core/WindowHelpers.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QPixmap>
+
+namespace core {
+namespace {
+
+// Sets the frame of a document child: its buttons as soon as the frame is
+// made (before it is shown), its fixed size once it is first shown, then
+// centres it anew with that size.
+class FixedFrameFilter : public QObject {
+public:
+    explicit FixedFrameFilter(Form *f) : QObject(f), form_(f) { f->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        auto *sub = qobject_cast<QMdiSubWindow *>(form_->parentWidget());
+        if (!sub)
+            return false;
+        if (e->type() == QEvent::ParentChange && !sub->isVisible()) {
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        } else if (e->type() == QEvent::Show) {
+            // The close button comes with the system menu, whose icon
+            // would otherwise be the toolkit's logo.
+            QPixmap blank(16, 16);
+            blank.fill(Qt::transparent);
+            sub->setWindowIcon(QIcon(blank));
+            sub->adjustSize();
+            sub->setFixedSize(sub->size());
+            CenterInMdi(form_);
+            form_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Form *form_;
+};
+
+}  // namespace
+
+void UseFixedDialogFrame(Form *window, int widthTw, int heightTw) {
+    window->setFixedSize(tw(widthTw - kFixedFrameWidthTw), tw(heightTw - kFixedFrameHeightTw));
+    new FixedFrameFilter(window);
+}
+
+}  // namespace core

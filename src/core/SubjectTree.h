@@ -1,0 +1,67 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class Node;
+class TreeView;
+
+// The finance subjects of 财务科目 as a tree built from 上级科目代号, shared by
+// the subject picker and the subjects window.
+namespace core {
+
+// A finance subject as windows hand it to each other.
+struct Subject {
+    QString code;  // 科目代号
+    QString name;  // 科目名称
+    bool operator==(const Subject &) const = default;
+};
+
+// One row of 财务科目 as the trees show it.
+struct SubjectRow {
+    QString code;        // 科目代号
+    QString name;        // 科目名称
+    QString remark;      // 备注; empty when NULL
+    QString parentCode;  // 上级科目代号; empty when NULL
+    QDate endDate;       // 终止日期; null while the subject is in use
+    bool ended() const { return endDate.isValid(); }
+};
+
+enum class EndedSubjects { Include, Exclude };
+
+// The subjects, shorter codes first, then by code.
+std::vector<SubjectRow> readSubjects(EndedSubjects ended);
+
+// One subject placed in the tree.
+struct SubjectTreeEntry {
+    SubjectRow row;
+    QString key;        // "$" + code
+    QString text;       // code + " " + name
+    QString parentKey;  // key of the parent node; empty at the top level
+    int depth = 0;
+};
+
+// Orders the rows as a tree control adds them: every node after its parent,
+// each node's subtree right after it, siblings in the order of `rows`.
+//
+// Every row gets a node, and the building always ends:
+// - a subject whose parent code names no row in `rows` (the parent does not
+//   exist, or is ended and was not read) stands at the top level;
+// - subjects whose parent codes form a loop (a subject naming itself
+//   included) all stand at the top level; subjects hanging from a loop
+//   member stay under it;
+// - a code met a second time is left out.
+std::vector<SubjectTreeEntry> arrangeSubjectTree(const std::vector<SubjectRow> &rows);
+
+// Empties the tree and fills it with the arranged rows, every node with
+// picture 1; `decorate` is called for each node (tag, colour) as it is added.
+void fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
+                     const std::function<void(Node *, const SubjectRow &)> &decorate = {});
+
+// Node keys and texts of subjects.
+QString subjectKey(const QString &code);
+QString subjectCodeFromKey(const QString &key);
+QString subjectText(const QString &code, const QString &name);
+
+}  // namespace core

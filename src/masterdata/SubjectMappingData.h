@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The invoice-subject mapping 票据科目转换, kept by row ID: an invoice code
+// may occur in several rows. Every function runs on the shared connection
+// and throws db::DbError when the database refuses.
+namespace masterdata {
+
+struct SubjectMapping {
+    qint64 id = 0;
+    QString invoiceCode;  // 发票科目代号
+    QString invoiceName;  // 发票科目名称
+    QString subjectCode;  // 会计科目代号, a 财务科目.科目代号
+    QString subjectName;  // 会计科目名称, as it was when saved
+    QString remark;       // 备注
+    // The list entry: invoice code, one blank, invoice name.
+    QString listText() const;
+};
+
+// Every mapping, shorter invoice codes first, then by code, then by ID.
+std::vector<SubjectMapping> readMappings();
+std::optional<SubjectMapping> readMapping(qint64 id);
+
+// Stores a new row (texts trimmed, the operator and the time stamped) and
+// returns its ID.
+qint64 insertMapping(const SubjectMapping &m, const QString &operatorId);
+// Writes every column of the row with m.id; false when it no longer exists.
+bool updateMapping(const SubjectMapping &m, const QString &operatorId);
+// False when the row no longer exists.
+bool deleteMapping(qint64 id);
+
+}  // namespace masterdata

@@ -1,0 +1,243 @@
+#include "masterdata/frm会计科目转换.h"
+
+#include "core/ErrorMessages.h"
+#include "core/FixedFrame.h"
+#include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
+#include "core/frm会计科目浏览.h"
+#include "masterdata/SubjectMappingData.h"
+#include "masterdata/UserStatusBar.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QPointer>
+#include <QStyle>
+
+using dlg::MsgBox;
+
+namespace {
+
+const QString kAdd = QStringLiteral("新增");
+const QString kCancel = QStringLiteral("取消");
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top) {
+    auto *l = new QLabel(text, parent);
+    l->move(tw(left), tw(top));
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit *box(QWidget *parent, int top) {
+    auto *b = new QLineEdit(parent);
+    placeTw(b, 4080, top, 2500, 300);
+    return b;
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, int left, int top) {
+    auto *b = new QPushButton(caption, parent);
+    placeTw(b, left, top, 1000, 330);
+    return b;
+}
+
+void info(const QString &text) { MsgBox(text, dlg::vbInformation); }
+
+}  // namespace
+
+frm会计科目转换::frm会计科目转换() {
+    setCaption(QStringLiteral("会计科目转换"));
+    core::UseFixedDialogFrame(this, 7110, 5625);
+    StatusBar1 = masterdata::addUserStatusBar(this);
+
+    Label3 = label(this, QStringLiteral("发票科目明细"), 90, 120);
+    List1 = new ListBox(this);
+    // As tall as the window allows above the status bar.
+    List1->setGeometry(tw(90), tw(360), tw(2595), std::min(tw(4740), StatusBar1->y() - tw(360) - tw(60)));
+
+    Label1 = label(this, QStringLiteral("发票科目代号"), 2850, 420);
+    Text1 = box(this, 360);
+    Label2 = label(this, QStringLiteral("发票科目名称"), 2850, 810);
+    Text2 = box(this, 750);
+    Label5 = label(this, QStringLiteral("会计科目"), 2850, 1200);
+    Text3 = box(this, 1140);
+    Text3->setReadOnly(true);
+    Command5 = new QPushButton(this);
+    placeTw(Command5, 6660, 1140, 345, 300);
+    Command5->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Command5->setToolTip(QStringLiteral("选择会计科目"));
+    Label4 = label(this, QStringLiteral("备    注"), 2850, 1590);
+    Text4 = new QPlainTextEdit(this);
+    placeTw(Text4, 4080, 1530, 2505, 2300);
+    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Command1 = button(this, kAdd, 4530, 4410);
+    Command2 = button(this, QStringLiteral("确定"), 5580, 4410);
+    Command3 = button(this, QStringLiteral("删除"), 4530, 4770);
+    Command4 = button(this, QStringLiteral("退出"), 5580, 4770);
+
+    connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+}
+
+void frm会计科目转换::Form_Load() {
+    CenterInMdi(this);
+    masterdata::showLogonInStatusBar(StatusBar1);
+    LoadMappings();
+}
+
+bool frm会计科目转换::inAddMode() const { return Command1->text() == kCancel; }
+
+void frm会计科目转换::clearBoxes() {
+    Text1->clear();
+    Text2->clear();
+    Text3->clear();
+    Text4->clear();
+    subject_.reset();
+}
+
+void frm会计科目转换::setSubject(const core::Subject &s) {
+    subject_ = s;
+    Text3->setText(core::subjectText(s.code, s.name));
+}
+
+void frm会计科目转换::LoadMappings() {
+    try {
+        const auto mappings = masterdata::readMappings();
+        List1->Clear();
+        for (const auto &m : mappings) {
+            List1->AddItem(m.listText());
+            List1->setItemData(List1->NewIndex(), m.id);
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+        return;
+    }
+    if (List1->ListCount() > 0)
+        List1->setListIndex(0);  // shows that mapping
+}
+
+void frm会计科目转换::List1_Click() {
+    const int i = List1->ListIndex();
+    if (i < 0)
+        return;
+    try {
+        if (const auto m = masterdata::readMapping(List1->ItemData(i))) {
+            Text1->setText(m->invoiceCode);
+            Text2->setText(m->invoiceName);
+            setSubject({m->subjectCode, m->subjectName});
+            Text4->setPlainText(m->remark);
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+        return;
+    }
+    Text1->setReadOnly(true);
+    Command1->setText(kAdd);
+}
+
+void frm会计科目转换::enterAddMode() {
+    Command1->setText(kCancel);
+    clearBoxes();
+    List1->setListIndex(-1);
+    Text1->setReadOnly(false);
+    Text1->setFocus();
+}
+
+void frm会计科目转换::Command1_Click() {
+    if (inAddMode())
+        Command1->setText(kAdd);
+    else
+        enterAddMode();
+}
+
+void frm会计科目转换::Command5_Click() {
+    auto *picker = form<frm会计科目浏览>();
+    picker->Tag = QStringLiteral("会计科目转换");
+    QPointer<frm会计科目转换> self(this);
+    picker->OnChosen = [self](const core::Subject &s) {
+        if (self)
+            self->setSubject(s);
+    };
+    picker->Show();
+    picker->ZOrder();
+}
+
+void frm会计科目转换::Command2_Click() {
+    if (Text1->text().isEmpty()) {
+        info(QStringLiteral("发票科目代号不能为空!"));
+        return;
+    }
+    if (Text2->text().isEmpty()) {
+        info(QStringLiteral("发票科目名称不能为空!"));
+        return;
+    }
+    if (Text3->text().isEmpty() || !subject_) {
+        info(QStringLiteral("会计科目不能为空!"));
+        return;
+    }
+    if (!inAddMode() && List1->ListIndex() < 0) {
+        info(QStringLiteral("没有可以修改的科目!"));
+        return;
+    }
+    try {
+        if (inAddMode())
+            saveNew();
+        else
+            saveChange();
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
+void frm会计科目转换::saveNew() {
+    masterdata::SubjectMapping m{0, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
+    masterdata::insertMapping(m, core::logon().LogonUserId);
+    LoadMappings();
+    enterAddMode();  // ready for the next mapping
+}
+
+void frm会计科目转换::saveChange() {
+    const qint64 id = List1->ItemData(List1->ListIndex());
+    masterdata::SubjectMapping m{id, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
+    if (!masterdata::updateMapping(m, core::logon().LogonUserId)) {
+        changedMeanwhile();
+        return;
+    }
+    LoadMappings();
+    Command1->setText(kAdd);
+}
+
+void frm会计科目转换::Command3_Click() {
+    const int i = List1->ListIndex();
+    if (i < 0) {
+        info(QStringLiteral("没有可以删除的信息!"));
+        return;
+    }
+    if (MsgBox(QStringLiteral("是否要删除  发票科目为= ") + List1->List(i) + QStringLiteral("的信息？"),
+               dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
+        return;
+    try {
+        if (!masterdata::deleteMapping(List1->ItemData(i))) {
+            changedMeanwhile();
+            return;
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+        return;
+    }
+    LoadMappings();
+    Command1->setText(kAdd);
+    clearBoxes();
+    List1->setListIndex(-1);
+    info(QStringLiteral("删除成功!"));
+}
+
+void frm会计科目转换::Command4_Click() { Unload(); }
+
+void frm会计科目转换::changedMeanwhile() {
+    info(QStringLiteral("该记录已被其他用户修改或删除,列表将重新读取!"));
+    LoadMappings();
+    Command1->setText(kAdd);
+}

@@ -1,0 +1,405 @@
+#include "core/CoreWindows.h"
+#include "core/LogonContext.h"
+#include "core/MDIForm1.h"
+#include "core/Program.h"
+#include "masterdata/MasterdataWindows.h"
+#include "masterdata/SubjectData.h"
+#include "masterdata/frm会计科目设置.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+#include "support/TestDb.h"
+
+#include <QMdiSubWindow>
+#include <QtTest>
+
+namespace {
+
+const QString kCode = QStringLiteral("科目代号");
+
+void renderNodes(Node *first, int depth, QStringList &lines) {
+    for (Node *n = first; n; n = n->Next()) {
+        lines << QString(2 * depth, QLatin1Char(' ')) + n->Text() + (n->ForeColor() == RGB(255, 0, 0) ? " (red)" : "");
+        renderNodes(n->Child(), depth + 1, lines);
+    }
+}
+// The tree as indented lines, ended subjects marked "(red)".
+QStringList render(TreeView *tree) {
+    QStringList lines;
+    if (tree->Nodes().Count() > 0)
+        renderNodes(tree->Nodes().Item(1)->Root()->FirstSibling(), 0, lines);
+    return lines;
+}
+
+class SubjectsWindowTest : public test::DbTest {
+protected:
+    static QStringList referringTables() {
+        return {QStringLiteral("预算详细"), QStringLiteral("KT课题经费计划"), QStringLiteral("ZX专项经费计划"),
+                QStringLiteral("DG代管经费计划"), QStringLiteral("报销单明细"), QStringLiteral("票据科目转换")};
+    }
+    void SetUp() override {
+        clearTables(referringTables() + QStringList{QStringLiteral("财务科目")});
+        masterdata::registerMasterdataWindows();
+        core::logon().clear();
+        core::logon().LogonUserId = QStringLiteral("1002");
+        core::logon().LogonDeptName = QStringLiteral("财务处");
+        core::logon().LogonPostName = QStringLiteral("财务处长");
+    }
+    void TearDown() override {
+        for (Form *f : Form::loadedForms())
+            f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::logon().clear();
+    }
+    // 501 with two children, one of them ended and holding a subject in use;
+    // 401 on its own.
+    static void insertFixture() {
+        struct S { const char *code; const char *name; const char *parent; const char *remark; bool ended; };
+        for (const S &s : {S{"501", "教育事业支出", "", "", false}, S{"50101", "工资福利支出", "501", "人员", false},
+                           S{"50102", "旧商品服务", "501", "", true}, S{"5010201", "办公费", "50102", "", false},
+                           S{"401", "事业收入", "", "", false}})
+            insertSubject(s.code, s.name, s.parent, s.remark, s.ended);
+    }
+    static void insertSubject(const char *code, const char *name, const char *parent = "", const char *remark = "",
+                              bool ended = false) {
+        db().exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号, 备注, 终止日期, CzyDH) "
+                                 "VALUES (?, ?, ?, ?, ?, 'seed')"),
+                  {QString::fromUtf8(code), QString::fromUtf8(name),
+                   *parent ? QVariant(QString::fromUtf8(parent)) : QVariant(),
+                   *remark ? QVariant(QString::fromUtf8(remark)) : QVariant(),
+                   ended ? QVariant(QDate(2023, 12, 31)) : QVariant()});
+    }
+    static QVariant column(const QString &code, const QString &col) {
+        // col is one of the test's own fixed names
+        return db().scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM 财务科目 WHERE 科目代号 = ?"), {code});
+    }
+    static int subjectCount() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 财务科目")).toInt(); }
+
+    frm会计科目设置 *open() {
+        auto *w = dynamic_cast<frm会计科目设置 *>(windows::open(QStringLiteral("frm会计科目设置")));
+        if (w)
+            w->Show();
+        return w;
+    }
+    static void clickNode(frm会计科目设置 *w, const QString &code) {
+        Node *n = w->TreeView1->Nodes().Item(QStringLiteral("$") + code);
+        ASSERT_NE(n, nullptr) << code.toStdString();
+        n->EnsureVisible();
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n->item()).center());
+    }
+    static void setBoxes(frm会计科目设置 *w, const QString &code, const QString &name, const QString &remark) {
+        w->Text1[0]->setText(code);
+        w->Text1[1]->setText(name);
+        w->Text1_2->setPlainText(remark);
+    }
+    // Which of comAdd, comSave, comDel, Command1 are enabled, and which of
+    // the three boxes are editable, e.g. "add save del end | code name remark".
+    static QString state(frm会计科目设置 *w) {
+        QStringList on, edit;
+        if (w->comAdd->isEnabled()) on << "add";
+        if (w->comSave->isEnabled()) on << "save";
+        if (w->comDel->isEnabled()) on << "del";
+        if (w->Command1->isEnabled()) on << "end";
+        if (!w->Text1[0]->isReadOnly()) edit << "code";
+        if (!w->Text1[1]->isReadOnly()) edit << "name";
+        if (!w->Text1_2->isReadOnly()) edit << "remark";
+        return on.join(' ') + " | " + edit.join(' ');
+    }
+};
+
+TEST_F(SubjectsWindowTest, TreeHidesEndedSubjectsUntilAskedThenShowsThemRed) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), QStringLiteral("经费科目设置"));
+    EXPECT_EQ(w->StatusBar1->Panels(1)->Text(), QStringLiteral("部门"));
+    EXPECT_EQ(w->StatusBar1->Panels(2)->Text(), QStringLiteral(" 财务处"));
+    EXPECT_EQ(w->StatusBar1->Panels(4)->Text(), QStringLiteral(" 财务处长"));
+    // The ended 50102 is hidden; its child in use stands at the top level.
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出",
+                                                  "5010201 办公费"}));
+    EXPECT_EQ(w->comAdd->text(), QStringLiteral("新增"));
+    EXPECT_EQ(state(w), "add | code name remark");
+    EXPECT_EQ(w->TreeView1->Nodes().Item(QStringLiteral("$50101"))->Tag, QStringLiteral("人员"));
+
+    w->Check1->click();
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出",
+                                                  "  50102 旧商品服务 (red)", "    5010201 办公费"}));
+
+    // A red node: all boxes read-only, only add, refresh and close usable.
+    clickNode(w, QStringLiteral("50102"));
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("50102"));
+    EXPECT_EQ(state(w), "add | ");
+    // Starting a new subject from there makes every box editable.
+    QTest::mouseClick(w->comAdd, Qt::LeftButton);
+    EXPECT_EQ(w->comAdd->text(), QStringLiteral("取消新增"));
+    EXPECT_EQ(state(w), "add save | code name remark");
+    EXPECT_EQ(w->Text1[0]->text(), QString());
+}
+
+TEST_F(SubjectsWindowTest, EmptyTableOpensReadyForTheFirstSubject) {
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->comAdd->text(), QStringLiteral("取消新增"));
+    EXPECT_EQ(state(w), "add save | code name remark");
+}
+
+TEST_F(SubjectsWindowTest, AddsASubjectAtTheEndThenInItsPlace) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->comAdd, Qt::LeftButton);
+    // Letters and blanks are swallowed by the code box; the name takes all.
+    QTest::keyClicks(w->Text1[0], QStringLiteral("4a0 2"));
+    w->Text1[1]->setText(QStringLiteral("其他 收入x"));
+    EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("402"));
+    dlg::DialogScript script;
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty());
+
+    EXPECT_EQ(column("402", QStringLiteral("科目名称")).toString(), QStringLiteral("其他 收入x"));
+    EXPECT_TRUE(column("402", QStringLiteral("备注")).isNull());  // empty remark stored as NULL
+    EXPECT_EQ(column("402", QStringLiteral("CzyDH")).toString(), QStringLiteral("1002"));
+    EXPECT_TRUE(dates::fromDb(column("402", QStringLiteral("updatedate"))).isValid());
+    EXPECT_TRUE(column("402", QStringLiteral("上级科目代号")).isNull());
+
+    EXPECT_EQ(render(w->TreeView1).last(), QStringLiteral("402 其他 收入x"));
+    EXPECT_EQ(w->TreeView1->SelectedItem()->Key(), QStringLiteral("$402"));
+    EXPECT_EQ(w->comAdd->text(), QStringLiteral("新增"));
+    EXPECT_EQ(state(w), "add save del end | name remark");
+
+    // Saving again at once changes the new subject.
+    w->Text1_2->setPlainText(QStringLiteral("补记"));
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_EQ(column("402", QStringLiteral("备注")).toString(), QStringLiteral("补记"));
+    EXPECT_EQ(subjectCount(), 6);
+
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "402 其他 收入x", "501 教育事业支出",
+                                                  "  50101 工资福利支出", "5010201 办公费"}));
+    EXPECT_EQ(w->Text1[0]->text(), QString());
+    EXPECT_EQ(state(w), "add | name remark");
+}
+
+TEST_F(SubjectsWindowTest, RefusesTakenEmptyAndMalformedCodes) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case { QString code, name, message; };
+    const Case cases[] = {
+        {"501", "重复", "科目代号重复,请重新输入!"},
+        {"50102", "重复已终止", "科目代号重复,请重新输入!"},  // ended and hidden
+        {"", "无代号", "科目代号不为空!"},
+        {"601", "", "科目名称不能为空!"},
+        {"6 01", "粘贴的代号", "科目代号只能由数字、小数点和减号组成,请重新输入!"},
+    };
+    for (const Case &c : cases) {
+        QTest::mouseClick(w->comAdd, Qt::LeftButton);
+        ASSERT_EQ(w->comAdd->text(), QStringLiteral("取消新增"));
+        setBoxes(w, c.code, c.name, QString());
+        dlg::DialogScript script;
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        ASSERT_EQ(script.asked().size(), 1u) << c.name.toStdString();
+        EXPECT_EQ(script.last()->text, c.message);
+        EXPECT_EQ(subjectCount(), 5);
+        EXPECT_EQ(w->comAdd->text(), QStringLiteral("取消新增"));  // still adding
+        QTest::mouseClick(w->comAdd, Qt::LeftButton);           // cancel
+    }
+    EXPECT_EQ(column("501", QStringLiteral("科目名称")).toString(), QStringLiteral("教育事业支出"));
+}
+
+// Runs the test's own DDL directly: trigger bodies hold ';', which the
+// layer's one-statement check refuses.
+void runDdl(const QString &sql) {
+    QSqlQuery q(db::Db::shared().database());
+    ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+}
+
+// Another workstation takes the code between the check and the insert (here
+// a trigger plays it): the unique index refuses the row, and the insert
+// answers "taken" instead of failing.
+TEST_F(SubjectsWindowTest, CodeTakenMeanwhileIsRefusedByTheIndex) {
+    if (test::usingPostgres()) {
+        runDdl(QStringLiteral("CREATE FUNCTION test_take_code() RETURNS trigger AS $$ BEGIN "
+                              "INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (NEW.科目代号, 'first'); RETURN NEW; "
+                              "END $$ LANGUAGE plpgsql"));
+        runDdl(QStringLiteral("CREATE TRIGGER test_take_code BEFORE INSERT ON 财务科目 FOR EACH ROW "
+                              "WHEN (NEW.科目名称 = 'second') EXECUTE FUNCTION test_take_code()"));
+    } else {
+        runDdl(QStringLiteral("CREATE TRIGGER test_take_code BEFORE INSERT ON 财务科目 WHEN NEW.科目名称 = 'second' "
+                              "BEGIN INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (NEW.科目代号, 'first'); END"));
+    }
+    bool inserted = true;
+    EXPECT_NO_THROW(inserted = masterdata::insertSubject(QStringLiteral("777"), QStringLiteral("second"), QString(),
+                                                         QStringLiteral("1002")));
+    runDdl(test::usingPostgres() ? QStringLiteral("DROP TRIGGER test_take_code ON 财务科目")
+                                 : QStringLiteral("DROP TRIGGER test_take_code"));
+    if (test::usingPostgres())
+        runDdl(QStringLiteral("DROP FUNCTION test_take_code()"));
+    EXPECT_FALSE(inserted);
+    // The refused statement takes the trigger's row with it.
+    EXPECT_FALSE(column("777", kCode).isValid());
+}
+
+TEST_F(SubjectsWindowTest, RenamesAndChangesTheRemarkOnly) {
+    insertFixture();
+    db().exec(QStringLiteral("UPDATE 财务科目 SET updatedate = ? WHERE 科目代号 = '50101'"), {QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))});
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    clickNode(w, QStringLiteral("50101"));
+    EXPECT_EQ(w->Text1[1]->text(), QStringLiteral("工资福利支出"));
+    EXPECT_EQ(w->Text1_2->toPlainText(), QStringLiteral("人员"));
+    EXPECT_EQ(state(w), "add save del end | name remark");
+
+    w->Text1[1]->setText(QStringLiteral("工资 福利 支出"));
+    w->Text1_2->clear();
+    dlg::DialogScript script;
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QStringLiteral("工资 福利 支出"));
+    EXPECT_TRUE(column("50101", QStringLiteral("备注")).isNull());
+    EXPECT_EQ(column("50101", QStringLiteral("CzyDH")).toString(), QStringLiteral("seed"));
+    EXPECT_EQ(dates::fromDb(column("50101", QStringLiteral("updatedate"))), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    Node *n = w->TreeView1->Nodes().Item(QStringLiteral("$50101"));
+    EXPECT_EQ(n->Text(), QStringLiteral("50101 工资 福利 支出"));
+    EXPECT_EQ(n->Tag, QString());
+    EXPECT_EQ(n->Parent()->Key(), QStringLiteral("$501"));
+
+    // Clicking it again shows the name with its blanks whole.
+    clickNode(w, QStringLiteral("401"));
+    clickNode(w, QStringLiteral("50101"));
+    EXPECT_EQ(w->Text1[1]->text(), QStringLiteral("工资 福利 支出"));
+}
+
+TEST_F(SubjectsWindowTest, EndsASubjectAfterAskingAndShowsItRedOnlyWhenAsked) {
+    insertFixture();
+    insertSubject("5010101", "基本工资", "50101");
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    clickNode(w, QStringLiteral("50101"));
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbNo);
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.last()->text, QStringLiteral("确认要终止 工资福利支出 这个科目?"));
+        EXPECT_EQ(script.last()->buttons, dlg::vbYesNo);
+        EXPECT_TRUE(column("50101", QStringLiteral("终止日期")).isNull());
+    }
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(script.texts().last(), QStringLiteral("终止成功!"));
+    const QDate today = dates::dateFromDb(db().scalar(QStringLiteral("SELECT ") + db().dialect().now()));
+    EXPECT_EQ(dates::dateFromDb(column("50101", QStringLiteral("终止日期"))), today);
+    // Gone from the list; the subject under it stays in view at the top.
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "5010101 基本工资",
+                                                  "5010201 办公费"}));
+    EXPECT_EQ(w->Text1[0]->text(), QString());
+    EXPECT_EQ(state(w).section(" | ", 0, 0), "add");
+
+    w->Check1->click();
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出 (red)",
+                                                  "    5010101 基本工资", "  50102 旧商品服务 (red)",
+                                                  "    5010201 办公费"}));
+}
+
+TEST_F(SubjectsWindowTest, DeleteIsRefusedWhileAnythingRefersToTheSubject) {
+    insertFixture();
+    struct Ref { QString insert; QString told; };
+    const Ref refs[] = {
+        {"INSERT INTO 预算详细 (计划编号, 经费类别, 经费编号) VALUES ('JH-2024', '01', '401')", "年度预算计划"},
+        {"INSERT INTO 预算详细 (计划编号, 科目代码) VALUES ('BM-1', '401')", "部门预算计划"},
+        {"INSERT INTO KT课题经费计划 (课题编号, 经费代号) VALUES ('KT1', '401')", "课题经费计划"},
+        {"INSERT INTO ZX专项经费计划 (专项编号, 经费代号) VALUES ('ZX1', '401')", "专项经费计划"},
+        {"INSERT INTO DG代管经费计划 (代管编号, 经费代号) VALUES ('DG1', '401')", "代管经费计划"},
+        {"INSERT INTO 报销单明细 (报销单ID, 科目代号) VALUES (1, '401')", "报销单明细"},
+        {"INSERT INTO 票据科目转换 (发票科目代号, 会计科目代号) VALUES ('01', '401')", "票据科目转换"},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('40101', '科研收入', '401')", "下级科目"},
+    };
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    for (const Ref &r : refs) {
+        clearTables(referringTables());
+        db().exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = '40101'"));
+        db().exec(r.insert);
+        clickNode(w, QStringLiteral("401"));
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        QTest::mouseClick(w->comDel, Qt::LeftButton);
+        ASSERT_EQ(script.asked().size(), 2u) << r.told.toStdString();
+        EXPECT_EQ(script.texts().first(), QStringLiteral("确认要删除 事业收入 这个科目?\n\n(系统推荐使用终止处理)"));
+        EXPECT_EQ(script.last()->text, QStringLiteral("该科目已被") + r.told + QStringLiteral("使用,不能删除!\n\n请使用终止处理。"));
+        EXPECT_EQ(script.last()->buttons, dlg::vbInformation);
+        EXPECT_TRUE(column("401", kCode).isValid());
+        EXPECT_TRUE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
+    }
+}
+
+TEST_F(SubjectsWindowTest, DeletesASubjectNothingRefersTo) {
+    insertFixture();
+    db().exec(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 科目代号) VALUES (1, '501')"));  // another subject
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    clickNode(w, QStringLiteral("401"));
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbNo);
+        QTest::mouseClick(w->comDel, Qt::LeftButton);
+        EXPECT_EQ(script.asked().size(), 1u);
+        EXPECT_TRUE(column("401", kCode).isValid());
+    }
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    QTest::mouseClick(w->comDel, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("删除成功!"));
+    EXPECT_FALSE(column("401", kCode).isValid());
+    EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
+    EXPECT_EQ(w->Text1[0]->text(), QString());
+    EXPECT_EQ(state(w).section(" | ", 0, 0), "add");
+}
+
+TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwritten) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+
+    clickNode(w, QStringLiteral("50101"));
+    other.exec(QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = '50101'"), {QDate(2024, 1, 1)});
+    w->Text1[1]->setText(QStringLiteral("改名"));
+    {
+        dlg::DialogScript script;
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), QStringLiteral("该科目已被其他用户终止、修改或删除,列表将重新读取!"));
+    }
+    EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QStringLiteral("工资福利支出"));
+    EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$50101")));
+
+    clickNode(w, QStringLiteral("401"));
+    other.exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = '401'"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("该科目已被其他用户终止、修改或删除,列表将重新读取!"));
+    EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
+}
+
+TEST_F(SubjectsWindowTest, TheMenuItemOpensTheWindow) {
+    core::registerCoreWindows();
+    core::setEndProgramHandler([] {});
+    core::logon().LogonUserId = core::kSuperuserId;
+    auto *main = form<MDIForm1>();
+    main->Show();
+    main->menuControl(QStringLiteral("经费科目设置"))->trigger();
+    auto *w = dynamic_cast<frm会计科目设置 *>(Form::instanceOf(typeid(frm会计科目设置)));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->subWindow(), nullptr);
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), w->subWindow());
+    EXPECT_FALSE(w->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    main->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::setEndProgramHandler(nullptr);
+    core::resetProgramEnded();
+}
+
+}  // namespace
