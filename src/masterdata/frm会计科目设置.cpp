@@ -7,7 +7,7 @@
 #include "core/SubjectTree.h"
 #include "core/WindowHelpers.h"
 #include "masterdata/SubjectData.h"
-#include "masterdata/UserStatusBar.h"
+#include "core/UserStatusBar.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -48,7 +48,7 @@ frm会计科目设置::frm会计科目设置() {
     Check1 = new CheckBox(QStringLiteral("显示已终止科目"), this);
     placeTw(Check1, 3870, 195, 1800, 240);
 
-    StatusBar1 = masterdata::addUserStatusBar(this);
+    StatusBar1 = core::addUserStatusBar(this);
     TreeView1 = new TreeView(this);
     // As tall as the window allows above the status bar.
     TreeView1->setGeometry(tw(90), tw(450), tw(5715), StatusBar1->y() - tw(450) - tw(60));
@@ -87,7 +87,7 @@ frm会计科目设置::frm会计科目设置() {
 
 void frm会计科目设置::Form_Load() {
     CenterInMdi(this);
-    masterdata::showLogonInStatusBar(StatusBar1);
+    core::showLogonInStatusBar(StatusBar1);
     TreeView1->Nodes().Clear();
     LoadSubjects();
 }

@@ -6,7 +6,7 @@
 #include "core/WindowHelpers.h"
 #include "core/frm会计科目浏览.h"
 #include "masterdata/SubjectMappingData.h"
-#include "masterdata/UserStatusBar.h"
+#include "core/UserStatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QPointer>
@@ -45,7 +45,7 @@ void info(const QString &text) { MsgBox(text, dlg::vbInformation); }
 frm会计科目转换::frm会计科目转换() {
     setCaption(QStringLiteral("会计科目转换"));
     core::UseFixedDialogFrame(this, 7110, 5625);
-    StatusBar1 = masterdata::addUserStatusBar(this);
+    StatusBar1 = core::addUserStatusBar(this);
 
     Label3 = label(this, QStringLiteral("发票科目明细"), 90, 120);
     List1 = new ListBox(this);
@@ -83,7 +83,7 @@ frm会计科目转换::frm会计科目转换() {
 
 void frm会计科目转换::Form_Load() {
     CenterInMdi(this);
-    masterdata::showLogonInStatusBar(StatusBar1);
+    core::showLogonInStatusBar(StatusBar1);
     LoadMappings();
 }
 

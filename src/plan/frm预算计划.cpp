@@ -1,11 +1,13 @@
 #include "plan/frm预算计划.h"
 
+
 #include "core/ChineseCapitals.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/GridSnapshot.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
 #include "core/frmToExcel.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -108,15 +110,7 @@ void frm预算计划::buildButtonBar() {
     Command8->setEnabled(false);
 }
 
-void frm预算计划::buildStatusBar() {
-    StatusBar2 = new StatusBar(this);
-    StatusBar2->AddPanel(QStringLiteral("部门"), sbrText, 600);
-    StatusBar2->AddPanel(QString(), sbrText, 2800);
-    StatusBar2->AddPanel(QStringLiteral("岗位"), sbrText, 600);
-    StatusBar2->AddPanel(QString(), sbrText, 2800);
-    StatusBar2->AddPanel(QString(), sbrDate, 1500);
-    StatusBar2->AddPanel(QString(), sbrTime, 1000);
-}
+void frm预算计划::buildStatusBar() { StatusBar2 = core::addUserStatusBar(this); }
 
 void frm预算计划::buildEditPanel() {
     Picture3 = new PictureBox(this);
@@ -244,8 +238,7 @@ void frm预算计划::Form_Load() {
         core::showDescriptionError(e);
         return;
     }
-    StatusBar2->Panels(2)->setText(QLatin1Char(' ') + core::logon().LogonDeptName);
-    StatusBar2->Panels(4)->setText(QLatin1Char(' ') + core::logon().LogonPostName);
+    core::showLogonInStatusBar(StatusBar2);
     MS1->setColWidth(colId, 0);
     加载计划(yearShown_);
 }

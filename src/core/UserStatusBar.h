@@ -3,9 +3,9 @@
 class StatusBar;
 class QWidget;
 
-namespace masterdata {
+namespace core {
 
-// The status bar of the master-data windows along the bottom of `window`:
+// The status bar of the working windows along the bottom of `window`:
 // "部门", the user's department, "岗位", the user's post, an empty panel,
 // the date and the time. The department and post panels are empty until
 // showLogonInStatusBar fills them.
@@ -15,4 +15,4 @@ StatusBar *addUserStatusBar(QWidget *window);
 // LogonPostName.
 void showLogonInStatusBar(StatusBar *bar);
 
-}  // namespace masterdata
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "masterdata/UserStatusBar.h"
+#include "core/UserStatusBar.h"
 
 #include "core/LogonContext.h"
 #include "platform/ui/controls/StatusBar.h"
 
 #include <QWidget>
 
-namespace masterdata {
+namespace core {
 
 StatusBar *addUserStatusBar(QWidget *window) {
     auto *bar = new StatusBar(window);
@@ -21,8 +21,8 @@ StatusBar *addUserStatusBar(QWidget *window) {
 }
 
 void showLogonInStatusBar(StatusBar *bar) {
-    bar->Panels(2)->setText(QStringLiteral(" ") + core::logon().LogonDeptName);
-    bar->Panels(4)->setText(QStringLiteral(" ") + core::logon().LogonPostName);
+    bar->Panels(2)->setText(QStringLiteral(" ") + logon().LogonDeptName);
+    bar->Panels(4)->setText(QStringLiteral(" ") + logon().LogonPostName);
 }
 
-}  // namespace masterdata
+}  // namespace core
