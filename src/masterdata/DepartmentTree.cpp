@@ -1,6 +1,8 @@
 #include "masterdata/DepartmentTree.h"
 
 #include "platform/db/Db.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/TreeView.h"
 
 #include <QHash>
 #include <QSet>
@@ -83,6 +85,19 @@ std::vector<DepartmentNode> LoadDepartmentTree(DepartmentOrder order) {
     return buildDepartmentTree(readCurrentDepartments(order));
 }
 
+std::vector<DepartmentNode> FillDepartmentTree(TreeView *tree, DepartmentOrder order) {
+    std::vector<DepartmentNode> nodes = LoadDepartmentTree(order);
+    tree->Nodes().Clear();
+    // Parents always come before their children, and keys are unique.
+    for (const DepartmentNode &n : nodes) {
+        if (n.parentKey.isEmpty())
+            tree->Nodes().Add(QString(), tvwLast, n.key, n.text, 1);
+        else
+            tree->Nodes().Add(n.parentKey, tvwChild, n.key, n.text, 1);
+    }
+    return nodes;
+}
+
 QString departmentCodeFromKey(const QString &key) {
     return key.startsWith(QLatin1Char('$')) ? key.mid(1) : key;
 }
@@ -102,6 +117,13 @@ std::vector<PostListItem> 获取岗位信息(const QString &departmentCode) {
     for (const QSqlRecord &r : rows)
         out.push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
     return out;
+}
+
+void FillPostList(ListBox *list, const QString &departmentCode) {
+    const std::vector<PostListItem> posts = 获取岗位信息(departmentCode);
+    list->Clear();
+    for (const PostListItem &p : posts)
+        list->AddItem(p.text());
 }
 
 QString postTextFromItem(const QString &itemText) {

@@ -2,6 +2,9 @@
 #include <QString>
 #include <vector>
 
+class ListBox;
+class TreeView;
+
 // The tree of the institution's current departments and the post list of a
 // department, as plain data for the pickers that show them.
 namespace masterdata {
@@ -49,6 +52,12 @@ std::vector<DepartmentNode> buildDepartmentTree(const std::vector<DepartmentEntr
 // readCurrentDepartments and buildDepartmentTree in one.
 std::vector<DepartmentNode> LoadDepartmentTree(DepartmentOrder order);
 
+// Fills a tree control with the current departments: clears its nodes, then
+// adds the nodes of LoadDepartmentTree(order) in that order, each under its
+// parent's node (key "$" + code, text "code name", image 1). Gives the nodes
+// it added.
+std::vector<DepartmentNode> FillDepartmentTree(TreeView *tree, DepartmentOrder order);
+
 // The department code of a node key ("$" + code).
 QString departmentCodeFromKey(const QString &key);
 
@@ -64,6 +73,9 @@ struct PostListItem {
 
 // The posts of the department whose holder is in 员工档案, by post code.
 std::vector<PostListItem> 获取岗位信息(const QString &departmentCode);
+
+// Clears a list box and fills it with the items of 获取岗位信息, in order.
+void FillPostList(ListBox *list, const QString &departmentCode);
 
 // Taking a post list item's text back: code, blank and name (everything
 // before the first "["), and the post code (that text up to its first blank).

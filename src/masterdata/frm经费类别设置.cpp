@@ -1,0 +1,797 @@
+#include "masterdata/frm经费类别设置.h"
+
+#include "core/ErrorMessages.h"
+#include "masterdata/DepartmentTree.h"
+#include "platform/db/Db.h"
+#include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+#include <QMdiSubWindow>
+
+// ---------------------------------------------------------------- data
+
+namespace masterdata::categories {
+
+namespace {
+
+constexpr OleColorValue kPlainColourMask = 0xFF000000u;
+
+Category categoryFrom(const QSqlRecord &r) {
+    Category c;
+    c.id = r.value(0).toLongLong();
+    c.code = r.value(1).toString();
+    c.name = r.value(2).toString();
+    c.departmentCode = r.value(3).toString();
+    c.postCode = r.value(4).toString();
+    c.forReimbursement = r.value(5).toInt() != 0;
+    c.start = dates::dateFromDb(r.value(6));
+    c.end = dates::dateFromDb(r.value(7));
+    c.note = r.value(8).toString();
+    c.colour = colourFromDb(r.value(9));
+    c.departmentName = r.value(10).toString();
+    c.postName = r.value(11).toString();
+    return c;
+}
+
+QVariant textOrNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
+
+// The values that an insert and an update write, in this order.
+QVariantList editableValues(const Category &c) {
+    return {c.name, c.forReimbursement ? 1 : 0, c.departmentCode, c.postCode, textOrNull(c.note),
+            colourToDb(c.colour), c.start};
+}
+
+}  // namespace
+
+std::optional<OleColorValue> colourFromDb(const QVariant &value) {
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = value.toLongLong(&ok);
+    if (!ok || v <= 0 || v > 0xFFFFFF)  // 0, system colour references, negatives
+        return std::nullopt;
+    return OleColorValue(v);
+}
+
+QVariant colourToDb(std::optional<OleColorValue> colour) {
+    if (!colour || *colour == 0 || (*colour & kPlainColourMask) != 0)
+        return QVariant(QMetaType::fromType<int>());
+    return QVariant(int(*colour));
+}
+
+std::vector<Category> listCurrent(const QDate &today) {
+    // "Not ended before this month": ended on the first of the month or later.
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    const auto rows = db::Db::shared().rows(
+        QStringLiteral("SELECT c.ID, c.经费类别编号, c.经费类别名称, c.经费审批部门, c.经费审批岗位, c.用于报销, "
+                       "c.开始日期, c.终止日期, c.说明, c.底色, d.职能部门名称, p.岗位名称 "
+                       "FROM 经费类别设置 c "
+                       "INNER JOIN 职能部门new d ON c.经费审批部门 = d.职能部门编号 "
+                       "INNER JOIN 岗位信息new p ON c.经费审批岗位 = p.岗位代号 "
+                       "WHERE c.终止日期 IS NULL OR c.终止日期 >= ? ORDER BY c.经费类别编号"),
+        {firstOfMonth});
+    std::vector<Category> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back(categoryFrom(r));
+    return out;
+}
+
+bool codeExists(const QString &code) {
+    return db::Db::shared()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = ?"), {code})
+        .toInt() > 0;
+}
+
+bool postBelongsTo(const QString &postCode, const QString &departmentCode) {
+    return db::Db::shared()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ?"),
+                {postCode, departmentCode})
+        .toInt() > 0;
+}
+
+bool isInUse(const QString &code) {
+    // Tables whose 经费类别 column names a category; a fixed list.
+    static const char *const kUsers[] = {"预算详细", "额度计划", "KT课题划拨记录", "报销单表"};
+    for (const char *table : kUsers) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 经费类别 = ?").arg(QString::fromUtf8(table));
+        if (db::Db::shared().scalar(sql, {code}).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+qint64 insert(const Category &c) {
+    QVariantList values{c.code};
+    values += editableValues(c);
+    return db::Db::shared().insertReturningId(
+        QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 用于报销, 经费审批部门, 经费审批岗位, "
+                       "说明, 底色, 开始日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        values);
+}
+
+bool update(const Category &c) {
+    QVariantList values = editableValues(c);
+    values << c.id;
+    return db::Db::shared().execAffected(
+               QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "
+                              "经费审批岗位 = ?, 说明 = ?, 底色 = ?, 开始日期 = ? "
+                              "WHERE ID = ? AND 终止日期 IS NULL"),
+               values) == 1;
+}
+
+bool remove(qint64 id, const QString &code) {
+    return db::Db::shared().execAffected(
+               QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code}) == 1;
+}
+
+}  // namespace masterdata::categories
+
+// ---------------------------------------------------------------- window
+
+namespace cat = masterdata::categories;
+using dlg::MsgBox;
+
+namespace {
+
+const QString kYes = QStringLiteral("是");
+const QString kNo = QStringLiteral("否");
+
+constexpr OleColorValue kPalette[frm经费类别设置::kSwatches] = {
+    0x00B4FEFE, 0x00A5E3FE, 0x00B0CFFD, 0x0082C7F0, 0x00FAFA91, 0x00FAC87D, 0x00FABE69, 0x00FAAA73,
+    0x0096FCCB, 0x003EF79E, 0x0081CC6A, 0x0071C758, 0x00FCC0C1, 0x00FA8F93, 0x00F28782, 0x00F0716A,
+};
+
+QString today() { return dates::show(QDate::currentDate()); }
+
+QString codeOf(const QString &codeAndName) { return codeAndName.section(QLatin1Char(' '), 0, 0); }
+
+QString duplicateMessage(const QString &code) { return code + QStringLiteral(" 已经存在，请选择新的类别编号"); }
+
+void paintSwatch(QLabel *label, OleColorValue colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, OleColor(colour));
+    label->setPalette(p);
+}
+
+}  // namespace
+
+OleColorValue frm经费类别设置::paletteColour(int index) {
+    return index >= 0 && index < kSwatches ? kPalette[index] : vbWindowBackground;
+}
+
+frm经费类别设置::frm经费类别设置() {
+    setCaption(QStringLiteral("经费类别设置"));
+    buildControls();
+    buildDepartmentPanel();
+    buildPalette();
+    connectEvents();
+    resize(tw(13500), tw(7500));
+}
+
+void frm经费类别设置::buildControls() {
+    Label1 = new QLabel(QStringLiteral("经费类别"), this);
+    QFont titleFont;
+    titleFont.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    titleFont.setPointSize(12);
+    Label1->setFont(titleFont);
+    Label1->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
+    placeTw(Label1, 330, 120, 1500, 300);
+
+    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1->setFormatString(QStringLiteral(
+        "序 |<编号                |<名称                       |^用于报销|<初审部门              "
+        "|<初审岗位                       |<说明                                              |颜色"
+        "|开始日期      |终止日期      |"));
+    for (int c = colNo; c <= colEnd; ++c)
+        MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
+    MSFlexGrid1->setColWidth(colId, 0);
+    MSFlexGrid1->move(tw(60), tw(450));
+
+    Text1 = new QLineEdit(this);
+    Text1->setFrame(false);
+    Text1->hide();
+
+    Command1 = new QToolButton(this);
+    Command1->setArrowType(Qt::DownArrow);
+    placeTw(Command1, 0, 0, 255, 255);
+    Command1->hide();
+
+    List1 = new ListBox(this);
+    placeTw(List1, 0, 0, 4965, 3090);
+    List1->hide();
+
+    Picture1 = new PictureBox(this);
+    Picture1->setBorderStyle(0);
+    auto button = [](QWidget *parent, const QString &caption, int left, int top, int width) {
+        auto *b = new QPushButton(caption, parent);
+        placeTw(b, left, top, width, 345);
+        return b;
+    };
+    Command2 = button(Picture1, QStringLiteral("确定"), 8400, 30, 1125);
+    Command3 = button(Picture1, QStringLiteral("删除"), 9570, 30, 1125);
+    Command4 = button(Picture1, QStringLiteral("终止"), 10740, 30, 1125);
+    Command5 = button(Picture1, QStringLiteral("退出"), 12360, 30, 1125);
+    Command2->setEnabled(false);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+
+    StatusBar1 = new StatusBar(this);
+    StatusBar1->AddPanel(QStringLiteral("状态"));
+    StatusBar1->AddPanel(QStringLiteral("状态"), sbrText, 1440, sbrSpring);
+    StatusBar1->AddPanel(QString(), sbrDate);
+    StatusBar1->AddPanel(QString(), sbrTime);
+}
+
+void frm经费类别设置::buildDepartmentPanel() {
+    Picture2 = new PictureBox(this);
+    Picture2->setBorderStyle(1);
+    placeTw(Picture2, 0, 0, 4755, 3795);
+    TreeView1 = new TreeView(Picture2);
+    TreeView1->setImages({style()->standardIcon(QStyle::SP_DirIcon)});
+    placeTw(TreeView1, 0, 0, 4725, 3135);
+    Line1 = new Line(Picture2);
+    Line1->setCoords(0, 3150, 4755, 3150);
+    Command6 = new QPushButton(QStringLiteral("确定"), Picture2);
+    placeTw(Command6, 2130, 3270, 1125, 345);
+    Command7 = new QPushButton(QStringLiteral("取消"), Picture2);
+    placeTw(Command7, 3360, 3270, 1125, 345);
+    Picture2->hide();
+}
+
+void frm经费类别设置::buildPalette() {
+    Picture3 = new PictureBox(this);
+    Picture3->setBorderStyle(1);
+    Picture3->setBackColor(vbWindowBackground);
+    placeTw(Picture3, 0, 0, 1515, 2475);
+    for (int i = 0; i <= kSwatches; ++i) {
+        Label2[i] = new QLabel(Picture3);
+        Label2[i]->setFrameShape(QFrame::Box);
+        Label2[i]->setAutoFillBackground(true);
+        if (i < kSwatches) {
+            placeTw(Label2[i], 270 + 240 * (i % 4), 210 + 240 * (i / 4), 255, 225);
+            paintSwatch(Label2[i], kPalette[i]);
+        } else {
+            placeTw(Label2[i], 270, 1230, 975, 225);
+            paintSwatch(Label2[i], preview_);
+        }
+    }
+    Command9 = new QPushButton(QStringLiteral("确定"), Picture3);
+    placeTw(Command9, 240, 1560, 1005, 345);
+    Command10 = new QPushButton(QStringLiteral("取消"), Picture3);
+    placeTw(Command10, 240, 1980, 1005, 345);
+    Picture3->hide();
+}
+
+void frm经费类别设置::connectEvents() {
+    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    QObject::connect(MSFlexGrid1, &FlexGrid::Scroll, this, [this] { MSFlexGrid1_Scroll(); });
+    QObject::connect(Text1, &QLineEdit::textChanged, this, [this](const QString &t) { Text1_Change(t); });
+    events::onKeyPress(Text1, [this](int &keyAscii) { Text1_KeyPress(keyAscii); });
+    QObject::connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
+    events::onKeyPress(Command1, [this](int &keyAscii) {
+        if (keyAscii == vbKeyReturn) {
+            keyAscii = 0;
+            Command1_Click();
+        }
+    });
+    QObject::connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    QObject::connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    QObject::connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    QObject::connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    QObject::connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    QObject::connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    QObject::connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    QObject::connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
+    for (int i = 0; i <= kSwatches; ++i)
+        events::onClick(Label2[i], [this, i] { Label2_Click(i); });
+}
+
+void frm经费类别设置::Form_Load() {
+    masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::DisplayPosition);
+    for (int i = 1; i <= TreeView1->Nodes().Count(); ++i)
+        if (Node *n = TreeView1->Nodes().Item(i); !n->Parent())
+            n->setExpanded(true);
+    Form_Resize();  // the grid has its size before the editor is laid over a cell
+    经费类别列表();
+}
+
+void frm经费类别设置::Form_Activate() {
+    if (shown_)
+        return;
+    shown_ = true;
+    // The grid measures its rows only once it is shown: bring the editor's
+    // cell into view now.
+    if (Text1->isVisibleTo(this)) {
+        scrollIntoView(MSFlexGrid1->Row());
+        layEditorOverCell();
+    }
+    if (subWindow())
+        subWindow()->showMaximized();
+}
+
+void frm经费类别设置::Form_Resize() {
+    const int statusHeight = StatusBar1->sizeHint().height();
+    StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    Picture1->setGeometry(0, StatusBar1->y() - tw(465), width(), tw(465));
+    const int gridHeight = std::max(0, Picture1->y() - MSFlexGrid1->y());
+    const int gridWidth = std::max(0, width() - MSFlexGrid1->x() - tw(60));
+    MSFlexGrid1->resize(gridWidth, gridHeight);
+    // The note column takes what the others leave; start and end date lie
+    // beyond the right edge until the grid is scrolled.
+    int others = 360;
+    for (int c : {colNo, colCode, colName, colReimburse, colDepartment, colPost, colColour})
+        others += MSFlexGrid1->ColWidth(c);
+    MSFlexGrid1->setColWidth(colNote, std::max(600, toTwips(gridWidth) - others));
+    MSFlexGrid1->setColWidth(colId, 0);
+    // A resize may scroll the grid back; what lies over a cell follows it.
+    if (Text1->isVisibleTo(this))
+        layEditorOverCell();
+    if (Command1->isVisibleTo(this))
+        placeDropDownButton();
+}
+
+void frm经费类别设置::Form_QueryUnload(int &cancel, int unloadMode) {
+    (void)unloadMode;
+    for (int r = MSFlexGrid1->FixedRows(); r < MSFlexGrid1->Rows(); ++r) {
+        if (isChanged(r) && !isBlank(r)) {
+            if (MsgBox(QStringLiteral("经费类别有未保存的修改，退出后这些修改将丢失。确定退出吗？"),
+                       dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2) != dlg::vbYes)
+                cancel = 1;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- listing
+
+void frm经费类别设置::经费类别列表() {
+    const std::vector<cat::Category> categories = cat::listCurrent(QDate::currentDate());
+    hideEditors();
+    MSFlexGrid1->setRedraw(false);
+    MSFlexGrid1->setRows(MSFlexGrid1->FixedRows());
+    for (const cat::Category &c : categories) {
+        MSFlexGrid1->AddItem(QString());
+        fillRow(MSFlexGrid1->Rows() - 1, c);
+    }
+    MSFlexGrid1->setRedraw(true);
+    addInputRow();
+    MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
+    MSFlexGrid1->setCol(colCode);
+    scrollIntoView(MSFlexGrid1->Row());
+    Command2->setEnabled(true);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    layEditorOverCell();
+    Text1->clear();
+    Text1->show();
+    Text1->raise();
+}
+
+void frm经费类别设置::fillRow(int row, const cat::Category &c) {
+    FlexGrid *g = MSFlexGrid1;
+    g->setTextMatrix(row, colNo, QString::number(row));
+    g->setTextMatrix(row, colCode, c.code);
+    g->setTextMatrix(row, colName, c.name);
+    g->setTextMatrix(row, colReimburse, c.forReimbursement ? kYes : kNo);
+    g->setTextMatrix(row, colDepartment, c.departmentCode + QLatin1Char(' ') + c.departmentName);
+    g->setTextMatrix(row, colPost, c.postCode + QLatin1Char(' ') + c.postName);
+    g->setTextMatrix(row, colNote, c.note);
+    setRowColour(row, c.colour);
+    g->setTextMatrix(row, colStart, dates::show(c.start));
+    g->setTextMatrix(row, colEnd, dates::show(c.end));
+    g->setTextMatrix(row, colId, QString::number(c.id));
+    g->setRowData(row, 0);
+}
+
+void frm经费类别设置::addInputRow() {
+    MSFlexGrid1->AddItem(QString());
+    MSFlexGrid1->setRowData(MSFlexGrid1->Rows() - 1, 0);
+}
+
+void frm经费类别设置::renumberRows() {
+    for (int r = MSFlexGrid1->FixedRows(); r < MSFlexGrid1->Rows(); ++r)
+        if (isSaved(r))
+            MSFlexGrid1->setTextMatrix(r, colNo, QString::number(r));
+}
+
+// ---------------------------------------------------------------- cells
+
+void frm经费类别设置::setCell(int row, int col, const QString &text) {
+    if (MSFlexGrid1->TextMatrix(row, col) == text)
+        return;
+    MSFlexGrid1->setTextMatrix(row, col, text);
+    markChanged(row);
+}
+
+void frm经费类别设置::setRowColour(int row, std::optional<OleColorValue> colour) {
+    const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(colColour);
+    // The standard background stands for "no colour".
+    MSFlexGrid1->setCellBackColor(colour ? *colour : vbWindowBackground);
+    MSFlexGrid1->setRow(r);
+    MSFlexGrid1->setCol(c);
+}
+
+std::optional<OleColorValue> frm经费类别设置::rowColour(int row) const {
+    const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(colColour);
+    const OleColorValue v = MSFlexGrid1->CellBackColor();
+    MSFlexGrid1->setRow(r);
+    MSFlexGrid1->setCol(c);
+    return cat::colourFromDb(qint64(v));
+}
+
+bool frm经费类别设置::isBlank(int row) const {
+    for (int c : {colCode, colName, colReimburse, colDepartment, colPost, colNote})
+        if (!MSFlexGrid1->TextMatrix(row, c).isEmpty())
+            return false;
+    return !rowColour(row);
+}
+
+void frm经费类别设置::clickCell(int row, int col) {
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(col);
+    scrollIntoView(row);
+    MSFlexGrid1_Click();
+}
+
+void frm经费类别设置::scrollIntoView(int row) {
+    if (!MSFlexGrid1->isVisible())
+        return;
+    if (!MSFlexGrid1->RowIsVisible(row))
+        MSFlexGrid1->setTopRow(row);
+    const int col = MSFlexGrid1->Col();
+    if (!MSFlexGrid1->ColIsVisible(col))
+        MSFlexGrid1->setLeftCol(col);
+}
+
+void frm经费类别设置::layEditorOverCell() {
+    const FlexGrid *g = MSFlexGrid1;
+    Text1->setGeometry(g->x() + tw(g->CellLeft()), g->y() + tw(g->CellTop()), tw(g->CellWidth()),
+                       tw(g->CellHeight()));
+}
+
+void frm经费类别设置::placeDropDownButton() {
+    const FlexGrid *g = MSFlexGrid1;
+    Command1->move(g->x() + tw(g->CellLeft() + g->CellWidth() - 255 - 15), g->y() + tw(g->CellTop()));
+}
+
+void frm经费类别设置::showPanel(QWidget *panel) {
+    const FlexGrid *g = MSFlexGrid1;
+    const int cellTop = g->y() + tw(g->CellTop());
+    const int cellBottom = cellTop + tw(g->CellHeight());
+    const int left = g->x() + tw(g->CellLeft() + g->CellWidth()) - panel->width();
+    // Below the cell when it fits inside the grid, else above it.
+    const bool below = cellBottom + panel->height() <= g->y() + g->height();
+    const int top = below ? cellBottom : cellTop - panel->height();
+    panel->move(std::max(0, left), std::max(0, top));
+    panel->show();
+    panel->raise();
+}
+
+void frm经费类别设置::hideEditors() {
+    Text1->hide();
+    Picture2->hide();
+    Picture3->hide();
+    List1->hide();
+    Command1->hide();
+}
+
+// ---------------------------------------------------------------- events
+
+void frm经费类别设置::MSFlexGrid1_Click() {
+    FlexGrid *g = MSFlexGrid1;
+    hideEditors();
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    const int r = g->Row(), c = g->Col();
+    if (r < g->FixedRows() || c < g->FixedCols())
+        return;
+    if (!g->TextMatrix(r, colEnd).isEmpty())  // an ended category is read-only
+        return;
+    if (isSaved(r) && c == colCode)  // a stored code never changes
+        return;
+    switch (c) {
+    case colReimburse:
+        setCell(r, c, g->TextMatrix(r, c) == kYes ? kNo : kYes);
+        break;
+    case colDepartment:
+    case colPost:
+    case colColour:
+        placeDropDownButton();
+        Command1->show();
+        Command1->raise();
+        Command1->setFocus();
+        break;
+    case colCode:
+    case colName:
+    case colNote:
+    case colStart:
+        layEditorOverCell();
+        // An empty start date gets today's, which the editor copies in.
+        Text1->setText(c == colStart && g->TextMatrix(r, c).isEmpty() ? today() : g->TextMatrix(r, c));
+        Text1->show();
+        Text1->raise();
+        Text1->setFocus();
+        break;
+    default:
+        break;
+    }
+    if (isSaved(r)) {
+        Command3->setEnabled(true);
+        Command4->setEnabled(true);
+    }
+}
+
+void frm经费类别设置::MSFlexGrid1_Scroll() {
+    Text1->hide();
+    Command1->hide();
+}
+
+void frm经费类别设置::Text1_Change(const QString &text) {
+    const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
+    if (r >= MSFlexGrid1->FixedRows() && (c == colCode || c == colName || c == colNote || c == colStart))
+        setCell(r, c, text);
+}
+
+void frm经费类别设置::Text1_KeyPress(int &keyAscii) {
+    if (keyAscii != vbKeyReturn)
+        return;
+    keyAscii = 0;
+    const int r = MSFlexGrid1->Row();
+    switch (MSFlexGrid1->Col()) {
+    case colCode:
+        MSFlexGrid1->setCol(colName);
+        layEditorOverCell();
+        Text1->setText(MSFlexGrid1->TextMatrix(r, colName));
+        Text1->setFocus();
+        break;
+    case colName:
+        // On to the department; 用于报销 stays as it is.
+        clickCell(r, colDepartment);
+        break;
+    case colNote:
+        clickCell(r, colColour);
+        break;
+    case colStart:
+        Command2_Click();
+        goToInputRow();
+        break;
+    default:
+        break;
+    }
+}
+
+void frm经费类别设置::Command1_Click() {
+    const int r = MSFlexGrid1->Row();
+    switch (MSFlexGrid1->Col()) {
+    case colDepartment:
+        showPanel(Picture2);
+        break;
+    case colPost:
+        // Only posts of the row's own first-review department.
+        masterdata::FillPostList(List1, codeOf(MSFlexGrid1->TextMatrix(r, colDepartment)));
+        showPanel(List1);
+        break;
+    case colColour:
+        showPanel(Picture3);
+        break;
+    default:
+        break;
+    }
+}
+
+void frm经费类别设置::Command6_Click() {
+    const Node *node = TreeView1->SelectedItem();
+    if (!node)
+        return;
+    const int r = MSFlexGrid1->Row();
+    const QString code = masterdata::departmentCodeFromKey(node->Key());
+    // A post of the former department cannot stay.
+    if (code != codeOf(MSFlexGrid1->TextMatrix(r, colDepartment)))
+        setCell(r, colPost, QString());
+    setCell(r, colDepartment, node->Text());
+    Picture2->hide();
+    clickCell(r, colPost);
+}
+
+void frm经费类别设置::List1_Click() {
+    const int i = List1->ListIndex();
+    if (i < 0)
+        return;
+    const int r = MSFlexGrid1->Row();
+    setCell(r, colPost, masterdata::postTextFromItem(List1->List(i)));
+    clickCell(r, colNote);
+}
+
+void frm经费类别设置::Label2_Click(int index) {
+    if (index < 0 || index >= kSwatches)
+        return;
+    preview_ = kPalette[index];
+    paintSwatch(Label2[kSwatches], preview_);
+}
+
+void frm经费类别设置::Command9_Click() {
+    const int r = MSFlexGrid1->Row();
+    // The preview's first colour is the standard background: no colour.
+    setRowColour(r, cat::colourFromDb(qint64(preview_)));
+    markChanged(r);
+    if (MSFlexGrid1->TextMatrix(r, colStart).isEmpty())
+        setCell(r, colStart, today());
+    Picture3->hide();
+    Command2_Click();
+}
+
+void frm经费类别设置::goToInputRow() { clickCell(MSFlexGrid1->Rows() - 1, colCode); }
+
+// ---------------------------------------------------------------- saving
+
+std::vector<int> frm经费类别设置::rowsToSave() const {
+    std::vector<int> rows;
+    for (int r = MSFlexGrid1->FixedRows(); r < MSFlexGrid1->Rows(); ++r)
+        if (isChanged(r) && !isBlank(r) && MSFlexGrid1->TextMatrix(r, colEnd).isEmpty())
+            rows.push_back(r);
+    // Nothing typed: the current row, which a blank input row refuses.
+    const int current = MSFlexGrid1->Row();
+    if (rows.empty() && current >= MSFlexGrid1->FixedRows() && MSFlexGrid1->TextMatrix(current, colEnd).isEmpty())
+        rows.push_back(current);
+    return rows;
+}
+
+void frm经费类别设置::refuse(int row, int col, const QString &message, int buttons) {
+    MsgBox(message, buttons);
+    clickCell(row, col);
+}
+
+bool frm经费类别设置::checkRow(int row) {
+    const FlexGrid *g = MSFlexGrid1;
+    const QString code = g->TextMatrix(row, colCode);
+    if (code.isEmpty()) {
+        refuse(row, colCode, QString(), dlg::vbOKOnly);
+        return false;
+    }
+    if (g->TextMatrix(row, colName).isEmpty()) {
+        refuse(row, colName, QString(), dlg::vbOKOnly);
+        return false;
+    }
+    const QString department = codeOf(g->TextMatrix(row, colDepartment));
+    const QString post = codeOf(g->TextMatrix(row, colPost));
+    if (department.isEmpty() || post.isEmpty()) {
+        refuse(row, colCode, QString(), dlg::vbOKOnly);
+        return false;
+    }
+    if (!cat::postBelongsTo(post, department)) {
+        refuse(row, colPost,
+               QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。")
+                   .arg(g->TextMatrix(row, colPost), g->TextMatrix(row, colDepartment)),
+               dlg::vbExclamation);
+        return false;
+    }
+    const QString start = g->TextMatrix(row, colStart);
+    if (start.isEmpty()) {
+        setCell(row, colStart, today());
+    } else if (!dates::parse(start)) {
+        refuse(row, colStart, QStringLiteral("开始日期“%1”无效，请按“YYYY-MM-DD”输入。").arg(start),
+               dlg::vbExclamation);
+        return false;
+    }
+    if (!isSaved(row) && cat::codeExists(code)) {  // ended categories keep their codes too
+        refuse(row, colCode, duplicateMessage(code), dlg::vbOKOnly);
+        return false;
+    }
+    return true;
+}
+
+cat::Category frm经费类别设置::categoryOfRow(int row) const {
+    const FlexGrid *g = MSFlexGrid1;
+    cat::Category c;
+    c.id = g->TextMatrix(row, colId).toLongLong();
+    c.code = g->TextMatrix(row, colCode);
+    c.name = g->TextMatrix(row, colName);
+    c.forReimbursement = g->TextMatrix(row, colReimburse) == kYes;
+    c.departmentCode = codeOf(g->TextMatrix(row, colDepartment));
+    c.postCode = codeOf(g->TextMatrix(row, colPost));
+    c.note = g->TextMatrix(row, colNote);
+    c.colour = rowColour(row);
+    c.start = dates::parse(g->TextMatrix(row, colStart)).value_or(QDate());
+    return c;
+}
+
+bool frm经费类别设置::writeRows(const std::vector<int> &rows) {
+    std::vector<std::pair<int, qint64>> inserted;
+    int writing = -1, gone = -1;
+    try {
+        db::Transaction t;
+        for (int r : rows) {
+            writing = r;
+            const cat::Category c = categoryOfRow(r);
+            if (c.id == 0) {
+                inserted.emplace_back(r, cat::insert(c));
+            } else if (!cat::update(c)) {
+                gone = r;
+                break;
+            }
+        }
+        if (gone < 0)
+            t.commit();
+    } catch (const db::DbError &e) {
+        if (db::isUniqueViolation(e) && writing >= 0) {  // taken by another user meanwhile
+            refuse(writing, colCode, duplicateMessage(MSFlexGrid1->TextMatrix(writing, colCode)), dlg::vbOKOnly);
+            return false;
+        }
+        core::showNumberedError(e);
+        return false;
+    }
+    if (gone >= 0) {
+        MsgBox(QStringLiteral("经费类别“%1”已被其他用户终止或删除，数据将重新读取。")
+                   .arg(MSFlexGrid1->TextMatrix(gone, colCode)),
+               dlg::vbExclamation);
+        经费类别列表();
+        return false;
+    }
+    for (const auto &[r, id] : inserted) {
+        MSFlexGrid1->setTextMatrix(r, colNo, QString::number(r));
+        MSFlexGrid1->setTextMatrix(r, colId, QString::number(id));
+    }
+    // The grid shows what was stored.
+    for (int r : rows) {
+        MSFlexGrid1->setTextMatrix(r, colReimburse, MSFlexGrid1->TextMatrix(r, colReimburse) == kYes ? kYes : kNo);
+        MSFlexGrid1->setTextMatrix(r, colStart, dates::show(*dates::parse(MSFlexGrid1->TextMatrix(r, colStart))));
+        MSFlexGrid1->setRowData(r, 0);
+    }
+    return true;
+}
+
+void frm经费类别设置::Command2_Click() {
+    const std::vector<int> rows = rowsToSave();
+    for (int r : rows)
+        if (!checkRow(r))
+            return;
+    if (!rows.empty() && !writeRows(rows))
+        return;
+    if (!rows.empty() && rows.back() == MSFlexGrid1->Rows() - 1)
+        addInputRow();
+    goToInputRow();
+}
+
+// ---------------------------------------------------------------- deleting
+
+void frm经费类别设置::Command3_Click() {
+    const int r = MSFlexGrid1->Row();
+    if (r < MSFlexGrid1->FixedRows() || !isSaved(r))
+        return;
+    const qint64 id = MSFlexGrid1->TextMatrix(r, colId).toLongLong();
+    const QString code = MSFlexGrid1->TextMatrix(r, colCode);
+    const QString label = code + QLatin1Char(' ') + MSFlexGrid1->TextMatrix(r, colName);
+    if (MsgBox(QStringLiteral("确定要删除经费类别“%1”吗？").arg(label), dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
+        return;
+    bool inUse = false, deleted = false;
+    try {
+        db::Transaction t;
+        inUse = cat::isInUse(code);
+        if (!inUse) {
+            deleted = cat::remove(id, code);
+            t.commit();
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+        return;
+    }
+    if (inUse) {
+        MsgBox(QStringLiteral("经费类别“%1”已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。").arg(label),
+               dlg::vbExclamation);
+        return;
+    }
+    if (!deleted) {
+        MsgBox(QStringLiteral("经费类别“%1”已被其他用户删除，数据将重新读取。").arg(label), dlg::vbExclamation);
+        经费类别列表();
+        return;
+    }
+    MSFlexGrid1->RemoveItem(r);
+    renumberRows();
+    goToInputRow();
+}
