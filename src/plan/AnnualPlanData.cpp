@@ -1,5 +1,6 @@
 #include "plan/AnnualPlanData.h"
 
+#include "masterdata/frm经费类别设置.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -108,11 +109,8 @@ std::vector<FundCategory> loadFundCategories(const db::Db &db, int year) {
                           {y, y});
     std::vector<FundCategory> out;
     while (q.next()) {
-        FundCategory c{q.value(0).toString(), q.value(1).toString(), std::nullopt};
-        const QVariant colour = q.value(2);
-        if (!colour.isNull() && colour.toLongLong() != 0)
-            c.colour = OleColorValue(colour.toLongLong());
-        out.push_back(c);
+        out.push_back({q.value(0).toString(), q.value(1).toString(),
+                       masterdata::categories::colourFromDb(q.value(2))});
     }
     return out;
 }
