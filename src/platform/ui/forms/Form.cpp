@@ -76,7 +76,10 @@ void Form::Show(int mode) {
     if (mdiChild_ && g_mdiArea && !sub_) {
         sub_ = g_mdiArea->addSubWindow(this);
         sub_->setAttribute(Qt::WA_DeleteOnClose);
-        sub_->setWindowIcon(QIcon());
+        // No toolkit logo in the child's title bar: the original's children had none.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        sub_->setWindowIcon(QIcon(blank));
     }
     if (sub_) {
         sub_->show();
