@@ -202,10 +202,32 @@ void BM_RunningReportMonth(benchmark::State &state) {
     }
 }
 
+// Each list alone, for December: the cumulative lists read the most there.
+void BM_SchoolFunds(benchmark::State &state) {
+    const plan::FundsRunningReport report(benchDb().db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report.schoolFunds(plan::annualPlanNumber(kLastYear), kLastYear, 12));
+}
+
+void BM_SpecialFunds(benchmark::State &state) {
+    const plan::FundsRunningReport report(benchDb().db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report.specialFunds(kLastYear, 12));
+}
+
+void BM_ResearchProjects(benchmark::State &state) {
+    const plan::FundsRunningReport report(benchDb().db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report.researchProjects(kLastYear, 12));
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenAnnualPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningReportMonth)->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchoolFunds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpecialFunds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResearchProjects)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
