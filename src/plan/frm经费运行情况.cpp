@@ -50,14 +50,42 @@ Shape *columnFrame(QWidget *parent, int left, int top, int width, int height) {
     return s;
 }
 
-FlexGrid *grid(QWidget *parent, const QStringList &headings, int top) {
+// A list with one heading row and no fixed column. The padded headings give
+// the columns' widths in the original's font; with the fonts here the
+// columns are set to the frames drawn around them instead.
+FlexGrid *grid(QWidget *parent, const QStringList &headings, const std::vector<int> &widths, int top) {
     auto *g = new FlexGrid(parent);
     g->setRows(1);
     g->setFormatString(headings.join(QLatin1Char('|')));
     g->setFixedRows(1);
     g->setFixedCols(0);
+    for (int c = 0; c < int(widths.size()); ++c)
+        g->setColWidth(c, widths[size_t(c)]);
+    g->setBackColorBkg(vbWindowBackground);
     placeTw(g, 0, top, kGridWidthTw, 300);
     return g;
+}
+
+// A label sized to its text.
+QLabel *label(QWidget *parent, const QString &text, const QFont &font, int left, int top) {
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    l->adjustSize();
+    l->move(tw(left), tw(top));
+    return l;
+}
+
+// A section title on its light blue band, clipped to the band.
+QLabel *sectionTitle(QWidget *parent, const QString &text, int left, int top, int height) {
+    auto *l = new QLabel(text, parent);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSizeF(14.25);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(OleColor(kOrange).name()));
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setGeometry(tw(left), tw(top), l->sizeHint().width(), tw(height));
+    return l;
 }
 
 // The hourglass pointer while the lists load.
@@ -115,14 +143,6 @@ frm经费运行情况::frm经费运行情况() {
         connect(Option1[i], &OptionButton::Click, this, [this, i] { Option1_Click(i); });
 }
 
-QLabel *frm经费运行情况::label(QWidget *parent, const QString &text, const QFont &font, int left, int top) {
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    l->adjustSize();
-    l->move(tw(left), tw(top));
-    return l;
-}
-
 void frm经费运行情况::buildPage() {
     Picture1 = new PictureBox(this);
     Picture1->setBorderStyle(0);
@@ -150,12 +170,8 @@ void frm经费运行情况::buildPage() {
         placeTw(Option1[i], 3990 + 840 * i, 210, 825, 345);
     }
 
-    QFont sectionFont(QStringLiteral("宋体"));
-    sectionFont.setPointSizeF(14.25);
-    sectionFont.setBold(true);
     Shape1[1] = band(Picture1, kBand, 0, 810, 14625, 435);
-    Label1[3] = label(Picture1, QStringLiteral("办学经费"), sectionFont, 270, 870);
-    Label1[3]->setStyleSheet(QStringLiteral("color: %1;").arg(OleColor(kOrange).name()));
+    Label1[3] = sectionTitle(Picture1, QStringLiteral("办学经费"), 270, 870, 1230 - 870);
 
     const int frameLefts[5] = {0, 5655, 7780, 9920, 12050};
     const int frameWidths[5] = {5670, 2150, 2145, 2145, 2145};
@@ -166,7 +182,7 @@ void frm经费运行情况::buildPage() {
                        {heading("<", "经费类别", 14), heading("<", "经费科目", 9), heading("<", "经费名称", 25),
                         heading(">", "计划金额", 20), heading(">", "上月余额", 20), heading(">", "本月执行", 20),
                         heading(">", "本月余额", 20)},
-                       1230);
+                       {1800, 1250, 2605, 2125, 2140, 2130, 2145}, 1230);
 
     Picture2 = new PictureBox(Picture1);
     Picture3 = new PictureBox(Picture1);
@@ -194,12 +210,7 @@ void frm经费运行情况::buildFundPanel(PictureBox *panel, int first, const Q
     Line1[k - 1] = new Line(panel);
     Line1[k - 1]->setBorderColor(vbGrayText);
     Line1[k - 1]->setCoords(0, 0, 14625, 0);
-    QFont sectionFont(QStringLiteral("宋体"));
-    sectionFont.setPointSizeF(14.25);
-    sectionFont.setBold(true);
-    QLabel *t = label(panel, title, sectionFont, 270, 90);
-    Label1[k == 1 ? 1 : 4] = t;
-    t->setStyleSheet(QStringLiteral("color: %1;").arg(OleColor(kOrange).name()));
+    Label1[k == 1 ? 1 : 4] = sectionTitle(panel, title, 270, 90, gridTop - 90);
 
     // Frames from left to right carry the indices from the highest down.
     const int lefts[5] = {0, 5655, 7785, 9915, 12045};
@@ -209,7 +220,7 @@ void frm经费运行情况::buildFundPanel(PictureBox *panel, int first, const Q
     FlexGrid *g = grid(panel,
          {heading("<", caption.toUtf8().constData(), 72), heading(">", "计划金额", 20), heading(">", "到款金额", 20),
           heading(">", "累计使用", 20), heading(">", "本月余额", 20)},
-         gridTop);
+         {5655, 2130, 2130, 2130, 2145}, gridTop);
     (k == 1 ? MSFlexGrid2 : MSFlexGrid3) = g;
 
     Label2[first + 4] = label(panel, QStringLiteral("合计"), yaHei(10.5), 5160, kTotalsTopInPanelTw);

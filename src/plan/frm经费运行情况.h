@@ -60,7 +60,6 @@ private:
     void buildPage();
     void buildFundPanel(PictureBox *panel, int first, const QString &title, const QString &caption, int gridTop,
                         int frameTop, int frameHeight);
-    QLabel *label(QWidget *parent, const QString &text, const QFont &font, int left, int top);
     void placeTotals(int first, int top);
     void frameAsMaximizedChild();
     void chooseMonth(int month);

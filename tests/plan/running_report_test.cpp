@@ -364,6 +364,14 @@ TEST_F(RunningReportWindowTest, OpensOnTheCurrentMonthAndShowsAChosenMonth) {
               QStringList({u("课题A"), u("0.00"), u("14,700.00"), u("1,500.00"), u("13,200.00")}));
     EXPECT_EQ(totals(w, 10), QStringList({u("0.00"), u("14,700.00"), u("1,500.00"), u("13,200.00")}));
 
+    // A new size of the main window lays the page out again and keeps the rows.
+    main_->resize(main_->width() - 120, main_->height() - 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(g->TextMatrix(3, 6), u("78,400.06"));
+    EXPECT_EQ(w->Label2[4]->text(), u("226,576.62"));
+    EXPECT_EQ(w->Picture3->y() + w->Picture3->height(), w->Picture1->height());
+
     // A short year disables the months silently; a year without a started
     // plan says so; the lists keep what they show.
     w->Text1->setText(u("202"));
