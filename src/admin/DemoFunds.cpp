@@ -1,10 +1,375 @@
+// Special funds, research projects, quota plans, receipts, allocations and
+// reimbursement forms of the current year (and a few of the year before),
+// spread over the months up to the current one, with forms in every state:
+// not submitted, pending, approved, rejected, paid and returned by the
+// cashier. The school-funds forms, allocations and quota plans use the
+// shared demo fund categories and subjects, so they land on the rows of
+// the annual plan "JH-" + year when one is loaded.
 #include "admin/Demo.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
 
 namespace admin::demo {
 
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+QVariant amount(Money m) { return QVariant::fromValue(m); }
+QVariant yuan(int n) { return amount(Money::fromInt(n)); }
+
+// The demo's "today" and the dates it hands out: month k of 1..12 is
+// spread over the months that have begun, so that every month up to the
+// current one gets rows; no date lies after today.
+struct Calendar {
+    QDate today = QDate::currentDate();
+    int year = today.year();
+
+    int month(int k) const { return 1 + (k - 1) * today.month() / 12; }
+    QDate date(int k, int day) const { return capped(QDate(year, month(k), 1).addDays(day - 1)); }
+    QDate lastYear(int month, int day) const { return QDate(year - 1, month, day); }
+    QDate capped(QDate d) const { return d > today ? today : d; }
+};
+
+// ------------------------------------------------------------ special funds
+
+struct PlanLine {
+    const char *subject;
+    int amount;
+};
+
+struct SpecialFund {
+    const char *name;
+    const char *source;
+    int total;
+    QDate start, started, end;  // started: 执行日期 (empty = not started)
+    const char *dept;
+    const char *post;
+    std::vector<PlanLine> lines;
+};
+
+QString specialNumber(int n) { return QStringLiteral("ZX-%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+int insertSpecialFunds(const db::Db &db, const Calendar &c) {
+    const std::vector<SpecialFund> funds = {
+        {"实验室建设专项", "省财政专项", 800000, c.lastYear(9, 1), c.lastYear(9, 5), {}, "005", "005001",
+         {{"5010301", 600000}, {"5010302", 120000}, {"5010201", 80000}}},
+        {"教学改革专项", "学校自筹", 300000, QDate(c.year, 1, 1), QDate(c.year, 1, 10), {}, "003", "003001",
+         {{"5010205", 150000}, {"5010202", 50000}, {"5010204", 100000}}},
+        {"图书馆数字化专项", "中央财政专项", 150000, c.date(3, 1), {}, {}, "001", "001001",  // not started
+         {{"5010302", 150000}}},
+        {"校园网络升级专项", "省财政专项", 200000, QDate(c.year - 2, 3, 1), QDate(c.year - 2, 3, 8),
+         c.lastYear(12, 31), "002", "002001",  // ended last year
+         {{"5010301", 200000}}},
+    };
+    int n = 0;
+    for (const SpecialFund &f : funds) {
+        ++n;
+        db.exec(u("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 专项经费, 说明, 开始日期, 终止日期, 执行日期, "
+                  "负责部门, 负责岗位, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {specialNumber(n), u(f.name), u(f.source), yuan(f.total), u(f.name) + u("的说明"),
+                 f.start, f.end.isValid() ? QVariant(f.end) : QVariant(),
+                 f.started.isValid() ? QVariant(f.started) : QVariant(), u(f.dept), u(f.post), n,
+                 QStringLiteral("1002"), f.start});
+        for (const PlanLine &l : f.lines)
+            db.exec(u("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?)"),
+                    {specialNumber(n), u(l.subject), yuan(l.amount), QStringLiteral("1002"), f.start});
+        db.exec(u("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
+                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                {specialNumber(n), u(f.dept), u(f.post), f.start, QStringLiteral("1002"), f.start});
+    }
+    return n;
+}
+
+// ------------------------------------------------------------ research projects
+
+struct Project {
+    const char *suffix;  // the number is "KT" + year + suffix
+    const char *name;
+    const char *category;
+    const char *level;
+    const char *leader;
+    int total;
+    QDate start, locked;  // locked empty = still open
+    std::vector<PlanLine> lines;
+};
+
+QString projectNumber(const Calendar &c, const char *suffix) { return u("KT") + QString::number(c.year) + u(suffix); }
+
+int insertProjects(const db::Db &db, const Calendar &c) {
+    for (const char *cat : {"纵向课题", "横向课题"})
+        db.exec(u("INSERT INTO KT课题类别信息 (类别) VALUES (?)"), {u(cat)});
+    for (const char *level : {"国家级", "省部级", "校级"})
+        db.exec(u("INSERT INTO KT课题级别信息 (级别) VALUES (?)"), {u(level)});
+    const std::vector<Project> projects = {
+        {"-001", "智能制造关键技术研究", "纵向课题", "省部级", "杨磊", 200000, c.lastYear(6, 1), c.lastYear(6, 15),
+         {{"5010203", 50000}, {"5010301", 120000}, {"5010202", 30000}}},
+        {"-002", "高校财务信息化研究", "横向课题", "校级", "赵敏", 80000, QDate(c.year, 1, 1), QDate(c.year, 1, 5),
+         {{"5010203", 30000}, {"5010204", 20000}, {"5010202", 30000}}},
+        {"-003", "新能源材料研究", "纵向课题", "国家级", "周杰", 500000, c.date(2, 1), {},  // not locked
+         {{"5010301", 500000}}},
+    };
+    for (const Project &p : projects) {
+        const QString number = projectNumber(c, p.suffix);
+        db.exec(u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
+                  "课题完成形式, 锁定, 锁定日期, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {number, u(p.name), u(p.category), u(p.level), u(p.name) + u("的简介"), u(p.leader),
+                 yuan(p.total), u("科研处"), p.start, u("两年"), u("研究报告"),
+                 p.locked.isValid() ? QVariant(1) : QVariant(), p.locked.isValid() ? QVariant(p.locked) : QVariant(),
+                 QStringLiteral("1002"), p.start});
+        for (const PlanLine &l : p.lines)
+            db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
+                    {number, u(l.subject), yuan(l.amount)});
+        db.exec(u("INSERT INTO KT课题小组成员 (课题编号, 序, 工号, 姓名, 单位, 职务, 主要任务, 加入日期, 报销, UpdateDate) "
+                  "VALUES (?, 1, ?, ?, ?, ?, ?, ?, 1, ?)"),
+                {number, u("1006"), u("杨磊"), u("信息工程学院"), u("负责人"), u("总体研究"), p.start, p.start});
+        db.exec(u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位, 审批人) VALUES (?, 1, ?, ?, ?)"),
+                {number, u("004"), u("004001"), u("王芳")});
+    }
+    return int(projects.size());
+}
+
+// ------------------------------------------------------------ quota plans
+
+struct Quota {
+    const char *name;
+    const char *category;
+    const char *subject;
+    int total;
+    QDate paid;  // 拨付日期: empty = not started
+    int yearOffset;
+};
+
+int insertQuotas(const db::Db &db, const Calendar &c) {
+    const Quota quotas[] = {
+        {"教师办公经费定额", "01", "5010201", 12000, c.date(3, 5), 0},
+        {"行政差旅定额", "03", "5010203", 30000, c.lastYear(12, 20), 0},  // of this year, started in December
+        {"学生活动定额", "05", "5010204", 8000, {}, 0},                    // not started
+        {"上年办公定额", "01", "5010201", 9000, c.lastYear(2, 1), -1},    // another year
+    };
+    int n = 0;
+    for (const Quota &q : quotas) {
+        ++n;
+        const QString number = QStringLiteral("ED-%1").arg(n, 8, 10, QLatin1Char('0'));
+        const int year = c.year + q.yearOffset;
+        db.exec(u("INSERT INTO 额度计划 (编号, 名称, 年份, 经费类别, 经费科目, 额度计划, 说明, 开始日期, 终止日期, 拨付日期, "
+                  "流水号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {number, u(q.name), QString::number(year), u(q.category), u(q.subject), yuan(q.total),
+                 u(q.name), QDate(year, 1, 1), QDate(year, 12, 31), q.paid.isValid() ? QVariant(q.paid) : QVariant(), n,
+                 QStringLiteral("1002"), QDate(year, 1, 1)});
+        // Shared out equally among three teachers.
+        for (const char *emp : {"1007", "1008", "1009"})
+            db.exec(u("INSERT INTO 额度计划详细 (编号, 工号, 额度, czydh, UpdateDate) VALUES (?, ?, ?, ?, ?)"),
+                    {number, u(emp), amount(Money::fromInt(q.total).dividedBy(3)), QStringLiteral("1002"), QDate(year, 1, 1)});
+    }
+    return n;
+}
+
+// ------------------------------------------------------------ receipts and allocations
+
+struct Receipt {
+    const char *subject;
+    int amount;
+    QDate date;
+};
+
+QString receiptNumber(int n) { return QStringLiteral("DK-%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+void insertReceipts(const db::Db &db, const char *table, const char *key,
+                    const std::vector<std::pair<QString, Receipt>> &receipts) {
+    int n = 0;
+    for (const auto &[fund, r] : receipts) {
+        ++n;
+        db.exec(u("INSERT INTO %1 (到款记录编号, %2, 到款日期, 到款金额, 流水号, CzyDh, UpdateDate) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                    .arg(u(table), u(key)),
+                {receiptNumber(n), fund, r.date, yuan(r.amount), n, QStringLiteral("1003"), r.date});
+        db.exec(u("INSERT INTO %1明细 (到款记录编号, 经费代号, 到位金额, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?)")
+                    .arg(u(table)),
+                {receiptNumber(n), u(r.subject), yuan(r.amount), QStringLiteral("1003"), r.date});
+    }
+}
+
+int insertReceiptsAndAllocations(const db::Db &db, const Calendar &c) {
+    const std::vector<std::pair<QString, Receipt>> special = {
+        {specialNumber(1), {"5010301", 400000, c.lastYear(9, 20)}},
+        {specialNumber(1), {"5010301", 200000, c.date(4, 12)}},
+        {specialNumber(2), {"5010205", 100000, c.date(1, 15)}},
+        {specialNumber(2), {"5010204", 80000, c.date(7, 15)}},
+        {specialNumber(4), {"5010301", 200000, QDate(c.year - 2, 4, 1)}},
+    };
+    insertReceipts(db, "ZX专项到款记录", "专项编号", special);
+    const std::vector<std::pair<QString, Receipt>> projects = {
+        {projectNumber(c, "-001"), {"5010301", 100000, c.lastYear(7, 1)}},
+        {projectNumber(c, "-001"), {"5010203", 30000, c.date(5, 20)}},
+        {projectNumber(c, "-002"), {"5010203", 20000, c.date(2, 10)}},
+    };
+    insertReceipts(db, "KT课题到款记录", "课题编号", projects);
+
+    // Allocations of school funds (科研经费, travel and equipment) to projects.
+    struct Allocation {
+        const char *project;
+        const char *subject;
+        const char *subjectName;
+        int amount;
+        QDate date;
+    };
+    const Allocation allocations[] = {
+        {"-001", "5010203", "差旅费", 15000, c.date(3, 18)},
+        {"-002", "5010203", "差旅费", 10000, c.date(6, 8)},
+        {"-002", "5010301", "设备购置费", 25000, c.date(9, 22)},
+    };
+    int n = 0;
+    for (const Allocation &a : allocations) {
+        ++n;
+        db.exec(u("INSERT INTO KT课题划拨记录 (划拨记录编号, 计划编号, 课题编号, 经费类别, 经费类别名称, 经费编号, 经费名称, "
+                  "划拨日期, 划拨金额, 流水号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {receiptNumber(n), u("JH-") + QString::number(c.year), projectNumber(c, a.project), u("02"),
+                 u("科研经费"), u(a.subject), u(a.subjectName), a.date, yuan(a.amount), n,
+                 QStringLiteral("1003"), a.date});
+        db.exec(u("INSERT INTO KT课题划拨记录明细 (划拨记录编号, 经费代号, 经费名称, 金额, CzyDH, UpdateDate) "
+                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                {receiptNumber(n), u(a.subject), u(a.subjectName), yuan(a.amount), QStringLiteral("1003"),
+                 a.date});
+    }
+    return int(special.size() + projects.size()) + n;
+}
+
+// ------------------------------------------------------------ reimbursement forms
+
+enum class State { Unsubmitted, Pending, Approved, Rejected, Paid, Returned };
+
+struct Line {
+    const char *subject;
+    const char *amount;  // exact decimal text
+};
+
+struct DemoForm {
+    const char *kind;  // 办学经费, 专项经费, 课题经费
+    QString fund;      // category code, 专项编号 or 课题编号
+    const char *dept;
+    const char *employee;
+    const char *employeeName;
+    QDate date;
+    State state;
+    const char *summary;
+    std::vector<Line> lines;
+};
+
+struct FormWriter {
+    const db::Db &db;
+    const Calendar &c;
+    int serial = 0;
+    int paidSerial = 0;
+
+    void write(const DemoForm &f) {
+        ++serial;
+        Money total;
+        for (const Line &l : f.lines)
+            total += *Money::parse(u(l.amount));
+        const bool submitted = f.state != State::Unsubmitted;
+        const bool decided = f.state != State::Unsubmitted && f.state != State::Pending;
+        const bool approved = decided && f.state != State::Rejected;
+        const QDate submittedOn = c.capped(f.date.addDays(1));
+        const QDate decidedOn = c.capped(f.date.addDays(3));
+        const QDate cashierOn = c.capped(f.date.addDays(5));
+        const QString number = QStringLiteral("BX%1-%2").arg(f.date.year()).arg(serial, 6, 10, QLatin1Char('0'));
+        QVariant paidSheet, paidOn, voucher, voucherSerial;
+        if (f.state == State::Paid) {
+            ++paidSerial;
+            paidSheet = QStringLiteral("现金-%1-%2").arg(cashierOn.year()).arg(paidSerial, 6, 10, QLatin1Char('0'));
+            paidOn = cashierOn;
+            voucher = QStringLiteral("o%1%2").arg(decidedOn.toString(u("yyyyMM"))).arg(paidSerial, 6, 10, QLatin1Char('0'));
+            voucherSerial = paidSerial;
+        }
+        const bool returned = f.state == State::Returned;
+        const qint64 id = db.insertReturningId(
+            u("INSERT INTO 报销单表 (报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
+              "报销人姓名, 报销人, CzyDH, updatedate, 报批日期, 提交审批日期, 审批日期, 审批通过, 报销支付单编号, "
+              "财务支付确认日期, 凭证编号, 凭证流水号, 凭证打印日期, 出纳退回, 出纳退回日期, 出纳, 出纳退回原因, 制单人) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {number, serial, u(f.dept), u(f.kind), f.fund, f.date, u(f.summary), amount(total), u("现金"), u(f.employeeName),
+             u(f.employee), u(f.employee), f.date, submitted ? QVariant(submittedOn) : QVariant(),
+             submitted ? QVariant(submittedOn) : QVariant(), decided ? QVariant(decidedOn) : QVariant(),
+             approved ? 1 : 0, paidSheet, paidOn, voucher, voucherSerial, voucher.isNull() ? QVariant() : paidOn,
+             returned ? 1 : 0, returned ? QVariant(cashierOn) : QVariant(),
+             (returned || f.state == State::Paid) ? QVariant(u("刘洋")) : QVariant(),
+             returned ? QVariant(u("发票抬头不符，请更正后重新提交")) : QVariant(), u(f.employeeName)},
+            QStringLiteral("报销单ID"));
+        for (const Line &l : f.lines)
+            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, CzyDH, updatedate) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {id, u(f.summary), u(l.subject), amount(*Money::parse(u(l.amount))), u(f.employee), f.date});
+        if (submitted) {
+            // The route frozen at submission: first review, then the head of finance.
+            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, 0)"),
+                    {id, u(f.dept), u(f.dept) + u("001")});
+            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, 1)"),
+                    {id, u("002"), u("002001")});
+        }
+    }
+};
+
+std::vector<DemoForm> demoForms(const Calendar &c) {
+    const QString zx1 = specialNumber(1), zx2 = specialNumber(2), zx4 = specialNumber(4);
+    const QString kt1 = projectNumber(c, "-001"), kt2 = projectNumber(c, "-002");
+    const char *school = "办学经费";
+    const char *special = "专项经费";
+    const char *project = "课题经费";
+    using S = State;
+    return {
+        // School funds
+        {school, u("01"), "003", "1005", "陈静", c.date(1, 8), S::Paid, "教务处办公用品", {{"5010201", "1250.00"}, {"5010202", "380.50"}}},
+        {school, u("01"), "003", "1005", "陈静", c.date(2, 14), S::Approved, "教材印刷", {{"5010202", "6800.00"}}},
+        {school, u("01"), "00501", "1008", "黄强", c.date(3, 9), S::Pending, "教师培训报名费", {{"5010205", "4200.00"}}},
+        {school, u("01"), "00501", "1008", "黄强", c.date(4, 11), S::Rejected, "超标准办公家具", {{"5010201", "9600.00"}}},
+        {school, u("01"), "003", "1005", "陈静", c.date(5, 6), S::Returned, "试卷印刷", {{"5010202", "2150.00"}}},
+        {school, u("01"), "00501", "1007", "赵敏", c.date(6, 17), S::Unsubmitted, "教研室办公用品", {{"5010201", "560.00"}}},
+        {school, u("03"), "001", "1001", "张伟", c.date(2, 20), S::Paid, "赴京参会差旅", {{"5010203", "5320.00"}, {"5010204", "1800.00"}}},
+        {school, u("03"), "002", "1003", "李娜", c.date(5, 25), S::Approved, "财务处办公用品", {{"5010201", "730.40"}}},
+        {school, u("03"), "001", "1001", "张伟", c.date(7, 3), S::Pending, "年中工作会议", {{"5010204", "12600.00"}}},
+        {school, u("03"), "002", "1002", "王芳", c.date(8, 12), S::Paid, "财务培训差旅", {{"5010203", "3150.75"}}},
+        {school, u("03"), "001", "1001", "张伟", c.date(10, 21), S::Approved, "会务费", {{"5010204", "8800.00"}}},
+        {school, u("03"), "002", "1003", "李娜", c.date(11, 4), S::Returned, "办公耗材", {{"5010201", "1420.00"}}},
+        {school, u("03"), "001", "1001", "张伟", c.date(12, 2), S::Pending, "年终总结会", {{"5010204", "5600.00"}}},
+        {school, u("04"), "007", "1008", "黄强", c.date(9, 15), S::Approved, "维修设备采购", {{"5010301", "18500.00"}}},
+        {school, u("04"), "007", "1008", "黄强", c.date(12, 5), S::Unsubmitted, "后勤办公用品", {{"5010201", "300.00"}}},
+        {school, u("02"), "004", "1002", "王芳", c.date(11, 18), S::Paid, "科研管理差旅", {{"5010203", "2600.00"}}},
+        {school, u("01"), "003", "1005", "陈静", c.lastYear(12, 10), S::Paid, "上年印刷费", {{"5010202", "999.00"}}},
+        // Special funds
+        {special, zx1, "005", "1006", "杨磊", c.lastYear(11, 20), S::Paid, "实验设备首付款", {{"5010301", "150000.00"}}},
+        {special, zx1, "005", "1006", "杨磊", c.date(2, 26), S::Approved, "实验台采购", {{"5010301", "86000.00"}}},
+        {special, zx1, "005", "1006", "杨磊", c.date(6, 10), S::Pending, "专业图书", {{"5010302", "23450.60"}}},
+        {special, zx1, "005", "1006", "杨磊", c.date(8, 28), S::Rejected, "超预算设备", {{"5010301", "300000.00"}}},
+        {special, zx2, "003", "1005", "陈静", c.date(4, 16), S::Paid, "教改研讨会", {{"5010204", "15800.00"}, {"5010202", "2200.00"}}},
+        {special, zx2, "003", "1005", "陈静", c.date(9, 9), S::Returned, "培训讲课费", {{"5010205", "12000.00"}}},
+        {special, zx2, "003", "1005", "陈静", c.date(11, 23), S::Unsubmitted, "教改成果印刷", {{"5010202", "4000.00"}}},
+        {special, zx4, "002", "1002", "王芳", QDate(c.year - 2, 6, 1), S::Paid, "交换机采购", {{"5010301", "180000.00"}}},
+        // Research projects
+        {project, kt1, "005", "1006", "杨磊", c.lastYear(8, 5), S::Paid, "调研差旅", {{"5010203", "8600.00"}}},
+        {project, kt1, "005", "1006", "杨磊", c.date(3, 22), S::Approved, "试验装置", {{"5010301", "45000.00"}}},
+        {project, kt1, "005", "1006", "杨磊", c.date(7, 19), S::Pending, "学术会议差旅", {{"5010203", "6230.00"}}},
+        {project, kt1, "005", "1006", "杨磊", c.date(10, 12), S::Returned, "资料印刷", {{"5010202", "1800.00"}}},
+        {project, kt2, "00501", "1007", "赵敏", c.date(4, 7), S::Paid, "问卷印刷", {{"5010202", "3200.00"}}},
+        {project, kt2, "00501", "1007", "赵敏", c.date(8, 14), S::Rejected, "无关差旅", {{"5010203", "7700.00"}}},
+        {project, kt2, "00501", "1007", "赵敏", c.date(12, 9), S::Unsubmitted, "课题研讨会", {{"5010204", "3000.00"}}},
+    };
+}
+
+}  // namespace
+
 void fillFunds(const db::Db &db, QTextStream &out) {
-    (void)db;
-    (void)out;
+    const Calendar c;
+    const int specials = insertSpecialFunds(db, c);
+    const int projects = insertProjects(db, c);
+    const int quotas = insertQuotas(db, c);
+    const int receipts = insertReceiptsAndAllocations(db, c);
+    FormWriter writer{db, c};
+    std::vector<DemoForm> forms = demoForms(c);
+    std::stable_sort(forms.begin(), forms.end(), [](const DemoForm &a, const DemoForm &b) { return a.date < b.date; });
+    for (const DemoForm &f : forms)
+        writer.write(f);
+    out << "经费：" << specials << " 个专项，" << projects << " 个课题，" << quotas << " 个额度计划，" << receipts
+        << " 笔到款和划拨，" << forms.size() << " 张报销单（各种状态）\n";
 }
 
 }  // namespace admin::demo
