@@ -6,6 +6,7 @@
 // a SQLite file. The fill runs once (INSERT ... SELECT from recursive
 // counters in one transaction) and its time is printed; then opening the
 // plan rows of a year and computing the report of one month are timed.
+#include "plan/AnnualPlanData.h"
 #include "plan/FundsRunningReport.h"
 #include "platform/db/Schema.h"
 
@@ -163,27 +164,19 @@ BenchDb &benchDb() {
     return *b;
 }
 
-// What the plan window reads when it opens a year: the plan header by its
-// number and the plan's rows in category and item order.
+// What the plan window reads when it opens a year: the categories and
+// subjects valid that year, the plan header by its number and its rows.
 void BM_OpenAnnualPlan(benchmark::State &state) {
     const db::Db &db = benchDb().db;
     for (auto _ : state) {
-        const QString number = plan::annualPlanNumber(kLastYear);
-        QSqlQuery h = db.exec(QStringLiteral("SELECT ID, 计划编号, 年度, 审核完成日期 FROM 预算计划 WHERE 计划编号 = ?"),
-                              {number});
-        h.next();
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 上年度结转, "
-                                             "年度预算总额, 本年度结存, 备注, 用于报销, 是否结转 FROM 预算详细 "
-                                             "WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
-                              {number});
-        int rows = 0;
-        Money total;
-        while (q.next()) {
-            total += Money::fromVariant(q.value(6));
-            ++rows;
-        }
-        benchmark::DoNotOptimize(total);
-        state.counters["rows"] = rows;
+        const auto categories = plan::loadFundCategories(db, kLastYear);
+        const auto items = plan::loadFundingItems(db, kLastYear);
+        const auto header = plan::loadAnnualPlan(db, kLastYear);
+        const auto rows = plan::loadAnnualPlanRows(db, plan::annualPlanNumber(kLastYear));
+        benchmark::DoNotOptimize(header);
+        state.counters["categories"] = double(categories.size());
+        state.counters["items"] = double(items.size());
+        state.counters["rows"] = double(rows.size());
     }
 }
 

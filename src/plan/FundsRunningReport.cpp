@@ -1,5 +1,7 @@
 #include "plan/FundsRunningReport.h"
 
+#include "plan/AnnualPlanData.h"
+
 #include <QDate>
 #include <cmath>
 #include <cstdlib>
@@ -101,8 +103,6 @@ ColumnTotals totalsAsShown(const std::vector<SchoolFundsRow> &rows) {
 ColumnTotals totalsAsShown(const std::vector<FundRow> &rows) {
     return sumShown(rows, [](const FundRow &r) { return std::array<Money, 4>{r.plan, r.received, r.used, r.balance}; });
 }
-
-QString annualPlanNumber(int year) { return QStringLiteral("JH-") + QString::number(year); }
 
 QString FundsRunningReport::startedPlanNumber(int year) const {
     const QVariant number = db_.scalar(

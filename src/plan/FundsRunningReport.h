@@ -49,9 +49,6 @@ ColumnTotals totalsAsShown(const std::vector<SchoolFundsRow> &rows);
 ColumnTotals totalsAsShown(const std::vector<FundRow> &rows);
 Money roundedToCents(Money m);
 
-// The annual plan's number of a year: "JH-" followed by the year.
-QString annualPlanNumber(int year);
-
 class FundsRunningReport {
 public:
     explicit FundsRunningReport(const db::Db &db = db::Db::shared()) : db_(db) {}
