@@ -4,6 +4,7 @@
 #include "core/Program.h"
 #include "core/frmAbout.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/SuperuserMainWindow.h"
 
 #include <QMdiSubWindow>
 #include <QtTest>
@@ -13,27 +14,9 @@ namespace {
 
 class AboutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        core::registerCoreWindows();
-        core::setEndProgramHandler([] {});
-        core::logon().clear();
-        core::logon().LogonUserId = core::kSuperuserId;  // no privilege tables read
-        main_ = form<MDIForm1>();
-        main_->Show();
-    }
-    void TearDown() override {
-        if (isFormLoaded<MDIForm1>())
-            main_->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::setEndProgramHandler(nullptr);
-        core::resetProgramEnded();
-        core::logon().clear();
-    }
-    frmAbout *openFromMenu() {
-        main_->menuControl(QStringLiteral("关于软件"))->trigger();
-        return dynamic_cast<frmAbout *>(Form::instanceOf(typeid(frmAbout)));
-    }
-    MDIForm1 *main_ = nullptr;
+    test::SuperuserMainWindow main_;
+
+    frmAbout *openFromMenu() { return main_.openFromMenu<frmAbout>(QStringLiteral("关于软件")); }
 };
 
 TEST_F(AboutTest, ShowsNameVersionAndOpensOnce) {

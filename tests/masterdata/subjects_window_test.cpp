@@ -7,6 +7,7 @@
 #include "masterdata/frm会计科目设置.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"
 
 #include <QMdiSubWindow>
@@ -385,21 +386,12 @@ TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwri
 }
 
 TEST_F(SubjectsWindowTest, TheMenuItemOpensTheWindow) {
-    core::registerCoreWindows();
-    core::setEndProgramHandler([] {});
-    core::logon().LogonUserId = core::kSuperuserId;
-    auto *main = form<MDIForm1>();
-    main->Show();
-    main->menuControl(QStringLiteral("经费科目设置"))->trigger();
-    auto *w = dynamic_cast<frm会计科目设置 *>(Form::instanceOf(typeid(frm会计科目设置)));
+    test::SuperuserMainWindow main;
+    auto *w = main.openFromMenu<frm会计科目设置>(QStringLiteral("经费科目设置"));
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->subWindow(), nullptr);
     EXPECT_EQ(main->mdiArea->activeSubWindow(), w->subWindow());
     EXPECT_FALSE(w->subWindow()->windowFlags() & Qt::WindowMaximizeButtonHint);
-    main->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    core::setEndProgramHandler(nullptr);
-    core::resetProgramEnded();
 }
 
 }  // namespace

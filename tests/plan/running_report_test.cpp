@@ -9,6 +9,7 @@
 #include "plan/PlanWindows.h"
 #include "plan/frm经费运行情况.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -273,26 +274,11 @@ class RunningReportWindowTest : public RunningReportTest {
 protected:
     void SetUp() override {
         RunningReportTest::SetUp();
-        core::registerCoreWindows();
         plan::registerPlanWindows();
-        core::setEndProgramHandler([] {});
-        core::logon().clear();
-        core::logon().LogonUserId = core::kSuperuserId;
-        main_ = form<MDIForm1>();
-        main_->Show();
+        main_ = std::make_unique<test::SuperuserMainWindow>();
     }
-    void TearDown() override {
-        if (isFormLoaded<MDIForm1>())
-            main_->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::setEndProgramHandler(nullptr);
-        core::resetProgramEnded();
-        core::logon().clear();
-    }
-    frm经费运行情况 *openFromMenu() {
-        main_->menuControl(u("经费运行情况"))->trigger();
-        return dynamic_cast<frm经费运行情况 *>(Form::instanceOf(typeid(frm经费运行情况)));
-    }
+    void TearDown() override { main_.reset(); }
+    frm经费运行情况 *openFromMenu() { return main_->openFromMenu<frm经费运行情况>(u("经费运行情况")); }
     static QStringList row(FlexGrid *g, int r) {
         QStringList out;
         for (int c = 0; c < g->Cols(); ++c)
@@ -305,7 +291,7 @@ protected:
             out << w->Label2[i]->text();
         return out;
     }
-    MDIForm1 *main_ = nullptr;
+    std::unique_ptr<test::SuperuserMainWindow> main_;
 };
 
 TEST_F(RunningReportWindowTest, OpensOnTheCurrentMonthAndShowsAChosenMonth) {
@@ -365,7 +351,7 @@ TEST_F(RunningReportWindowTest, OpensOnTheCurrentMonthAndShowsAChosenMonth) {
     EXPECT_EQ(totals(w, 10), QStringList({u("0.00"), u("14,700.00"), u("1,500.00"), u("13,200.00")}));
 
     // A new size of the main window lays the page out again and keeps the rows.
-    main_->resize(main_->width() - 120, main_->height() - 90);
+    (*main_)->resize((*main_)->width() - 120, (*main_)->height() - 90);
     QCoreApplication::processEvents();
     EXPECT_EQ(g->Rows(), 4);
     EXPECT_EQ(g->TextMatrix(3, 6), u("78,400.06"));

@@ -1,0 +1,29 @@
+#include "support/SuperuserMainWindow.h"
+
+#include "core/CoreWindows.h"
+#include "core/LogonContext.h"
+#include "core/Program.h"
+
+#include <QCoreApplication>
+
+namespace test {
+
+SuperuserMainWindow::SuperuserMainWindow() {
+    core::registerCoreWindows();
+    core::setEndProgramHandler([] {});
+    core::logon().clear();
+    core::logon().LogonUserId = core::kSuperuserId;
+    main_ = form<MDIForm1>();
+    main_->Show();
+}
+
+SuperuserMainWindow::~SuperuserMainWindow() {
+    if (isFormLoaded<MDIForm1>())
+        main_->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::setEndProgramHandler(nullptr);
+    core::resetProgramEnded();
+    core::logon().clear();
+}
+
+}  // namespace test
