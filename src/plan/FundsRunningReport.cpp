@@ -1,5 +1,6 @@
 #include "plan/FundsRunningReport.h"
 
+#include "masterdata/frm经费类别设置.h"
 #include "plan/AnnualPlanData.h"
 
 #include <QDate>
@@ -164,8 +165,7 @@ std::vector<SchoolFundsRow> FundsRunningReport::schoolFunds(const QString &planN
         r.categoryName = q.value(1).toString();
         r.subjectCode = q.value(2).toString();
         r.subjectName = q.value(3).toString();
-        if (!q.value(4).isNull())
-            r.backColour = quint32(q.value(4).toLongLong());
+        r.backColour = masterdata::categories::colourFromDb(q.value(4));
         r.plan = Money::fromVariant(q.value(6)) + Money::fromVariant(q.value(5));
         const Money usedBefore = moneyFromUnits(q.value(7)) + moneyFromUnits(q.value(8)) + moneyFromUnits(q.value(9));
         r.usedInMonth = moneyFromUnits(q.value(10)) + moneyFromUnits(q.value(11)) + moneyFromUnits(q.value(12));
