@@ -1,6 +1,10 @@
 # Helpers that keep each area's build description to one line.
 
 set(TESSALY_WARNINGS -Wall -Wextra)
+set(TESSALY_PCH_HEADERS
+    <QString> <QStringList> <QVariant> <QList> <QHash> <QDate> <QDateTime>
+    <QWidget> <QLabel> <QLineEdit> <QPushButton> <QSqlQuery> <QSqlRecord>
+    <vector> <string> <memory> <functional> <optional>)
 
 # tessaly_area(NAME DEPS ...): a static library of every source under src/NAME.
 # An area with no sources yet still gets a library, so that later areas can link it.
@@ -19,8 +23,9 @@ function(tessaly_area name)
   target_link_libraries(tessaly_${name} PUBLIC ${A_DEPS})
   target_compile_options(tessaly_${name} PRIVATE ${TESSALY_WARNINGS})
   if(name STREQUAL "platform")
-    target_precompile_headers(tessaly_platform PUBLIC
-      <QtWidgets> <QtSql> <QString> <QVariant> <vector> <string> <memory> <functional>)
+    # A small set: whole-module headers would make a precompiled header of
+    # hundreds of megabytes that every compile has to load.
+    target_precompile_headers(tessaly_platform PRIVATE ${TESSALY_PCH_HEADERS})
   else()
     target_precompile_headers(tessaly_${name} REUSE_FROM tessaly_platform)
   endif()

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -10,6 +10,7 @@
 #include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"
 
+#include <QSqlError>
 #include <QMdiSubWindow>
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include <typeindex>
 
 class QMdiArea;
-class QMdiSubWindow;
+#include <QMdiSubWindow>
 class QEventLoop;
 
 // Twips of the window layouts to pixels: 15 twips to the pixel.
