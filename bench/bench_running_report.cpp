@@ -48,8 +48,9 @@ void fill(const db::Db &db, int n, QString sql, int dateStride = 1, const QVaria
 
 void fillMasterData(const db::Db &db) {
     fill(db, kCategories,
-         QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色) "
-                        "SELECT printf('C%03d', i), '类别' || i, CASE WHEN i % 3 = 0 THEN 15652797 END FROM n"));
+         QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期) "
+                        "SELECT printf('C%03d', i), '类别' || i, CASE WHEN i % 3 = 0 THEN 15652797 END, "
+                        "'2000-01-01 00:00:00' FROM n"));
     fill(db, kItems,
          QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称) SELECT printf('S%02d', i), '科目' || i FROM n"));
 }
