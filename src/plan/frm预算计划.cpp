@@ -563,19 +563,9 @@ void frm预算计划::Command8_Click() {
         return;
     const qint64 id = MS1->TextMatrix(row, colId).toLongLong();
     if (id != 0) {
-        PlanChange result;
-        try {
-            result = deleteAnnualPlanRow(db::Db::shared(), planNumber_, id);
-        } catch (const db::DbError &e) {
-            core::showDescriptionError(e);
+        // Already deleted elsewhere is as good as done: the row is no longer stored.
+        if (!changeStoredPlan([&] { return deleteAnnualPlanRow(db::Db::shared(), planNumber_, id); }, true))
             return;
-        }
-        if (result == PlanChange::Started) {
-            tellChangedMeanwhile(result);
-            加载计划(yearShown_);
-            return;
-        }
-        // Done, or already deleted elsewhere: either way it is no longer stored.
     }
     if (MS1->Rows() < 3) {
         emptyGrid();
@@ -609,18 +599,9 @@ void frm预算计划::Command1_Click() {
 void frm预算计划::Command4_Click() {
     if (planNumber_.isEmpty())
         return;
-    PlanChange result;
-    try {
-        result = startAnnualPlan(db::Db::shared(), planNumber_, core::logon().LogonUserId);
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
+    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), planNumber_, core::logon().LogonUserId); },
+                          false))
         return;
-    }
-    if (result != PlanChange::Done) {
-        tellChangedMeanwhile(result);
-        加载计划(yearShown_);
-        return;
-    }
     locked_ = true;
     showCaption();
     dlg::MsgBox(QStringLiteral("计划开始执行!"), dlg::vbInformation, kSystemTitle);
@@ -635,18 +616,8 @@ void frm预算计划::Command16_Click() {
         if (dlg::MsgBox(QStringLiteral("确认要删除") + planNumber_ + QStringLiteral("这个计划?"), dlg::vbYesNo) !=
             dlg::vbYes)
             return;
-        PlanChange result;
-        try {
-            result = deleteAnnualPlan(db::Db::shared(), planNumber_);
-        } catch (const db::DbError &e) {
-            core::showDescriptionError(e);
+        if (!changeStoredPlan([&] { return deleteAnnualPlan(db::Db::shared(), planNumber_); }, true))
             return;
-        }
-        if (result == PlanChange::Started) {
-            tellChangedMeanwhile(result);
-            加载计划(yearShown_);
-            return;
-        }
         Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度经费预算计划尚未制定"));
     } else if (MS1->Rows() > 1) {
         if (dlg::MsgBox(QStringLiteral("是否要清空列表?"), dlg::vbYesNo) != dlg::vbYes)
@@ -659,6 +630,21 @@ void frm预算计划::Command16_Click() {
     Command8->setEnabled(false);
     Command16->setEnabled(false);
     planNumber_.clear();
+}
+
+bool frm预算计划::changeStoredPlan(const std::function<PlanChange()> &change, bool goneIsDone) {
+    PlanChange result;
+    try {
+        result = change();
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return false;
+    }
+    if (result == PlanChange::Done || (goneIsDone && result == PlanChange::Gone))
+        return true;
+    tellChangedMeanwhile(result);
+    加载计划(yearShown_);
+    return false;
 }
 
 void frm预算计划::tellChangedMeanwhile(PlanChange why) {

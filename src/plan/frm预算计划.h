@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 // The annual plan of the school funds: one plan per year ("JH-" + year) with
 // a row per fund category and funding item. Rows are added and changed in the
@@ -116,6 +117,10 @@ private:
     void emptyGrid();
     void renumberFrom(int row);
     void showCaption();
+    // Runs a change of the stored plan. False, after the user has been told
+    // and the plan reloaded, when it failed or another workstation got there
+    // first; a row or plan already gone counts as done when goneIsDone.
+    bool changeStoredPlan(const std::function<plan::PlanChange()> &change, bool goneIsDone);
     void tellChangedMeanwhile(plan::PlanChange why);
 
     int currentYear_ = 0;
