@@ -173,7 +173,7 @@ void ListItemCollection::Clear() {
 
 // ---- ListView -------------------------------------------------------------------
 
-ListView::ListView(QWidget *parent) : QTreeWidget(parent), headers_(this), items_(this) {
+ListView::ListView(QWidget *parent) : ItemTreeWidget(parent), headers_(this), items_(this) {
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -267,28 +267,7 @@ void ListView::mousePressEvent(QMouseEvent *e) {
             emit ItemClick(li);
 }
 
-void ListView::mouseReleaseEvent(QMouseEvent *e) {
-    QTreeWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit Click();
-}
-
-void ListView::mouseDoubleClickEvent(QMouseEvent *e) {
-    QTreeWidget::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit DblClick();
-}
-
-void ListView::keyPressEvent(QKeyEvent *e) {
-    int ascii = vbKeyAscii(e);
-    if (ascii != 0) {
-        emit KeyPress(ascii);
-        if (ascii == 0)
-            return;
-    }
-    QTreeWidgetItem *before = currentItem();
-    QTreeWidget::keyPressEvent(e);
-    if (currentItem() != before)
-        if (ListItem *li = listItemOf(currentItem()))
-            emit ItemClick(li);
+void ListView::currentItemMovedByKey(QTreeWidgetItem *item) {
+    if (ListItem *found = listItemOf(item))
+        emit ItemClick(found);
 }

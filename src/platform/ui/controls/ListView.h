@@ -1,7 +1,7 @@
 #pragma once
+#include "platform/ui/controls/ItemTreeWidget.h"
 #include "platform/ui/controls/OleColor.h"
 
-#include <QTreeWidget>
 #include <memory>
 #include <vector>
 
@@ -104,7 +104,7 @@ private:
 };
 
 // The list in report view: column headings and rows with sub-items.
-class ListView : public QTreeWidget {
+class ListView : public ItemTreeWidget {
     Q_OBJECT
 public:
     explicit ListView(QWidget *parent = nullptr);
@@ -133,15 +133,10 @@ signals:
     void ItemClick(ListItem *item);
     void ItemCheck(ListItem *item);
     void ColumnClick(ColumnHeader *header);
-    void Click();
-    void DblClick();
-    void KeyPress(int &keyAscii);
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void currentItemMovedByKey(QTreeWidgetItem *item) override;
 
 private:
     friend class ListItemCollection;

@@ -198,7 +198,7 @@ void TreeNodes::Clear() {
 
 // ---- TreeView ------------------------------------------------------------------
 
-TreeView::TreeView(QWidget *parent) : QTreeWidget(parent), nodes_(this) {
+TreeView::TreeView(QWidget *parent) : ItemTreeWidget(parent), nodes_(this) {
     setHeaderHidden(true);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -281,28 +281,7 @@ void TreeView::mousePressEvent(QMouseEvent *e) {
     }
 }
 
-void TreeView::mouseReleaseEvent(QMouseEvent *e) {
-    QTreeWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit Click();
-}
-
-void TreeView::mouseDoubleClickEvent(QMouseEvent *e) {
-    QTreeWidget::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit DblClick();
-}
-
-void TreeView::keyPressEvent(QKeyEvent *e) {
-    int ascii = vbKeyAscii(e);
-    if (ascii != 0) {
-        emit KeyPress(ascii);
-        if (ascii == 0)
-            return;
-    }
-    QTreeWidgetItem *before = currentItem();
-    QTreeWidget::keyPressEvent(e);
-    if (currentItem() != before && currentItem())
-        if (Node *n = nodeOf(currentItem()))
-            emit NodeClick(n);
+void TreeView::currentItemMovedByKey(QTreeWidgetItem *item) {
+    if (Node *found = nodeOf(item))
+        emit NodeClick(found);
 }

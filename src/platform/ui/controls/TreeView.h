@@ -1,9 +1,9 @@
 #pragma once
+#include "platform/ui/controls/ItemTreeWidget.h"
 #include "platform/ui/controls/OleColor.h"
 
 #include <QHash>
 #include <QIcon>
-#include <QTreeWidget>
 #include <memory>
 #include <vector>
 
@@ -98,7 +98,7 @@ private:
 };
 
 // The tree of nodes by key ("$" + code keys are the custom).
-class TreeView : public QTreeWidget {
+class TreeView : public ItemTreeWidget {
     Q_OBJECT
 public:
     explicit TreeView(QWidget *parent = nullptr);
@@ -124,15 +124,10 @@ signals:
     void NodeCheck(Node *node);
     void Expand(Node *node);
     void Collapse(Node *node);
-    void Click();
-    void DblClick();
-    void KeyPress(int &keyAscii);
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void currentItemMovedByKey(QTreeWidgetItem *item) override;
 
 private:
     friend class Node;
