@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 
 #include <QDate>
 #include <cmath>
@@ -246,7 +247,7 @@ void PrintPageFooter(print::PrintSurface &p, float tableWidth, float leftMargin,
     const double hg = lineHeight(p);
     p.Line(leftMargin, ruleY, leftMargin + tableWidth, ruleY);
 
-    const QString date = QStringLiteral("打印日期 ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString date = QStringLiteral("打印日期 ") + dates::show(QDate::currentDate());
     printAt(p, leftMargin + tableWidth - p.TextWidth(date), ruleY + hg, date);
     if (signLine) {
         const QString sign = QStringLiteral("审核") + QString(16, QLatin1Char(' ')) + QStringLiteral("制单") +

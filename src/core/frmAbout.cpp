@@ -2,6 +2,7 @@
 
 #include "core/Banner.h"
 #include "core/Version.h"
+#include "core/WindowHelpers.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QKeyEvent>
@@ -90,10 +91,7 @@ void frmAbout::frameAsDialog() {
     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sub->adjustSize();
     sub->setFixedSize(sub->size());
-    if (QMdiArea *area = Form::mdiArea()) {
-        const QSize free = area->viewport()->size() - sub->size();
-        sub->move(std::max(0, free.width() / 2), std::max(0, free.height() / 2));
-    }
+    CenterInMdi(this);
     sub->show();
     cmdOK->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "core/frmToExcel.h"
 
 #include "core/ErrorMessages.h"
+#include "core/WindowHelpers.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/workbook/WorkbookWriter.h"
 
@@ -101,14 +102,7 @@ frmToExcel::frmToExcel() {
 
 void frmToExcel::Form_Load() {
     Check1->setChecked(true);
-    // Centred over the main window's document area, or over the screen.
-    QRect over;
-    if (QMdiArea *area = Form::mdiArea())
-        over = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
-    else if (QScreen *s = QGuiApplication::primaryScreen())
-        over = s->availableGeometry();
-    if (over.isValid())
-        move(over.center() - QPoint(width() / 2, height() / 2));
+    CenterInMdi(this);  // over the main window's document area, or over the screen
 }
 
 void frmToExcel::setHeader(int c, const QString &text, int alignment) {

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/StatusBar.h"
 
 #include "platform/ui/forms/Form.h"
+#include "platform/util/Dates.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ void StatusPanel::setAlignment(int a) {
 void StatusPanel::refresh() {
     const QDateTime now = QDateTime::currentDateTime();
     if (style_ == sbrDate)
-        label_->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
+        label_->setText(dates::show(now.date()));
     else if (style_ == sbrTime)
         label_->setText(now.time().toString(QStringLiteral("HH:mm")));
 }
