@@ -29,7 +29,7 @@ void fillCategories(const db::Db &db, QTextStream &out) {
                                "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
                 {QString::fromUtf8(c.code), QString::fromUtf8(c.name), QString::fromUtf8(c.department),
                  QString::fromUtf8(c.post), c.forReimbursement, started,
-                 c.ended.isValid() ? QVariant(c.ended) : QVariant(QMetaType::fromType<QDate>()),
+                 db::orNull(c.ended),
                  c.note ? QVariant(QString::fromUtf8(c.note)) : QVariant(QMetaType::fromType<QString>()), c.colour});
     out << "经费类别：" << std::size(categories) << " 个，其中 1 个已终止\n";
 }

@@ -68,8 +68,8 @@ int insertSpecialFunds(const db::Db &db, const Calendar &c) {
         db.exec(u("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 专项经费, 说明, 开始日期, 终止日期, 执行日期, "
                   "负责部门, 负责岗位, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {specialNumber(n), u(f.name), u(f.source), yuan(f.total), u(f.name) + u("的说明"),
-                 f.start, f.end.isValid() ? QVariant(f.end) : QVariant(),
-                 f.started.isValid() ? QVariant(f.started) : QVariant(), u(f.dept), u(f.post), n,
+                 f.start, db::orNull(f.end),
+                 db::orNull(f.started), u(f.dept), u(f.post), n,
                  QStringLiteral("1002"), f.start});
         for (const PlanLine &l : f.lines)
             db.exec(u("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?)"),
@@ -115,7 +115,7 @@ int insertProjects(const db::Db &db, const Calendar &c) {
                   "课题完成形式, 锁定, 锁定日期, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {number, u(p.name), u(p.category), u(p.level), u(p.name) + u("的简介"), u(p.leader),
                  yuan(p.total), u("科研处"), p.start, u("两年"), u("研究报告"),
-                 p.locked.isValid() ? QVariant(1) : QVariant(), p.locked.isValid() ? QVariant(p.locked) : QVariant(),
+                 p.locked.isValid() ? QVariant(1) : QVariant(), db::orNull(p.locked),
                  QStringLiteral("1002"), p.start});
         for (const PlanLine &l : p.lines)
             db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
@@ -155,7 +155,7 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
         db.exec(u("INSERT INTO 额度计划 (编号, 名称, 年份, 经费类别, 经费科目, 额度计划, 说明, 开始日期, 终止日期, 拨付日期, "
                   "流水号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {number, u(q.name), QString::number(year), u(q.category), u(q.subject), yuan(q.total),
-                 u(q.name), QDate(year, 1, 1), QDate(year, 12, 31), q.paid.isValid() ? QVariant(q.paid) : QVariant(), n,
+                 u(q.name), QDate(year, 1, 1), QDate(year, 12, 31), db::orNull(q.paid), n,
                  QStringLiteral("1002"), QDate(year, 1, 1)});
         // Shared out equally among three teachers.
         for (const char *emp : {"1007", "1008", "1009"})

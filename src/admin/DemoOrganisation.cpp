@@ -55,7 +55,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
     for (const Link &l : links)
         insert(db, "INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日期, 终止日期) VALUES (?, ?, ?, ?)",
                {QString::fromUtf8(l.dept), QString::fromUtf8(l.parent), l.from,
-                l.to.isValid() ? QVariant(l.to) : QVariant()});
+                db::orNull(l.to)});
 
     struct PostCat { const char *code; const char *name; };
     for (const PostCat &c : {PostCat{"01", "领导"}, PostCat{"02", "管理"}, PostCat{"03", "会计"},
@@ -73,7 +73,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
     for (const Emp &e : emps)
         insert(db, "INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 离职日期) VALUES (?, ?, ?, ?)",
                {QString::fromUtf8(e.no), QString::fromUtf8(e.name), hash,
-                e.left.isValid() ? QVariant(e.left) : QVariant()});
+                db::orNull(e.left)});
 
     struct Post { const char *code; const char *name; const char *dept; const char *cat; const char *holder; };
     const Post posts[] = {
@@ -95,7 +95,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
                "INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号, 起始日期, 主要职责) "
                "VALUES (?, ?, ?, ?, ?, ?, ?)",
                {QString::fromUtf8(p.code), QString::fromUtf8(p.name), QString::fromUtf8(p.dept),
-                QString::fromUtf8(p.cat), *p.holder ? QVariant(QString::fromUtf8(p.holder)) : QVariant(), kFounded,
+                QString::fromUtf8(p.cat), db::orNull(QString::fromUtf8(p.holder)), kFounded,
                 QString::fromUtf8(p.name) + QStringLiteral("的职责")});
 
     struct Assign { const char *emp; const char *post; int main; QDate from; QDate to; };
@@ -116,7 +116,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
     for (const Assign &a : assigns)
         insert(db, "INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, ?, ?, ?, ?)",
                {QString::fromUtf8(a.emp), QString::fromUtf8(a.post), a.main, a.from,
-                a.to.isValid() ? QVariant(a.to) : QVariant()});
+                db::orNull(a.to)});
 
     // Privilege groups: the menu items are named as the main window's menu
     // controls; a group names the top-level menus as well as their items.

@@ -12,7 +12,7 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-QVariant orNull(const char *s) { return *s ? QVariant(u(s)) : QVariant(); }
+QVariant orNull(const char *s) { return db::orNull(u(s)); }
 
 const QDateTime kEntered(QDate(2021, 1, 4), QTime(9, 0));
 
@@ -45,7 +45,7 @@ void fillSubjects(const db::Db &db, QTextStream &out) {
                                "预算, 非预算, 冲成本, 向公司借款, 其他, 费用类别, 支出项, 科目属性) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?)"),
                 {u(s.code), u(s.name), s.ended.isValid() ? QVariant(u("自2024年起不再使用")) : QVariant(),
-                 s.ended.isValid() ? QVariant(s.ended) : QVariant(), u("1002"), kEntered, orNull(s.parent),
+                 db::orNull(s.ended), u("1002"), kEntered, orNull(s.parent),
                  budget ? 1 : 0, budget ? 0 : 1, orNull(s.category), budget ? 1 : 0,
                  budget ? u("支出") : u("收入")});
     }

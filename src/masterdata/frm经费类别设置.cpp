@@ -34,11 +34,10 @@ Category categoryFrom(const QSqlRecord &r) {
     return c;
 }
 
-QVariant textOrNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
 
 // The values that an insert and an update write, in this order.
 QVariantList editableValues(const Category &c) {
-    return {c.name, c.forReimbursement ? 1 : 0, c.departmentCode, c.postCode, textOrNull(c.note),
+    return {c.name, c.forReimbursement ? 1 : 0, c.departmentCode, c.postCode, db::orNull(c.note),
             colourToDb(c.colour), c.start};
 }
 

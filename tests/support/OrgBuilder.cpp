@@ -2,11 +2,6 @@
 
 namespace test {
 
-namespace {
-QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
-QVariant textOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
-}  // namespace
-
 OrgBuilder::OrgBuilder(const db::Db &db) : db_(db) {
     if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别 WHERE 部门类别代号 = 'DC'")).toInt() == 0)
         db_.exec(QStringLiteral("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (1, 'DC', '职能部门')"));
@@ -17,7 +12,7 @@ OrgBuilder::OrgBuilder(const db::Db &db) : db_(db) {
 void OrgBuilder::department(const QString &code, const QString &name, const QString &parent, const QDate &ended) {
     db_.exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 终止日期, 显示协调位置, "
                             "发票领用) VALUES (?, ?, 'DC', ?, 1, 1)"),
-             {code, name, dateOrNull(ended)});
+             {code, name, db::orNull(ended)});
     if (!parent.isEmpty())
         db_.exec(QStringLiteral("INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日期) VALUES (?, ?, ?)"),
                  {code, parent, QDate(2015, 1, 1)});
@@ -26,18 +21,18 @@ void OrgBuilder::department(const QString &code, const QString &name, const QStr
 void OrgBuilder::post(const QString &code, const QString &name, const QString &dept, const QString &holder) {
     db_.exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号, 起始日期) "
                             "VALUES (?, ?, ?, 'PC', ?, ?)"),
-             {code, name, dept, textOrNull(holder), QDate(2015, 1, 1)});
+             {code, name, dept, db::orNull(holder), QDate(2015, 1, 1)});
 }
 
 void OrgBuilder::employee(const QString &no, const QString &name, const QString &password, const QDate &left) {
     db_.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 离职日期) VALUES (?, ?, ?, ?)"),
-             {no, name, password, dateOrNull(left)});
+             {no, name, password, db::orNull(left)});
 }
 
 void OrgBuilder::assign(const QString &employee, const QString &post, bool main, const QDate &ended) {
     db_.exec(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) "
                             "VALUES (?, ?, ?, ?, ?)"),
-             {employee, post, main ? 1 : 0, QDate(2015, 1, 1), dateOrNull(ended)});
+             {employee, post, main ? 1 : 0, QDate(2015, 1, 1), db::orNull(ended)});
 }
 
 void OrgBuilder::grant(const QString &group, const QString &post, bool granted) {

@@ -279,6 +279,14 @@ bool holdsSeveralStatements(const QString &sql) {
     return false;
 }
 
+QVariant orNull(const QString &text) {
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QVariant orNull(const QDate &date) {
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
+}
+
 QVariant toBindable(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return value;

@@ -2,6 +2,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -91,6 +92,11 @@ bool isUniqueViolation(const DbError &e);
 // Refuses texts with more than one statement (a ';' followed by anything
 // other than blanks, outside quotes and comments).
 bool holdsSeveralStatements(const QString &sql);
+
+// NULL for an empty text or an invalid date, so that "nothing" is stored as
+// NULL and not as an empty text or a made-up date.
+QVariant orNull(const QString &text);
+QVariant orNull(const QDate &date);
 
 // Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
 // truth values as 0/1, amounts as exact decimal text.
