@@ -2,7 +2,7 @@
 // window, and closing that ends the program.
 #include "core/Program.h"
 #include "core/CoreWindows.h"
-#include "core/frmLogin.h"
+#include "core/LoginWindow.h"
 #include "masterdata/MasterdataWindows.h"
 #include "plan/PlanWindows.h"
 

@@ -1,9 +1,9 @@
 #include "core/CoreWindows.h"
 
-#include "core/MDIForm1.h"
-#include "core/frmAbout.h"
-#include "core/frmLogin.h"
-#include "core/frm会计科目浏览.h"
+#include "core/MainWindow.h"
+#include "core/AboutWindow.h"
+#include "core/LoginWindow.h"
+#include "core/SubjectPickerWindow.h"
 
 namespace core {
 void registerCoreWindows() {

@@ -1,8 +1,8 @@
 #include "masterdata/MasterdataWindows.h"
 
-#include "masterdata/frm会计科目设置.h"
-#include "masterdata/frm会计科目转换.h"
-#include "masterdata/frm经费类别设置.h"
+#include "masterdata/SubjectsWindow.h"
+#include "masterdata/SubjectMappingWindow.h"
+#include "masterdata/FundCategoriesWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace masterdata {

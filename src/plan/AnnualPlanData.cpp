@@ -1,6 +1,6 @@
 #include "plan/AnnualPlanData.h"
 
-#include "masterdata/frm经费类别设置.h"
+#include "masterdata/FundCategoriesWindow.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>

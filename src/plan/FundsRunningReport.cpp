@@ -1,6 +1,6 @@
 #include "plan/FundsRunningReport.h"
 
-#include "masterdata/frm经费类别设置.h"
+#include "masterdata/FundCategoriesWindow.h"
 #include "plan/AnnualPlanData.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "plan/PlanWindows.h"
 
-#include "plan/frm经费运行情况.h"
-#include "plan/frm预算计划.h"
+#include "plan/FundsRunningReportWindow.h"
+#include "plan/AnnualPlanWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace plan {

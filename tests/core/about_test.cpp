@@ -1,8 +1,8 @@
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
-#include "core/MDIForm1.h"
+#include "core/MainWindow.h"
 #include "core/Program.h"
-#include "core/frmAbout.h"
+#include "core/AboutWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/SuperuserMainWindow.h"
 

@@ -1,6 +1,6 @@
 #include "core/CoreWindows.h"
 #include "core/SubjectTree.h"
-#include "core/frm会计科目浏览.h"
+#include "core/SubjectPickerWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
 

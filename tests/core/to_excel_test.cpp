@@ -1,7 +1,7 @@
 // The export dialog as a user meets it: Config fills the column chooser,
 // clicks mark and unmark columns, "确定" writes the workbook or says why not.
 #include "core/ErrorMessages.h"
-#include "core/frmToExcel.h"
+#include "core/ExportWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/XlsxRead.h"
 

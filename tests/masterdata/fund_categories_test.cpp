@@ -1,5 +1,5 @@
 #include "masterdata/MasterdataWindows.h"
-#include "masterdata/frm经费类别设置.h"
+#include "masterdata/FundCategoriesWindow.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"

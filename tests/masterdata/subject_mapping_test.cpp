@@ -1,8 +1,8 @@
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
-#include "core/frm会计科目浏览.h"
+#include "core/SubjectPickerWindow.h"
 #include "masterdata/MasterdataWindows.h"
-#include "masterdata/frm会计科目转换.h"
+#include "masterdata/SubjectMappingWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
 

@@ -2,9 +2,9 @@
 // message boxes answered by a script, a real database (and a second
 // connection playing another workstation).
 #include "core/LogonContext.h"
-#include "core/frmToExcel.h"
+#include "core/ExportWindow.h"
 #include "plan/AnnualPlanData.h"
-#include "plan/frm预算计划.h"
+#include "plan/AnnualPlanWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"

@@ -3,11 +3,11 @@
 // forms in every state, and the window as a user drives it.
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
-#include "core/MDIForm1.h"
+#include "core/MainWindow.h"
 #include "core/Program.h"
 #include "plan/FundsRunningReport.h"
 #include "plan/PlanWindows.h"
-#include "plan/frm经费运行情况.h"
+#include "plan/FundsRunningReportWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"

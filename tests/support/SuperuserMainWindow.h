@@ -1,5 +1,5 @@
 #pragma once
-#include "core/MDIForm1.h"
+#include "core/MainWindow.h"
 
 #include <QString>
 

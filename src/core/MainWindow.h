@@ -1,3 +1,4 @@
+// MDIForm1: the main window with the menu, shown after log-in.
 #pragma once
 #include "core/Banner.h"
 #include "platform/ui/forms/Form.h"

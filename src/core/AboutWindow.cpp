@@ -1,4 +1,4 @@
-#include "core/frmAbout.h"
+#include "core/AboutWindow.h"
 
 #include "core/Banner.h"
 #include "core/Version.h"

@@ -1,4 +1,4 @@
-#include "core/frm会计科目浏览.h"
+#include "core/SubjectPickerWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"

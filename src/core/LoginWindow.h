@@ -1,3 +1,4 @@
+// frmLogin: the log-in window, shown at start-up before the main window.
 #pragma once
 #include "core/LoginData.h"
 #include "platform/ui/forms/Form.h"

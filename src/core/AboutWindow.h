@@ -1,3 +1,4 @@
+// frmAbout: the about window, from the main window's 帮助 menu (关于).
 #pragma once
 #include "platform/ui/forms/Form.h"
 

@@ -1,3 +1,4 @@
+// frm会计科目设置: menu 经费科目设置.
 #pragma once
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/StatusBar.h"

@@ -1,4 +1,4 @@
-#include "plan/frm经费运行情况.h"
+#include "plan/FundsRunningReportWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "core/KeyFilters.h"

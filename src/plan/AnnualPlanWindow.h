@@ -1,3 +1,4 @@
+// frm预算计划: menu 年度预算计划编制.
 #pragma once
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/controls/CheckBox.h"

@@ -1,4 +1,4 @@
-#include "plan/frm预算计划.h"
+#include "plan/AnnualPlanWindow.h"
 
 
 #include "core/ChineseCapitals.h"
@@ -8,7 +8,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
-#include "core/frmToExcel.h"
+#include "core/ExportWindow.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 

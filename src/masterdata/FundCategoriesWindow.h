@@ -1,3 +1,4 @@
+// frm经费类别设置: menu 经费类别设置.
 #pragma once
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"

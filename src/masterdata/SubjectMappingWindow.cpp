@@ -1,10 +1,10 @@
-#include "masterdata/frm会计科目转换.h"
+#include "masterdata/SubjectMappingWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
-#include "core/frm会计科目浏览.h"
+#include "core/SubjectPickerWindow.h"
 #include "masterdata/SubjectMappingData.h"
 #include "core/UserStatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"

@@ -1,3 +1,4 @@
+// frm会计科目转换: the invoice-subject mapping window (no menu item; opened by name).
 #pragma once
 #include "core/SubjectTree.h"
 #include "platform/ui/controls/ListBox.h"

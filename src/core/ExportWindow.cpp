@@ -1,4 +1,4 @@
-#include "core/frmToExcel.h"
+#include "core/ExportWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "core/WindowHelpers.h"

@@ -1,10 +1,10 @@
-#include "core/MDIForm1.h"
+#include "core/MainWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "core/LogonContext.h"
 #include "core/MenuPrivileges.h"
 #include "core/Program.h"
-#include "core/frmLogin.h"
+#include "core/LoginWindow.h"
 #include "platform/db/DbError.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"

@@ -1,8 +1,8 @@
-#include "core/frmLogin.h"
+#include "core/LoginWindow.h"
 
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
-#include "core/MDIForm1.h"
+#include "core/MainWindow.h"
 #include "core/Program.h"
 #include "core/Version.h"
 #include "platform/ui/controls/FocusHelpers.h"

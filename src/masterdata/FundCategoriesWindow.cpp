@@ -1,4 +1,4 @@
-#include "masterdata/frm经费类别设置.h"
+#include "masterdata/FundCategoriesWindow.h"
 
 #include "core/ErrorMessages.h"
 #include "masterdata/DepartmentTree.h"

@@ -1,3 +1,4 @@
+// frm经费运行情况: menu 经费运行情况.
 #pragma once
 #include "plan/FundsRunningReport.h"
 #include "platform/ui/controls/FlexGrid.h"

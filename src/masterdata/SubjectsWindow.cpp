@@ -1,4 +1,4 @@
-#include "masterdata/frm会计科目设置.h"
+#include "masterdata/SubjectsWindow.h"
 
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"

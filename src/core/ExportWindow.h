@@ -1,3 +1,4 @@
+// frmToExcel: the export dialog, opened by a window's export button with the grid to export.
 #pragma once
 #include "platform/print/GridContent.h"
 #include "platform/ui/forms/Form.h"

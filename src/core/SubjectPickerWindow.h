@@ -1,3 +1,4 @@
+// frm会计科目浏览: the subject picker, opened by windows that need a finance subject chosen.
 #pragma once
 #include "core/SubjectTree.h"
 #include "platform/ui/controls/TreeView.h"

@@ -1,0 +1,97 @@
+#include "core/FormKit.h"
+
+#include "core/KeyFilters.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kit {
+
+QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
+    auto *b = new QPushButton(caption, parent);
+    placeTw(b, left, top, width, height);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
+    auto *l = new QLabel(caption, parent);
+    placeTw(l, left, top, width, height);
+    return l;
+}
+
+QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
+    auto *t = new QLineEdit(parent);
+    placeTw(t, left, top, width, height);
+    return t;
+}
+
+Hourglass::Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+Hourglass::~Hourglass() { restore(); }
+void Hourglass::restore() {
+    if (on_)
+        QApplication::restoreOverrideCursor();
+    on_ = false;
+}
+
+void paintRange(FlexGrid *grid, int row1, int col1, int row2, int col2, OleColorValue back, OleColorValue fore) {
+    const int r = grid->Row(), c = grid->Col(), rs = grid->RowSel(), cs = grid->ColSel();
+    const int fill = grid->FillStyle();
+    grid->setRow(row1);
+    grid->setCol(col1);
+    grid->setRowSel(row2);
+    grid->setColSel(col2);
+    grid->setFillStyle(flexFillRepeat);
+    grid->setCellBackColor(back);
+    grid->setCellForeColor(fore);
+    grid->setFillStyle(fill);
+    grid->setRow(r);
+    grid->setCol(c);
+    grid->setRowSel(rs);
+    grid->setColSel(cs);
+}
+
+void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColorValue fore) {
+    paintRange(grid, row, fromCol, row, grid->Cols() - 1, back, fore);
+}
+
+void tellChangedMeanwhile(const QString &what) {
+    dlg::MsgBox(QStringLiteral("%1已被其他用户修改或删除，数据将重新读取。").arg(what), dlg::vbInformation);
+}
+
+bool tellResult(const db::WriteResult &result, const QString &what) {
+    switch (result.kind) {
+    case db::WriteResult::Kind::Done:
+        return true;
+    case db::WriteResult::Kind::ChangedMeanwhile:
+    case db::WriteResult::Kind::Gone:
+        tellChangedMeanwhile(what);
+        return false;
+    case db::WriteResult::Kind::Refused:
+        dlg::MsgBox(result.reason, dlg::vbExclamation);
+        return false;
+    }
+    return false;
+}
+
+QLineEdit *yearBox(QWidget *parent, int year, int left, int top, int width, int height) {
+    auto *t = textBox(parent, left, top, width, height);
+    t->setMaxLength(4);
+    core::installDigitKeyFilter(t);
+    t->setText(QString::number(year));
+    return t;
+}
+
+std::optional<int> yearIn(const QLineEdit *box) {
+    const QString s = box->text().trimmed();
+    if (s.size() != 4)
+        return std::nullopt;
+    bool ok = false;
+    const int y = s.toInt(&ok);
+    return ok && y > 0 ? std::optional<int>(y) : std::nullopt;
+}
+
+}  // namespace kit

@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/db/WriteResult.h"
+#include "platform/ui/controls/OleColor.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QString>
+#include <optional>
+
+class FlexGrid;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What every window repeats, once. Look here before writing a helper of a
+// window's own: placement in twips (placeTw of Form.h and the builders
+// below), the hourglass, painting grid ranges, the message for a record that
+// another workstation changed, the year box.
+namespace kit {
+
+// Controls created at their design position, in twips.
+QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height);
+QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height);
+QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height);
+
+// The hourglass for a long operation. Restore it before showing a message
+// (restore() is idempotent; the destructor restores it too).
+class Hourglass {
+public:
+    Hourglass();
+    ~Hourglass();
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+    void restore();
+
+private:
+    bool on_ = true;
+};
+
+// Paints the back and fore colour of a range of cells in one call; the grid's
+// current cell and selection are kept.
+void paintRange(FlexGrid *grid, int row1, int col1, int row2, int col2, OleColorValue back, OleColorValue fore);
+// One row from fromCol to the last column.
+void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColorValue fore);
+
+// The one wording for "another workstation got there first": `what` names the
+// record ("经费类别“01 教学”", "计划JH-2026"). The window reloads after it.
+void tellChangedMeanwhile(const QString &what);
+
+// Turns a write result into the user's message: Done shows nothing and gives
+// true; ChangedMeanwhile and Gone show the changed-meanwhile message for
+// `what`; Refused shows its reason. The caller reloads when it gets false on
+// a conflict (see isConflict).
+bool tellResult(const db::WriteResult &result, const QString &what);
+inline bool isConflict(const db::WriteResult &r) {
+    return r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Gone;
+}
+
+// A year box: four digits only (the digit key filter), holding `year`.
+QLineEdit *yearBox(QWidget *parent, int year, int left, int top, int width, int height);
+// The year in a year box, when it holds four digits.
+std::optional<int> yearIn(const QLineEdit *box);
+
+}  // namespace kit

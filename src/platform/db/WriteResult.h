@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+namespace db {
+
+// What a write that can meet another workstation's change came to. Data
+// functions return it; a window turns it into its message through
+// kit::tellResult (core/FormKit.h). Database failures are not results: they
+// travel as DbError.
+struct WriteResult {
+    enum class Kind {
+        Done,              // written as asked
+        ChangedMeanwhile,  // the row is no longer in the state it was read in
+        Gone,              // the row (or its parent) no longer exists
+        Refused,           // a rule said no; `reason` is the message for the user
+    };
+
+    Kind kind = Kind::Done;
+    QString reason;
+    QVariant value;  // what a Done write made, when the caller needs it (a new key or number)
+
+    static WriteResult done(QVariant made = {}) { return {Kind::Done, {}, std::move(made)}; }
+    static WriteResult changedMeanwhile() { return {Kind::ChangedMeanwhile, {}, {}}; }
+    static WriteResult gone() { return {Kind::Gone, {}, {}}; }
+    static WriteResult refused(QString why) { return {Kind::Refused, std::move(why), {}}; }
+
+    bool isDone() const { return kind == Kind::Done; }
+    explicit operator bool() const { return isDone(); }
+};
+
+// Done when a conditional UPDATE or DELETE changed the one row it named;
+// otherwise the row was changed (or removed) by another workstation since it
+// was read. Use gone() instead where the caller can tell the two apart.
+inline WriteResult oneRowChanged(int affected) {
+    return affected == 1 ? WriteResult::done() : WriteResult::changedMeanwhile();
+}
+
+}  // namespace db
