@@ -5,6 +5,7 @@
 #include "core/LoginWindow.h"
 #include "masterdata/MasterdataWindows.h"
 #include "plan/PlanWindows.h"
+#include "funds/FundsWindows.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     core::registerCoreWindows();
     masterdata::registerMasterdataWindows();
     plan::registerPlanWindows();
+    funds::registerFundsWindows();
 
     QStringList args = QApplication::arguments().mid(1);
     core::setCommandLine(args.join(QLatin1Char(' ')));
