@@ -71,11 +71,17 @@ std::optional<uint64_t> leadingAmountUnits(const QString &text) {
         ++i;
     QString whole;
     QString frac;
-    while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))
-        whole += s[i++];
+    auto isDigit = [&s](int at) { return at < s.size() && s[at] >= QLatin1Char('0') && s[at] <= QLatin1Char('9'); };
+    // Thousands separators between digits of the whole part are skipped, so
+    // that an amount shown as "1,234.50" reads as itself.
+    while (isDigit(i) || (!whole.isEmpty() && isDigit(i + 1) && s.at(i) == QLatin1Char(','))) {
+        if (s[i] != QLatin1Char(','))
+            whole += s[i];
+        ++i;
+    }
     if (i < s.size() && s[i] == QLatin1Char('.')) {
         ++i;
-        while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))
+        while (isDigit(i))
             frac += s[i++];
     }
     while (whole.startsWith(QLatin1Char('0')))

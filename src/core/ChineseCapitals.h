@@ -11,9 +11,9 @@ namespace core {
 QString AmountToChineseCapitals(Money amount);
 
 // The same for the text of an amount box. The leading numeric part of the
-// text is read (blanks skipped, reading stops at the first character that
-// cannot continue the number, no number at all counts as 0), rounded to four
-// decimals. Amounts of 10^15 and more have no capital form: "" is returned.
+// text is read (blanks and thousands separators skipped, reading stops at the
+// first character that cannot continue the number, no number at all counts
+// as 0), rounded to four decimals. Amounts of 10^15 and more have no capital form: "" is returned.
 QString AmountToChineseCapitals(const QString &text);
 
 }  // namespace core

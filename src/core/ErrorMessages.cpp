@@ -16,8 +16,10 @@ void showNumberedError(const db::DbError &e, const QString &title) {
     dlg::MsgBox(numberedErrorText(e), dlg::vbInformation, title);
 }
 
-void showDescriptionError(const db::DbError &e) {
-    dlg::MsgBox(e.description(), dlg::vbInformation, QStringLiteral("系统提示"));
+void showDescriptionError(const db::DbError &e) { showDescription(e.description()); }
+
+void showDescription(const QString &description) {
+    dlg::MsgBox(description, dlg::vbInformation, QStringLiteral("系统提示"));
 }
 
 QString programName() {

@@ -8,6 +8,7 @@ namespace core {
 void showNumberedError(const db::DbError &e, const QString &title = QStringLiteral("提示"));
 // The description alone, titled "系统提示".
 void showDescriptionError(const db::DbError &e);
+void showDescription(const QString &description);
 // Number, one blank and the description, titled with the program's name.
 void showProgramNamedError(const db::DbError &e);
 

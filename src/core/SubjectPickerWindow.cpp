@@ -56,8 +56,11 @@ frm会计科目浏览::frm会计科目浏览() {
 void frm会计科目浏览::Form_Load() {
     CenterInMdi(this);
     try {
-        core::fillSubjectTree(TreeView1, core::readSubjects(core::EndedSubjects::Include),
-                              [](Node *n, const core::SubjectRow &r) { n->Tag = r.parentCode; });
+        const QString stoppedBy =
+            core::fillSubjectTree(TreeView1, core::readSubjects(core::EndedSubjects::Include),
+                                  [](Node *n, const core::SubjectRow &r) { n->Tag = r.parentCode; });
+        if (!stoppedBy.isEmpty())
+            core::showDescription(stoppedBy);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

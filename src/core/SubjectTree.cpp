@@ -35,69 +35,56 @@ std::vector<SubjectRow> readSubjects(EndedSubjects ended) {
 
 namespace {
 
-// For each row the index of the row it hangs under, or -1 for the top level:
-// the parent's index when the parent is in the list, with loops cut so that
-// their members stand at the top level.
-std::vector<int> effectiveParents(const std::vector<const SubjectRow *> &rows) {
-    QHash<QString, int> indexOf;
-    for (int i = 0; i < int(rows.size()); ++i)
-        indexOf.insert(rows[size_t(i)]->code, i);
-    const int n = int(rows.size());
-    std::vector<int> parent(size_t(n), -1);
-    for (int i = 0; i < n; ++i) {
-        const QString &p = rows[size_t(i)]->parentCode;
-        if (!p.isEmpty())
-            parent[size_t(i)] = indexOf.value(p, -1);
-    }
-    // Walk each parent chain once; a chain that comes back to a row of the
-    // walk in progress has found a loop, whose members lose their parent.
-    enum : char { Unseen, OnPath, Done };
-    std::vector<char> state(size_t(n), Unseen);
-    std::vector<bool> inLoop(size_t(n), false);
-    for (int start = 0; start < n; ++start) {
-        std::vector<int> path;
-        int j = start;
-        while (j != -1 && state[size_t(j)] == Unseen) {
-            state[size_t(j)] = OnPath;
-            path.push_back(j);
-            j = parent[size_t(j)];
-        }
-        if (j != -1 && state[size_t(j)] == OnPath) {
-            for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                inLoop[size_t(*it)] = true;
-                if (*it == j)
-                    break;
-            }
-        }
-        for (int p : path)
-            state[size_t(p)] = Done;
-    }
-    for (int i = 0; i < n; ++i)
-        if (inLoop[size_t(i)])
-            parent[size_t(i)] = -1;
-    return parent;
+// Whether `node` is `from` or one of the subjects above it.
+bool isSelfOrAbove(int node, int from, const std::vector<int> &parent) {
+    for (int j = from; j != -1; j = parent[size_t(j)])
+        if (j == node)
+            return true;
+    return false;
 }
 
 }  // namespace
 
-std::vector<SubjectTreeEntry> arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
+SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
     std::vector<const SubjectRow *> unique;
-    QHash<QString, bool> seen;
+    QHash<QString, int> indexOf;
     for (const SubjectRow &r : rows) {
-        if (seen.contains(r.code))
+        if (indexOf.contains(r.code))
             continue;
-        seen.insert(r.code, true);
+        indexOf.insert(r.code, int(unique.size()));
         unique.push_back(&r);
     }
-    const std::vector<int> parent = effectiveParents(unique);
     const int n = int(unique.size());
+
+    // Subjects are hung under their parents from the last one back to the
+    // first. A parent that does not exist, or one that would close a loop,
+    // stops the building there: the subjects handled so far keep their
+    // places, that one and those before it stay at the top level. The parent
+    // links stay a forest throughout, so every walk up them ends.
+    SubjectTreeLayout out;
+    std::vector<int> parent(size_t(n), -1);
+    for (int i = n - 1; i >= 0; --i) {
+        const SubjectRow &r = *unique[size_t(i)];
+        if (r.parentCode.isEmpty())
+            continue;
+        const int p = indexOf.value(r.parentCode, -1);
+        if (p == -1) {
+            out.stoppedBy = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
+            break;
+        }
+        if (isSelfOrAbove(i, p, parent)) {
+            out.stoppedBy = QStringLiteral("科目 %1 与上级科目 %2 形成循环").arg(r.code, r.parentCode);
+            break;
+        }
+        parent[size_t(i)] = p;
+    }
+
     std::vector<std::vector<int>> children(static_cast<size_t>(n));
     std::vector<int> roots;
     for (int i = 0; i < n; ++i)
         (parent[size_t(i)] == -1 ? roots : children[size_t(parent[size_t(i)])]).push_back(i);
 
-    std::vector<SubjectTreeEntry> out;
-    out.reserve(size_t(n));
+    out.entries.reserve(size_t(n));
     // Depth first with an explicit stack; children pushed in reverse so that
     // they come out in list order.
     std::vector<std::pair<int, int>> stack;  // row index, depth
@@ -113,7 +100,7 @@ std::vector<SubjectTreeEntry> arrangeSubjectTree(const std::vector<SubjectRow> &
         e.text = subjectText(r.code, r.name);
         e.parentKey = parent[size_t(i)] == -1 ? QString() : subjectKey(unique[size_t(parent[size_t(i)])]->code);
         e.depth = depth;
-        out.push_back(std::move(e));
+        out.entries.push_back(std::move(e));
         const auto &kids = children[size_t(i)];
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             stack.emplace_back(*it, depth + 1);
@@ -121,15 +108,17 @@ std::vector<SubjectTreeEntry> arrangeSubjectTree(const std::vector<SubjectRow> &
     return out;
 }
 
-void fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
-                     const std::function<void(Node *, const SubjectRow &)> &decorate) {
+QString fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
+                        const std::function<void(Node *, const SubjectRow &)> &decorate) {
     tree->Nodes().Clear();
-    for (const SubjectTreeEntry &e : arrangeSubjectTree(rows)) {
+    const SubjectTreeLayout layout = arrangeSubjectTree(rows);
+    for (const SubjectTreeEntry &e : layout.entries) {
         Node *n = e.parentKey.isEmpty() ? tree->Nodes().Add(QString(), tvwLast, e.key, e.text, 1)
                                         : tree->Nodes().Add(e.parentKey, tvwChild, e.key, e.text, 1);
         if (n && decorate)
             decorate(n, e.row);
     }
+    return layout.stoppedBy;
 }
 
 }  // namespace core

@@ -42,22 +42,27 @@ struct SubjectTreeEntry {
     int depth = 0;
 };
 
+struct SubjectTreeLayout {
+    std::vector<SubjectTreeEntry> entries;
+    QString stoppedBy;  // why the building stopped early; "" when it did not
+};
+
 // Orders the rows as a tree control adds them: every node after its parent,
 // each node's subtree right after it, siblings in the order of `rows`.
 //
-// Every row gets a node, and the building always ends:
-// - a subject whose parent code names no row in `rows` (the parent does not
-//   exist, or is ended and was not read) stands at the top level;
-// - subjects whose parent codes form a loop (a subject naming itself
-//   included) all stand at the top level; subjects hanging from a loop
-//   member stay under it;
-// - a code met a second time is left out.
-std::vector<SubjectTreeEntry> arrangeSubjectTree(const std::vector<SubjectRow> &rows);
+// Every row gets a node (a code met a second time is left out), and the
+// building always ends. Subjects are hung under their parents from the last
+// row back to the first; the first subject met whose parent code names no
+// row in `rows`, or whose parent is the subject itself or hangs under it,
+// stops the building: the subjects handled before keep their places, it and
+// the rows before it stand at the top level, and `stoppedBy` says why.
+SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows);
 
 // Empties the tree and fills it with the arranged rows, every node with
 // picture 1; `decorate` is called for each node (tag, colour) as it is added.
-void fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
-                     const std::function<void(Node *, const SubjectRow &)> &decorate = {});
+// Returns why the building stopped early, "" when it did not.
+QString fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
+                        const std::function<void(Node *, const SubjectRow &)> &decorate = {});
 
 // Node keys and texts of subjects.
 QString subjectKey(const QString &code);

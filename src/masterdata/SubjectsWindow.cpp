@@ -117,22 +117,25 @@ void frm会计科目设置::KeyNum(int &keyAscii, QWidget *box) {
     QApplication::beep();
 }
 
-// Fills the tree: ended subjects only when asked for, and then in red. The
-// subjects hang under their parents; one whose parent is not shown (ended
-// and hidden, or missing) stands at the top level.
+// Fills the list: ended subjects only when asked for, and then in red. All
+// subjects stand at one level, in code-length and code order.
 void frm会计科目设置::LoadSubjects() {
     const auto which = Check1->Value() == vbChecked ? core::EndedSubjects::Include : core::EndedSubjects::Exclude;
+    TreeView1->Nodes().Clear();
     try {
-        core::fillSubjectTree(TreeView1, core::readSubjects(which), [](Node *n, const core::SubjectRow &r) {
+        for (const core::SubjectRow &r : core::readSubjects(which)) {
+            Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(r.code),
+                                             core::subjectText(r.code, r.name), 1);
+            if (!n)
+                continue;
             n->Tag = r.remark;
             if (r.ended())
                 n->setForeColor(kEndedColour);
-        });
+        }
     } catch (const db::DbError &e) {
         TreeView1->Nodes().Clear();
         core::showNumberedError(e);
     }
-    TreeView1->expandAll();
     // With no subject the window is ready for the first one.
     const bool empty = TreeView1->Nodes().Count() == 0;
     setAddMode(empty);
@@ -276,8 +279,8 @@ void frm会计科目设置::comDel_Click() {
     MsgBox(QStringLiteral("删除成功!"), dlg::vbInformation);
 }
 
-// The ended subject leaves the list, or comes back in red when ended
-// subjects are shown; subjects under it keep their place in view.
+// The ended subject leaves the list, also when ended subjects are shown: it
+// comes back in red at the next reading.
 void frm会计科目设置::Command1_Click() {
     const QString code = Text1[0]->text();
     if (MsgBox(QStringLiteral("确认要终止 ") + Text1[1]->text() + QStringLiteral(" 这个科目?"), dlg::vbYesNo) != dlg::vbYes)
@@ -294,8 +297,9 @@ void frm会计科目设置::Command1_Click() {
         core::showNumberedError(e);
         return;
     }
-    LoadSubjects();
+    TreeView1->Nodes().Remove(core::subjectKey(code));
     clearBoxes();
+    disableSubjectButtons();
     MsgBox(QStringLiteral("终止成功!"), dlg::vbInformation);
 }
 

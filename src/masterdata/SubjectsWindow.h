@@ -10,8 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-// The finance subjects (funding items): the tree of subjects by their parent
-// codes, in which a subject is added, renamed, ended or deleted. Ended
+// The finance subjects (funding items): the list of all subjects at one
+// level, in which a subject is added, renamed, ended or deleted. Ended
 // subjects are hidden unless "显示已终止科目" is ticked, and then shown in red.
 // A subject that other rows still refer to cannot be deleted; ending it is
 // the way out.

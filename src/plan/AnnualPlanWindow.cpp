@@ -681,11 +681,12 @@ void frm预算计划::Command14_Click() {
 
 void frm预算计划::Command15_Click() { Picture2->hide(); }
 
-// The grid as shown, under the year shown (not the clock's year, which
-// would misname the export of another year's plan).
+// The grid as shown: the sheet named after the year shown (not the clock's
+// year, which would misname the export of another year's plan), the year as
+// the title.
 void frm预算计划::exportPlan() {
     const QString y = QString::number(yearShown_);
     frmToExcel *dialog = form<frmToExcel>();
-    dialog->Config(core::snapshotOf(*MS1), y + QStringLiteral("年度预算计划"), y + QStringLiteral("年度经费预算计划"));
+    dialog->Config(core::snapshotOf(*MS1), y + QStringLiteral("年度经费预算计划年度预算计划"), y);
     dialog->Show(vbModal);
 }

@@ -33,30 +33,52 @@ void clickNode(TreeView *tree, Node *n) {
 }
 
 // The builder alone: order by code length then code, parents from
-// 上级科目代号, and data that would make a naive builder loop or lose rows.
-TEST(SubjectTree, ArrangesByParentCodeAndNeverLoops) {
+// 上级科目代号 hung from the last row back; a missing parent or a loop stops
+// the building at that row, and nothing makes it run on forever.
+TEST(SubjectTree, ArrangesByParentCodeAndStopsAtABrokenParent) {
     auto row = [](const char *code, const char *parent) {
         return SubjectRow{QString::fromLatin1(code), QStringLiteral("n") + QString::fromLatin1(code), QString(),
                           QString::fromLatin1(parent), QDate()};
     };
-    // In the reading order: shorter codes first.
-    const std::vector<SubjectRow> rows = {
-        row("2", ""),    row("3", "4"),  row("4", "3"),  row("6", "6"),   row("7", "99"),
-        row("10", "2"),  row("11", "3"), row("12", "10"), row("21", "12"), row("100", "2"),
-        row("2", "10"),  // a repeated code is left out
+    struct Case {
+        const char *name;
+        std::vector<SubjectRow> rows;  // in the reading order: shorter codes first
+        QStringList tree;
+        QString stoppedBy;
     };
-    QStringList lines;
-    for (const auto &e : core::arrangeSubjectTree(rows)) {
-        lines << QString(2 * e.depth, QLatin1Char(' ')) + e.text;
-        EXPECT_EQ(e.key, QStringLiteral("$") + e.row.code);
+    const Case cases[] = {
+        {"whole tree",
+         {row("2", ""), row("3", ""), row("10", "2"), row("11", "3"), row("12", "10"), row("21", "12"),
+          row("100", "2"), row("2", "10") /* a repeated code is left out */},
+         {"2 n2", "  10 n10", "    12 n12", "      21 n21", "  100 n100", "3 n3", "  11 n11"},
+         QString()},
+        {"missing parent: the rows after it keep their places, it and those before stay at the top",
+         {row("2", ""), row("10", "2"), row("11", "99"), row("12", "10"), row("100", "2")},
+         {"2 n2", "  100 n100", "10 n10", "  12 n12", "11 n11"},
+         QStringLiteral("科目 11 的上级科目 99 不存在")},
+        {"two subjects naming each other",
+         {row("3", "4"), row("4", "3"), row("5", "")},
+         {"3 n3", "  4 n4", "5 n5"},
+         QStringLiteral("科目 3 与上级科目 4 形成循环")},
+        {"a subject naming itself",
+         {row("2", ""), row("6", "6"), row("10", "2")},
+         {"2 n2", "  10 n10", "6 n6"},
+         QStringLiteral("科目 6 与上级科目 6 形成循环")},
+        {"a loop closed through a long chain",
+         {row("1", "1234"), row("12", "1"), row("123", "12"), row("1234", "123")},
+         {"1 n1", "  12 n12", "    123 n123", "      1234 n1234"},
+         QStringLiteral("科目 1 与上级科目 1234 形成循环")},
+    };
+    for (const Case &c : cases) {
+        const core::SubjectTreeLayout layout = core::arrangeSubjectTree(c.rows);
+        QStringList lines;
+        for (const auto &e : layout.entries) {
+            lines << QString(2 * e.depth, QLatin1Char(' ')) + e.text;
+            EXPECT_EQ(e.key, QStringLiteral("$") + e.row.code) << c.name;
+        }
+        EXPECT_EQ(lines, c.tree) << c.name;
+        EXPECT_EQ(layout.stoppedBy, c.stoppedBy) << c.name;
     }
-    EXPECT_EQ(lines, (QStringList{
-                         "2 n2", "  10 n10", "    12 n12", "      21 n21", "  100 n100",
-                         "3 n3", "  11 n11",  // a loop member stands at the top; what hangs on it stays
-                         "4 n4",
-                         "6 n6",              // its own parent
-                         "7 n7",              // parent missing
-                     }));
 }
 
 class SubjectPickerTest : public test::DbTest {
@@ -68,7 +90,7 @@ protected:
         for (const S &s : {S{"501", "教育事业支出", "", false}, S{"50102", "商品和服务支出", "501", false},
                            S{"5010203", "差旅 交通费", "50102", false}, S{"5010206", "招待费", "50102", true},
                            S{"50101", "工资福利支出", "501", false}, S{"401", "事业收入", "", false},
-                           S{"40101", "", "401", false}, S{"9", "孤儿", "77", false}})
+                           S{"40101", "", "401", false}, S{"9", "孤儿", "", false}})
             db().exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号, 终止日期) VALUES (?, ?, ?, ?)"),
                       {QString::fromUtf8(s.code), QString::fromUtf8(s.name),
                        *s.parent ? QVariant(QString::fromUtf8(s.parent)) : QVariant(),
@@ -104,6 +126,26 @@ TEST_F(SubjectPickerTest, ShowsEverySubjectAsATreeCollapsed) {
     EXPECT_EQ(p->TreeView1->Nodes().Item(QStringLiteral("$501"))->Tag, QString());
     EXPECT_TRUE(p->Text1[0]->isReadOnly());
     EXPECT_TRUE(p->Text1[1]->isReadOnly());
+}
+
+TEST_F(SubjectPickerTest, MissingParentStopsTheTreeThereWithAMessage) {
+    db().exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('40102', '其他', '402')"));
+    dlg::DialogScript script;
+    frm会计科目浏览 *p = openPicker();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->text, QStringLiteral("科目 40102 的上级科目 402 不存在"));
+    EXPECT_EQ(script.last()->title, QStringLiteral("系统提示"));
+    EXPECT_EQ(script.last()->buttons, dlg::vbInformation);
+    // The longer codes were handled before and keep their places; 40101,
+    // read before the broken row, stays at the top level.
+    EXPECT_EQ(render(p->TreeView1), (QStringList{
+                                         "9 孤儿", "401 事业收入",
+                                         "501 教育事业支出",
+                                         "  50101 工资福利支出",
+                                         "  50102 商品和服务支出", "    5010203 差旅 交通费", "    5010206 招待费",
+                                         "40101 ", "40102 其他",
+                                     }));
 }
 
 TEST_F(SubjectPickerTest, ClickShowsTheWholeNameAndChooseHandsItBack) {

@@ -200,3 +200,33 @@ TEST_F(ToExcelDialog, ModelessDialogReadsTheGridAgainAtExport) {
     EXPECT_DOUBLE_EQ(s.text("B5").toDouble(), 20);
     EXPECT_EQ(s.cells.count("C4"), 0u);
 }
+
+// Choosing a workbook that exists asks nothing about replacing it: the
+// export adds its sheet and keeps the others.
+TEST_F(ToExcelDialog, ChoosingAnExistingWorkbookKeepsItsOtherSheets) {
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    dlg->Config(GridContent::fromRows({{"甲"}, {"1"}}), QStringLiteral("早先"), QStringLiteral("T"));
+    dlg->Check1->setChecked(false);
+    dlg->Text1[0]->setText(path);
+    pressOK();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    dlg = form<frmToExcel>();
+    dlg->Show(vbModeless);
+    dlg->Config(GridContent::fromRows({{"乙"}, {"2"}}), QStringLiteral("今天"), QStringLiteral("T"));
+    dlg->Check1->setChecked(false);
+    dlg::DialogScript script;
+    script.answerText(path);
+    QTest::mouseClick(dlg->Command1, Qt::LeftButton);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->kind, QStringLiteral("Save"));
+    EXPECT_FALSE(script.last()->asksToReplace);
+    EXPECT_EQ(dlg->Text1[0]->text(), path);
+    pressOK();
+    EXPECT_EQ(script.asked().size(), 1u) << script.lastText().toStdString();
+
+    const test::XlsxBook book = test::readXlsx(path);
+    EXPECT_EQ(book.sheetNames, (QStringList{QStringLiteral("早先"), QStringLiteral("今天")}));
+    EXPECT_EQ(book.sheet(QStringLiteral("早先")).text("A4"), QStringLiteral("甲"));
+    EXPECT_EQ(book.sheet(QStringLiteral("今天")).text("A4"), QStringLiteral("乙"));
+}

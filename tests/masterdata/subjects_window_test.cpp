@@ -108,7 +108,7 @@ protected:
     }
 };
 
-TEST_F(SubjectsWindowTest, TreeHidesEndedSubjectsUntilAskedThenShowsThemRed) {
+TEST_F(SubjectsWindowTest, ListsSubjectsAtOneLevelHidingEndedOnesUntilAskedThenRed) {
     insertFixture();
     frm会计科目设置 *w = open();
     ASSERT_NE(w, nullptr);
@@ -116,16 +116,16 @@ TEST_F(SubjectsWindowTest, TreeHidesEndedSubjectsUntilAskedThenShowsThemRed) {
     EXPECT_EQ(w->StatusBar1->Panels(1)->Text(), QStringLiteral("部门"));
     EXPECT_EQ(w->StatusBar1->Panels(2)->Text(), QStringLiteral(" 财务处"));
     EXPECT_EQ(w->StatusBar1->Panels(4)->Text(), QStringLiteral(" 财务处长"));
-    // The ended 50102 is hidden; its child in use stands at the top level.
-    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出",
+    // No subject hangs under its parent; the ended 50102 is hidden.
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "50101 工资福利支出",
                                                   "5010201 办公费"}));
     EXPECT_EQ(w->comAdd->text(), QStringLiteral("新增"));
     EXPECT_EQ(state(w), "add | code name remark");
     EXPECT_EQ(w->TreeView1->Nodes().Item(QStringLiteral("$50101"))->Tag, QStringLiteral("人员"));
 
     w->Check1->click();
-    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出",
-                                                  "  50102 旧商品服务 (red)", "    5010201 办公费"}));
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "50101 工资福利支出",
+                                                  "50102 旧商品服务 (red)", "5010201 办公费"}));
 
     // A red node: all boxes read-only, only add, refresh and close usable.
     clickNode(w, QStringLiteral("50102"));
@@ -177,7 +177,7 @@ TEST_F(SubjectsWindowTest, AddsASubjectAtTheEndThenInItsPlace) {
 
     QTest::mouseClick(w->Command2, Qt::LeftButton);
     EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "402 其他 收入x", "501 教育事业支出",
-                                                  "  50101 工资福利支出", "5010201 办公费"}));
+                                                  "50101 工资福利支出", "5010201 办公费"}));
     EXPECT_EQ(w->Text1[0]->text(), QString());
     EXPECT_EQ(state(w), "add | name remark");
 }
@@ -264,7 +264,6 @@ TEST_F(SubjectsWindowTest, RenamesAndChangesTheRemarkOnly) {
     Node *n = w->TreeView1->Nodes().Item(QStringLiteral("$50101"));
     EXPECT_EQ(n->Text(), QStringLiteral("50101 工资 福利 支出"));
     EXPECT_EQ(n->Tag, QString());
-    EXPECT_EQ(n->Parent()->Key(), QStringLiteral("$501"));
 
     // Clicking it again shows the name with its blanks whole.
     clickNode(w, QStringLiteral("401"));
@@ -272,7 +271,7 @@ TEST_F(SubjectsWindowTest, RenamesAndChangesTheRemarkOnly) {
     EXPECT_EQ(w->Text1[1]->text(), QStringLiteral("工资 福利 支出"));
 }
 
-TEST_F(SubjectsWindowTest, EndsASubjectAfterAskingAndShowsItRedOnlyWhenAsked) {
+TEST_F(SubjectsWindowTest, EndingAfterAskingRemovesTheNodeUntilTheNextLoadShowsItRed) {
     insertFixture();
     insertSubject("5010101", "基本工资", "50101");
     frm会计科目设置 *w = open();
@@ -293,16 +292,27 @@ TEST_F(SubjectsWindowTest, EndsASubjectAfterAskingAndShowsItRedOnlyWhenAsked) {
     EXPECT_EQ(script.texts().last(), QStringLiteral("终止成功!"));
     const QDate today = dates::dateFromDb(db().scalar(QStringLiteral("SELECT ") + db().dialect().now()));
     EXPECT_EQ(dates::dateFromDb(column("50101", QStringLiteral("终止日期"))), today);
-    // Gone from the list; the subject under it stays in view at the top.
+    // Gone from the list; the subject under it stays.
     EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "5010101 基本工资",
                                                   "5010201 办公费"}));
     EXPECT_EQ(w->Text1[0]->text(), QString());
     EXPECT_EQ(state(w).section(" | ", 0, 0), "add");
 
     w->Check1->click();
-    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "  50101 工资福利支出 (red)",
-                                                  "    5010101 基本工资", "  50102 旧商品服务 (red)",
-                                                  "    5010201 办公费"}));
+    EXPECT_EQ(render(w->TreeView1), (QStringList{"401 事业收入", "501 教育事业支出", "50101 工资福利支出 (red)",
+                                                  "50102 旧商品服务 (red)", "5010101 基本工资", "5010201 办公费"}));
+
+    // With ended subjects shown, the subject ended now leaves the list too;
+    // the next reading brings it back in red.
+    clickNode(w, QStringLiteral("401"));
+    script.clear();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(script.texts(), (QStringList{"确认要终止 事业收入 这个科目?", "终止成功!"}));
+    EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
+    EXPECT_EQ(w->TreeView1->Nodes().Count(), 5);
+    EXPECT_EQ(state(w).section(" | ", 0, 0), "add");
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(render(w->TreeView1).first(), QStringLiteral("401 事业收入 (red)"));
 }
 
 TEST_F(SubjectsWindowTest, DeleteIsRefusedWhileAnythingRefersToTheSubject) {

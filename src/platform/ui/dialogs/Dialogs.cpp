@@ -101,11 +101,13 @@ QString GetOpenFileName(const QString &title, const QString &dir, const QString 
     return QFileDialog::getOpenFileName(parentWindow(), a.title, dir, filter);
 }
 
-QString GetSaveFileName(const QString &title, const QString &dir, const QString &filter) {
-    const Asked a{QStringLiteral("Save"), dir, titleOr(title), 0};
+QString GetSaveFileName(const QString &title, const QString &dir, const QString &filter, ReplacePrompt replace) {
+    const bool ask = replace == ReplacePrompt::Ask;
+    const Asked a{QStringLiteral("Save"), dir, titleOr(title), 0, ask};
     if (auto v = scripted(a))
         return v->toString();
-    return QFileDialog::getSaveFileName(parentWindow(), a.title, dir, filter);
+    return QFileDialog::getSaveFileName(parentWindow(), a.title, dir, filter, nullptr,
+                                        ask ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 bool ShowPrinterDialog() {

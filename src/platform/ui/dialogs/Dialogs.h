@@ -41,9 +41,14 @@ int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title =
 // Returns the typed text, or an empty text when cancelled.
 QString InputBox(const QString &prompt, const QString &title = QString(), const QString &defaultText = QString());
 
+// Whether a save dialog asks before a file that exists is chosen: not for a
+// caller that adds to the file instead of replacing it.
+enum class ReplacePrompt { Ask, DontAsk };
+
 // File dialogs; an empty text when cancelled. `filter` in Qt's form ("Excel (*.xlsx)").
 QString GetOpenFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
-QString GetSaveFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
+QString GetSaveFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString(),
+                        ReplacePrompt replace = ReplacePrompt::Ask);
 
 // The printer set-up dialog; false when cancelled.
 bool ShowPrinterDialog();
@@ -59,6 +64,7 @@ struct Asked {
     QString text;     // the prompt, or the path or address handed to the desktop
     QString title;    // the title as shown (default title filled in)
     int buttons = 0;  // message box buttons and icon
+    bool asksToReplace = false;  // a save dialog that asks before an existing file is chosen
 };
 
 // While alive, answers every dialog from its queue (first in, first out) and
