@@ -4,10 +4,12 @@
 #include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 namespace admin {
 
@@ -16,18 +18,45 @@ namespace {
 struct Target {
     db::ConnectionSettings conn;
     QString organisation = QStringLiteral("Tessaly 示范学院");
-    QString adminPassword;
+    std::optional<QString> adminPassword;  // stored in the database only when given
+    std::optional<bool> allowHandOver;     // written to the settings only when given
 };
+
+// Environment variables that hand passwords over without a command line,
+// which other users of the machine can read.
+const char *const kDbPasswordVar = "TESSALY_DB_PASSWORD";
+const char *const kAdminPasswordVar = "TESSALY_ADMIN_PASSWORD";
 
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const QString &m) : std::runtime_error(m.toStdString()) {}
 };
 
-Target parseTarget(const QStringList &args) {
+std::optional<QString> fromEnvironment(const char *name) {
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+QString firstLine(QTextStream &in) {
+    QString line = in.readLine();
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+Target parseTarget(const QStringList &args, QTextStream &in) {
     Target t;
     bool sqlite = false;
     bool pg = false;
+    bool stdinTaken = false;
+    std::optional<QString> dbPassword;
+    auto readStdin = [&](const QString &option) {
+        if (stdinTaken)
+            throw UsageError(QStringLiteral("标准输入只能提供一个密码：") + option);
+        stdinTaken = true;
+        return firstLine(in);
+    };
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> QString {
@@ -46,15 +75,28 @@ Target parseTarget(const QStringList &args) {
         } else if (a == QLatin1String("--user")) {
             t.conn.user = value();
         } else if (a == QLatin1String("--password")) {
-            t.conn.password = value();
+            dbPassword = value();
+        } else if (a == QLatin1String("--password-stdin")) {
+            dbPassword = readStdin(a);
         } else if (a == QLatin1String("--org")) {
             t.organisation = value();
         } else if (a == QLatin1String("--admin-password")) {
             t.adminPassword = value();
+        } else if (a == QLatin1String("--admin-password-stdin")) {
+            t.adminPassword = readStdin(a);
+        } else if (a == QLatin1String("--allow-hand-over")) {
+            t.allowHandOver = true;
+        } else if (a == QLatin1String("--deny-hand-over")) {
+            t.allowHandOver = false;
         } else {
             throw UsageError(QStringLiteral("不认识的参数：") + a);
         }
     }
+    t.conn.password = dbPassword ? *dbPassword : fromEnvironment(kDbPasswordVar).value_or(QString());
+    if (!t.adminPassword)
+        t.adminPassword = fromEnvironment(kAdminPasswordVar);
+    if (t.adminPassword && t.adminPassword->isEmpty())
+        throw UsageError(QStringLiteral("超级用户密码不能为空"));
     if (sqlite == pg)
         throw UsageError(QStringLiteral("请用 --sqlite 文件 或 --pg 主机[:端口] --db 数据库名 指明数据库"));
     if (t.conn.database.isEmpty())
@@ -112,15 +154,24 @@ int loadDemo(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out) {
+    if (t.adminPassword) {
+        // In the shared database, where no workstation's user can reset it.
+        const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
+        settings::shared::setValue(d, settings::shared::kSuperuserPasswordHash,
+                                   security::hashPassword(*t.adminPassword));
+        db::Db::close(QStringLiteral("admin"));
+        out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
+    }
     settings::DbConfig c;
     c.svr = t.conn.server;
     c.uid = t.conn.user;
     c.pwd = t.conn.password;
     c.dbname = t.conn.database;
-    const QString hash = security::hashPassword(t.adminPassword.isEmpty() ? settings::kDefaultAdminPassword
-                                                                          : t.adminPassword);
-    settings::write(c, t.organisation, hash);
-    out << "已写入设置 " << settings::filePath() << "（只有本用户可读）\n";
+    settings::write(c, t.organisation, t.allowHandOver);
+    out << "已写入设置 " << settings::filePath() << "（只有本用户可读）";
+    if (settings::handOverAllowed())
+        out << "；本工作站接受命令行传入的登录";
+    out << "\n";
     return 0;
 }
 
@@ -132,18 +183,22 @@ QString usage() {
         "  命令：init      新建数据库并建立全部表\n"
         "        demo      向新建的数据库装入演示数据\n"
         "        settings  为本用户写入连接设置（Calvett）\n"
-        "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码]\n"
-        "  settings 的选项：--org 单位名称  --admin-password 超级用户密码\n");
+        "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
+        "  settings 的选项：--org 单位名称\n"
+        "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户密码（不给则不变）\n"
+        "        --allow-hand-over | --deny-hand-over            本工作站是否接受命令行传入的登录（默认不接受）\n"
+        "  密码也可由环境变量 TESSALY_DB_PASSWORD、TESSALY_ADMIN_PASSWORD 给出；--password-stdin 和\n"
+        "  --admin-password-stdin 从标准输入读一行，一次只能用其中一个。\n");
 }
 
-int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream &in) {
     if (args.isEmpty()) {
         err << usage();
         return 2;
     }
     const QString cmd = args.first();
     try {
-        const Target t = parseTarget(args.mid(1));
+        const Target t = parseTarget(args.mid(1), in);
         if (cmd == QLatin1String("init"))
             return init(t, out);
         if (cmd == QLatin1String("demo"))

@@ -5,9 +5,9 @@
 namespace admin {
 
 // Runs one subcommand of tessaly-admin ("init", "demo", "settings") with its
-// arguments; says what it did on `out`, what went wrong on `err`, and returns
-// the process exit code.
-int run(const QStringList &args, QTextStream &out, QTextStream &err);
+// arguments; reads a password from `in` when asked to, says what it did on
+// `out`, what went wrong on `err`, and returns the process exit code.
+int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream &in);
 
 QString usage();
 

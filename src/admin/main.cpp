@@ -9,7 +9,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int rc = admin::run(app.arguments().mid(1), out, err);
+    QTextStream in(stdin);
+    const int rc = admin::run(app.arguments().mid(1), out, err, in);
     out.flush();
     err.flush();
     return rc;

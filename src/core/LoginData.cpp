@@ -3,6 +3,7 @@
 #include "platform/db/Db.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 
 namespace core::login {
 
@@ -35,7 +36,10 @@ std::optional<QString> checkAccount(const QString &typedName, const QString &typ
         QStringLiteral("SELECT 工号, 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {rightTrimmed(typedName)});
     if (rows.empty())
         return std::nullopt;
-    const QString stored = text(rows.front(), "帐号密码");
+    const QVariant storedValue = rows.front().value(QStringLiteral("帐号密码"));
+    if (storedValue.isNull())
+        return std::nullopt;  // no password set: the account cannot log in yet
+    const QString stored = storedValue.toString();
     const QString typed = typedPassword.trimmed();
     if (!security::verifyPassword(typed, stored) && !(!security::isHash(stored) && typed == rightTrimmed(stored)))
         return std::nullopt;
@@ -57,24 +61,25 @@ std::vector<PostRecord> currentPosts(const QString &employeeNo) {
     return out;
 }
 
-bool handOverIsValid(const QStringList &f) {
+std::optional<QStringList> handOverFields(const QStringList &f) {
     if (f.size() < LogonContext::kFieldCount)
-        return false;
+        return std::nullopt;
     if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
-        return false;
-    const QVariant n = db::Db::shared().scalar(
-        QStringLiteral("SELECT COUNT(*) FROM 岗位员工new "
-                       "INNER JOIN 岗位信息new ON 岗位员工new.岗位代号 = 岗位信息new.岗位代号 "
-                       "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
-                       "WHERE 岗位员工new.员工代号 = ? AND 岗位员工new.岗位代号 = ? "
-                       "AND 岗位信息new.职能部门代号 = ? "
-                       "AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL"),
-        {f[0], f[4], f[2]});
-    return n.toInt() > 0;
+        return std::nullopt;
+    for (const PostRecord &p : currentPosts(f[0])) {
+        if (p.values[2] == f[2] && p.values[4] == f[4]) {
+            QStringList values;
+            for (const QString &v : p.values)
+                values << v.trimmed();
+            return values;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isSuperuserPassword(const QString &typed) {
-    const QString hash = settings::adminPasswordHash();
+    const QString hash =
+        settings::shared::value(db::Db::shared(), settings::shared::kSuperuserPasswordHash);
     if (hash.isEmpty())
         return typed == settings::kDefaultAdminPassword;
     return security::isHash(hash) && security::verifyPassword(typed, hash);

@@ -17,19 +17,22 @@ struct PostRecord {
 
 // The stored employee number of the account, or nothing when the name or
 // the password does not match. The name is compared letter-case-sensitively;
-// blanks after it are ignored as the database of the original did.
+// blanks after it are ignored as the database of the original did. An
+// account whose stored password is NULL matches no password at all.
 std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword);
 
 // The posts the employee holds now (current assignment, employee not left),
 // with department, post and both categories.
 std::vector<PostRecord> currentPosts(const QString &employeeNo);
 
-// A hand-over is accepted only for an employee who exists, has not left and
-// holds the named post in the named department now; never for the superuser.
-bool handOverIsValid(const QStringList &fields);
+// The logon context of a hand-over, read from the tables: given only for an
+// employee who exists, has not left and holds the named post in the named
+// department now (never for the superuser). The names come from the tables,
+// not from the command line.
+std::optional<QStringList> handOverFields(const QStringList &fields);
 
-// The superuser's password check: the hash from the settings, or the
-// built-in default word when the settings hold none.
+// The superuser's password check: the hash stored in the shared database, or
+// the built-in word while none is stored.
 bool isSuperuserPassword(const QString &typed);
 
 }  // namespace core::login

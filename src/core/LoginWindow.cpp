@@ -5,6 +5,7 @@
 #include "core/MainWindow.h"
 #include "core/Program.h"
 #include "core/Version.h"
+#include "platform/settings/AppSettings.h"
 #include "platform/ui/controls/FocusHelpers.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -109,22 +110,26 @@ bool frmLogin::tryHandOver() {
     const QString line = core::CommandLine();
     if (line.isEmpty())
         return false;
-    const QStringList fields = line.split(QLatin1Char(','));
-    core::logon().setFields(fields.mid(0, core::LogonContext::kFieldCount));
+    if (!settings::handOverAllowed()) {
+        // Whoever can start the program could otherwise be anyone.
+        dlg::MsgBox(QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。"), dlg::vbInformation);
+        return false;
+    }
     if (!core::ConnectDatabase())
         return false;
-    bool valid = false;
+    std::optional<QStringList> fields;
     try {
-        valid = core::login::handOverIsValid(fields);
+        fields = core::login::handOverFields(line.split(QLatin1Char(',')));
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
         return false;
     }
-    if (!valid) {
+    if (!fields) {
         // Someone not (or no longer) in that post: nobody is let in unchecked.
         dlg::MsgBox(QStringLiteral("命令行传入的登录信息无效，请重新登录。"), dlg::vbInformation);
         return false;
     }
+    core::logon().setFields(*fields);
     openMainWindow();
     return true;
 }
@@ -143,12 +148,12 @@ void frmLogin::cmdOK_Click() {
         core::EndProgram();
         return;
     }
-    if (TxtUser->text() == core::kSuperuserName && core::login::isSuperuserPassword(txtPassword->text())) {
-        core::logon().LogonUserId = core::kSuperuserId;
-        openMainWindow();
-        return;
-    }
     try {
+        if (TxtUser->text() == core::kSuperuserName && core::login::isSuperuserPassword(txtPassword->text())) {
+            core::logon().LogonUserId = core::kSuperuserId;
+            openMainWindow();
+            return;
+        }
         const auto employeeNo = core::login::checkAccount(TxtUser->text(), txtPassword->text());
         if (!employeeNo) {
             dlg::MsgBox(QStringLiteral("用户名或密码不正确,请重新输入!"), dlg::vbInformation);

@@ -1,6 +1,7 @@
 #include "admin/AdminCommands.h"
 #include "platform/db/Db.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
 #include "support/TestDb.h"
 
@@ -15,10 +16,10 @@ struct Result {
     QString err;
 };
 
-Result run(const QStringList &args) {
+Result run(const QStringList &args, QString input = QString()) {
     QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = admin::run(args, o, e);
+    QTextStream o(&out), e(&err), i(&input);
+    const int rc = admin::run(args, o, e, i);
     o.flush();
     e.flush();
     return {rc, out, err};
@@ -50,8 +51,61 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
     EXPECT_EQ(settings::readDbConfig().dbname, file);
     EXPECT_EQ(settings::readDbConfig().edition, QStringLiteral("2000"));
     EXPECT_EQ(settings::organisationName(), QStringLiteral("某学院"));
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), settings::adminPasswordHash()));
     EXPECT_EQ(QFile::permissions(settings::filePath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+QString storedSuperuserHash(const QString &file) {
+    const QString hash = settings::shared::value(db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")),
+                                                 settings::shared::kSuperuserPasswordHash);
+    db::Db::close(QStringLiteral("check"));
+    return hash;
+}
+
+// The superuser's password goes into the database, from the command line,
+// standard input or the environment; running settings again for another
+// purpose leaves it alone, and so does the hand-over switch.
+TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/s.db");
+    ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("--sqlite"), file}).rc, 0);
+    const QStringList settingsOf{QStringLiteral("settings"), QStringLiteral("--sqlite"), file};
+    EXPECT_EQ(storedSuperuserHash(file), QString());  // the built-in word applies
+
+    Result r = run(settingsOf + QStringList{QStringLiteral("--admin-password"), QStringLiteral("s3cret")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
+    EXPECT_FALSE(settings::handOverAllowed());
+
+    r = run(settingsOf + QStringList{QStringLiteral("--org"), QStringLiteral("别的学院"), QStringLiteral("--allow-hand-over")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
+    EXPECT_TRUE(settings::handOverAllowed());
+    ASSERT_EQ(run(settingsOf).rc, 0);
+    EXPECT_TRUE(settings::handOverAllowed());
+    ASSERT_EQ(run(settingsOf + QStringList{QStringLiteral("--deny-hand-over")}).rc, 0);
+    EXPECT_FALSE(settings::handOverAllowed());
+
+    r = run(settingsOf + QStringList{QStringLiteral("--admin-password-stdin")}, QStringLiteral("from stdin\nrest\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from stdin"), storedSuperuserHash(file)));
+
+    qputenv("TESSALY_ADMIN_PASSWORD", "from env");
+    qputenv("TESSALY_DB_PASSWORD", "db env");
+    r = run(settingsOf);
+    qunsetenv("TESSALY_ADMIN_PASSWORD");
+    qunsetenv("TESSALY_DB_PASSWORD");
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from env"), storedSuperuserHash(file)));
+    EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("db env"));
+
+    r = run(settingsOf + QStringList{QStringLiteral("--password-stdin")}, QStringLiteral("db stdin\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("db stdin"));
+    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from env"), storedSuperuserHash(file)));
+
+    for (const QStringList &bad : {QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--admin-password-stdin")},
+                                   QStringList{QStringLiteral("--admin-password"), QString()}})
+        EXPECT_EQ(run(settingsOf + bad, QStringLiteral("a\nb\n")).rc, 2) << bad.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(Admin, BadArgumentsGetAClearMessage) {

@@ -4,10 +4,13 @@
 #include "core/Program.h"
 #include "core/LoginWindow.h"
 #include "platform/security/Password.h"
+#include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -40,11 +43,14 @@ protected:
         org.employee(QStringLiteral("B200"), QStringLiteral("李娜"), security::hashPassword(QStringLiteral("pw2")));
         org.employee(QStringLiteral("C300"), QStringLiteral("赵敏"), QStringLiteral("pw3"), QDate(2024, 1, 1));
         org.employee(QStringLiteral("D400"), QStringLiteral("周杰"), QStringLiteral("pw4"));
+        org.employee(QStringLiteral("E500"), QStringLiteral("孙丽"), QStringLiteral("set below"));
+        db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = NULL WHERE 工号 = 'E500'"));
         org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
         org.assign(QStringLiteral("A100"), QStringLiteral("P3"), false, QDate(2020, 1, 1));  // ended
         org.assign(QStringLiteral("B200"), QStringLiteral("P3"), true);
         org.assign(QStringLiteral("C300"), QStringLiteral("P1"), true);
+        org.assign(QStringLiteral("E500"), QStringLiteral("P1"), true);
         test::writeSettingsFor(database()->settings());
     }
 
@@ -118,6 +124,17 @@ TEST_F(Login, InjectionStringsAreOnlyWrongPasswords) {
     EXPECT_EQ(employeeRows(), before);
 }
 
+TEST_F(Login, AnAccountWithoutAPasswordCannotLogIn) {
+    for (const char *typed : {" ", "  ", "NULL"}) {
+        dlg::DialogScript s;
+        frmLogin *f = logIn(QStringLiteral("E500"), QString::fromUtf8(typed));
+        EXPECT_EQ(s.texts(), QStringList{kWrong}) << "'" << typed << "'";
+        EXPECT_FALSE(isFormLoaded<MDIForm1>());
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Login, BlanksAroundNameEndAndPasswordAreIgnored) {
     dlg::DialogScript s;
     logIn(QStringLiteral("B200  "), QStringLiteral("  pw2 "));
@@ -184,18 +201,24 @@ TEST_F(Login, ResignedOrPostlessEmployeesHaveNoPost) {
     }
 }
 
-TEST_F(Login, SuperuserUsesThePasswordOfTheSettings) {
+// The superuser's hash lives in the shared database: a workstation's own
+// file cannot set or reset it.
+TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     {
         dlg::DialogScript s;
-        logIn(QStringLiteral("admin"), QStringLiteral("calvet"));  // the default word
+        logIn(QStringLiteral("admin"), QStringLiteral("calvet"));  // the built-in word while none is stored
         ASSERT_TRUE(isFormLoaded<MDIForm1>());
         EXPECT_TRUE(core::logon().isSuperuser());
         EXPECT_EQ(core::logon().LogonPostCode, QString());
         form<MDIForm1>()->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    test::writeSettingsFor(database()->settings(), security::hashPassword(QStringLiteral("newpwd")));
-    for (const char *pw : {"calvet", "newpwd ", "NEWPWD"}) {
+    settings::shared::setValue(db(), settings::shared::kSuperuserPasswordHash,
+                               security::hashPassword(QStringLiteral("newpwd")));
+    // A hash planted in the workstation's file, where older versions kept it.
+    QSettings(settings::kApplication, settings::kApplication)
+        .setValue(QStringLiteral("Security/AdminPasswordHash"), security::hashPassword(QStringLiteral("filepwd")));
+    for (const char *pw : {"calvet", "filepwd", "newpwd ", "NEWPWD"}) {
         dlg::DialogScript s;
         frmLogin *f = logIn(QStringLiteral("admin"), QString::fromUtf8(pw));
         EXPECT_EQ(s.texts(), QStringList{kWrong}) << pw;  // looked up like any user, and not found
@@ -205,6 +228,7 @@ TEST_F(Login, SuperuserUsesThePasswordOfTheSettings) {
     dlg::DialogScript s;
     logIn(QStringLiteral("admin"), QStringLiteral("newpwd"));
     EXPECT_TRUE(core::logon().isSuperuser());
+    db().exec(QStringLiteral("DELETE FROM 系统设置"));
     test::writeSettingsFor(database()->settings());
 }
 
@@ -240,7 +264,17 @@ struct HandOverCase {
     bool accepted;
 };
 
-class HandOver : public Login, public ::testing::WithParamInterface<HandOverCase> {};
+class HandOver : public Login, public ::testing::WithParamInterface<HandOverCase> {
+protected:
+    void SetUp() override {
+        Login::SetUp();
+        test::writeSettingsFor(database()->settings(), true);
+    }
+    void TearDown() override {
+        Login::TearDown();
+        test::writeSettingsFor(database()->settings());
+    }
+};
 
 TEST_P(HandOver, IsCheckedAgainstTheTables) {
     const HandOverCase c = GetParam();
@@ -250,8 +284,12 @@ TEST_P(HandOver, IsCheckedAgainstTheTables) {
     EXPECT_EQ(isFormLoaded<MDIForm1>(), c.accepted);
     if (c.accepted) {
         EXPECT_TRUE(s.asked().empty());
-        EXPECT_EQ(core::logon().LogonUserId, QStringLiteral("A100"));
-        EXPECT_EQ(core::logon().LogonPostCode, QStringLiteral("P2"));
+        // Every name as the tables hold it, whatever the command line said.
+        EXPECT_EQ(core::logon().fields(),
+                  (QStringList{QStringLiteral("A100"), QStringLiteral("王芳"), QStringLiteral("D2"),
+                               QStringLiteral("教务处"), QStringLiteral("P2"), QStringLiteral("处长"),
+                               QStringLiteral("DC"), QStringLiteral("职能部门"), QStringLiteral("PC"),
+                               QStringLiteral("岗位类别")}));
     } else {
         EXPECT_TRUE(f->isLoaded());
         EXPECT_FALSE(f->loggedOn());
@@ -265,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HandOverCase{"valid", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", true},
         HandOverCase{"twelveFields", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别,x,y", true},
+        HandOverCase{"forgedNames", "A100,财务处长,D2,校长办公室,P2,校长,X,X,X,X", true},
         HandOverCase{"nineFields", "A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC", false},
         HandOverCase{"unknownUser", "Z999,某人,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false},
         HandOverCase{"resigned", "C300,赵敏,D1,财务处,P1,会计,DC,职能部门,PC,岗位类别", false},
@@ -273,6 +312,16 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"superuser", "超级用户,,,,,,,,,", false},
         HandOverCase{"injection", "A100' OR '1'='1,x,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Login, HandOverIsRefusedUnlessTheWorkstationAcceptsIt) {
+    core::setCommandLine(QStringLiteral("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别"));
+    dlg::DialogScript s;
+    frmLogin *f = form<frmLogin>();
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    EXPECT_FALSE(f->loggedOn());
+    EXPECT_EQ(core::logon().LogonUserId, QString());
+    EXPECT_EQ(s.texts(), QStringList{QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。")});
+}
 
 TEST_F(Login, ServerDateComesFromTheDatabase) {
     EXPECT_EQ(core::GetServerDate(), QDate::currentDate());

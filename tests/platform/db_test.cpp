@@ -1,7 +1,9 @@
 #include "platform/db/Db.h"
+#include "platform/db/RowLock.h"
 #include "platform/db/Schema.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
+#include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
 #include <QDate>
@@ -105,6 +107,45 @@ TEST_F(DbLayer, MoneyIsExactThroughTheDatabase) {
               QStringLiteral("12345678901.2345"));
 }
 
+// The largest amounts a box accepts come back as they were stored, and so do
+// their sums in ten-thousandths.
+TEST_F(DbLayer, LargestAmountsComeBackExactly) {
+    const Money big = *Money::parse(QStringLiteral("70,000,000,000.07"));
+    add(QStringLiteral("big"), QVariant::fromValue(big));
+    add(QStringLiteral("max"), QVariant::fromValue(Money::maxTyped()));
+    add(QStringLiteral("min"), QVariant::fromValue(-Money::maxTyped()));
+    auto read = [](const char *name) {
+        return Money::fromVariant(
+            db().scalar(QStringLiteral("SELECT 金额 FROM t_items WHERE 名称 = ?"), {QString::fromUtf8(name)}));
+    };
+    EXPECT_EQ(read("big").toDbText(), QStringLiteral("70000000000.0700"));
+    EXPECT_EQ(read("max"), Money::maxTyped());
+    EXPECT_EQ(read("min"), -Money::maxTyped());
+    const QVariant units = db().scalar(QStringLiteral("SELECT SUM(CAST(ROUND(金额 * 10000) AS BIGINT)) FROM t_items "
+                                                      "WHERE 名称 IN ('big', 'max')"));
+    EXPECT_EQ(units.toString().section(QLatin1Char('.'), 0, 0).toLongLong(), (big + Money::maxTyped()).units());
+}
+
+// PostgreSQL keeps NUMERIC(19,4) exact beyond what a double holds: it is read
+// as text, never through a double.
+TEST_F(DbLayer, PostgresNumericIsReadAsExactText) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite keeps NUMERIC as floating point";
+    add(QStringLiteral("wide"), QStringLiteral("123456789012345.6789"));
+    const QVariant v = db().scalar(QStringLiteral("SELECT 金额 FROM t_items WHERE 名称 = 'wide'"));
+    EXPECT_EQ(Money::fromVariant(v).toDbText(), QStringLiteral("123456789012345.6789"));
+}
+
+TEST_F(DbLayer, TextWithANulCharacterIsRefusedWithAClearMessage) {
+    try {
+        add(QStringLiteral("前") + QChar(0) + QStringLiteral("后"));
+        FAIL() << "stored";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.description(), db::kNulInTextMessage);
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+}
+
 TEST_F(DbLayer, DatesAreBoundAndReadThroughTheDialect) {
     add(QStringLiteral("d1"), {}, QDate(2026, 3, 9));
     add(QStringLiteral("d2"), {}, QDateTime(QDate(2026, 4, 1), QTime(23, 59, 1)));
@@ -138,6 +179,82 @@ TEST_F(DbLayer, SecondConnectionSeesCommittedRowsOnly) {
     tx.commit();
     EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 1);
     Db::close(QStringLiteral("second"));
+}
+
+// One workstation: transactions that read first and then write, as every
+// save does.
+const bool kAddRowsTask = test::registerChildTask(
+    QStringLiteral("db-add-rows"), [](const Db &conn, const QStringList &args) {
+        for (int i = 0; i < 20; ++i) {
+            db::Transaction tx(conn);
+            const int before = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt();
+            conn.exec(QStringLiteral("INSERT INTO t_items (名称, 金额) VALUES (?, ?)"),
+                    {args.value(0) + QLatin1Char('-') + QString::number(i), before});
+            tx.commit();
+        }
+        return 0;
+    });
+
+TEST_F(DbLayer, SeveralProcessesWritingAtOnceWaitForEachOther) {
+    std::vector<QStringList> args;
+    for (int p = 0; p < 4; ++p)
+        args.push_back({QStringLiteral("p%1").arg(p)});
+    for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("db-add-rows"), database()->settings(), args))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 80);
+}
+
+TEST_F(DbLayer, LockRowTellsWhetherTheRowIsThereAndNeedsATransaction) {
+    add(QStringLiteral("parent"));
+    const QString table = QStringLiteral("t_items"), key = QStringLiteral("名称");
+    EXPECT_THROW(db::lockRow(db(), table, key, QStringLiteral("parent"), db::Lock::Share), DbError);
+    db::Transaction tx;
+    EXPECT_TRUE(db::lockRow(db(), table, key, QStringLiteral("parent"), db::Lock::Share));
+    EXPECT_FALSE(db::lockRow(db(), table, key, QStringLiteral("nobody"), db::Lock::Update));
+    EXPECT_THROW(db::lockRow(db(), QStringLiteral("t_items WHERE 1=1 --"), key, QStringLiteral("x"), db::Lock::Update),
+                 DbError);
+}
+
+// A writer of children and a delete of their parent, on two workstations:
+// whichever locks the parent first makes the other wait, and the other then
+// sees what the first committed.
+TEST_F(DbLayer, ParentLockMakesWriterAndDeleteWaitForEachOther) {
+    const QString table = QStringLiteral("t_items"), key = QStringLiteral("名称");
+    add(QStringLiteral("parent"));
+    const Db second = database()->openSecond(QStringLiteral("second"));
+    test::waitBriefly(second);
+    auto deleteParentOnSecond = [&] {
+        db::Transaction tx(second);
+        const bool there = db::lockRow(second, table, key, QStringLiteral("parent"), db::Lock::Update);
+        second.exec(QStringLiteral("DELETE FROM t_items WHERE 名称 = 'parent'"));
+        tx.commit();
+        return there;
+    };
+    {
+        db::Transaction tx;
+        ASSERT_TRUE(db::lockRow(db(), table, key, QStringLiteral("parent"), db::Lock::Share));
+        add(QStringLiteral("child"));
+        EXPECT_THROW(deleteParentOnSecond(), DbError);  // it would have waited for this commit
+        tx.commit();
+    }
+    {
+        db::Transaction tx(second);
+        ASSERT_TRUE(db::lockRow(second, table, key, QStringLiteral("parent"), db::Lock::Update));
+        second.exec(QStringLiteral("DELETE FROM t_items WHERE 名称 = 'parent'"));
+        const Db third = database()->openSecond(QStringLiteral("third"));
+        test::waitBriefly(third);
+        auto addChildOnThird = [&] {
+            db::Transaction mine(third);
+            const bool there = db::lockRow(third, table, key, QStringLiteral("parent"), db::Lock::Share);
+            mine.commit();
+            return there;
+        };
+        EXPECT_THROW(addChildOnThird(), DbError);  // it would have waited for the delete
+        tx.commit();
+        EXPECT_FALSE(addChildOnThird());  // and then found the parent gone
+    }
+    Db::close(QStringLiteral("second"));
+    Db::close(QStringLiteral("third"));
 }
 
 TEST(DbOpen, NeverCreatesAMissingSqliteFile) {

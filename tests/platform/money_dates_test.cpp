@@ -2,6 +2,7 @@
 #include "platform/util/Money.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Money, SumsExactly) {
     const Money a = *Money::parse(QStringLiteral("0.1"));
@@ -52,6 +53,44 @@ TEST(Money, ReadsEveryDriverForm) {
     EXPECT_TRUE(Money::fromVariant(QVariant()).isZero());
     EXPECT_EQ(Money::fromUnits(10).dividedBy(3).units(), 3);
     EXPECT_EQ(Money::fromUnits(-20).dividedBy(3).units(), -7);
+}
+
+TEST(Money, NeverWrapsBeyondItsRange) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const QVariant beyond[] = {
+        QVariant(1e30), QVariant(-1e19), QVariant(std::numeric_limits<double>::quiet_NaN()),
+        QVariant(std::numeric_limits<double>::infinity()), QVariant(qlonglong(kMax)),
+        QVariant(QStringLiteral("99999999999999999999")), QVariant(QStringLiteral("922337203685477.5808")),
+        QVariant(QStringLiteral("-1e300")), QVariant(QStringLiteral("不是数")),
+    };
+    for (const QVariant &v : beyond)
+        EXPECT_THROW(Money::fromVariant(v), MoneyRangeError) << v.toString().toStdString();
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("922337203685477.5807"))).units(), kMax);
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("-922337203685477.5807"))).units(), -kMax);
+
+    EXPECT_THROW(Money::fromUnits(kMax) + Money::fromUnits(1), MoneyRangeError);
+    EXPECT_THROW(Money::fromUnits(kMin) - Money::fromUnits(1), MoneyRangeError);
+    EXPECT_THROW(-Money::fromUnits(kMin), MoneyRangeError);
+    EXPECT_THROW(Money::fromUnits(kMax / 2 + 1) * 2, MoneyRangeError);
+    EXPECT_THROW(Money::fromInt(kMax / 10000 + 1), MoneyRangeError);
+    EXPECT_THROW(Money::fromUnits(kMin).dividedBy(-1), MoneyRangeError);
+    EXPECT_EQ(Money::fromUnits(kMin).toDbText(), QStringLiteral("-922337203685477.5808"));
+    EXPECT_EQ(Money::fromUnits(kMin).toGrouped(), QStringLiteral("-922,337,203,685,477.58"));
+}
+
+TEST(Money, BoxesRefuseAmountsBeyondTheMaximum) {
+    EXPECT_EQ(Money::parse(QStringLiteral("99,999,999,999.99")), Money::maxTyped());
+    EXPECT_EQ(Money::parse(QStringLiteral("-99999999999.99")), -Money::maxTyped());
+    EXPECT_EQ(Money::parse(QStringLiteral("70,000,000,000.07"))->toDbText(), QStringLiteral("70000000000.0700"));
+    for (const char *text : {"99999999999.9901", "100000000000", "-100,000,000,000.00", "999999999999999"})
+        EXPECT_FALSE(Money::parse(QString::fromUtf8(text)).has_value()) << text;
+}
+
+TEST(Money, FloatingValuesUpToTheMaximumAreExact) {
+    EXPECT_EQ(Money::fromVariant(QVariant(70000000000.07)).toDbText(), QStringLiteral("70000000000.0700"));
+    EXPECT_EQ(Money::fromVariant(QVariant(99999999999.99)), Money::maxTyped());
+    EXPECT_EQ(Money::fromVariant(QVariant(-99999999999.9999)).toDbText(), QStringLiteral("-99999999999.9999"));
 }
 
 TEST(Dates, ParsesOnlyTheThreeForms) {

@@ -78,13 +78,18 @@ void DbTest::clearTables(const QStringList &tables) {
         db().exec(QStringLiteral("DELETE FROM ") + t);  // names from the test's own fixed list
 }
 
-void writeSettingsFor(const db::ConnectionSettings &s, const QString &adminHash) {
+void waitBriefly(const db::Db &db) {
+    db.exec(db.dialect().isPostgres() ? QStringLiteral("SET lock_timeout = '200ms'")
+                                      : QStringLiteral("PRAGMA busy_timeout = 200"));
+}
+
+void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver) {
     settings::DbConfig c;
     c.svr = s.server;
     c.uid = s.user;
     c.pwd = s.password;
     c.dbname = s.database;
-    settings::write(c, QStringLiteral("测试单位"), adminHash);
+    settings::write(c, QStringLiteral("测试单位"), allowHandOver);
 }
 
 }  // namespace test

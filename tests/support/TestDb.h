@@ -44,8 +44,12 @@ protected:
     static void clearTables(const QStringList &tables);
 };
 
+// Makes a connection give up waiting for another workstation's lock after a
+// moment, so that a test sees "it would have waited" as an error.
+void waitBriefly(const db::Db &db);
+
 // Writes the "Calvett" settings so that the program's log-in connects to
-// this database.
-void writeSettingsFor(const db::ConnectionSettings &s, const QString &adminHash = QString());
+// this database, accepting hand-overs or not.
+void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver = false);
 
 }  // namespace test

@@ -1,5 +1,7 @@
 // The main of every test program: an offscreen QApplication, a private
-// settings folder, then the tests.
+// settings folder, then the tests (or the one task of a child process).
+#include "support/ChildProcesses.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@ int main(int argc, char **argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (const auto childExit = test::runChildTaskIfAsked())
+        return *childExit;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -84,6 +84,8 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         if (!s.password.isEmpty())
             qdb.setPassword(s.password);
         qdb.setConnectOptions(QStringLiteral("connect_timeout=30"));
+        // NUMERIC arrives as its exact decimal text, never through a double.
+        qdb.setNumericalPrecisionPolicy(QSql::HighPrecision);
         state.dialect = Dialect(Dialect::Kind::PostgreSQL);
     }
     if (!qdb.open()) {
@@ -175,9 +177,21 @@ void Db::begin() const {
     if (st.depth++ > 0)
         return;
     st.rollbackOnly = false;
-    if (!database().transaction()) {
+    if (st.dialect.isPostgres()) {
+        if (!database().transaction()) {
+            st.depth = 0;
+            throw errorFrom(database().lastError(), QStringLiteral("无法开始事务"));
+        }
+        return;
+    }
+    // SQLite: take the write lock at once. A deferred transaction that reads
+    // first and writes later cannot wait for another writer (the database
+    // answers "database is locked" at once); an immediate one waits for the
+    // busy timeout like any other statement.
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         st.depth = 0;
-        throw errorFrom(database().lastError(), QStringLiteral("无法开始事务"));
+        throw errorFrom(q.lastError(), QStringLiteral("无法开始事务"));
     }
 }
 
@@ -297,6 +311,11 @@ QVariant toBindable(const QVariant &value) {
         return dates::toDbText(value.toDateTime());
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        // PostgreSQL cannot store it and SQLite would cut the text there.
+        if (value.toString().contains(QChar(0)))
+            throw DbError(-1, kNulInTextMessage);
+        return value;
     default:
         break;
     }

@@ -99,7 +99,11 @@ QVariant orNull(const QString &text);
 QVariant orNull(const QDate &date);
 
 // Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
-// truth values as 0/1, amounts as exact decimal text.
+// truth values as 0/1, amounts as exact decimal text. A text holding a NUL
+// character is refused with kNulInTextMessage (as a DbError), whatever box
+// it was typed or pasted into.
+inline const QString kNulInTextMessage =
+    QStringLiteral("输入的文字中含有不可见的空字符（NUL），不能保存。请删去该字符后重新输入。");
 QVariant toBindable(const QVariant &value);
 
 }  // namespace db

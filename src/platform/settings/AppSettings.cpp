@@ -1,7 +1,10 @@
 #include "platform/settings/AppSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
 
 namespace settings {
 
@@ -25,26 +28,48 @@ DbConfig readDbConfig() {
 
 QString organisationName() { return store().value(kOrganisationKey).toString(); }
 
-QString adminPasswordHash() { return store().value(kAdminHashKey).toString(); }
+bool handOverAllowed() { return store().value(kAllowHandOverKey, false).toBool(); }
 
 QString contactUrl() { return store().value(kContactUrlKey, kDefaultContactUrl).toString(); }
 
-void write(const DbConfig &cfg, const QString &organisation, const QString &adminHash) {
-    {
-        QSettings s = store();
-        s.beginGroup(kSection);
-        s.setValue(QStringLiteral("Svr"), cfg.svr);
-        s.setValue(QStringLiteral("UID"), cfg.uid);
-        s.setValue(QStringLiteral("PWD"), cfg.pwd);
-        s.setValue(QStringLiteral("DBname"), cfg.dbname);
-        s.setValue(QStringLiteral("Edition"), cfg.edition);
-        s.endGroup();
-        s.setValue(kOrganisationKey, organisation);
-        if (!adminHash.isEmpty())
-            s.setValue(kAdminHashKey, adminHash);
-        s.sync();
-    }
-    QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
+namespace {
+
+// Sets the process's file-creation mask for as long as it lives.
+class CreationMask {
+public:
+    explicit CreationMask(mode_t mask) : previous_(::umask(mask)) {}
+    ~CreationMask() { ::umask(previous_); }
+    CreationMask(const CreationMask &) = delete;
+    CreationMask &operator=(const CreationMask &) = delete;
+
+private:
+    mode_t previous_;
+};
+
+}  // namespace
+
+void write(const DbConfig &cfg, const QString &organisation, std::optional<bool> allowHandOver) {
+    // The file is replaced through a new temporary file: created under an
+    // owner-only mask, it is never readable by others, not even for a moment.
+    const CreationMask ownerOnly(S_IRWXG | S_IRWXO);
+    const QString path = filePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFile::exists(path))  // written by an older version, or by hand
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QSettings s = store();
+    s.beginGroup(kSection);
+    s.setValue(QStringLiteral("Svr"), cfg.svr);
+    s.setValue(QStringLiteral("UID"), cfg.uid);
+    s.setValue(QStringLiteral("PWD"), cfg.pwd);
+    s.setValue(QStringLiteral("DBname"), cfg.dbname);
+    s.setValue(QStringLiteral("Edition"), cfg.edition);
+    s.endGroup();
+    s.setValue(kOrganisationKey, organisation);
+    if (allowHandOver)
+        s.setValue(kAllowHandOverKey, *allowHandOver);
+    // Older versions kept the superuser's hash here; it lives in the database now.
+    s.remove(QStringLiteral("Security/AdminPasswordHash"));
+    s.sync();
 }
 
 }  // namespace settings

@@ -2,6 +2,7 @@
 #include "platform/db/Db.h"
 
 #include <QString>
+#include <optional>
 
 // The per-user settings store of the workstation: QSettings under the
 // application name "Calvett". The program only reads it; tessaly-admin writes it.
@@ -21,10 +22,11 @@ struct DbConfig {
 inline const QString kApplication = QStringLiteral("Calvett");
 inline const QString kSection = QStringLiteral("DBConfig");
 inline const QString kOrganisationKey = QStringLiteral("Organisation/Name");
-inline const QString kAdminHashKey = QStringLiteral("Security/AdminPasswordHash");
+inline const QString kAllowHandOverKey = QStringLiteral("Security/AllowHandOver");
 inline const QString kContactUrlKey = QStringLiteral("Supplier/ContactUrl");
 
-// The superuser's password when the store holds no hash of its own.
+// The superuser's password while the shared database holds no hash of it
+// (SharedSettings.h).
 inline const QString kDefaultAdminPassword = QStringLiteral("calvet");
 inline const QString kDefaultContactUrl = QStringLiteral("https://www.tessaly.example/contact");
 
@@ -33,10 +35,14 @@ QString filePath();
 
 DbConfig readDbConfig();
 QString organisationName();
-QString adminPasswordHash();  // empty when not set
+// Whether this workstation accepts a log-on handed over on the command line;
+// off unless tessaly-admin turned it on.
+bool handOverAllowed();
 QString contactUrl();
 
-// Written only by the admin tool: the file is made readable by its owner only.
-void write(const DbConfig &cfg, const QString &organisation, const QString &adminHash);
+// Written only by the admin tool. The file (and its folder) is created
+// readable by its owner only, from its first byte. `allowHandOver` is
+// written when given and otherwise left as it was.
+void write(const DbConfig &cfg, const QString &organisation, std::optional<bool> allowHandOver = std::nullopt);
 
 }  // namespace settings

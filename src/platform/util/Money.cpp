@@ -4,10 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
-std::optional<Money> Money::parse(const QString &text) {
+MoneyRangeError::MoneyRangeError(const QString &what)
+    : db::DbError(-1, QStringLiteral("金额超出范围：%1").arg(what)) {}
+
+namespace {
+
+// Sign, whole digits and up to four decimals of a number's text; the whole
+// part may carry "," between groups of three.
+std::optional<int64_t> unitsOfText(const QString &text, bool *outOfRange) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*([+-]?)((?:\\d{1,3}(?:,\\d{3})+)|\\d+)?(?:\\.(\\d{0,4}))?\\s*$"));
+    *outOfRange = false;
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -16,14 +25,51 @@ std::optional<Money> Money::parse(const QString &text) {
     if (whole.isEmpty() && frac.isEmpty())
         return std::nullopt;
     whole.remove(QLatin1Char(','));
-    if (whole.size() > 14)
+    while (whole.size() > 1 && whole.front() == QLatin1Char('0'))
+        whole.remove(0, 1);
+    // 15 whole digits make at most 10^19 - 1 ten-thousandths; int64 ends at
+    // 9.2 * 10^18, so the sum below is checked.
+    if (whole.size() > 15) {
+        *outOfRange = true;
         return std::nullopt;
-    int64_t units = whole.isEmpty() ? 0 : whole.toLongLong() * 10000;
-    frac = frac.leftJustified(4, QLatin1Char('0'));
-    units += frac.toLongLong();
-    if (m.captured(1) == QLatin1String("-"))
-        units = -units;
+    }
+    int64_t units = 0;
+    if (__builtin_mul_overflow(whole.isEmpty() ? 0 : whole.toLongLong(), int64_t{10000}, &units) ||
+        __builtin_add_overflow(units, frac.leftJustified(4, QLatin1Char('0')).toLongLong(), &units)) {
+        *outOfRange = true;
+        return std::nullopt;
+    }
+    return m.captured(1) == QLatin1String("-") ? -units : units;
+}
+
+}  // namespace
+
+Money Money::fromInt(int64_t yuan) {
+    int64_t units = 0;
+    if (__builtin_mul_overflow(yuan, int64_t{10000}, &units))
+        throw MoneyRangeError(QString::number(yuan));
     return fromUnits(units);
+}
+
+std::optional<Money> Money::parse(const QString &text) {
+    bool outOfRange = false;
+    const std::optional<int64_t> units = unitsOfText(text, &outOfRange);
+    if (!units || *units > kMaxTypedUnits || *units < -kMaxTypedUnits)
+        return std::nullopt;
+    return fromUnits(*units);
+}
+
+Money Money::fromDouble(double d) {
+    if (!std::isfinite(d))
+        throw MoneyRangeError(QString::number(d));
+    // The decimal text of the double, correctly rounded to 4 places: exact
+    // for every value of up to 15 significant digits.
+    const QString text = QString::number(d, 'f', 4);
+    bool outOfRange = false;
+    const std::optional<int64_t> units = unitsOfText(text, &outOfRange);
+    if (!units)
+        throw MoneyRangeError(text);
+    return fromUnits(*units);
 }
 
 Money Money::fromVariant(const QVariant &v) {
@@ -33,30 +79,69 @@ Money Money::fromVariant(const QVariant &v) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
+        return fromInt(v.toLongLong());
     case QMetaType::ULongLong:
+        if (v.toULongLong() > static_cast<qulonglong>(std::numeric_limits<int64_t>::max()))
+            throw MoneyRangeError(v.toString());
         return fromInt(v.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return fromUnits(static_cast<int64_t>(std::llround(v.toDouble() * 10000.0)));
+        return fromDouble(v.toDouble());
     default:
         break;
     }
     if (v.metaType() == QMetaType::fromType<Money>())
         return v.value<Money>();
     const QString s = v.toString().trimmed();
-    if (auto m = parse(s))
-        return *m;
+    if (s.isEmpty())
+        return Money();
+    bool outOfRange = false;
+    if (const std::optional<int64_t> units = unitsOfText(s, &outOfRange))
+        return fromUnits(*units);
+    if (outOfRange)
+        throw MoneyRangeError(s);
     bool ok = false;
     const double d = s.toDouble(&ok);  // exponent forms from the driver
-    return ok ? fromUnits(static_cast<int64_t>(std::llround(d * 10000.0))) : Money();
+    if (!ok)
+        throw MoneyRangeError(s);
+    return fromDouble(d);
 }
+
+Money Money::operator+(Money o) const {
+    int64_t r = 0;
+    if (__builtin_add_overflow(v_, o.v_, &r))
+        throw MoneyRangeError(toDbText() + QStringLiteral(" + ") + o.toDbText());
+    return fromUnits(r);
+}
+
+Money Money::operator-(Money o) const {
+    int64_t r = 0;
+    if (__builtin_sub_overflow(v_, o.v_, &r))
+        throw MoneyRangeError(toDbText() + QStringLiteral(" - ") + o.toDbText());
+    return fromUnits(r);
+}
+
+Money Money::operator-() const { return Money() - *this; }
+
+Money Money::operator*(int64_t n) const {
+    int64_t r = 0;
+    if (__builtin_mul_overflow(v_, n, &r))
+        throw MoneyRangeError(toDbText() + QStringLiteral(" × ") + QString::number(n));
+    return fromUnits(r);
+}
+
+namespace {
+uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+}  // namespace
 
 Money Money::dividedBy(int64_t n) const {
     if (n == 0)
         return Money();
+    if (n == -1)
+        return -*this;
     const int64_t q = v_ / n;
     const int64_t r = v_ % n;
-    const bool roundAway = std::llabs(r) * 2 >= std::llabs(n);
+    const bool roundAway = magnitude(r) * 2 >= magnitude(n);
     if (!roundAway)
         return fromUnits(q);
     return fromUnits(q + (((v_ < 0) != (n < 0)) ? -1 : 1));
@@ -64,20 +149,20 @@ Money Money::dividedBy(int64_t n) const {
 
 QString Money::format(int decimals, bool groupThousands) const {
     decimals = std::clamp(decimals, 0, 4);
-    int64_t scale = 1;
+    uint64_t scale = 1;
     for (int i = 0; i < 4 - decimals; ++i)
         scale *= 10;
     const bool neg = v_ < 0;
-    int64_t a = std::llabs(v_);
-    a = (a + scale / 2) / scale;  // half away from zero
-    int64_t div = 1;
+    uint64_t a = magnitude(v_);
+    a = a / scale + (a % scale >= scale / 2 && scale > 1 ? 1 : 0);  // half away from zero
+    uint64_t div = 1;
     for (int i = 0; i < decimals; ++i)
         div *= 10;
-    const int64_t whole = a / div;
-    const int64_t frac = a % div;
+    const uint64_t whole = a / div;
+    const uint64_t frac = a % div;
     QString w = QString::number(whole);
     if (groupThousands) {
-        for (int i = w.size() - 3; i > 0; i -= 3)
+        for (qsizetype i = w.size() - 3; i > 0; i -= 3)
             w.insert(i, QLatin1Char(','));
     }
     QString out = (neg && a != 0 ? QStringLiteral("-") : QString()) + w;
@@ -87,7 +172,7 @@ QString Money::format(int decimals, bool groupThousands) const {
 }
 
 QString Money::toDbText() const {
-    const int64_t a = std::llabs(v_);
+    const uint64_t a = magnitude(v_);
     return (v_ < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) +
            QLatin1Char('.') + QString::number(a % 10000).rightJustified(4, QLatin1Char('0'));
 }

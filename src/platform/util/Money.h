@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/DbError.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -6,22 +8,45 @@
 #include <cstdint>
 #include <optional>
 
+// An amount beyond what Money can hold, or a sum or product that would
+// leave its range: never wrapped round. It is a DbError, so that every window
+// that reports database errors reports it too.
+class MoneyRangeError : public db::DbError {
+public:
+    explicit MoneyRangeError(const QString &what);
+};
+
 // An amount of money in whole ten-thousandths, as the database keeps it
 // (NUMERIC(19,4)). Sums and comparisons are exact: 0.1 + 0.2 == 0.3.
+// Arithmetic that would leave the int64 range throws MoneyRangeError.
 class Money {
 public:
     constexpr Money() = default;
     static constexpr Money fromUnits(int64_t tenThousandths) { Money m; m.v_ = tenThousandths; return m; }
-    static Money fromInt(int64_t yuan) { return fromUnits(yuan * 10000); }
+    static Money fromInt(int64_t yuan);
+
+    // The largest amount a box accepts, either sign: 99,999,999,999.99.
+    // Below it every value has at most 15 significant digits, so it is exact
+    // in NUMERIC(19,4) and through SQLite's floating point as well, and its
+    // ten-thousandths (below 2^53) are exact for the sums in ten-thousandths
+    // that reports run; 9,223 such amounts still sum within int64.
+    static constexpr int64_t kMaxTypedUnits = 999'999'999'999'900;
+    static Money maxTyped() { return fromUnits(kMaxTypedUnits); }
 
     // Strict parse of a box's text: optional sign, digits, optional "." and
     // up to four decimals; thousands separators "," are accepted between
-    // digit groups. Blank text and anything else give no value.
+    // digit groups. Blank text, anything else and amounts beyond maxTyped()
+    // give no value.
     static std::optional<Money> parse(const QString &text);
-    // A value read from the database: numeric text, integer or floating
-    // value (SQLite hands NUMERIC back as a double), rounded to 4 decimals.
-    // NULL gives zero.
+    // A value read from the database: numeric text (PostgreSQL NUMERIC comes
+    // as exact text), integer or floating value (SQLite hands NUMERIC back as
+    // a double), rounded to 4 decimals. NULL and empty text give zero; a
+    // value beyond Money's range or text that is no number throws
+    // MoneyRangeError.
     static Money fromVariant(const QVariant &v);
+    // A floating value rounded to 4 decimals; throws MoneyRangeError beyond
+    // the range (and for NaN and infinities).
+    static Money fromDouble(double d);
 
     constexpr int64_t units() const { return v_; }
     bool isZero() const { return v_ == 0; }
@@ -35,13 +60,13 @@ public:
     QString toDbText() const;
     double toDouble() const { return static_cast<double>(v_) / 10000.0; }
 
-    Money operator+(Money o) const { return fromUnits(v_ + o.v_); }
-    Money operator-(Money o) const { return fromUnits(v_ - o.v_); }
-    Money operator-() const { return fromUnits(-v_); }
-    Money &operator+=(Money o) { v_ += o.v_; return *this; }
-    Money &operator-=(Money o) { v_ -= o.v_; return *this; }
+    Money operator+(Money o) const;
+    Money operator-(Money o) const;
+    Money operator-() const;
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     // Multiplication by a whole number and division with rounding to 1/10000.
-    Money operator*(int64_t n) const { return fromUnits(v_ * n); }
+    Money operator*(int64_t n) const;
     Money dividedBy(int64_t n) const;
     auto operator<=>(const Money &) const = default;
 

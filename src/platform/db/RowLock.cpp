@@ -1,0 +1,29 @@
+#include "platform/db/RowLock.h"
+
+#include <QRegularExpression>
+
+namespace db {
+
+namespace {
+
+void requirePlainName(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
+    if (!re.match(name).hasMatch())
+        throw DbError(-1, QStringLiteral("不能锁定的名称：%1").arg(name));
+}
+
+}  // namespace
+
+bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock) {
+    requirePlainName(table);
+    requirePlainName(keyColumn);
+    if (db.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("锁定%1的行须在事务中进行").arg(table));
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn);
+    if (db.dialect().isPostgres())
+        sql += lock == Lock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+    // All matching rows are locked on PostgreSQL, so the rows are read to the end.
+    return !db.rows(sql, {key}).empty();
+}
+
+}  // namespace db

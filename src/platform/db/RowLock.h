@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/db/Db.h"
+
+namespace db {
+
+// Parents and the rows they refer to, held for the rest of a transaction.
+//
+// The rule for every area (no orphan may appear between a check and a commit):
+// - A write that adds or changes rows under a parent (plan rows under a plan,
+//   lines under a form, steps under a route) runs in one transaction and first
+//   calls lockRow(..., Lock::Share) on the parent and on every row the new rows
+//   refer to (subject, category, fund); when one of them is gone, nothing is
+//   written (WriteResult::gone() or a refusal naming what is missing).
+// - A delete of such a parent or referenced row runs in one transaction, first
+//   calls lockRow(..., Lock::Update) on it, and only then runs its in-use check
+//   and its delete.
+// Either side then waits for the other's commit and sees what it wrote: a save
+// that comes second finds the parent gone, a delete that comes second finds
+// the new children and refuses.
+//
+// PostgreSQL: SELECT ... FOR SHARE / FOR UPDATE on the row. SQLite: every
+// write transaction holds the database's write lock from its BEGIN IMMEDIATE
+// (Db::begin), so the helper only looks the row up.
+enum class Lock {
+    Share,   // writers of children: several may hold it at once
+    Update,  // deletes and in-use checks of the row itself
+};
+
+// Locks the rows of `table` whose `keyColumn` equals `key` and tells whether
+// there is one. Must run inside a transaction (throws DbError otherwise); the
+// table and column are the caller's fixed names, never outside text.
+bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
+
+}  // namespace db

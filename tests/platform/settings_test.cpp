@@ -1,0 +1,66 @@
+#include "platform/settings/AppSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Watches a folder and notes the permission bits of every file the moment it
+// appears there, while the settings are written under an ordinary umask.
+TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
+    const QString path = settings::filePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const mode_t previousMask = ::umask(022);
+
+    const int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    std::atomic<bool> stop{false};
+    std::vector<mode_t> seen;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buf[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (!stop) {
+            if (poll(&p, 1, 5) <= 0)
+                continue;
+            const ssize_t n = read(fd, buf, sizeof buf);
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                struct stat st {};
+                if (e->len > 0 && ::stat((QFile::encodeName(folder) + '/' + e->name).constData(), &st) == 0)
+                    seen.push_back(st.st_mode);
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    });
+
+    settings::DbConfig c;
+    c.dbname = QStringLiteral("/tmp/x.db");
+    c.pwd = QStringLiteral("database password");
+    settings::write(c, QStringLiteral("单位"));
+    usleep(50000);
+    stop = true;
+    watcher.join();
+    close(fd);
+    ::umask(previousMask);
+
+    ASSERT_FALSE(seen.empty());
+    for (const mode_t m : seen)
+        EXPECT_EQ(m & 077, 0u) << std::oct << m;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("database password"));
+    EXPECT_FALSE(settings::handOverAllowed());
+}
+
+}  // namespace

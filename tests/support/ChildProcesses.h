@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/db/Db.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Work that a test runs in further processes of its own test program, to play
+// several workstations writing at once. A task runs on the shared connection,
+// opened on the test's database, and returns its exit code (0 for success);
+// a DbError it lets through is printed and ends it with code 3.
+namespace test {
+
+using ChildTask = std::function<int(const db::Db &conn, const QStringList &args)>;
+
+// Registers a task by name; call it at namespace scope of a test file:
+//   const bool registered = test::registerChildTask("name", [](const db::Db &conn, const QStringList &args) {...});
+bool registerChildTask(const QString &name, ChildTask task);
+
+// Called by the tests' main: when this process was started as a child, runs
+// its task and gives its exit code.
+std::optional<int> runChildTaskIfAsked();
+
+struct ChildOutcome {
+    int exitCode = -1;
+    QString output;  // what it wrote to standard error
+};
+
+// Starts one process per argument list, each running the task on the
+// database, all released at the same moment, and waits for them all.
+std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionSettings &database,
+                                      const std::vector<QStringList> &argsPerChild);
+
+}  // namespace test
