@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -13,7 +12,8 @@
 namespace {
 
 // Watches a folder and notes the permission bits of every file the moment it
-// appears there, while the settings are written under an ordinary umask.
+// appears there, while the settings are written (and written anew) under an
+// ordinary umask.
 TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
     const QString path = settings::filePath();
     const QString folder = QFileInfo(path).absolutePath();
@@ -28,11 +28,8 @@ TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
     std::vector<mode_t> seen;
     std::thread watcher([&] {
         alignas(inotify_event) char buf[4096];
-        pollfd p{fd, POLLIN, 0};
         while (!stop) {
-            if (poll(&p, 1, 5) <= 0)
-                continue;
-            const ssize_t n = read(fd, buf, sizeof buf);
+            const ssize_t n = read(fd, buf, sizeof buf);  // spins: a moment is all there is to see
             for (ssize_t i = 0; i < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
                 struct stat st {};
@@ -46,7 +43,10 @@ TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
     settings::DbConfig c;
     c.dbname = QStringLiteral("/tmp/x.db");
     c.pwd = QStringLiteral("database password");
-    settings::write(c, QStringLiteral("单位"));
+    for (int i = 0; i < 20; ++i) {
+        QFile::remove(path);
+        settings::write(c, QStringLiteral("单位"));
+    }
     usleep(50000);
     stop = true;
     watcher.join();
