@@ -158,9 +158,15 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
                  u(q.name), QDate(year, 1, 1), QDate(year, 12, 31), db::orNull(q.paid), n,
                  QStringLiteral("1002"), QDate(year, 1, 1)});
         // Shared out equally among three teachers.
-        for (const char *emp : {"1007", "1008", "1009"})
-            db.exec(u("INSERT INTO 额度计划详细 (编号, 工号, 额度, czydh, UpdateDate) VALUES (?, ?, ?, ?, ?)"),
-                    {number, u(emp), amount(Money::fromInt(q.total).dividedBy(3)), QStringLiteral("1002"), QDate(year, 1, 1)});
+        for (const auto &[emp, name] : {std::pair{"1007", "赵敏"}, {"1008", "黄强"}, {"1009", "周杰"}})
+            db.exec(u("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number, u(emp), u(name), amount(Money::fromInt(q.total).dividedBy(3)), QStringLiteral("1002"),
+                     QDate(year, 1, 1)});
+        // Approved by the head of the department, then the finance office.
+        int order = 0;
+        for (const auto &[dept, post] : {std::pair{"00501", "00501001"}, {"002", "002001"}})
+            db.exec(u("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number, ++order, u(dept), u(post), QStringLiteral("1002"), QDate(year, 1, 1)});
     }
     return n;
 }

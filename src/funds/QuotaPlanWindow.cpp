@@ -1,0 +1,1075 @@
+#include "funds/QuotaPlanWindow.h"
+
+#include "core/Connection.h"
+#include "core/ErrorMessages.h"
+#include "core/FormKit.h"
+#include "core/KeyFilters.h"
+#include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
+#include "masterdata/DepartmentTree.h"
+#include "plan/AnnualPlanData.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+#include <QMdiSubWindow>
+
+using namespace funds;
+
+namespace {
+
+const QString kNewNumber = QStringLiteral("<编号保存时自动生成>");
+const QString kModify = QStringLiteral("修改");
+const QString kView = QStringLiteral("查看详细");
+const QString kDetail = QStringLiteral("…");
+const OleColorValue kStartedColour = RGB(192, 255, 255);
+const OleColorValue kAmountBoxColour = 0x0099DFFD;
+
+constexpr int kBarHeightTw = 615;
+constexpr int kPanelWidthTw = 11130;
+constexpr int kPanelHeightTw = 8430;
+constexpr int kPageLeftTw = 300;
+constexpr int kPageTopTw = 3240;
+constexpr int kPageWidthTw = 10530;
+constexpr int kPageHeightTw = 4230;
+
+const QString kListFormat = QStringLiteral(
+    "<序   |<计划编号      |<计划名称                        |<年份   |>金额              |<说明                    "
+    "|<开始日期       |<终止日期       |");
+const QString kAllowanceFormat = QStringLiteral("<序  |<工号        |<姓名            |>额度              |");
+const QString kStepFormat =
+    QStringLiteral("序   |<部门                          |<岗位                          |<审批人          |");
+
+void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold) {
+    QFont f = l->font();
+    if (points > 0)
+        f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, OleColor(colour));
+    l->setPalette(p);
+}
+
+void centreHeaders(FlexGrid *g) {
+    for (int c = 0; c < g->Cols(); ++c)
+        g->setFixedAlignment(c, flexAlignCenterCenter);
+}
+
+int msg(const QString &text, int buttons = dlg::vbOKOnly) { return dlg::MsgBox(text, buttons); }
+
+// A step's department or post as the grid shows it; a gone one is marked.
+QString stepText(const CodeName &c, bool gone) {
+    if (c.code.isEmpty())
+        return QString();
+    return c.code + QLatin1Char(' ') + (gone ? QStringLiteral("（已撤销）") : c.name);
+}
+
+}  // namespace
+
+frm额度计划信息::frm额度计划信息() {
+    setCaption(QStringLiteral("额度计划信息"));
+    resize(tw(15360), tw(9600));
+    buildMainArea();
+    buildEditPanel();
+    buildAllowancePage();
+    buildStepPage();
+    connectEvents();
+    connectStepEvents();
+}
+
+void frm额度计划信息::buildMainArea() {
+    Label1[0] = kit::label(this, QStringLiteral("额度计划列表"), 120, 120, 2400, 390);
+    styleLabel(Label1[0], RGB(255, 128, 0), 15, true);
+    Label1[1] = kit::label(this, QString(), 3000, 210, 360, 225);
+    Label1[1]->setAutoFillBackground(true);
+    QPalette legend = Label1[1]->palette();
+    legend.setColor(QPalette::Window, OleColor(kStartedColour));
+    Label1[1]->setPalette(legend);
+    Label1[1]->setFrameShape(QFrame::Box);
+    Label1[2] = kit::label(this, QStringLiteral("表示已经开始执行"), 3450, 180, 2000, 300);
+    Check1 = new CheckBox(QStringLiteral("显示当前已结束的计划"), this);
+    placeTw(Check1, 5700, 180, 2700, 300);
+
+    MSFlexGrid1 = new FlexGrid(this);
+    placeTw(MSFlexGrid1, 30, 600, 15000, 6000);
+    MSFlexGrid1->setFormatString(kListFormat);
+    MSFlexGrid1->setColWidth(listId, 0);
+    MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    centreHeaders(MSFlexGrid1);
+
+    Picture1 = new PictureBox(this);
+    const struct { QPushButton *&b; const char *caption; } buttons[] = {
+        {Command1, "新增"}, {Command2, "修改"}, {Command3, "删除"}, {Command4, "计划执行"}, {Command5, "退出"}};
+    int left = 120;
+    for (const auto &b : buttons) {
+        b.b = kit::button(Picture1, QString::fromUtf8(b.caption), left, 105, 1215, 405);
+        left += 1335;
+    }
+    Command2->setEnabled(false);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    StatusBar1 = core::addUserStatusBar(this);
+}
+
+void frm额度计划信息::buildEditPanel() {
+    Picture2 = new PictureBox(this);
+    Picture2->setBorderStyle(1);
+    Picture2->setBackColor(vbButtonFace);
+    Picture2->resize(tw(kPanelWidthTw), tw(kPanelHeightTw));
+
+    Label1[3] = kit::label(Picture2, QStringLiteral("额度计划信息"), 300, 150, 2400, 390);
+    styleLabel(Label1[3], RGB(255, 128, 0), 14, true);
+    Label1[13] = kit::label(Picture2, kNewNumber, 6300, 210, 4500, 300);
+    styleLabel(Label1[13], vbBlue, 0, false);
+
+    Label1[4] = kit::label(Picture2, QStringLiteral("额度报销计划名称"), 300, 765, 1680, 300);
+    Text4 = kit::textBox(Picture2, 1980, 720, 4020, 330);
+    Label1[15] = kit::label(Picture2, QStringLiteral("报销开始日期"), 6300, 765, 1260, 300);
+    Text5 = kit::textBox(Picture2, 7560, 720, 2700, 330);
+    Command13 = kit::button(Picture2, QStringLiteral("…"), 10260, 720, 330, 330);
+
+    Label1[5] = kit::label(Picture2, QString(), 300, 1215, 5700, 300);
+    styleLabel(Label1[5], vbBlack, 0, true);
+    Label1[16] = kit::label(Picture2, QStringLiteral("报销终止日期"), 6300, 1215, 1260, 300);
+    Text6 = kit::textBox(Picture2, 7560, 1170, 2700, 330);
+    Command14 = kit::button(Picture2, QStringLiteral("…"), 10260, 1170, 330, 330);
+
+    Label1[6] = kit::label(Picture2, QStringLiteral("经费类别"), 300, 1665, 960, 300);
+    Text1[0] = kit::textBox(Picture2, 1260, 1620, 4410, 330);
+    Command6 = kit::button(Picture2, QStringLiteral("…"), 5670, 1620, 330, 330);
+    Label1[7] = kit::label(Picture2, QStringLiteral("经费项目"), 6300, 1665, 960, 300);
+    Text1[1] = kit::textBox(Picture2, 7260, 1620, 3000, 330);
+    Command7 = kit::button(Picture2, QStringLiteral("…"), 10260, 1620, 330, 330);
+    Text1[0]->setReadOnly(true);
+    Text1[1]->setReadOnly(true);
+
+    Label1[14] = kit::label(Picture2, QStringLiteral("说明"), 300, 2115, 960, 300);
+    Text3 = new QPlainTextEdit(Picture2);
+    placeTw(Text3, 1260, 2070, 9330, 780);
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(Text3, &QPlainTextEdit::textChanged, this, [this] {
+        if (Text3->toPlainText().size() > 500)
+            Text3->setPlainText(Text3->toPlainText().left(500));
+    });
+
+    TabStrip1 = new TabStrip(Picture2);
+    placeTw(TabStrip1, 240, 2940, 10650, 4620);
+    TabStrip1->AddTab(QStringLiteral("额度设置"));
+    TabStrip1->AddTab(QStringLiteral("审批环节设置"));
+
+    Label1[11] = kit::label(Picture2, QStringLiteral("额度金额合计："), 300, 7815, 1500, 300);
+    Label1[12] = kit::label(Picture2, QStringLiteral("0.00"), 1800, 7815, 3000, 300);
+    styleLabel(Label1[12], vbBlue, 0, true);
+    Command8 = kit::button(Picture2, QStringLiteral("确定"), 8190, 7740, 1215, 405);
+    Command9 = kit::button(Picture2, QStringLiteral("取消"), 9540, 7740, 1215, 405);
+
+    TreeView1 = new TreeView(Picture2);
+    placeTw(TreeView1, 1260, 1950, 4740, 3000);
+    List1 = new ListBox(Picture2);
+    placeTw(List1, 7260, 1950, 3330, 3000);
+    MonthView1 = new MonthView(Picture2);
+    MonthView1->resize(tw(4200), tw(3000));
+    TreeView1->hide();
+    List1->hide();
+    MonthView1->hide();
+    Picture2->hide();
+}
+
+void frm额度计划信息::buildAllowancePage() {
+    Picture3 = new PictureBox(Picture2);
+    placeTw(Picture3, kPageLeftTw, kPageTopTw, kPageWidthTw, kPageHeightTw);
+    QLabel *captions[] = {kit::label(Picture3, QStringLiteral("部门"), 60, 30, 1200, 300),
+                          kit::label(Picture3, QStringLiteral("教职员工列表"), 3240, 30, 1800, 300),
+                          kit::label(Picture3, QStringLiteral("额度设置"), 5580, 30, 1200, 300)};
+    for (QLabel *l : captions)
+        styleLabel(l, vbBlack, 0, true);
+    TreeView2 = new TreeView(Picture3);
+    placeTw(TreeView2, 60, 360, 3060, 3810);
+    List2 = new ListBox(Picture3);
+    List2->setStyle(vbListBoxCheckbox);
+    placeTw(List2, 3240, 360, 2220, 3300);
+    Command12[0] = kit::button(Picture3, QStringLiteral("选择全部"), 3240, 3765, 1065, 405);
+    Command12[1] = kit::button(Picture3, QStringLiteral("全部不选"), 4395, 3765, 1065, 405);
+    Command10 = kit::button(Picture3, QStringLiteral("->添加"), 5580, 3765, 1065, 405);
+    Command11 = kit::button(Picture3, QStringLiteral("移除<-"), 6735, 3765, 1065, 405);
+    Command11->setEnabled(false);
+    Check2 = new CheckBox(QStringLiteral("额度全部相同"), Picture3);
+    placeTw(Check2, 8670, 30, 1800, 300);
+    Check2->setValue(vbChecked);
+    MSFlexGrid2 = new FlexGrid(Picture3);
+    placeTw(MSFlexGrid2, 5580, 360, 4890, 3300);
+    MSFlexGrid2->setFormatString(kAllowanceFormat);
+    MSFlexGrid2->setColWidth(allowId, 0);
+    MSFlexGrid2->setHighLight(0);
+    centreHeaders(MSFlexGrid2);
+    Text2 = new QLineEdit(QStringLiteral("0"), Picture3);
+    Text2->setFrame(false);
+    Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette p = Text2->palette();
+    p.setColor(QPalette::Base, OleColor(kAmountBoxColour));
+    Text2->setPalette(p);
+    core::installDecimalKeyFilter(Text2);
+    Text2->hide();
+}
+
+void frm额度计划信息::buildStepPage() {
+    Picture4 = new PictureBox(Picture2);
+    placeTw(Picture4, kPageLeftTw, kPageTopTw, kPageWidthTw, kPageHeightTw);
+    MSFlexGrid3 = new FlexGrid(Picture4);
+    placeTw(MSFlexGrid3, 60, 60, 8940, 4110);
+    MSFlexGrid3->setFormatString(kStepFormat);
+    MSFlexGrid3->setColWidth(stepId, 0);
+    centreHeaders(MSFlexGrid3);
+    Command15 = kit::button(MSFlexGrid3->parentWidget(), QStringLiteral("…"), 0, 0, 225, 240);
+    Command16 = kit::button(MSFlexGrid3->parentWidget(), QStringLiteral("…"), 0, 0, 225, 240);
+    Command17 = kit::button(Picture4, QStringLiteral("删除"), 9180, 60, 1215, 405);
+    Command18 = kit::button(Picture4, QStringLiteral("向上"), 9180, 600, 1215, 405);
+    Command19 = kit::button(Picture4, QStringLiteral("向下"), 9180, 1140, 1215, 405);
+    TreeView3 = new TreeView(Picture4);
+    TreeView3->resize(tw(3600), tw(2700));
+    List3 = new ListBox(Picture4);
+    List3->resize(tw(3600), tw(2100));
+    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
+                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
+        w->hide();
+    for (QPushButton *b : {Command17, Command18, Command19})
+        b->setEnabled(false);
+    Picture4->hide();
+}
+
+void frm额度计划信息::connectEvents() {
+    const auto click = [this](QPushButton *b, auto handler) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    click(Command1, &frm额度计划信息::Command1_Click);
+    click(Command2, &frm额度计划信息::Command2_Click);
+    click(Command3, &frm额度计划信息::Command3_Click);
+    click(Command4, &frm额度计划信息::Command4_Click);
+    click(Command8, &frm额度计划信息::Command8_Click);
+    click(Command9, &frm额度计划信息::Command9_Click);
+    click(Command10, &frm额度计划信息::Command10_Click);
+    click(Command11, &frm额度计划信息::Command11_Click);
+    connect(Command5, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Check1, &CheckBox::Click, this, [this] { 获取额度计划(); });
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        MonthView1->hide();
+        List1->hide();
+        TreeView1->setVisible(!TreeView1->isVisible());
+        TreeView1->raise();
+    });
+    connect(Command7, &QPushButton::clicked, this, [this] {
+        MonthView1->hide();
+        TreeView1->hide();
+        if (Text1[0]->text().trimmed().isEmpty())
+            return;
+        List1->setListIndex(-1);
+        List1->setVisible(!List1->isVisible());
+        List1->raise();
+    });
+    connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { chooseCategory(n); });
+    connect(List1, &ListBox::Click, this, [this] {
+        const int i = List1->ListIndex();
+        if (i < 0 || i >= int(items_.size()))
+            return;
+        item_ = items_[i];
+        Text1[1]->setText(item_->text());
+        List1->hide();
+    });
+    connect(Command13, &QPushButton::clicked, this, [this] { openCalendar(Command13, Text5); });
+    connect(Command14, &QPushButton::clicked, this, [this] { openCalendar(Command14, Text6); });
+    connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
+        if (calendarBox_)
+            calendarBox_->setText(dates::show(d));
+        MonthView1->hide();
+    });
+    connect(TabStrip1, &TabStrip::Click, this, [this] { showTab(TabStrip1->SelectedIndex()); });
+
+    // Allowances.
+    connect(TreeView2, &TreeView::NodeClick, this, [this](Node *n) {
+        const QString code = masterdata::departmentCodeFromKey(n->Key());
+        try {
+            staff_ = loadDepartmentStaff(db::Db::shared(), code);
+        } catch (const db::DbError &e) {
+            core::showDescriptionError(e);
+            return;
+        }
+        List2->Clear();
+        for (const CodeName &s : staff_)
+            List2->AddItem(s.text());
+    });
+    for (int i = 0; i < 2; ++i)
+        connect(Command12[i], &QPushButton::clicked, this, [this, i] {
+            for (int k = 0; k < List2->ListCount(); ++k)
+                List2->setSelected(k, i == 0);
+        });
+    connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
+    connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] {
+        Text2->hide();
+        hideHeaderPickers();
+    });
+    connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
+}
+
+void frm额度计划信息::connectStepEvents() {
+    connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
+    connect(MSFlexGrid3, &FlexGrid::Scroll, this, [this] {
+        for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
+                           static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
+            w->hide();
+    });
+    connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
+    connect(Command16, &QPushButton::clicked, this, [this] { Command16_Click(); });
+    connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
+    connect(Command18, &QPushButton::clicked, this, [this] { moveStep(-1); });
+    connect(Command19, &QPushButton::clicked, this, [this] { moveStep(1); });
+    connect(TreeView3, &TreeView::NodeClick, this, [this](Node *n) { chooseDepartment(n); });
+    connect(List3, &ListBox::Click, this, [this] { choosePost(); });
+}
+
+// ------------------------------------------------------------------ opening
+
+void frm额度计划信息::Form_Load() {
+    today_ = core::GetServerDate();
+    if (!today_.isValid())
+        return;
+    currentYear_ = today_.year();
+    core::showLogonInStatusBar(StatusBar1);
+    try {
+        // Both department trees from one reading: the hierarchy on the
+        // allowance tab, every department at one level on the step tab.
+        const std::vector<masterdata::DepartmentNode> nodes =
+            masterdata::LoadDepartmentTree(masterdata::DepartmentOrder::Code);
+        for (const masterdata::DepartmentNode &n : nodes) {
+            if (n.parentKey.isEmpty())
+                TreeView2->Nodes().Add(QString(), tvwLast, n.key, n.text, 1);
+            else
+                TreeView2->Nodes().Add(n.parentKey, tvwChild, n.key, n.text, 1);
+            TreeView3->Nodes().Add(QString(), tvwLast, n.key, n.text, 1);
+        }
+        for (TreeView *t : {TreeView2, TreeView3}) {
+            if (Node *first = t->Nodes().Item(1))
+                first->setExpanded(true);
+        }
+        获取额度计划();
+        获取年度预算计划经费类别(currentYear_);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+    }
+}
+
+void frm额度计划信息::Form_Activate() {
+    if (QMdiSubWindow *sub = subWindow())
+        sub->showMaximized();
+    else
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frm额度计划信息::Form_Resize() {
+    const int sbHeight = StatusBar1->sizeHint().height();
+    StatusBar1->setGeometry(0, height() - sbHeight, width(), sbHeight);
+    Picture1->setGeometry(0, height() - sbHeight - tw(kBarHeightTw), width(), tw(kBarHeightTw));
+    const int gridWidth = std::max(0, width() - MSFlexGrid1->x() - tw(60));
+    MSFlexGrid1->resize(gridWidth, std::max(0, Picture1->y() - MSFlexGrid1->y()));
+    int others = 0;
+    for (int c = 0; c < listCols; ++c) {
+        if (c != listNotes)
+            others += MSFlexGrid1->ColWidth(c);
+    }
+    MSFlexGrid1->setColWidth(listNotes, std::max(500, toTwips(gridWidth) - others - 360));
+    Picture2->move(std::max(0, (width() - Picture2->width()) / 2),
+                   std::max(0, (Picture1->y() - Picture2->height()) / 2));
+}
+
+void frm额度计划信息::获取额度计划() {
+    plans_ = loadQuotaPlans(db::Db::shared(), Check1->Value() == vbChecked, today_);
+    showPlans();
+}
+
+void frm额度计划信息::showPlans() {
+    MSFlexGrid1->setRedraw(false);
+    MSFlexGrid1->setRows(1);
+    for (const QuotaPlanSummary &p : plans_) {
+        MSFlexGrid1->AddItem(QString());
+        const int row = MSFlexGrid1->Rows() - 1;
+        const QString texts[listCols] = {QString::number(row), p.number, p.name, p.year, p.total.toGrouped(),
+                                         p.notes, dates::show(p.start), dates::show(p.end), QString::number(p.id)};
+        for (int c = 0; c < listCols; ++c)
+            MSFlexGrid1->setTextMatrix(row, c, texts[c]);
+        if (p.started)
+            paintStarted(row);
+    }
+    MSFlexGrid1->setRedraw(true);
+    Command2->setEnabled(false);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+}
+
+void frm额度计划信息::paintStarted(int row) {
+    kit::paintRange(MSFlexGrid1, row, listNumber, row, listId, kStartedColour, MSFlexGrid1->ForeColor());
+}
+
+int frm额度计划信息::listRowOf(const QString &number) const {
+    for (int i = 0; i < int(plans_.size()); ++i) {
+        if (plans_[i].number == number)
+            return i + 1;
+    }
+    return 0;
+}
+
+void frm额度计划信息::获取年度预算计划经费类别(int year) {
+    TreeView1->Nodes().Clear();
+    budgetPlanNumber_.clear();
+    const std::optional<BudgetCategories> budget = loadBudgetCategories(db::Db::shared(), year);
+    if (!budget)
+        return;
+    budgetPlanNumber_ = budget->planNumber;
+    for (const CodeName &c : budget->categories)
+        TreeView1->Nodes().Add(QString(), tvwLast, QStringLiteral("L") + c.text(), c.text(), 1);
+}
+
+void frm额度计划信息::chooseCategory(Node *node) {
+    const auto [code, name] = plan::splitCodeAndName(node->Text());
+    if (!category_ || category_->code != code) {
+        // Items belong to their category: another category empties the item.
+        item_.reset();
+        Text1[1]->clear();
+    }
+    category_ = CodeName{code, name};
+    Text1[0]->setText(node->Text());
+    fillItems(code);
+    TreeView1->hide();
+}
+
+void frm额度计划信息::fillItems(const QString &categoryCode) {
+    try {
+        items_ = loadBudgetItems(db::Db::shared(), budgetPlanNumber_, categoryCode);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    List1->Clear();
+    for (const CodeName &i : items_)
+        List1->AddItem(i.text());
+}
+
+void frm额度计划信息::openCalendar(QPushButton *button, QLineEdit *box) {
+    List1->hide();
+    TreeView1->hide();
+    if (MonthView1->isVisible() && calendarBox_ == box) {
+        MonthView1->hide();
+        return;
+    }
+    calendarBox_ = box;
+    MonthView1->move(button->x() + button->width() - MonthView1->width(), button->y() + button->height());
+    MonthView1->setValue(dates::parse(box->text()).value_or(today_));
+    MonthView1->show();
+    MonthView1->raise();
+}
+
+void frm额度计划信息::hideHeaderPickers() {
+    List1->hide();
+    TreeView1->hide();
+    MonthView1->hide();
+}
+
+void frm额度计划信息::showTab(int index) {
+    Picture3->setVisible(index == 1);
+    Picture4->setVisible(index != 1);
+    (index == 1 ? Picture3 : Picture4)->raise();
+}
+
+// ------------------------------------------------------------- the list
+
+void frm额度计划信息::MSFlexGrid1_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (MSFlexGrid1->Rows() <= 1 || row < 1 || row > int(plans_.size()))
+        return;
+    const bool started = plans_[row - 1].started;
+    Command2->setEnabled(true);
+    Command2->setText(started ? kView : kModify);
+    Command3->setEnabled(!started);
+    Command4->setEnabled(!started);
+    selectListRow(row);
+    Picture2->hide();
+}
+
+void frm额度计划信息::selectListRow(int row) {
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setRowSel(row);
+    MSFlexGrid1->setColSel(listCols - 1);
+}
+
+void frm额度计划信息::Command1_Click() {
+    StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
+    number_.clear();
+    category_.reset();
+    item_.reset();
+    for (QLineEdit *t : {Text1[0], Text1[1], Text4, Text6})
+        t->clear();
+    Text3->clear();
+    Text5->setText(dates::show(today_));
+    calendarBox_ = nullptr;
+    MonthView1->setValue(today_);
+    // Items of the category chosen last stay until another is chosen.
+    List2->Clear();
+    staff_.clear();
+    allowances_.clear();
+    removedAllowances_.clear();
+    steps_.clear();
+    removedSteps_.clear();
+    inputDepartment_.reset();
+    Label1[13]->setText(kNewNumber);
+    Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(currentYear_));
+    Command2->setText(kModify);
+    Command2->setEnabled(false);
+    setEditable(true);
+    showPanel();
+    Text4->setFocus();
+}
+
+void frm额度计划信息::Command2_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(plans_.size()))
+        return;
+    std::optional<QuotaPlan> p;
+    try {
+        p = loadQuotaPlan(db::Db::shared(), plans_[row - 1].number);
+        if (p) {
+            allowances_ = loadAllowances(db::Db::shared(), p->number);
+            steps_ = loadQuotaSteps(db::Db::shared(), p->number);
+        }
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    if (!p) {
+        kit::tellChangedMeanwhile(QStringLiteral("额度计划") + plans_[row - 1].number);
+        获取额度计划();
+        return;
+    }
+    number_ = p->number;
+    category_ = p->category;
+    item_ = p->item;
+    removedAllowances_.clear();
+    removedSteps_.clear();
+    inputDepartment_.reset();
+    Label1[13]->setText(p->number);
+    Text4->setText(p->name);
+    Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(p->year));
+    Text5->setText(dates::show(p->start));
+    Text6->setText(dates::show(p->end));
+    Text3->setPlainText(p->notes);
+    Text1[0]->setText(p->category.text());
+    Text1[1]->setText(p->item.text());
+    // Only a plan of this year that has not started can be changed here.
+    setEditable(!p->started && p->year == QString::number(currentYear_) && Command2->text() == kModify);
+    for (int i = 1; i <= TreeView1->Nodes().Count(); ++i) {
+        Node *n = TreeView1->Nodes().Item(i);
+        if (n->Text() == Text1[0]->text()) {
+            TreeView1->setSelectedItem(n);
+            fillItems(p->category.code);
+            break;
+        }
+    }
+    showPanel();
+}
+
+void frm额度计划信息::setEditable(bool on) {
+    editable_ = on;
+    for (QWidget *w : {static_cast<QWidget *>(Command6), static_cast<QWidget *>(Command7),
+                       static_cast<QWidget *>(Command13), static_cast<QWidget *>(Command14),
+                       static_cast<QWidget *>(Command8)})
+        w->setVisible(on);
+    Text4->setReadOnly(!on);
+    Text5->setReadOnly(!on);
+    Text6->setReadOnly(!on);
+    Text3->setReadOnly(!on);
+    Command10->setEnabled(on);
+}
+
+// The panel as it opens: first tab, floating pickers closed, grids painted.
+void frm额度计划信息::showPanel() {
+    hideHeaderPickers();
+    Text2->hide();
+    Command11->setEnabled(false);
+    highlighted_ = 0;
+    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
+                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
+        w->hide();
+    for (QPushButton *b : {Command17, Command18, Command19})
+        b->setEnabled(false);
+    paintAllowances();
+    paintSteps();
+    MSFlexGrid3->setRow(inputRow());
+    showTotal();
+    TabStrip1->setSelectedIndex(1);
+    showTab(1);
+    Picture2->show();
+    Picture2->raise();
+}
+
+void frm额度计划信息::Command9_Click() {
+    Picture2->hide();
+    StatusBar1->Panels(5)->setText(QString());
+}
+
+// ------------------------------------------------------------ allowances
+
+void frm额度计划信息::员工额度列表(const QString &number) {
+    allowances_ = loadAllowances(db::Db::shared(), number);
+    removedAllowances_.clear();
+    paintAllowances();
+}
+
+void frm额度计划信息::paintAllowances() {
+    MSFlexGrid2->setRedraw(false);
+    MSFlexGrid2->setRows(1);
+    for (const Allowance &a : allowances_) {
+        MSFlexGrid2->AddItem(QString());
+        const int row = MSFlexGrid2->Rows() - 1;
+        MSFlexGrid2->setTextMatrix(row, allowNo, QString::number(row));
+        MSFlexGrid2->setTextMatrix(row, allowEmployee, a.employeeId);
+        MSFlexGrid2->setTextMatrix(row, allowName, a.name);
+        MSFlexGrid2->setTextMatrix(row, allowAmount, a.amount.toPlain());
+        MSFlexGrid2->setTextMatrix(row, allowId, a.id ? QString::number(a.id) : QString());
+    }
+    if (MSFlexGrid2->Rows() > 1)
+        MSFlexGrid2->setRow(MSFlexGrid2->Rows() - 1);
+    highlighted_ = 0;
+    MSFlexGrid2->setRedraw(true);
+}
+
+Money frm额度计划信息::合计() const {
+    Money sum;
+    for (const Allowance &a : allowances_)
+        sum += a.amount;
+    return sum;
+}
+
+void frm额度计划信息::showTotal() { Label1[12]->setText(合计().toGrouped()); }
+
+bool frm额度计划信息::hasEmployee(const QString &employeeId) const {
+    for (const Allowance &a : allowances_) {
+        if (a.employeeId == employeeId)
+            return true;
+    }
+    return false;
+}
+
+void frm额度计划信息::Command10_Click() {
+    const Money amount = Check2->Value() == vbChecked
+                             ? plan::parsePlanAmount(Text2->text()).value_or(Money())
+                             : Money();
+    for (int i = 0; i < List2->ListCount() && i < int(staff_.size()); ++i) {
+        if (!List2->Selected(i) || hasEmployee(staff_[i].code))
+            continue;
+        allowances_.push_back({0, staff_[i].code, staff_[i].name, amount});
+    }
+    paintAllowances();
+    Text2->hide();
+    showTotal();
+}
+
+void frm额度计划信息::MSFlexGrid2_Click() {
+    hideHeaderPickers();
+    const int row = MSFlexGrid2->Row();
+    if (!editable_ || row < 1 || row > int(allowances_.size()))
+        return;
+    MSFlexGrid2->setRedraw(false);
+    if (highlighted_ >= 1 && highlighted_ < MSFlexGrid2->Rows())
+        kit::paintRange(MSFlexGrid2, highlighted_, allowEmployee, highlighted_, allowAmount, MSFlexGrid2->BackColor(),
+                        MSFlexGrid2->ForeColor());
+    highlighted_ = row;
+    kit::paintRange(MSFlexGrid2, row, allowEmployee, row, allowAmount, MSFlexGrid2->BackColorSel(),
+                    MSFlexGrid2->ForeColorSel());
+    MSFlexGrid2->setRedraw(true);
+    MSFlexGrid2->setCol(allowAmount);
+    Text2->setGeometry(MSFlexGrid2->x() + tw(MSFlexGrid2->CellLeft()), MSFlexGrid2->y() + tw(MSFlexGrid2->CellTop()),
+                       tw(MSFlexGrid2->CellWidth()), tw(MSFlexGrid2->CellHeight()));
+    Text2->setText(MSFlexGrid2->Text());
+    Text2->show();
+    Text2->raise();
+    Text2->selectAll();
+    Text2->setFocus();
+    Command11->setEnabled(true);
+}
+
+void frm额度计划信息::Text2_Enter() {
+    const std::optional<Money> amount = plan::parsePlanAmount(Text2->text());
+    if (!amount) {
+        msg(QStringLiteral("额度“%1”不是有效的金额：只能是数字，最多两位小数。").arg(Text2->text().trimmed()));
+        Text2->selectAll();
+        return;
+    }
+    const int row = MSFlexGrid2->Row();
+    if (Check2->Value() == vbChecked) {
+        for (Allowance &a : allowances_)
+            a.amount = *amount;
+    } else if (row >= 1 && row <= int(allowances_.size())) {
+        allowances_[row - 1].amount = *amount;
+    }
+    for (int r = 1; r <= int(allowances_.size()); ++r)
+        MSFlexGrid2->setTextMatrix(r, allowAmount, allowances_[r - 1].amount.toPlain());
+    Text2->hide();
+    showTotal();
+}
+
+void frm额度计划信息::Command11_Click() {
+    const int row = MSFlexGrid2->Row();
+    if (row < 1 || row > int(allowances_.size()))
+        return;
+    const Allowance &a = allowances_[row - 1];
+    if (msg(QStringLiteral("是否要移除%1 %2?").arg(a.employeeId, a.name), dlg::vbYesNo) != dlg::vbYes)
+        return;
+    // The stored row goes with the next save, so that 取消 keeps it.
+    if (a.id != 0)
+        removedAllowances_.push_back(a.id);
+    allowances_.erase(allowances_.begin() + (row - 1));
+    paintAllowances();
+    if (row <= int(allowances_.size()))
+        MSFlexGrid2->setRow(row);
+    Text2->hide();
+    Command11->setEnabled(false);
+    showTotal();
+}
+
+// ----------------------------------------------------------------- steps
+
+void frm额度计划信息::审批路径列表(const QString &number) {
+    steps_ = loadQuotaSteps(db::Db::shared(), number);
+    removedSteps_.clear();
+    inputDepartment_.reset();
+    paintSteps();
+    MSFlexGrid3->setRow(inputRow());
+}
+
+void frm额度计划信息::paintSteps() {
+    const int current = MSFlexGrid3->Row();
+    MSFlexGrid3->setRedraw(false);
+    MSFlexGrid3->setRows(1);
+    for (const QuotaStep &s : steps_) {
+        MSFlexGrid3->AddItem(QString());
+        const int row = MSFlexGrid3->Rows() - 1;
+        MSFlexGrid3->setTextMatrix(row, stepNo, QString::number(row));
+        MSFlexGrid3->setTextMatrix(row, stepDepartment, stepText(s.department, s.departmentGone));
+        MSFlexGrid3->setTextMatrix(row, stepPost, stepText(s.post, s.postGone));
+        MSFlexGrid3->setTextMatrix(row, stepApprover, s.approverName);
+        MSFlexGrid3->setTextMatrix(row, stepId, s.id ? QString::number(s.id) : QString());
+        if (s.isMarked())
+            kit::paintRow(MSFlexGrid3, row, stepDepartment, MSFlexGrid3->BackColor(), vbRed);
+    }
+    MSFlexGrid3->AddItem(QString());  // the input row
+    if (inputDepartment_) {
+        MSFlexGrid3->setTextMatrix(inputRow(), stepNo, QString::number(inputRow()));
+        MSFlexGrid3->setTextMatrix(inputRow(), stepDepartment, inputDepartment_->text());
+    }
+    MSFlexGrid3->setRow(std::clamp(current, 1, inputRow()));
+    MSFlexGrid3->setRedraw(true);
+}
+
+void frm额度计划信息::MSFlexGrid3_Click() {
+    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
+                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
+        w->hide();
+    if (!editable_)
+        return;
+    stepCellClicked();
+}
+
+// The picker button over the current cell, and the row buttons for a step row.
+void frm额度计划信息::stepCellClicked() {
+    const int col = MSFlexGrid3->Col();
+    QPushButton *picker = col == stepDepartment ? Command15 : col == stepPost ? Command16 : nullptr;
+    if (picker) {
+        picker->move(MSFlexGrid3->x() + tw(MSFlexGrid3->CellLeft() + MSFlexGrid3->CellWidth() - 225),
+                     MSFlexGrid3->y() + tw(MSFlexGrid3->CellTop()));
+        picker->resize(tw(225), tw(MSFlexGrid3->CellHeight()));
+        picker->show();
+        picker->raise();
+    }
+    const bool step = isStepRow(MSFlexGrid3->Row());
+    for (QPushButton *b : {Command17, Command18, Command19})
+        b->setEnabled(step);
+}
+
+// Below the current cell, or above it when it would reach below the page.
+void frm额度计划信息::placePicker(QWidget *picker) {
+    const int left = MSFlexGrid3->x() + tw(MSFlexGrid3->CellLeft());
+    const int cellTop = MSFlexGrid3->y() + tw(MSFlexGrid3->CellTop());
+    int top = cellTop + tw(MSFlexGrid3->CellHeight());
+    if (top + picker->height() > Picture4->height())
+        top = std::max(0, cellTop - picker->height());
+    picker->move(left, top);
+}
+
+void frm额度计划信息::Command15_Click() {
+    List3->hide();
+    if (TreeView3->isVisible()) {
+        TreeView3->hide();
+        return;
+    }
+    placePicker(TreeView3);
+    TreeView3->show();
+    TreeView3->raise();
+}
+
+void frm额度计划信息::Command16_Click() {
+    TreeView3->hide();
+    if (List3->isVisible()) {
+        List3->hide();
+        return;
+    }
+    // Only the posts of the row's own department are offered.
+    const int row = MSFlexGrid3->Row();
+    const QString department = isStepRow(row) ? steps_[row - 1].department.code
+                               : inputDepartment_ ? inputDepartment_->code
+                                                  : QString();
+    try {
+        posts_ = department.isEmpty() ? std::vector<DepartmentPost>{}
+                                      : loadDepartmentPosts(db::Db::shared(), department);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    List3->Clear();
+    for (const DepartmentPost &p : posts_)
+        List3->AddItem(p.text());
+    List3->setListIndex(-1);
+    placePicker(List3);
+    List3->show();
+    List3->raise();
+}
+
+void frm额度计划信息::chooseDepartment(Node *node) {
+    const CodeName d{masterdata::departmentCodeFromKey(node->Key()), plan::splitCodeAndName(node->Text()).second};
+    const int row = MSFlexGrid3->Row();
+    if (isStepRow(row)) {
+        QuotaStep &s = steps_[row - 1];
+        s.department = d;
+        s.post = {};
+        s.approverName.clear();
+        s.departmentGone = s.postGone = false;
+    } else {
+        inputDepartment_ = d;
+    }
+    paintSteps();
+    TreeView3->hide();
+}
+
+void frm额度计划信息::choosePost() {
+    const int i = List3->ListIndex();
+    if (i < 0 || i >= int(posts_.size()))
+        return;
+    const DepartmentPost &p = posts_[i];
+    const int row = MSFlexGrid3->Row();
+    if (isStepRow(row)) {
+        QuotaStep &s = steps_[row - 1];
+        s.post = p.post;
+        s.approverName = p.holderName;
+        s.postGone = false;
+    } else if (inputDepartment_) {
+        QuotaStep s;
+        s.department = *inputDepartment_;
+        s.post = p.post;
+        s.approverName = p.holderName;
+        steps_.push_back(s);
+        inputDepartment_.reset();
+    }
+    List3->hide();
+    paintSteps();
+    MSFlexGrid3->setRow(inputRow());
+    MSFlexGrid3->setCol(stepDepartment);
+    stepCellClicked();
+}
+
+void frm额度计划信息::Command17_Click() {
+    Command15->hide();
+    Command16->hide();
+    const int row = MSFlexGrid3->Row();
+    if (!isStepRow(row))
+        return;
+    if (msg(QStringLiteral("确认要删除") + MSFlexGrid3->TextMatrix(row, stepPost) + QLatin1Char(' ') +
+                MSFlexGrid3->TextMatrix(row, stepApprover) + QStringLiteral(" 这个审批环节?"),
+            dlg::vbYesNo) != dlg::vbYes)
+        return;
+    // The stored step goes with the next save, so that 取消 keeps it.
+    if (steps_[row - 1].id != 0)
+        removedSteps_.push_back(steps_[row - 1].id);
+    steps_.erase(steps_.begin() + (row - 1));
+    paintSteps();
+    MSFlexGrid3->setRow(std::min(row, inputRow()));
+    const bool step = isStepRow(MSFlexGrid3->Row());
+    for (QPushButton *b : {Command17, Command18, Command19})
+        b->setEnabled(step);
+}
+
+void frm额度计划信息::moveStep(int by) {
+    Command15->hide();
+    Command16->hide();
+    const int row = MSFlexGrid3->Row();
+    const int other = row + by;
+    if (!isStepRow(row) || !isStepRow(other))
+        return;
+    std::swap(steps_[row - 1], steps_[other - 1]);
+    paintSteps();
+    MSFlexGrid3->setRow(other);
+    stepCellClicked();
+}
+
+// ------------------------------------------------------------------ save
+
+std::optional<QString> frm额度计划信息::checkPanel() const {
+    if (Text4->text().trimmed().isEmpty())
+        return QStringLiteral("请输入额度计划名称");
+    if (!dates::parse(Text5->text()))
+        return QStringLiteral("开始日期非法");
+    if (!Text6->text().trimmed().isEmpty() && !dates::parse(Text6->text()))
+        return QStringLiteral("终止日期非法");
+    if (Text1[0]->text().trimmed().isEmpty() || !category_)
+        return QStringLiteral("请输入经费类别");
+    if (Text1[1]->text().trimmed().isEmpty() || !item_)
+        return QStringLiteral("请输入经费科目");
+    if (合计().isZero())
+        return QStringLiteral("请确定每个教职员工的报销额度");
+    if (steps_.empty())
+        return QStringLiteral("请确定报销审批环节");
+    for (const QuotaStep &s : steps_) {
+        if (!s.isComplete())
+            return QStringLiteral("审批环节数据不完整，请修改后再按[确定]按钮");
+    }
+    return std::nullopt;
+}
+
+void frm额度计划信息::Command8_Click() {
+    if (const std::optional<QString> why = checkPanel()) {
+        msg(*why);
+        return;
+    }
+    save();
+}
+
+void frm额度计划信息::save() {
+    QuotaPlanEdit e;
+    e.number = number_;
+    e.year = currentYear_;
+    e.name = Text4->text().trimmed();
+    e.start = *dates::parse(Text5->text());
+    e.end = dates::parse(Text6->text()).value_or(QDate());
+    e.categoryCode = category_->code;
+    e.itemCode = item_->code;
+    e.notes = Text3->toPlainText();
+    e.allowances = allowances_;
+    e.removedAllowances = removedAllowances_;
+    e.steps = steps_;
+    e.removedSteps = removedSteps_;
+    db::WriteResult r;
+    kit::Hourglass wait;
+    try {
+        r = saveQuotaPlan(db::Db::shared(), e, core::logon().LogonUserId);
+    } catch (const db::DbError &err) {
+        wait.restore();
+        core::showDescriptionError(err);
+        return;
+    }
+    wait.restore();
+    if (!r) {
+        tellNotDone(r, QStringLiteral("额度计划") + (number_.isEmpty() ? e.name : number_));
+        return;
+    }
+    afterSaved(r.value.toString());
+}
+
+// The panel stays open on the saved plan, its rows now with their keys.
+void frm额度计划信息::afterSaved(const QString &number) {
+    number_ = number;
+    Label1[13]->setText(number);
+    try {
+        员工额度列表(number);
+        审批路径列表(number);
+        获取额度计划();
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    showTotal();
+    const int row = listRowOf(number);
+    if (row > 0) {
+        selectListRow(row);
+        Command2->setEnabled(true);
+        Command2->setText(kModify);
+        Command3->setEnabled(true);
+        Command4->setEnabled(true);
+    }
+}
+
+void frm额度计划信息::tellNotDone(const db::WriteResult &r, const QString &what) {
+    if (r.kind == db::WriteResult::Kind::Refused) {
+        msg(r.reason);
+        return;
+    }
+    if (!r.reason.isEmpty())
+        msg(r.reason);
+    else
+        kit::tellChangedMeanwhile(what);
+    Picture2->hide();
+    try {
+        获取额度计划();
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+    }
+}
+
+// ----------------------------------------------------- delete and start
+
+void frm额度计划信息::Command3_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(plans_.size()))
+        return;
+    const QuotaPlanSummary p = plans_[row - 1];
+    if (msg(QStringLiteral("确认要删除") + p.name + QStringLiteral(" 报销额度计划?"), dlg::vbYesNo) != dlg::vbYes)
+        return;
+    db::WriteResult r;
+    try {
+        r = deleteQuotaPlan(db::Db::shared(), p.id);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    // A plan already deleted elsewhere is as good as deleted here.
+    if (!r && r.kind != db::WriteResult::Kind::Gone) {
+        tellNotDone(r, QStringLiteral("额度计划") + p.number);
+        return;
+    }
+    plans_.erase(plans_.begin() + (row - 1));
+    showPlans();
+    Picture2->hide();
+}
+
+void frm额度计划信息::Command4_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(plans_.size()))
+        return;
+    QuotaPlanSummary &p = plans_[row - 1];
+    if (msg(QStringLiteral("确认 ") + p.name + QStringLiteral(" 额度报销计划开始执行?"), dlg::vbYesNo) != dlg::vbYes)
+        return;
+    db::WriteResult r;
+    try {
+        r = startQuotaPlan(db::Db::shared(), p.id, core::logon().LogonUserId);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    if (!r) {
+        tellNotDone(r, QStringLiteral("额度计划") + p.number);
+        return;
+    }
+    p.started = true;
+    paintStarted(row);
+    Command2->setText(kView);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    Picture2->hide();
+}

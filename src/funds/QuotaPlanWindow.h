@@ -1,0 +1,180 @@
+// frm额度计划信息: menu 额度计划信息.
+#pragma once
+#include "funds/QuotaPlanData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/MonthView.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <optional>
+
+// The quota plans: a part of one fund category and funding item of the
+// year's started annual plan, shared out as personal allowances among
+// employees, with the approval steps of their reimbursements. The list shows
+// every plan (started ones coloured); the edit panel holds the header, the
+// allowances (tab "额度设置") and the steps (tab "审批环节设置"), and saves
+// all three at once. Removals in the panel reach the database only with the
+// save; 取消 leaves the stored plan as it was.
+class frm额度计划信息 : public Form {
+public:
+    frm额度计划信息();
+
+    enum : int { listNo = 0, listNumber, listName, listYear, listTotal, listNotes, listStart, listEnd, listId,
+                 listCols };
+    enum : int { allowNo = 0, allowEmployee, allowName, allowAmount, allowId, allowCols };
+    enum : int { stepNo = 0, stepDepartment, stepPost, stepApprover, stepId, stepCols };
+
+    // Main area.
+    QLabel *Label1[17] = {};
+    CheckBox *Check1;         // 显示当前已结束的计划
+    FlexGrid *MSFlexGrid1;    // the plan list
+    PictureBox *Picture1;     // button bar
+    QPushButton *Command1;    // 新增
+    QPushButton *Command2;    // 修改 / 查看详细
+    QPushButton *Command3;    // 删除
+    QPushButton *Command4;    // 计划执行
+    QPushButton *Command5;    // 退出
+    StatusBar *StatusBar1;
+
+    // Edit panel.
+    PictureBox *Picture2;
+    QLineEdit *Text4;         // name
+    QLineEdit *Text5;         // 报销开始日期
+    QLineEdit *Text6;         // 报销终止日期
+    QPushButton *Command13;   // calendar for Text5
+    QPushButton *Command14;   // calendar for Text6
+    QLineEdit *Text1[2] = {}; // category, item ("code name", read-only)
+    QPushButton *Command6;    // category tree
+    QPushButton *Command7;    // item list
+    QPlainTextEdit *Text3;    // notes
+    TreeView *TreeView1;
+    ListBox *List1;
+    MonthView *MonthView1;
+    TabStrip *TabStrip1;
+    QPushButton *Command8;    // 确定
+    QPushButton *Command9;    // 取消
+
+    // Tab 额度设置.
+    PictureBox *Picture3;
+    TreeView *TreeView2;
+    ListBox *List2;           // staff of the department, with check boxes
+    QPushButton *Command12[2] = {};  // 选择全部, 全部不选
+    QPushButton *Command10;   // ->添加
+    QPushButton *Command11;   // 移除<-
+    FlexGrid *MSFlexGrid2;
+    CheckBox *Check2;         // 额度全部相同
+    QLineEdit *Text2;         // floating amount box
+
+    // Tab 审批环节设置.
+    PictureBox *Picture4;
+    FlexGrid *MSFlexGrid3;
+    QPushButton *Command15;   // department picker
+    QPushButton *Command16;   // post picker
+    QPushButton *Command17;   // 删除
+    QPushButton *Command18;   // 向上
+    QPushButton *Command19;   // 向下
+    TreeView *TreeView3;
+    ListBox *List3;
+
+    // Window state, readable by tests.
+    const std::vector<funds::Allowance> &allowances() const { return allowances_; }
+    const std::vector<funds::QuotaStep> &steps() const { return steps_; }
+    bool isEditable() const { return editable_; }
+
+    void 获取额度计划();
+    void 获取年度预算计划经费类别(int year);
+    void 员工额度列表(const QString &number);
+    void 审批路径列表(const QString &number);
+    Money 合计() const;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Command15_Click();
+    void Command16_Click();
+    void Command17_Click();
+    void moveStep(int by);  // 向上 (-1), 向下 (+1)
+    void MSFlexGrid1_Click();
+    void MSFlexGrid2_Click();
+    void MSFlexGrid3_Click();
+    void Text2_Enter();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildMainArea();
+    void buildEditPanel();
+    void buildAllowancePage();
+    void buildStepPage();
+    void connectEvents();
+    void connectStepEvents();
+
+    void showPlans();
+    void paintStarted(int row);
+    int listRowOf(const QString &number) const;
+    void selectListRow(int row);
+    void showPanel();
+    void hideHeaderPickers();
+    void setEditable(bool on);
+    void openCalendar(QPushButton *button, QLineEdit *box);
+    void chooseCategory(Node *node);
+    void fillItems(const QString &categoryCode);
+    void showTab(int index);
+
+    void paintAllowances();
+    void showTotal();
+    bool hasEmployee(const QString &employeeId) const;
+
+    void paintSteps();
+    int inputRow() const { return int(steps_.size()) + 1; }
+    bool isStepRow(int row) const { return row >= 1 && row <= int(steps_.size()); }
+    void stepCellClicked();
+    void placePicker(QWidget *picker);
+    void chooseDepartment(Node *node);
+    void choosePost();
+
+    std::optional<QString> checkPanel() const;
+    void save();
+    void afterSaved(const QString &number);
+    // Tells the user why a write on a plan did not happen; reloads the list
+    // when another workstation changed the plan.
+    void tellNotDone(const db::WriteResult &r, const QString &what);
+
+    QDate today_;
+    int currentYear_ = 0;
+    std::vector<funds::QuotaPlanSummary> plans_;
+    QString budgetPlanNumber_;
+    std::vector<funds::CodeName> items_;
+    std::optional<funds::CodeName> category_;
+    std::optional<funds::CodeName> item_;
+    QString number_;  // the plan in the panel; empty for a new one
+    bool editable_ = false;
+    QLineEdit *calendarBox_ = nullptr;
+
+    std::vector<funds::CodeName> staff_;
+    std::vector<funds::Allowance> allowances_;
+    std::vector<qint64> removedAllowances_;
+    int highlighted_ = 0;
+
+    std::vector<funds::QuotaStep> steps_;
+    std::vector<qint64> removedSteps_;
+    std::optional<funds::CodeName> inputDepartment_;  // chosen on the input row, no post yet
+    std::vector<funds::DepartmentPost> posts_;
+};
