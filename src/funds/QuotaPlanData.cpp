@@ -1,6 +1,7 @@
 #include "funds/QuotaPlanData.h"
 
 #include "plan/AnnualPlanData.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSqlQuery>
@@ -44,9 +45,11 @@ bool budgetHasRow(const db::Db &db, int year, const QString &category, const QSt
     const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
     if (!annual || !annual->isStarted())
         return false;
-    return !db.scalar(QStringLiteral("SELECT ID FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
-                      {annual->number, category, item})
-                .isNull();
+    const QVariant line = db.scalar(
+        QStringLiteral("SELECT ID FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
+        {annual->number, category, item});
+    // Held until the commit, so that the line cannot go before the plan is stored.
+    return !line.isNull() && db::lockRow(db, QStringLiteral("预算详细"), QStringLiteral("ID"), line, db::Lock::Share);
 }
 
 bool postBelongsToDepartment(const db::Db &db, const QuotaStep &s) {
