@@ -9,6 +9,9 @@
 #include "platform/util/Money.h"
 
 #include <QDate>
+#include <algorithm>
+#include <string>
+#include <tuple>
 
 namespace admin::demo {
 
@@ -77,6 +80,83 @@ int insertSpecialFunds(const db::Db &db, const Calendar &c) {
         db.exec(u("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
                   "VALUES (?, ?, ?, ?, ?, ?)"),
                 {specialNumber(n), u(f.dept), u(f.post), f.start, QStringLiteral("1002"), f.start});
+        // A second handler post whose right has ended.
+        db.exec(u("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, 终止日期, CZYDH, UpdateDate) "
+                  "VALUES (?, '00501', '00501002', ?, ?, ?, ?)"),
+                {specialNumber(n), f.start, f.start.addMonths(2), QStringLiteral("1002"), f.start});
+        // Route: the head of research, then the head of finance.
+        int step = 0;
+        for (const auto &[dept, post, approver] : {std::tuple{"004", "004001", "王芳"}, std::tuple{"002", "002001", "王芳"}})
+            db.exec(u("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位, 审批人, CZYDH, UpdateDate) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {specialNumber(n), ++step, u(dept), u(post), u(approver), QStringLiteral("1002"), f.start});
+    }
+    return n;
+}
+
+// ------------------------------------------------------------ managed funds
+
+struct Member {
+    const char *id;
+    const char *name;
+    const char *duty;
+    const char *task;
+    bool leader;
+};
+
+struct ManagedFund {
+    const char *name;
+    const char *source;
+    const char *unit;
+    int total;
+    QDate start, end;
+    bool started;
+    std::vector<PlanLine> lines;
+    std::vector<Member> members;
+    std::vector<const char *> approvers;  // 工号 of members, in order
+};
+
+QString managedNumber(int n) { return QStringLiteral("DG-%1").arg(n, 6, 10, QLatin1Char('0')); }
+
+int insertManagedFunds(const db::Db &db, const Calendar &c) {
+    const Member yang{"1006", "杨磊", "组长", "总体协调", true};
+    const Member zhao{"1007", "赵敏", "成员", "经费管理", false};
+    const Member huang{"1008", "黄强", "成员", "设备采购", false};
+    const std::vector<ManagedFund> funds = {
+        {"校企联合实验室", "企业合作", "华信科技有限公司", 500000, c.lastYear(10, 1), {}, true,
+         {{"5010301", 350000}, {"5010203", 100000}, {"5010204", 50000}}, {yang, zhao, huang}, {"1006", "1007"}},
+        {"继续教育培训项目", "培训收入", "市人社局", 120000, QDate(c.year, 1, 15), {}, true,
+         {{"5010205", 80000}, {"5010202", 40000}}, {zhao, huang}, {"1007"}},
+        {"横向技术服务", "技术服务", "远航电子公司", 60000, c.date(4, 1), {}, false,  // not started
+         {{"5010203", 20000}, {"5010201", 40000}}, {huang, yang}, {"1008", "1006"}},
+        {"已结题合作项目", "企业合作", "东方机械厂", 80000, QDate(c.year - 2, 3, 1), c.lastYear(6, 30), true,  // ended
+         {{"5010301", 80000}}, {yang}, {"1006"}},
+    };
+    int n = 0;
+    for (const ManagedFund &f : funds) {
+        const QString number = managedNumber(++n);
+        db.exec(u("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行, 流水号, "
+                  "CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {number, u(f.name), u(f.source), yuan(f.total), u(f.unit), f.start, db::orNull(f.end),
+                 f.started ? QVariant(1) : QVariant(), n, f.started ? QVariant(u("1002")) : QVariant(),
+                 f.started ? QVariant(f.start.addDays(3)) : QVariant()});
+        for (const PlanLine &l : f.lines)
+            db.exec(u("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?)"),
+                    {number, u(l.subject), yuan(l.amount), QStringLiteral("1002"), f.start});
+        int seq = 0;
+        for (const Member &m : f.members)
+            db.exec(u("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, 负责人, CZYDH, "
+                      "UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {number, ++seq, u(m.id), u(m.name), u(m.duty), u(m.task), f.start, m.leader ? 1 : 0,
+                     QStringLiteral("1002"), f.start});
+        int step = 0;
+        for (const char *id : f.approvers) {
+            const auto m = std::find_if(f.members.begin(), f.members.end(),
+                                        [id](const Member &x) { return std::string(x.id) == id; });
+            db.exec(u("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名, CZYDH, UpdateDate) "
+                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number, ++step, u(id), u(m->name), QStringLiteral("1002"), f.start});
+        }
     }
     return n;
 }
@@ -211,6 +291,11 @@ int insertReceiptsAndAllocations(const db::Db &db, const Calendar &c) {
         {projectNumber(c, "-002"), {"5010203", 20000, c.date(2, 10)}},
     };
     insertReceipts(db, "KT课题到款记录", "课题编号", projects);
+    const std::vector<std::pair<QString, Receipt>> managed = {
+        {managedNumber(1), {"5010301", 200000, c.lastYear(11, 5)}},
+        {managedNumber(2), {"5010205", 60000, c.date(2, 20)}},
+    };
+    insertReceipts(db, "DG代管经费到款记录", "代管编号", managed);
 
     // Allocations of school funds (科研经费, travel and equipment) to projects.
     struct Allocation {
@@ -238,7 +323,7 @@ int insertReceiptsAndAllocations(const db::Db &db, const Calendar &c) {
                 {receiptNumber(n), u(a.subject), u(a.subjectName), yuan(a.amount), QStringLiteral("1003"),
                  a.date});
     }
-    return int(special.size() + projects.size()) + n;
+    return int(special.size() + projects.size() + managed.size()) + n;
 }
 
 // ------------------------------------------------------------ reimbursement forms
@@ -366,6 +451,7 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
 void fillFunds(const db::Db &db, QTextStream &out) {
     const Calendar c;
     const int specials = insertSpecialFunds(db, c);
+    const int managed = insertManagedFunds(db, c);
     const int projects = insertProjects(db, c);
     const int quotas = insertQuotas(db, c);
     const int receipts = insertReceiptsAndAllocations(db, c);
@@ -374,7 +460,7 @@ void fillFunds(const db::Db &db, QTextStream &out) {
     std::stable_sort(forms.begin(), forms.end(), [](const DemoForm &a, const DemoForm &b) { return a.date < b.date; });
     for (const DemoForm &f : forms)
         writer.write(f);
-    out << "经费：" << specials << " 个专项，" << projects << " 个课题，" << quotas << " 个额度计划，" << receipts
+    out << "经费：" << specials << " 个专项，" << managed << " 个代管经费，" << projects << " 个课题，" << quotas << " 个额度计划，" << receipts
         << " 笔到款和划拨，" << forms.size() << " 张报销单（各种状态）\n";
 }
 

@@ -1,0 +1,329 @@
+#include "funds/ManagedFundData.h"
+
+#include "funds/FundTables.h"
+#include "platform/util/Dates.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace funds::managed {
+
+namespace {
+
+std::function<void(const QString &)> &numberHook() {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+const QString kNotStarted = QStringLiteral("(执行 IS NULL OR 执行 <> 1)");
+
+const QString kFundColumns = QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
+                                            "FROM DG代管经费信息 ");
+
+Fund fundFrom(const QSqlQuery &q) {
+    Fund f;
+    f.id = q.value(0).toLongLong();
+    f.number = q.value(1).toString();
+    f.name = q.value(2).toString();
+    f.source = q.value(3).toString();
+    f.amount = Money::fromVariant(q.value(4));
+    f.unit = q.value(5).toString();
+    f.start = dates::dateFromDb(q.value(6));
+    f.end = dates::dateFromDb(q.value(7));
+    f.started = q.value(8).toInt() == 1;
+    return f;
+}
+
+// Why a write conditioned on the fund not being started changed nothing.
+db::WriteResult whyNotWritable(const db::Db &db, const QString &number) {
+    const int exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = ?"), {number}).toInt();
+    return exists > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+}
+
+// Takes the fund's row for the rest of the transaction, so that nothing is
+// written under a fund that is being deleted or started meanwhile. With
+// `mustBeOpen` the fund must not have started.
+db::WriteResult lockFund(const db::Db &db, const QString &number, bool mustBeOpen) {
+    const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管编号 = 代管编号 WHERE 代管编号 = ?%1")
+                                      .arg(mustBeOpen ? QStringLiteral(" AND ") + kNotStarted : QString()),
+                                  {number});
+    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, number);
+}
+
+QVariantList headerValues(const Fund &f) {
+    return {f.name, f.source, f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
+}
+
+db::WriteResult insertOnce(const db::Db &db, const Fund &f) {
+    db::Transaction tx(db);
+    const qint64 serial =
+        nextFreeSerial(db, QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber);
+    const QString number = fundNumber(serial);
+    if (numberHook())
+        numberHook()(number);
+    QVariantList values = headerValues(f);
+    values << number << serial;
+    db.exec(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
+                           "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            values);
+    tx.commit();
+    return db::WriteResult::done(number);
+}
+
+}  // namespace
+
+QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6, 10, QLatin1Char('0')); }
+
+void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
+
+QString Subject::text() const {
+    return code + QLatin1Char(' ') + name + (ended ? QStringLiteral(" (已终止)") : QString());
+}
+
+std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
+    QString sql = kFundColumns;
+    QVariantList params;
+    if (!withEnded) {
+        sql += QStringLiteral("WHERE 终止日期 IS NULL OR 终止日期 >= ? ");
+        params << today;
+    }
+    QSqlQuery q = db.exec(sql + QStringLiteral("ORDER BY 代管编号"), params);
+    std::vector<Fund> out;
+    while (q.next())
+        out.push_back(fundFrom(q));
+    return out;
+}
+
+std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE 代管编号 = ?"), {number});
+    if (!q.next())
+        return std::nullopt;
+    return fundFrom(q);
+}
+
+std::vector<Subject> allSubjects(const db::Db &db, const QDate &today) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 科目代号, 科目名称, CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? "
+                                         "THEN 1 ELSE 0 END FROM 财务科目 ORDER BY length(科目代号), 科目代号"),
+                          {today});
+    std::vector<Subject> out;
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1});
+    return out;
+}
+
+db::WriteResult insertFund(const db::Db &db, const Fund &f) {
+    return retryWhenNumberTaken(db, [&] { return insertOnce(db, f); });
+}
+
+db::WriteResult updateFund(const db::Db &db, const Fund &f) {
+    QVariantList values = headerValues(f);
+    values << f.number;
+    const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, "
+                                                 "终止日期 = ?, 说明 = ?, 代管经费 = ? WHERE 代管编号 = ? AND ") +
+                                      kNotStarted,
+                                  values);
+    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, f.number);
+}
+
+db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
+    const QDateTime now = serverNow(db);
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE DG代管经费信息 SET 执行 = 1, CZYDH = ?, UpdateDate = ? WHERE ID = ? AND ") + kNotStarted,
+        {userId, now, id});
+    if (n == 1)
+        return db::WriteResult::done();
+    const int exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费信息 WHERE ID = ?"), {id}).toInt();
+    return exists > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+}
+
+db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
+    db::Transaction tx(db);
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE DG代管经费信息 SET 代管编号 = 代管编号 WHERE ID = ? AND 代管编号 = ? AND ") + kNotStarted,
+        {id, number});
+    if (n != 1)
+        return whyNotWritable(db, number);
+    if (isBookedOn(db, QStringLiteral("DG代管经费到款记录"), QStringLiteral("代管编号"), QStringLiteral("代管经费"), number))
+        return db::WriteResult::refused(QStringLiteral("该代管经费已有到款记录或报销记录，不能删除"));
+    db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE 代管编号 = ?"), {number});
+    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE 代管编号 = ?"), {number});
+    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE 代管经费编号 = ?"), {number});
+    db.exec(QStringLiteral("DELETE FROM DG代管经费信息 WHERE ID = ?"), {id});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+// ---------------------------------------------------------------- plan
+
+std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT l.ID, l.经费代号, s.科目名称, l.经费 FROM DG代管经费计划 l "
+                                         "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.代管编号 = ? "
+                                         "ORDER BY length(l.经费代号), l.经费代号"),
+                          {number});
+    std::vector<PlanLine> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       Money::fromVariant(q.value(3))});
+    return out;
+}
+
+db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &line, const QString &userId) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, true); !r)
+        return r;
+    const QVariant stored = line.id ? db.scalar(QStringLiteral("SELECT 经费代号 FROM DG代管经费计划 WHERE ID = ?"), {line.id})
+                                    : QVariant();
+    if (line.id && stored.isNull())
+        return db::WriteResult::changedMeanwhile();
+    // An ended subject may stay on a line that has it; it is never taken anew.
+    if (stored.toString() != line.subjectCode) {
+        const QVariant ended = db.scalar(
+            QStringLiteral("SELECT CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END FROM 财务科目 "
+                           "WHERE 科目代号 = ?"),
+            {QDate::currentDate(), line.subjectCode});
+        if (ended.isNull())
+            return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
+        if (ended.toInt() == 1)
+            return db::WriteResult::refused(QStringLiteral("不能选择已经终止的科目"));
+    }
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = ? AND 经费代号 = ? AND ID <> ?"),
+                  {number, line.subjectCode, line.id})
+            .toInt() > 0)
+        return db::WriteResult::refused(QStringLiteral("财务科目重复，请核对！"));
+    const QDateTime now = serverNow(db);
+    qint64 id = line.id;
+    if (id) {
+        db.exec(QStringLiteral("UPDATE DG代管经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? "
+                               "WHERE ID = ? AND 代管编号 = ?"),
+                {line.subjectCode, QVariant::fromValue(line.amount), userId, now, id, number});
+    } else {
+        id = db.insertReturningId(QStringLiteral("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费, CZYDH, UpdateDate) "
+                                                 "VALUES (?, ?, ?, ?, ?)"),
+                                  {number, line.subjectCode, QVariant::fromValue(line.amount), userId, now});
+    }
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult deletePlanLine(const db::Db &db, const QString &number, qint64 id) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, true); !r)
+        return r;
+    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ? AND 代管编号 = ?"), {id, number});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+// ---------------------------------------------------------------- members
+
+std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人 FROM DG小组成员 "
+                                         "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID"),
+                          {number});
+    std::vector<Member> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                       q.value(4).toString(), q.value(5).toInt() != 0});
+    return out;
+}
+
+db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &m, int position,
+                           const QString &userId) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, false); !r)
+        return r;
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = ? AND 工号 = ? AND 退出日期 IS NULL "
+                                 "AND ID <> ?"),
+                  {number, m.employeeId, m.id})
+            .toInt() > 0)
+        return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + m.name + QStringLiteral(" 已经在组成员内了"));
+    if (m.leader)
+        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id});
+    const QDateTime now = serverNow(db);
+    qint64 id = m.id;
+    if (id) {
+        if (db.execAffected(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, "
+                                           "CZYDH = ?, UpdateDate = ? WHERE ID = ? AND 代管经费编号 = ?"),
+                            {m.employeeId, m.name, m.leader ? 1 : 0, m.duty, m.task, userId, now, id, number}) != 1)
+            return db::WriteResult::changedMeanwhile();
+    } else {
+        id = db.insertReturningId(QStringLiteral("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, "
+                                                 "负责人, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  {number, position, m.employeeId, m.name, m.duty, m.task, now.date(), m.leader ? 1 : 0,
+                                   userId, now});
+    }
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult setLeader(const db::Db &db, const QString &number, qint64 memberId, bool leader) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, false); !r)
+        return r;
+    if (leader)
+        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, memberId});
+    if (db.execAffected(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ? AND 代管经费编号 = ?"),
+                        {leader ? 1 : 0, memberId, number}) != 1)
+        return db::WriteResult::changedMeanwhile();
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult deleteMember(const db::Db &db, const QString &number, qint64 id) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, false); !r)
+        return r;
+    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ? AND 代管经费编号 = ?"), {id, number});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+// ---------------------------------------------------------------- approvers
+
+std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
+                                         "ORDER BY 序, ID"),
+                          {number});
+    std::vector<Approver> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return out;
+}
+
+db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &approvers,
+                              const std::vector<qint64> &removed, const QString &userId) {
+    db::Transaction tx(db);
+    if (db::WriteResult r = lockFund(db, number, false); !r)
+        return r;
+    for (qint64 id : removed)
+        db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ? AND 代管编号 = ?"), {id, number});
+    const QDateTime now = serverNow(db);
+    QSet<qint64> written;
+    int step = 0;
+    for (const Approver &a : approvers) {
+        ++step;
+        if (a.id) {
+            if (db.execAffected(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ?, 工号 = ?, 姓名 = ?, CZYDH = ?, "
+                                               "UpdateDate = ? WHERE ID = ? AND 代管编号 = ?"),
+                                {step, a.employeeId, a.name, userId, now, a.id, number}) != 1)
+                return db::WriteResult::changedMeanwhile();
+            written.insert(a.id);
+        } else {
+            written.insert(db.insertReturningId(
+                QStringLiteral("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名, CZYDH, UpdateDate) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {number, step, a.employeeId, a.name, userId, now}));
+        }
+    }
+    for (const QSqlRecord &rec : db.rows(QStringLiteral("SELECT ID FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
+                                                        "ORDER BY 序, ID"),
+                                         {number})) {
+        const qint64 id = rec.value(0).toLongLong();
+        if (!written.contains(id))
+            db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {++step, id});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace funds::managed

@@ -1,0 +1,105 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Managed funds (DG代管经费信息) with their plan lines, group members and
+// approvers, as the managed fund window reads and writes them. Plan lines,
+// members and approvers are written one action at a time, each under the
+// fund's row: a started fund's header and plan are refused, its members,
+// leader and approvers stay writable.
+namespace funds::managed {
+
+// "DG-" followed by the running number, at least six digits.
+QString fundNumber(qint64 serial);
+
+struct Fund {
+    qint64 id = 0;
+    QString number;  // 代管编号
+    QString name;    // 代管名称
+    QString source;  // 经费来源; stored as typed, empty included
+    Money amount;    // 代管经费
+    QString unit;    // 说明: the cooperating unit; empty is stored as NULL
+    QDate start, end;
+    bool started = false;  // 执行 = 1
+};
+
+struct PlanLine {
+    qint64 id = 0;
+    QString subjectCode;
+    QString subjectName;
+    Money amount;
+};
+
+struct Member {
+    qint64 id = 0;
+    QString employeeId;  // 工号
+    QString name;        // 姓名
+    QString duty;        // 职务
+    QString task;        // 主要任务
+    bool leader = false; // 负责人 = 1
+};
+
+struct Approver {
+    qint64 id = 0;
+    QString employeeId;
+    QString name;
+};
+
+// A finance subject of the plan's picker; ended by its 终止日期.
+struct Subject {
+    QString code;
+    QString name;
+    bool ended = false;
+    QString text() const;  // "code name", with " (已终止)" for an ended subject
+};
+
+// Funds not ended before `today` (or all), by number.
+std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
+std::optional<Fund> loadFund(const db::Db &db, const QString &number);
+std::vector<Subject> allSubjects(const db::Db &db, const QDate &today);
+
+// Stores a new fund under the next free number (the result's value).
+db::WriteResult insertFund(const db::Db &db, const Fund &f);
+// Writes the header of a fund that has not started.
+db::WriteResult updateFund(const db::Db &db, const Fund &f);
+db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId);
+// Deletes a fund that has not started and has nothing booked on it, with
+// its plan, members and approvers.
+db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number);
+
+std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
+// Inserts or updates one line (the new line's ID is the result's value).
+// Refused when the fund has started, the subject is missing or ended (for a
+// new subject), or another line of the fund has the subject.
+db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &line, const QString &userId);
+db::WriteResult deletePlanLine(const db::Db &db, const QString &number, qint64 id);
+
+std::vector<Member> loadMembers(const db::Db &db, const QString &number);
+// Inserts (at `position`) or updates one member. Refused when the employee
+// is in another row of the group. A member saved as the leader takes the
+// mark from the one who had it.
+db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &m, int position,
+                           const QString &userId);
+// Makes the stored member the leader (every other member loses the mark),
+// or takes the mark away.
+db::WriteResult setLeader(const db::Db &db, const QString &number, qint64 memberId, bool leader);
+db::WriteResult deleteMember(const db::Db &db, const QString &number, qint64 id);
+
+std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
+// Deletes the removed approvers and writes the rest with 序 = 1..n in order;
+// approvers another workstation added meanwhile follow them.
+db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &approvers,
+                              const std::vector<qint64> &removed, const QString &userId);
+
+// Called with the candidate number just before a new fund is inserted; tests
+// use it to let another workstation take the number first.
+void setBeforeNumberInsertHook(std::function<void(const QString &)> hook);
+
+}  // namespace funds::managed

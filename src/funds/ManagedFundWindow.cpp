@@ -1,0 +1,1170 @@
+#include "funds/ManagedFundWindow.h"
+
+#include "core/FormKit.h"
+#include "core/KeyFilters.h"
+#include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
+#include "funds/DepartmentPosts.h"
+#include "funds/FundListFrame.h"
+#include "masterdata/DepartmentTree.h"
+#include "plan/AnnualPlanData.h"
+#include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+#include <QMdiSubWindow>
+#include <QStyle>
+
+namespace mg = funds::managed;
+using dlg::MsgBox;
+
+namespace {
+
+constexpr int kPanelWidth = 12315;
+constexpr int kPanelHeight = 8835;
+constexpr int kAreaWidth = 11835;
+constexpr int kAreaHeight = 5700;
+constexpr OleColorValue kChosenTab = 0x0080FF80;
+constexpr OleColorValue kOtherTab = 0x00FFFF80;
+const QString kLeaderMark = QStringLiteral("★");
+const QString kNoLeaderMark = QStringLiteral("☆");
+
+bool ask(const QString &question) { return MsgBox(question, dlg::vbYesNo) == dlg::vbYes; }
+
+void paintLabel(QLabel *l, OleColorValue colour) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, OleColor(colour));
+    l->setPalette(p);
+}
+
+QPushButton *dropButton(QWidget *parent) {
+    QPushButton *b = kit::button(parent, QStringLiteral("▼"), 0, 0, 255, 255);
+    b->hide();
+    return b;
+}
+
+QLineEdit *cellEditor(QWidget *parent) {
+    auto *e = new QLineEdit(parent);
+    e->setFrame(false);
+    e->setStyleSheet(QStringLiteral("background: rgb(255, 255, 192);"));
+    e->hide();
+    return e;
+}
+
+}  // namespace
+
+frm代管经费信息::frm代管经费信息() {
+    setCaption(QStringLiteral("代管经费信息"));
+    buildList();
+    buildPanel();
+    buildPlanArea();
+    buildMemberArea();
+    buildApproverArea();
+    connectEvents();
+    resize(tw(15000), tw(10500));
+}
+
+// ---------------------------------------------------------------- building
+
+void frm代管经费信息::buildList() {
+    const funds::ListFrame f = funds::listFrame(
+        this, QStringLiteral("代管经费列表"),
+        QStringLiteral("<序 |<经费编号         |<经费名称                      |经费来源           |>金额              "
+                       "|<协作单位                                                      |<开始日期          "
+                       "|<终止日期         |"),
+        colId);
+    Label1[0] = f.heading;
+    Check1 = f.showEnded;
+    MSFlexGrid1 = f.grid;
+    StatusBar1 = f.status;
+    Picture1 = f.bar;
+    Command1 = f.add;
+    Command2 = f.open;
+    Command3 = f.remove;
+    Command4 = f.start;
+    Command5 = f.quit;
+}
+
+void frm代管经费信息::buildPanel() {
+    Picture2 = new PictureBox(this);
+    Picture2->setBorderStyle(1);
+    Picture2->setBackColor(vbButtonFace);
+    placeTw(Picture2, 0, 0, kPanelWidth, kPanelHeight);
+    Label1[1] = funds::heading(Picture2, QStringLiteral("代管经费详细信息"), 240, 120, 3000, 330);
+
+    kit::label(Picture2, QStringLiteral("代管经费编号"), 240, 630, 1200, 300);
+    Text1 = kit::textBox(Picture2, 1500, 600, 2600, 330);
+    Text1->setReadOnly(true);
+    kit::label(Picture2, QStringLiteral("代管经费名称"), 4300, 630, 1200, 300);
+    Text2 = kit::textBox(Picture2, 5500, 600, 6575, 330);
+    kit::label(Picture2, QStringLiteral("代管经费来源"), 240, 1080, 1200, 300);
+    Text3 = kit::textBox(Picture2, 1500, 1050, 2600, 330);
+    kit::label(Picture2, QStringLiteral("开始日期"), 4300, 1080, 1200, 300);
+    Text4 = kit::textBox(Picture2, 5500, 1050, 1600, 330);
+    Command18[0] = kit::button(Picture2, QStringLiteral("…"), 7130, 1087, 255, 255);
+    kit::label(Picture2, QStringLiteral("结束日期"), 7600, 1080, 900, 300);
+    Text5 = kit::textBox(Picture2, 8560, 1050, 1600, 330);
+    Command18[1] = kit::button(Picture2, QStringLiteral("…"), 10190, 1087, 255, 255);
+    kit::label(Picture2, QStringLiteral("协作单位"), 240, 1530, 1200, 300);
+    Text6 = kit::textBox(Picture2, 1500, 1500, 5600, 330);
+    kit::label(Picture2, QStringLiteral("经费额度"), 7600, 1530, 900, 300);
+    Text7 = kit::textBox(Picture2, 8560, 1500, 2400, 330);
+    Text7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    kit::label(Picture2, QStringLiteral("元"), 11020, 1530, 300, 300);
+
+    const char *tabs[] = {"经费计划", "组员信息", "审批环节"};
+    for (int i = 0; i < 3; ++i) {
+        Label2[i] = kit::label(Picture2, QString::fromUtf8(tabs[i]), 240 + i * 1500, 2010, 1440, 330);
+        Label2[i]->setAlignment(Qt::AlignCenter);
+        Label2[i]->setFrameShape(QFrame::Box);
+        Label2[i]->setAutoFillBackground(true);
+        Picture4[i] = new PictureBox(Picture2);
+        Picture4[i]->setBorderStyle(1);
+        Picture4[i]->setBackColor(vbWindowBackground);
+        placeTw(Picture4[i], 240, 2370, kAreaWidth, kAreaHeight);
+    }
+    Label1[2] = kit::label(Picture2, QStringLiteral("执行之中"), 240, 8280, 1500, 330);
+    QFont rf = Label1[2]->font();
+    rf.setPointSize(12);
+    Label1[2]->setFont(rf);
+    Label1[2]->setStyleSheet(QStringLiteral("color: red;"));
+    Label1[2]->hide();
+    Command6 = kit::button(Picture2, QStringLiteral("确定"), 9660, 8250, 1125, 375);
+    Command7 = kit::button(Picture2, QStringLiteral("取消"), 10905, 8250, 1125, 375);
+    MonthView1 = new MonthView(Picture2);
+    placeTw(MonthView1, 4000, 1380, 3900, 2700);
+    MonthView1->hide();
+    for (QPushButton *b : Command18)
+        b->hide();
+    Picture2->hide();
+}
+
+void frm代管经费信息::buildPlanArea() {
+    QWidget *area = Picture4[0];
+    MSFlexGrid2 = new FlexGrid(area);
+    MSFlexGrid2->setFormatString(QStringLiteral("序  |<财务科目                                  |>金额               |"));
+    placeTw(MSFlexGrid2, 120, 120, 8000, 5400);
+    Text8 = cellEditor(area);
+    Command20 = dropButton(area);
+    List1 = new ListBox(area);
+    placeTw(List1, 120, 0, 5000, 2800);
+    List1->hide();
+    Command8 = kit::button(area, QStringLiteral("新增"), 8400, 120, 1125, 375);
+    Command9 = kit::button(area, QStringLiteral("保存"), 8400, 600, 1125, 375);
+    Command10 = kit::button(area, QStringLiteral("删除"), 8400, 1080, 1125, 375);
+    Label1[11] = kit::label(area, QStringLiteral("合计:0.00元"), 8400, 5100, 3300, 300);
+}
+
+void frm代管经费信息::buildMemberArea() {
+    QWidget *area = Picture4[1];
+    MSFlexGrid3 = new FlexGrid(area);
+    MSFlexGrid3->setFormatString(QStringLiteral(
+        "序 |<工号       |<姓名                |^组长|<职务                              |<主要任务                    "
+        "                             |"));
+    placeTw(MSFlexGrid3, 120, 120, 10000, 5400);
+    Text9 = cellEditor(area);
+    Command19 = dropButton(area);
+    TreeView1 = new TreeView(area);
+    TreeView1->setImages({style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)});
+    placeTw(TreeView1, 120, 0, 3800, 3200);
+    TreeView1->hide();
+    Command13 = kit::button(area, QStringLiteral("新增"), 10350, 120, 1125, 375);
+    Command12 = kit::button(area, QStringLiteral("保存"), 10350, 600, 1125, 375);
+    Command11 = kit::button(area, QStringLiteral("删除"), 10350, 1080, 1125, 375);
+}
+
+void frm代管经费信息::buildApproverArea() {
+    QWidget *area = Picture4[2];
+    MSFlexGrid4 = new FlexGrid(area);
+    MSFlexGrid4->setFormatString(QStringLiteral(
+        "序 |<工号                                          |<姓名                                |"));
+    placeTw(MSFlexGrid4, 120, 120, 7200, 5400);
+    Command21 = dropButton(area);
+    List2 = new ListBox(area);
+    placeTw(List2, 120, 0, 3500, 2800);
+    List2->hide();
+    Command14 = kit::button(area, QStringLiteral("新增"), 7560, 120, 1125, 375);
+    Command15 = kit::button(area, QStringLiteral("保存"), 7560, 600, 1125, 375);
+    Command16 = kit::button(area, QStringLiteral("删除"), 7560, 1080, 1125, 375);
+    Command17[0] = kit::button(area, QStringLiteral("↑"), 7560, 1560, 1125, 375);
+    Command17[1] = kit::button(area, QStringLiteral("↓"), 7560, 2040, 1125, 375);
+}
+
+void frm代管经费信息::connectEvents() {
+    const auto on = [this](QPushButton *b, auto handler) { QObject::connect(b, &QPushButton::clicked, this, handler); };
+    on(Command1, [this] { Command1_Click(); });
+    on(Command2, [this] { Command2_Click(); });
+    on(Command3, [this] { Command3_Click(); });
+    on(Command4, [this] { Command4_Click(); });
+    on(Command5, [this] { Command5_Click(); });
+    on(Command6, [this] { Command6_Click(); });
+    on(Command7, [this] { Command7_Click(); });
+    on(Command8, [this] { Command8_Click(); });
+    on(Command9, [this] { Command9_Click(); });
+    on(Command10, [this] { Command10_Click(); });
+    on(Command11, [this] { Command11_Click(); });
+    on(Command12, [this] { Command12_Click(); });
+    on(Command13, [this] { Command13_Click(); });
+    on(Command14, [this] { Command14_Click(); });
+    on(Command15, [this] { Command15_Click(); });
+    on(Command16, [this] { Command16_Click(); });
+    on(Command19, [this] { Command19_Click(); });
+    on(Command20, [this] { Command20_Click(); });
+    on(Command21, [this] { Command21_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        on(Command17[i], [this, i] { Command17_Click(i); });
+        on(Command18[i], [this, i] { Command18_Click(i); });
+    }
+    for (int i = 0; i < 3; ++i)
+        events::onClick(Label2[i], [this, i] { Label2_Click(i); });
+    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
+    QObject::connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
+    QObject::connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { MSFlexGrid4_Click(); });
+    QObject::connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
+    QObject::connect(List2, &ListBox::Click, this, [this] { List2_Click(); });
+    QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
+    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
+    QObject::connect(Check1, &QCheckBox::toggled, this, [this](bool on) { 代管经费列表(on); });
+    core::installDecimalKeyFilter(Text7);
+    events::onKeyPress(Text8, [this](int &k) { Text8_KeyPress(k); });
+    events::onKeyPress(Text9, [this](int &k) { Text9_KeyPress(k); });
+    // What is typed over a cell goes into the row at once.
+    QObject::connect(Text8, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int r = MSFlexGrid2->Row();
+        if (MSFlexGrid2->Col() == planAmount && r >= 1 && r <= int(plan_.size())) {
+            plan_[size_t(r - 1)].amountText = t;
+            MSFlexGrid2->setTextMatrix(r, planAmount, t);
+        }
+    });
+    QObject::connect(Text9, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int r = MSFlexGrid3->Row();
+        if (r < 1 || r > int(members_.size()))
+            return;
+        mg::Member &m = members_[size_t(r - 1)];
+        (MSFlexGrid3->Col() == memDuty ? m.duty : m.task) = t;
+        MSFlexGrid3->setTextMatrix(r, MSFlexGrid3->Col(), t);
+    });
+    // A date button shows while its box has the focus.
+    const auto focusShows = [this](QLineEdit *box, int button) {
+        events::onGotFocus(box, [this, button] {
+            MonthView1->hide();
+            for (int i = 0; i < 2; ++i)
+                Command18[i]->setVisible(i == button && !started_);
+        });
+    };
+    focusShows(Text4, 0);
+    focusShows(Text5, 1);
+    for (QLineEdit *box : {Text1, Text2, Text3, Text6, Text7})
+        focusShows(box, -1);
+}
+
+// ---------------------------------------------------------------- window
+
+void frm代管经费信息::Form_Load() {
+    core::showLogonInStatusBar(StatusBar1);
+    for (int c = 0; c < planId; ++c)
+        MSFlexGrid2->setFixedAlignment(c, flexAlignCenterCenter);
+    MSFlexGrid2->setColWidth(planId, 0);
+    for (int c = 0; c < memId; ++c)
+        MSFlexGrid3->setFixedAlignment(c, flexAlignCenterCenter);
+    MSFlexGrid3->setColWidth(memId, 0);
+    for (int c = 0; c < appId; ++c)
+        MSFlexGrid4->setFixedAlignment(c, flexAlignCenterCenter);
+    MSFlexGrid4->setColWidth(appId, 0);
+    for (FlexGrid *g : {MSFlexGrid2, MSFlexGrid3, MSFlexGrid4})
+        g->setRows(1);
+    代管经费列表(false);
+    subjects_ = mg::allSubjects(db::Db::shared(), QDate::currentDate());
+    for (const mg::Subject &s : subjects_)
+        List1->AddItem(s.text());
+    masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
+    if (TreeView1->Nodes().Count() > 0)
+        TreeView1->Nodes().Item(1)->setExpanded(true);
+    Form_Resize();
+}
+
+void frm代管经费信息::Form_Activate() {
+    if (QMdiSubWindow *sub = subWindow())
+        sub->showMaximized();
+}
+
+void frm代管经费信息::Form_Resize() {
+    funds::layoutListFrame(this, StatusBar1, Picture1, MSFlexGrid1, colUnit, colId, Picture2, 30);
+}
+
+// ---------------------------------------------------------------- list
+
+void frm代管经费信息::代管经费列表(bool all) {
+    funds_ = mg::listFunds(db::Db::shared(), QDate::currentDate(), all);
+    MSFlexGrid1->setRedraw(false);
+    MSFlexGrid1->setRows(1);
+    for (size_t i = 0; i < funds_.size(); ++i) {
+        MSFlexGrid1->AddItem(QString());
+        paintListRow(int(i) + 1);
+    }
+    MSFlexGrid1->setRedraw(true);
+    setListButtons(false);
+}
+
+void frm代管经费信息::paintListRow(int row) {
+    const mg::Fund &f = funds_[size_t(row - 1)];
+    const QStringList cells{QString::number(row), f.number, f.name, f.source, f.amount.toPlain(), f.unit,
+                            dates::show(f.start), dates::show(f.end), QString::number(f.id)};
+    for (int c = 0; c < listColumns; ++c)
+        MSFlexGrid1->setTextMatrix(row, c, cells[c]);
+    MSFlexGrid1->setRowData(row, f.started ? 1 : 0);
+    const OleColorValue back = f.started ? OleColorValue(vbButtonFace)
+                                         : (row % 2 == 0 ? kEvenRowColour : OleColorValue(vbWindowBackground));
+    kit::paintRow(MSFlexGrid1, row, colNumber, back, vbWindowText);
+}
+
+void frm代管经费信息::appendListRow(const mg::Fund &f) {
+    funds_.push_back(f);
+    MSFlexGrid1->AddItem(QString());
+    paintListRow(int(funds_.size()));
+}
+
+void frm代管经费信息::setListButtons(bool enabled) {
+    const int row = MSFlexGrid1->Row();
+    const bool chosen = enabled && row >= 1 && row <= int(funds_.size());
+    const bool started = chosen && funds_[size_t(row - 1)].started;
+    Command2->setEnabled(chosen);
+    Command2->setText(chosen && !started ? QStringLiteral("修改") : QStringLiteral("查看详细"));
+    Command3->setEnabled(chosen && !started);
+    Command4->setEnabled(chosen && !started);
+}
+
+void frm代管经费信息::chooseListRow(int row) {
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(colNumber);
+    MSFlexGrid1_Click();
+}
+
+void frm代管经费信息::MSFlexGrid1_Click() {
+    if (Picture2->isVisible() && !数据核对())
+        return;
+    setListButtons(false);
+    Picture2->hide();
+    mode_ = Mode::Closed;
+    if (MSFlexGrid1->Rows() <= 1)
+        return;
+    setListButtons(true);
+}
+
+void frm代管经费信息::Command3_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(funds_.size()))
+        return;
+    const mg::Fund f = funds_[size_t(row - 1)];
+    if (!ask(QStringLiteral("确认要删除") + f.name + QStringLiteral(" 代管经费计划?")))
+        return;
+    const db::WriteResult r = mg::deleteFund(db::Db::shared(), f.id, f.number);
+    if (!kit::tellResult(r, QStringLiteral("代管经费“%1”").arg(f.number))) {
+        if (kit::isConflict(r))
+            代管经费列表(Check1->isChecked());
+        return;
+    }
+    funds_.erase(funds_.begin() + (row - 1));
+    MSFlexGrid1->RemoveItem(row);
+    for (int r2 = 1; r2 < MSFlexGrid1->Rows(); ++r2)
+        MSFlexGrid1->setTextMatrix(r2, colNo, QString::number(r2));
+    setListButtons(false);
+}
+
+void frm代管经费信息::Command4_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(funds_.size()))
+        return;
+    mg::Fund &f = funds_[size_t(row - 1)];
+    if (!ask(QStringLiteral("确认 ") + f.name + QStringLiteral(" 代管经费计划开始执行?")))
+        return;
+    const db::WriteResult r = mg::startFund(db::Db::shared(), f.id, core::logon().LogonUserId);
+    if (!kit::tellResult(r, QStringLiteral("代管经费“%1”").arg(f.number))) {
+        if (kit::isConflict(r))
+            代管经费列表(Check1->isChecked());
+        return;
+    }
+    f.started = true;
+    paintListRow(row);
+    Command2->setText(QStringLiteral("查看详细"));
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- panel
+
+void frm代管经费信息::selectSection(int index) {
+    section_ = index;
+    for (int i = 0; i < 3; ++i) {
+        paintLabel(Label2[i], i == index ? kChosenTab : kOtherTab);
+        Picture4[i]->setVisible(i == index);
+    }
+    Picture4[index]->raise();
+}
+
+void frm代管经费信息::hideAreaEditors() {
+    for (QWidget *w : {static_cast<QWidget *>(Text8), static_cast<QWidget *>(Command20),
+                       static_cast<QWidget *>(List1), static_cast<QWidget *>(Text9),
+                       static_cast<QWidget *>(Command19), static_cast<QWidget *>(TreeView1),
+                       static_cast<QWidget *>(Command21), static_cast<QWidget *>(List2)})
+        w->hide();
+    for (QPushButton *b : {Command9, Command10, Command12, Command11, Command15, Command16, Command17[0], Command17[1]})
+        b->setEnabled(false);
+}
+
+void frm代管经费信息::resetAreas() {
+    plan_.clear();
+    members_.clear();
+    approvers_.clear();
+    approverMember_.clear();
+    planTotal_ = Money();
+    paintPlan();
+    showPlanTotal();
+    paintMembers();
+    paintApprovers();
+}
+
+void frm代管经费信息::Command1_Click() {
+    selectSection(0);
+    Text1->setText(kNewNumber);
+    for (QLineEdit *b : {Text2, Text3, Text4, Text5, Text6})
+        b->clear();
+    Text7->setText(QStringLiteral("0"));
+    for (QPushButton *b : Command18)
+        b->hide();
+    MonthView1->hide();
+    started_ = false;
+    Label1[2]->hide();
+    Command6->show();
+    for (PictureBox *a : Picture4)
+        a->setEnabled(false);
+    hideAreaEditors();
+    resetAreas();
+    mode_ = Mode::Add;
+    openRow_ = 0;
+    Picture2->show();
+    Picture2->raise();
+    Text2->setFocus();
+}
+
+void frm代管经费信息::Command2_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || row > int(funds_.size()))
+        return;
+    const mg::Fund &f = funds_[size_t(row - 1)];
+    selectSection(0);
+    for (QPushButton *b : Command18)
+        b->hide();
+    MonthView1->hide();
+    hideAreaEditors();
+    Text1->setText(f.number);
+    Text2->setText(f.name);
+    Text3->setText(f.source);
+    Text4->setText(dates::show(f.start));
+    Text5->setText(dates::show(f.end));
+    Text6->setText(f.unit);
+    Text7->setText(f.amount.toPlain());
+    started_ = f.started;
+    Label1[2]->setVisible(started_);
+    Command6->setVisible(!started_);
+    mode_ = Mode::Edit;
+    openRow_ = row;
+    for (PictureBox *a : Picture4)
+        a->setEnabled(true);
+    经费计划列表(f.number);
+    小组成员列表(f.number);
+    审批环节列表(f.number);
+    refreshMemberList();
+    markApprovers(false);
+    Picture2->show();
+    Picture2->raise();
+}
+
+bool frm代管经费信息::readHeader(mg::Fund &f) {
+    const auto refuse = [](const char *message) {
+        MsgBox(QString::fromUtf8(message));
+        return false;
+    };
+    if (Text2->text().trimmed().isEmpty())
+        return refuse("请输入代管经费名称");
+    const std::optional<QDate> start = dates::parse(Text4->text());
+    if (!start)
+        return refuse("开始日期非法");
+    const std::optional<QDate> end = dates::parse(Text5->text());
+    if (!Text5->text().isEmpty() && !end)
+        return refuse("结束日期非法");
+    const std::optional<Money> amount = plan::parsePlanAmount(Text7->text());
+    if (!amount || amount->isZero())
+        return refuse("请输入经费金额");
+    f.name = Text2->text();
+    f.source = Text3->text();
+    f.start = *start;
+    f.end = end.value_or(QDate());
+    f.unit = Text6->text();
+    f.amount = *amount;
+    return true;
+}
+
+void frm代管经费信息::Command6_Click() {
+    if (mode_ == Mode::Add) {
+        if (AddNew()) {
+            for (PictureBox *a : Picture4)
+                a->setEnabled(true);
+            mode_ = Mode::Edit;
+        }
+    } else if (mode_ == Mode::Edit) {
+        Update();
+    }
+}
+
+bool frm代管经费信息::AddNew() {
+    mg::Fund f;
+    if (!readHeader(f))
+        return false;
+    const db::WriteResult r = mg::insertFund(db::Db::shared(), f);
+    if (!kit::tellResult(r, QStringLiteral("新代管经费")))
+        return false;
+    const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), r.value.toString());
+    if (!stored)
+        return false;
+    Text1->setText(stored->number);
+    appendListRow(*stored);
+    openRow_ = int(funds_.size());
+    MSFlexGrid1->setRow(openRow_);
+    return true;
+}
+
+void frm代管经费信息::Update() {
+    mg::Fund f;
+    if (!readHeader(f))
+        return;
+    f.number = openNumber();
+    const db::WriteResult r = mg::updateFund(db::Db::shared(), f);
+    if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
+        return;
+    if (const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number);
+        stored && openRow_ >= 1 && openRow_ <= int(funds_.size())) {
+        funds_[size_t(openRow_ - 1)] = *stored;
+        paintListRow(openRow_);
+    }
+}
+
+// Tells the user when a write did not happen; after another workstation's
+// change the fund is shown afresh. True when the write did not happen.
+bool frm代管经费信息::conflict(const db::WriteResult &r, const QString &what) {
+    if (kit::tellResult(r, what))
+        return false;
+    if (kit::isConflict(r))
+        reopenCurrent();
+    return true;
+}
+
+void frm代管经费信息::reopenCurrent() {
+    const QString number = openNumber();
+    Picture2->hide();
+    mode_ = Mode::Closed;
+    代管经费列表(Check1->isChecked());
+    for (size_t i = 0; i < funds_.size(); ++i) {
+        if (funds_[i].number == number) {
+            MSFlexGrid1->setRow(int(i) + 1);
+            setListButtons(true);
+            Command2_Click();
+            return;
+        }
+    }
+}
+
+bool frm代管经费信息::数据核对() {
+    // A started fund's plan can no longer be put right here: its total is
+    // not held against the amount, so the fund can always be left.
+    if (!started_) {
+        const std::optional<Money> amount = plan::parsePlanAmount(Text7->text());
+        if (!amount || *amount != planTotal_) {
+            MsgBox(QStringLiteral("经费计划合计") + planTotal_.toPlain() + QStringLiteral("不等于") + Text7->text() +
+                   QStringLiteral(",请核对"));
+            return false;
+        }
+    }
+    if (std::none_of(members_.begin(), members_.end(), [](const mg::Member &m) { return m.leader; })) {
+        MsgBox(QStringLiteral("未确定经费的主要负责人(组长)，请核对"));
+        return false;
+    }
+    for (size_t i = 0; i < approvers_.size(); ++i) {
+        if (!approverMember_[i] && !approvers_[i].employeeId.isEmpty()) {
+            MsgBox(QStringLiteral("审批环节中存在不在小组成员内的人员，请核对"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void frm代管经费信息::Command7_Click() {
+    if (mode_ != Mode::Add && !数据核对())
+        return;
+    Picture2->hide();
+    mode_ = Mode::Closed;
+    setListButtons(true);
+}
+
+void frm代管经费信息::Label2_Click(int index) {
+    if (index == 2 && !enterApproverArea())
+        return;
+    selectSection(index);
+}
+
+void frm代管经费信息::Command18_Click(int index) {
+    QLineEdit *box = index == 0 ? Text4 : Text5;
+    MonthView1->move(std::max(0, box->x() + box->width() - MonthView1->width()), box->y() + box->height() + 2);
+    MonthView1->setProperty("Tag", index == 0 ? 4 : 5);
+    const std::optional<QDate> d = dates::parse(box->text());
+    MonthView1->setValue(d.value_or(QDate::currentDate()));
+    MonthView1->show();
+    MonthView1->raise();
+}
+
+void frm代管经费信息::MonthView1_DateClick(const QDate &date) {
+    (MonthView1->property("Tag").toInt() == 4 ? Text4 : Text5)->setText(dates::show(date));
+    MonthView1->hide();
+}
+
+// ---------------------------------------------------------------- cell editors
+
+void frm代管经费信息::placeOverCell(FlexGrid *g, QWidget *w) {
+    placeTw(w, toTwips(g->x()) + g->CellLeft(), toTwips(g->y()) + g->CellTop(), g->CellWidth(), g->CellHeight());
+    w->show();
+    w->raise();
+}
+
+void frm代管经费信息::placeDropButton(FlexGrid *g, QPushButton *b) {
+    placeTw(b, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - 255, toTwips(g->y()) + g->CellTop(), 255, 255);
+    b->show();
+    b->raise();
+}
+
+void frm代管经费信息::placeDropDown(QWidget *dropDown, QPushButton *button, QWidget *area) {
+    const int below = button->y() + button->height() + tw(30);
+    const int top = below + dropDown->height() <= area->height() ? below : std::max(0, button->y() - dropDown->height());
+    dropDown->move(tw(120), top);
+    dropDown->setVisible(!dropDown->isVisible());
+    dropDown->raise();
+}
+
+// ---------------------------------------------------------------- plan area
+
+void frm代管经费信息::经费计划列表(const QString &number) {
+    plan_.clear();
+    planTotal_ = Money();
+    for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
+        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain()});
+        planTotal_ += l.amount;
+    }
+    paintPlan();
+    showPlanTotal();
+}
+
+void frm代管经费信息::paintPlan() {
+    FlexGrid *g = MSFlexGrid2;
+    g->setRedraw(false);
+    g->setRows(1);
+    for (size_t i = 0; i < plan_.size(); ++i) {
+        const PlanRow &r = plan_[i];
+        g->AddItem((r.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') +
+                   (r.subjectCode.isEmpty() ? QString() : r.subjectCode + QLatin1Char(' ') + r.subjectName) +
+                   QLatin1Char('\t') + r.amountText + QLatin1Char('\t') + (r.id ? QString::number(r.id) : QString()));
+    }
+    g->setRedraw(true);
+}
+
+void frm代管经费信息::showPlanTotal() {
+    Label1[11]->setText(QStringLiteral("合计：") + planTotal_.toPlain() + QStringLiteral("元"));
+}
+
+void frm代管经费信息::MSFlexGrid2_Click() {
+    List1->hide();
+    Text8->hide();
+    Command20->hide();
+    const int row = MSFlexGrid2->Row();
+    if (row < 1 || row > int(plan_.size()) || started_)
+        return;
+    Command9->setEnabled(true);
+    Command10->setEnabled(plan_[size_t(row - 1)].id != 0);
+    if (MSFlexGrid2->Col() <= planSubject) {
+        MSFlexGrid2->setCol(planSubject);
+        placeDropButton(MSFlexGrid2, Command20);
+        placeOverCell(MSFlexGrid2, Text8);
+        Text8->setText(MSFlexGrid2->Text());
+        Text8->setReadOnly(true);
+        Command20->raise();
+    } else {
+        placeOverCell(MSFlexGrid2, Text8);
+        Text8->setText(MSFlexGrid2->Text());
+        Text8->setReadOnly(false);
+        Text8->setFocus();
+        Text8->selectAll();
+    }
+}
+
+void frm代管经费信息::Command20_Click() { placeDropDown(List1, Command20, Picture4[0]); }
+
+void frm代管经费信息::List1_Click() {
+    const int i = List1->ListIndex();
+    const int row = MSFlexGrid2->Row();
+    if (i < 0 || i >= int(subjects_.size()) || row < 1 || row > int(plan_.size()))
+        return;
+    const mg::Subject &s = subjects_[size_t(i)];
+    if (s.ended) {
+        MsgBox(QStringLiteral("不能选择已经终止的科目"));
+        return;
+    }
+    PlanRow &r = plan_[size_t(row - 1)];
+    r.subjectCode = s.code;
+    r.subjectName = s.name;
+    MSFlexGrid2->setTextMatrix(row, planSubject, s.code + QLatin1Char(' ') + s.name);
+    Text8->setText(MSFlexGrid2->Text());
+    List1->hide();
+    Text8->setFocus();
+}
+
+void frm代管经费信息::Text8_KeyPress(int &keyAscii) {
+    if (keyAscii == vbKeyReturn) {
+        keyAscii = 0;
+        if (MSFlexGrid2->Col() == planSubject) {
+            MSFlexGrid2->setCol(planAmount);
+            MSFlexGrid2_Click();
+        } else {
+            Text8->hide();
+            Command9_Click();
+        }
+        return;
+    }
+    if (MSFlexGrid2->Col() == planAmount)
+        core::FilterDecimalKey(keyAscii, Text8);
+}
+
+void frm代管经费信息::Command8_Click() {
+    Command20->hide();
+    List1->hide();
+    Text8->hide();
+    if (plan_.empty() || plan_.back().id != 0) {
+        plan_.push_back(PlanRow());
+        paintPlan();
+    }
+    MSFlexGrid2->setRow(int(plan_.size()));
+    MSFlexGrid2->setCol(planSubject);
+    MSFlexGrid2_Click();
+}
+
+void frm代管经费信息::Command9_Click() {
+    const int row = MSFlexGrid2->Row();
+    if (started_ || row < 1 || row > int(plan_.size()))
+        return;
+    const PlanRow &r = plan_[size_t(row - 1)];
+    for (size_t k = 0; k < plan_.size(); ++k) {
+        if (int(k) != row - 1 && !r.subjectCode.isEmpty() && plan_[k].subjectCode == r.subjectCode) {
+            MsgBox(QStringLiteral("财务科目重复，请核对！"));
+            return;
+        }
+    }
+    const auto refuseAt = [this](const char *message, int col) {
+        MsgBox(QString::fromUtf8(message));
+        MSFlexGrid2->setCol(col);
+        MSFlexGrid2_Click();
+    };
+    if (r.subjectCode.isEmpty())
+        return refuseAt("请选择财务科目", planSubject);
+    const std::optional<Money> amount = plan::parsePlanAmount(r.amountText.trimmed());
+    if (r.amountText.trimmed().isEmpty() || (amount && amount->isZero()))
+        return refuseAt("请输入金额", planAmount);
+    if (!amount)
+        return refuseAt("金额非法，请输入数字，最多两位小数", planAmount);
+    const db::WriteResult w = mg::savePlanLine(db::Db::shared(), openNumber(),
+                                               {r.id, r.subjectCode, r.subjectName, *amount}, core::logon().LogonUserId);
+    if (conflict(w, QStringLiteral("代管经费“%1”").arg(openNumber())))
+        return;
+    List1->hide();
+    Text8->hide();
+    Command20->hide();
+    if (r.id == 0) {
+        经费计划列表(openNumber());
+        return;
+    }
+    plan_[size_t(row - 1)].amountText = amount->toPlain();
+    planTotal_ = Money();
+    for (const PlanRow &p : plan_)
+        if (const std::optional<Money> a = plan::parsePlanAmount(p.amountText); a && p.id)
+            planTotal_ += *a;
+    paintPlan();
+    showPlanTotal();
+}
+
+void frm代管经费信息::Command10_Click() {
+    const int row = MSFlexGrid2->Row();
+    if (started_ || row < 1 || row > int(plan_.size()))
+        return;
+    const PlanRow r = plan_[size_t(row - 1)];
+    if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
+        return;
+    if (r.id != 0 && conflict(mg::deletePlanLine(db::Db::shared(), openNumber(), r.id),
+                              QStringLiteral("代管经费“%1”").arg(openNumber())))
+        return;
+    经费计划列表(openNumber());
+    List1->hide();
+    Command20->hide();
+    Text8->hide();
+    Command9->setEnabled(false);
+    Command10->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- member area
+
+void frm代管经费信息::小组成员列表(const QString &number) {
+    members_ = mg::loadMembers(db::Db::shared(), number);
+    paintMembers();
+}
+
+void frm代管经费信息::paintMembers() {
+    FlexGrid *g = MSFlexGrid3;
+    g->setRedraw(false);
+    g->setRows(1);
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const mg::Member &m = members_[i];
+        g->AddItem((m.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + m.employeeId + QLatin1Char('\t') +
+                   m.name + QLatin1Char('\t') + (m.leader ? kLeaderMark : kNoLeaderMark) + QLatin1Char('\t') + m.duty +
+                   QLatin1Char('\t') + m.task + QLatin1Char('\t') + (m.id ? QString::number(m.id) : QString()));
+        g->setRow(g->Rows() - 1);
+        g->setCol(memLeader);
+        g->setCellAlignment(flexAlignCenterCenter);
+    }
+    g->setRedraw(true);
+}
+
+void frm代管经费信息::MSFlexGrid3_Click() {
+    Text9->hide();
+    Command19->hide();
+    TreeView1->hide();
+    Command11->setEnabled(false);
+    Command12->setEnabled(false);
+    const int row = MSFlexGrid3->Row();
+    if (row < 1 || row > int(members_.size()))
+        return;
+    if (MSFlexGrid3->Col() <= memName)
+        MSFlexGrid3->setCol(memName);
+    const int col = MSFlexGrid3->Col();
+    if (col == memName) {
+        placeDropButton(MSFlexGrid3, Command19);
+    } else if (col == memLeader) {
+        toggleLeader(row - 1);
+    } else if (col == memDuty || col == memTask) {
+        placeOverCell(MSFlexGrid3, Text9);
+        Text9->setText(MSFlexGrid3->Text());
+        Text9->setFocus();
+        Text9->selectAll();
+    }
+    Command12->setEnabled(true);
+    Command11->setEnabled(members_[size_t(row - 1)].id != 0);
+}
+
+// At most one member leads; a second click on the leader takes the mark away.
+// Stored rows are written at once, a row not yet stored carries its mark into
+// its insert.
+void frm代管经费信息::toggleLeader(int index) {
+    mg::Member &m = members_[size_t(index)];
+    const db::Db db = db::Db::shared();
+    const QString what = QStringLiteral("代管经费“%1”的组员").arg(openNumber());
+    if (m.leader) {
+        if (m.id && conflict(mg::setLeader(db, openNumber(), m.id, false), what))
+            return;
+        m.leader = false;
+    } else {
+        auto previous = std::find_if(members_.begin(), members_.end(), [](const mg::Member &x) { return x.leader; });
+        if (m.id) {
+            if (conflict(mg::setLeader(db, openNumber(), m.id, true), what))
+                return;
+        } else if (previous != members_.end() && previous->id) {
+            if (conflict(mg::setLeader(db, openNumber(), previous->id, false), what))
+                return;
+        }
+        if (previous != members_.end())
+            previous->leader = false;
+        m.leader = true;
+    }
+    const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
+    paintMembers();
+    MSFlexGrid3->setRow(row);
+    MSFlexGrid3->setCol(col);
+}
+
+void frm代管经费信息::Command19_Click() { placeDropDown(TreeView1, Command19, Picture4[1]); }
+
+void frm代管经费信息::loadEmployees(Node *node) {
+    const QString code = masterdata::departmentCodeFromKey(node->Key());
+    for (const funds::Employee &e : funds::departmentEmployees(db::Db::shared(), code))
+        TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("G") + node->Key() + QLatin1Char('-') + e.id,
+                               e.id + QLatin1Char(' ') + e.name, 2);
+    node->setExpanded(true);
+    node->Tag = QStringLiteral("OK");
+}
+
+void frm代管经费信息::TreeView1_NodeClick(Node *node) {
+    if (!node)
+        return;
+    if (node->Key().startsWith(QLatin1Char('$'))) {
+        if (node->Children() == 0 && node->Tag.isEmpty())
+            loadEmployees(node);
+        return;
+    }
+    const int row = MSFlexGrid3->Row();
+    if (row < 1 || row > int(members_.size()))
+        return;
+    const QString text = node->Text();
+    const QString id = text.section(QLatin1Char(' '), 0, 0);
+    for (size_t k = 0; k < members_.size(); ++k) {
+        if (int(k) != row - 1 && members_[k].employeeId == id) {
+            MsgBox(text + QStringLiteral(" 已经在组成员内了"));
+            return;
+        }
+    }
+    mg::Member &m = members_[size_t(row - 1)];
+    m.employeeId = id;
+    m.name = text.section(QLatin1Char(' '), 1);
+    if (!m.id)
+        m.leader = false;
+    paintMembers();
+    MSFlexGrid3->setRow(row);
+    MSFlexGrid3->setCol(memName);
+    TreeView1->hide();
+}
+
+void frm代管经费信息::Text9_KeyPress(int &keyAscii) {
+    if (keyAscii != vbKeyReturn)
+        return;
+    keyAscii = 0;
+    if (MSFlexGrid3->Col() == memDuty) {
+        MSFlexGrid3->setCol(memTask);
+        MSFlexGrid3_Click();
+    } else {
+        Command12_Click();
+        Text9->hide();
+    }
+}
+
+void frm代管经费信息::Command13_Click() {
+    Command19->hide();
+    TreeView1->hide();
+    Text9->hide();
+    if (members_.empty() || members_.back().id != 0) {
+        members_.push_back(mg::Member());
+        paintMembers();
+    }
+    MSFlexGrid3->setRow(int(members_.size()));
+    MSFlexGrid3->setCol(memName);
+    MSFlexGrid3_Click();
+    Command11->setEnabled(false);
+}
+
+void frm代管经费信息::Command12_Click() {
+    const int row = MSFlexGrid3->Row();
+    if (row < 1 || row > int(members_.size()))
+        return;
+    const mg::Member m = members_[size_t(row - 1)];
+    if (m.employeeId.isEmpty()) {
+        MsgBox(QStringLiteral("请选择组员"));
+        MSFlexGrid3->setCol(memName);
+        MSFlexGrid3_Click();
+        return;
+    }
+    const db::WriteResult r = mg::saveMember(db::Db::shared(), openNumber(), m, row, core::logon().LogonUserId);
+    if (conflict(r, QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
+        return;
+    TreeView1->hide();
+    Text9->hide();
+    Command19->hide();
+    if (m.id == 0)
+        小组成员列表(openNumber());
+}
+
+void frm代管经费信息::Command11_Click() {
+    const int row = MSFlexGrid3->Row();
+    if (row < 1 || row > int(members_.size()))
+        return;
+    const mg::Member m = members_[size_t(row - 1)];
+    if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
+        return;
+    if (m.id && conflict(mg::deleteMember(db::Db::shared(), openNumber(), m.id),
+                         QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
+        return;
+    Command11->setEnabled(false);
+    Command12->setEnabled(false);
+    TreeView1->hide();
+    Text9->hide();
+    Command19->hide();
+    小组成员列表(openNumber());
+    refreshMemberList();
+    markApprovers(false);
+}
+
+// ---------------------------------------------------------------- approver area
+
+void frm代管经费信息::审批环节列表(const QString &number) {
+    approvers_ = mg::loadApprovers(db::Db::shared(), number);
+    approverMember_.assign(approvers_.size(), true);
+    paintApprovers();
+}
+
+void frm代管经费信息::paintApprovers() {
+    FlexGrid *g = MSFlexGrid4;
+    const int row = g->Row();
+    g->setRedraw(false);
+    g->setRows(1);
+    approverMember_.resize(approvers_.size(), true);
+    for (size_t i = 0; i < approvers_.size(); ++i) {
+        const mg::Approver &a = approvers_[i];
+        g->AddItem((a.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + a.employeeId + QLatin1Char('\t') +
+                   a.name + QLatin1Char('\t') + (a.id ? QString::number(a.id) : QString()));
+        kit::paintRange(g, g->Rows() - 1, appEmployee, g->Rows() - 1, appName,
+                        approverMember_[i] ? OleColorValue(vbWindowBackground) : kNotMemberColour, vbWindowText);
+    }
+    if (row >= 1 && row < g->Rows())
+        g->setRow(row);
+    g->setRedraw(true);
+}
+
+void frm代管经费信息::refreshMemberList() {
+    memberList_.clear();
+    List2->Clear();
+    for (const mg::Member &m : members_) {
+        memberList_ << m.employeeId + QLatin1Char(' ') + m.name;
+        List2->AddItem(memberList_.back());
+    }
+}
+
+// An approver who is not among the members is marked; rows without a 工号
+// keep their mark when `skipBlank`.
+void frm代管经费信息::markApprovers(bool skipBlank) {
+    approverMember_.resize(approvers_.size(), true);
+    for (size_t i = 0; i < approvers_.size(); ++i) {
+        const mg::Approver &a = approvers_[i];
+        if (skipBlank && a.employeeId.isEmpty())
+            continue;
+        approverMember_[i] = memberList_.contains(a.employeeId + QLatin1Char(' ') + a.name);
+    }
+    paintApprovers();
+}
+
+bool frm代管经费信息::enterApproverArea() {
+    if (members_.empty()) {
+        MsgBox(QStringLiteral("请先设置小组成员信息"));
+        return false;
+    }
+    refreshMemberList();
+    markApprovers(true);
+    return true;
+}
+
+void frm代管经费信息::MSFlexGrid4_Click() {
+    List2->hide();
+    Command16->setEnabled(false);
+    const int row = MSFlexGrid4->Row();
+    if (row < 1 || row > int(approvers_.size()))
+        return;
+    MSFlexGrid4->setCol(appName);
+    placeDropButton(MSFlexGrid4, Command21);
+    const bool stored = approvers_[size_t(row - 1)].id != 0;
+    if (stored) {
+        for (QPushButton *b : {Command15, Command16, Command17[0], Command17[1]})
+            b->setEnabled(true);
+    } else {
+        Command17[0]->setEnabled(false);
+        Command17[1]->setEnabled(false);
+    }
+    MSFlexGrid4->setCol(appNo);
+    MSFlexGrid4->setColSel(appId);
+    MSFlexGrid4->setCol(appName);
+}
+
+void frm代管经费信息::Command21_Click() { placeDropDown(List2, Command21, Picture4[2]); }
+
+void frm代管经费信息::List2_Click() {
+    const int i = List2->ListIndex();
+    const int row = MSFlexGrid4->Row();
+    if (i < 0 || i >= int(members_.size()) || row < 1 || row > int(approvers_.size()))
+        return;
+    mg::Approver &a = approvers_[size_t(row - 1)];
+    a.employeeId = members_[size_t(i)].employeeId;
+    a.name = members_[size_t(i)].name;
+    List2->hide();
+    writeApprovers({});
+}
+
+// Writes every approver row (a trailing row without 工号 left out), then
+// shows the stored route and enters the area again.
+void frm代管经费信息::writeApprovers(const std::vector<qint64> &removed) {
+    std::vector<mg::Approver> rows = approvers_;
+    if (!rows.empty() && rows.back().employeeId.isEmpty())
+        rows.pop_back();
+    Command21->hide();
+    const db::WriteResult r = mg::saveApprovers(db::Db::shared(), openNumber(), rows, removed, core::logon().LogonUserId);
+    if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber())))
+        return;
+    审批环节列表(openNumber());
+    Label2_Click(2);
+}
+
+void frm代管经费信息::Command14_Click() {
+    Command21->hide();
+    List2->hide();
+    Command15->setEnabled(true);
+    for (QPushButton *b : {Command16, Command17[0], Command17[1]})
+        b->setEnabled(false);
+    if (approvers_.empty() || approvers_.back().id != 0) {
+        approvers_.push_back(mg::Approver());
+        approverMember_.push_back(true);
+        paintApprovers();
+    }
+    MSFlexGrid4->setRow(int(approvers_.size()));
+    MSFlexGrid4_Click();
+}
+
+void frm代管经费信息::Command15_Click() {
+    if (approvers_.empty())
+        return;
+    writeApprovers({});
+}
+
+void frm代管经费信息::Command16_Click() {
+    const int row = MSFlexGrid4->Row();
+    if (row < 1 || row > int(approvers_.size()))
+        return;
+    const mg::Approver a = approvers_[size_t(row - 1)];
+    if (!ask(QStringLiteral("确定要删除 ") + a.name + QStringLiteral(" 这个审批环节？")))
+        return;
+    approvers_.erase(approvers_.begin() + (row - 1));
+    approverMember_.erase(approverMember_.begin() + (row - 1));
+    for (QPushButton *b : {Command16, Command17[0], Command17[1]})
+        b->setEnabled(false);
+    List2->hide();
+    Command21->hide();
+    writeApprovers(a.id ? std::vector<qint64>{a.id} : std::vector<qint64>{});
+}
+
+void frm代管经费信息::Command17_Click(int index) {
+    Command21->hide();
+    const int row = MSFlexGrid4->Row();
+    const int n = int(approvers_.size());
+    if (row < 1 || row > n)
+        return;
+    const bool lastUnsaved = approvers_.back().id == 0;
+    const int other = index == 0 ? row - 1 : row + 1;
+    if (other < 1 || other > n || (index == 1 && lastUnsaved && other == n))
+        return;
+    std::swap(approvers_[size_t(row - 1)], approvers_[size_t(other - 1)]);
+    const bool member = approverMember_[size_t(row - 1)];
+    approverMember_[size_t(row - 1)] = approverMember_[size_t(other - 1)];
+    approverMember_[size_t(other - 1)] = member;
+    MSFlexGrid4->setRow(other);
+    paintApprovers();
+    MSFlexGrid4->setRow(other);
+    MSFlexGrid4->setCol(appNo);
+    MSFlexGrid4->setColSel(appId);
+}

@@ -1,0 +1,191 @@
+// frm代管经费信息: menu 代管经费信息.
+#pragma once
+#include "funds/ManagedFundData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/MonthView.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+// The managed funds: a list of the funds with a detail panel over it. The
+// header is stored with "确定"; the plan lines, the group members with their
+// leader and the approvers are stored line by line in their sections. A
+// fund may be left only while its plan matches its amount (until it has
+// started), it has a leader and every approver is a member.
+class frm代管经费信息 : public Form {
+public:
+    frm代管经费信息();
+
+    enum ListColumn : int { colNo = 0, colNumber, colName, colSource, colAmount, colUnit, colStart, colEnd, colId,
+                            listColumns };
+    enum PlanColumn : int { planNo = 0, planSubject, planAmount, planId };
+    enum MemberColumn : int { memNo = 0, memEmployee, memName, memLeader, memDuty, memTask, memId };
+    enum ApproverColumn : int { appNo = 0, appEmployee, appName, appId };
+    enum class Mode { Closed, Add, Edit };
+    static constexpr OleColorValue kEvenRowColour = 0x00E0E0E0;
+    static constexpr OleColorValue kNotMemberColour = 0x0092B6FF;
+    static inline const QString kNewNumber = QStringLiteral("<保存时自动生成>");
+
+    QLabel *Label1[12] = {};  // 0 list title, 1 panel title, 2 执行之中, 11 plan total
+    CheckBox *Check1;
+    FlexGrid *MSFlexGrid1;
+    PictureBox *Picture1;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
+    StatusBar *StatusBar1;
+
+    PictureBox *Picture2;  // detail panel
+    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7;
+    QPushButton *Command18[2] = {};
+    MonthView *MonthView1;
+    QLabel *Label2[3] = {};  // section tabs
+    PictureBox *Picture4[3] = {};
+    QPushButton *Command6;  // 确定
+    QPushButton *Command7;  // 取消
+
+    // Plan area
+    FlexGrid *MSFlexGrid2;
+    QLineEdit *Text8;
+    QPushButton *Command20;  // ▼
+    ListBox *List1;
+    QPushButton *Command8, *Command9, *Command10;  // 新增 保存 删除
+
+    // Member area
+    FlexGrid *MSFlexGrid3;
+    QLineEdit *Text9;
+    QPushButton *Command19;  // ▼
+    TreeView *TreeView1;
+    QPushButton *Command13, *Command12, *Command11;  // 新增 保存 删除
+
+    // Approver area
+    FlexGrid *MSFlexGrid4;
+    QPushButton *Command21;  // ▼
+    ListBox *List2;
+    QPushButton *Command14, *Command15, *Command16;  // 新增 保存 删除
+    QPushButton *Command17[2] = {};                 // ↑ ↓
+
+    // One plan row as the grid shows it; the amount as typed.
+    struct PlanRow {
+        qint64 id = 0;
+        QString subjectCode, subjectName;
+        QString amountText;
+    };
+
+    // What the window holds, readable by tests.
+    Mode mode() const { return mode_; }
+    bool isStarted() const { return started_; }
+    int section() const { return section_; }
+    const std::vector<funds::managed::Fund> &funds() const { return funds_; }
+    const std::vector<PlanRow> &planRows() const { return plan_; }
+    const std::vector<funds::managed::Member> &members() const { return members_; }
+    const std::vector<funds::managed::Approver> &approvers() const { return approvers_; }
+    bool approverIsMember(int index) const { return index >= 0 && index < int(approverMember_.size()) && approverMember_[size_t(index)]; }
+    Money planTotal() const { return planTotal_; }
+    bool isRowStarted(int row) const { return row >= 1 && row <= int(funds_.size()) && funds_[size_t(row - 1)].started; }
+
+    void 代管经费列表(bool all);
+    bool AddNew();
+    void Update();
+    bool 数据核对();
+    void 经费计划列表(const QString &number);
+    void 小组成员列表(const QString &number);
+    void 审批环节列表(const QString &number);
+
+    void chooseListRow(int row);
+    void MSFlexGrid1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click() { Unload(); }
+    void Command6_Click();
+    void Command7_Click();
+    void Label2_Click(int index);
+    void Command18_Click(int index);
+    void MonthView1_DateClick(const QDate &date);
+
+    void MSFlexGrid2_Click();
+    void Command20_Click();
+    void List1_Click();
+    void Text8_KeyPress(int &keyAscii);
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+
+    void MSFlexGrid3_Click();
+    void Command19_Click();
+    void TreeView1_NodeClick(Node *node);
+    void Text9_KeyPress(int &keyAscii);
+    void Command13_Click();
+    void Command12_Click();
+    void Command11_Click();
+
+    void MSFlexGrid4_Click();
+    void Command21_Click();
+    void List2_Click();
+    void Command14_Click();
+    void Command15_Click();
+    void Command16_Click();
+    void Command17_Click(int index);
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildList();
+    void buildPanel();
+    void buildPlanArea();
+    void buildMemberArea();
+    void buildApproverArea();
+    void connectEvents();
+
+    void paintListRow(int row);
+    void appendListRow(const funds::managed::Fund &f);
+    void setListButtons(bool enabled);
+    void resetAreas();
+    void selectSection(int index);
+    void hideAreaEditors();
+    bool readHeader(funds::managed::Fund &f);
+    QString openNumber() const { return Text1->text(); }
+    bool conflict(const db::WriteResult &r, const QString &what);
+    void reopenCurrent();
+
+    void paintPlan();
+    void showPlanTotal();
+    void placeOverCell(FlexGrid *g, QWidget *w);
+    void placeDropButton(FlexGrid *g, QPushButton *b);
+    void placeDropDown(QWidget *dropDown, QPushButton *button, QWidget *area);
+
+    void paintMembers();
+    void toggleLeader(int index);
+    void loadEmployees(Node *node);
+
+    void paintApprovers();
+    void refreshMemberList();
+    void markApprovers(bool skipBlank);
+    void writeApprovers(const std::vector<qint64> &removed);
+    bool enterApproverArea();
+
+    std::vector<funds::managed::Fund> funds_;
+    std::vector<funds::managed::Subject> subjects_;
+    std::vector<PlanRow> plan_;
+    std::vector<funds::managed::Member> members_;
+    std::vector<funds::managed::Approver> approvers_;
+    std::vector<bool> approverMember_;
+    QStringList memberList_;
+    Money planTotal_;
+    Mode mode_ = Mode::Closed;
+    bool started_ = false;
+    int section_ = 0;
+    int openRow_ = 0;  // list row of the open fund
+    bool painting_ = false;
+};

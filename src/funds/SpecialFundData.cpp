@@ -1,0 +1,317 @@
+#include "funds/SpecialFundData.h"
+
+#include "funds/DepartmentPosts.h"
+#include "funds/FundTables.h"
+#include "platform/util/Dates.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace funds::special {
+
+namespace {
+
+std::function<void(const QString &)> &numberHook() {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// A refusal that ends the save; the transaction rolls back.
+struct Refusal {
+    db::WriteResult result;
+};
+
+const QString kFundColumns = QStringLiteral(
+    "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
+    "z.负责部门, d.职能部门名称, z.负责岗位, p.岗位名称, e.姓名 FROM ZX专项信息 z "
+    "INNER JOIN 职能部门new d ON z.负责部门 = d.职能部门编号 "
+    "INNER JOIN 岗位信息new p ON z.负责岗位 = p.岗位代号 "
+    "LEFT JOIN 员工档案 e ON p.工号 = e.工号 ");
+
+Fund fundFrom(const QSqlQuery &q) {
+    Fund f;
+    f.id = q.value(0).toLongLong();
+    f.number = q.value(1).toString();
+    f.name = q.value(2).toString();
+    f.source = q.value(3).toString();
+    f.amount = Money::fromVariant(q.value(4));
+    f.remark = q.value(5).toString();
+    f.start = dates::dateFromDb(q.value(6));
+    f.end = dates::dateFromDb(q.value(7));
+    f.startedAt = dates::fromDb(q.value(8));
+    f.departmentCode = q.value(9).toString();
+    f.departmentName = q.value(10).toString();
+    f.postCode = q.value(11).toString();
+    f.postName = q.value(12).toString();
+    f.holderName = q.value(13).toString();
+    return f;
+}
+
+// Route and handler rows, with their department and post when they still
+// exist.
+std::vector<PostRow> loadPostRows(const db::Db &db, const QString &table, const QString &number,
+                                  const QString &order, bool withEnd) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
+                                         "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
+                                         "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
+                                         "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
+                                         "LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
+                                         "WHERE t.专项编号 = ? ORDER BY %3")
+                              .arg(withEnd ? QStringLiteral(", t.终止日期") : QString(), table, order),
+                          {number});
+    std::vector<PostRow> out;
+    while (q.next()) {
+        PostRow r;
+        r.id = q.value(0).toLongLong();
+        r.departmentCode = q.value(1).toString();
+        r.departmentName = q.value(2).toString();
+        r.departmentGone = q.value(3).isNull();
+        r.postCode = q.value(4).toString();
+        r.postName = q.value(5).toString();
+        // A post moved to another department no longer serves this row.
+        r.postGone = q.value(6).isNull() || q.value(8).toString() != r.departmentCode;
+        r.holderName = q.value(7).toString();
+        r.ended = withEnd && !q.value(9).isNull();
+        out.push_back(r);
+    }
+    return out;
+}
+
+void refuseUnlessPostOfDepartment(const db::Db &db, const QString &post, const QString &dept) {
+    if (!postBelongsToDepartment(db, post, dept))
+        throw Refusal{db::WriteResult::refused(QStringLiteral("岗位 %1 不属于部门 %2，请重新选择").arg(post, dept))};
+}
+
+void checkReferences(const db::Db &db, const FundEdit &e) {
+    refuseUnlessPostOfDepartment(db, e.header.postCode, e.header.departmentCode);
+    QSet<QString> subjects;
+    for (const PlanLine &l : e.plan) {
+        if (l.subjectCode.isEmpty())
+            throw Refusal{db::WriteResult::refused(QStringLiteral("请确定科目"))};
+        if (subjects.contains(l.subjectCode))
+            throw Refusal{db::WriteResult::refused(l.subjectCode + QLatin1Char(' ') + l.subjectName +
+                                                   QStringLiteral("这个科目已经存在，请核对"))};
+        subjects.insert(l.subjectCode);
+        if (!subjectExists(db, l.subjectCode))
+            throw Refusal{db::WriteResult::refused(QStringLiteral("财务科目 %1 已不存在，请核对").arg(l.subjectCode))};
+    }
+    for (const auto *rows : {&e.route, &e.handlers})
+        for (const PostRow &r : *rows)
+            if (r.id == 0 || !r.ended)
+                refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
+}
+
+QVariantList headerValues(const Fund &f) {
+    return {f.name, f.source, f.departmentCode, f.postCode, QVariant::fromValue(f.amount), db::orNull(f.remark),
+            f.start, db::orNull(f.end)};
+}
+
+QString insertHeader(const db::Db &db, const Fund &f, const QString &userId, const QDateTime &now) {
+    const qint64 serial = nextFreeSerial(db, QStringLiteral("ZX专项信息"), QStringLiteral("专项编号"), fundNumber);
+    const QString number = fundNumber(serial);
+    if (numberHook())
+        numberHook()(number);
+    QVariantList values = headerValues(f);
+    values << number << serial << userId << now;
+    db.exec(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
+                           "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            values);
+    return number;
+}
+
+db::WriteResult whyNotWritable(const db::Db &db, const QString &where, const QVariant &key) {
+    const QVariant started =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM ZX专项信息 WHERE %1 = ?").arg(where), {key});
+    return started.toInt() > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+}
+
+void updateHeader(const db::Db &db, const Fund &f) {
+    QVariantList values = headerValues(f);
+    values << f.number;
+    const int n = db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 专项名称 = ?, 经费来源 = ?, 负责部门 = ?, "
+                                                 "负责岗位 = ?, 专项经费 = ?, 说明 = ?, 开始日期 = ?, 终止日期 = ? "
+                                                 "WHERE 专项编号 = ? AND 执行日期 IS NULL"),
+                                  values);
+    if (n != 1)
+        throw Refusal{whyNotWritable(db, QStringLiteral("专项编号"), f.number)};
+}
+
+void requireOne(int affected) {
+    if (affected != 1)
+        throw Refusal{db::WriteResult::changedMeanwhile()};
+}
+
+void removeRows(const db::Db &db, const QString &table, const QString &number, const std::vector<qint64> &ids) {
+    for (qint64 id : ids)
+        requireOne(db.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND 专项编号 = ?").arg(table),
+                                   {id, number}));
+}
+
+void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
+               const QDateTime &now) {
+    removeRows(db, QStringLiteral("ZX专项经费计划"), number, e.removedPlanLines);
+    for (const PlanLine &l : e.plan) {
+        if (l.id != 0)
+            requireOne(db.execAffected(QStringLiteral("UPDATE ZX专项经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, "
+                                                      "UpdateDate = ? WHERE ID = ? AND 专项编号 = ?"),
+                                       {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id, number}));
+        else
+            db.exec(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
+    }
+}
+
+void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
+                const QDateTime &now) {
+    const QString table = QStringLiteral("ZX专项经费报销审批路径");
+    removeRows(db, table, number, e.removedSteps);
+    QSet<qint64> written;
+    int step = 0;
+    for (const PostRow &r : e.route) {
+        ++step;
+        const QVariant approver = db::orNull(r.holderName);
+        if (r.id != 0) {
+            requireOne(db.execAffected(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ?, 部门 = ?, 岗位 = ?, "
+                                                      "审批人 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ? AND 专项编号 = ?"),
+                                       {step, r.departmentCode, r.postCode, approver, userId, now, r.id, number}));
+            written.insert(r.id);
+        } else {
+            written.insert(db.insertReturningId(
+                QStringLiteral("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位, 审批人, CZYDH, UpdateDate) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {number, step, r.departmentCode, r.postCode, approver, userId, now}));
+        }
+    }
+    // Steps that another workstation added meanwhile follow, so that 序 stays
+    // unique within the fund.
+    for (const QSqlRecord &rec : db.rows(QStringLiteral("SELECT ID FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? "
+                                                        "ORDER BY 序, ID"),
+                                         {number})) {
+        const qint64 id = rec.value(0).toLongLong();
+        if (!written.contains(id))
+            db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ? WHERE ID = ?"), {++step, id});
+    }
+}
+
+void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
+                   const QDateTime &now) {
+    removeRows(db, QStringLiteral("ZX专项经费经办人员"), number, e.removedHandlers);
+    for (const PostRow &r : e.handlers) {
+        if (r.id != 0) {
+            // Ending keeps the date of the first end.
+            requireOne(db.execAffected(
+                QStringLiteral("UPDATE ZX专项经费经办人员 SET 部门 = ?, 岗位 = ?, 终止日期 = CASE WHEN ? = 1 THEN "
+                               "COALESCE(终止日期, ?) ELSE NULL END, CZYDH = ?, UpdateDate = ? "
+                               "WHERE ID = ? AND 专项编号 = ?"),
+                {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id, number}));
+        } else if (!r.ended) {
+            db.exec(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number, r.departmentCode, r.postCode, now.date(), userId, now});
+        }
+    }
+}
+
+db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId) {
+    db::Transaction tx(db);
+    const QDateTime now = serverNow(db);
+    checkReferences(db, e);
+    QString number = e.header.number;
+    if (number.isEmpty())
+        number = insertHeader(db, e.header, userId, now);
+    else
+        updateHeader(db, e.header);
+    writePlan(db, number, e, userId, now);
+    writeRoute(db, number, e, userId, now);
+    writeHandlers(db, number, e, userId, now);
+    tx.commit();
+    return db::WriteResult::done(number);
+}
+
+}  // namespace
+
+QString fundNumber(qint64 serial) { return QStringLiteral("ZX-%1").arg(serial, 8, 10, QLatin1Char('0')); }
+
+void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
+
+std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
+    QString sql = kFundColumns;
+    QVariantList params;
+    if (!withEnded) {
+        sql += QStringLiteral("WHERE z.终止日期 IS NULL OR z.终止日期 >= ? ");
+        params << QDate(today.year(), today.month(), 1);
+    }
+    QSqlQuery q = db.exec(sql + QStringLiteral("ORDER BY z.专项编号"), params);
+    std::vector<Fund> out;
+    while (q.next())
+        out.push_back(fundFrom(q));
+    return out;
+}
+
+std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE z.专项编号 = ?"), {number});
+    if (!q.next())
+        return std::nullopt;
+    return fundFrom(q);
+}
+
+std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT l.ID, l.经费代号, s.科目名称, l.经费 FROM ZX专项经费计划 l "
+                                         "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.专项编号 = ? "
+                                         "ORDER BY length(l.经费代号), l.经费代号"),
+                          {number});
+    std::vector<PlanLine> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       Money::fromVariant(q.value(3))});
+    return out;
+}
+
+std::vector<PostRow> loadRoute(const db::Db &db, const QString &number) {
+    return loadPostRows(db, QStringLiteral("ZX专项经费报销审批路径"), number, QStringLiteral("t.序, t.ID"), false);
+}
+
+std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
+    return loadPostRows(db, QStringLiteral("ZX专项经费经办人员"), number, QStringLiteral("t.ID"), true);
+}
+
+db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {
+    const auto attempt = [&] {
+        try {
+            return writeOnce(db, edit, userId);
+        } catch (const Refusal &r) {
+            return r.result;
+        }
+    };
+    if (!edit.header.number.isEmpty())
+        return attempt();
+    return retryWhenNumberTaken(db, attempt);
+}
+
+db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
+    const QDateTime now = serverNow(db);
+    const int n = db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 执行日期 = ?, CZYDH = ?, UpdateDate = ? "
+                                                 "WHERE ID = ? AND 执行日期 IS NULL"),
+                                  {now, userId, now, id});
+    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, QStringLiteral("ID"), id);
+}
+
+db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
+    db::Transaction tx(db);
+    // Take the fund's row first, so that nothing is booked on it between the
+    // check and the delete.
+    if (db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 专项编号 = 专项编号 WHERE ID = ? AND 专项编号 = ? "
+                                       "AND 执行日期 IS NULL"),
+                        {id, number}) != 1)
+        return whyNotWritable(db, QStringLiteral("ID"), id);
+    if (isBookedOn(db, QStringLiteral("ZX专项到款记录"), QStringLiteral("专项编号"), QStringLiteral("专项经费"), number))
+        return db::WriteResult::refused(QStringLiteral("该专项经费已有到款记录或报销记录，不能删除"));
+    for (const char *table : {"ZX专项经费报销审批路径", "ZX专项经费计划", "ZX专项经费经办人员"})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE 专项编号 = ?").arg(QString::fromUtf8(table)), {number});
+    db.exec(QStringLiteral("DELETE FROM ZX专项信息 WHERE ID = ?"), {id});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace funds::special

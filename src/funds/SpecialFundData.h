@@ -1,0 +1,88 @@
+#pragma once
+#include "funds/DepartmentPosts.h"
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Special funds (ZX专项信息) with their plan lines, handler posts and
+// approval route, as the special fund window reads and writes them.
+namespace funds::special {
+
+// "ZX-" followed by the running number, at least eight digits.
+QString fundNumber(qint64 serial);
+
+struct Fund {
+    qint64 id = 0;        // 0 while not stored
+    QString number;       // 专项编号; empty while not stored
+    QString name;         // 专项名称
+    QString source;       // 经费来源
+    Money amount;         // 专项经费
+    QString remark;       // 说明; empty is stored as NULL
+    QDate start;          // 开始日期
+    QDate end;            // 终止日期; invalid for open-ended
+    QDateTime startedAt;  // 执行日期; invalid while not started
+    QString departmentCode, departmentName;  // first-review department
+    QString postCode, postName;              // first-review post
+    QString holderName;                      // the post's holder, empty when vacant
+
+    bool isStarted() const { return startedAt.isValid(); }
+};
+
+struct PlanLine {
+    qint64 id = 0;  // 0 while not stored
+    QString subjectCode;
+    QString subjectName;
+    Money amount;
+};
+
+// The funds of the list by number: those not ended before the month of
+// `today`, or all of them. A fund whose first-review department or post has
+// left the organisation tables is not listed.
+std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
+std::optional<Fund> loadFund(const db::Db &db, const QString &number);
+
+// Plan lines whose subject is in 财务科目, shorter codes first, then by code.
+std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
+// Approval steps by 序, then ID.
+std::vector<PostRow> loadRoute(const db::Db &db, const QString &number);
+// Handler posts by ID, ended ones included.
+std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number);
+
+// Everything one "确定" writes.
+struct FundEdit {
+    Fund header;  // header.number empty: a new fund
+    std::vector<PlanLine> plan;
+    std::vector<qint64> removedPlanLines;
+    std::vector<PostRow> route;  // in step order
+    std::vector<qint64> removedSteps;
+    std::vector<PostRow> handlers;
+    std::vector<qint64> removedHandlers;
+};
+
+// Writes header, plan, route and handlers in one transaction. A new fund gets
+// the next free number (value of the result); an existing one is written
+// only while it has not started. Refused, with nothing written, when a post
+// is not one of its department's, a plan subject is missing or repeated, or
+// a row to update no longer belongs to the fund. Steps are numbered 1..n in
+// route order; steps another workstation added meanwhile follow them.
+db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId);
+
+// Records the start of execution, only while the fund has not started.
+db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId);
+
+// Deletes the fund with its plan, route and handlers, only while it has not
+// started and nothing has been booked on it (receipts, reimbursement lines).
+db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number);
+
+// Called with the candidate number just before a new fund is inserted; tests
+// use it to let another workstation take the number first.
+void setBeforeNumberInsertHook(std::function<void(const QString &)> hook);
+
+}  // namespace funds::special

@@ -1,0 +1,159 @@
+// frm专项计划信息: menu 专项计划信息.
+#pragma once
+#include "funds/DepartmentPostGrid.h"
+#include "funds/SpecialFundData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/MonthView.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+#include <vector>
+
+// The special funds: a list of the funds with a detail panel over it, in
+// which a fund's header, its plan by finance subject, its handler posts and
+// its approval route are edited and saved together with "确定". A started
+// fund is shown for viewing only.
+class frm专项计划信息 : public Form {
+public:
+    frm专项计划信息();
+
+    enum ListColumn : int { colNo = 0, colNumber, colName, colSource, colAmount, colRemark, colStart, colEnd,
+                            colDepartment, colPost, colHolder, colId, listColumns };
+    enum PlanColumn : int { planNo = 0, planCode, planName, planAmount, planId };
+    static constexpr OleColorValue kStartedColour = 0x00FFFFC0;
+    static inline const QString kNewNumber = QStringLiteral("<编号保存时自动生成>");
+
+    QLabel *Label1[14] = {};  // 0 list heading, 1-2 legend, 9 amount in capitals, 13 fund number
+    FlexGrid *MSFlexGrid1;
+    CheckBox *Check1;
+    PictureBox *Picture1;     // bottom bar
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
+    StatusBar *StatusBar1;
+
+    PictureBox *Picture2;     // detail panel
+    QLineEdit *Text1[3] = {}; // department, post, holder
+    QLineEdit *Text2;         // amount
+    QPlainTextEdit *Text3;    // remark
+    QLineEdit *Text4;         // name
+    QLineEdit *Text5;         // start date
+    QLineEdit *Text6;         // end date
+    QLineEdit *Text7;         // source
+    QPushButton *Command6, *Command7, *Command13, *Command14;  // header pickers
+    QPushButton *Command8;    // 确定
+    QPushButton *Command9;    // 取消
+    TreeView *TreeView1;
+    ListBox *List2;
+    MonthView *MonthView1;
+    TabStrip *TabStrip1;
+
+    PictureBox *Picture3;     // plan page
+    FlexGrid *MSFlexGrid2;
+    QPushButton *Command10;   // "…" subject
+    QPushButton *Command11;   // 删除
+    QLineEdit *Text8;         // amount editor
+    QLineEdit *Text9;         // total
+    ListBox *List1;           // subjects
+
+    PictureBox *Picture5;     // handler page
+    FlexGrid *MSFlexGrid4;
+    QPushButton *Command20, *Command21;
+    TreeView *TreeView2;
+    ListBox *List4;
+    QPushButton *Command22;   // 终止
+    QPushButton *Command12;   // 删除
+
+    PictureBox *Picture4;     // approval page
+    FlexGrid *MSFlexGrid3;
+    QPushButton *Command15, *Command16;
+    TreeView *TreeView3;
+    ListBox *List3;
+    QPushButton *Command17;   // 删除
+    QPushButton *Command18;   // 向上
+    QPushButton *Command19;   // 向下
+
+    // The grids of the route and handler tabs.
+    funds::DepartmentPostGrid &routeGrid() { return *route_; }
+    funds::DepartmentPostGrid &handlerGrid() { return *handlers_; }
+    // What the window holds, readable by tests.
+    const std::vector<funds::special::Fund> &funds() const { return funds_; }
+    const std::vector<funds::special::PlanLine> &planLines() const { return plan_; }
+    bool isViewOnly() const { return viewOnly_; }
+    bool isRowStarted(int row) const { return row >= 1 && row <= int(funds_.size()) && funds_[size_t(row - 1)].isStarted(); }
+
+    void 获取专项计划();
+    void 专项计划列表(const QString &number);
+    void MSFlexGrid1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click() { Unload(); }
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Command12_Click();
+    void Command17_Click();
+    void Command22_Click();
+    void MSFlexGrid2_Click();
+    void List1_Click();
+    void List2_Click();
+    void TreeView1_NodeClick(Node *node);
+    void Text8_KeyPress(int &keyAscii);
+    void TabStrip1_Click();
+    void openCalendar(QLineEdit *box, QPushButton *button, int tag);
+    void MonthView1_DateClick(const QDate &date);
+    // Chooses the list row as a click on it.
+    void chooseListRow(int row);
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildList();
+    void buildPanel();
+    void buildPlanPage();
+    void buildPostPages();
+    void connectEvents();
+
+    void paintList();
+    void paintListRow(int row);
+    void setListButtons();
+    void showFund(const funds::special::Fund &f);
+    void showPanel();
+    void hideHeaderPickers();
+    void fillHeaderPosts(const QString &departmentCode);
+    void setViewOnly(bool on);
+    void paintPlan();
+    int planEntryRow() const { return int(plan_.size()) + 1; }
+    Money planTotal() const;
+    void showTotal();
+    void goToPlanEntry();
+    bool validate(Money &amount);
+    funds::special::FundEdit collectEdit(Money amount) const;
+    void afterSave(const QString &number);
+    void reopen(const QString &number);
+
+    std::vector<funds::special::Fund> funds_;
+    std::vector<funds::special::PlanLine> plan_;
+    std::vector<qint64> removedPlan_;
+    funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
+    std::unique_ptr<funds::DepartmentPostGrid> route_;
+    std::unique_ptr<funds::DepartmentPostGrid> handlers_;
+    std::vector<funds::CurrentSubject> subjects_;
+    int panelRow_ = 0;  // the list row of the fund in the panel; 0 for a new fund
+    bool viewOnly_ = false;
+    bool shown_ = false;
+};

@@ -1,0 +1,416 @@
+// The managed fund window driven as a user meets it: real clicks on buttons,
+// grid cells, tree nodes and list items, typed keys, message boxes answered
+// by a script, a real database and a second connection playing another
+// workstation.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "funds/ManagedFundData.h"
+#include "funds/ManagedFundWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+
+namespace {
+
+namespace mg = funds::managed;
+
+using namespace drive;
+
+class ManagedFund : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(s("001"), s("财务处"));
+        org.department(s("002"), s("教务处"));
+        org.employee(s("1001"), s("王芳"), s("x"));
+        org.employee(s("1002"), s("陈静"), s("x"));
+        org.employee(s("1003"), s("李娜"), s("x"));
+        org.post(s("001001"), s("财务处长"), s("001"), s("1001"));
+        org.post(s("001002"), s("会计"), s("001"), s("1003"));
+        org.post(s("002001"), s("教务处长"), s("002"), s("1002"));
+        struct Sub { const char *code, *name; QDate end; };
+        for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
+                             Sub{"5010206", "招待费", QDate(2020, 12, 31)},
+                             Sub{"5010207", "终止前培训费", {}}})  // "终止" in a name ends nothing
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES (?, ?, ?)"),
+                      {s(x.code), s(x.name), db::orNull(x.end)});
+    }
+
+    void SetUp() override {
+        clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径"),
+                     s("DG代管经费到款记录")});
+        core::logon().setFields({s("1001"), s("王芳"), s("001"), s("财务处"), s("001001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+    }
+
+    void TearDown() override {
+        mg::setBeforeNumberInsertHook({});
+        drive::unloadAll();
+    }
+
+    static frm代管经费信息 *openWindow() {
+        frm代管经费信息 *f = form<frm代管经费信息>();
+        f->Show();
+        f->resize(tw(15000), tw(10500));
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void fillHeader(frm代管经费信息 *f, const QString &name, const QString &amount) {
+        type(f->Text2, name);
+        type(f->Text3, s("横向合作"));
+        type(f->Text4, s("2026-01-01"));
+        type(f->Text6, s("某研究所"));
+        type(f->Text7, amount);
+    }
+
+    static void addPlanLine(frm代管经费信息 *f, const QString &subject, const QString &amount) {
+        f->Label2_Click(0);
+        click(f->Command8);
+        click(f->Command20);
+        clickItem(f->List1, subject);
+        QTest::keyClick(f->Text8, Qt::Key_Return);  // on to the amount
+        QTest::keyClicks(f->Text8, amount);
+        QTest::keyClick(f->Text8, Qt::Key_Return);  // saves the line
+    }
+
+    static void addMember(frm代管经费信息 *f, const QString &dept, const QString &employee) {
+        f->Label2_Click(1);
+        click(f->Command13);
+        click(f->Command19);
+        clickNode(f->TreeView1, s("$") + dept);
+        clickNode(f->TreeView1, s("G$") + dept + s("-") + employee);
+        click(f->Command12);
+    }
+
+    static void addApprover(frm代管经费信息 *f, const QString &employee) {
+        f->Label2_Click(2);
+        click(f->Command14);
+        click(f->Command21);
+        clickItem(f->List2, employee);
+    }
+
+    static void markLeader(frm代管经费信息 *f, int row) {
+        f->Label2_Click(1);
+        clickCell(f->MSFlexGrid3, row, frm代管经费信息::memLeader);
+    }
+
+    // A fund of 100 as another workstation stores it: plan, leader 1001, approver 1001.
+    static void insertFund(int serial, const QString &name, bool started = false, const QDate &end = {}) {
+        const QString no = mg::fundNumber(serial);
+        db().exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 经费来源, 代管经费, 开始日期, 终止日期, 执行, 流水号) "
+                    "VALUES (?, ?, '合作', 100, ?, ?, ?, ?)"),
+                  {no, name, QDate(2025, 1, 1), db::orNull(end), started ? QVariant(1) : QVariant(), serial});
+        db().exec(s("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费) VALUES (?, '5010201', 100)"), {no});
+        db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 1, '1001', '王芳', 1)"), {no});
+        db().exec(s("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名) VALUES (?, 1, '1001', '王芳')"), {no});
+    }
+
+    static frm代管经费信息 *openFund(int row) {
+        frm代管经费信息 *f = openWindow();
+        f->chooseListRow(row);
+        QTest::mouseClick(f->Command2, Qt::LeftButton);
+        return f;
+    }
+};
+
+// ---------------------------------------------------------------- header
+
+TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) {
+    struct Case { const char *name, *start, *end, *amount, *message; };
+    const Case refused[] = {
+        {"   ", "2026-01-01", "", "100", "请输入代管经费名称"},
+        {"合作项目", "", "", "100", "开始日期非法"},
+        {"合作项目", "2026-01-01", "2026-02-30", "100", "结束日期非法"},
+        {"合作项目", "2026-01-01", "", "0", "请输入经费金额"},
+        {"合作项目", "2026-01-01", "", "1.234", "请输入经费金额"},
+    };
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openWindow();
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.message);
+        click(f->Command1);
+        type(f->Text2, s(c.name));
+        type(f->Text4, s(c.start));
+        type(f->Text5, s(c.end));
+        type(f->Text7, s(c.amount));
+        script.clear();
+        click(f->Command6);
+        EXPECT_EQ(script.texts(), QStringList{s(c.message)});
+        EXPECT_EQ(f->mode(), frm代管经费信息::Mode::Add);
+        EXPECT_FALSE(f->Picture4[1]->isEnabled());
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息"), 0);
+
+    db().exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES ('DG-000004', '旧', 4)"));
+    db().exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称) VALUES ('DG-000005', '外部')"));
+    click(f->Command1);
+    fillHeader(f, s("合作项目"), s("300.30"));
+    click(f->Command6);
+    EXPECT_EQ(f->Text1->text(), s("DG-000006"));
+    EXPECT_EQ(f->mode(), frm代管经费信息::Mode::Edit);
+    EXPECT_TRUE(f->Picture4[1]->isEnabled());
+    EXPECT_EQ(column("SELECT 流水号, 代管名称, 说明, 经费来源 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"),
+              QStringList{s("6 合作项目 某研究所 横向合作")});
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(f->MSFlexGrid1->Rows() - 1, frm代管经费信息::colNumber), s("DG-000006"));
+
+    // 确定 again stores the header, checked as a new one is.
+    type(f->Text7, s("0"));
+    script.clear();
+    click(f->Command6);
+    EXPECT_EQ(script.texts(), QStringList{s("请输入经费金额")});
+    type(f->Text7, s("300.3"));
+    type(f->Text2, s("合作项目二期"));
+    click(f->Command6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息"), 3);
+    EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"), QStringList{s("合作项目二期")});
+}
+
+TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite lets one writer at a time: the race cannot happen there";
+    const db::Db second = database()->openSecond(s("managed-second"));
+    bool raced = false;
+    mg::setBeforeNumberInsertHook([&](const QString &candidate) {
+        if (raced)
+            return;
+        raced = true;
+        second.exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"), {candidate});
+    });
+    mg::Fund f;
+    f.name = s("合作项目");
+    f.start = QDate(2026, 1, 1);
+    f.amount = Money::fromInt(10);
+    const db::WriteResult r = mg::insertFund(db(), f);
+    ASSERT_TRUE(r.isDone());
+    EXPECT_TRUE(raced);
+    EXPECT_EQ(r.value.toString(), s("DG-000002"));
+}
+
+// ---------------------------------------------------------------- plan
+
+TEST_F(ManagedFund, PlanLinesAreCheckedAndStoredOneByOneWithAnExactTotal) {
+    insertFund(1, s("合作一"));
+    db().exec(s("DELETE FROM DG代管经费计划"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    EXPECT_EQ(f->planTotal(), Money());
+
+    addPlanLine(f, s("5010201"), s("0.1"));
+    addPlanLine(f, s("5010207"), s("0.2"));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(f->planTotal(), *Money::parse(s("0.3")));
+    EXPECT_EQ(f->Label1[11]->text(), s("合计：0.30元"));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, frm代管经费信息::planNo), s("2"));
+
+    // 新增 twice gives one open line.
+    click(f->Command8);
+    click(f->Command8);
+    EXPECT_EQ(f->planRows().size(), 3u);
+    // An ended subject is refused, a taken one too.
+    click(f->Command20);
+    clickItem(f->List1, s("5010206"));
+    EXPECT_EQ(script.lastText(), s("不能选择已经终止的科目"));
+    clickItem(f->List1, s("5010201"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    QTest::keyClicks(f->Text8, s("5"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(script.lastText(), s("财务科目重复，请核对！"));
+    // No amount.
+    clickCell(f->MSFlexGrid2, 3, frm代管经费信息::planSubject);
+    click(f->Command20);
+    clickItem(f->List1, s("5010203"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    f->Text8->selectAll();
+    QTest::keyClick(f->Text8, Qt::Key_Backspace);
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(script.lastText(), s("请输入金额"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费计划"), 2);
+
+    // Deleting a stored line.
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planSubject);
+    click(f->Command10);
+    EXPECT_EQ(column("SELECT 经费代号 FROM DG代管经费计划"), QStringList{s("5010207")});
+    EXPECT_EQ(f->planTotal(), *Money::parse(s("0.2")));
+}
+
+TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
+    insertFund(1, s("合作一"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    const db::Db second = database()->openSecond(s("managed-started"));
+    ASSERT_TRUE(mg::startFund(second, f->funds()[0].id, s("1002")).isDone());
+    type(f->Text2, s("改名"));
+    click(f->Command6);
+    EXPECT_FALSE(script.texts().isEmpty());
+    EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息"), QStringList{s("合作一")});
+    // Reopened as it is now: started, its plan no longer editable.
+    EXPECT_TRUE(f->isStarted());
+    EXPECT_TRUE(f->Label1[2]->isVisible());
+    EXPECT_FALSE(f->Command6->isVisible());
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    EXPECT_FALSE(f->Text8->isVisible());
+    // The statements refuse a started fund's plan whoever sends them.
+    const mg::PlanLine line = mg::loadPlan(db(), s("DG-000001")).front();
+    EXPECT_FALSE(mg::savePlanLine(second, s("DG-000001"), {line.id, line.subjectCode, line.subjectName, Money::fromInt(90)},
+                                  s("1002")).isDone());
+    EXPECT_FALSE(mg::deletePlanLine(second, s("DG-000001"), line.id).isDone());
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划"))), Money::fromInt(100));
+}
+
+// ---------------------------------------------------------------- members and approvers
+
+TEST_F(ManagedFund, MembersWithOneLeaderAndApproversWhoMustBeMembers) {
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openWindow();
+    click(f->Command1);
+    fillHeader(f, s("合作项目"), s("100"));
+    click(f->Command6);
+    const QString no = f->Text1->text();
+
+    // Approvers need members first.
+    f->Label2_Click(2);
+    EXPECT_EQ(script.lastText(), s("请先设置小组成员信息"));
+    EXPECT_EQ(f->section(), 0);
+
+    // A row without an employee is not stored; the same employee twice is refused.
+    f->Label2_Click(1);
+    click(f->Command13);
+    click(f->Command12);
+    EXPECT_EQ(script.lastText(), s("请选择组员"));
+    addMember(f, s("001"), s("1001"));
+    addMember(f, s("002"), s("1002"));
+    click(f->Command13);
+    click(f->Command19);
+    clickNode(f->TreeView1, s("G$001-1001"));
+    EXPECT_EQ(script.lastText(), s("1001 王芳 已经在组成员内了"));
+    clickNode(f->TreeView1, s("G$001-1003"));
+    // The leader mark of a row not yet stored travels with its insert.
+    markLeader(f, 3);
+    click(f->Command12);
+    EXPECT_EQ(column("SELECT 序, 工号, 负责人 FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序", {no}),
+              (QStringList{s("1 1001 0"), s("2 1002 0"), s("3 1003 1")}));
+    // Marking a stored member moves the mark at once.
+    markLeader(f, 1);
+    EXPECT_EQ(column("SELECT 工号 FROM DG小组成员 WHERE 负责人 = 1"), QStringList{s("1001")});
+    markLeader(f, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 负责人 = 1"), 0);
+    markLeader(f, 2);
+
+    // Duty and task typed over their cells, stored with Enter.
+    clickCell(f->MSFlexGrid3, 2, frm代管经费信息::memDuty);
+    keys(f->Text9, s("组长"));
+    QTest::keyClick(f->Text9, Qt::Key_Return);
+    keys(f->Text9, s("总体负责"));
+    QTest::keyClick(f->Text9, Qt::Key_Return);
+    EXPECT_EQ(column("SELECT 职务, 主要任务, 负责人 FROM DG小组成员 WHERE 工号 = '1002'"), QStringList{s("组长 总体负责 1")});
+
+    addApprover(f, s("1003"));
+    addApprover(f, s("1001"));
+    addApprover(f, s("1002"));
+    EXPECT_EQ(column("SELECT 序, 工号 FROM DG代管经费报销审批路径 ORDER BY 序"),
+              (QStringList{s("1 1003"), s("2 1001"), s("3 1002")}));
+    // Moved up, then stored.
+    clickCell(f->MSFlexGrid4, 3, frm代管经费信息::appName);
+    click(f->Command17[0]);
+    click(f->Command15);
+    EXPECT_EQ(column("SELECT 序, 工号 FROM DG代管经费报销审批路径 ORDER BY 序"),
+              (QStringList{s("1 1003"), s("2 1002"), s("3 1001")}));
+    // Deleting the middle one renumbers the rest.
+    clickCell(f->MSFlexGrid4, 2, frm代管经费信息::appName);
+    click(f->Command16);
+    EXPECT_EQ(column("SELECT 序, 工号 FROM DG代管经费报销审批路径 ORDER BY 序"), (QStringList{s("1 1003"), s("2 1001")}));
+
+    // A member who approves is deleted: the approver is marked and the fund
+    // cannot be left until that is put right.
+    f->Label2_Click(1);
+    clickCell(f->MSFlexGrid3, 3, frm代管经费信息::memName);
+    click(f->Command11);
+    EXPECT_FALSE(f->approverIsMember(0));
+    script.clear();
+    click(f->Command7);
+    EXPECT_EQ(script.texts(), QStringList{s("经费计划合计0.00不等于100,请核对")});
+    addPlanLine(f, s("5010201"), s("100"));
+    script.clear();
+    click(f->Command7);
+    EXPECT_EQ(script.texts(), QStringList{s("审批环节中存在不在小组成员内的人员，请核对")});
+    EXPECT_TRUE(f->Picture2->isVisible());
+    f->Label2_Click(2);
+    clickCell(f->MSFlexGrid4, 1, frm代管经费信息::appName);
+    click(f->Command16);
+    script.clear();
+    click(f->Command7);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_FALSE(f->Picture2->isVisible());
+}
+
+TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
+    insertFund(1, s("合作一"), true);
+    db().exec(s("UPDATE DG代管经费信息 SET 代管经费 = 120"));  // no longer matches its plan
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    EXPECT_EQ(f->Command2->text(), s("查看详细"));
+    EXPECT_TRUE(f->isStarted());
+    // Members and the leader stay writable.
+    markLeader(f, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 负责人 = 1"), 0);
+    click(f->Command7);
+    EXPECT_EQ(script.lastText(), s("未确定经费的主要负责人(组长)，请核对"));
+    EXPECT_TRUE(f->Picture2->isVisible());
+    markLeader(f, 1);
+    script.clear();
+    click(f->Command7);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+}
+
+// ---------------------------------------------------------------- list, start and delete
+
+TEST_F(ManagedFund, ListStartAndDelete) {
+    const QDate today = QDate::currentDate();
+    insertFund(1, s("合作一"), false, today);
+    insertFund(2, s("合作二"), false, today.addDays(-1));  // ended yesterday
+    insertFund(3, s("合作三"));
+    insertFund(4, s("合作四"));
+    db().exec(s("INSERT INTO DG代管经费到款记录 (到款记录编号, 代管编号, 到款金额) VALUES ('DK-1', 'DG-000004', 10)"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openWindow();
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, frm代管经费信息::colNumber), s("DG-000003"));
+
+    f->chooseListRow(1);
+    click(f->Command4);
+    EXPECT_EQ(script.lastText(), s("确认 合作一 代管经费计划开始执行?"));
+    EXPECT_EQ(count("SELECT 执行 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000001'"), 1);
+    EXPECT_TRUE(f->isRowStarted(1));
+    EXPECT_EQ(f->MSFlexGrid1->RowData(1), 1);
+    EXPECT_FALSE(f->Command3->isEnabled());
+
+    f->chooseListRow(3);
+    click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("该代管经费已有到款记录或报销记录，不能删除"));
+
+    // Another workstation starts the third fund before it is deleted here.
+    f->chooseListRow(2);
+    const db::Db second = database()->openSecond(s("managed-start"));
+    ASSERT_TRUE(mg::startFund(second, f->funds()[1].id, s("1002")).isDone());
+    click(f->Command3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000003'"), 1);
+    EXPECT_TRUE(f->isRowStarted(2));
+
+    db().exec(s("DELETE FROM DG代管经费到款记录"));
+    f->chooseListRow(3);
+    click(f->Command3);
+    for (const char *sql : {"SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = 'DG-000004'",
+                            "SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = 'DG-000004'",
+                            "SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000004'",
+                            "SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = 'DG-000004'"})
+        EXPECT_EQ(count(sql), 0) << sql;
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);
+
+    click(f->Check1);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 4);
+}
+
+}  // namespace

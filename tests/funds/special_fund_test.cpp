@@ -1,0 +1,515 @@
+// The special fund window driven as a user meets it: clicks on buttons, grid
+// cells, tree nodes and list items, typed keys, message boxes answered by a
+// script, a real database and a second connection playing another
+// workstation.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "funds/SpecialFundData.h"
+#include "funds/SpecialFundWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+
+namespace {
+
+namespace sp = funds::special;
+
+using namespace drive;
+
+class SpecialFund : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(s("001"), s("财务处"));
+        org.department(s("002"), s("教务处"));
+        org.department(s("00201"), s("教务科"), s("002"));
+        org.employee(s("1001"), s("王芳"), s("x"));
+        org.employee(s("1002"), s("陈静"), s("x"));
+        org.employee(s("1003"), s("李娜"), s("x"));
+        org.post(s("001001"), s("财务处长"), s("001"), s("1001"));
+        org.post(s("001002"), s("会计"), s("001"), s("1003"));
+        org.post(s("001003"), s("出纳"), s("001"));  // vacant
+        org.post(s("002001"), s("教务处长"), s("002"), s("1002"));
+        struct Sub { const char *code, *name; QDate end; };
+        for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
+                             Sub{"5010206", "招待费", QDate(2020, 12, 31)}})
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES (?, ?, ?)"),
+                      {s(x.code), s(x.name), db::orNull(x.end)});
+    }
+
+    void SetUp() override {
+        clearTables({s("ZX专项信息"), s("ZX专项经费计划"), s("ZX专项经费经办人员"), s("ZX专项经费报销审批路径"),
+                     s("ZX专项到款记录")});
+        core::logon().setFields({s("1001"), s("王芳"), s("001"), s("财务处"), s("001001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+    }
+
+    void TearDown() override {
+        sp::setBeforeNumberInsertHook({});
+        drive::unloadAll();
+    }
+
+    static frm专项计划信息 *openWindow() {
+        frm专项计划信息 *f = form<frm专项计划信息>();
+        f->Show();
+        f->resize(tw(15000), tw(10200));
+        QApplication::processEvents();
+        return f;
+    }
+
+    // The header of a fund as a user fills it: first review 001 / 001001.
+    static void fillHeader(frm专项计划信息 *f, const QString &name, const QString &amount) {
+        type(f->Text4, name);
+        type(f->Text7, s("省财政"));
+        click(f->Command6);
+        clickNode(f->TreeView1, s("$001"));
+        click(f->Command7);
+        clickItem(f->List2, s("001001"));
+        type(f->Text2, amount);
+    }
+
+    static void addPlanLine(frm专项计划信息 *f, const QString &subject, const QString &amount) {
+        f->TabStrip1->setSelectedIndex(1);
+        FlexGrid *g = f->MSFlexGrid2;
+        clickCell(g, g->Rows() - 1, frm专项计划信息::planName);
+        click(f->Command10);
+        clickItem(f->List1, subject);
+        ASSERT_TRUE(f->Text8->isVisible());
+        QTest::keyClicks(f->Text8, amount);
+        QTest::keyClick(f->Text8, Qt::Key_Return);
+    }
+
+    // Adds a row to the route (tab 3) or handler (tab 2) grid through its pickers.
+    static void addPostRow(frm专项计划信息 *f, int tab, const QString &dept, const QString &post) {
+        f->TabStrip1->setSelectedIndex(tab);
+        FlexGrid *g = tab == 3 ? f->MSFlexGrid3 : f->MSFlexGrid4;
+        QPushButton *deptButton = tab == 3 ? f->Command15 : f->Command20;
+        QPushButton *postButton = tab == 3 ? f->Command16 : f->Command21;
+        clickCell(g, g->Rows() - 1, 1);
+        click(deptButton);
+        clickNode(tab == 3 ? f->TreeView3 : f->TreeView2, s("$") + dept);
+        clickCell(g, g->Rows() - 1, 2);
+        click(postButton);
+        clickItem(tab == 3 ? f->List3 : f->List4, post);
+    }
+
+    // A complete new fund of 300.30 over two subjects, one step, one handler.
+    static void enterCompleteFund(frm专项计划信息 *f, const QString &name = s("实验室专项")) {
+        click(f->Command1);
+        fillHeader(f, name, s("300.30"));
+        addPlanLine(f, s("5010201"), s("100.10"));
+        addPlanLine(f, s("5010203"), s("200.20"));
+        addPostRow(f, 3, s("002"), s("002001"));
+        addPostRow(f, 2, s("001"), s("001002"));
+    }
+
+    // A stored fund as another program or workstation writes it.
+    static qint64 insertFund(const db::Db &d, int serial, const QString &name, const QDate &end = {},
+                             const QDateTime &started = {}) {
+        const QString number = sp::fundNumber(serial);
+        const qint64 id = d.insertReturningId(
+            s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 专项经费, 开始日期, 终止日期, 执行日期, 负责部门, "
+              "负责岗位, 流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {number, name, s("学校"), QVariant::fromValue(Money::fromInt(100)), QDate(2024, 1, 1), db::orNull(end),
+             started.isValid() ? QVariant(started) : QVariant(), s("001"), s("001001"), serial});
+        d.exec(s("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费) VALUES (?, '5010201', ?)"),
+               {number, QVariant::fromValue(Money::fromInt(100))});
+        d.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES (?, 1, '002', '002001')"), {number});
+        d.exec(s("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期) VALUES (?, '001', '001002', ?)"),
+               {number, QDate(2024, 1, 1)});
+        return id;
+    }
+
+    static int listRowOf(frm专项计划信息 *f, const QString &number) {
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+            if (f->MSFlexGrid1->TextMatrix(r, frm专项计划信息::colNumber) == number)
+                return r;
+        return -1;
+    }
+};
+
+// ---------------------------------------------------------------- numbering
+
+TEST_F(SpecialFund, NumbersFollowTheLargestSerialAndSkipTakenNumbers) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    enterCompleteFund(f);
+    click(f->Command8);
+    EXPECT_EQ(f->Label1[13]->text(), s("ZX-00000001"));
+    EXPECT_EQ(column("SELECT 流水号 FROM ZX专项信息"), QStringList{s("1")});
+
+    insertFund(db(), 12, s("旧专项"));
+    db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位) "
+                "VALUES ('ZX-00000013', '外部写入', '外部', '001', '001001')"));
+    enterCompleteFund(f, s("第二个专项"));
+    click(f->Command8);
+    EXPECT_EQ(f->Label1[13]->text(), s("ZX-00000014"));
+    EXPECT_EQ(count("SELECT 流水号 FROM ZX专项信息 WHERE 专项名称 = ?", {s("第二个专项")}), 14);
+}
+
+TEST_F(SpecialFund, TwoWorkstationsNeverGetOneNumber) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite lets one writer at a time: the race cannot happen there";
+    const db::Db second = database()->openSecond(s("special-second"));
+    bool raced = false;
+    // The other workstation stores its fund with the number just chosen here.
+    sp::setBeforeNumberInsertHook([&](const QString &candidate) {
+        if (raced)
+            return;
+        raced = true;
+        second.exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位, 流水号) "
+                      "VALUES (?, '另一台', '外部', '001', '001001', 1)"),
+                    {candidate});
+    });
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    enterCompleteFund(f);
+    click(f->Command8);
+    EXPECT_TRUE(raced);
+    EXPECT_EQ(f->Label1[13]->text(), s("ZX-00000002"));
+    EXPECT_EQ(column("SELECT 专项编号 FROM ZX专项信息 ORDER BY 专项编号"),
+              (QStringList{s("ZX-00000001"), s("ZX-00000002")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = 'ZX-00000002'"), 2);
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(SpecialFund, ConfirmWritesHeaderPlanRouteAndHandlersAndASecondConfirmUpdates) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    enterCompleteFund(f);
+    EXPECT_EQ(f->Label1[9]->text(), s("叁佰圆叁角"));
+    EXPECT_EQ(f->Text9->text(), s("300.30"));
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(s("|")).toStdString();
+
+    const QString no = s("ZX-00000001");
+    EXPECT_EQ(column("SELECT 专项名称, 经费来源, 负责部门, 负责岗位, CZYDH FROM ZX专项信息"),
+              QStringList{s("实验室专项 省财政 001 001001 1001")});
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 专项经费 FROM ZX专项信息"))), *Money::parse(s("300.30")));
+    EXPECT_EQ(column("SELECT 经费代号 FROM ZX专项经费计划 ORDER BY 经费代号"),
+              (QStringList{s("5010201"), s("5010203")}));
+    EXPECT_EQ(column("SELECT 序, 部门, 岗位, 审批人 FROM ZX专项经费报销审批路径"), QStringList{s("1 002 002001 陈静")});
+    EXPECT_EQ(column("SELECT 部门, 岗位 FROM ZX专项经费经办人员 WHERE 终止日期 IS NULL"), QStringList{s("001 001002")});
+    EXPECT_TRUE(db().scalar(s("SELECT 开始日期 FROM ZX专项经费经办人员")).isValid());
+    // The panel stays open on the saved fund, which the list now shows.
+    EXPECT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Label1[13]->text(), no);
+    const int row = listRowOf(f, no);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(row, frm专项计划信息::colAmount), s("300.30"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(row, frm专项计划信息::colHolder), s("王芳"));
+
+    type(f->Text4, s("实验室专项（改）"));
+    click(f->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 1);
+    EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("实验室专项（改）")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费经办人员"), 1);
+}
+
+TEST_F(SpecialFund, AFundOfZeroWithoutPlanOrHandlersIsSavedAndTheUserReminded) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    fillHeader(f, s("空专项"), s("0"));
+    addPostRow(f, 3, s("002"), s("002001"));
+    click(f->Command8);
+    EXPECT_EQ(script.texts(), (QStringList{s("请设置专项经费计划"), s("请设置专项经费的经办人")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费报销审批路径"), 1);
+}
+
+TEST_F(SpecialFund, ARefusedConfirmWritesNothing) {
+    struct Case {
+        const char *what;
+        std::function<void(frm专项计划信息 *)> spoil;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"blank name", [](frm专项计划信息 *f) { type(f->Text4, s("   ")); }, "请输入专项经费名称"},
+        {"bad end date", [](frm专项计划信息 *f) { type(f->Text6, s("2026-13-01")); }, "终止日期非法"},
+        {"amount differs from plan", [](frm专项计划信息 *f) { type(f->Text2, s("300.31")); },
+         "经费计划合计与专项经费金额不符，请核对"},
+        {"no route",
+         [](frm专项计划信息 *f) {
+             f->TabStrip1->setSelectedIndex(3);
+             clickCell(f->MSFlexGrid3, 1, 2);
+             click(f->Command17);
+         },
+         "没有设置报销审批环节，请核对"},
+        {"handler without post",
+         [](frm专项计划信息 *f) {
+             // A new department for the handler row empties its post.
+             f->TabStrip1->setSelectedIndex(2);
+             clickCell(f->MSFlexGrid4, 1, 1);
+             click(f->Command20);
+             clickNode(f->TreeView2, s("$002"));
+         },
+         "经办人数据不完整，经办人信息没有保存，请修改后再按保存按钮"},
+        {"first-review post of another department",
+         [](frm专项计划信息 *f) {
+             click(f->Command6);
+             clickNode(f->TreeView1, s("$002"));
+         },
+         "岗位 001001 不属于部门 002，请重新选择"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg::DialogScript script;
+        frm专项计划信息 *f = openWindow();
+        enterCompleteFund(f);
+        c.spoil(f);
+        script.clear();
+        click(f->Command8);
+        EXPECT_EQ(script.texts(), QStringList{s(c.message)});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费报销审批路径"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费经办人员"), 0);
+        EXPECT_EQ(f->Label1[13]->text(), frm专项计划信息::kNewNumber);
+        f->Unload();
+    }
+}
+
+// ---------------------------------------------------------------- plan lines
+
+TEST_F(SpecialFund, PlanLinesRefuseRepeatedOrMissingSubjectsAndLooseAmountsAndTotalExactly) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    // Only subjects in use are offered.
+    EXPECT_EQ(items(f->List1), (QStringList{s("5010201 办公费"), s("5010203 差旅费")}));
+    addPlanLine(f, s("5010201"), s("0.10"));
+    addPlanLine(f, s("5010203"), s("0.20"));
+    EXPECT_EQ(f->Text9->text(), s("0.30"));
+
+    // The same subject again.
+    clickCell(f->MSFlexGrid2, 3, frm专项计划信息::planName);
+    click(f->Command10);
+    clickItem(f->List1, s("5010201"));
+    EXPECT_EQ(script.lastText(), s("5010201 办公费这个科目已经存在，请核对"));
+    EXPECT_EQ(f->planLines().size(), 2u);
+
+    // An amount on the entry row before a subject.
+    clickCell(f->MSFlexGrid2, 3, frm专项计划信息::planAmount);
+    QTest::keyClicks(f->Text8, s("5"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(script.lastText(), s("请确定科目"));
+
+    // More than two decimals.
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planAmount);
+    f->Text8->setText(s("1.234"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(script.lastText(), s("金额非法，请输入数字，最多两位小数"));
+    EXPECT_EQ(f->planLines()[0].amount, *Money::parse(s("0.10")));
+
+    fillHeader(f, s("小额专项"), s("0.3"));
+    addPostRow(f, 3, s("002"), s("002001"));
+    addPostRow(f, 2, s("001"), s("001002"));
+    script.clear();
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 1);
+}
+
+TEST_F(SpecialFund, RemovingLinesAndStepsTakesEffectOnlyWithConfirm) {
+    insertFund(db(), 1, s("专项一"));
+    db().exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 2, '001', '001001')"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planName);
+    click(f->Command11);
+    f->TabStrip1->setSelectedIndex(3);
+    clickCell(f->MSFlexGrid3, 1, 2);
+    click(f->Command17);
+    EXPECT_TRUE(f->planLines().empty());
+    click(f->Command9);  // 取消
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划"), 1);
+    EXPECT_EQ(column("SELECT 序, 岗位 FROM ZX专项经费报销审批路径 ORDER BY 序"),
+              (QStringList{s("1 002001"), s("2 001001")}));
+
+    click(f->Command2);
+    f->TabStrip1->setSelectedIndex(3);
+    clickCell(f->MSFlexGrid3, 1, 2);
+    click(f->Command17);
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 序, 岗位 FROM ZX专项经费报销审批路径"), QStringList{s("1 001001")});
+}
+
+// ---------------------------------------------------------------- route and handlers
+
+TEST_F(SpecialFund, TheRoutePostPickerOffersTheRowsDepartmentAndStepsKeepUniqueNumbers) {
+    insertFund(db(), 1, s("专项一"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    f->TabStrip1->setSelectedIndex(3);
+    // Choosing a department in the entry row, then opening the post picker
+    // of the stored row, offers the stored row's department only.
+    clickCell(f->MSFlexGrid3, 2, 1);
+    click(f->Command15);
+    clickNode(f->TreeView3, s("$001"));
+    clickCell(f->MSFlexGrid3, 1, 2);
+    click(f->Command16);
+    EXPECT_EQ(items(f->List3), QStringList{s("002001 教务处长 [陈静]")});
+    f->List3->hide();
+    clickCell(f->MSFlexGrid3, 2, 2);
+    click(f->Command16);
+    EXPECT_EQ(items(f->List3), (QStringList{s("001001 财务处长 [王芳]"), s("001002 会计 [李娜]"),
+                                            s("001003 出纳 []")}));
+    clickItem(f->List3, s("001003"));
+    // Move the new step first.
+    clickCell(f->MSFlexGrid3, 2, 2);
+    click(f->Command18);
+
+    // Another workstation adds a step meanwhile.
+    const db::Db second = database()->openSecond(s("special-route"));
+    second.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 1, '001', '001002')"));
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序"),
+              (QStringList{s("1 001003 -"), s("2 002001 陈静"), s("3 001002 -")}));
+}
+
+TEST_F(SpecialFund, StepsWhoseDepartmentOrPostHasGoneAreListedMarkedAndCanBeRemoved) {
+    insertFund(db(), 1, s("专项一"));
+    db().exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 2, '009', '009001')"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    ASSERT_EQ(f->routeGrid().rows().size(), 2u);
+    EXPECT_TRUE(f->routeGrid().rows()[1].isGone());
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(2, 1), s("009 (部门已撤销)"));
+    click(f->Command8);  // refused while the gone step stays
+    EXPECT_EQ(script.lastText(), s("岗位 009001 不属于部门 009，请重新选择"));
+    f->TabStrip1->setSelectedIndex(3);
+    clickCell(f->MSFlexGrid3, 2, 2);
+    click(f->Command17);
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 序, 岗位 FROM ZX专项经费报销审批路径"), QStringList{s("1 002001")});
+}
+
+TEST_F(SpecialFund, HandlersCanBeEndedAndRemoved) {
+    insertFund(db(), 1, s("专项一"));
+    db().exec(s("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期) VALUES ('ZX-00000001', '002', '002001', ?)"),
+              {QDate(2024, 1, 1)});
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    f->TabStrip1->setSelectedIndex(2);
+    clickCell(f->MSFlexGrid4, 1, 2);
+    click(f->Command22);  // 终止
+    EXPECT_TRUE(f->handlerGrid().rows()[0].ended);
+    EXPECT_FALSE(f->Command22->isEnabled());
+    clickCell(f->MSFlexGrid4, 2, 2);
+    click(f->Command12);  // 删除
+    addPostRow(f, 2, s("001"), s("001003"));
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 岗位, CASE WHEN 终止日期 IS NULL THEN 'open' ELSE 'ended' END FROM ZX专项经费经办人员 "
+                     "ORDER BY 岗位"),
+              (QStringList{s("001002 ended"), s("001003 open")}));
+    EXPECT_EQ(f->handlerGrid().rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- list, start and delete
+
+TEST_F(SpecialFund, TheListHidesFundsEndedBeforeThisMonthUnlessAskedAndMarksStartedOnes) {
+    const QDate today = QDate::currentDate();
+    insertFund(db(), 1, s("本月结束"), QDate(today.year(), today.month(), 1));
+    insertFund(db(), 2, s("上月结束"), QDate(today.year(), today.month(), 1).addDays(-1));
+    insertFund(db(), 3, s("已执行"), {}, QDateTime(QDate(2024, 2, 1), QTime(9, 0)));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(listRowOf(f, s("ZX-00000002")), -1);
+    const int started = listRowOf(f, s("ZX-00000003"));
+    EXPECT_TRUE(f->isRowStarted(started));
+    EXPECT_EQ(f->MSFlexGrid1->RowData(started), 1);
+    f->chooseListRow(started);
+    EXPECT_EQ(f->Command2->text(), s("查看详细"));
+    EXPECT_FALSE(f->Command3->isEnabled());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    click(f->Command2);
+    EXPECT_TRUE(f->isViewOnly());
+    EXPECT_FALSE(f->Command8->isVisible());
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planName);
+    EXPECT_FALSE(f->Command10->isVisible());
+
+    click(f->Check1);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 4);
+}
+
+TEST_F(SpecialFund, StartAndDeleteActOnlyOnFundsNotStartedAndNotBookedOn) {
+    insertFund(db(), 1, s("专项一"));
+    insertFund(db(), 2, s("专项二"));
+    insertFund(db(), 3, s("有到款"));
+    db().exec(s("INSERT INTO ZX专项到款记录 (到款记录编号, 专项编号, 到款金额) VALUES ('DK-00000001', 'ZX-00000003', 10)"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+
+    // While the panel is open, 删除 and 计划执行 wait.
+    f->chooseListRow(1);
+    click(f->Command2);
+    EXPECT_FALSE(f->Command3->isEnabled());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    click(f->Command9);
+    EXPECT_TRUE(f->Command3->isEnabled());
+
+    click(f->Command4);
+    EXPECT_EQ(script.lastText(), s("确认 专项一 专项经费计划开始执行?"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息 WHERE 执行日期 IS NOT NULL AND 专项编号 = 'ZX-00000001'"), 1);
+    EXPECT_TRUE(f->isRowStarted(1));
+    EXPECT_EQ(f->Command2->text(), s("查看详细"));
+
+    // Booked on: refused.
+    f->chooseListRow(3);
+    click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("该专项经费已有到款记录或报销记录，不能删除"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息 WHERE 专项编号 = 'ZX-00000003'"), 1);
+
+    // Another workstation starts the second fund before this one deletes it.
+    const db::Db second = database()->openSecond(s("special-start"));
+    f->chooseListRow(2);
+    ASSERT_TRUE(sp::startFund(second, f->funds()[1].id, s("1002")).isDone());
+    click(f->Command3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = 'ZX-00000002'"), 1);
+    EXPECT_TRUE(f->isRowStarted(listRowOf(f, s("ZX-00000002"))));  // reloaded
+
+    // Deleting an unbooked fund removes it with everything under it.
+    db().exec(s("DELETE FROM ZX专项到款记录"));
+    f->chooseListRow(listRowOf(f, s("ZX-00000003")));
+    click(f->Command3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息 WHERE 专项编号 = 'ZX-00000003'"), 0);
+    for (const char *table : {"ZX专项经费计划", "ZX专项经费报销审批路径", "ZX专项经费经办人员"})
+        EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM %1 WHERE 专项编号 = 'ZX-00000003'").arg(s(table))).toInt(), 0)
+            << table;
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);
+}
+
+TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
+    insertFund(db(), 1, s("专项一"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    type(f->Text4, s("改名"));
+    const db::Db second = database()->openSecond(s("special-edit"));
+    ASSERT_TRUE(sp::startFund(second, f->funds()[0].id, s("1002")).isDone());
+    click(f->Command8);
+    EXPECT_FALSE(script.texts().isEmpty());
+    EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("专项一")});
+    // The panel shows the fund as it is now: started, for viewing only.
+    EXPECT_TRUE(f->isViewOnly());
+    EXPECT_EQ(f->Text4->text(), s("专项一"));
+}
+
+}  // namespace
