@@ -31,8 +31,4 @@ std::vector<CurrentSubject> currentSubjects(const db::Db &db) {
     return out;
 }
 
-bool subjectExists(const db::Db &db, const QString &code) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = ?"), {code}).toInt() > 0;
-}
-
 }  // namespace funds

@@ -45,7 +45,5 @@ struct CurrentSubject {
 };
 std::vector<CurrentSubject> currentSubjects(const db::Db &db);
 
-// Whether the subject exists in 财务科目.
-bool subjectExists(const db::Db &db, const QString &code);
 
 }  // namespace funds

@@ -1,6 +1,7 @@
 #include "funds/ManagedFundData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -176,6 +177,8 @@ db::WriteResult savePlanLine(const db::Db &db, const QString &number, const Plan
     if (line.id && stored.isNull())
         return db::WriteResult::changedMeanwhile();
     // An ended subject may stay on a line that has it; it is never taken anew.
+    if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), line.subjectCode, db::Lock::Share))
+        return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
     if (stored.toString() != line.subjectCode) {
         const QVariant ended = db.scalar(
             QStringLiteral("SELECT CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END FROM 财务科目 "

@@ -2,6 +2,7 @@
 
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -92,7 +93,7 @@ void checkReferences(const db::Db &db, const FundEdit &e) {
             throw Refusal{db::WriteResult::refused(l.subjectCode + QLatin1Char(' ') + l.subjectName +
                                                    QStringLiteral("这个科目已经存在，请核对"))};
         subjects.insert(l.subjectCode);
-        if (!subjectExists(db, l.subjectCode))
+        if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), l.subjectCode, db::Lock::Share))
             throw Refusal{db::WriteResult::refused(QStringLiteral("财务科目 %1 已不存在，请核对").arg(l.subjectCode))};
     }
     for (const auto *rows : {&e.route, &e.handlers})

@@ -57,8 +57,8 @@ frm专项计划信息::frm专项计划信息() {
 void frm专项计划信息::buildList() {
     const funds::ListFrame f = funds::listFrame(
         this, QStringLiteral("专项计划列表"),
-        QStringLiteral("序  |<计划编号        |<计划名称                    |<经费来源            |>金额              |<说明"
-                       "|<开始日期    |<终止日期    |<负责部门              |<负责岗位              |<负责人    |"),
+        QStringLiteral("序  |<计划编号          |<计划名称                    |<经费来源            |>金额              |<说明"
+                       "|<开始日期      |<终止日期      |<负责部门              |<负责岗位              |<负责人    |"),
         colId);
     Label1[0] = f.heading;
     Check1 = f.showEnded;
@@ -150,7 +150,7 @@ void frm专项计划信息::buildPlanPage() {
     Picture3->setBorderStyle(0);
     MSFlexGrid2 = new FlexGrid(Picture3);
     MSFlexGrid2->setFormatString(QStringLiteral(
-        "序  |<经费代号             |<经费名称                     |>金额         |"));
+        "序  |<经费代号             |<经费名称                     |>金额                 |"));
     for (int c = planNo; c <= planId; ++c)
         MSFlexGrid2->setFixedAlignment(c, flexAlignCenterCenter);
     MSFlexGrid2->setColWidth(planId, 0);
