@@ -1,5 +1,6 @@
 #include "funds/DepartmentPostGrid.h"
 
+#include "funds/FundListFrame.h"
 #include "core/FormKit.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -46,8 +47,9 @@ DepartmentPostGrid::DepartmentPostGrid(const db::Db &db, Controls c, const QStri
     QObject::connect(g, &FlexGrid::Click, g, [this] { click(); });
     QObject::connect(g, &FlexGrid::Scroll, g, [this] { hidePickers(); });
     QObject::connect(c_.departmentButton, &QPushButton::clicked, g, [this] { toggleDepartmentPicker(); });
-    QObject::connect(c_.postButton, &QPushButton::clicked, g, [this] { togglePostPicker(); });
-    QObject::connect(c_.departmentTree, &TreeView::NodeClick, g, [this](Node *n) { chooseDepartment(n); });
+    QObject::connect(c_.postButton, &QPushButton::clicked, g, [this] { guarded([this] { togglePostPicker(); }); });
+    QObject::connect(c_.departmentTree, &TreeView::NodeClick, g,
+                     [this](Node *n) { guarded([this, n] { chooseDepartment(n); }); });
     QObject::connect(c_.postList, &ListBox::Click, g, [this] { choosePost(c_.postList->ListIndex()); });
 }
 

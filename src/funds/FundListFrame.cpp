@@ -1,5 +1,6 @@
 #include "funds/FundListFrame.h"
 
+#include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/UserStatusBar.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -46,6 +47,15 @@ ListFrame listFrame(QWidget *window, const QString &headingText, const QString &
     for (QPushButton *x : {f.open, f.remove, f.start})
         x->setEnabled(false);
     return f;
+}
+
+void guarded(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const db::DbError &e) {
+        kit::Hourglass().restore();
+        core::showNumberedError(e);
+    }
 }
 
 void layoutListFrame(QWidget *window, StatusBar *status, PictureBox *bar, FlexGrid *grid, int stretchCol, int idCol,

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class CheckBox;
 class FlexGrid;
@@ -31,6 +32,11 @@ struct ListFrame {
     QPushButton *add, *open, *remove, *start, *quit;
 };
 ListFrame listFrame(QWidget *window, const QString &headingText, const QString &format, int idCol);
+
+// Runs a user's action; a database error ends it with the error shown in
+// the system's numbered form, whatever it had not yet done left undone (the
+// writes of one action are one transaction).
+void guarded(const std::function<void()> &action);
 
 // Lays the status bar and the bar along the bottom, the grid from its top
 // left down to the bar (less `gapTw`), the stretch column taking what the

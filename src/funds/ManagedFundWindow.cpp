@@ -192,43 +192,43 @@ void frm代管经费信息::buildApproverArea() {
 
 void frm代管经费信息::connectEvents() {
     const auto on = [this](QPushButton *b, auto handler) { QObject::connect(b, &QPushButton::clicked, this, handler); };
-    on(Command1, [this] { Command1_Click(); });
-    on(Command2, [this] { Command2_Click(); });
-    on(Command3, [this] { Command3_Click(); });
-    on(Command4, [this] { Command4_Click(); });
-    on(Command5, [this] { Command5_Click(); });
-    on(Command6, [this] { Command6_Click(); });
-    on(Command7, [this] { Command7_Click(); });
-    on(Command8, [this] { Command8_Click(); });
-    on(Command9, [this] { Command9_Click(); });
-    on(Command10, [this] { Command10_Click(); });
-    on(Command11, [this] { Command11_Click(); });
-    on(Command12, [this] { Command12_Click(); });
-    on(Command13, [this] { Command13_Click(); });
-    on(Command14, [this] { Command14_Click(); });
-    on(Command15, [this] { Command15_Click(); });
-    on(Command16, [this] { Command16_Click(); });
-    on(Command19, [this] { Command19_Click(); });
-    on(Command20, [this] { Command20_Click(); });
-    on(Command21, [this] { Command21_Click(); });
+    on(Command1, [this] { funds::guarded([&] { Command1_Click(); }); });
+    on(Command2, [this] { funds::guarded([&] { Command2_Click(); }); });
+    on(Command3, [this] { funds::guarded([&] { Command3_Click(); }); });
+    on(Command4, [this] { funds::guarded([&] { Command4_Click(); }); });
+    on(Command5, [this] { funds::guarded([&] { Command5_Click(); }); });
+    on(Command6, [this] { funds::guarded([&] { Command6_Click(); }); });
+    on(Command7, [this] { funds::guarded([&] { Command7_Click(); }); });
+    on(Command8, [this] { funds::guarded([&] { Command8_Click(); }); });
+    on(Command9, [this] { funds::guarded([&] { Command9_Click(); }); });
+    on(Command10, [this] { funds::guarded([&] { Command10_Click(); }); });
+    on(Command11, [this] { funds::guarded([&] { Command11_Click(); }); });
+    on(Command12, [this] { funds::guarded([&] { Command12_Click(); }); });
+    on(Command13, [this] { funds::guarded([&] { Command13_Click(); }); });
+    on(Command14, [this] { funds::guarded([&] { Command14_Click(); }); });
+    on(Command15, [this] { funds::guarded([&] { Command15_Click(); }); });
+    on(Command16, [this] { funds::guarded([&] { Command16_Click(); }); });
+    on(Command19, [this] { funds::guarded([&] { Command19_Click(); }); });
+    on(Command20, [this] { funds::guarded([&] { Command20_Click(); }); });
+    on(Command21, [this] { funds::guarded([&] { Command21_Click(); }); });
     for (int i = 0; i < 2; ++i) {
-        on(Command17[i], [this, i] { Command17_Click(i); });
-        on(Command18[i], [this, i] { Command18_Click(i); });
+        on(Command17[i], [this, i] { funds::guarded([&] { Command17_Click(i); }); });
+        on(Command18[i], [this, i] { funds::guarded([&] { Command18_Click(i); }); });
     }
     for (int i = 0; i < 3; ++i)
-        events::onClick(Label2[i], [this, i] { Label2_Click(i); });
-    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
-    QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
-    QObject::connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
-    QObject::connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { MSFlexGrid4_Click(); });
-    QObject::connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
-    QObject::connect(List2, &ListBox::Click, this, [this] { List2_Click(); });
-    QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
-    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
-    QObject::connect(Check1, &QCheckBox::toggled, this, [this](bool on) { 代管经费列表(on); });
+        events::onClick(Label2[i], [this, i] { funds::guarded([&] { Label2_Click(i); }); });
+    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid1_Click(); }); });
+    QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid2_Click(); }); });
+    QObject::connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid3_Click(); }); });
+    QObject::connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid4_Click(); }); });
+    QObject::connect(List1, &ListBox::Click, this, [this] { funds::guarded([&] { List1_Click(); }); });
+    QObject::connect(List2, &ListBox::Click, this, [this] { funds::guarded([&] { List2_Click(); }); });
+    QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { funds::guarded([&] { TreeView1_NodeClick(n); }); });
+    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { funds::guarded([&] { MonthView1_DateClick(d); }); });
+    QObject::connect(Check1, &QCheckBox::toggled, this, [this](bool on) { funds::guarded([&] { 代管经费列表(on); }); });
     core::installDecimalKeyFilter(Text7);
-    events::onKeyPress(Text8, [this](int &k) { Text8_KeyPress(k); });
-    events::onKeyPress(Text9, [this](int &k) { Text9_KeyPress(k); });
+    events::onKeyPress(Text8, [this](int &k) { funds::guarded([&] { Text8_KeyPress(k); }); });
+    events::onKeyPress(Text9, [this](int &k) { funds::guarded([&] { Text9_KeyPress(k); }); });
     // What is typed over a cell goes into the row at once.
     QObject::connect(Text8, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int r = MSFlexGrid2->Row();

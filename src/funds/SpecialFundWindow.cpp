@@ -221,7 +221,7 @@ void frm专项计划信息::buildPostPages() {
 
 void frm专项计划信息::connectEvents() {
     auto onClick = [this](QPushButton *b, void (frm专项计划信息::*handler)()) {
-        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { funds::guarded([&] { (this->*handler)(); }); });
     };
     onClick(Command1, &frm专项计划信息::Command1_Click);
     onClick(Command2, &frm专项计划信息::Command2_Click);
@@ -235,8 +235,8 @@ void frm专项计划信息::connectEvents() {
     onClick(Command12, &frm专项计划信息::Command12_Click);
     onClick(Command17, &frm专项计划信息::Command17_Click);
     onClick(Command22, &frm专项计划信息::Command22_Click);
-    QObject::connect(Command18, &QPushButton::clicked, this, [this] { route_->moveUp(); });
-    QObject::connect(Command19, &QPushButton::clicked, this, [this] { route_->moveDown(); });
+    QObject::connect(Command18, &QPushButton::clicked, this, [this] { funds::guarded([&] { route_->moveUp(); }); });
+    QObject::connect(Command19, &QPushButton::clicked, this, [this] { funds::guarded([&] { route_->moveDown(); }); });
     QObject::connect(Command6, &QPushButton::clicked, this, [this] {
         MonthView1->hide();
         List1->hide();
@@ -252,26 +252,26 @@ void frm专项计划信息::connectEvents() {
         List2->setVisible(!List2->isVisible());
         List2->raise();
     });
-    QObject::connect(Command13, &QPushButton::clicked, this, [this] { openCalendar(Text5, Command13, 5); });
-    QObject::connect(Command14, &QPushButton::clicked, this, [this] { openCalendar(Text6, Command14, 6); });
-    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
-    QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
-    QObject::connect(List2, &ListBox::Click, this, [this] { List2_Click(); });
-    QObject::connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
-    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
-    QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
+    QObject::connect(Command13, &QPushButton::clicked, this, [this] { funds::guarded([&] { openCalendar(Text5, Command13, 5); }); });
+    QObject::connect(Command14, &QPushButton::clicked, this, [this] { funds::guarded([&] { openCalendar(Text6, Command14, 6); }); });
+    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { funds::guarded([&] { MonthView1_DateClick(d); }); });
+    QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { funds::guarded([&] { TreeView1_NodeClick(n); }); });
+    QObject::connect(List2, &ListBox::Click, this, [this] { funds::guarded([&] { List2_Click(); }); });
+    QObject::connect(List1, &ListBox::Click, this, [this] { funds::guarded([&] { List1_Click(); }); });
+    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid1_Click(); }); });
+    QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid2_Click(); }); });
     QObject::connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] {
         List1->hide();
         MonthView1->hide();
         TreeView1->hide();
         Text8->hide();
     });
-    QObject::connect(Check1, &QCheckBox::toggled, this, [this] { 获取专项计划(); });
+    QObject::connect(Check1, &QCheckBox::toggled, this, [this] { funds::guarded([&] { 获取专项计划(); }); });
     QObject::connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     QObject::connect(Text2, &QLineEdit::textChanged, this,
                      [this](const QString &t) { Label1[9]->setText(core::AmountToChineseCapitals(t)); });
     core::installDecimalKeyFilter(Text2);
-    events::onKeyPress(Text8, [this](int &k) { Text8_KeyPress(k); });
+    events::onKeyPress(Text8, [this](int &k) { funds::guarded([&] { Text8_KeyPress(k); }); });
 }
 
 // ---------------------------------------------------------------- window

@@ -8,6 +8,7 @@
 #include "funds/SpecialFundWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/FailingWrite.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -273,6 +274,24 @@ TEST_F(SpecialFund, ARefusedConfirmWritesNothing) {
         EXPECT_EQ(f->Label1[13]->text(), frm专项计划信息::kNewNumber);
         f->Unload();
     }
+}
+
+TEST_F(SpecialFund, ADatabaseFailureMidwayIsShownAndLeavesNothingWritten) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    enterCompleteFund(f);
+    {
+        test::FailingWrite failing(s("ZX专项经费经办人员"), s("INSERT"), s("1 = 1"));
+        click(f->Command8);
+    }
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.lastText().startsWith(s("错误号："))) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费报销审批路径"), 0);
+    // Put right, the same panel saves.
+    click(f->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费经办人员"), 1);
 }
 
 // ---------------------------------------------------------------- plan lines
