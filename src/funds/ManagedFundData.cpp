@@ -51,8 +51,11 @@ db::WriteResult lockFund(const db::Db &db, const QString &number, bool mustBeOpe
     return n == 1 ? db::WriteResult::done() : whyNotWritable(db, number);
 }
 
+// A text stored as typed: an empty box is an empty text, never NULL.
+QVariant asTyped(const QString &text) { return text.isNull() ? QVariant(QString::fromUtf8("")) : QVariant(text); }
+
 QVariantList headerValues(const Fund &f) {
-    return {f.name, f.source, f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
+    return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
 db::WriteResult insertOnce(const db::Db &db, const Fund &f) {
@@ -247,13 +250,14 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const Member
     if (id) {
         if (db.execAffected(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, "
                                            "CZYDH = ?, UpdateDate = ? WHERE ID = ? AND 代管经费编号 = ?"),
-                            {m.employeeId, m.name, m.leader ? 1 : 0, m.duty, m.task, userId, now, id, number}) != 1)
+                            {m.employeeId, m.name, m.leader ? 1 : 0, asTyped(m.duty), asTyped(m.task), userId, now, id,
+                             number}) != 1)
             return db::WriteResult::changedMeanwhile();
     } else {
         id = db.insertReturningId(QStringLiteral("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, "
                                                  "负责人, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                  {number, position, m.employeeId, m.name, m.duty, m.task, now.date(), m.leader ? 1 : 0,
-                                   userId, now});
+                                  {number, position, m.employeeId, m.name, asTyped(m.duty), asTyped(m.task), now.date(),
+                                   m.leader ? 1 : 0, userId, now});
     }
     tx.commit();
     return db::WriteResult::done(id);

@@ -155,6 +155,10 @@ TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) 
     EXPECT_EQ(column("SELECT 流水号, 代管名称, 说明, 经费来源 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"),
               QStringList{s("6 合作项目 某研究所 横向合作")});
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(f->MSFlexGrid1->Rows() - 1, frm代管经费信息::colNumber), s("DG-000006"));
+    // A source left empty is stored as an empty text.
+    type(f->Text3, QString());
+    click(f->Command6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006' AND 经费来源 = ''"), 1);
 
     // 确定 again stores the header, checked as a new one is.
     type(f->Text7, s("0"));
