@@ -224,7 +224,7 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
     const Quota quotas[] = {
         {"教师办公经费定额", "01", "5010201", 12000, c.date(3, 5), 0},
         {"行政差旅定额", "03", "5010203", 30000, c.lastYear(12, 20), 0},  // of this year, started in December
-        {"学生活动定额", "05", "5010204", 8000, {}, 0},                    // not started
+        {"学生活动定额", "05", "5010204", 9000, {}, 0},                    // not started
         {"上年办公定额", "01", "5010201", 9000, c.lastYear(2, 1), -1},    // another year
     };
     int n = 0;

@@ -33,7 +33,7 @@ constexpr int kPageWidthTw = 10530;
 constexpr int kPageHeightTw = 4230;
 
 const QString kListFormat = QStringLiteral(
-    "<序   |<计划编号      |<计划名称                        |<年份   |>金额              |<说明                    "
+    "<序   |<计划编号          |<计划名称                        |<年份   |>金额              |<说明                    "
     "|<开始日期       |<终止日期       |");
 const QString kAllowanceFormat = QStringLiteral("<序  |<工号        |<姓名            |>额度              |");
 const QString kStepFormat =
