@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build. Optimised without debug
+# Builds into ./build: the named targets, or everything (tests and
+# benchmarks included) when none are named. Optimised without debug
 # information, which keeps a full build quick on a small machine; configure a
 # build folder of your own with -DCMAKE_BUILD_TYPE=RelWithDebInfo to debug.
+# The folder is configured once; the build itself reruns CMake when a
+# CMakeLists.txt changes, so a build with nothing changed does nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
-cmake --build build
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
+fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build "${targets[@]}"

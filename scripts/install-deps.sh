@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need.
-# Safe to run again: apt skips what is already there.
+# Installs the Debian packages that the program needs to build and run
+# (`install-deps.sh program`), or those and what the tests and benchmarks
+# need besides (no argument). Safe to run again: apt skips what is already
+# there.
 set -euo pipefail
-PACKAGES=(
+PROGRAM=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
   libxlsxwriter-dev libzip-dev libsodium-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-client
-  fonts-noto-cjk xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip
+  qt6-translations-l10n fonts-noto-cjk
   sqlite3
 )
+TESTS=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql postgresql-client
+  xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip
+)
+PACKAGES=("${PROGRAM[@]}")
+[ "${1:-all}" = program ] || PACKAGES+=("${TESTS[@]}")
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

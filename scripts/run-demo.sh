@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs, builds, creates the demo database (embedded SQLite) with its
-# settings, and starts the program on it.
+# Installs what the program needs, builds the program and the admin tool
+# (nothing else: the tests are built by scripts/test.sh), creates the demo
+# database (embedded SQLite) with its settings, and starts the program on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/install-deps.sh program
+bash scripts/build.sh tessaly tessaly-admin
 mkdir -p demo
 if [ ! -f demo/tessaly.db ]; then
   build/src/admin/tessaly-admin init --sqlite demo/tessaly.db

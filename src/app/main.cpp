@@ -1,11 +1,9 @@
 // The desktop program: the log-in window comes first; it opens the main
 // window, and closing that ends the program.
 #include "core/Program.h"
-#include "core/CoreWindows.h"
+#include "app/AllWindows.h"
 #include "core/LoginWindow.h"
-#include "masterdata/MasterdataWindows.h"
-#include "plan/PlanWindows.h"
-#include "funds/FundsWindows.h"
+#include "platform/ui/ChineseDesktop.h"
 
 #include <QApplication>
 
@@ -13,10 +11,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setQuitOnLastWindowClosed(false);
-    core::registerCoreWindows();
-    masterdata::registerMasterdataWindows();
-    plan::registerPlanWindows();
-    funds::registerFundsWindows();
+    ui::setUpChineseDesktop(app);
+    app::registerAllWindows();
 
     QStringList args = QApplication::arguments().mid(1);
     core::setCommandLine(args.join(QLatin1Char(' ')));

@@ -84,6 +84,13 @@ frmToExcel::frmToExcel() {
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Both rows, the headings and the marks, show whole above the scroll bar
+    // that many columns bring.
+    const int scrollBar = Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid1);
+    Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid1->verticalHeader()->setMinimumSectionSize(1);
+    Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->verticalHeader()->setDefaultSectionSize((Grid1->height() - 2 * Grid1->frameWidth() - scrollBar) / 2);
 
     Command2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
     placeTw(Command2, 2310, 2730, 1185, 645);

@@ -29,6 +29,23 @@ QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
     return t;
 }
 
+void showAmount(QLabel *label, const QString &text) {
+    constexpr double kSmallestPoints = 7;
+    const QString designFace = label->property("tessalyDesignFont").toString();
+    QFont font = label->font();
+    if (designFace.isEmpty())
+        label->setProperty("tessalyDesignFont", font.toString());
+    else
+        font.fromString(designFace);
+    const int room = label->contentsRect().width();
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() - 0.5 >= kSmallestPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+    const bool fits = QFontMetrics(font).horizontalAdvance(text) <= room;
+    label->setText(fits ? text : FlexGrid::overflowMark(room, QFontMetrics(font)));
+    label->setToolTip(fits ? QString() : text);
+}
+
 Hourglass::Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 Hourglass::~Hourglass() { restore(); }
 void Hourglass::restore() {

@@ -55,6 +55,12 @@ inline bool isConflict(const db::WriteResult &r) {
     return r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Gone;
 }
 
+// Shows an amount in a label of fixed width, never losing a digit: a text
+// too wide is drawn in a smaller face (down to 7 points); when even that
+// does not fit, the label shows the overflow mark "###" and holds the amount
+// whole as its tooltip, as a grid cell does.
+void showAmount(QLabel *label, const QString &text);
+
 // A year box: four digits only (the digit key filter), holding `year`.
 QLineEdit *yearBox(QWidget *parent, int year, int left, int top, int width, int height);
 // The year in a year box, when it holds four digits.

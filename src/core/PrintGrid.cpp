@@ -44,6 +44,7 @@ public:
     bool run(int scaleMode);
 
 private:
+    bool offerPageSetup();
     void printCell(int i, int j, double X);
     void printBand(int j, double X, int firstPageRow, int lastPageRow, const QString &text);
     double bandTop(int pageRow) const { return T_ + r_ * (pageRow - 1); }
@@ -71,18 +72,14 @@ bool GridPrinter::run(int scaleMode) {
         return false;
     }
     p_.setScaleMode(scaleMode);
-    const double H = p_.ScaleHeight();
-    const double W = p_.ScaleWidth();
-
     for (int j = 0; j < C_; ++j) {
         w_.push_back(static_cast<float>(g_.width(j)));
         Wt_ += w_.back();
     }
-    M_ = static_cast<float>((W - Wt_) / 2);
-    if (M_ < 0 &&
-        dlg::MsgBox(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？"),
-                    dlg::vbYesNo) == dlg::vbYes)
+    M_ = static_cast<float>((p_.ScaleWidth() - Wt_) / 2);
+    if (M_ < 0 && !offerPageSetup())
         return false;
+    const double H = p_.ScaleHeight();
 
     r_ = g_.height(0);
     const float fontSize = static_cast<float>(g_.fontSize);
@@ -132,6 +129,22 @@ bool GridPrinter::run(int scaleMode) {
         dlg::MsgBox(QStringLiteral("打印失败：") + p_.errorText(), dlg::vbExclamation);
         return false;
     }
+    return true;
+}
+
+// A table wider than the paper: Yes lets the user choose paper and
+// orientation and prints on that, whether the table fits it or not; No prints
+// on the paper as it is, the table running off both sides. False when the
+// user cancelled the page set-up: nothing is printed.
+bool GridPrinter::offerPageSetup() {
+    if (dlg::MsgBox(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？"),
+                    dlg::vbYesNo) != dlg::vbYes)
+        return true;
+    QPageLayout layout = p_.pageLayout();
+    if (!dlg::ShowPageSetupDialog(layout))
+        return false;
+    p_.setPageLayout(layout);
+    M_ = static_cast<float>((p_.ScaleWidth() - Wt_) / 2);
     return true;
 }
 

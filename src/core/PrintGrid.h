@@ -28,7 +28,8 @@ void PrintPageFooter(print::PrintSurface &p, float tableWidth, float leftMargin,
 
 // Prints the grid on the surface. `colsLeftOut` columns at the right end are
 // neither printed nor counted. Returns true when a document was printed;
-// false when the user declined a table wider than the paper, or when the
+// false when the user cancelled the page set-up offered for a table wider
+// than the paper, or when the
 // grid cannot be printed (no body rows, no columns, a page too short for one
 // row, a failing printer), which the user has been told.
 bool PrintGrid(print::PrintSurface &p, const print::GridContent &grid, int scaleMode, const QString &title,

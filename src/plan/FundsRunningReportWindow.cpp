@@ -1,5 +1,7 @@
 #include "plan/FundsRunningReportWindow.h"
 
+#include "core/FormKit.h"
+
 #include "core/ErrorMessages.h"
 #include "core/KeyFilters.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -96,7 +98,7 @@ struct Hourglass {
 
 void setVisibleTotals(QLabel *const labels[4], const plan::ColumnTotals &t) {
     for (int i = 0; i < 4; ++i)
-        labels[i]->setText(t[size_t(i)].toGrouped());
+        kit::showAmount(labels[i], t[size_t(i)].toGrouped());
 }
 
 // The list of special funds or research projects, with the figures as the

@@ -7,6 +7,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <QPageLayout>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,21 +195,31 @@ TEST(PrintGrid, WidthQuestionAndColumnsLeftOut) {
         EXPECT_TRUE(script.asked().empty());
         EXPECT_TRUE(hasLine(s, 1, 0, 1625, 1200, 1625));
     }
-    // Wider: Yes prints nothing, No prints centred beyond both edges.
-    for (int answer : {dlg::vbYes, dlg::vbNo}) {
+    // Wider: Yes opens the page set-up and prints on the paper chosen there,
+    // cancelling it prints nothing; No prints centred beyond both edges.
+    const QString question = QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？");
+    const QPageLayout widerPaper(QPageSize(QSizeF(600, 800), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                 QPageLayout::Portrait, QMarginsF());
+    const struct { const char *name; int answer; QVariant setup; bool prints; double tableLeft; } cases[] = {
+        {"yes, wider paper chosen", dlg::vbYes, QVariant::fromValue(widerPaper), true, (12000 - 3600) / 2.0},
+        {"yes, page set-up cancelled", dlg::vbYes, QVariant(false), false, 0},
+        {"no", dlg::vbNo, QVariant(), true, -300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         dlg::DialogScript script;
-        script.answer(answer);
+        script.answer(c.answer).answerWith([&c](const dlg::Asked &) { return c.setup; });
         RecordingSurface s(3000);
-        EXPECT_EQ(core::PrintGrid(s, numberedGrid(2), print::vbTwips, QStringLiteral("T"), QString()),
-                  answer == dlg::vbNo);
-        ASSERT_EQ(script.asked().size(), 1u);
-        EXPECT_EQ(script.lastText(),
-                  QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？"));
-        EXPECT_EQ(script.last()->buttons, dlg::vbYesNo);
-        if (answer == dlg::vbYes)
-            EXPECT_TRUE(s.ops().empty());
+        EXPECT_EQ(core::PrintGrid(s, numberedGrid(2), print::vbTwips, QStringLiteral("T"), QString()), c.prints);
+        ASSERT_GE(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].text, question);
+        EXPECT_EQ(script.asked()[0].buttons, dlg::vbYesNo);
+        EXPECT_EQ(script.asked().size() == 2 && script.asked()[1].kind == QStringLiteral("PageSetup"),
+                  c.answer == dlg::vbYes);
+        if (c.prints)
+            EXPECT_TRUE(hasLine(s, 1, c.tableLeft, 1625, c.tableLeft + 1200, 1625));
         else
-            EXPECT_TRUE(hasLine(s, 1, -300, 1625, 900, 1625));
+            EXPECT_TRUE(s.ops().empty());
     }
     // Two columns left out: neither printed nor counted.
     RecordingSurface s;
@@ -237,9 +250,23 @@ TEST(PrintGrid, GridsThatCannotBePrintedAreRefusedWithAMessage) {
     }
 }
 
-// The real surface: the same table through QPainter into a PDF, one page
-// per printed page. TESSALY_PRINT_PDF keeps the file for a look.
-TEST(PrintGrid, PrintsThroughThePrinterSurfaceToPdf) {
+namespace {
+
+QString runTool(const QString &tool, const QStringList &args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("%1 failed: %2").arg(tool, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// The real surface: a table through QPainter into a PDF, one page per
+// printed page, read back with the desktop's PDF tools: the text comes back
+// as printed (a Japanese face would turn 示 into the radical ⽰), in the
+// Simplified Chinese faces. TESSALY_PRINT_PDF keeps the file for a look.
+TEST(PrintGrid, PrintsToPdfInChineseFacesThatReadBackWhole) {
     QTemporaryDir dir;
     const QString keep = qEnvironmentVariable("TESSALY_PRINT_PDF");
     const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("grid.pdf")) : keep;
@@ -249,18 +276,39 @@ TEST(PrintGrid, PrintsThroughThePrinterSurfaceToPdf) {
     g.mergeCol = {false, true, false, false};
     const QStringList kinds = {"办公经费", "办公经费", "办公经费", "差旅经费", "差旅经费", "设备购置"};
     for (int i = 0; i < 60; ++i) {
-        g.text.push_back({QString::number(i + 1), kinds[(i / 2) % kinds.size()], QStringLiteral("项目%1").arg(i + 1),
-                          QStringLiteral("%1.00").arg(1000 + i * 37)});
+        g.text.push_back({QString::number(i + 1), kinds[(i / 2) % kinds.size()],
+                          QStringLiteral("示范学院项目%1").arg(i + 1) + (i == 0 ? QStringLiteral("部门处长意见") : QString()), QStringLiteral("%1.00").arg(1000 + i * 37)});
         g.rowHeight.push_back(285);
         ++g.rows;
     }
     print::PrinterSurface pdf(path);
     ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度")));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray data = f.readAll();
-    EXPECT_TRUE(data.startsWith("%PDF"));
     // A4 less margins holds about 40 rows at a 330-twip allowance: two pages.
-    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 2)
-        << "pages in the document";
+    EXPECT_NE(runTool(QStringLiteral("pdfinfo"), {path}).indexOf(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), -1);
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    for (const QString &printed : {QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度"),
+                                   QStringLiteral("示范学院项目1部门处长意见"), QStringLiteral("示范学院项目60"),
+                                   QStringLiteral("办公经费"), QStringLiteral("第2页 共2页"), QStringLiteral("3183.00")})
+        EXPECT_TRUE(text.contains(printed)) << printed.toStdString() << " not in:\n" << text.toStdString();
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("SerifCJKsc"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QStringLiteral("CJKjp"))) << fonts.toStdString();
+}
+
+// A table wider than A4 portrait: Yes, then landscape in the page set-up,
+// prints it on landscape pages.
+TEST(PrintGrid, PageSetupChoiceReachesThePrinter) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    GridContent g = numberedGrid(3, 10);  // 12000 twips, A4 portrait prints about 11000
+    print::PrinterSurface pdf(path);
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes).answerWith([](const dlg::Asked &a) {
+        QPageLayout landscape(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));
+        return a.kind == QStringLiteral("PageSetup") ? QVariant::fromValue(landscape) : QVariant();
+    });
+    ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("宽表"), QString()));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +84[12][.0-9]* x 595[.0-9]* pts")))) << info.toStdString();
+    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("列9")));
 }

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,15 @@ TEST_F(ToExcelDialog, ConfigOffersEveryColumnWithAHeading) {
     EXPECT_FALSE(dlg->isMarked(2));
     EXPECT_TRUE(dlg->Grid1->isColumnHidden(2));
     EXPECT_GT(dlg->Grid1->columnWidth(1), dlg->Grid1->columnWidth(0)) << "columns fitted to their text";
+    // Both rows show whole, the marks too, with room for a scroll bar.
+    QTableWidget *g = dlg->Grid1;
+    for (int row : {0, 1}) {
+        const QRect cell = g->visualRect(g->model()->index(row, 0));
+        EXPECT_TRUE(g->viewport()->rect().contains(cell)) << "row " << row;
+        EXPECT_GE(cell.height(), g->fontMetrics().height()) << "row " << row;
+    }
+    const int scrollBar = g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    EXPECT_LE(g->rowHeight(0) + g->rowHeight(1) + scrollBar + 2 * g->frameWidth(), g->height());
 }
 
 TEST_F(ToExcelDialog, DoubleClickUnmarksAndClickMarksAgainCentred) {

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -477,4 +479,40 @@ TEST(FlexGrid, ColumnsResizeByDraggingTheHeadingRule) {
     QApplication::sendEvent(g.viewport(), &move);
     QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, rule + QPoint(30, 0));
     EXPECT_EQ(g.ColWidth(1), before + toTwips(30));
+}
+
+// A number wider than its cell never loses digits: the cell shows the
+// overflow mark across its width and the tooltip holds the number whole.
+// Texts that are not numbers are cut as before; headings show their text.
+TEST(FlexGrid, NumbersTooWideForTheirCellShowTheOverflowMark) {
+    Shown s(3, 3);
+    FlexGrid &g = s.g;
+    g.setColWidth(1, 1200);
+    const QString wide = QStringLiteral("99,999,999,999,999.00");
+    const struct { const char *name; int row; QString text; bool marked; } cases[] = {
+        {"number that fits", 1, QStringLiteral("1,234.50"), false},
+        {"number too wide", 1, wide, true},
+        {"negative number too wide", 1, QStringLiteral("-5,408,764,000.44"), true},
+        {"text too wide is cut", 1, QStringLiteral("这是一段很长很长很长的说明文字"), false},
+        {"heading too wide", 0, wide, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g.setTextMatrix(c.row, 1, c.text);
+        const QString shown = g.ShownText(c.row, 1);
+        if (c.marked) {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown, QString(shown.size(), QLatin1Char('#')));
+            EXPECT_LE(g.fontMetrics().horizontalAdvance(shown), tw(1200));
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+    }
+    g.setTextMatrix(2, 1, wide);
+    g.setColWidth(1, 4000);  // widened by the user: the number comes back whole
+    EXPECT_EQ(g.ShownText(2, 1), wide);
+    g.setColWidth(1, 1200);
+    QHelpEvent tip(QEvent::ToolTip, cellCentre(g, 2, 1), g.viewport()->mapToGlobal(cellCentre(g, 2, 1)));
+    QApplication::sendEvent(g.viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), wide);
 }

@@ -1,8 +1,10 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,17 @@ protected:
 };
 
 class frmOther : public Form {};
+
+// A window of 400 × 300 whose button reaches past its right and bottom edges.
+class frmDesigned : public Form {
+public:
+    frmDesigned() {
+        resize(400, 300);
+        button = new QPushButton(QStringLiteral("确定"), this);
+        button->setGeometry(380, 280, 60, 30);
+    }
+    QPushButton *button;
+};
 
 TEST(Dialogs, ScriptAnswersInOrderAndRecords) {
     dlg::DialogScript script;
@@ -88,6 +101,38 @@ TEST(Forms, ModelessChildrenLiveInTheDocumentAreaAndComeToTheFront) {
     EXPECT_FALSE(isFormLoaded<frmProbe>());
     form<frmOther>()->Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form::setMdiArea(nullptr);
+}
+
+// A document child's normal size is its design size grown to hold its
+// controls, however it was first shown: opened beside a maximised child (so
+// opened maximised) and then restored, it comes back whole, not as a strip.
+TEST(Forms, ChildrenRestoreToTheirDesignSizeGrownToHoldTheirControls) {
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    Form::setMdiArea(&area);
+    const QSize design(440 + 4, 310 + 4);
+    for (bool besideAMaximisedOne : {false, true}) {
+        SCOPED_TRACE(besideAMaximisedOne ? "opened beside a maximised child" : "maximised, then restored");
+        if (besideAMaximisedOne) {
+            form<frmOther>()->Show();
+            form<frmOther>()->subWindow()->showMaximized();
+        }
+        frmDesigned *d = form<frmDesigned>();
+        d->Show();
+        d->subWindow()->showMaximized();
+        QApplication::processEvents();
+        d->subWindow()->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(d->designSize(), design);
+        EXPECT_EQ(d->size(), design);
+        EXPECT_TRUE(d->rect().contains(d->button->geometry()));
+        d->Unload();
+        if (isFormLoaded<frmOther>())
+            form<frmOther>()->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     Form::setMdiArea(nullptr);
 }
 

@@ -293,6 +293,52 @@ TEST(WorkbookWriter, AddsASheetToAWorkbookOfAnotherProgram) {
     EXPECT_TRUE(wb.contains(R"(<x:sheet name="导出" sheetId="4" rel:id=")")) << wb.toStdString();
 }
 
+// A workbook saved by a spreadsheet program (committed as made by
+// LibreOffice Calc: shared strings, a formula across sheets, its own styles).
+// Exporting into it again and again keeps its sheets, strings and formulas,
+// and the style sheet stops growing: equal formats are reused, and those
+// that only a replaced sheet used go with it.
+TEST(WorkbookWriter, RepeatedExportsIntoACalcWorkbookDoNotSwellIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("calc.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_TEST_DATA "/calc-made.xlsx"), path));
+    const int calcFormats = static_cast<int>(test::readXlsx(path).styles.size());
+
+    std::vector<int> formats;
+    for (int i = 0; i < 5; ++i) {
+        const WriteResult res = workbook::writeGrid(requestFor(budgetGrid(), path, QStringLiteral("导出")));
+        ASSERT_TRUE(res.ok()) << res.error.toStdString();
+        formats.push_back(static_cast<int>(test::readXlsx(path).styles.size()));
+    }
+    EXPECT_GT(formats[0], calcFormats);
+    EXPECT_EQ(formats[4], formats[0]) << "each export added its formats again";
+
+    // Replaced by a table of texts only: the number format only the old
+    // table used goes, the workbook's own formats stay.
+    GridContent texts = GridContent::fromRows({{"名称"}, {"印刷费"}});
+    texts.colAlignment = {1};
+    ASSERT_TRUE(workbook::writeGrid(requestFor(texts, path, QStringLiteral("导出"))).ok());
+    expectWellFormed(path);
+    const test::XlsxBook book = test::readXlsx(path);
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    EXPECT_LT(static_cast<int>(book.styles.size()), formats[0]);
+    EXPECT_GE(static_cast<int>(book.styles.size()), calcFormats);
+    EXPECT_TRUE(std::none_of(book.styles.begin(), book.styles.end(),
+                             [](const test::XlsxStyle &s) { return s.numFmt == QLatin1String("0.00_ "); }));
+    EXPECT_EQ(book.sheet(QStringLiteral("导出")).text("A5"), QStringLiteral("印刷费"));
+    EXPECT_EQ(book.styleOf("导出", "A5").numFmt, QStringLiteral("@"));
+    EXPECT_TRUE(book.styleOf("导出", "A5").border);
+
+    EXPECT_EQ(book.sheetNames, (QStringList{"收入", "说明", "导出"}));
+    const test::XlsxSheet &income = book.sheet(QStringLiteral("收入"));
+    EXPECT_EQ(income.text("A2"), QStringLiteral("办公经费"));
+    EXPECT_EQ(income.text("A4"), QStringLiteral("合计"));
+    EXPECT_DOUBLE_EQ(income.text("B2").toDouble(), 1200.5);
+    EXPECT_TRUE(income.xml.contains(QLatin1String("SUM(B2:B3)")));
+    EXPECT_TRUE(book.sheet(QStringLiteral("说明")).xml.contains(QStringLiteral("收入!B4*2")));
+    EXPECT_EQ(book.sheet(QStringLiteral("说明")).text("A1"), QStringLiteral("总额见收入表"));
+}
+
 TEST(WorkbookWriter, RefusedExportsSaveNothing) {
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("keep.xlsx"));

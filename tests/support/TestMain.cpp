@@ -1,5 +1,7 @@
-// The main of every test program: an offscreen QApplication, a private
-// settings folder, then the tests (or the one task of a child process).
+// The main of every test program: an offscreen QApplication with the
+// program's Chinese faces and dialog texts, a private settings folder, then
+// the tests (or the one task of a child process).
+#include "platform/ui/ChineseDesktop.h"
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@ int main(int argc, char **argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    ui::setUpChineseDesktop(app);
     if (const auto childExit = test::runChildTaskIfAsked())
         return *childExit;
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPageLayout>
 #include <QSizeF>
 #include <QString>
 
@@ -47,6 +48,11 @@ public:
     // Hands the document to the printer. False when the printer refused it;
     // errorText() tells why.
     bool EndDoc();
+
+    // The paper and orientation; a new layout applies before anything is
+    // printed, and ScaleWidth/ScaleHeight follow it.
+    virtual QPageLayout pageLayout() const = 0;
+    virtual void setPageLayout(const QPageLayout &layout) = 0;
 
     // Whether the surface can print at all (a printer or file to print to).
     virtual bool isReady() const { return true; }

@@ -1,5 +1,7 @@
 #include "platform/print/PrinterSurface.h"
 
+#include "platform/print/PdfText.h"
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPrinterInfo>
@@ -24,6 +26,13 @@ PrinterSurface::PrinterSurface(const QString &pdfPath)
 PrinterSurface::~PrinterSurface() {
     if (painter_.isActive())
         painter_.end();
+}
+
+QPageLayout PrinterSurface::pageLayout() const { return printer_->pageLayout(); }
+
+void PrinterSurface::setPageLayout(const QPageLayout &layout) {
+    if (!painter_.isActive())
+        printer_->setPageLayout(layout);
 }
 
 bool PrinterSurface::isReady() const { return !failed_; }
@@ -90,9 +99,11 @@ void PrinterSurface::newPage() {
 }
 
 bool PrinterSurface::endDoc() {
-    if (!painter_.isActive())
-        return !failed_ && begin() && painter_.end();
-    return painter_.end() && !failed_;
+    const bool ended = painter_.isActive() ? painter_.end() && !failed_ : !failed_ && begin() && painter_.end();
+    // A PDF file is read by people too: searched, copied from.
+    if (ended && printer_->outputFormat() == QPrinter::PdfFormat)
+        mapRadicalsToIdeographs(printer_->outputFileName());
+    return ended;
 }
 
 }  // namespace print

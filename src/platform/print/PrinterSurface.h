@@ -19,6 +19,9 @@ public:
     explicit PrinterSurface(const QString &pdfPath);
     ~PrinterSurface() override;
 
+    QPageLayout pageLayout() const override;
+    void setPageLayout(const QPageLayout &layout) override;
+
     bool isReady() const override;
     QString errorText() const override { return error_; }
 

@@ -4,6 +4,16 @@ namespace print {
 
 RecordingSurface::RecordingSurface(double widthTwips, double heightTwips) : size_(widthTwips, heightTwips) {}
 
+// 20 twips to the point.
+QPageLayout RecordingSurface::pageLayout() const {
+    return QPageLayout(QPageSize(size_ / 20.0, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF());
+}
+
+void RecordingSurface::setPageLayout(const QPageLayout &layout) {
+    size_ = layout.paintRect(QPageLayout::Point).size() * 20.0;
+}
+
 QSizeF RecordingSurface::measureTwips(const QString &text, const Font &font) const {
     double w = 0;
     for (QChar ch : text)

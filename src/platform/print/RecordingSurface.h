@@ -27,6 +27,11 @@ public:
         Font font;
     };
 
+    // The page as a paper of the surface's size without margins; a new
+    // layout gives the surface the printable size of its paper.
+    QPageLayout pageLayout() const override;
+    void setPageLayout(const QPageLayout &layout) override;
+
     const std::vector<Op> &ops() const { return ops_; }
     void clear() { ops_.clear(); page_ = 1; }
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <memory>
 #include <zip.h>
@@ -183,101 +185,251 @@ QString rebuilt(const Collection &c, const std::vector<QString> &children) {
     return out + QStringLiteral("</") + c.tag.qname + QLatin1Char('>');
 }
 
-QString shiftAttr(QString text, const QString &name, int offset) {
-    const QRegularExpression re(QStringLiteral("\\b%1=\"(\\d+)\"").arg(name));
-    const auto m = re.match(text);
-    if (m.hasMatch())
-        text.replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toInt() + offset));
-    return text;
+// The value of an attribute of an element's start tag; `fallback` when absent.
+int attrOf(const QString &element, const QString &name, int fallback = 0) {
+    const qsizetype close = element.indexOf(QLatin1Char('>'));
+    const QRegularExpression re(QStringLiteral("\\s%1=\"(\\d+)\"").arg(name));
+    const auto m = re.match(QStringView(element).left(close < 0 ? element.size() : close));
+    return m.hasMatch() ? m.captured(1).toInt() : fallback;
 }
 
-// Appends the fresh package's fonts, fills, borders, number formats and cell
-// formats to the existing style sheet; returns the merged text and the index
-// of the first appended cell format.
-bool mergeStyles(const QString &existing, const QString &fresh, QString &merged, int &xfOffset, QString &error) {
-    const auto root = xml::startTags(existing, QStringLiteral("styleSheet"));
-    if (root.empty()) {
+// The element with an attribute of its start tag set (added when absent).
+QString withAttr(QString element, const QString &name, int value) {
+    const qsizetype close = element.indexOf(QLatin1Char('>'));
+    const QRegularExpression re(QStringLiteral("\\s%1=\"(\\d+)\"").arg(name));
+    const auto m = re.match(QStringView(element).left(close < 0 ? element.size() : close));
+    if (m.hasMatch()) {
+        element.replace(m.capturedStart(1), m.capturedLength(1), QString::number(value));
+        return element;
+    }
+    qsizetype nameEnd = 1;
+    while (nameEnd < element.size() && !element[nameEnd].isSpace() && element[nameEnd] != QLatin1Char('>') &&
+           element[nameEnd] != QLatin1Char('/'))
+        ++nameEnd;
+    element.insert(nameEnd, QStringLiteral(" %1=\"%2\"").arg(name).arg(value));
+    return element;
+}
+
+// Cell format indexes in a worksheet: of cells and rows (s="n") and columns
+// (style="n").
+const QRegularExpression &styleRefs() {
+    static const QRegularExpression re(QStringLiteral("(<(?:c|row)\\s[^>]*?\\bs=\"|<col\\s[^>]*?\\bstyle=\")(\\d+)\""));
+    return re;
+}
+
+std::set<int> stylesUsed(const QString &sheet) {
+    std::set<int> used;
+    auto it = styleRefs().globalMatch(sheet);
+    while (it.hasNext())
+        used.insert(it.next().captured(2).toInt());
+    return used;
+}
+
+QString remapStyles(const QString &sheet, const std::function<int(int)> &to) {
+    QString out;
+    qsizetype at = 0;
+    auto it = styleRefs().globalMatch(sheet);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(sheet).mid(at, m.capturedStart(2) - at);
+        out += QString::number(to(m.captured(2).toInt()));
+        at = m.capturedEnd(2);
+    }
+    out += QStringView(sheet).mid(at);
+    return out;
+}
+
+// A style sheet as lists of its entries, edited as lists and written back in
+// place of the original collections.
+class StyleSheet {
+public:
+    bool parse(const QString &text) {
+        text_ = text;
+        const auto root = xml::startTags(text, QStringLiteral("styleSheet"));
+        if (root.empty())
+            return false;
+        prefix_ = root.front().prefix;
+        rootEnd_ = root.front().end;
+        for (const auto &[coll, child] : kinds()) {
+            if (auto c = collection(text, coll, child)) {
+                found_[coll] = *c;
+                items[coll] = c->children;
+            } else if (coll != QLatin1String("numFmts") && coll != QLatin1String("cellStyleXfs")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The index of an entry equal to `element`, added at the end when none is.
+    int findOrAdd(const QString &coll, const QString &element) {
+        auto &list = items[coll];
+        const auto it = std::find(list.begin(), list.end(), element);
+        if (it != list.end())
+            return static_cast<int>(it - list.begin());
+        list.push_back(element);
+        return static_cast<int>(list.size()) - 1;
+    }
+
+    QString prefix() const { return prefix_; }
+
+    QString text() const {
+        std::vector<Edit> edits;
+        for (const auto &[coll, child] : kinds()) {
+            const auto f = found_.find(coll);
+            if (f != found_.end())
+                edits.push_back({f->second.tag.begin, f->second.end, rebuilt(f->second, items.at(coll))});
+            else if (coll == QLatin1String("numFmts") && !items.at(coll).empty()) {
+                const QString q = prefix_.isEmpty() ? coll : prefix_ + QLatin1Char(':') + coll;
+                QString t = QStringLiteral("<%1 count=\"%2\">").arg(q).arg(items.at(coll).size());
+                for (const QString &e : items.at(coll))
+                    t += e;
+                edits.push_back({rootEnd_, rootEnd_, t + QStringLiteral("</%1>").arg(q)});
+            }
+        }
+        return applyEdits(text_, edits);
+    }
+
+    std::map<QString, std::vector<QString>> items;
+
+private:
+    static const std::vector<std::pair<QString, QString>> &kinds() {
+        static const std::vector<std::pair<QString, QString>> k = {
+            {QStringLiteral("numFmts"), QStringLiteral("numFmt")}, {QStringLiteral("fonts"), QStringLiteral("font")},
+            {QStringLiteral("fills"), QStringLiteral("fill")},     {QStringLiteral("borders"), QStringLiteral("border")},
+            {QStringLiteral("cellStyleXfs"), QStringLiteral("xf")}, {QStringLiteral("cellXfs"), QStringLiteral("xf")}};
+        return k;
+    }
+
+    QString text_, prefix_;
+    qsizetype rootEnd_ = 0;
+    std::map<QString, Collection> found_;
+};
+
+// Drops the entries of `coll` at the given indexes and renumbers the
+// references `attr` to it in every cell format and cell style format.
+void dropEntries(StyleSheet &st, const QString &coll, const QString &attr, const std::set<int> &drop) {
+    if (drop.empty())
+        return;
+    auto &list = st.items[coll];
+    for (auto it = drop.rbegin(); it != drop.rend(); ++it)
+        list.erase(list.begin() + *it);
+    for (const QString &xfs : {QStringLiteral("cellXfs"), QStringLiteral("cellStyleXfs")})
+        for (QString &xf : st.items[xfs]) {
+            const int id = attrOf(xf, attr);
+            const int shift = static_cast<int>(std::distance(drop.begin(), drop.lower_bound(id)));
+            if (shift > 0)
+                xf = withAttr(xf, attr, id - shift);
+        }
+}
+
+// What the workbook's other sheets and the replaced sheet use, and what the
+// merge gives back.
+struct StyleMerge {
+    std::map<int, int> xfOf;                 // the fresh sheet's format -> the workbook's
+    std::function<int(int)> renumber;        // the workbook's old format index -> new
+    bool renumbered = false;
+};
+
+// Merges the fresh style sheet into the workbook's: equal entries (number
+// formats by their code, fonts, fills, borders and cell formats by their
+// text) are reused, new ones appended; then the cell formats that only the
+// replaced sheet used are dropped, with the fonts, fills, borders and number
+// formats that only they used. Other sheets keep their formats, renumbered.
+bool mergeStyles(const QString &existing, const QString &fresh, const std::set<int> &replacedUses,
+                 const std::set<int> &othersUse, const std::set<int> &freshUses, QString &merged, StyleMerge &out,
+                 QString &error) {
+    StyleSheet have, add;
+    if (!have.parse(existing) || !add.parse(fresh)) {
         error = QStringLiteral("工作簿的样式表无法识别");
         return false;
     }
-    const QString prefix = root.front().prefix;
-    struct Kind { QString coll, child; };
-    const Kind kinds[] = {{QStringLiteral("fonts"), QStringLiteral("font")},
-                          {QStringLiteral("fills"), QStringLiteral("fill")},
-                          {QStringLiteral("borders"), QStringLiteral("border")},
-                          {QStringLiteral("cellXfs"), QStringLiteral("xf")}};
-    std::map<QString, Collection> have, add;
-    for (const Kind &k : kinds) {
-        auto h = collection(existing, k.coll, k.child);
-        auto a = collection(fresh, k.coll, k.child);
-        if (!h || !a) {
-            error = QStringLiteral("工作簿的样式表无法识别");
-            return false;
-        }
-        have[k.coll] = *h;
-        add[k.coll] = *a;
-    }
-
-    // Custom number formats get ids above every id the workbook uses.
-    auto haveFmts = collection(existing, QStringLiteral("numFmts"), QStringLiteral("numFmt"));
-    auto addFmts = collection(fresh, QStringLiteral("numFmts"), QStringLiteral("numFmt"));
+    const QString prefix = have.prefix();
+    const QString fmtCode = QStringLiteral("formatCode");
+    std::map<int, int> fmtOf;
     int nextId = 164;
-    if (haveFmts)
-        for (const xml::Tag &t : xml::startTags(existing, QStringLiteral("numFmt"), haveFmts->tag.end, haveFmts->end))
-            nextId = std::max(nextId, t.attr(QStringLiteral("numFmtId")).toInt() + 1);
-    std::map<int, int> fmtId;
-    std::vector<QString> newFmts;
-    if (addFmts)
-        for (QString f : addFmts->children) {
-            const auto t = xml::startTags(f, QStringLiteral("numFmt")).front();
-            const int from = t.attr(QStringLiteral("numFmtId")).toInt();
-            fmtId[from] = nextId;
-            f = shiftAttr(f, QStringLiteral("numFmtId"), nextId - from);
-            newFmts.push_back(xml::withPrefix(f, prefix));
-            ++nextId;
+    for (const QString &f : have.items[QStringLiteral("numFmts")])
+        nextId = std::max(nextId, attrOf(f, QStringLiteral("numFmtId")) + 1);
+    for (const QString &f : add.items[QStringLiteral("numFmts")]) {
+        const xml::Tag t = xml::startTags(f, QStringLiteral("numFmt")).front();
+        int id = -1;
+        for (const QString &h : have.items[QStringLiteral("numFmts")])
+            if (xml::startTags(h, QStringLiteral("numFmt")).front().attr(fmtCode) == t.attr(fmtCode))
+                id = attrOf(h, QStringLiteral("numFmtId"));
+        if (id < 0) {
+            id = nextId++;
+            have.items[QStringLiteral("numFmts")].push_back(
+                xml::withPrefix(withAttr(f, QStringLiteral("numFmtId"), id), prefix));
         }
+        fmtOf[attrOf(f, QStringLiteral("numFmtId"))] = id;
+    }
+    std::map<QString, std::map<int, int>> idOf;
+    const std::pair<QString, QString> parts[] = {{QStringLiteral("fonts"), QStringLiteral("fontId")},
+                                                 {QStringLiteral("fills"), QStringLiteral("fillId")},
+                                                 {QStringLiteral("borders"), QStringLiteral("borderId")}};
+    for (const auto &[coll, attr] : parts) {
+        const auto &list = add.items[coll];
+        for (int i = 0; i < static_cast<int>(list.size()); ++i)
+            idOf[attr][i] = have.findOrAdd(coll, xml::withPrefix(list[size_t(i)], prefix));
+    }
+    const auto &freshXfs = add.items[QStringLiteral("cellXfs")];
+    for (int n : freshUses) {
+        if (n < 0 || n >= static_cast<int>(freshXfs.size()))
+            continue;
+        QString xf = freshXfs[size_t(n)];
+        const int numFmt = attrOf(xf, QStringLiteral("numFmtId"));
+        if (fmtOf.count(numFmt))
+            xf = withAttr(xf, QStringLiteral("numFmtId"), fmtOf[numFmt]);
+        for (const auto &[coll, attr] : parts)
+            xf = withAttr(xf, attr, idOf[attr][attrOf(xf, attr)]);
+        out.xfOf[n] = have.findOrAdd(QStringLiteral("cellXfs"), xml::withPrefix(xf, prefix));
+    }
 
-    std::vector<Edit> edits;
-    auto extend = [&](const QString &coll, const std::vector<QString> &extra) {
-        std::vector<QString> all = have[coll].children;
-        all.insert(all.end(), extra.begin(), extra.end());
-        edits.push_back({have[coll].tag.begin, have[coll].end, rebuilt(have[coll], all)});
+    // Formats that only the replaced sheet used.
+    std::set<int> dropXfs;
+    for (int n : replacedUses)
+        if (n > 0 && !othersUse.count(n) &&
+            std::none_of(out.xfOf.begin(), out.xfOf.end(), [n](const auto &p) { return p.second == n; }))
+            dropXfs.insert(n);
+    auto &xfs = have.items[QStringLiteral("cellXfs")];
+    std::erase_if(dropXfs, [&](int n) { return n >= static_cast<int>(xfs.size()); });
+    std::vector<QString> dropped;
+    for (int n : dropXfs)
+        dropped.push_back(xfs[size_t(n)]);
+    for (auto it = dropXfs.rbegin(); it != dropXfs.rend(); ++it)
+        xfs.erase(xfs.begin() + *it);
+    out.renumber = [dropXfs](int n) {
+        return n - static_cast<int>(std::distance(dropXfs.begin(), dropXfs.lower_bound(n)));
     };
-    const int fonts = static_cast<int>(have[QStringLiteral("fonts")].children.size());
-    const int fills = static_cast<int>(have[QStringLiteral("fills")].children.size());
-    const int borders = static_cast<int>(have[QStringLiteral("borders")].children.size());
-    for (const Kind &k : kinds) {
-        std::vector<QString> extra;
-        for (QString ch : add[k.coll].children) {
-            if (k.child == QLatin1String("xf")) {
-                const auto t = xml::startTags(ch, QStringLiteral("xf")).front();
-                const int numFmt = t.attr(QStringLiteral("numFmtId")).toInt();
-                if (fmtId.count(numFmt))
-                    ch = shiftAttr(ch, QStringLiteral("numFmtId"), fmtId[numFmt] - numFmt);
-                ch = shiftAttr(ch, QStringLiteral("fontId"), fonts);
-                ch = shiftAttr(ch, QStringLiteral("fillId"), fills);
-                ch = shiftAttr(ch, QStringLiteral("borderId"), borders);
-            }
-            extra.push_back(xml::withPrefix(ch, prefix));
+    out.renumbered = !dropXfs.empty();
+    for (auto &p : out.xfOf)
+        p.second = out.renumber(p.second);
+
+    // Fonts, fills, borders and number formats that only the dropped formats used.
+    auto stillUsed = [&](const QString &attr, int id) {
+        for (const QString &coll : {QStringLiteral("cellXfs"), QStringLiteral("cellStyleXfs")})
+            for (const QString &xf : have.items[coll])
+                if (attrOf(xf, attr) == id)
+                    return true;
+        return false;
+    };
+    for (const auto &[coll, attr] : parts) {
+        const int reserved = coll == QLatin1String("fills") ? 2 : 1;  // the defaults every workbook has
+        std::set<int> drop;
+        for (const QString &xf : dropped) {
+            const int id = attrOf(xf, attr);
+            if (id >= reserved && id < static_cast<int>(have.items[coll].size()) && !stillUsed(attr, id))
+                drop.insert(id);
         }
-        extend(k.coll, extra);
+        dropEntries(have, coll, attr, drop);
     }
-    if (!newFmts.empty()) {
-        if (haveFmts) {
-            std::vector<QString> all = haveFmts->children;
-            all.insert(all.end(), newFmts.begin(), newFmts.end());
-            edits.push_back({haveFmts->tag.begin, haveFmts->end, rebuilt(*haveFmts, all)});
-        } else {
-            const QString q = prefix.isEmpty() ? QStringLiteral("numFmts") : prefix + QStringLiteral(":numFmts");
-            QString text = QStringLiteral("<%1 count=\"%2\">").arg(q).arg(newFmts.size());
-            for (const QString &f : newFmts)
-                text += f;
-            text += QStringLiteral("</%1>").arg(q);
-            edits.push_back({root.front().end, root.front().end, text});
-        }
-    }
-    xfOffset = static_cast<int>(have[QStringLiteral("cellXfs")].children.size());
-    merged = applyEdits(existing, edits);
+    std::erase_if(have.items[QStringLiteral("numFmts")], [&](const QString &f) {
+        const int id = attrOf(f, QStringLiteral("numFmtId"));
+        return std::any_of(dropped.begin(), dropped.end(),
+                           [&](const QString &xf) { return attrOf(xf, QStringLiteral("numFmtId")) == id; }) &&
+               !stillUsed(QStringLiteral("numFmtId"), id);
+    });
+    merged = have.text();
     return true;
 }
 
@@ -285,9 +437,9 @@ bool mergeStyles(const QString &existing, const QString &fresh, QString &merged,
 
 // The fresh sheet as it must read inside the existing package: shared
 // strings written inline (the existing package keeps its own string table),
-// cell formats moved past the existing ones, and not selected, so that it is
+// cell formats renumbered to the workbook's, and not selected, so that it is
 // not grouped with the workbook's selected sheet.
-QString adaptSheet(QString sheet, const QString &sharedStrings, int xfOffset) {
+QString adaptSheet(QString sheet, const QString &sharedStrings, const std::function<int(int)> &styleOf) {
     std::vector<QString> strings;
     if (auto sst = collection(sharedStrings, QStringLiteral("sst"), QStringLiteral("si")))
         for (const QString &si : sst->children) {
@@ -309,20 +461,7 @@ QString adaptSheet(QString sheet, const QString &sharedStrings, int xfOffset) {
     }
     out += QStringView(sheet).mid(last);
 
-    if (xfOffset > 0) {
-        static const QRegularExpression styled(QStringLiteral("(<(?:c|row)\\s[^>]*?\\bs=\"|<col\\s[^>]*?\\bstyle=\")(\\d+)\""));
-        QString shifted;
-        qsizetype at = 0;
-        auto st = styled.globalMatch(out);
-        while (st.hasNext()) {
-            const auto m = st.next();
-            shifted += QStringView(out).mid(at, m.capturedStart(2) - at);
-            shifted += QString::number(m.captured(2).toInt() + xfOffset);
-            at = m.capturedEnd(2);
-        }
-        shifted += QStringView(out).mid(at);
-        out = shifted;
-    }
+    out = remapStyles(out, styleOf);
     out.remove(QStringLiteral(" tabSelected=\"1\""));
     return out;
 }
@@ -397,35 +536,6 @@ bool PackageEdit::run(const QString &sheetXml, const QString &freshStyles, const
     const auto rels = relationships(wbRels, base);
 
     std::vector<Edit> wbEdits, relEdits, typeEdits;
-    // Styles: append the sheet's formats, or take the fresh style sheet whole.
-    int xfOffset = 0;
-    const auto styles = std::find_if(rels.begin(), rels.end(),
-                                     [](const Relationship &r) { return r.type.endsWith(QLatin1String("/styles")); });
-    if (styles != rels.end()) {
-        QString have, merged;
-        if (!read(styles->part, have, error) || !mergeStyles(have, freshStyles, merged, xfOffset, error) ||
-            !write(styles->part, merged, error))
-            return false;
-    } else {
-        const QString part = base + QStringLiteral("styles.xml");
-        if (!write(part, freshStyles, error))
-            return false;
-        relEdits.push_back({0, 0, QStringLiteral("<Relationship Id=\"%1\" Type=\"%2/styles\" Target=\"styles.xml\"/>")
-                                      .arg(newRelId(rels), kRelNs)});
-        typeEdits.push_back({0, 0, QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>").arg(part, kStylesContent)});
-    }
-    const QString sheet = adaptSheet(sheetXml, freshStrings, xfOffset);
-
-    // The calculation chain names cells of the replaced sheet; the
-    // spreadsheet program rebuilds it when it is missing.
-    for (const Relationship &r : rels)
-        if (r.type.endsWith(QLatin1String("/calcChain"))) {
-            deleteEntry(z_, r.part);
-            relEdits.push_back({r.tag.begin, r.tag.end, QString()});
-            for (const xml::Tag &o : xml::startTags(types, QStringLiteral("Override")))
-                if (o.attr(QStringLiteral("PartName")) == QLatin1Char('/') + r.part)
-                    typeEdits.push_back({o.begin, o.end, QString()});
-        }
 
     // Find the sheet by its exact name; a name equal but for case is refused,
     // as the spreadsheet program would refuse it.
@@ -442,6 +552,7 @@ bool PackageEdit::run(const QString &sheetXml, const QString &freshStyles, const
             return false;
         }
     }
+    const Relationship *replaced = nullptr;
     if (found) {
         const QString rid = found->prefixedAttr(QStringLiteral("id"));
         const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship &r) { return r.id == rid; });
@@ -449,10 +560,73 @@ bool PackageEdit::run(const QString &sheetXml, const QString &freshStyles, const
             error = QStringLiteral("“%1”不是普通的工作表，不能输出到其中").arg(sheetName_);
             return false;
         }
-        if (!write(rel->part, sheet, error))
+        replaced = &*rel;
+    }
+
+    // Styles: the sheet's formats merged into the workbook's, or the fresh
+    // style sheet whole.
+    std::function<int(int)> styleOf = [](int n) { return n; };
+    const auto styles = std::find_if(rels.begin(), rels.end(),
+                                     [](const Relationship &r) { return r.type.endsWith(QLatin1String("/styles")); });
+    if (styles != rels.end()) {
+        std::map<QString, QString> others;  // the other worksheets by part
+        std::set<int> othersUse, replacedUses;
+        for (const Relationship &r : rels) {
+            if (!r.type.endsWith(QLatin1String("/worksheet")))
+                continue;
+            QString text;
+            if (!read(r.part, text, error))
+                return false;
+            const std::set<int> used = stylesUsed(text);
+            if (replaced && r.part == replaced->part) {
+                replacedUses = used;
+                continue;
+            }
+            othersUse.insert(used.begin(), used.end());
+            others[r.part] = text;
+        }
+        QString have, merged;
+        StyleMerge m;
+        if (!read(styles->part, have, error) ||
+            !mergeStyles(have, freshStyles, replacedUses, othersUse, stylesUsed(sheetXml), merged, m, error) ||
+            !write(styles->part, merged, error))
+            return false;
+        if (m.renumbered)
+            for (const auto &[part, text] : others) {
+                const QString renumbered = remapStyles(text, m.renumber);
+                if (renumbered != text && !write(part, renumbered, error))
+                    return false;
+            }
+        styleOf = [xfOf = m.xfOf](int n) {
+            const auto it = xfOf.find(n);
+            return it == xfOf.end() ? 0 : it->second;
+        };
+    } else {
+        const QString part = base + QStringLiteral("styles.xml");
+        if (!write(part, freshStyles, error))
+            return false;
+        relEdits.push_back({0, 0, QStringLiteral("<Relationship Id=\"%1\" Type=\"%2/styles\" Target=\"styles.xml\"/>")
+                                      .arg(newRelId(rels), kRelNs)});
+        typeEdits.push_back({0, 0, QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>").arg(part, kStylesContent)});
+    }
+    const QString sheet = adaptSheet(sheetXml, freshStrings, styleOf);
+
+    // The calculation chain names cells of the replaced sheet; the
+    // spreadsheet program rebuilds it when it is missing.
+    for (const Relationship &r : rels)
+        if (r.type.endsWith(QLatin1String("/calcChain"))) {
+            deleteEntry(z_, r.part);
+            relEdits.push_back({r.tag.begin, r.tag.end, QString()});
+            for (const xml::Tag &o : xml::startTags(types, QStringLiteral("Override")))
+                if (o.attr(QStringLiteral("PartName")) == QLatin1Char('/') + r.part)
+                    typeEdits.push_back({o.begin, o.end, QString()});
+        }
+
+    if (replaced) {
+        if (!write(replaced->part, sheet, error))
             return false;
         // What hung off the old sheet (drawings, comments) no longer applies.
-        deleteEntry(z_, relsPathOf(rel->part));
+        deleteEntry(z_, relsPathOf(replaced->part));
         // The sheet is shown, whatever its state was.
         if (!found->attr(QStringLiteral("state")).isEmpty()) {
             QString tag = workbookXml.mid(found->begin, found->end - found->begin);

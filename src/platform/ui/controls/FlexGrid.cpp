@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -820,13 +822,10 @@ void FlexGrid::paintCell(QPainter &p, const Span &s, const QRect &rect) {
         const QRect inner = rect.adjusted(kTextPadPx, 0, -kTextPadPx - 1, -1);
         p.save();
         p.setClipRect(rect.adjusted(0, 0, -1, -1));
-        if (f && f->bold > 0) {
-            QFont bold = p.font();
-            bold.setBold(true);
-            p.setFont(bold);
-        }
+        p.setFont(cellFont(r, c));
         p.setPen(OleColor(fore));
-        p.drawText(inner, qtAlignment(code, text) | (wordWrap_ ? Qt::TextWordWrap : 0), text);
+        const QString shown = fixed ? text : fittedText(text, inner.width(), p.font());
+        p.drawText(inner, qtAlignment(code, text) | (wordWrap_ ? Qt::TextWordWrap : 0), shown);
         p.restore();
     }
     if (!fixed && hasFocus() && r == row_ && c == col_) {
@@ -834,6 +833,51 @@ void FlexGrid::paintCell(QPainter &p, const Span &s, const QRect &rect) {
         p.setPen(pen);
         p.drawRect(rect.adjusted(1, 1, -2, -2));
     }
+}
+
+QFont FlexGrid::cellFont(int r, int c) const {
+    QFont f = font();
+    if (const CellFormat *fmt = formatOf(r, c); fmt && fmt->bold > 0)
+        f.setBold(true);
+    return f;
+}
+
+QString FlexGrid::overflowMark(int widthPx, const QFontMetrics &fm) {
+    return QString(std::max(1, widthPx / std::max(1, fm.horizontalAdvance(QLatin1Char('#')))), QLatin1Char('#'));
+}
+
+QString FlexGrid::fittedText(const QString &text, int innerWidthPx, const QFont &font) const {
+    const QFontMetrics fm(font);
+    if (wordWrap_ || !looksNumeric(text) || fm.horizontalAdvance(text) <= innerWidthPx)
+        return text;
+    return overflowMark(innerWidthPx, fm);
+}
+
+QString FlexGrid::ShownText(int row, int col) const {
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
+        return QString();
+    const QString &text = rows_[size_t(row)].cells[size_t(col)];
+    if (row < fixedRows_ || col < fixedCols_)
+        return text;
+    const Span s = spanAt(row, col);
+    int width = 0;
+    for (int k = 0; k < s.cols; ++k)
+        width += colWidthPx(s.col + k);
+    return fittedText(text, width - 2 * kTextPadPx - 1, cellFont(row, col));
+}
+
+bool FlexGrid::viewportEvent(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const Hit h = hitTest(help->pos());
+        const QString text = h.row >= 0 && h.col >= 0 ? TextMatrix(h.row, h.col) : QString();
+        if (!text.isEmpty() && ShownText(h.row, h.col) != text)
+            QToolTip::showText(help->globalPos(), text, viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void FlexGrid::paintEvent(QPaintEvent *e) {

@@ -64,6 +64,12 @@ public:
     void setText(const QString &text);
     // Cell i counted row by row (i = row * Cols + col).
     QString TextArray(int index) const;
+    // What a cell shows: its text, or, when a number is wider than its
+    // cell, the overflow mark "#" repeated across the cell (as spreadsheets
+    // do) so that no digit is ever lost silently; resting the mouse on such
+    // a cell shows the number whole. Other texts are cut at the cell's edge.
+    QString ShownText(int row, int col) const;
+    static QString overflowMark(int widthPx, const QFontMetrics &fm);
     void setTextArray(int index, const QString &text);
     // Headings, alignments and column widths in one text: "|" separates the
     // columns, a leading "<", "^" or ">" aligns the column left, centre or
@@ -226,6 +232,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *e) override;
 
 private:
     struct CellFormat {
@@ -279,6 +286,8 @@ private:
     bool mergesLeft(int r, int c) const;
     Span spanAt(int r, int c) const;
     void paintCell(QPainter &p, const Span &s, const QRect &rect);
+    QFont cellFont(int r, int c) const;
+    QString fittedText(const QString &text, int innerWidthPx, const QFont &font) const;
     bool isSelected(int r, int c) const;
     void selectionBounds(int &r1, int &c1, int &r2, int &c2) const;
     template <class F>

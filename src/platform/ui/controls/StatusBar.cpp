@@ -4,6 +4,7 @@
 #include "platform/util/Dates.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -54,9 +55,24 @@ StatusBar::StatusBar(QWidget *parent) : QFrame(parent) {
             p->refresh();
     });
     clock_->start();
+    if (parent) {
+        parent->installEventFilter(this);
+        dock();
+    }
 }
 
 StatusBar::~StatusBar() = default;
+
+void StatusBar::dock() {
+    if (QWidget *p = parentWidget())
+        setGeometry(0, p->height() - height(), p->width(), height());
+}
+
+bool StatusBar::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize)
+        dock();
+    return QFrame::eventFilter(watched, e);
+}
 
 StatusPanel *StatusBar::AddPanel(const QString &text, int style, int widthTw, int autoSize) {
     auto *label = new QLabel(text, this);

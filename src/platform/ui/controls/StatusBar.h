@@ -41,7 +41,9 @@ private:
 };
 
 // The status bar along a window's bottom edge with its panels, counted
-// from 1. Panels(i) beyond the last adds text panels up to i.
+// from 1. Panels(i) beyond the last adds text panels up to i. It keeps to
+// the bottom edge of its parent, across its whole width, as the parent's
+// size changes.
 class StatusBar : public QFrame {
     Q_OBJECT
 public:
@@ -63,9 +65,11 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     friend class StatusPanel;
+    void dock();
     void relayout();
     QHBoxLayout *layout_;
     QLabel *simpleLabel_;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -117,6 +119,24 @@ bool ShowPrinterDialog() {
     QPrinter printer;
     QPrintDialog d(&printer, parentWindow());
     return d.exec() == QDialog::Accepted;
+}
+
+bool ShowPageSetupDialog(QPageLayout &layout) {
+    const Asked a{QStringLiteral("PageSetup"), QString(), kDefaultTitle, 0};
+    if (auto v = scripted(a)) {
+        if (v->metaType() == QMetaType::fromType<QPageLayout>()) {
+            layout = v->value<QPageLayout>();
+            return true;
+        }
+        return v->isValid() ? v->toBool() : true;
+    }
+    QPrinter printer;
+    printer.setPageLayout(layout);
+    QPageSetupDialog d(&printer, parentWindow());
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    layout = printer.pageLayout();
+    return true;
 }
 
 bool OpenWithAssociatedProgram(const QString &pathOrUrl) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+class QPageLayout;
 class QWidget;
 
 // The one door to everything that blocks the user or leaves the program:
@@ -53,6 +54,12 @@ QString GetSaveFileName(const QString &title, const QString &dir = QString(), co
 // The printer set-up dialog; false when cancelled.
 bool ShowPrinterDialog();
 
+// The page set-up dialog (paper and orientation), starting from `layout`.
+// False when cancelled; otherwise `layout` holds what the user chose.
+// A script answers with a QPageLayout (chosen), false (cancelled) or
+// nothing (accepted as it was).
+bool ShowPageSetupDialog(QPageLayout &layout);
+
 // Opens a file or an address with its associated program. False when the
 // desktop could not open it.
 bool OpenWithAssociatedProgram(const QString &pathOrUrl);
@@ -60,7 +67,7 @@ bool OpenWithAssociatedProgram(const QString &pathOrUrl);
 // ----------------------------------------------------------------- testing
 
 struct Asked {
-    QString kind;     // "MsgBox", "InputBox", "Open", "Save", "Printer", "OpenWith"
+    QString kind;     // "MsgBox", "InputBox", "Open", "Save", "Printer", "PageSetup", "OpenWith"
     QString text;     // the prompt, or the path or address handed to the desktop
     QString title;    // the title as shown (default title filled in)
     int buttons = 0;  // message box buttons and icon
@@ -70,7 +77,7 @@ struct Asked {
 // While alive, answers every dialog from its queue (first in, first out) and
 // records what was asked. Without a queued answer a message box gets its
 // first button (OK or Yes), an input box and file dialogs get "" (cancel),
-// the printer dialog and opening a file get true.
+// the printer and page set-up dialogs and opening a file get true.
 class DialogScript {
 public:
     DialogScript();

@@ -1,5 +1,7 @@
 #include "platform/ui/forms/Form.h"
 
+#include "platform/ui/controls/StatusBar.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHash>
@@ -51,10 +53,48 @@ void Form::Load() {
     Form_Load();
 }
 
+// Room left between the controls and the window's right and bottom edges.
+constexpr int kEdgeRoomPx = 4;
+
+// The size that holds every shown control, with a status bar along the
+// bottom edge below all of them.
+QSize Form::holdingSize() const {
+    QRect held;
+    int barHeight = 0;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child->isHidden())
+            continue;
+        if (qobject_cast<StatusBar *>(child))
+            barHeight = std::max(barHeight, child->height());
+        else
+            held |= child->geometry();
+    }
+    if (held.isEmpty())
+        return size();
+    return size().expandedTo(QSize(held.right() + 1 + kEdgeRoomPx, held.bottom() + 1 + kEdgeRoomPx + barHeight));
+}
+
+QSize Form::designSize() const { return designSize_.isValid() ? designSize_ : holdingSize(); }
+
+// Fixes the design size when the window is first shown: the size its
+// constructor and load gave it, grown where a control would stick out.
+void Form::growToHoldControls() {
+    if (designSize_.isValid())
+        return;
+    designSize_ = holdingSize();
+    if (designSize_ == size())
+        return;
+    if (minimumSize() == maximumSize())
+        setFixedSize(designSize_);
+    else
+        resize(designSize_);
+}
+
 void Form::Show(int mode) {
     Load();
     if (unloading_)
         return;
+    growToHoldControls();
     if (mode == vbModal) {
         setWindowModality(Qt::ApplicationModal);
         setWindowFlag(Qt::Dialog, true);
@@ -80,6 +120,10 @@ void Form::Show(int mode) {
         QPixmap blank(16, 16);
         blank.fill(Qt::transparent);
         sub_->setWindowIcon(QIcon(blank));
+        // The frame is sized when first shown; a frame that is shown
+        // maximised keeps that size to come back to.
+        if (!sub_->isMaximized())
+            sub_->resize(sub_->sizeHint());
     }
     if (sub_) {
         sub_->show();
@@ -215,6 +259,8 @@ QMap<QString, Factory> &registry() {
 void registerWindow(const QString &name, Factory factory) { registry().insert(name, std::move(factory)); }
 
 bool isRegistered(const QString &name) { return registry().contains(name); }
+
+QStringList registeredNames() { return registry().keys(); }
 
 Form *open(const QString &name) {
     auto it = registry().constFind(name);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <typeindex>
@@ -63,6 +64,12 @@ public:
     int WidthTw() const;
     int HeightTw() const;
     int ScaleWidthTw() const { return toTwips(width()); }
+
+    // The window's normal size: the size its constructor gave it, grown to
+    // hold every control it shows. A document child restored from maximised
+    // comes back to it, never to a bare title bar.
+    QSize designSize() const;
+    QSize sizeHint() const override { return designSize(); }
     int ScaleHeightTw() const { return toTwips(height()); }
 
     // The main window's document area for modeless children.
@@ -94,11 +101,14 @@ protected:
 private:
     bool askUnload(int mode);
     void forget();
+    QSize holdingSize() const;
+    void growToHoldControls();
 
     bool loaded_ = false;
     bool unloading_ = false;
     bool mdiChild_ = true;
     bool activatedOnce_ = false;
+    QSize designSize_;
     QPointer<QMdiSubWindow> sub_;
     QEventLoop *modalLoop_ = nullptr;
 };
@@ -125,6 +135,8 @@ namespace windows {
 using Factory = std::function<Form *()>;
 void registerWindow(const QString &name, Factory factory);
 bool isRegistered(const QString &name);
+// Every registered name, sorted.
+QStringList registeredNames();
 // The default instance of the named window, loaded; nullptr when no area
 // registered that name.
 Form *open(const QString &name);

@@ -1,0 +1,25 @@
+#pragma once
+class QApplication;
+
+// The program speaks Simplified Chinese whatever the desktop's locale.
+namespace ui {
+
+// The faces the windows and printouts name ("宋体", "微软雅黑") and the
+// default face map to the Simplified Chinese faces of the CJK fonts, on
+// screen and in print. Without this the font matcher takes the Japanese
+// face: some characters get Japanese shapes, and a printed PDF reads back
+// as Kangxi radicals instead of the characters printed.
+void useChineseFaces(QApplication &app);
+
+// Loads the toolkit's own Chinese translation, so that standard dialog
+// buttons read 确定/是/否/取消. False when the translation is not installed.
+bool loadToolkitTranslation(QApplication &app);
+
+// Both, for the program and for the tests.
+void setUpChineseDesktop(QApplication &app);
+
+// The faces the names map to.
+inline constexpr const char *kSerifFace = "Noto Serif CJK SC";
+inline constexpr const char *kSansFace = "Noto Sans CJK SC";
+
+}  // namespace ui

@@ -1,0 +1,160 @@
+// Every window the program registers, opened as the menu would open it on the
+// demonstration database: each visible control lies inside its parent, and no
+// button covers another button or a status bar. Windows added later are
+// covered as soon as their area registers them.
+#include "admin/Demo.h"
+#include "app/AllWindows.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/ui/forms/Form.h"
+#include "support/SuperuserMainWindow.h"
+#include "support/TestDb.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString describe(const QWidget *w) {
+    QString text;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    else if (auto *l = qobject_cast<const QLabel *>(w))
+        text = l->text();
+    else if (auto *g = qobject_cast<const QGroupBox *>(w))
+        text = g->title();
+    QString d = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        d += QLatin1Char(' ') + w->objectName();
+    if (!text.isEmpty())
+        d += QStringLiteral(" “%1”").arg(text.left(20));
+    const QRect g = w->geometry();
+    return d + QStringLiteral(" at %1,%2 %3×%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+}
+
+// Shapes and lines only paint; cut at their parent's edge they lose nothing
+// the user reads or uses.
+bool isDecoration(const QWidget *w) {
+    const QByteArray name(w->metaObject()->className());
+    return name == "Shape" || name == "Line";
+}
+
+bool isButton(const QWidget *w) { return qobject_cast<const QAbstractButton *>(w) != nullptr; }
+bool isStatusBar(const QWidget *w) {
+    return qobject_cast<const StatusBar *>(w) != nullptr || qobject_cast<const QStatusBar *>(w) != nullptr;
+}
+
+// The widgets a window places itself: its own children and those of plain
+// containers (frames, picture boxes, group boxes, the pages of a tab control).
+// The inner parts of composite controls (a grid's scroll bars, a combo box's
+// button) are the toolkit's business and are not looked into.
+bool placesItsOwnChildren(const QWidget *w) {
+    if (qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QAbstractButton *>(w) ||
+        qobject_cast<const QLineEdit *>(w))
+        return false;
+    const QMetaObject *m = w->metaObject();
+    return qobject_cast<const QGroupBox *>(w) || m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject ||
+           QByteArray(m->className()) == "PictureBox";
+}
+
+QList<QWidget *> placedChildren(QWidget *parent) {
+    QList<QWidget *> out;
+    if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
+        if (QWidget *page = tabs->currentWidget())
+            out << page;
+        return out;
+    }
+    for (QWidget *c : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!c->isWindow() && c->isVisible())
+            out << c;
+    return out;
+}
+
+// What is wrong with the placement of the controls under `parent`, each line
+// naming the window and the controls.
+void collectFaults(const QString &window, QWidget *parent, QStringList &faults) {
+    const QList<QWidget *> kids = placedChildren(parent);
+    const bool tabPage = qobject_cast<QTabWidget *>(parent) != nullptr;
+    for (QWidget *c : kids) {
+        if (!tabPage && !isDecoration(c) && !parent->rect().contains(c->geometry()))
+            faults << QStringLiteral("%1: %2 sticks out of its parent %3 (%4×%5)")
+                          .arg(window, describe(c), QString::fromLatin1(parent->metaObject()->className()))
+                          .arg(parent->width())
+                          .arg(parent->height());
+        if (placesItsOwnChildren(c) || qobject_cast<QTabWidget *>(c))
+            collectFaults(window, c, faults);
+    }
+    for (int i = 0; i < kids.size(); ++i)
+        for (int j = i + 1; j < kids.size(); ++j) {
+            QWidget *a = kids[i], *b = kids[j];
+            const bool clash = (isButton(a) && (isButton(b) || isStatusBar(b))) || (isButton(b) && isStatusBar(a));
+            if (clash && a->geometry().intersects(b->geometry()))
+                faults << QStringLiteral("%1: %2 overlaps %3").arg(window, describe(a), describe(b));
+        }
+}
+
+class WindowLayout : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        QString said;
+        QTextStream out(&said);
+        admin::demo::fill(db(), out);
+        app::registerAllWindows();
+    }
+};
+
+TEST_F(WindowLayout, EveryRegisteredWindowHoldsItsControlsAtItsDesignSize) {
+    dlg::DialogScript script;  // whatever a window asks on opening gets its first button
+    test::SuperuserMainWindow main;
+    // A document area larger than the offscreen screen, so that every window
+    // opens at its design size.
+    QMdiArea area;
+    area.resize(1600, 1000);
+    area.show();
+    Form::setMdiArea(&area);
+    QStringList faults;
+    // TESSALY_WINDOW_SHOTS names a folder that gets a picture of every window.
+    const QString shots = qEnvironmentVariable("TESSALY_WINDOW_SHOTS");
+    const QStringList names = windows::registeredNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString &name : names) {
+        if (name == QStringLiteral("frmLogin") || name == QStringLiteral("MDIForm1"))
+            continue;  // the program's start and the frame every other window opens in
+        Form *f = windows::open(name);
+        ASSERT_NE(f, nullptr) << name.toStdString();
+        f->Show();
+        QApplication::processEvents();
+        if (f->width() < f->designSize().width() || f->height() < f->designSize().height())
+            faults << QStringLiteral("%1: opened at %2×%3, smaller than its design size %4×%5")
+                          .arg(name)
+                          .arg(f->width())
+                          .arg(f->height())
+                          .arg(f->designSize().width())
+                          .arg(f->designSize().height());
+        if (QMdiSubWindow *frame = f->subWindow(); frame && !frame->contentsRect().contains(f->geometry()))
+            faults << QStringLiteral("%1: its frame (%2×%3) cuts it off").arg(name).arg(frame->width()).arg(frame->height());
+        if (qEnvironmentVariableIsSet("TESSALY_LAYOUT_DEBUG"))
+            qInfo() << name << f->size() << f->designSize();
+        collectFaults(name, f, faults);
+        if (!shots.isEmpty())
+            (f->subWindow() ? area.grab() : f->grab()).save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Form::setMdiArea(main->mdiArea);
+    collectFaults(QStringLiteral("MDIForm1"), main.get(), faults);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
