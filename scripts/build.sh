@@ -3,11 +3,13 @@
 # benchmarks included) when none are named. Optimised without debug
 # information, which keeps a full build quick on a small machine; configure a
 # build folder of your own with -DCMAKE_BUILD_TYPE=RelWithDebInfo to debug.
-# The folder is configured once; the build itself reruns CMake when a
-# CMakeLists.txt changes, so a build with nothing changed does nothing.
+# A build of named targets configures only a new folder (the build reruns
+# CMake itself when a CMakeLists.txt changes), so with nothing changed it
+# does nothing; a full build configures again, so that it finds the test
+# frameworks installed since.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -f build/build.ninja ]; then
+if [ $# -eq 0 ] || [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" >/dev/null
 fi
 targets=()

@@ -448,10 +448,12 @@ void frm经费类别设置::scrollIntoView(int row) {
         MSFlexGrid1->setLeftCol(col);
 }
 
+// The editor lies inside the cell's rules: the rule under the cell, the top
+// of the next row, stays in sight.
 void frm经费类别设置::layEditorOverCell() {
     const FlexGrid *g = MSFlexGrid1;
-    Text1->setGeometry(g->x() + tw(g->CellLeft()), g->y() + tw(g->CellTop()), tw(g->CellWidth()),
-                       tw(g->CellHeight()));
+    Text1->setGeometry(g->x() + tw(g->CellLeft()), g->y() + tw(g->CellTop()), tw(g->CellWidth()) - 1,
+                       tw(g->CellHeight()) - 1);
 }
 
 void frm经费类别设置::placeDropDownButton() {

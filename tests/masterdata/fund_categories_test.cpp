@@ -173,12 +173,13 @@ TEST_F(FundCategoriesTest, OpensFromTheMenuNameWithTheCurrentCategories) {
     EXPECT_EQ(w->rowColour(2), std::nullopt);  // a stored 0 means no colour
     EXPECT_EQ(g->ColWidth(W::colId), 0);
 
-    // The editor lies over the input row's code cell, empty; 确定 is on.
+    // The editor lies over the input row's code cell inside its rules, empty;
+    // 确定 is on.
     EXPECT_EQ(g->Row(), 4);
     EXPECT_EQ(g->Col(), W::colCode);
     EXPECT_TRUE(w->Text1->isVisible());
     EXPECT_EQ(w->Text1->geometry(), QRect(g->x() + tw(g->CellLeft()), g->y() + tw(g->CellTop()),
-                                          tw(g->CellWidth()), tw(g->CellHeight())));
+                                          tw(g->CellWidth()) - 1, tw(g->CellHeight()) - 1));
     EXPECT_TRUE(w->Command2->isEnabled());
     EXPECT_FALSE(w->Command3->isEnabled());
 
