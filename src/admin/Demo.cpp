@@ -12,6 +12,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillCategories(db, out);
     fillPlan(db, out);
     fillFunds(db, out);
+    fillReceipts(db, out);
     tx.commit();
 }
 

@@ -18,6 +18,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out);
 void fillSubjects(const db::Db &db, QTextStream &out);    // finance subjects, invoice-subject mapping
 void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
 void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
-void fillFunds(const db::Db &db, QTextStream &out);       // funds, receipts, allocations, quotas, reimbursements
+void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
+void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 
 }  // namespace admin::demo

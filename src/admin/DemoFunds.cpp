@@ -1,8 +1,8 @@
-// Special funds, research projects, quota plans, receipts, allocations and
+// Special funds, research projects, quota plans and
 // reimbursement forms of the current year (and a few of the year before),
 // spread over the months up to the current one, with forms in every state:
 // not submitted, pending, approved, rejected, paid and returned by the
-// cashier. The school-funds forms, allocations and quota plans use the
+// cashier. The school-funds forms and quota plans use the
 // shared demo fund categories and subjects, so they land on the rows of
 // the annual plan "JH-" + year when one is loaded.
 #include "admin/Demo.h"
@@ -251,81 +251,6 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
     return n;
 }
 
-// ------------------------------------------------------------ receipts and allocations
-
-struct Receipt {
-    const char *subject;
-    int amount;
-    QDate date;
-};
-
-QString receiptNumber(int n) { return QStringLiteral("DK-%1").arg(n, 8, 10, QLatin1Char('0')); }
-
-void insertReceipts(const db::Db &db, const char *table, const char *key,
-                    const std::vector<std::pair<QString, Receipt>> &receipts) {
-    int n = 0;
-    for (const auto &[fund, r] : receipts) {
-        ++n;
-        db.exec(u("INSERT INTO %1 (到款记录编号, %2, 到款日期, 到款金额, 流水号, CzyDh, UpdateDate) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)")
-                    .arg(u(table), u(key)),
-                {receiptNumber(n), fund, r.date, yuan(r.amount), n, QStringLiteral("1003"), r.date});
-        db.exec(u("INSERT INTO %1明细 (到款记录编号, 经费代号, 到位金额, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?)")
-                    .arg(u(table)),
-                {receiptNumber(n), u(r.subject), yuan(r.amount), QStringLiteral("1003"), r.date});
-    }
-}
-
-int insertReceiptsAndAllocations(const db::Db &db, const Calendar &c) {
-    const std::vector<std::pair<QString, Receipt>> special = {
-        {specialNumber(1), {"5010301", 400000, c.lastYear(9, 20)}},
-        {specialNumber(1), {"5010301", 200000, c.date(4, 12)}},
-        {specialNumber(2), {"5010205", 100000, c.date(1, 15)}},
-        {specialNumber(2), {"5010204", 80000, c.date(7, 15)}},
-        {specialNumber(4), {"5010301", 200000, QDate(c.year - 2, 4, 1)}},
-    };
-    insertReceipts(db, "ZX专项到款记录", "专项编号", special);
-    const std::vector<std::pair<QString, Receipt>> projects = {
-        {projectNumber(c, "-001"), {"5010301", 100000, c.lastYear(7, 1)}},
-        {projectNumber(c, "-001"), {"5010203", 30000, c.date(5, 20)}},
-        {projectNumber(c, "-002"), {"5010203", 20000, c.date(2, 10)}},
-    };
-    insertReceipts(db, "KT课题到款记录", "课题编号", projects);
-    const std::vector<std::pair<QString, Receipt>> managed = {
-        {managedNumber(1), {"5010301", 200000, c.lastYear(11, 5)}},
-        {managedNumber(2), {"5010205", 60000, c.date(2, 20)}},
-    };
-    insertReceipts(db, "DG代管经费到款记录", "代管编号", managed);
-
-    // Allocations of school funds (科研经费, travel and equipment) to projects.
-    struct Allocation {
-        const char *project;
-        const char *subject;
-        const char *subjectName;
-        int amount;
-        QDate date;
-    };
-    const Allocation allocations[] = {
-        {"-001", "5010203", "差旅费", 15000, c.date(3, 18)},
-        {"-002", "5010203", "差旅费", 10000, c.date(6, 8)},
-        {"-002", "5010301", "设备购置费", 25000, c.date(9, 22)},
-    };
-    int n = 0;
-    for (const Allocation &a : allocations) {
-        ++n;
-        db.exec(u("INSERT INTO KT课题划拨记录 (划拨记录编号, 计划编号, 课题编号, 经费类别, 经费类别名称, 经费编号, 经费名称, "
-                  "划拨日期, 划拨金额, 流水号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {receiptNumber(n), u("JH-") + QString::number(c.year), projectNumber(c, a.project), u("02"),
-                 u("科研经费"), u(a.subject), u(a.subjectName), a.date, yuan(a.amount), n,
-                 QStringLiteral("1003"), a.date});
-        db.exec(u("INSERT INTO KT课题划拨记录明细 (划拨记录编号, 经费代号, 经费名称, 金额, CzyDH, UpdateDate) "
-                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                {receiptNumber(n), u(a.subject), u(a.subjectName), yuan(a.amount), QStringLiteral("1003"),
-                 a.date});
-    }
-    return int(special.size() + projects.size() + managed.size()) + n;
-}
-
 // ------------------------------------------------------------ reimbursement forms
 
 enum class State { Unsubmitted, Pending, Approved, Rejected, Paid, Returned };
@@ -454,14 +379,13 @@ void fillFunds(const db::Db &db, QTextStream &out) {
     const int managed = insertManagedFunds(db, c);
     const int projects = insertProjects(db, c);
     const int quotas = insertQuotas(db, c);
-    const int receipts = insertReceiptsAndAllocations(db, c);
     FormWriter writer{db, c};
     std::vector<DemoForm> forms = demoForms(c);
     std::stable_sort(forms.begin(), forms.end(), [](const DemoForm &a, const DemoForm &b) { return a.date < b.date; });
     for (const DemoForm &f : forms)
         writer.write(f);
-    out << "经费：" << specials << " 个专项，" << managed << " 个代管经费，" << projects << " 个课题，" << quotas << " 个额度计划，" << receipts
-        << " 笔到款和划拨，" << forms.size() << " 张报销单（各种状态）\n";
+    out << "经费：" << specials << " 个专项，" << managed << " 个代管经费，" << projects << " 个课题，" << quotas
+        << " 个额度计划，" << forms.size() << " 张报销单（各种状态）\n";
 }
 
 }  // namespace admin::demo

@@ -1,0 +1,415 @@
+#include "funds/FundRecordsData.h"
+
+#include "plan/AnnualPlanData.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace funds {
+
+namespace {
+
+RecordFamily receiptFamily(const char *header, const char *fund, const char *code, const char *name,
+                           const char *start, const char *plan) {
+    RecordFamily f;
+    f.headerTable = QString::fromUtf8(header);
+    f.detailTable = f.headerTable + QStringLiteral("明细");
+    f.numberColumn = QStringLiteral("到款记录编号");
+    f.dateColumn = QStringLiteral("到款日期");
+    f.amountColumn = QStringLiteral("到款金额");
+    f.priorColumn = QStringLiteral("已到位");
+    f.shareColumn = QStringLiteral("到位金额");
+    f.fundTable = QString::fromUtf8(fund);
+    f.fundCode = QString::fromUtf8(code);
+    f.fundName = QString::fromUtf8(name);
+    f.fundStart = QString::fromUtf8(start);
+    f.fundEnd = QStringLiteral("终止日期");
+    f.planTable = QString::fromUtf8(plan);
+    f.recordWord = QStringLiteral("到款");
+    return f;
+}
+
+// An amount column summed as whole ten-thousandths, so that the database
+// adds integers: exact on both databases (SQLite keeps NUMERIC values as
+// floating point, whose sums drift).
+QString unitsOf(const QString &column) { return QStringLiteral("CAST(ROUND(%1 * 10000) AS BIGINT)").arg(column); }
+
+Money moneyFromUnits(const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        return Money();
+    if (v.typeId() == QMetaType::Double)
+        return Money::fromUnits(std::llround(v.toDouble()));
+    return Money::fromUnits(v.toString().section(QLatin1Char('.'), 0, 0).toLongLong());
+}
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+bool hasCentsOnly(Money m) { return m.units() % 100 == 0; }
+
+QString tooManyDecimalsMessage(const RecordFamily &f) {
+    return f.recordWord + QStringLiteral("金额最多只能有两位小数");
+}
+
+QString levelColumn(const RecordFamily &f, const QString &alias) {
+    return f.allocation ? QStringLiteral(", %1.级别").arg(alias) : QString();
+}
+
+// Refuses what no record may hold: more than two decimals, shares that do
+// not add up to the amount.
+std::optional<db::WriteResult> refuseAmounts(const RecordFamily &f, Money amount, const std::vector<Money> &shares) {
+    Money sum;
+    for (Money s : shares) {
+        if (!hasCentsOnly(s))
+            return db::WriteResult::refused(tooManyDecimalsMessage(f));
+        sum += s;
+    }
+    if (!hasCentsOnly(amount))
+        return db::WriteResult::refused(tooManyDecimalsMessage(f));
+    if (sum != amount)
+        return db::WriteResult::refused(sharesMismatchMessage(f));
+    return std::nullopt;
+}
+
+// Allocations draw on a row of the started annual plan of the budget year
+// and are dated in that year.
+std::optional<db::WriteResult> refuseSource(const db::Db &db, const BudgetSource &s, const QDate &date) {
+    if (date.year() != s.year)
+        return db::WriteResult::refused(dateOutsideBudgetYearMessage(s.year));
+    const QVariant row = db.scalar(
+        QStringLiteral("SELECT 预算详细.ID FROM 预算计划 INNER JOIN 预算详细 ON 预算详细.计划编号 = 预算计划.计划编号"
+                       " WHERE 预算计划.计划编号 = ? AND 预算计划.审核完成日期 IS NOT NULL"
+                       " AND 预算详细.经费类别 = ? AND 预算详细.经费编号 = ?"),
+        {s.planNumber, s.categoryCode, s.itemCode});
+    if (s.planNumber != plan::annualPlanNumber(s.year) || row.isNull())
+        return db::WriteResult::refused(QStringLiteral("预算经费类别“%1 %2”和项目“%3 %4”不在%5年度已执行的经费预算计划中，请核对！")
+                                            .arg(s.categoryCode, s.categoryName, s.itemCode, s.itemName)
+                                            .arg(s.year));
+    return std::nullopt;
+}
+
+// The budget year of an allocation is the year of the plan it draws on.
+int budgetYearOf(const QString &planNumber) { return planNumber.mid(3).toInt(); }
+
+qint64 nextFreeSerial(const db::Db &db, const RecordFamily &f) {
+    qint64 serial =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(流水号), 0) + 1 FROM %1").arg(f.headerTable)).toLongLong();
+    const QString taken = QStringLiteral("SELECT ID FROM %1 WHERE %2 = ?").arg(f.headerTable, f.numberColumn);
+    while (!db.scalar(taken, {recordNumber(serial)}).isNull())
+        ++serial;
+    return serial;
+}
+
+qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &number,
+                    qint64 serial, const QString &userId) {
+    QString columns = QStringLiteral("%1, %2, %3, %4, 流水号, CzyDH, UpdateDate")
+                          .arg(f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn);
+    QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ") + db.dialect().now();
+    QVariantList params{number, r.fundCode, r.date, money(r.amount), serial, userId};
+    if (f.allocation) {
+        columns += QStringLiteral(", 计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称");
+        values += QStringLiteral(", ?, ?, ?, ?, ?");
+        const BudgetSource &s = r.source;
+        params << s.planNumber << s.categoryCode << s.categoryName << s.itemCode << s.itemName;
+    }
+    return db.insertReturningId(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(f.headerTable, columns, values), params);
+}
+
+void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number, const SubjectShare &s,
+                  const QString &userId) {
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
+                .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
+            {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
+}
+
+// One attempt of an insert; a number stored meanwhile by another
+// workstation surfaces as a unique violation of the header's index.
+db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
+    db::Transaction t(db);
+    if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
+        return db::WriteResult::gone();
+    if (f.allocation) {
+        if (auto refusal = refuseSource(db, r.source, r.date))
+            return *refusal;
+    }
+    // The snapshots of plan and earlier shares are read in the transaction
+    // that stores them, so they hold what existed when the record was made.
+    std::vector<SubjectShare> subjects = loadFundSubjects(db, f, r.fundCode);
+    std::vector<Money> shares;
+    for (const auto &[code, share] : r.shares) {
+        auto s = std::find_if(subjects.begin(), subjects.end(), [&](const SubjectShare &x) { return x.code == code; });
+        if (s == subjects.end())
+            return db::WriteResult::refused(
+                QStringLiteral("经费科目%1已不在经费计划中，请重新选择后再保存").arg(code));
+        s->share += share;
+        shares.push_back(share);
+    }
+    if (auto refusal = refuseAmounts(f, r.amount, shares))
+        return *refusal;
+    const qint64 serial = nextFreeSerial(db, f);
+    const QString number = recordNumber(serial);
+    const qint64 id = insertHeader(db, f, r, number, serial, userId);
+    for (const SubjectShare &s : subjects)
+        insertDetail(db, f, number, s, userId);
+    t.commit();
+    return db::WriteResult::done(QVariantList{id, number});
+}
+
+struct StoredHeader {
+    QString number;
+    QString fundCode;
+    QDate date;
+    Money amount;
+    QString planNumber;
+};
+
+std::optional<StoredHeader> storedHeader(const db::Db &db, const RecordFamily &f, qint64 id) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3, %4, %5%6 FROM %1 WHERE ID = ?")
+                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, unitsOf(f.amountColumn),
+                                   f.allocation ? QStringLiteral(", 计划编号") : QString()),
+                          {id});
+    if (!q.next())
+        return std::nullopt;
+    StoredHeader h{q.value(0).toString(), q.value(1).toString(), dates::dateFromDb(q.value(2)),
+                   moneyFromUnits(q.value(3)), f.allocation ? q.value(4).toString() : QString()};
+    return h;
+}
+
+// The latest-record rule is checked while no record of the fund can be added
+// (an insert holds the fund's row shared). A fund deleted since leaves its
+// records behind; they are then changed or deleted without the lock.
+void lockFundAgainstNewRecords(const db::Db &db, const RecordFamily &f, const QString &fundCode) {
+    db::lockRow(db, f.fundTable, f.fundCode, fundCode, db::Lock::Update);
+}
+
+}  // namespace
+
+const RecordFamily &researchReceipts() {
+    static const RecordFamily f =
+        receiptFamily("KT课题到款记录", "KT课题信息", "课题编号", "课题名称", "开始时间", "KT课题经费计划");
+    return f;
+}
+
+const RecordFamily &specialReceipts() {
+    static const RecordFamily f =
+        receiptFamily("ZX专项到款记录", "ZX专项信息", "专项编号", "专项名称", "开始日期", "ZX专项经费计划");
+    return f;
+}
+
+const RecordFamily &managedReceipts() {
+    static const RecordFamily f =
+        receiptFamily("DG代管经费到款记录", "DG代管经费信息", "代管编号", "代管名称", "开始日期", "DG代管经费计划");
+    return f;
+}
+
+const RecordFamily &researchAllocations() {
+    static const RecordFamily f = [] {
+        RecordFamily a = researchReceipts();
+        a.headerTable = QStringLiteral("KT课题划拨记录");
+        a.detailTable = QStringLiteral("KT课题划拨记录明细");
+        a.numberColumn = QStringLiteral("划拨记录编号");
+        a.dateColumn = QStringLiteral("划拨日期");
+        a.amountColumn = QStringLiteral("划拨金额");
+        a.priorColumn = QStringLiteral("累计划拨金额");
+        a.shareColumn = QStringLiteral("金额");
+        a.recordWord = QStringLiteral("划拨");
+        a.allocation = true;
+        return a;
+    }();
+    return f;
+}
+
+QString FundRef::text() const {
+    QString t = code + QLatin1Char(' ') + name;
+    if (showLevel)
+        t += QLatin1Char('(') + level + QLatin1Char(')');
+    return t;
+}
+
+QString recordNumber(qint64 serial) { return QStringLiteral("DK-%1").arg(serial, 8, 10, QLatin1Char('0')); }
+
+std::optional<Money> parseCentAmount(const QString &text) { return plan::parsePlanAmount(text); }
+
+std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year) {
+    const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
+                                        : QString();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT h.ID, h.%2, h.%3, h.%4, h.%5, u.%6%7%8"
+                                         " FROM %1 h INNER JOIN %9 u ON u.%3 = h.%3"
+                                         " WHERE h.%4 >= ? AND h.%4 < ? ORDER BY h.%4, h.ID")
+                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn,
+                                   f.fundName, levelColumn(f, QStringLiteral("u")), budget, f.fundTable),
+                          {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+    std::vector<RecordListRow> rows;
+    while (q.next()) {
+        RecordListRow r;
+        r.id = q.value(0).toLongLong();
+        r.number = q.value(1).toString();
+        r.fund.code = q.value(2).toString();
+        r.date = dates::dateFromDb(q.value(3));
+        r.amount = Money::fromVariant(q.value(4));
+        r.fund.name = q.value(5).toString();
+        if (f.allocation) {
+            r.fund.showLevel = true;
+            r.fund.level = q.value(6).toString();
+            r.planNumber = q.value(7).toString();
+            r.categoryCode = q.value(8).toString();
+            r.categoryName = q.value(9).toString();
+            r.itemCode = q.value(10).toString();
+            r.itemName = q.value(11).toString();
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, int currentYear) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3, %4%6 FROM %1 WHERE %5 IS NULL OR %5 >= ? ORDER BY %4, %2")
+                              .arg(f.fundTable, f.fundCode, f.fundName, f.fundStart, f.fundEnd,
+                                   f.allocation ? QStringLiteral(", 级别") : QString()),
+                          {QDate(currentYear, 1, 1)});
+    std::vector<FundNode> funds;
+    while (q.next()) {
+        FundNode n;
+        n.fund.code = q.value(0).toString();
+        n.fund.name = q.value(1).toString();
+        const QDate start = dates::dateFromDb(q.value(2));
+        n.startYear = start.isValid() ? start.year() : 0;
+        if (f.allocation) {
+            n.fund.showLevel = true;
+            n.fund.level = q.value(3).toString();
+        }
+        funds.push_back(std::move(n));
+    }
+    return funds;
+}
+
+std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily &f, const QString &fundCode) {
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT p.经费代号, s.科目名称, p.经费, r.金额 FROM %1 p"
+                       " INNER JOIN 财务科目 s ON s.科目代号 = p.经费代号"
+                       " LEFT JOIN (SELECT d.经费代号 AS 科目, SUM(%2) AS 金额 FROM %3 d"
+                       " INNER JOIN %4 h ON h.%5 = d.%5 WHERE h.%6 = ? GROUP BY d.经费代号) r ON r.科目 = p.经费代号"
+                       " WHERE p.%6 = ? ORDER BY length(p.经费代号), p.经费代号")
+            .arg(f.planTable, unitsOf(QStringLiteral("d.") + f.shareColumn), f.detailTable, f.headerTable,
+                 f.numberColumn, f.fundCode),
+        {fundCode, fundCode});
+    std::vector<SubjectShare> subjects;
+    while (q.next()) {
+        SubjectShare s;
+        s.code = q.value(0).toString();
+        s.name = q.value(1).toString();
+        s.plan = Money::fromVariant(q.value(2));
+        s.before = moneyFromUnits(q.value(3));
+        subjects.push_back(std::move(s));
+    }
+    return subjects;
+}
+
+std::vector<SubjectShare> loadRecordDetails(const db::Db &db, const RecordFamily &f, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费代号, 经费名称, 计划, %2, %3 FROM %1 WHERE %4 = ? ORDER BY ID")
+                              .arg(f.detailTable, f.priorColumn, f.shareColumn, f.numberColumn),
+                          {number});
+    std::vector<SubjectShare> details;
+    while (q.next()) {
+        SubjectShare s;
+        s.detailId = q.value(0).toLongLong();
+        s.code = q.value(1).toString();
+        s.name = q.value(2).toString();
+        s.plan = Money::fromVariant(q.value(3));
+        s.before = Money::fromVariant(q.value(4));
+        s.share = Money::fromVariant(q.value(5));
+        details.push_back(std::move(s));
+    }
+    return details;
+}
+
+bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fundCode, const QDate &day) {
+    return !db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE %2 = ? AND %3 >= ? LIMIT 1")
+                          .arg(f.headerTable, f.fundCode, f.dateColumn),
+                      {fundCode, day.addDays(1)})
+                .isNull();
+}
+
+db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return insertOnce(db, f, r, userId);
+        } catch (const db::DbError &e) {
+            if (!db::isUniqueViolation(e) || attempt == kAttempts)
+                throw;
+        }
+    }
+}
+
+db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId) {
+    db::Transaction t(db);
+    const std::optional<StoredHeader> h = storedHeader(db, f, c.id);
+    if (!h || h->number != c.number)
+        return db::WriteResult::gone();
+    lockFundAgainstNewRecords(db, f, h->fundCode);
+    if (h->date != c.readDate || h->amount != c.readAmount)
+        return db::WriteResult::changedMeanwhile();
+    if (hasLaterRecord(db, f, h->fundCode, h->date))
+        return db::WriteResult::refused(laterRecordChangeMessage(f));
+    std::vector<Money> shares;
+    for (const auto &s : c.shares)
+        shares.push_back(s.second);
+    if (auto refusal = refuseAmounts(f, c.amount, shares))
+        return *refusal;
+    if (f.allocation && c.date.year() != budgetYearOf(h->planNumber))
+        return db::WriteResult::refused(dateOutsideBudgetYearMessage(budgetYearOf(h->planNumber)));
+    const qint64 details =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {c.number})
+            .toLongLong();
+    if (details != qint64(c.shares.size()))
+        return db::WriteResult::changedMeanwhile();
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, UpdateDate = %4 WHERE ID = ?")
+                .arg(f.headerTable, f.dateColumn, f.amountColumn, db.dialect().now()),
+            {c.date, money(c.amount), c.id});
+    const QString updateShare = QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = %3 WHERE ID = ? AND %4 = ?")
+                                    .arg(f.detailTable, f.shareColumn, db.dialect().now(), f.numberColumn);
+    for (const auto &[detailId, share] : c.shares) {
+        if (db.execAffected(updateShare, {money(share), userId, detailId, c.number}) != 1)
+            return db::WriteResult::changedMeanwhile();
+    }
+    t.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, qint64 id) {
+    db::Transaction t(db);
+    const std::optional<StoredHeader> h = storedHeader(db, f, id);
+    if (!h)
+        return db::WriteResult::gone();
+    lockFundAgainstNewRecords(db, f, h->fundCode);
+    if (hasLaterRecord(db, f, h->fundCode, h->date))
+        return db::WriteResult::refused(laterRecordDeleteMessage(f));
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h->number});
+    if (db.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {id}) != 1)
+        return db::WriteResult::gone();
+    t.commit();
+    return db::WriteResult::done();
+}
+
+QString laterRecordDeleteMessage(const RecordFamily &f) {
+    return QStringLiteral("已经存在新的%1记录，不能直接删除。\r\n\r\n如果确要删除，必须从最后一个%1记录删起").arg(f.recordWord);
+}
+
+QString laterRecordChangeMessage(const RecordFamily &f) {
+    return QStringLiteral("已经存在新的%1记录，不能修改。").arg(f.recordWord);
+}
+
+QString sharesMismatchMessage(const RecordFamily &f) {
+    return f.recordWord + QStringLiteral("经费总额与详细记录不符，请核对");
+}
+
+QString dateOutsideBudgetYearMessage(int year) {
+    return QStringLiteral("划拨日期不在%1年度内，请核对！").arg(year);
+}
+
+}  // namespace funds

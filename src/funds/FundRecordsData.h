@@ -1,0 +1,165 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Data access of the receipt records of research projects, special funds and
+// managed funds, and of the allocations of the annual budget to research
+// projects. The four share one shape: a header numbered "DK-" + eight digits
+// (counted per header table, backed by its unique index) with one detail row
+// per plan subject of the fund; the header amount is the sum of its details;
+// only a fund's latest record (no record of the fund on a later day) may be
+// changed or deleted.
+namespace funds {
+
+// The tables, columns and words of one family of records.
+struct RecordFamily {
+    QString headerTable;   // KT课题到款记录
+    QString detailTable;   // KT课题到款记录明细
+    QString numberColumn;  // 到款记录编号 / 划拨记录编号
+    QString dateColumn;    // 到款日期 / 划拨日期
+    QString amountColumn;  // 到款金额 / 划拨金额
+    QString priorColumn;   // what earlier records gave a subject: 已到位 / 累计划拨金额
+    QString shareColumn;   // this record's share of a subject: 到位金额 / 金额
+    QString fundTable;     // KT课题信息; the header's fund column is named as fundCode
+    QString fundCode;      // 课题编号
+    QString fundName;      // 课题名称
+    QString fundStart;     // 开始时间
+    QString fundEnd;       // 终止日期
+    QString planTable;     // KT课题经费计划 (fund column fundCode, 经费代号, 经费)
+    QString recordWord;    // 到款 / 划拨, in messages
+    bool allocation = false;  // draws on a row of the year's started annual plan
+};
+
+const RecordFamily &researchReceipts();
+const RecordFamily &specialReceipts();
+const RecordFamily &managedReceipts();
+const RecordFamily &researchAllocations();
+
+// A fund as the lists show it; allocations show the project's level too.
+struct FundRef {
+    QString code;
+    QString name;
+    QString level;  // 级别 of a project, allocations only
+    bool showLevel = false;
+    QString text() const;
+};
+
+// One row of a year's list.
+struct RecordListRow {
+    qint64 id = 0;
+    QString number;
+    FundRef fund;
+    QDate date;
+    Money amount;
+    // Allocations: the budget row it draws on.
+    QString planNumber;
+    QString categoryCode, categoryName;
+    QString itemCode, itemName;
+};
+
+// A fund of the fund tree with the year it started (0 when it has no start).
+struct FundNode {
+    FundRef fund;
+    int startYear = 0;
+};
+
+// One plan subject of a fund within a record: the detail's key (0 before it
+// is saved), the subject, its plan amount, what earlier records gave it and
+// this record's share.
+struct SubjectShare {
+    qint64 detailId = 0;
+    QString code;
+    QString name;
+    Money plan;
+    Money before;
+    Money share;
+};
+
+// The budget row an allocation draws on.
+struct BudgetSource {
+    int year = 0;  // the budget year; the allocation's date must lie in it
+    QString planNumber;
+    QString categoryCode, categoryName;
+    QString itemCode, itemName;
+};
+
+// What a new record holds. Shares name the subject by code; subjects of the
+// fund's plan that get none are stored with 0.
+struct NewRecord {
+    QString fundCode;
+    QDate date;
+    Money amount;
+    std::vector<std::pair<QString, Money>> shares;
+    BudgetSource source;  // allocations only
+};
+
+// A change of a saved record as it was opened: its key, number and the date
+// and amount it was read with (another workstation's change in between is
+// told apart by them), and the new values. Shares name the detail by key and
+// must cover every detail of the record.
+struct RecordChange {
+    qint64 id = 0;
+    QString number;
+    QDate readDate;
+    Money readAmount;
+    QDate date;
+    Money amount;
+    std::vector<std::pair<qint64, Money>> shares;
+};
+
+// The records dated in a year, by date, with their fund; a record whose
+// fund no longer exists is left out.
+std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year);
+
+// Funds not ended before the current year, by start date.
+std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, int currentYear);
+
+// The plan subjects of a fund known to the finance subjects, each with the
+// sum of the shares every record of the fund gave it, shorter codes first.
+std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily &f, const QString &fundCode);
+
+// The details of a saved record.
+std::vector<SubjectShare> loadRecordDetails(const db::Db &db, const RecordFamily &f, const QString &number);
+
+// Whether another record of the fund lies on a later day than `day`.
+bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fundCode, const QDate &day);
+
+// "DK-" and the running number, eight digits at least.
+QString recordNumber(qint64 serial);
+
+// Amounts are kept to the cent: a text with more than two decimals, or no
+// amount at all, gives nothing.
+std::optional<Money> parseCentAmount(const QString &text);
+
+// Inserts a record with its details in one transaction and gives its key
+// and number (value: QVariantList{id, number}). The number is the table's
+// largest running number plus one, the next free one when that is taken,
+// and taken again when another workstation stored the same number first.
+// Refused: the shares do not add up to the amount, an amount with more than
+// two decimals, a share on a subject outside the fund's plan; allocations
+// also when the budget row is not in the started plan of the budget year or
+// the date lies outside that year. Gone: the fund no longer exists.
+db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId);
+
+// Changes date, amount and shares of a saved record in one transaction, only
+// while it is its fund's latest record and still as it was read.
+db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId);
+
+// Deletes a record with its details in one transaction, only while it is
+// its fund's latest record.
+db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, qint64 id);
+
+// The messages the rules give, in the family's words.
+QString laterRecordDeleteMessage(const RecordFamily &f);
+QString laterRecordChangeMessage(const RecordFamily &f);
+QString sharesMismatchMessage(const RecordFamily &f);
+QString dateOutsideBudgetYearMessage(int year);
+
+}  // namespace funds

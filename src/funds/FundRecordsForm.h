@@ -1,0 +1,152 @@
+// The window of the receipt records of research, special and managed funds
+// and of the research-fund allocations; each is opened by its own menu item
+// through its named class (ResearchReceiptsWindow.h and its siblings).
+#pragma once
+#include "funds/FundRecordsData.h"
+#include "plan/AnnualPlanData.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/MonthView.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// What tells the windows of the family apart besides their tables.
+struct RecordsWindowTexts {
+    QString caption;         // caption and list title
+    QString panelTitle;
+    QString fundLabel;       // 课题选择
+    QString fundWord;        // the fund in messages: 课题, 专项
+    QString summaryHeading;  // 历次经费到款情况小结：
+    QString listFundHeader;  // 课题名称
+    QString summaryLabels[3];
+    bool calendarAtDateBox = false;  // the calendar opens right-aligned under the date box
+    bool treeUnderFundBox = false;   // the fund tree opens under the fund box
+};
+
+// A year's records of one family in a list; one record at a time in the
+// edit panel that floats over it: a new one, a saved one that may still be
+// changed (its fund's latest), or one shown only. Allocations add the budget
+// source: category and item of the budget year's started annual plan.
+class FundRecordsForm : public Form {
+public:
+    FundRecordsForm(const funds::RecordFamily &family, const RecordsWindowTexts &texts);
+
+    // Receipt list and detail grid columns; allocations add three list
+    // columns after the fund (see listColumn()).
+    enum : int { dNo = 0, dSubject, dPlan, dBefore, dShare, dId, dCount };
+    enum class ListCol { No, Number, Fund, Plan, Category, Item, Date, Amount, Rest, Id };
+    int listColumn(ListCol c) const;
+
+    QLabel *Label1[18] = {};
+    FlexGrid *MSFlexGrid1;
+    PictureBox *Picture1;  // button bar
+    QLineEdit *Text10;     // year
+    QPushButton *Command4; // 刷新
+    QPushButton *Command1; // 新增
+    QPushButton *Command2; // 修改
+    QPushButton *Command3; // 删除
+    QPushButton *Command5; // 退出
+    StatusBar *StatusBar1;
+
+    PictureBox *Picture2;  // edit panel
+    QString panelTag;      // the panel's mode: empty, or kViewOnly
+    QLineEdit *Text3;      // fund
+    QPushButton *Command7;
+    QLineEdit *Text4;      // number
+    QLineEdit *Text1;      // date
+    QPushButton *Command6;
+    QLineEdit *Text2;      // amount
+    QLineEdit *Text6[5] = {};
+    FlexGrid *MSFlexGrid2;
+    QPushButton *Command8; // 确定
+    QPushButton *Command9; // 取消
+    QLineEdit *Text5;      // cell editor
+    TreeView *TreeView1;   // funds
+    MonthView *MonthView1;
+    // Allocations only.
+    QLineEdit *Text8 = nullptr;  // category
+    QPushButton *Command10 = nullptr;
+    QLineEdit *Text9 = nullptr;  // item
+    QPushButton *Command11 = nullptr;
+    TreeView *TreeView2 = nullptr;
+    TreeView *TreeView3 = nullptr;
+
+    static inline const QString kUnsaved = QStringLiteral("<保存时自动生成>");
+    static inline const QString kViewOnly = QStringLiteral("不能修改");
+
+    const funds::RecordFamily &family() const { return family_; }
+    const std::vector<funds::RecordListRow> &listRows() const { return list_; }
+    const std::vector<funds::SubjectShare> &details() const { return details_; }
+    int budgetYear() const { return budgetYear_; }
+    QString budgetPlanNumber() const { return budgetPlan_; }
+    int currentYearForTest() const { return currentYear_; }
+    void setCurrentYearForTest(int year) { currentYear_ = year; }
+
+    void 获取年度到款记录(int year);
+    void 获取未终止课题();
+    void 获取年度预算计划经费类别(int year);
+    void 到位记录列表(const QString &number);
+    Money 合计() const;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void MSFlexGrid1_Click();
+    void MSFlexGrid2_Click();
+    void Text5_KeyPress(int &keyAscii);
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildList();
+    void buildButtonBar();
+    void buildPanel();
+    void buildBudgetSource(int top);
+    void connectEvents();
+
+    void showList();
+    void appendListRow(const funds::RecordListRow &r);
+    void fillListRow(int gridRow, const funds::RecordListRow &r);
+    void showDetails();
+    void showDetailTotals();
+    void showSummary();
+    void takeFund(Node *node);
+    void takeCategory(Node *node);
+    void resetPanel();
+    void openEditor(bool useDefault);
+    void setStatus(const QString &text);
+    bool confirmInput(QDate &date, Money &amount);
+    void saveNew(const QDate &date, Money amount);
+    void saveChange(const QDate &date, Money amount);
+    bool told(const db::WriteResult &result, const QString &what);
+    void afterConflict();
+    void showPanel(QWidget *focus);
+
+    const funds::RecordFamily &family_;
+    RecordsWindowTexts texts_;
+    int currentYear_ = 0;
+    int budgetYear_ = 0;
+    QString budgetPlan_;
+    std::vector<plan::AnnualPlanRow> budgetRows_;
+    std::vector<funds::FundNode> funds_;
+    std::vector<funds::RecordListRow> list_;
+    std::vector<funds::SubjectShare> details_;
+    std::vector<bool> shareEntered_;
+    funds::FundRef fund_;
+    funds::BudgetSource source_;
+    int editingRow_ = 0;  // list row of the saved record in the panel, 0 for a new one
+};

@@ -1,0 +1,231 @@
+// Receipt and allocation records: numbering, the split over plan subjects,
+// the latest-record rule and the budget source of allocations, on a real
+// database with a second connection playing another workstation.
+#include "funds/FundRecordsData.h"
+#include "funds/RecordsFixture.h"
+
+using namespace funds;
+using test::u;
+using test::yuan;
+
+namespace {
+
+class FundRecords : public test::RecordsTest {};
+
+TEST_F(FundRecords, NewReceiptGetsADetailForEveryKnownPlanSubjectWithSnapshots) {
+    addProject("KT-1", "课题一", {u("5010201=5000"), u("5010301=20000.50"), u("5099999=100")});
+    const QString first = addRecord(researchReceipts(), "KT-1", QDate(year, 2, 1), {u("5010201=1200.25")});
+    const QString second =
+        addRecord(researchReceipts(), "KT-1", QDate(year, 3, 1), {u("5010201=300"), u("5010301=0.10")});
+    EXPECT_EQ(first, u("DK-00000001"));
+    EXPECT_EQ(second, u("DK-00000002"));
+
+    const auto header = db().rows(u("SELECT 课题编号, 到款金额, 流水号, CzyDH FROM KT课题到款记录 WHERE 到款记录编号 = ?"), {second});
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(header[0].value(1)), yuan("300.10"));
+    EXPECT_EQ(header[0].value(2).toInt(), 2);
+    EXPECT_EQ(header[0].value(3).toString(), u("1003"));
+
+    // The subject unknown to the finance subjects gets no detail; a name with
+    // a blank is kept whole; what arrived before is the earlier receipt's.
+    const std::vector<SubjectShare> d = loadRecordDetails(db(), researchReceipts(), second);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].code, u("5010201"));
+    EXPECT_EQ(d[0].plan, yuan("5000"));
+    EXPECT_EQ(d[0].before, yuan("1200.25"));
+    EXPECT_EQ(d[0].share, yuan("300"));
+    EXPECT_EQ(d[1].name, u("设备 购置费"));
+    EXPECT_EQ(d[1].plan, yuan("20000.50"));
+    EXPECT_EQ(d[1].before, Money());
+    EXPECT_EQ(d[1].share, yuan("0.10"));
+
+    // The fund pick sums every receipt of the fund per subject.
+    const std::vector<SubjectShare> pick = loadFundSubjects(db(), researchReceipts(), u("KT-1"));
+    ASSERT_EQ(pick.size(), 2u);
+    EXPECT_EQ(pick[0].before, yuan("1500.25"));
+    EXPECT_EQ(pick[1].before, yuan("0.10"));
+}
+
+TEST_F(FundRecords, InsertRefusesWhatNoRecordMayHoldAndWritesNothing) {
+    addProject("KT-1", "课题一", {u("5010201=5000"), u("5010203=800")});
+    struct Case {
+        const char *what;
+        const char *amount;
+        std::vector<std::pair<const char *, const char *>> shares;
+        const char *fund;
+        db::WriteResult::Kind kind;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"shares short of the amount", "100.00", {{"5010201", "60"}, {"5010203", "39.99"}}, "KT-1",
+         db::WriteResult::Kind::Refused, "到款经费总额与详细记录不符，请核对"},
+        {"amount with a third decimal", "100.004", {{"5010201", "100.00"}}, "KT-1", db::WriteResult::Kind::Refused,
+         "到款金额最多只能有两位小数"},
+        {"share on a subject outside the plan", "10", {{"5010301", "10"}}, "KT-1", db::WriteResult::Kind::Refused,
+         "经费科目5010301已不在经费计划中，请重新选择后再保存"},
+        {"fund gone", "10", {{"5010201", "10"}}, "KT-9", db::WriteResult::Kind::Gone, ""},
+    };
+    for (const Case &c : cases) {
+        NewRecord r;
+        r.fundCode = u(c.fund);
+        r.date = QDate(year, 4, 1);
+        r.amount = yuan(c.amount);
+        for (auto [s, a] : c.shares)
+            r.shares.emplace_back(u(s), yuan(a));
+        const db::WriteResult w = insertRecord(db(), researchReceipts(), r, u("1003"));
+        EXPECT_EQ(w.kind, c.kind) << c.what;
+        EXPECT_EQ(w.reason, u(c.reason)) << c.what;
+    }
+    EXPECT_EQ(count(u("KT课题到款记录")), 0);
+    EXPECT_EQ(count(u("KT课题到款记录明细")), 0);
+}
+
+TEST_F(FundRecords, NumbersRunPerTableSkipTakenOnesAndComeFromEitherWorkstation) {
+    addProject("KT-1", "课题一", {u("5010201=5000")});
+    addSpecial("ZX-1", "专项一", {u("5010201=5000")});
+    const db::Db second = database()->openSecond(u("second"));
+    EXPECT_EQ(addRecord(researchReceipts(), "KT-1", QDate(year, 1, 5), {u("5010201=1")}), u("DK-00000001"));
+    EXPECT_EQ(addRecord(researchReceipts(), "KT-1", QDate(year, 1, 6), {u("5010201=1")}, second), u("DK-00000002"));
+    // The special-fund table counts its own numbers.
+    EXPECT_EQ(addRecord(specialReceipts(), "ZX-1", QDate(year, 1, 6), {u("5010201=1")}), u("DK-00000001"));
+    // A number another program stored without its running number is skipped.
+    second.exec(u("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号, 到款日期, 到款金额) VALUES ('DK-00000003', 'KT-1', ?, 1)"),
+                {QDate(year, 1, 7)});
+    EXPECT_EQ(addRecord(researchReceipts(), "KT-1", QDate(year, 1, 8), {u("5010201=1")}), u("DK-00000004"));
+    EXPECT_EQ(db().scalar(u("SELECT 流水号 FROM KT课题到款记录 WHERE 到款记录编号 = 'DK-00000004'")).toInt(), 4);
+    // Nine digits once eight are used up.
+    second.exec(u("UPDATE KT课题到款记录 SET 流水号 = 99999999 WHERE 到款记录编号 = 'DK-00000004'"));
+    EXPECT_EQ(addRecord(researchReceipts(), "KT-1", QDate(year, 1, 9), {u("5010201=1")}, second), u("DK-100000000"));
+}
+
+TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheWrite) {
+    addManaged("DG-000001", "代管一", {u("5010201=5000")});
+    addManaged("DG-000002", "代管二", {u("5010201=5000")});
+    const RecordFamily &f = managedReceipts();
+    const QString march = addRecord(f, "DG-000001", QDate(year, 3, 1), {u("5010201=100")});
+    const QString may = addRecord(f, "DG-000001", QDate(year, 5, 1), {u("5010201=200")});
+    const QString mayToo = addRecord(f, "DG-000001", QDate(year, 5, 1), {u("5010201=50")});
+    addRecord(f, "DG-000002", QDate(year, 12, 1), {u("5010201=1")});  // another fund does not count
+
+    EXPECT_TRUE(hasLaterRecord(db(), f, u("DG-000001"), QDate(year, 3, 1)));
+    EXPECT_FALSE(hasLaterRecord(db(), f, u("DG-000001"), QDate(year, 5, 1)));  // same day is not later
+
+    const auto change = [&](const QString &number, Money readAmount, const char *newAmount) {
+        RecordChange c;
+        c.id = idOf(f, number);
+        c.number = number;
+        c.readDate = dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM DG代管经费到款记录 WHERE ID = ?"), {c.id}));
+        c.readAmount = readAmount;
+        c.date = c.readDate;
+        c.amount = yuan(newAmount);
+        c.shares.emplace_back(loadRecordDetails(db(), f, number).at(0).detailId, yuan(newAmount));
+        return updateRecord(db(), f, c, u("1003"));
+    };
+    EXPECT_EQ(change(march, yuan("100"), "150").reason, u("已经存在新的到款记录，不能修改。"));
+    EXPECT_EQ(deleteRecord(db(), f, idOf(f, march)).reason,
+              u("已经存在新的到款记录，不能直接删除。\r\n\r\n如果确要删除，必须从最后一个到款记录删起"));
+    EXPECT_TRUE(change(may, yuan("200"), "250.50").isDone());
+    EXPECT_EQ(loadRecordDetails(db(), f, may).at(0).share, yuan("250.50"));
+    EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM DG代管经费到款记录 WHERE 到款记录编号 = ?"), {may})),
+              yuan("250.50"));
+
+    // Another workstation adds a later receipt after this one was opened:
+    // the save and the delete see it.
+    const db::Db second = database()->openSecond(u("second"));
+    addRecord(f, "DG-000001", QDate(year, 6, 1), {u("5010201=1")}, second);
+    EXPECT_EQ(change(mayToo, yuan("50"), "60").kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(deleteRecord(db(), f, idOf(f, mayToo)).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(count(u("DG代管经费到款记录")), 5);
+}
+
+TEST_F(FundRecords, AChangeMeetsAnotherWorkstationsChangeOrDelete) {
+    addSpecial("ZX-1", "专项一", {u("5010201=5000"), u("5010203=100")});
+    const RecordFamily &f = specialReceipts();
+    const QString number = addRecord(f, "ZX-1", QDate(year, 3, 1), {u("5010201=100")});
+    RecordChange c;
+    c.id = idOf(f, number);
+    c.number = number;
+    c.readDate = QDate(year, 3, 1);
+    c.readAmount = yuan("100");
+    c.date = QDate(year, 3, 2);
+    c.amount = yuan("80");
+    for (const SubjectShare &s : loadRecordDetails(db(), f, number))
+        c.shares.emplace_back(s.detailId, s.code == u("5010201") ? yuan("80") : Money());
+
+    const db::Db second = database()->openSecond(u("second"));
+    second.exec(u("UPDATE ZX专项到款记录 SET 到款金额 = 90 WHERE ID = ?"), {c.id});
+    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    c.readAmount = yuan("90");
+    c.shares.pop_back();  // a detail left out is not a complete record
+    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_TRUE(deleteRecord(second, f, c.id).isDone());
+    EXPECT_EQ(count(u("ZX专项到款记录明细")), 0);
+    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(deleteRecord(db(), f, c.id).kind, db::WriteResult::Kind::Gone);
+}
+
+TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
+    addProject("KT-1", "课题一", {u("5010203=5000")});
+    addAnnualPlan(year, true, {u("02:5010203"), u("02:5010201")});
+    addAnnualPlan(year + 1, false, {u("02:5010203")});
+    const RecordFamily &f = researchAllocations();
+    const auto source = [&](int y, const char *item) {
+        return BudgetSource{y, plan::annualPlanNumber(y), u("02"), u("类别 02"), u(item), u("科目 ") + u(item)};
+    };
+    const auto allocate = [&](QDate date, BudgetSource s) {
+        NewRecord r;
+        r.fundCode = u("KT-1");
+        r.date = date;
+        r.amount = yuan("500");
+        r.shares.emplace_back(u("5010203"), yuan("500"));
+        r.source = s;
+        return insertRecord(db(), f, r, u("1003"));
+    };
+    const QString notInPlan = u("预算经费类别“02 类别 02”和项目“5010301 科目 5010301”不在%1年度已执行的经费预算计划中，请核对！");
+    EXPECT_EQ(allocate(QDate(year, 6, 1), source(year, "5010301")).reason, notInPlan.arg(year));
+    EXPECT_EQ(allocate(QDate(year + 1, 1, 5), source(year + 1, "5010203")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(allocate(QDate(year + 1, 1, 5), source(year, "5010203")).reason,
+              u("划拨日期不在%1年度内，请核对！").arg(year));
+    EXPECT_EQ(count(u("KT课题划拨记录")), 0);
+
+    const db::WriteResult w = allocate(QDate(year, 6, 1), source(year, "5010203"));
+    ASSERT_TRUE(w.isDone()) << w.reason.toStdString();
+    const auto rows = loadRecordsOfYear(db(), f, year);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].number, u("DK-00000001"));
+    EXPECT_EQ(rows[0].planNumber, plan::annualPlanNumber(year));
+    EXPECT_EQ(rows[0].categoryName, u("类别 02"));
+    EXPECT_EQ(rows[0].itemCode, u("5010203"));
+    EXPECT_EQ(rows[0].fund.text(), u("KT-1 课题一(省部级)"));
+    EXPECT_EQ(loadRecordDetails(db(), f, rows[0].number).at(0).share, yuan("500"));
+
+    // A change may not move it out of its budget year.
+    RecordChange c{rows[0].id, rows[0].number, rows[0].date, rows[0].amount, QDate(year - 1, 12, 31), rows[0].amount,
+                   {{loadRecordDetails(db(), f, rows[0].number).at(0).detailId, rows[0].amount}}};
+    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).reason, u("划拨日期不在%1年度内，请核对！").arg(year));
+}
+
+TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
+    addProject("KT-1", "课题一", {u("5010201=5000")}, QDate(year - 2, 3, 1));
+    addProject("KT-2", "课题二", {u("5010201=5000")}, QDate(year - 1, 3, 1), QDate(year, 1, 1));
+    addProject("KT-3", "课题三", {u("5010201=5000")}, QDate(year - 3, 3, 1), QDate(year - 1, 12, 31));
+    addRecord(researchReceipts(), "KT-1", QDate(year, 12, 31), {u("5010201=3")});
+    addRecord(researchReceipts(), "KT-1", QDate(year, 1, 1), {u("5010201=1")});
+    addRecord(researchReceipts(), "KT-3", QDate(year, 6, 1), {u("5010201=2")});
+    addRecord(researchReceipts(), "KT-1", QDate(year - 1, 12, 31), {u("5010201=9")});
+    db().exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = 'KT-3'"));
+
+    const auto rows = loadRecordsOfYear(db(), researchReceipts(), year);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].amount, yuan("1"));
+    EXPECT_EQ(rows[1].amount, yuan("3"));
+    EXPECT_EQ(rows[1].fund.text(), u("KT-1 课题一"));
+
+    const auto funds = loadUnendedFunds(db(), researchReceipts(), year);
+    ASSERT_EQ(funds.size(), 2u);
+    EXPECT_EQ(funds[0].fund.code, u("KT-1"));
+    EXPECT_EQ(funds[0].startYear, year - 2);
+    EXPECT_EQ(funds[1].fund.code, u("KT-2"));
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The receipt and allocation windows driven as a user meets them: clicks,
+// typed keys, message boxes answered by a script, a real database.
+#include "funds/ManagedReceiptsWindow.h"
+#include "funds/RecordsFixture.h"
+#include "funds/ResearchAllocationsWindow.h"
+#include "funds/ResearchReceiptsWindow.h"
+#include "funds/SpecialReceiptsWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QTest>
+
+using namespace funds;
+using test::u;
+using test::yuan;
+
+namespace {
+
+class RecordsWindow : public test::RecordsTest {
+protected:
+    template <class W>
+    static W *open() {
+        W *w = form<W>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    static void clickNode(TreeView *tree, const QString &key) {
+        Node *n = tree->Nodes().Item(key);
+        ASSERT_NE(n, nullptr) << key.toStdString();
+        n->EnsureVisible();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(n->item()).center());
+    }
+
+    static void clickCell(FlexGrid *g, int r, int c) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(tw(g->ColPos(c)) + 4, tw(g->RowPos(r)) + tw(g->RowHeight(r)) / 2));
+    }
+
+    static void type(QLineEdit *box, const QString &keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, keys);
+    }
+
+    // Clicks the share cell of a detail row and types into the editor, ending with Enter.
+    static void enterShare(FundRecordsForm *w, int row, const QString &keys) {
+        clickCell(w->MSFlexGrid2, row, FundRecordsForm::dShare);
+        ASSERT_TRUE(w->Text5->isVisible());
+        type(w->Text5, keys);
+        QTest::keyClick(w->Text5, Qt::Key_Return);
+    }
+
+    static void pickFund(FundRecordsForm *w, const char *code) {
+        click(w->Command7);
+        clickNode(w->TreeView1, u("Z") + u(code));
+    }
+};
+
+TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
+    addProject("KT-1", "课题一", {u("5010201=5000"), u("5010301=20000")});
+    addRecord(researchReceipts(), "KT-1", QDate(year, 1, 10), {u("5010201=1000")});
+    auto *w = open<frm课题经费到款记录>();
+    EXPECT_EQ(w->Text10->text(), QString::number(year));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w->Label1[7]->text(), u("零元"));
+
+    click(w->Command1);
+    EXPECT_TRUE(w->Picture2->isVisible());
+    EXPECT_EQ(w->Text4->text(), FundRecordsForm::kUnsaved);
+    pickFund(w, "KT-1");
+    EXPECT_EQ(w->Text3->text(), u("KT-1 课题一"));
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dBefore), u("1,000.00"));
+    EXPECT_EQ(w->Text6[0]->text(), u("25,000.00"));
+    EXPECT_EQ(w->Text6[2]->text(), u("24,000.00"));
+
+    type(w->Text2, u("1234.5"));
+    EXPECT_EQ(w->Label1[7]->text(), u("壹仟贰佰叁拾肆圆伍角"));
+    enterShare(w, 1, u("1000"));
+    // The next cell opens by itself with the part not split yet.
+    ASSERT_TRUE(w->Text5->isVisible());
+    EXPECT_EQ(w->Text5->text(), u("234.50"));
+    QTest::keyClick(w->Text5, Qt::Key_Return);
+    EXPECT_FALSE(w->Text5->isVisible());
+    EXPECT_EQ(w->Text6[3]->text(), u("1,234.50"));
+    EXPECT_EQ(w->Text6[4]->text(), u("0.00"));
+
+    dlg::DialogScript script;
+    click(w->Command8);
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(w->Text4->text(), u("DK-00000002"));
+    EXPECT_EQ(w->StatusBar1->Panels(5)->Text(), u("修改记录"));
+    EXPECT_TRUE(w->Command7->isHidden());
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), u("DK-00000002"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), u("1,234.50"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, FundRecordsForm::dShare), u("234.50"));
+
+    // A second 确定 changes the saved receipt.
+    type(w->Text2, u("1300"));
+    enterShare(w, 2, u("300"));
+    click(w->Command8);
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), u("1,300.00"));
+    EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM KT课题到款记录 WHERE 到款记录编号 = 'DK-00000002'"))),
+              yuan("1300"));
+    EXPECT_EQ(count(u("KT课题到款记录明细")), 4);
+}
+
+TEST_F(RecordsWindow, ConfirmRefusesInTheOrderOfItsChecks) {
+    addSpecial("ZX-1", "专项一", {u("5010201=5000")});
+    auto *w = open<frm专项经费到款记录>();
+    dlg::DialogScript script;
+    click(w->Command1);
+    click(w->Command8);
+    pickFund(w, "ZX-1");
+    click(w->Command8);
+    type(w->Text2, u("12.345"));
+    click(w->Command8);
+    type(w->Text2, u("10"));
+    enterShare(w, 1, u("9.99"));
+    click(w->Command8);
+    ASSERT_EQ(script.asked().size(), 4u);
+    EXPECT_EQ(script.asked()[0].text, u("请选择专项"));
+    EXPECT_EQ(script.asked()[0].buttons, dlg::vbOKOnly);
+    EXPECT_EQ(script.asked()[1].text, u("到款金额不能为0"));
+    EXPECT_EQ(script.asked()[2].text, u("到款金额最多只能有两位小数"));
+    EXPECT_EQ(script.asked()[3].text, u("到款经费总额与详细记录不符，请核对"));
+    EXPECT_EQ(count(u("ZX专项到款记录")), 0);
+}
+
+TEST_F(RecordsWindow, AnEarlierReceiptIsShownOnlyAndCannotBeDeleted) {
+    addManaged("DG-000001", "代管 一号", {u("5010201=5000")});
+    addRecord(managedReceipts(), "DG-000001", QDate(year, 3, 1), {u("5010201=1234.5")});
+    addRecord(managedReceipts(), "DG-000001", QDate(year, 5, 1), {u("5010201=200")});
+    auto *w = open<frm代管经费到款记录>();
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), u("DG-000001 代管 一号"));
+
+    clickCell(w->MSFlexGrid1, 1, 1);
+    ASSERT_TRUE(w->Command2->isEnabled());
+    click(w->Command2);
+    EXPECT_EQ(w->panelTag, FundRecordsForm::kViewOnly);
+    EXPECT_TRUE(w->Command8->isHidden());
+    EXPECT_EQ(w->Text2->text(), u("1234.50"));  // the stored amount, not the list's text
+    clickCell(w->MSFlexGrid2, 1, FundRecordsForm::dShare);
+    EXPECT_FALSE(w->Text5->isVisible());
+
+    dlg::DialogScript script;
+    click(w->Command3);
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text, u("确认要删除 %1-03-01 DG-000001 代管 一号 课题的到款记录?").arg(year));
+    EXPECT_EQ(script.asked()[0].buttons, dlg::vbYesNo);
+    EXPECT_EQ(script.asked()[1].text, laterRecordDeleteMessage(managedReceipts()));
+    EXPECT_EQ(count(u("DG代管经费到款记录")), 2);
+
+    // The latest one goes; 刷新 stays usable and lists the year again.
+    clickCell(w->MSFlexGrid1, 2, 1);
+    click(w->Command3);
+    EXPECT_EQ(count(u("DG代管经费到款记录")), 1);
+    EXPECT_EQ(count(u("DG代管经费到款记录明细")), 1);
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_TRUE(w->Command4->isEnabled());
+    addRecord(managedReceipts(), "DG-000001", QDate(year, 7, 1), {u("5010201=1")});
+    click(w->Command4);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+}
+
+TEST_F(RecordsWindow, AllocationsTakeCategoryAndItemFromTheStartedPlanAndKeepThemWhenChanged) {
+    addProject("KT-1", "课题一", {u("5010203=5000")}, {}, {}, "");
+    addAnnualPlan(year, true, {u("02:5010203"), u("02:5010201"), u("03:5010301")});
+    auto *w = open<frm课题经费划拨记录>();
+    EXPECT_EQ(w->budgetPlanNumber(), plan::annualPlanNumber(year));
+    dlg::DialogScript script;
+
+    click(w->Command1);
+    EXPECT_EQ(w->Label1[14]->text(), u("课题经费从%1年度经费预算中划出").arg(year));
+    pickFund(w, "KT-1");
+    EXPECT_EQ(w->Text3->text(), u("KT-1 课题一()"));
+    click(w->Command11);  // nothing before a category
+    EXPECT_FALSE(w->TreeView3->isVisible());
+    click(w->Command10);
+    clickNode(w->TreeView2, u("L02"));
+    click(w->Command11);
+    clickNode(w->TreeView3, u("J5010201"));
+    EXPECT_EQ(w->Text9->text(), u("5010201 科目 5010201"));
+    click(w->Command10);
+    clickNode(w->TreeView2, u("L03"));
+    EXPECT_EQ(w->Text9->text(), QString());  // another category empties the item
+    click(w->Command11);
+    clickNode(w->TreeView3, u("J5010301"));
+
+    type(w->Text2, u("800"));
+    enterShare(w, 1, u("800"));
+    click(w->Command8);
+    EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 3), plan::annualPlanNumber(year));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 4), u("03 类别 03"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 5), u("5010301 科目 5010301"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 7), u("800.00"));
+
+    clickCell(w->MSFlexGrid1, 1, 1);
+    click(w->Command2);
+    EXPECT_FALSE(w->Command10->isEnabled());
+    EXPECT_FALSE(w->Command11->isEnabled());
+    EXPECT_EQ(w->Text8->text(), u("03 类别 03"));
+
+    // A window left open into the next year no longer adds.
+    click(w->Command9);
+    w->setCurrentYearForTest(year + 1);
+    click(w->Command1);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, u("目前列表是非本年度的划拨记录，不能新增"));
+    EXPECT_FALSE(w->Picture2->isVisible());
+}
+
+TEST_F(RecordsWindow, WithoutAStartedPlanNoAllocationCanBeSaved) {
+    addProject("KT-1", "课题一", {u("5010203=5000")});
+    addAnnualPlan(year, false, {u("02:5010203")});
+    auto *w = open<frm课题经费划拨记录>();
+    EXPECT_EQ(w->budgetPlanNumber(), QString());
+    EXPECT_EQ(w->TreeView2->Nodes().Count(), 0);
+    dlg::DialogScript script;
+    click(w->Command1);
+    pickFund(w, "KT-1");
+    type(w->Text2, u("5"));
+    click(w->Command8);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, u("请选择预算经费类别"));
+}
+
+}  // namespace
