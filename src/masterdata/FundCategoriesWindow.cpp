@@ -2,7 +2,6 @@
 
 #include "core/ErrorMessages.h"
 #include "masterdata/DepartmentTree.h"
-#include "masterdata/TableReferences.h"
 #include "platform/db/Db.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -92,7 +91,14 @@ bool postBelongsTo(const QString &postCode, const QString &departmentCode) {
 }
 
 bool isInUse(const QString &code) {
-    return !findReferences(db::Db::shared(), Referred::Category, code).isEmpty();
+    // Tables whose 经费类别 column names a category; a fixed list.
+    static const char *const kUsers[] = {"预算详细", "额度计划", "KT课题划拨记录", "报销单表"};
+    for (const char *table : kUsers) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 经费类别 = ?").arg(QString::fromUtf8(table));
+        if (db::Db::shared().scalar(sql, {code}).toInt() > 0)
+            return true;
+    }
+    return false;
 }
 
 qint64 insert(const Category &c) {

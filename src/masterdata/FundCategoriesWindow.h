@@ -48,8 +48,8 @@ std::vector<Category> listCurrent(const QDate &today);
 bool codeExists(const QString &code);
 // Whether the post belongs to the department.
 bool postBelongsTo(const QString &postCode, const QString &departmentCode);
-// Whether any table registered as referring to fund categories (plans,
-// allocations, quota plans, reimbursement forms ...) names the code.
+// Whether plans, allocations, quota plans or reimbursement forms name the
+// category's code.
 bool isInUse(const QString &code);
 
 // Inserts a category and gives its ID. Raises DbError (a unique violation
