@@ -30,14 +30,15 @@ CREATE TABLE KT课题信息 (
 );
 CREATE UNIQUE INDEX ux_KT课题信息_课题编号 ON KT课题信息 (课题编号);
 
--- The plan of a project: one finance subject (经费代号) and amount a line.
+-- The plan of a project: one finance subject (经费代号) and amount a line;
+-- a subject occurs at most once in a project's plan.
 CREATE TABLE KT课题经费计划 (
     ID {ID},
     课题编号 VARCHAR(30) NOT NULL,
     经费代号 VARCHAR(30),
     经费 {MONEY}
 );
-CREATE INDEX ix_KT课题经费计划_课题 ON KT课题经费计划 (课题编号, 经费代号);
+CREATE UNIQUE INDEX ux_KT课题经费计划_课题科目 ON KT课题经费计划 (课题编号, 经费代号);
 
 -- Members of a project's group, listed by 序 (1..n). The one member with
 -- 报销 = 1 is the first reviewer of the project's reimbursement forms.

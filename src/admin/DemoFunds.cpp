@@ -163,6 +163,24 @@ int insertManagedFunds(const db::Db &db, const Calendar &c) {
 
 // ------------------------------------------------------------ research projects
 
+// A member of a project's group: picked from a post (工号 set) or typed by
+// name (工号 empty). The first reviewer must hold a post.
+struct ProjectMember {
+    const char *employee;
+    const char *name;
+    const char *unit;
+    const char *role;
+    const char *title;
+    bool reviewer;
+};
+
+// An approval step after the first review: department, post, holder.
+struct RouteStep {
+    const char *dept;
+    const char *post;
+    const char *approver;
+};
+
 struct Project {
     const char *suffix;  // the number is "KT" + year + suffix
     const char *name;
@@ -170,41 +188,71 @@ struct Project {
     const char *level;
     const char *leader;
     int total;
-    QDate start, locked;  // locked empty = still open
+    QDate start, locked, ended;  // locked empty = still open; ended: 终止日期
     std::vector<PlanLine> lines;
+    std::vector<ProjectMember> members;
+    std::vector<RouteStep> route;
 };
 
 QString projectNumber(const Calendar &c, const char *suffix) { return u("KT") + QString::number(c.year) + u(suffix); }
 
+void insertProjectChildren(const db::Db &db, const QString &number, const Project &p) {
+    for (const PlanLine &l : p.lines)
+        db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
+                {number, u(l.subject), yuan(l.amount)});
+    int seq = 0;
+    for (const ProjectMember &m : p.members)
+        db.exec(u("INSERT INTO KT课题小组成员 (课题编号, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 报销, "
+                  "UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {number, ++seq, db::orNull(u(m.employee)), u(m.name), u(m.unit), u(m.role), u(m.title),
+                 u(m.role) + u("：") + u(p.name), p.start, m.reviewer ? 1 : 0, p.start});
+    seq = 0;
+    for (const RouteStep &r : p.route)
+        db.exec(u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位, 审批人) VALUES (?, ?, ?, ?, ?)"),
+                {number, ++seq, u(r.dept), u(r.post), db::orNull(u(r.approver))});
+}
+
 int insertProjects(const db::Db &db, const Calendar &c) {
-    for (const char *cat : {"纵向课题", "横向课题"})
+    for (const char *cat : {"纵向课题", "横向课题", "校内课题"})
         db.exec(u("INSERT INTO KT课题类别信息 (类别) VALUES (?)"), {u(cat)});
-    for (const char *level : {"国家级", "省部级", "校级"})
+    for (const char *level : {"国家级", "省部级", "市厅级", "校级"})
         db.exec(u("INSERT INTO KT课题级别信息 (级别) VALUES (?)"), {u(level)});
+    const ProjectMember yang{"1006", "杨磊", "信息工程学院", "负责人", "教授", true};
+    const RouteStep research{"004", "004001", "王芳"}, finance{"002", "002001", "王芳"},
+        school{"005", "005001", "杨磊"};
     const std::vector<Project> projects = {
-        {"-001", "智能制造关键技术研究", "纵向课题", "省部级", "杨磊", 200000, c.lastYear(6, 1), c.lastYear(6, 15),
-         {{"5010203", 50000}, {"5010301", 120000}, {"5010202", 30000}}},
-        {"-002", "高校财务信息化研究", "横向课题", "校级", "赵敏", 80000, QDate(c.year, 1, 1), QDate(c.year, 1, 5),
-         {{"5010203", 30000}, {"5010204", 20000}, {"5010202", 30000}}},
-        {"-003", "新能源材料研究", "纵向课题", "国家级", "周杰", 500000, c.date(2, 1), {},  // not locked
-         {{"5010301", 500000}}},
+        {"-001", "智能制造关键技术研究", "纵向课题", "省部级", "杨磊", 200000, c.lastYear(6, 1), c.lastYear(6, 15), {},
+         {{"5010203", 50000}, {"5010301", 120000}, {"5010202", 30000}},
+         {yang, {"1008", "黄强", "计算机系", "研究骨干", "讲师", false}, {"", "刘建国", "华东机床研究所", "合作专家", "研究员", false}},
+         {research, finance}},
+        {"-002", "高校财务信息化研究", "横向课题", "校级", "赵敏", 80000, QDate(c.year, 1, 1), QDate(c.year, 1, 5), {},
+         {{"5010203", 30000}, {"5010204", 20000}, {"5010202", 30000}},
+         {{"1007", "赵敏", "计算机系", "负责人", "副教授", false}, yang},
+         {research}},
+        {"-003", "新能源材料研究", "纵向课题", "国家级", "周杰", 500000, c.date(2, 1), {}, {},  // open
+         {{"5010301", 380000}, {"5010203", 70000}, {"5010302", 50000}},
+         {{"1009", "周杰", "电子系", "负责人", "教授", true}, {"1008", "黄强", "计算机系", "成员", "讲师", false}},
+         {school, research, finance}},
+        {"-004", "人工智能教学应用研究", "校内课题", "校级", "黄强", 30000, c.date(5, 10), {}, {},  // open, plan incomplete
+         {{"5010201", 10000}},
+         {},
+         {}},
+        {"-005", "校史文化研究", "校内课题", "校级", "李娜", 20000, QDate(c.year - 2, 3, 1), QDate(c.year - 2, 3, 10),
+         c.lastYear(12, 31),  // ended last year
+         {{"5010202", 15000}, {"5010302", 5000}},
+         {{"1003", "李娜", "财务处", "负责人", "会计师", true}},
+         {finance}},
     };
     for (const Project &p : projects) {
         const QString number = projectNumber(c, p.suffix);
         db.exec(u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
-                  "课题完成形式, 锁定, 锁定日期, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  "课题完成形式, 锁定, 锁定日期, 终止日期, CZYDH, UpdateDate) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {number, u(p.name), u(p.category), u(p.level), u(p.name) + u("的简介"), u(p.leader),
                  yuan(p.total), u("科研处"), p.start, u("两年"), u("研究报告"),
-                 p.locked.isValid() ? QVariant(1) : QVariant(), db::orNull(p.locked),
+                 p.locked.isValid() ? QVariant(1) : QVariant(), db::orNull(p.locked), db::orNull(p.ended),
                  QStringLiteral("1002"), p.start});
-        for (const PlanLine &l : p.lines)
-            db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
-                    {number, u(l.subject), yuan(l.amount)});
-        db.exec(u("INSERT INTO KT课题小组成员 (课题编号, 序, 工号, 姓名, 单位, 职务, 主要任务, 加入日期, 报销, UpdateDate) "
-                  "VALUES (?, 1, ?, ?, ?, ?, ?, ?, 1, ?)"),
-                {number, u("1006"), u("杨磊"), u("信息工程学院"), u("负责人"), u("总体研究"), p.start, p.start});
-        db.exec(u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位, 审批人) VALUES (?, 1, ?, ?, ?)"),
-                {number, u("004"), u("004001"), u("王芳")});
+        insertProjectChildren(db, number, p);
     }
     return int(projects.size());
 }

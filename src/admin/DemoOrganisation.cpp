@@ -134,6 +134,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G03", "合同管理", 1}, {"G03", "合同事务处理", 1}, {"G03", "合同建档", 1}, {"G03", "合同收付款统计", 1},
         {"G04", "统计报表YS", 1}, {"G04", "经费运行情况", 1}, {"G04", "课题经费使用情况", 1},
         {"G04", "合同管理", 1}, {"G04", "合同事务处理", 1}, {"G04", "基础设置", 0},
+        // Research administration: the projects and their category and level lists.
+        {"G05", "经费Tessaly", 1}, {"G05", "课题信息", 1}, {"G05", "基础设置", 1}, {"G05", "课题类别设置", 1},
+        {"G05", "课题级别设置", 1},
     };
     for (const Grant &g : grants)
         insert(db, "INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, ?)",
@@ -145,7 +148,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G01", "002002", 1},
         {"G02", "002003", 1},
         {"G04", "001001", 1}, {"G03", "001001", 1},
-        {"G04", "004001", 1},
+        {"G04", "004001", 1}, {"G05", "004001", 1},
         {"G04", "005001", 1}, {"G03", "005001", 1},
         {"G04", "00501001", 1},
         {"G01", "003001", 0},  // not granted: does not count
@@ -160,7 +163,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
            {QStringLiteral("合同管理"), QStringLiteral("002"), QStringLiteral("002001")});
 
     out << "组织机构：" << std::size(depts) << " 个部门，" << std::size(posts) << " 个岗位，" << std::size(emps)
-        << " 名员工（密码 " << kDemoPassword << "），4 个权限组\n";
+        << " 名员工（密码 " << kDemoPassword << "），5 个权限组\n";
 }
 
 }  // namespace admin::demo

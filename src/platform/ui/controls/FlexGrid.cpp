@@ -384,6 +384,13 @@ int FlexGrid::CellAlignment() const {
 void FlexGrid::setCellAlignment(int alignment) {
     forEachTarget([&](int r, int col) { formatOf(r, col)->alignment = static_cast<signed char>(alignment); });
 }
+QPixmap FlexGrid::CellPicture() const {
+    const CellFormat *f = formatOf(row_, col_);
+    return f ? f->picture : QPixmap();
+}
+void FlexGrid::setCellPicture(const QPixmap &picture) {
+    forEachTarget([&](int r, int col) { formatOf(r, col)->picture = picture; });
+}
 
 // ---- columns and rows ----------------------------------------------------
 
@@ -815,6 +822,12 @@ void FlexGrid::paintCell(QPainter &p, const Span &s, const QRect &rect) {
         }
     }
 
+    if (f && !f->picture.isNull()) {
+        QRect target(QPoint(), f->picture.size().scaled(rect.size() - QSize(2, 2), Qt::KeepAspectRatio)
+                                   .boundedTo(f->picture.size()));
+        target.moveCenter(rect.center());
+        p.drawPixmap(target, f->picture);
+    }
     const QString &text = rows_[size_t(r)].cells[size_t(c)];
     if (!text.isEmpty()) {
         int code = f && f->alignment >= 0 ? f->alignment

@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <vector>
 
@@ -146,6 +147,10 @@ public:
     void setCellFontBold(bool on);
     int CellAlignment() const;
     void setCellAlignment(int alignment);
+    // A picture drawn centred in the cell (a lock or leader mark); a null
+    // pixmap takes it away.
+    QPixmap CellPicture() const;
+    void setCellPicture(const QPixmap &picture);
     // Position and size of the current cell in twips from the grid's
     // top-left corner, to lay an editor over it.
     int CellLeft() const;
@@ -240,6 +245,7 @@ private:
         bool hasBack = false, hasFore = false;
         signed char bold = -1;       // -1 not set
         signed char alignment = -1;  // -1 not set
+        QPixmap picture;
     };
     struct RowData_ {
         std::vector<QString> cells;

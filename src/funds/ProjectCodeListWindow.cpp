@@ -1,0 +1,174 @@
+#include "funds/ProjectCodeListWindow.h"
+
+#include "core/ErrorMessages.h"
+#include "core/FormKit.h"
+#include "core/UserStatusBar.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+
+namespace rp = funds::research;
+using dlg::MsgBox;
+
+namespace {
+constexpr int kPageWidth = 8325;
+constexpr int kGridTop = 570;
+QString u(const char *s) { return QString::fromUtf8(s); }
+}  // namespace
+
+ProjectCodeListWindow::ProjectCodeListWindow(const Texts &texts) : texts_(texts) {
+    setCaption(u(texts.caption));
+    Picture1 = new PictureBox(this);
+    Picture1->setBorderStyle(0);
+    Picture1->setBackColor(vbWindowBackground);
+    placeTw(Picture1, 0, 0, kPageWidth, 7000);
+    Label1_0 = funds::makeTitleBand(Picture1, u(texts.title), kPageWidth);
+    const char *captions[3] = {"保存", "删除", "退出"};
+    const int lefts[3] = {3690, 5160, 6630};
+    for (int i = 0; i < 3; ++i) {
+        Picture2[i] = funds::makePictureButton(Picture1, u(captions[i]), lefts[i], 60);
+        bar_.push_back(Picture2[i]);
+    }
+    Picture2[btnDelete].setOn(false);
+    MSFlexGrid1 = new FlexGrid(Picture1);
+    MSFlexGrid1->setFormatString(u(texts.heading));
+    MSFlexGrid1->setFixedAlignment(colNo, flexAlignCenterCenter);
+    MSFlexGrid1->setFixedAlignment(colText, flexAlignCenterCenter);
+    MSFlexGrid1->setColWidth(colId, 0);
+    placeTw(MSFlexGrid1, 30, kGridTop, 8265, 6000);
+    Text1 = new QLineEdit(Picture1);
+    Text1->setFrame(false);
+    QFont f = Text1->font();
+    f.setPointSizeF(10.5);
+    Text1->setFont(f);
+    Text1->hide();
+    StatusBar1 = core::addUserStatusBar(this);
+
+    funds::wireToolbar(bar_, Picture1, [this](int i) { Picture2_Click(i); });
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (Text1->isVisible() && MSFlexGrid1->Row() >= 1)
+            MSFlexGrid1->setTextMatrix(MSFlexGrid1->Row(), colText, t);
+    });
+    resize(tw(kPageWidth + 120), tw(7600));
+}
+
+void ProjectCodeListWindow::Form_Load() {
+    core::showLogonInStatusBar(StatusBar1);
+    try {
+        fill();
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
+void ProjectCodeListWindow::Form_Activate() {
+    funds::frameAsMaximizedChild(this);
+    MSFlexGrid1_Click();
+}
+
+void ProjectCodeListWindow::Form_Resize() {
+    const int innerW = ScaleWidthTw();
+    const int innerH = ScaleHeightTw() - toTwips(StatusBar1->height());
+    placeTw(Picture1, std::max(0, (innerW - kPageWidth) / 2), 0, kPageWidth, std::max(innerH, kGridTop + 600));
+    const int gridH = Picture1->ScaleHeight() - kGridTop - 30;
+    if (gridH > 0)
+        placeTw(MSFlexGrid1, 30, kGridTop, 8265, gridH);
+}
+
+void ProjectCodeListWindow::fill() {
+    FlexGrid *g = MSFlexGrid1;
+    g->setRows(1);
+    for (const rp::CodeEntry &e : rp::listCodeEntries(db::Db::shared(), texts_.list)) {
+        g->AddItem(QString());
+        const int r = g->Rows() - 1;
+        g->setTextMatrix(r, colNo, QString::number(r));
+        g->setTextMatrix(r, colText, e.text);
+        g->setTextMatrix(r, colId, QString::number(e.id));
+    }
+    g->AddItem(QString());
+    g->setRow(g->Rows() - 1);
+    g->setCol(colText);
+}
+
+void ProjectCodeListWindow::clickCell(int row, int col) {
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(col);
+    MSFlexGrid1_Click();
+}
+
+void ProjectCodeListWindow::goToEntryRow() { clickCell(MSFlexGrid1->Rows() - 1, colText); }
+
+void ProjectCodeListWindow::MSFlexGrid1_Click() {
+    FlexGrid *g = MSFlexGrid1;
+    if (g->Row() < 1)
+        return;
+    if (g->Col() != colText)
+        g->setCol(colText);
+    if (!g->RowIsVisible(g->Row()))
+        g->setTopRow(g->Row());
+    Text1->setGeometry(g->x() + tw(g->CellLeft() + 30), g->y() + tw(g->CellTop()), tw(g->CellWidth() - 30),
+                       tw(g->CellHeight()));
+    Text1->setText(g->TextMatrix(g->Row(), colText));
+    Text1->show();
+    Text1->raise();
+    Text1->setFocus();
+    Picture2[btnDelete].setOn(isStored(g->Row()));
+}
+
+void ProjectCodeListWindow::Picture2_Click(int index) {
+    try {
+        if (index == btnSave)
+            save();
+        else if (index == btnDelete && Picture2[btnDelete].isOn())
+            remove();
+        else if (index == btnExit)
+            Unload();
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
+void ProjectCodeListWindow::save() {
+    FlexGrid *g = MSFlexGrid1;
+    const int r = g->Row();
+    if (r < 1)
+        return;
+    const QString text = g->TextMatrix(r, colText);
+    if (isStored(r)) {
+        const db::WriteResult result =
+            rp::updateCodeEntry(db::Db::shared(), texts_.list, g->TextMatrix(r, colId).toLongLong(), text);
+        if (!result) {
+            kit::tellChangedMeanwhile(u("“%1”").arg(text));
+            fill();
+        }
+    } else if (text.isEmpty()) {
+        MsgBox(u(texts_.emptyEntry));
+        return;
+    } else {
+        const qint64 id = rp::insertCodeEntry(db::Db::shared(), texts_.list, text);
+        g->setTextMatrix(r, colId, QString::number(id));
+        g->setTextMatrix(r, colNo, QString::number(r));
+        g->AddItem(QString());
+    }
+    goToEntryRow();
+}
+
+void ProjectCodeListWindow::remove() {
+    FlexGrid *g = MSFlexGrid1;
+    const int r = g->Row();
+    if (r < 1 || !isStored(r))
+        return;
+    if (MsgBox(u("确认要删除[") + Text1->text() + u("]这个") + u(texts_.deleteWhat) + u("?"), dlg::vbYesNo) != dlg::vbYes)
+        return;
+    const db::WriteResult result = rp::deleteCodeEntry(db::Db::shared(), texts_.list, g->TextMatrix(r, colId).toLongLong());
+    if (!result) {
+        kit::tellChangedMeanwhile(u("“%1”").arg(g->TextMatrix(r, colText)));
+        fill();
+        goToEntryRow();
+        return;
+    }
+    g->RemoveItem(r);
+    for (int i = r; i < g->Rows() - 1; ++i)
+        g->setTextMatrix(i, colNo, QString::number(i));
+    goToEntryRow();
+}

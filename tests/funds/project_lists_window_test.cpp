@@ -1,0 +1,105 @@
+// The category and level list windows: typed in place, saved row by row.
+#include "core/LogonContext.h"
+#include "funds/ProjectCategoriesWindow.h"
+#include "funds/ProjectLevelsWindow.h"
+#include "funds/ResearchFixture.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+using test::s;
+namespace rp = funds::research;
+
+class ProjectLists : public test::ResearchDbTest {
+protected:
+    void TearDown() override {
+        for (Form *f : Form::loadedForms())
+            f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <class T>
+    static T *openWindow() {
+        T *f = form<T>();
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void clickRow(ProjectCodeListWindow *f, int r) {
+        FlexGrid *g = f->MSFlexGrid1;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(tw(g->ColPos(1)) + 5, tw(g->RowPos(r)) + tw(g->RowHeight(r)) / 2));
+    }
+
+    static void typeAndSave(ProjectCodeListWindow *f, const QString &text) {
+        f->Text1->selectAll();
+        QTest::keyClick(f->Text1, Qt::Key_Backspace);
+        test::typeText(f->Text1, text);
+        QTest::mouseClick(f->Picture2[ProjectCodeListWindow::btnSave].picture, Qt::LeftButton);
+    }
+
+    static QStringList column(ProjectCodeListWindow *f, int c) {
+        QStringList out;
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+            out << f->MSFlexGrid1->TextMatrix(r, c);
+        return out;
+    }
+
+    // Runs the same story on either window.
+    static void keepsItsList(ProjectCodeListWindow *f, rp::CodeList list, const char *emptyMessage,
+                             const char *deleteWord) {
+        using W = ProjectCodeListWindow;
+        EXPECT_FALSE(f->Picture2[W::btnDelete].isOn());  // the entry row
+        {
+            dlg::DialogScript script;
+            typeAndSave(f, QString());
+            EXPECT_EQ(script.texts(), QStringList{s(emptyMessage)});
+            EXPECT_TRUE(rp::listCodeEntries(db(), list).empty());
+        }
+        const QString typed = s("纵向 课题' OR '1'='1");
+        for (const QString &t : {s("甲"), typed, s("乙"), s("甲")})  // the same text may be stored twice
+            typeAndSave(f, t);
+        EXPECT_EQ(column(f, W::colText), (QStringList{s("甲"), typed, s("乙"), s("甲"), QString()}));
+        EXPECT_EQ(f->MSFlexGrid1->Row(), 5);
+
+        // A project keeps the text it carries when the entry changes.
+        addProject(s("KT-1"), "1");
+        db().exec(s("UPDATE KT课题信息 SET 类别 = '乙', 级别 = '乙'"));
+        clickRow(f, 3);
+        EXPECT_TRUE(f->Picture2[W::btnDelete].isOn());
+        typeAndSave(f, QString());  // a stored entry may be emptied
+        const auto entries = rp::listCodeEntries(db(), list);
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[1].text, typed);
+        EXPECT_EQ(entries[2].text, QString());
+        EXPECT_EQ(stored(s("KT-1"), "类别").toString(), s("乙"));
+
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        clickRow(f, 2);
+        QTest::mouseClick(f->Picture2[W::btnDelete].picture, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), s("确认要删除[") + typed + s("]这个") + s(deleteWord) + s("?"));
+        EXPECT_EQ(column(f, W::colNo), (QStringList{s("1"), s("2"), s("3"), QString()}));
+        EXPECT_EQ(rp::listCodeEntries(db(), list).size(), 3u);
+        EXPECT_EQ(f->MSFlexGrid1->Row(), 4);
+    }
+};
+
+TEST_F(ProjectLists, CategoriesAreKeptInPlace) {
+    auto *f = openWindow<frm课题类别设置>();
+    EXPECT_EQ(f->Caption(), s("课题类别设置"));
+    keepsItsList(f, rp::CodeList::Category, "请输入课题类别", "类别");
+}
+
+TEST_F(ProjectLists, LevelsAreKeptInPlace) {
+    auto *f = openWindow<frm课题级别设置>();
+    EXPECT_EQ(f->Caption(), s("课级别设置"));
+    EXPECT_EQ(f->Label1_0->text(), s("课题级别设置"));
+    keepsItsList(f, rp::CodeList::Level, "请输入课题级别", "级别");
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The research project statements on a real database, with a second
+// connection playing another workstation.
+#include "funds/ResearchFixture.h"
+
+#include <functional>
+
+namespace {
+
+using namespace funds::research;
+using test::s;
+using Kind = db::WriteResult::Kind;
+
+class ResearchData : public test::ResearchDbTest {};
+
+TEST_F(ResearchData, ProjectNumbersAreTrimmedAndMayHoldNoBlank) {
+    struct Case { const char *typed, *number, *reason; };
+    for (const Case &c : {Case{"", "", "请输入课题编号"}, Case{"   ", "", "请输入课题编号"},
+                          Case{"  KT-1 ", "KT-1", ""}, Case{"KT 1", "KT 1", "课题编号中不能有空格，请核对！"},
+                          Case{"KT\t1", "KT\t1", "课题编号中不能有空格，请核对！"},
+                          Case{"x'OR'1'='1", "x'OR'1'='1", ""},
+                          Case{"123456789012345678901234567890X", "123456789012345678901234567890X",
+                               "课题编号不能超过30个字符，请核对！"}}) {
+        const NumberCheck check = checkProjectNumber(s(c.typed));
+        EXPECT_EQ(check.number, s(c.number)) << c.typed;
+        EXPECT_EQ(check.reason, s(c.reason)) << c.typed;
+    }
+}
+
+TEST_F(ResearchData, ANumberIsTakenOnceAmongAllProjectsEndedOnesIncluded) {
+    addProject(s("KT-1"), "100");
+    db().exec(s("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = 'KT-1'"), {QDate(2025, 1, 1)});
+    const db::WriteResult again = insertProject(db(), project(s("KT-1"), "5"), s("1003"));
+    EXPECT_EQ(again.kind, Kind::Refused);
+    EXPECT_EQ(again.reason, s("KT-1 课题编号已经存在，请核对！"));
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-1")), 1);
+    EXPECT_TRUE(listRunningProjects(db()).empty());
+}
+
+TEST_F(ResearchData, TwoWorkstationsCreatingOneNumberStoreOneProject) {
+    const db::Db other = database()->openSecond(s("other"));
+    ASSERT_TRUE(insertProject(other, project(s("KT-9"), "10"), s("1003")).isDone());
+    const db::WriteResult mine = insertProject(db(), project(s("KT-9"), "20"), s(kCreator));
+    EXPECT_EQ(mine.kind, Kind::Refused);
+    EXPECT_EQ(mine.reason, numberTakenMessage(s("KT-9")));
+    EXPECT_EQ(stored(s("KT-9"), "CZYDH").toString(), s("1003"));
+}
+
+TEST_F(ResearchData, OnlyTheCreatorChangesAnOpenProject) {
+    addProject(s("KT-1"), "100");
+    Project p = project(s("KT-1"), "-250.5");  // a negative amount is a budget like any other
+    p.name = s("新名称 ' OR 1=1 --");
+    EXPECT_EQ(updateProject(db(), p, s("1003")).kind, Kind::ChangedMeanwhile);
+    ASSERT_TRUE(updateProject(db(), p, s(kCreator)).isDone());
+    const Project stored = *loadProject(db(), s("KT-1"));
+    EXPECT_EQ(stored.name, p.name);
+    EXPECT_EQ(stored.amount, *Money::parse(s("-250.5")));
+    EXPECT_EQ(stored.creator, s(kCreator));
+
+    db().exec(s("UPDATE KT课题信息 SET 锁定 = 1 WHERE 课题编号 = 'KT-1'"));
+    EXPECT_EQ(updateProject(db(), p, s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateProject(db(), project(s("KT-404"), "1"), s(kCreator)).kind, Kind::Gone);
+}
+
+TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked) {
+    const QString evil = s("x'OR'1'='1");
+    addLockableProject(evil);
+    addLockableProject(s("KT-2"));
+    ASSERT_TRUE(deleteProject(db(), evil, s(kCreator)).isDone());
+    for (const char *table : {"KT课题信息", "KT课题经费计划", "KT课题小组成员", "KT课题报销审批路径"}) {
+        EXPECT_EQ(rowsOf(table, evil), 0) << table;
+        EXPECT_EQ(rowsOf(table, s("KT-2")), table == std::string("KT课题经费计划") ? 2 : 1) << table;
+    }
+
+    for (const char *sql : {"INSERT INTO KT课题到款记录 (到款记录编号, 课题编号) VALUES ('DK-1', 'KT-2')",
+                            "INSERT INTO KT课题划拨记录 (划拨记录编号, 课题编号) VALUES ('DK-1', 'KT-2')",
+                            "INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES ('BX1', '课题经费', 'KT-2')"}) {
+        SetUp();
+        addLockableProject(s("KT-2"));
+        db().exec(s(sql));
+        const db::WriteResult r = deleteProject(db(), s("KT-2"), s(kCreator));
+        EXPECT_EQ(r.kind, Kind::Refused) << sql;
+        EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 2) << sql;
+    }
+}
+
+TEST_F(ResearchData, ASecondWorkstationLockingOrDeletingMeanwhileStopsEveryWrite) {
+    const db::Db other = database()->openSecond(s("other2"));
+    addLockableProject(s("KT-1"));
+    const qint64 line = db().scalar(s("SELECT MIN(ID) FROM KT课题经费计划")).toLongLong();
+    ASSERT_TRUE(lockProject(other, s("KT-1"), s(kCreator)).isDone());
+
+    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{line, s("5010201"), {}, Money::fromInt(1)}}).kind,
+              Kind::ChangedMeanwhile);
+    EXPECT_EQ(deletePlanLine(db(), s("KT-1"), s(kCreator), line).kind, Kind::ChangedMeanwhile);
+    RouteStep step;
+    step.departmentCode = s("002");
+    step.postCode = s("002001");
+    EXPECT_EQ(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {0}).kind, Kind::ChangedMeanwhile);
+    Member m;
+    m.name = s("王五");
+    m.joined = QDate(2026, 1, 1);
+    EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(deleteProject(db(), s("KT-1"), s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(lockProject(db(), s("KT-1"), s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
+    EXPECT_EQ(rowsOf("KT课题小组成员", s("KT-1")), 1);
+
+    addLockableProject(s("KT-2"));
+    ASSERT_TRUE(deleteProject(other, s("KT-2"), s(kCreator)).isDone());
+    EXPECT_EQ(savePlanLines(db(), s("KT-2"), s(kCreator), {{0, s("5010301"), {}, Money::fromInt(1)}}).kind, Kind::Gone);
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 0);
+}
+
+TEST_F(ResearchData, LockingChecksWhatIsStored) {
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> spoil;
+        const char *reason;
+    };
+    const std::vector<Case> cases = {
+        {"sum off by a cent", [](const QString &n) { addLine(n, "5010301", "0.01"); },
+         "经费计划金额合计与课题经费金额不符，请核对"},
+        {"a line whose subject has gone is not counted",
+         [](const QString &n) { db().exec(s("UPDATE KT课题经费计划 SET 经费代号 = 'X' WHERE 经费代号 = '5010201' AND 课题编号 = ?"), {n}); },
+         "经费计划金额合计与课题经费金额不符，请核对"},
+        {"no member", [](const QString &n) { db().exec(s("DELETE FROM KT课题小组成员 WHERE 课题编号 = ?"), {n}); },
+         "没有设置小组成员"},
+        {"no step", [](const QString &n) { db().exec(s("DELETE FROM KT课题报销审批路径 WHERE 课题编号 = ?"), {n}); },
+         "没有设置报销审批环节"},
+        {"no first reviewer", [](const QString &n) { db().exec(s("UPDATE KT课题小组成员 SET 报销 = 0 WHERE 课题编号 = ?"), {n}); },
+         "没有设置报销初审人"},
+        {"two first reviewers", [](const QString &n) { addMember(n, 2, "1003", "王五", true); },
+         "报销初审人只能有一个，请核对"},
+        {"first reviewer typed by name",
+         [](const QString &n) { db().exec(s("UPDATE KT课题小组成员 SET 工号 = NULL WHERE 课题编号 = ?"), {n}); },
+         "报销初审人必须是从单位岗位中选择的、尚未退出的小组成员，请核对"},
+        {"first reviewer has left",
+         [](const QString &n) { db().exec(s("UPDATE KT课题小组成员 SET 退出日期 = ? WHERE 课题编号 = ?"), {QDate(2026, 5, 1), n}); },
+         "报销初审人必须是从单位岗位中选择的、尚未退出的小组成员，请核对"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        addLockableProject(s("KT-1"));
+        c.spoil(s("KT-1"));
+        const db::WriteResult r = lockProject(db(), s("KT-1"), s(kCreator));
+        EXPECT_EQ(r.kind, Kind::Refused) << c.what;
+        EXPECT_EQ(r.reason, s(c.reason)) << c.what;
+        EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull()) << c.what;
+    }
+
+    SetUp();
+    addLockableProject(s("KT-1"));  // 100.1 + 200.2 against 300.3
+    EXPECT_EQ(lockProject(db(), s("KT-1"), s("1003")).kind, Kind::ChangedMeanwhile);
+    ASSERT_TRUE(lockProject(db(), s("KT-1"), s(kCreator)).isDone());
+    EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
+    EXPECT_FALSE(stored(s("KT-1"), "锁定日期").isNull());
+
+    // A project of amount 0 needs no route.
+    addProject(s("KT-0"), "0");
+    addMember(s("KT-0"), 1, "1001", "张三", true);
+    EXPECT_TRUE(lockProject(db(), s("KT-0"), s(kCreator)).isDone());
+}
+
+TEST_F(ResearchData, PlanLinesKeepOneLinePerSubject) {
+    addProject(s("KT-1"), "300");
+    const Money m100 = Money::fromInt(100);
+    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}, {0, s("5010201"), {}, m100}}).kind,
+              Kind::Refused);
+    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("NOPE"), {}, m100}}).kind, Kind::Refused);
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 0);
+    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).isDone());
+    // Another workstation stores the same subject meanwhile: the index refuses it.
+    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).kind, Kind::ChangedMeanwhile);
+    const auto lines = listPlanLines(db(), s("KT-1"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].subjectName, s("办公费"));
+}
+
+TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
+    addProject(s("KT-1"), "100");
+    const qint64 a = addStep(s("KT-1"), 1, "001", "001001");
+    const qint64 b = addStep(s("KT-1"), 2, "002", "002001");
+    const qint64 c = addStep(s("KT-1"), 3, "003", "003001");
+    RouteStep step;
+    step.departmentCode = s("001");
+    step.postCode = s("001002");  // vacant: no approver
+    // Inserted above step 2 of three.
+    const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, 0, b, c});
+    ASSERT_TRUE(r.isDone());
+    const qint64 d = r.value.toLongLong();
+    auto order = [&] {
+        std::vector<qint64> ids;
+        for (const RouteStep &x : listRouteSteps(db(), s("KT-1")))
+            ids.push_back(x.id);
+        return ids;
+    };
+    EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
+    EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_TRUE(db().scalar(s("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), {d}).isNull());
+
+    // Changing a step's post keeps its place; an unsaved row between (0 is the
+    // step saved) leaves no gap.
+    step.id = c;
+    step.departmentCode = s("002");
+    step.postCode = s("002001");
+    ASSERT_TRUE(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, d, b, c}).isDone());
+    EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
+
+    ASSERT_TRUE(deleteRouteStep(db(), s("KT-1"), s(kCreator), d).isDone());
+    EXPECT_EQ(order(), (std::vector<qint64>{a, b, c}));
+    EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 2, 3}));
+
+    // Steps whose department has gone are listed, marked, so they can be deleted.
+    db().exec(s("UPDATE 职能部门new SET 职能部门编号 = 'GONE' WHERE 职能部门编号 = '002'"));
+    const auto steps = listRouteSteps(db(), s("KT-1"));
+    db().exec(s("UPDATE 职能部门new SET 职能部门编号 = '002' WHERE 职能部门编号 = 'GONE'"));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_FALSE(steps[0].isOrphan());
+    EXPECT_TRUE(steps[1].isOrphan());
+    EXPECT_TRUE(steps[2].isOrphan());
+}
+
+TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
+    addProject(s("KT-1"), "100");
+    const qint64 first = addMember(s("KT-1"), 1, "1001", "张三", true);
+    addMember(s("KT-1"), 2, "", "外单位专家", false);
+    Member m;
+    m.employeeId = s("1003");
+    m.name = s("王五");
+    m.unit = s("信息学院");
+    m.role = s("成员");
+    m.joined = QDate(2026, 4, 1);
+    m.firstReviewer = true;
+    const db::WriteResult r = saveMember(db(), s("KT-1"), s(kCreator), m);
+    ASSERT_TRUE(r.isDone());
+    EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {first}).toInt(), 0);
+    EXPECT_EQ(db().scalar(s("SELECT 序 FROM KT课题小组成员 WHERE ID = ?"), {r.value}).toInt(), 3);
+
+    m.employeeId.clear();  // typed by name: cannot review
+    m.name = s("外单位专家");
+    EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::Refused);
+
+    ASSERT_TRUE(deleteMember(db(), s("KT-1"), s(kCreator), first).isDone());
+    const auto members = listMembers(db(), s("KT-1"));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].seq, 1);
+    EXPECT_EQ(members[1].seq, 2);
+    EXPECT_TRUE(members[1].firstReviewer);
+}
+
+TEST_F(ResearchData, CodeListsStoreTextsAsTyped) {
+    for (CodeList list : {CodeList::Category, CodeList::Level}) {
+        const QString typed = s("纵向 课题'); DELETE FROM KT课题信息; --");
+        const qint64 id = insertCodeEntry(db(), list, typed);
+        insertCodeEntry(db(), list, typed);  // the same text may be stored twice
+        ASSERT_TRUE(updateCodeEntry(db(), list, id, QString()).isDone());
+        const auto entries = listCodeEntries(db(), list);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].text, QString());
+        EXPECT_EQ(entries[1].text, typed);
+        ASSERT_TRUE(deleteCodeEntry(db(), list, id).isDone());
+        EXPECT_EQ(deleteCodeEntry(db(), list, id).kind, Kind::Gone);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,529 @@
+// The research project window driven as a user meets it: clicks on the
+// list, the toolbars and the grids, typed keys, the pickers, message boxes
+// answered by a script, a real database and a second connection playing
+// another workstation.
+#include "core/LogonContext.h"
+#include "funds/ResearchFixture.h"
+#include "funds/ResearchProjectWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+using test::s;
+using W = frm课题设置;
+
+class ResearchWindow : public test::ResearchDbTest {
+protected:
+    void SetUp() override {
+        test::ResearchDbTest::SetUp();
+        core::logon().setFields({s(kCreator), s("李四"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+    }
+
+    void TearDown() override {
+        for (Form *f : Form::loadedForms())
+            f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static W *openWindow() {
+        W *f = form<W>();
+        f->Show();
+        f->resize(1400, 900);
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void press(const funds::PictureButton &b) { QTest::mouseClick(b.picture, Qt::LeftButton); }
+    static void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    static void type(QLineEdit *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        test::typeText(box, text);
+    }
+
+    static void clickCell(FlexGrid *g, int r, int c) {
+        if (!g->RowIsVisible(r))
+            g->setTopRow(r);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(tw(g->ColPos(c)) + 3, tw(g->RowPos(r)) + tw(g->RowHeight(r)) / 2));
+    }
+
+    static void clickNode(TreeView *tree, const QString &key) {
+        Node *n = tree->Nodes().Item(key);
+        ASSERT_NE(n, nullptr) << key.toStdString();
+        n->EnsureVisible();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(n->item()).center());
+    }
+
+    // Opens a listed project as its creator would.
+    static void openProject(W *f, const QString &number) {
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r) {
+            if (f->MSFlexGrid1->TextMatrix(r, W::listNumber) == number) {
+                clickCell(f->MSFlexGrid1, r, W::listName);
+                ASSERT_TRUE(f->Command6->isVisible());
+                press(f->Command6);
+                return;
+            }
+        }
+        FAIL() << "not listed: " << number.toStdString();
+    }
+
+    // 添加, the fields typed, 保存.
+    static void addThroughWindow(W *f, const QString &number, const QString &name, const QString &leader,
+                                 const QString &amount, const QString &start = QString()) {
+        press(f->Picture2[W::btnAdd]);
+        type(f->Text1[0], number);
+        type(f->Text1[1], name);
+        type(f->Text1[6], leader);
+        type(f->Text1[7], amount);
+        if (!start.isNull())
+            type(f->Text1[8], start);
+        press(f->Picture2[W::btnSave]);
+    }
+
+    // Chooses a subject in the plan grid's row and types its amount.
+    static void planLine(W *f, int row, const char *subject, const char *amountKeys) {
+        clickCell(f->MSFlexGrid3, row, W::planSubject);
+        ASSERT_TRUE(f->Command1->isVisible());
+        press(f->Command1);
+        clickNode(f->TreeView2, s("$") + s(subject));
+        press(f->Command10);
+        if (!f->Text4->isVisible())
+            return;  // refused
+        QTest::keyClicks(f->Text4, s(amountKeys));
+        QTest::keyClick(f->Text4, Qt::Key_Return);
+    }
+
+    // Picks a post into the current row of the route grid (or member grid).
+    static void pickPost(W *f, QAbstractButton *opener, const char *dept, const char *post) {
+        press(opener);
+        ASSERT_TRUE(f->Picture3->isVisible());
+        clickNode(f->Picture3->TreeView1, s("$") + s(dept));
+        clickNode(f->Picture3->TreeView1, s("Y") + s(post));
+        press(f->Picture3->Command8[0]);
+    }
+
+    static QStringList column(FlexGrid *g, int c) {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    }
+
+    static bool listShowsLock(W *f, int row) {
+        FlexGrid *g = f->MSFlexGrid1;
+        const int r = g->Row(), c = g->Col();
+        g->setRow(row);
+        g->setCol(W::listLock);
+        const bool locked = !g->CellPicture().isNull();
+        g->setRow(r);
+        g->setCol(c);
+        return locked;
+    }
+};
+
+TEST_F(ResearchWindow, ANewProjectIsValidatedBeforeItIsStored) {
+    addProject(s("KT-OLD"), "10", s("1003"));
+    db().exec(s("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = 'KT-OLD'"), {QDate(2025, 12, 31)});
+    W *f = openWindow();
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);  // the ended project is not listed
+
+    struct Case { const char *number, *name, *leader, *amount, *start, *message; };
+    const Case cases[] = {
+        {"", "课题", "李四", "100", nullptr, "请输入课题编号"},
+        {"   ", "课题", "李四", "100", nullptr, "请输入课题编号"},
+        {"KT 1", "课题", "李四", "100", nullptr, "课题编号中不能有空格，请核对！"},
+        {"KT-1", "", "李四", "100", nullptr, "请输入课题名称"},
+        {"KT-1", "课题", "", "100", nullptr, "请输入负责人"},
+        {"KT-1", "课题", "李四", "0.00", nullptr, "请输入课题经费金额"},
+        {"KT-1", "课题", "李四", "", nullptr, "请输入课题经费金额"},
+        {"KT-1", "课题", "李四", "5--", nullptr, "课题经费金额“5--”不是有效的金额，请核对"},
+        {"KT-1", "课题", "李四", "100", "", "请输入立项日期"},
+        {"KT-1", "课题", "李四", "100", "2026-13-01", "立项日期“2026-13-01”无效，请按“YYYY-MM-DD”输入"},
+        {"KT-OLD", "课题", "李四", "100", nullptr, "KT-OLD 课题编号已经存在，请核对！"},
+    };
+    for (const Case &c : cases) {
+        dlg::DialogScript script;
+        addThroughWindow(f, s(c.number), s(c.name), s(c.leader), s(c.amount), c.start ? s(c.start) : QString());
+        EXPECT_EQ(script.texts(), QStringList{s(c.message)}) << c.message;
+        EXPECT_EQ(f->mode(), s("ADD")) << c.message;
+    }
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-1")), 0);
+
+    // A negative amount is a budget like any other; the number is trimmed.
+    dlg::DialogScript script;
+    addThroughWindow(f, s("  KT-1 "), s("课题 一"), s("李四"), s("-100"));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(f->mode(), s("EDIT"));
+    EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
+    EXPECT_TRUE(f->Text1[0]->isReadOnly());
+    EXPECT_TRUE(f->Picture2[W::btnLock].isOn());
+    EXPECT_TRUE(f->Picture10[0].isOn());
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, W::listNo), s("1"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, W::listNumber), s("KT-1"));
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 1);
+    EXPECT_TRUE(f->Label1_23->isVisible());  // -100 against no plan
+    const auto saved = funds::research::loadProject(db(), s("KT-1"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->amount, Money::fromInt(-100));
+    EXPECT_EQ(saved->creator, s(kCreator));
+    EXPECT_EQ(saved->start, QDate::currentDate());
+    EXPECT_EQ(saved->completion, s("发表论文"));
+    EXPECT_FALSE(saved->locked);
+    EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull());
+
+    // A following 保存 updates the new project.
+    type(f->Text1[1], s("课题 二"));
+    press(f->Picture2[W::btnSave]);
+    EXPECT_EQ(funds::research::loadProject(db(), s("KT-1"))->name, s("课题 二"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, W::listName), s("课题 二"));
+}
+
+TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
+    addProject(s("KT-A"), "100", s("1003"));
+    addProject(s("KT-B"), "100");
+    W *f = openWindow();
+    {
+        dlg::DialogScript script;
+        openProject(f, s("KT-A"));
+        EXPECT_EQ(script.lastText(), s("课题KT-A 课题信息非您输入，您无法修改课题信息"));
+        EXPECT_FALSE(f->Picture6->isVisible());
+    }
+    openProject(f, s("KT-B"));
+    ASSERT_TRUE(f->Picture6->isVisible());
+    EXPECT_EQ(f->field(7), s("100.00"));
+    const QString injected = s("名称' WHERE 1=1; --");
+    type(f->Text1[1], injected);
+    type(f->Text1[2], s("其他 类别"));
+    press(f->Picture2[W::btnSave]);
+    EXPECT_EQ(stored(s("KT-B"), "课题名称").toString(), injected);
+    EXPECT_EQ(stored(s("KT-A"), "课题名称").toString(), s("课题KT-A"));
+    EXPECT_EQ(stored(s("KT-B"), "CZYDH").toString(), s(kCreator));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(f->MSFlexGrid1->Row(), W::listName), injected);
+
+    // Another workstation deletes it meanwhile: the save says so.
+    const db::Db other = database()->openSecond(s("ws2"));
+    ASSERT_TRUE(funds::research::deleteProject(other, s("KT-B"), s(kCreator)).isDone());
+    dlg::DialogScript script;
+    press(f->Picture2[W::btnSave]);
+    EXPECT_EQ(script.lastText(), s("KT-B 课题编号不存在，请核对！"));
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-B")), 0);
+}
+
+TEST_F(ResearchWindow, DeletingIsRefusedWithReceiptsAndCompleteWithout) {
+    for (const char *n : {"KT-1", "x'OR'1'='1", "KT-3", "KT-4"})
+        addLockableProject(s(n));
+    db().exec(s("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号) VALUES ('DK-1', 'KT-1')"));
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        press(f->Picture2[W::btnDelete]);
+        EXPECT_EQ(script.texts(), (QStringList{s("确认要删除编号 KT-1 课题KT-1 的课题信息"),
+                                               s("KT-1 课题已有到款、划拨或报销记录，不能删除")}));
+        EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
+    }
+    openProject(f, s("x'OR'1'='1"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbNo);
+    press(f->Picture2[W::btnDelete]);
+    EXPECT_EQ(rowsOf("KT课题信息", s("x'OR'1'='1")), 1);
+    script.answer(dlg::vbYes);
+    press(f->Picture2[W::btnDelete]);
+    for (const char *table : {"KT课题信息", "KT课题经费计划", "KT课题小组成员", "KT课题报销审批路径"})
+        EXPECT_EQ(rowsOf(table, s("x'OR'1'='1")), 0) << table;
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM KT课题信息")).toInt(), 3);
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM KT课题小组成员")).toInt(), 3);
+    EXPECT_FALSE(f->Picture6->isVisible());
+    EXPECT_FALSE(f->Picture2[W::btnDelete].isOn());
+    EXPECT_EQ(column(f->MSFlexGrid1, W::listNo), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(column(f->MSFlexGrid1, W::listNumber), (QStringList{s("KT-1"), s("KT-3"), s("KT-4")}));
+}
+
+TEST_F(ResearchWindow, LockingChecksTheStoredProjectAndFreezesIt) {
+    addProject(s("KT-1"), "300.3");
+    addLine(s("KT-1"), "5010201", "100.1");
+    addLine(s("KT-1"), "5010203", "200.2");
+    addStep(s("KT-1"), 1, "001", "001001");
+    addMember(s("KT-1"), 1, "1001", "张三", false);
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    EXPECT_FALSE(f->Label1_23->isVisible());  // 100.1 + 200.2 is 300.3 exactly
+    {
+        dlg::DialogScript script;
+        press(f->Picture2[W::btnLock]);
+        EXPECT_EQ(script.texts(), QStringList{s("没有设置报销初审人")});
+    }
+    // Marking the member: the 报销初审 cell, then Enter through the dates saves him.
+    clickCell(f->MSFlexGrid2, 1, W::memberReviewer);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberReviewer), s("是"));
+    ASSERT_TRUE(f->Text2->isVisible());
+    EXPECT_EQ(f->MSFlexGrid2->Col(), W::memberJoined);
+    QTest::keyClick(f->Text2, Qt::Key_Return);
+    QTest::keyClick(f->Text2, Qt::Key_Return);
+    EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE 课题编号 = 'KT-1'")).toInt(), 1);
+
+    // An amount typed but not saved does not count: the lock reads what is stored.
+    type(f->Text1[7], s("999"));
+    // Another workstation removes the member meanwhile: the grid still shows him.
+    const db::Db other = database()->openSecond(s("ws3"));
+    other.exec(s("DELETE FROM KT课题小组成员 WHERE 课题编号 = 'KT-1'"));
+    {
+        dlg::DialogScript script;
+        press(f->Picture2[W::btnLock]);
+        EXPECT_EQ(script.texts(), QStringList{s("没有设置小组成员")});
+        EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull());
+    }
+    addMember(s("KT-1"), 1, "1001", "张三", true);
+    dlg::DialogScript script;
+    script.answer(dlg::vbNo);
+    press(f->Picture2[W::btnLock]);
+    EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull());
+    script.answer(dlg::vbYes);
+    press(f->Picture2[W::btnLock]);
+    EXPECT_EQ(script.lastText(), s("请确认要锁定课题信息？\r\n\r\n【提醒】一旦锁定，课题的任何信息都不能再修改了"));
+    EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
+    EXPECT_TRUE(listShowsLock(f, 1));
+    EXPECT_EQ(f->Picture2[W::btnLock].label->text(), s("已锁定"));
+    for (int b : {W::btnSave, W::btnDelete, W::btnLock})
+        EXPECT_FALSE(f->Picture2[b].isOn()) << b;
+    EXPECT_TRUE(f->Picture2[W::btnBack].isOn());
+    EXPECT_FALSE(f->Picture10[0].isOn());
+
+    // Opened again: the locked view, read-only, no picker button.
+    press(f->Picture2[W::btnBack]);
+    openProject(f, s("KT-1"));
+    EXPECT_TRUE(f->Text1[1]->isReadOnly());
+    f->Text1[2]->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(f->Command3->isVisible());
+    clickCell(f->MSFlexGrid3, 1, W::planAmount);
+    EXPECT_FALSE(f->Text4->isVisible());
+}
+
+TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
+    addLockableProject(s("KT-1"));
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    const db::Db other = database()->openSecond(s("ws4"));
+    ASSERT_TRUE(funds::research::lockProject(other, s("KT-1"), s(kCreator)).isDone());
+
+    clickCell(f->MSFlexGrid3, 1, W::planAmount);
+    ASSERT_TRUE(f->Text4->isVisible());
+    f->Text4->selectAll();
+    QTest::keyClicks(f->Text4, s("1"));
+    dlg::DialogScript script;
+    press(f->Picture10[0]);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除")));
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010201'"))),
+              *Money::parse(s("100.1")));
+    EXPECT_FALSE(f->Picture6->isVisible());
+    EXPECT_TRUE(listShowsLock(f, 1));
+}
+
+TEST_F(ResearchWindow, PlanLinesAreChosenTypedAndSavedStrictly) {
+    addProject(s("KT-1"), "300.3");
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    planLine(f, 1, "5010201", "100.1");
+    EXPECT_EQ(f->MSFlexGrid3->Rows(), 3);  // a new entry row
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, W::planSubject), s("5010201 办公费"));
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, W::planAmount), s("100.1"));
+    EXPECT_TRUE(f->Command1->isVisible());  // Enter moved on to the entry row
+    EXPECT_EQ(f->MSFlexGrid3->Row(), 2);
+    {
+        dlg::DialogScript script;
+        planLine(f, 2, "5010201", "");
+        EXPECT_EQ(script.texts(), QStringList{s("5010201 办公费这个科目已经存在，请核对")});
+        f->Picture4->hide();
+    }
+    planLine(f, 2, "5010203", "5-3");
+    {
+        dlg::DialogScript script;
+        press(f->Picture10[0]);
+        EXPECT_EQ(script.texts(), QStringList{s("第2行的金额“5-3”不是有效的金额，请核对")});
+        EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 0);
+    }
+    f->Text4->selectAll();
+    QTest::keyClicks(f->Text4, s("200.2"));
+    // A letter never reaches the box.
+    {
+        dlg::DialogScript script;
+        QTest::keyClicks(f->Text4, s("x"));
+        EXPECT_EQ(script.texts(), QStringList{s("只能输入数字和小数点")});
+    }
+    press(f->Picture10[0]);
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
+    EXPECT_EQ(column(f->MSFlexGrid3, W::planAmount), (QStringList{s("100.10"), s("200.20"), QString()}));
+    EXPECT_FALSE(f->Label1_23->isVisible());
+
+    // A line chosen but never saved only leaves the grid; a stored one goes at once.
+    planLine(f, 3, "5010301", "1");
+    clickCell(f->MSFlexGrid3, 3, W::planSubject);
+    press(f->Picture10[1]);
+    EXPECT_EQ(column(f->MSFlexGrid3, W::planNo), (QStringList{s("1"), s("2"), QString()}));
+    clickCell(f->MSFlexGrid3, 1, W::planSubject);
+    press(f->Picture10[1]);
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 1);
+    EXPECT_TRUE(f->Label1_23->isVisible());
+}
+
+TEST_F(ResearchWindow, RouteStepsKeepTheOrderShown) {
+    addProject(s("KT-1"), "100");
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    {
+        dlg::DialogScript script;
+        clickCell(f->MSFlexGrid4, 1, W::routePost);
+        press(f->Picture11[2]);  // 插入 on the empty route
+        EXPECT_EQ(script.texts(), QStringList{s("请确定审批人")});
+    }
+    const std::pair<const char *, const char *> posts[] = {{"001", "001001"}, {"002", "002001"}, {"003", "003001"}};
+    for (int i = 0; i < 3; ++i) {
+        clickCell(f->MSFlexGrid4, i + 1, W::routePost);
+        pickPost(f, f->Command2, posts[i].first, posts[i].second);
+        press(f->Picture11[0]);
+    }
+    EXPECT_EQ(column(f->MSFlexGrid4, W::routePost),
+              (QStringList{s("科研处 科研处长 "), s("财务处 财务处长 "), s("信息学院 院长 "), QString()}));
+    EXPECT_EQ(column(f->MSFlexGrid4, W::routeApprover), (QStringList{s("张三"), s("李四"), s("王五"), QString()}));
+    // A vacant post inserted above step 2.
+    clickCell(f->MSFlexGrid4, 2, W::routePost);
+    press(f->Picture11[2]);
+    EXPECT_EQ(f->MSFlexGrid4->Row(), 2);
+    pickPost(f, f->Command2, "001", "001002");
+    press(f->Picture11[0]);
+    const auto steps = funds::research::listRouteSteps(db(), s("KT-1"));
+    QStringList seqs;
+    for (const auto &st : steps)
+        seqs << QString::number(st.seq) + st.postCode;
+    EXPECT_EQ(seqs, (QStringList{s("1001001"), s("2001002"), s("3002001"), s("4003001")}));
+    EXPECT_TRUE(steps[1].approver.isEmpty());
+    EXPECT_EQ(column(f->MSFlexGrid4, W::routeNo), (QStringList{s("1"), s("2"), s("3"), s("4"), QString()}));
+
+    // Deleting the second of four leaves 1, 2, 3; the department's post gone
+    // meanwhile still lists the step, marked.
+    db().exec(s("UPDATE 岗位信息new SET 岗位代号 = 'GONE' WHERE 岗位代号 = '003001'"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    clickCell(f->MSFlexGrid4, 2, W::routePost);
+    press(f->Picture11[1]);
+    EXPECT_EQ(script.lastText(), s("确认要删除科研处 科研秘书 这个审批人?"));
+    EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(column(f->MSFlexGrid4, W::routePost),
+              (QStringList{s("科研处 科研处长"), s("财务处 财务处长"), s("信息学院 003001 (部门或岗位已不存在)"), QString()}));
+    db().exec(s("UPDATE 岗位信息new SET 岗位代号 = '003001' WHERE 岗位代号 = 'GONE'"));
+}
+
+TEST_F(ResearchWindow, MembersArePickedTypedAndTheFirstReviewerMoves) {
+    addProject(s("KT-1"), "100");
+    addMember(s("KT-1"), 1, "1001", "张三", true);
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+
+    // A member picked from a post, typed on through the row with Enter.
+    clickCell(f->MSFlexGrid2, 2, W::memberRole);
+    QTest::keyClicks(f->Text2, s("ab"));
+    QTest::keyClick(f->Text2, Qt::Key_Return);  // on to 姓名: the "…" is shown
+    ASSERT_TRUE(f->Command7->isVisible());
+    pickPost(f, f->Command7, "003", "003001");
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, W::memberName), s("王五"));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, W::memberEmployee), s("1003"));
+    EXPECT_EQ(f->MSFlexGrid2->Col(), W::memberTitle);
+    QTest::keyClick(f->Text2, Qt::Key_Return);  // 职称
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbNo);
+        QTest::keyClick(f->Text2, Qt::Key_Return);  // 主要任务 -> the mark: asks, No keeps it
+        EXPECT_EQ(script.texts(), QStringList{s("已经设置张三为报销初审人，是否要修改报销初审人？")});
+        EXPECT_EQ(column(f->MSFlexGrid2, W::memberReviewer), (QStringList{s("是"), QString()}));
+    }
+    {
+        dlg::DialogScript script;
+        QTest::keyClicks(f->Text2, s("2026-13-01"));
+        QTest::keyClick(f->Text2, Qt::Key_Return);  // 加入日期
+        QTest::keyClick(f->Text2, Qt::Key_Return);  // 结束日期: save
+        EXPECT_EQ(script.texts(), QStringList{s("加入日期非法")});
+    }
+    clickCell(f->MSFlexGrid2, 2, W::memberJoined);
+    f->Text2->selectAll();
+    QTest::keyClicks(f->Text2, s("2026-04-01"));
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        clickCell(f->MSFlexGrid2, 2, W::memberReviewer);  // Yes: the mark moves
+        QTest::keyClick(f->Text2, Qt::Key_Return);
+        QTest::keyClick(f->Text2, Qt::Key_Return);
+        EXPECT_EQ(script.texts().size(), 1);
+    }
+    const auto members = funds::research::listMembers(db(), s("KT-1"));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_FALSE(members[0].firstReviewer);  // cleared in the same save
+    EXPECT_TRUE(members[1].firstReviewer);
+    EXPECT_EQ(members[1].seq, 2);
+    EXPECT_EQ(members[1].role, s("ab"));
+    EXPECT_EQ(members[1].joined, QDate(2026, 4, 1));
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 4);
+
+    // A name typed by hand drops the 工号: such a member cannot be marked.
+    clickCell(f->MSFlexGrid2, 3, W::memberName);
+    QTest::keyClicks(f->Text2, s("Li"));
+    clickCell(f->MSFlexGrid2, 3, W::memberReviewer);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, W::memberReviewer), QString());
+    {
+        dlg::DialogScript script;
+        press(f->Picture12[0]);
+        EXPECT_EQ(script.texts(), QStringList{s("请输入该成员在课题组中的职务")});
+        press(f->Picture12[1]);  // 删除 on the entry row asks nothing
+        EXPECT_EQ(script.texts().size(), 1);
+    }
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 4);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, W::memberName), s("Li"));
+
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    clickCell(f->MSFlexGrid2, 1, W::memberRole);
+    press(f->Picture12[1]);
+    EXPECT_EQ(script.lastText(), s("确认要删除张三这个小组成员?"));
+    EXPECT_EQ(column(f->MSFlexGrid2, W::memberName), (QStringList{s("王五"), QString()}));
+    EXPECT_EQ(seqsById("KT课题小组成员", s("KT-1")), (std::vector<int>{1}));
+}
+
+TEST_F(ResearchWindow, HeaderPickersTakeTheListsAndTheCalendar) {
+    db().exec(s("INSERT INTO KT课题类别信息 (类别) VALUES ('纵向 课题')"));
+    db().exec(s("INSERT INTO KT课题级别信息 (级别) VALUES ('国家级')"));
+    W *f = openWindow();
+    press(f->Picture2[W::btnAdd]);
+    EXPECT_EQ(f->List1->ListCount(), 2);
+    EXPECT_EQ(f->List1->List(1), s("其他"));
+    EXPECT_EQ(f->List2->List(1), s("无"));
+    f->Text1[2]->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->Command3->isVisible());
+    press(f->Command3);
+    ASSERT_TRUE(f->List1->isVisible());
+    QTest::mouseClick(f->List1->viewport(), Qt::LeftButton, {}, f->List1->visualItemRect(f->List1->item(0)).center());
+    EXPECT_EQ(f->Text1[2]->text(), s("纵向 课题"));
+    EXPECT_FALSE(f->List1->isVisible());
+    f->Text1[8]->setFocus();
+    QApplication::processEvents();
+    press(f->Command5);
+    ASSERT_TRUE(f->MonthView1->isVisible());
+    EXPECT_FALSE(f->Command3->isVisible());
+    f->MonthView1->setValue(QDate(2026, 2, 3));
+    emit f->MonthView1->DateClick(QDate(2026, 2, 3));
+    EXPECT_EQ(f->Text1[8]->text(), dates::show(QDate(2026, 2, 3)));
+    EXPECT_FALSE(f->MonthView1->isVisible());
+}
+
+}  // namespace
