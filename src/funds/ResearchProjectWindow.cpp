@@ -68,13 +68,13 @@ QLineEdit *cellEditor(QWidget *parent, bool rightAligned) {
     return e;
 }
 
-QLabel *sectionTitle(QWidget *parent, const char *text, int left, int top) {
+QLabel *sectionTitle(QWidget *parent, const char *text, int left, int top, int width = 2700) {
     auto *l = new QLabel(u(text), parent);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: rgb(0, 0, 160); background: transparent;"));
-    placeTw(l, left, top, 2700, 300);
+    placeTw(l, left, top, width, 300);
     return l;
 }
 
@@ -217,7 +217,7 @@ void frm课题设置::buildRouteArea() {
 }
 
 void frm课题设置::buildMemberArea() {
-    sectionTitle(Picture6, "课题小组成员", 300, 6690);
+    sectionTitle(Picture6, "课题小组成员", 300, 6690, 2000);
     Picture12[0] = funds::makePictureButton(Picture6, u("保存"), 2400, 6630, 1200, 330, 10);
     Picture12[1] = funds::makePictureButton(Picture6, u("删除"), 3690, 6630, 1200, 330, 10);
     memberBar_ = {Picture12[0], Picture12[1]};
@@ -313,17 +313,21 @@ void frm课题设置::connectEvents() {
 
 void frm课题设置::Form_Load() {
     core::showLogonInStatusBar(StatusBar1);
-    Picture3->fillDepartments();
-    subjects_ = rp::listSubjects(shared());
-    TreeView2->Nodes().Clear();
-    for (const rp::Subject &s : subjects_)
-        TreeView2->Nodes().Add(QStringLiteral("$") + s.code,
-                               s.code + QLatin1Char(' ') + s.name + (s.ended ? u(" (已终止)") : QString()));
-    类别列表();
-    级别列表();
-    课题列表();
     for (FlexGrid *g : {MSFlexGrid3, MSFlexGrid4, MSFlexGrid2})
         emptySection(g);
+    try {
+        Picture3->fillDepartments();
+        subjects_ = rp::listSubjects(shared());
+        TreeView2->Nodes().Clear();
+        for (const rp::Subject &s : subjects_)
+            TreeView2->Nodes().Add(QStringLiteral("$") + s.code,
+                                   s.code + QLatin1Char(' ') + s.name + (s.ended ? u(" (已终止)") : QString()));
+        类别列表();
+        级别列表();
+        课题列表();
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
 }
 
 void frm课题设置::Form_Activate() { funds::frameAsMaximizedChild(this); }
@@ -596,6 +600,14 @@ void frm课题设置::Command6_Click() {
         return;
     }
     const QString number = MSFlexGrid1->TextMatrix(r, listNumber);
+    try {
+        openProject(number);
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
+void frm课题设置::openProject(const QString &number) {
     const std::optional<rp::Project> p = rp::loadProject(shared(), number);
     if (!p) {
         MsgBox(rp::numberMissingMessage(number));

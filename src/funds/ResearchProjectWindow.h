@@ -150,6 +150,7 @@ private:
     bool sectionOn(const funds::PictureButton &save) const { return save.isOn(); }
 
     // Header.
+    void openProject(const QString &number);
     std::optional<funds::research::Project> projectFromFields();
     void 新增(const funds::research::Project &p);
     void 修改(const funds::research::Project &p);
