@@ -1,5 +1,6 @@
 #include "funds/ResearchProjectData.h"
 
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -48,16 +49,15 @@ QVariantList headerValues(const Project &p) {
             db::orNull(p.completion)};
 }
 
-// Takes the write lock on an open project of the user: the first statement
-// of every transaction that writes the project or its children. Done when
-// the project may be written; otherwise why not.
-db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const QString &userId) {
-    const int touched = db.execAffected(
-        u("UPDATE KT课题信息 SET 锁定 = 锁定 WHERE ") + u(kOpenOfUser), {number, userId});
-    if (touched == 1)
-        return db::WriteResult::done();
-    const QVariant exists = db.scalar(u("SELECT COUNT(*) FROM KT课题信息 WHERE 课题编号 = ?"), {number});
-    return exists.toInt() == 0 ? db::WriteResult::gone() : db::WriteResult::changedMeanwhile();
+// Holds the project's header row for the rest of the transaction (shared by
+// writers of its children, exclusive for its delete and its lock), then
+// checks that it is still an open project of the user. The first step of
+// every transaction that writes the project or its children.
+db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const QString &userId, db::Lock lock) {
+    if (!db::lockRow(db, u("KT课题信息"), u("课题编号"), number, lock))
+        return db::WriteResult::gone();
+    const int open = db.scalar(u("SELECT COUNT(*) FROM KT课题信息 WHERE ") + u(kOpenOfUser), {number, userId}).toInt();
+    return open == 1 ? db::WriteResult::done() : db::WriteResult::changedMeanwhile();
 }
 
 // Numbers the rows of `table` of the project 1..n in the order of `ids`,
@@ -82,9 +82,10 @@ std::vector<qint64> storedOrder(const db::Db &db, const QString &table, const QS
 // Runs `write` inside one transaction after the project's guard; commits
 // only when it comes back Done.
 template <class Write>
-db::WriteResult writeOpenProject(const db::Db &db, const QString &number, const QString &userId, Write write) {
+db::WriteResult writeOpenProject(const db::Db &db, const QString &number, const QString &userId, db::Lock lock,
+                                 Write write) {
     db::Transaction t(db);
-    db::WriteResult r = guardOpenProject(db, number, userId);
+    db::WriteResult r = guardOpenProject(db, number, userId, lock);
     if (!r)
         return r;
     r = write();
@@ -170,7 +171,7 @@ bool projectHasBookings(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult deleteProject(const db::Db &db, const QString &number, const QString &userId) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Update, [&] {
         if (projectHasBookings(db, number))
             return db::WriteResult::refused(number + u(" 课题已有到款、划拨或报销记录，不能删除"));
         for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员", "KT课题信息"})
@@ -204,7 +205,7 @@ QString lockRefusal(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult lockProject(const db::Db &db, const QString &number, const QString &userId) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Update, [&] {
         const QString refusal = lockRefusal(db, number);
         if (!refusal.isEmpty())
             return db::WriteResult::refused(refusal);
@@ -244,9 +245,9 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
         else
             seen.insert(l.subjectCode);
     try {
-        return writeOpenProject(db, number, userId, [&] {
+        return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
             for (const PlanLine &l : lines) {
-                if (count(db, "SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = ?", {l.subjectCode}) == 0)
+                if (!db::lockRow(db, u("财务科目"), u("科目代号"), l.subjectCode, db::Lock::Share))
                     return db::WriteResult::refused(l.subjectCode + u(" 财务科目不存在，请核对"));
                 if (l.id != 0) {
                     const int changed = db.execAffected(
@@ -269,7 +270,7 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
 }
 
 db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const QString &userId, qint64 lineId) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         return db::oneRowChanged(
             db.execAffected(u("DELETE FROM KT课题经费计划 WHERE ID = ? AND 课题编号 = ?"), {lineId, number}));
     });
@@ -300,7 +301,7 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 
 db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
                               const RouteStep &step, const std::vector<qint64> &order) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         qint64 id = step.id;
         if (id != 0) {
             const int changed = db.execAffected(
@@ -324,7 +325,7 @@ db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QSt
 }
 
 db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, qint64 stepId) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         if (db.execAffected(u("DELETE FROM KT课题报销审批路径 WHERE ID = ? AND 课题编号 = ?"), {stepId, number}) != 1)
             return db::WriteResult::changedMeanwhile();
         renumber(db, u("KT课题报销审批路径"), number, storedOrder(db, u("KT课题报销审批路径"), number));
@@ -360,7 +361,7 @@ std::vector<Member> listMembers(const db::Db &db, const QString &number) {
 db::WriteResult saveMember(const db::Db &db, const QString &number, const QString &userId, const Member &m) {
     if (m.firstReviewer && m.employeeId.isEmpty())
         return db::WriteResult::refused(u("报销初审人必须是从单位岗位中选择的成员"));
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         const QVariantList values{db::orNull(m.employeeId), m.role, m.name, m.unit, db::orNull(m.title),
                                   db::orNull(m.task), m.joined, db::orNull(m.left), m.firstReviewer ? 1 : 0};
         qint64 id = m.id;
@@ -390,7 +391,7 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
 }
 
 db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, qint64 memberId) {
-    return writeOpenProject(db, number, userId, [&] {
+    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         if (db.execAffected(u("DELETE FROM KT课题小组成员 WHERE ID = ? AND 课题编号 = ?"), {memberId, number}) != 1)
             return db::WriteResult::changedMeanwhile();
         renumber(db, u("KT课题小组成员"), number, storedOrder(db, u("KT课题小组成员"), number));

@@ -14,10 +14,11 @@
 // members (KT课题小组成员).
 //
 // A project is open while 锁定 is NULL or 0 and only its creator (CZYDH)
-// may change it. Every write below names that state in its statement: the
-// header row is locked first with the condition "this number, this creator,
-// not locked", so a project locked or deleted at another workstation is
-// never written, and two writers of one project take turns.
+// may change it. Every write below runs in one transaction that first holds
+// the header row (db::lockRow: shared for the children's writes, exclusive
+// for the delete and the lock) and checks "this number, this creator, not
+// locked", so a project locked or deleted at another workstation is never
+// written, and a lock or delete waits for the children's writes in flight.
 namespace funds::research {
 
 // The project header as stored.
