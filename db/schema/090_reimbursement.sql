@@ -9,10 +9,11 @@
 -- Payment: 报销支付单编号 set = paid, 出纳退回 = 1 = returned by the
 -- cashier. 报销单类别 names the fund kind and 经费类别 the fund within it
 -- (category code, 专项编号, 课题编号, quota 编号 or 代管编号).
--- 报销单类型, 报销类型, 报销费用类别, 制单人, 银行卡种类, 相关签报 and
--- 合同编号 are filled by other programs sharing the database; the analyses
--- name 报销类型 and 报销单类型 without a table, so neither may appear in
--- the lines table.
+-- 报销单类型, 制单人, 银行卡种类, 相关签报 and 合同编号 are filled by
+-- other programs sharing the database. The analyses name 报销单类型,
+-- 报销类型, 报销费用类别 and 制单人 without a table in joins of header and
+-- lines, so each stands in exactly one of the two tables: the first and the
+-- last here, the other two in 报销单明细.
 CREATE TABLE 报销单表 (
     报销单ID {ID},
     报销单编号 VARCHAR(30) NOT NULL,
@@ -55,8 +56,6 @@ CREATE TABLE 报销单表 (
     银行卡种类 VARCHAR(50),
     相关签报 VARCHAR(50),
     合同编号 VARCHAR(50),
-    报销类型 VARCHAR(20),
-    报销费用类别 VARCHAR(50),
     制单人 VARCHAR(50)
 );
 CREATE UNIQUE INDEX ux_报销单表_报销单编号 ON 报销单表 (报销单编号);
@@ -70,13 +69,19 @@ CREATE INDEX ix_报销单表_报销人 ON 报销单表 (报销人);
 CREATE INDEX ix_报销单表_支付单 ON 报销单表 (报销支付单编号);
 
 -- The lines of a form, one finance subject (科目代号) each; listed in the
--- order stored (ascending ID).
+-- order stored (ascending ID). 报销类型 is the kind word of the line's
+-- subject (预算, 非预算, 冲成本, 向公司借款 or 其他) and 报销费用类别 the
+-- subject's 费用类别; the budget analyses and the contract budget check
+-- count only lines whose 报销类型 is filled. Other programs fill them too,
+-- and what they wrote is kept.
 CREATE TABLE 报销单明细 (
     ID {ID},
     报销单ID INTEGER NOT NULL,
     摘要 {TEXT},
     科目代号 VARCHAR(30),
     金额 {MONEY},
+    报销类型 VARCHAR(20),
+    报销费用类别 VARCHAR(50),
     CzyDH VARCHAR(20),
     updatedate {DATETIME}
 );

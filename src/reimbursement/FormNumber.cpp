@@ -1,0 +1,33 @@
+#include "reimbursement/FormNumber.h"
+
+namespace reimbursement {
+
+QString formNumberText(int year, qint64 running) {
+    return QStringLiteral("BX%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(running, 6, 10, QLatin1Char('0'));
+}
+
+FormNumber nextFormNumber(const db::Db &db, int year) {
+    const QVariant largest = db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 报销单表"));
+    FormNumber n;
+    n.running = (largest.isNull() ? 0 : largest.toLongLong()) + 1;
+    n.text = formNumberText(year, n.running);
+    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销单编号 = ?"), {n.text}).toInt() > 0) {
+        ++n.running;
+        n.text = formNumberText(year, n.running);
+    }
+    return n;
+}
+
+db::WriteResult writeWithNewFormNumber(const db::Db &db, int year, const NumberedWrite &write) {
+    constexpr int kAttempts = 50;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return write(nextFormNumber(db, year));
+        } catch (const db::DbError &e) {
+            if (!db::isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= kAttempts)
+                throw;
+        }
+    }
+}
+
+}  // namespace reimbursement
