@@ -125,3 +125,26 @@ CREATE TABLE 报销审批路径 (
 );
 CREATE INDEX ix_报销审批路径_报销单 ON 报销审批路径 (报销单ID, 审批环节序号);
 CREATE INDEX ix_报销审批路径_岗位 ON 报销审批路径 (岗位代号);
+
+-- The travel of a submitted form along its route: one row per step reached,
+-- copied from 报销审批路径. A row is pending while 审批日期 is empty (the
+-- in-tray lists pending rows by 岗位代号); a form has at most one pending
+-- row, and a decided row is never written again. 同意: 1 agreed, 0 not
+-- (meaningful once decided). 审批人 holds the approver's name; 姓名 is
+-- filled by other programs and read by voucher printing.
+CREATE TABLE 报销单审批 (
+    ID {ID},
+    报销单ID INTEGER NOT NULL,
+    部门代号 VARCHAR(20),
+    岗位代号 VARCHAR(20),
+    审批环节序号 INTEGER NOT NULL,
+    审批意见 {TEXT},
+    同意 INTEGER NOT NULL DEFAULT 0,
+    审批人 VARCHAR(50),
+    审批日期 {DATETIME},
+    CzyDH VARCHAR(20),
+    updatedate {DATETIME},
+    姓名 VARCHAR(50)
+);
+CREATE INDEX ix_报销单审批_报销单 ON 报销单审批 (报销单ID, 审批环节序号);
+CREATE INDEX ix_报销单审批_岗位 ON 报销单审批 (岗位代号, 审批日期);

@@ -326,6 +326,22 @@ struct FormWriter {
     int serial = 0;
     int paidSerial = 0;
 
+    // One 报销单审批 row; an invalid `on` leaves it pending. The approver is
+    // the holder of the step's post.
+    void step(qint64 form, const QString &dept, const QString &post, int number, const QDate &on, bool agreed,
+              const QString &opinion, const char *writer) const {
+        if (!on.isValid()) {
+            db.exec(u("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, CzyDH, updatedate) "
+                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {form, dept, post, number, u(writer), c.today});
+            return;
+        }
+        db.exec(u("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 审批意见, 同意, 审批人, 审批日期, "
+                  "CzyDH, updatedate) VALUES (?, ?, ?, ?, ?, ?, (SELECT y.姓名 FROM 岗位信息new p INNER JOIN 员工档案 y "
+                  "ON y.工号 = p.工号 WHERE p.岗位代号 = ?), ?, ?, ?)"),
+                {form, dept, post, number, opinion, agreed ? 1 : 0, post, on, u(writer), on});
+    }
+
     void write(const DemoForm &f) {
         ++serial;
         Money total;
@@ -369,6 +385,13 @@ struct FormWriter {
                     {id, u(f.dept), u(f.dept) + u("001")});
             db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, 1)"),
                     {id, u("002"), u("002001")});
+            // The steps reached: the first review, then the head of finance
+            // once the first review agreed; a rejection comes at the second.
+            step(id, u(f.dept), u(f.dept) + u("001"), 0, decided ? c.capped(f.date.addDays(2)) : QDate(),
+                 true, u("同意"), f.employee);
+            if (decided)
+                step(id, u("002"), u("002001"), 1, decidedOn, approved, approved ? u("同意") : u("发票不全，请补齐"),
+                     f.employee);
         }
     }
 };

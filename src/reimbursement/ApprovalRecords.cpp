@@ -1,0 +1,98 @@
+#include "reimbursement/ApprovalRecords.h"
+
+#include "core/VoucherReversal.h"
+#include "platform/db/RowLock.h"
+
+#include <optional>
+
+namespace reimbursement {
+
+namespace {
+
+struct PendingRow {
+    qint64 formId = 0;
+    int step = 0;
+};
+
+// The row and its form, the form locked against a second decision; empty
+// when the row is gone.
+std::optional<PendingRow> lockPendingRow(const db::Db &db, qint64 rowId) {
+    const auto rows = db.rows(QStringLiteral("SELECT 报销单ID, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {rowId});
+    if (rows.empty())
+        return std::nullopt;
+    const PendingRow r{rows[0].value(0).toLongLong(), rows[0].value(1).toInt()};
+    if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), r.formId, db::Lock::Update))
+        return std::nullopt;
+    return r;
+}
+
+// Marks the row decided while it is still pending.
+bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, bool agreed) {
+    return db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, 同意 = ?, 审批日期 = %1, 审批人 = ?, "
+                                          "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL")
+                               .arg(db.dialect().now()),
+                           {opinion, agreed ? 1 : 0, d.userName, d.userId, d.rowId}) == 1;
+}
+
+// Ends the route of a form under review.
+bool endRoute(const db::Db &db, qint64 formId, bool approved, const QString &userId) {
+    return db.execAffected(QStringLiteral("UPDATE 报销单表 SET 审批通过 = ?, 审批日期 = %1, updatedate = %1, CzyDH = ? "
+                                          "WHERE 报销单ID = ? AND 报批日期 IS NOT NULL AND 审批日期 IS NULL")
+                               .arg(db.dialect().now()),
+                           {approved ? 1 : 0, userId, formId}) == 1;
+}
+
+// Opens the step after `step` and tells whether there was one. The next step
+// is found by number, so gaps in the route's numbering do not matter.
+bool openNextStep(const db::Db &db, const PendingRow &r, const QString &userId) {
+    const auto next = db.rows(QStringLiteral("SELECT 部门代号, 岗位代号, 审批环节序号 FROM 报销审批路径 "
+                                             "WHERE 报销单ID = ? AND 审批环节序号 > ? ORDER BY 审批环节序号"),
+                              {r.formId, r.step});
+    if (next.empty())
+        return false;
+    db.exec(QStringLiteral("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 同意, CzyDH, updatedate) "
+                           "VALUES (?, ?, ?, ?, 0, ?, %1)")
+                .arg(db.dialect().now()),
+            {r.formId, next[0].value(0), next[0].value(1), next[0].value(2), userId});
+    return true;
+}
+
+}  // namespace
+
+db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard) {
+    db::Transaction tx(db);
+    const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
+    if (!row)
+        return db::WriteResult::gone();
+    if (row->step == 0 && guard && !guard(db, row->formId))
+        return db::WriteResult::refused(kBalanceShortMessage);
+    const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
+    if (!decideRow(db, decision, opinion, true))
+        return db::WriteResult::changedMeanwhile();
+    if (!openNextStep(db, *row, decision.userId) && !endRoute(db, row->formId, true, decision.userId))
+        return db::WriteResult::changedMeanwhile();
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
+    const QString opinion = decision.opinion.trimmed();
+    if (opinion.isEmpty())
+        return db::WriteResult::refused(kOpinionRequiredMessage);
+    db::Transaction tx(db);
+    const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
+    if (!row)
+        return db::WriteResult::gone();
+    if (!decideRow(db, decision, opinion, false))
+        return db::WriteResult::changedMeanwhile();
+    const auto form =
+        db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
+    if (form[0].value(1).toString() == QStringLiteral("合同付款"))
+        core::ReverseContractPayments(form[0].value(0).toString());
+    if (!endRoute(db, row->formId, false, decision.userId))
+        return db::WriteResult::changedMeanwhile();
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace reimbursement

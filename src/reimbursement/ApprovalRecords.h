@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+#include <QString>
+#include <functional>
+
+// The travel of a submitted form along its frozen route (报销审批路径),
+// recorded in 报销单审批: one row per step reached, pending while its
+// 审批日期 is empty. Written once here for every window that decides a step.
+//
+// Each decision runs in one transaction with everything that follows from
+// it, and marks its row only while the row is still pending: of two users
+// who hold the same post and decide the same row at once, the second is told
+// that it changed meanwhile and nothing of his is written.
+namespace reimbursement {
+
+struct StepDecision {
+    qint64 rowId = 0;  // 报销单审批.ID of the pending row
+    QString opinion;
+    QString userId;    // LogonUserId, stored as CzyDH
+    QString userName;  // LogonUserName, stored as 审批人
+};
+
+// The balance check that the first review (step 0) must pass before anything
+// is written; false refuses the agreement.
+using BalanceGuard = std::function<bool(const db::Db &db, qint64 formId)>;
+
+inline const QString kBalanceShortMessage = QStringLiteral("报销经费余额不足，无法报销");
+inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不能为空！");
+
+// Agrees to the pending row: it is marked agreed (an opinion of blanks only
+// is stored as "同意"), then the route's next step (the smallest step number
+// greater than this one) gets a new pending row, or, when there is none, the
+// form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
+// exist; ChangedMeanwhile when it was decided meanwhile; Refused with
+// kBalanceShortMessage when the guard refuses at step 0.
+db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard);
+
+// Rejects the form at its pending row: the row is marked not agreed with the
+// trimmed opinion (refused with kOpinionRequiredMessage when it is blank),
+// the contract payments booked under a contract-payment form's number are
+// undone, and the form gets 审批通过 = 0 and 审批日期 set. No row is opened
+// for the remaining steps.
+db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision);
+
+}  // namespace reimbursement

@@ -1,0 +1,152 @@
+// Deciding the steps of a submitted form: agreeing along routes of one and of
+// several steps, rejecting, a decision that comes second, and the balance
+// guard of the first review.
+#include "reimbursement/ApprovalRecords.h"
+#include "support/TestDb.h"
+
+using namespace reimbursement;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+class ApprovalRecords : public test::DbTest {
+protected:
+    void SetUp() override {
+        clearTables({s("报销单表"), s("报销审批路径"), s("报销单审批"), s("合同付款记录"), s("合同付款计划表")});
+    }
+
+    // A form submitted along a route of the given step numbers, its first
+    // step open.
+    static qint64 submitted(const std::vector<int> &route, const QString &source = QString()) {
+        static int serial = 0;
+        ++serial;
+        const qint64 form = db().insertReturningId(
+            s("INSERT INTO 报销单表 (报销单编号, 流水号, 报批日期, 报销单来源) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("BX2026-%1").arg(serial, 6, 10, QLatin1Char('0')), serial, QDate(2026, 3, 1),
+             db::orNull(source)},
+            s("报销单ID"));
+        for (int step : route)
+            db().exec(s("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, 'D1', ?, ?)"),
+                      {form, QStringLiteral("P%1").arg(step), step});
+        db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, CzyDH) VALUES (?, 'D1', ?, ?, 'u')"),
+                  {form, QStringLiteral("P%1").arg(route.front()), route.front()});
+        return form;
+    }
+
+    static qint64 pendingRow(qint64 form) {
+        const QVariant id = db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form});
+        return id.isNull() ? 0 : id.toLongLong();
+    }
+
+    // "step:同意" of every decided row and "step:pending" of the open one.
+    static QStringList history(qint64 form) {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 审批环节序号, 同意, 审批日期, 岗位代号, 审批人 FROM 报销单审批 "
+                                              "WHERE 报销单ID = ? ORDER BY ID"),
+                                            {form})) {
+            const QString step = r.value(0).toString();
+            out << (r.isNull(2) ? step + s(":pending") : step + QLatin1Char(':') + r.value(1).toString());
+            EXPECT_EQ(r.value(3).toString(), QStringLiteral("P") + step);
+        }
+        return out;
+    }
+
+    // 审批通过 and whether 审批日期 is set.
+    static QString formEnd(qint64 form) {
+        const auto r = db().rows(s("SELECT 审批通过, 审批日期 FROM 报销单表 WHERE 报销单ID = ?"), {form});
+        return r[0].isNull(1) ? s("open") : r[0].value(0).toString() == s("1") ? s("approved") : s("rejected");
+    }
+
+    static StepDecision decision(qint64 row, const QString &opinion = QString()) {
+        return {row, opinion, s("2001"), s("张三")};
+    }
+};
+
+TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
+    struct Case {
+        const char *what;
+        std::vector<int> route;
+        QStringList opened;  // the steps reached, in order
+        int guardCalls;
+    };
+    const Case cases[] = {
+        {"first review only", {0}, {s("0")}, 1},
+        {"gaps in the numbering", {0, 3, 7}, {s("0"), s("3"), s("7")}, 1},
+        {"a repeated number is passed over", {0, 3, 3, 5}, {s("0"), s("3"), s("5")}, 1},
+        {"a quota route never meets the guard", {1, 2}, {s("1"), s("2")}, 0},
+    };
+    for (const Case &c : cases) {
+        const qint64 form = submitted(c.route);
+        int guardCalls = 0;
+        const BalanceGuard guard = [&](const db::Db &, qint64 id) {
+            EXPECT_EQ(id, form);
+            ++guardCalls;
+            return true;
+        };
+        QStringList expected;
+        for (qsizetype i = 0; i < c.opened.size(); ++i) {
+            EXPECT_EQ(formEnd(form), s("open")) << c.what;
+            ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), guard).isDone()) << c.what;
+            expected << c.opened[i] + s(":1");
+            if (i + 1 < c.opened.size())
+                EXPECT_EQ(history(form), expected + QStringList{c.opened[i + 1] + s(":pending")}) << c.what;
+        }
+        EXPECT_EQ(history(form), expected) << c.what;
+        EXPECT_EQ(formEnd(form), s("approved")) << c.what;
+        EXPECT_EQ(guardCalls, c.guardCalls) << c.what;
+    }
+    // A blank opinion is stored as agreement.
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 审批意见 = '同意' AND 审批人 = '张三'")).toInt(), 9);
+}
+
+TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
+    const qint64 form = submitted({0, 3, 7});
+    ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), {}).isDone());
+    const qint64 row = pendingRow(form);
+    const db::WriteResult blank = rejectStep(db(), decision(row, s("   ")));
+    EXPECT_EQ(blank.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(blank.reason, kOpinionRequiredMessage);
+    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
+
+    ASSERT_TRUE(rejectStep(db(), decision(row, s("  金额不符 "))).isDone());
+    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:0")}));
+    EXPECT_EQ(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).toString(), s("金额不符"));
+    EXPECT_EQ(formEnd(form), s("rejected"));
+}
+
+TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
+    const qint64 form = submitted({0, 3});
+    const qint64 row = pendingRow(form);
+    ASSERT_TRUE(approveStep(db(), decision(row), {}).isDone());
+    EXPECT_EQ(approveStep(db(), decision(row), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(rejectStep(db(), decision(row, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
+    EXPECT_EQ(formEnd(form), s("open"));
+    EXPECT_EQ(approveStep(db(), decision(row + 1000), {}).kind, db::WriteResult::Kind::Gone);
+}
+
+TEST_F(ApprovalRecords, TheFirstReviewWritesNothingWhenTheGuardRefuses) {
+    const qint64 form = submitted({0, 3});
+    const db::WriteResult r = approveStep(db(), decision(pendingRow(form), s("可以")),
+                                          [](const db::Db &, qint64) { return false; });
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(r.reason, kBalanceShortMessage);
+    EXPECT_EQ(history(form), QStringList{s("0:pending")});
+    EXPECT_TRUE(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE 报销单ID = ?"), {form}).isNull());
+    EXPECT_EQ(formEnd(form), s("open"));
+}
+
+TEST_F(ApprovalRecords, RejectingAContractPaymentFormGivesThePaymentsBack) {
+    const qint64 form = submitted({0}, s("合同付款"));
+    const qint64 plan = db().insertReturningId(s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额) VALUES ('HT1', 100, 40)"));
+    db().exec(s("INSERT INTO 合同付款记录 (凭证编号, 合同付款计划ID, 付款金额) "
+                "SELECT 报销单编号, ?, 60 FROM 报销单表 WHERE 报销单ID = ?"),
+              {plan, form});
+    ASSERT_TRUE(rejectStep(db(), decision(pendingRow(form), s("合同未到期"))).isDone());
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 合同付款记录")).toInt(), 0);
+    EXPECT_EQ(db().scalar(s("SELECT 余额 FROM 合同付款计划表")).toDouble(), 100.0);
+    EXPECT_EQ(formEnd(form), s("rejected"));
+}
+
+}  // namespace
