@@ -15,7 +15,6 @@ namespace masterdata::categories {
 
 namespace {
 
-constexpr OleColorValue kPlainColourMask = 0xFF000000u;
 
 Category categoryFrom(const QSqlRecord &r) {
     Category c;
@@ -42,22 +41,6 @@ QVariantList editableValues(const Category &c) {
 }
 
 }  // namespace
-
-std::optional<OleColorValue> colourFromDb(const QVariant &value) {
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = value.toLongLong(&ok);
-    if (!ok || v <= 0 || v > 0xFFFFFF)  // 0, system colour references, negatives
-        return std::nullopt;
-    return OleColorValue(v);
-}
-
-QVariant colourToDb(std::optional<OleColorValue> colour) {
-    if (!colour || *colour == 0 || (*colour & kPlainColourMask) != 0)
-        return QVariant(QMetaType::fromType<int>());
-    return QVariant(int(*colour));
-}
 
 std::vector<Category> listCurrent(const QDate &today) {
     // "Not ended before this month": ended on the first of the month or later.

@@ -1,5 +1,6 @@
 // frm经费类别设置: menu 经费类别设置.
 #pragma once
+#include "masterdata/CategoryColour.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/Line.h"
@@ -19,13 +20,6 @@
 // The fund categories (经费类别设置) as stored, and the statements that keep
 // them. Categories are written only by the window below.
 namespace masterdata::categories {
-
-// A category's colour as a reader of 底色 takes it: none for NULL, for 0
-// (written by older versions for "no colour") and for anything that is not a
-// plain 00BBGGRR value.
-std::optional<OleColorValue> colourFromDb(const QVariant &value);
-// What a category without a colour stores: NULL.
-QVariant colourToDb(std::optional<OleColorValue> colour);
 
 // One category as the window lists and saves it.
 struct Category {

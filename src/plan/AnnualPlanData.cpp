@@ -1,6 +1,6 @@
 #include "plan/AnnualPlanData.h"
 
-#include "masterdata/FundCategoriesWindow.h"
+#include "masterdata/CategoryColour.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
-#include "platform/ui/controls/OleColor.h"
+#include "platform/util/ColourValue.h"
 #include "platform/util/Money.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "plan/FundsRunningReport.h"
 
-#include "masterdata/FundCategoriesWindow.h"
+#include "masterdata/CategoryColour.h"
 #include "plan/AnnualPlanData.h"
 
 #include <QDate>
