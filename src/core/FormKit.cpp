@@ -46,6 +46,19 @@ void showAmount(QLabel *label, const QString &text) {
     label->setToolTip(fits ? QString() : text);
 }
 
+void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold, const QString &family) {
+    QFont f = l->font();
+    if (!family.isEmpty())
+        f.setFamily(family);
+    if (points > 0)
+        f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, OleColor(colour));
+    l->setPalette(p);
+}
+
 Hourglass::Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 Hourglass::~Hourglass() { restore(); }
 void Hourglass::restore() {

@@ -22,6 +22,10 @@ QPushButton *button(QWidget *parent, const QString &caption, int left, int top, 
 QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height);
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height);
 
+// A label's fore colour and face as the layout gives them: `points` <= 0 keeps
+// the size, an empty `family` keeps the face.
+void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold, const QString &family = {});
+
 // The hourglass for a long operation. Restore it before showing a message
 // (restore() is idempotent; the destructor restores it too).
 class Hourglass {

@@ -1,6 +1,7 @@
 #include "funds/FundRecordsData.h"
 
 #include "plan/AnnualPlanData.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -30,19 +31,6 @@ RecordFamily receiptFamily(const char *header, const char *fund, const char *cod
     f.planTable = QString::fromUtf8(plan);
     f.recordWord = QStringLiteral("到款");
     return f;
-}
-
-// An amount column summed as whole ten-thousandths, so that the database
-// adds integers: exact on both databases (SQLite keeps NUMERIC values as
-// floating point, whose sums drift).
-QString unitsOf(const QString &column) { return QStringLiteral("CAST(ROUND(%1 * 10000) AS BIGINT)").arg(column); }
-
-Money moneyFromUnits(const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        return Money();
-    if (v.typeId() == QMetaType::Double)
-        return Money::fromUnits(std::llround(v.toDouble()));
-    return Money::fromUnits(v.toString().section(QLatin1Char('.'), 0, 0).toLongLong());
 }
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
@@ -169,13 +157,13 @@ struct StoredHeader {
 
 std::optional<StoredHeader> storedHeader(const db::Db &db, const RecordFamily &f, qint64 id) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3, %4, %5%6 FROM %1 WHERE ID = ?")
-                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, unitsOf(f.amountColumn),
+                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, db::unitsOf(f.amountColumn),
                                    f.allocation ? QStringLiteral(", 计划编号") : QString()),
                           {id});
     if (!q.next())
         return std::nullopt;
     StoredHeader h{q.value(0).toString(), q.value(1).toString(), dates::dateFromDb(q.value(2)),
-                   moneyFromUnits(q.value(3)), f.allocation ? q.value(4).toString() : QString()};
+                   db::moneyFromUnits(q.value(3)), f.allocation ? q.value(4).toString() : QString()};
     return h;
 }
 
@@ -294,7 +282,7 @@ std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily 
                        " LEFT JOIN (SELECT d.经费代号 AS 科目, SUM(%2) AS 金额 FROM %3 d"
                        " INNER JOIN %4 h ON h.%5 = d.%5 WHERE h.%6 = ? GROUP BY d.经费代号) r ON r.科目 = p.经费代号"
                        " WHERE p.%6 = ? ORDER BY length(p.经费代号), p.经费代号")
-            .arg(f.planTable, unitsOf(QStringLiteral("d.") + f.shareColumn), f.detailTable, f.headerTable,
+            .arg(f.planTable, db::unitsOf(QStringLiteral("d.") + f.shareColumn), f.detailTable, f.headerTable,
                  f.numberColumn, f.fundCode),
         {fundCode, fundCode});
     std::vector<SubjectShare> subjects;
@@ -303,7 +291,7 @@ std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily 
         s.code = q.value(0).toString();
         s.name = q.value(1).toString();
         s.plan = Money::fromVariant(q.value(2));
-        s.before = moneyFromUnits(q.value(3));
+        s.before = db::moneyFromUnits(q.value(3));
         subjects.push_back(std::move(s));
     }
     return subjects;

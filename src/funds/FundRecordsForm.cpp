@@ -27,16 +27,6 @@ constexpr int kBudgetRowsTw = 900;  // the allocation panel's budget source rows
 const OleColorValue kOrange = RGB(255, 128, 0);
 const OleColorValue kEditorBack = RGB(253, 231, 179);
 
-void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold) {
-    QFont f = l->font();
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, OleColor(colour));
-    l->setPalette(p);
-}
-
 QLineEdit *lockedBox(QWidget *parent, int left, int top, int width, int height, bool right = false) {
     QLineEdit *t = kit::textBox(parent, left, top, width, height);
     t->setReadOnly(true);
@@ -85,7 +75,7 @@ int FundRecordsForm::listColumn(ListCol c) const {
 
 void FundRecordsForm::buildList() {
     Label1[0] = kit::label(this, texts_.caption, 120, 60, 6000, 360);
-    styleLabel(Label1[0], kOrange, 12, false);
+    kit::styleLabel(Label1[0], kOrange, 12, false);
     MSFlexGrid1 = new FlexGrid(this);
     placeTw(MSFlexGrid1, 30, 480, 15000, 6000);
     const QString fund = QStringLiteral("<") + texts_.listFundHeader;
@@ -121,7 +111,7 @@ void FundRecordsForm::buildPanel() {
     Picture2->resize(tw(kPanelWidthTw), tw(kPanelHeightTw + off));
 
     Label1[1] = kit::label(Picture2, texts_.panelTitle, 240, 120, 6000, 360);
-    styleLabel(Label1[1], kOrange, 12, false);
+    kit::styleLabel(Label1[1], kOrange, 12, false);
     Label1[2] = kit::label(Picture2, texts_.fundLabel, 240, 630, 1200, 270);
     Text3 = lockedBox(Picture2, 1440, 600, 4605, 300);
     Command7 = kit::button(Picture2, QStringLiteral("…"), 6045, 600, 300, 300);
@@ -141,13 +131,13 @@ void FundRecordsForm::buildPanel() {
     core::installDecimalKeyFilter(Text2);
     Label1[6] = kit::label(Picture2, QStringLiteral("到款金额大写："), 4200, 1530 + off, 1400, 270);
     Label1[7] = kit::label(Picture2, QStringLiteral("零元"), 5600, 1530 + off, 3500, 270);
-    styleLabel(Label1[7], vbRed, 9, true);
+    kit::styleLabel(Label1[7], vbRed, 9, true);
 
     auto *frame = new QFrame(Picture2);
     frame->setFrameShape(QFrame::Box);
     placeTw(frame, 120, 1920 + off, 9015, 780);
     Label1[9] = kit::label(Picture2, texts_.summaryHeading, 240, 1980 + off, 4000, 270);
-    styleLabel(Label1[9], vbBlue, 9, false);
+    kit::styleLabel(Label1[9], vbBlue, 9, false);
     for (int i = 0; i < 3; ++i) {
         Label1[10 + i] = kit::label(Picture2, texts_.summaryLabels[i], 240 + i * 2940, 2340 + off, 900, 270);
         Text6[i] = lockedBox(Picture2, 1140 + i * 2940, 2310 + off, 1800, 300, true);
@@ -183,7 +173,7 @@ void FundRecordsForm::buildPanel() {
 
 void FundRecordsForm::buildBudgetSource(int top) {
     Label1[14] = kit::label(Picture2, QString(), 240, top, 8000, 300);
-    styleLabel(Label1[14], vbWindowText, 9, true);
+    kit::styleLabel(Label1[14], vbWindowText, 9, true);
     Label1[15] = kit::label(Picture2, QStringLiteral("经费类别"), 240, top + 480, 1200, 270);
     Text8 = lockedBox(Picture2, 1440, top + 450, 2900, 300);
     Command10 = kit::button(Picture2, QStringLiteral("…"), 4340, top + 450, 300, 300);

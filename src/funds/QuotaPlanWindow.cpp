@@ -39,17 +39,6 @@ const QString kAllowanceFormat = QStringLiteral("<序  |<工号        |<姓名 
 const QString kStepFormat =
     QStringLiteral("序   |<部门                          |<岗位                          |<审批人          |");
 
-void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold) {
-    QFont f = l->font();
-    if (points > 0)
-        f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, OleColor(colour));
-    l->setPalette(p);
-}
-
 void centreHeaders(FlexGrid *g) {
     for (int c = 0; c < g->Cols(); ++c)
         g->setFixedAlignment(c, flexAlignCenterCenter);
@@ -79,7 +68,7 @@ frm额度计划信息::frm额度计划信息() {
 
 void frm额度计划信息::buildMainArea() {
     Label1[0] = kit::label(this, QStringLiteral("额度计划列表"), 120, 120, 2400, 390);
-    styleLabel(Label1[0], RGB(255, 128, 0), 15, true);
+    kit::styleLabel(Label1[0], RGB(255, 128, 0), 15, true);
     Label1[1] = kit::label(this, QString(), 3000, 210, 360, 225);
     Label1[1]->setAutoFillBackground(true);
     QPalette legend = Label1[1]->palette();
@@ -118,9 +107,9 @@ void frm额度计划信息::buildEditPanel() {
     Picture2->resize(tw(kPanelWidthTw), tw(kPanelHeightTw));
 
     Label1[3] = kit::label(Picture2, QStringLiteral("额度计划信息"), 300, 150, 2400, 390);
-    styleLabel(Label1[3], RGB(255, 128, 0), 14, true);
+    kit::styleLabel(Label1[3], RGB(255, 128, 0), 14, true);
     Label1[13] = kit::label(Picture2, kNewNumber, 6300, 210, 4500, 300);
-    styleLabel(Label1[13], vbBlue, 0, false);
+    kit::styleLabel(Label1[13], vbBlue, 0, false);
 
     Label1[4] = kit::label(Picture2, QStringLiteral("额度报销计划名称"), 300, 765, 1680, 300);
     Text4 = kit::textBox(Picture2, 1980, 720, 4020, 330);
@@ -129,7 +118,7 @@ void frm额度计划信息::buildEditPanel() {
     Command13 = kit::button(Picture2, QStringLiteral("…"), 10260, 720, 330, 330);
 
     Label1[5] = kit::label(Picture2, QString(), 300, 1215, 5700, 300);
-    styleLabel(Label1[5], vbBlack, 0, true);
+    kit::styleLabel(Label1[5], vbBlack, 0, true);
     Label1[16] = kit::label(Picture2, QStringLiteral("报销终止日期"), 6300, 1215, 1260, 300);
     Text6 = kit::textBox(Picture2, 7560, 1170, 2700, 330);
     Command14 = kit::button(Picture2, QStringLiteral("…"), 10260, 1170, 330, 330);
@@ -159,7 +148,7 @@ void frm额度计划信息::buildEditPanel() {
 
     Label1[11] = kit::label(Picture2, QStringLiteral("额度金额合计："), 300, 7815, 1500, 300);
     Label1[12] = kit::label(Picture2, QStringLiteral("0.00"), 1800, 7815, 3000, 300);
-    styleLabel(Label1[12], vbBlue, 0, true);
+    kit::styleLabel(Label1[12], vbBlue, 0, true);
     Command8 = kit::button(Picture2, QStringLiteral("确定"), 8190, 7740, 1215, 405);
     Command9 = kit::button(Picture2, QStringLiteral("取消"), 9540, 7740, 1215, 405);
 
@@ -182,7 +171,7 @@ void frm额度计划信息::buildAllowancePage() {
                           kit::label(Picture3, QStringLiteral("教职员工列表"), 3240, 30, 1800, 300),
                           kit::label(Picture3, QStringLiteral("额度设置"), 5580, 30, 1200, 300)};
     for (QLabel *l : captions)
-        styleLabel(l, vbBlack, 0, true);
+        kit::styleLabel(l, vbBlack, 0, true);
     TreeView2 = new TreeView(Picture3);
     placeTw(TreeView2, 60, 360, 3060, 3810);
     List2 = new ListBox(Picture3);

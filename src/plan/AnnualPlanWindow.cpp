@@ -1,3 +1,4 @@
+#include "core/FormKit.h"
 #include "plan/AnnualPlanWindow.h"
 
 
@@ -38,16 +39,6 @@ QLabel *label(QWidget *parent, const QString &text, int left, int top, int width
     return l;
 }
 
-void styleLabel(QLabel *l, OleColorValue colour, const QString &family, double points, bool bold) {
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, OleColor(colour));
-    l->setPalette(p);
-}
-
 QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
     auto *b = new QPushButton(caption, parent);
     placeTw(b, left, top, width, height);
@@ -76,9 +67,9 @@ frm预算计划::frm预算计划() {
     resize(tw(15360), tw(9000));
 
     Label1[2] = label(this, QStringLiteral("经费预算计划："), 120, 90, 2400, 390);
-    styleLabel(Label1[2], RGB(255, 128, 0), QStringLiteral("宋体"), 15.75, true);
+    kit::styleLabel(Label1[2], RGB(255, 128, 0), 15.75, true, QStringLiteral("宋体"));
     Label1[9] = label(this, QString(), 2550, 105, 9000, 360);
-    styleLabel(Label1[9], vbRed, QStringLiteral("微软雅黑"), 12, false);
+    kit::styleLabel(Label1[9], vbRed, 12, false, QStringLiteral("微软雅黑"));
 
     MS1 = new FlexGrid(this);
     placeTw(MS1, 30, 510, 15000, 6000);
@@ -139,7 +130,7 @@ void frm预算计划::buildEditPanel() {
     placeTw(Check2, 6300, 915, 1500, 300);
 
     Label1[10] = label(Picture3, QStringLiteral("大写："), 960, 1350, 7500, 360);
-    styleLabel(Label1[10], RGB(0, 0, 255), QStringLiteral("微软雅黑"), 10.5, false);
+    kit::styleLabel(Label1[10], RGB(0, 0, 255), 10.5, false, QStringLiteral("微软雅黑"));
 
     label(Picture3, QStringLiteral("备注"), 120, 1860, 840, 300);
     Text4 = new QPlainTextEdit(Picture3);
@@ -147,7 +138,7 @@ void frm预算计划::buildEditPanel() {
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     Label1[8] = label(Picture3, QString(), 240, 4560, 4000, 450);
-    styleLabel(Label1[8], RGB(255, 128, 0), QStringLiteral("微软雅黑"), 14.25, false);
+    kit::styleLabel(Label1[8], RGB(255, 128, 0), 14.25, false, QStringLiteral("微软雅黑"));
     Command11 = button(Picture3, QStringLiteral("确定"), 5700, 4620, 1215, 405);
     Command10 = button(Picture3, QStringLiteral("关闭"), 7080, 4620, 1215, 405);
 
@@ -166,7 +157,7 @@ void frm预算计划::buildQueryPanel() {
     Picture2->setBackColor(vbWindowBackground);
     Picture2->resize(tw(kQueryWidthTw), tw(kQueryHeightTw));
     Label1[1] = label(Picture2, QStringLiteral("预算计划查询"), 480, 180, 2700, 420);
-    styleLabel(Label1[1], RGB(255, 128, 0), QStringLiteral("宋体"), 15.75, true);
+    kit::styleLabel(Label1[1], RGB(255, 128, 0), 15.75, true, QStringLiteral("宋体"));
     label(Picture2, QStringLiteral("请输入年份"), 360, 930, 1200, 300);
     Text5 = new QLineEdit(Picture2);
     placeTw(Text5, 1560, 885, 1500, 330);
@@ -174,7 +165,7 @@ void frm预算计划::buildQueryPanel() {
     Text5->setMaxLength(4);
     core::installDigitKeyFilter(Text5);
     QLabel *hint = label(Picture2, QStringLiteral("年份格式 2014"), 1560, 1320, 1800, 300);
-    styleLabel(hint, vbBlue, font().family(), font().pointSizeF(), false);
+    kit::styleLabel(hint, vbBlue, font().pointSizeF(), false, font().family());
     Command14 = button(Picture2, QStringLiteral("确定"), 480, 2010, 1155, 405);
     Command15 = button(Picture2, QStringLiteral("关闭"), 1995, 2010, 1155, 405);
     Picture2->hide();

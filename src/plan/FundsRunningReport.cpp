@@ -1,6 +1,7 @@
 #include "plan/FundsRunningReport.h"
 
 #include "masterdata/CategoryColour.h"
+#include "platform/db/ExactSum.h"
 #include "plan/AnnualPlanData.h"
 
 #include <QDate>
@@ -10,23 +11,6 @@
 namespace plan {
 
 namespace {
-
-// An amount column as whole ten-thousandths, so that the database sums
-// integers: exact on both databases (SQLite keeps NUMERIC values as
-// floating point, whose sums drift).
-QString units(const QString &column) {
-    return QStringLiteral("CAST(ROUND(%1 * 10000) AS BIGINT)").arg(column);
-}
-
-// A sum of ten-thousandths read back: an integer, or the decimal text that
-// PostgreSQL gives for a sum of BIGINT; NULL (no rows) is zero.
-Money moneyFromUnits(const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        return Money();
-    if (v.typeId() == QMetaType::Double)
-        return Money::fromUnits(std::llround(v.toDouble()));
-    return Money::fromUnits(v.toString().section(QLatin1Char('.'), 0, 0).toLongLong());
-}
 
 // The forms that count: submitted, pending or approved, not returned by
 // the cashier. Voided forms were never submitted, so they are left out too.
@@ -52,7 +36,7 @@ QString reimbursedPerFund() {
                "SELECT 报销单表.经费类别 AS 编号, SUM(%1) AS 金额"
                " FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID"
                " WHERE 报销单表.报销单类别 = ? AND 报销单表.报销日期 < ?")
-               .arg(units(QStringLiteral("报销单明细.金额"))) +
+               .arg(db::unitsOf(QStringLiteral("报销单明细.金额"))) +
            kCounted + QStringLiteral(" GROUP BY 报销单表.经费类别");
 }
 
@@ -60,7 +44,7 @@ QString reimbursedPerFund() {
 QString receivedPerFund(const QString &table, const QString &key, const QString &dateColumn,
                         const QString &amountColumn) {
     return QStringLiteral("SELECT %2 AS 编号, SUM(%4) AS 金额 FROM %1 WHERE %3 < ? GROUP BY %2")
-        .arg(table, key, dateColumn, units(amountColumn));
+        .arg(table, key, dateColumn, db::unitsOf(amountColumn));
 }
 
 FundRow fundRow(const QSqlQuery &q, Money received) {
@@ -69,7 +53,7 @@ FundRow fundRow(const QSqlQuery &q, Money received) {
     r.name = q.value(1).toString();
     r.plan = Money::fromVariant(q.value(2));
     r.received = received;
-    r.used = moneyFromUnits(q.value(3));
+    r.used = db::moneyFromUnits(q.value(3));
     r.balance = r.received - r.used;
     return r;
 }
@@ -123,19 +107,19 @@ std::vector<SchoolFundsRow> FundsRunningReport::schoolFunds(const QString &planN
                                          " SUM(CASE WHEN %1 >= ? THEN %2 ELSE 0 END) AS 本月");
     const QString reimbursed =
         QStringLiteral("SELECT 报销单表.经费类别 AS 类别, 报销单明细.科目代号 AS 科目, ") +
-        split.arg(QStringLiteral("报销单表.报销日期"), units(QStringLiteral("报销单明细.金额"))) +
+        split.arg(QStringLiteral("报销单表.报销日期"), db::unitsOf(QStringLiteral("报销单明细.金额"))) +
         QStringLiteral(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID"
                        " WHERE 报销单表.报销单类别 = ? AND 报销单表.报销日期 >= ? AND 报销单表.报销日期 < ?") +
         kCounted + QStringLiteral(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号");
     const QString allocated =
         QStringLiteral("SELECT 经费类别 AS 类别, 经费编号 AS 科目, ") +
-        split.arg(QStringLiteral("划拨日期"), units(QStringLiteral("划拨金额"))) +
+        split.arg(QStringLiteral("划拨日期"), db::unitsOf(QStringLiteral("划拨金额"))) +
         QStringLiteral(" FROM KT课题划拨记录 WHERE 划拨日期 >= ? AND 划拨日期 < ? GROUP BY 经费类别, 经费编号");
     // A quota plan of the year counts in full in the month it was started,
     // also when that was before the year began.
     const QString quotas =
         QStringLiteral("SELECT 经费类别 AS 类别, 经费科目 AS 科目, ") +
-        split.arg(QStringLiteral("拨付日期"), units(QStringLiteral("额度计划"))) +
+        split.arg(QStringLiteral("拨付日期"), db::unitsOf(QStringLiteral("额度计划"))) +
         QStringLiteral(" FROM 额度计划 WHERE 年份 = ? AND 拨付日期 IS NOT NULL AND 拨付日期 < ?"
                        " GROUP BY 经费类别, 经费科目");
     const QString sql =
@@ -167,8 +151,8 @@ std::vector<SchoolFundsRow> FundsRunningReport::schoolFunds(const QString &planN
         r.subjectName = q.value(3).toString();
         r.backColour = masterdata::categories::colourFromDb(q.value(4));
         r.plan = Money::fromVariant(q.value(6)) + Money::fromVariant(q.value(5));
-        const Money usedBefore = moneyFromUnits(q.value(7)) + moneyFromUnits(q.value(8)) + moneyFromUnits(q.value(9));
-        r.usedInMonth = moneyFromUnits(q.value(10)) + moneyFromUnits(q.value(11)) + moneyFromUnits(q.value(12));
+        const Money usedBefore = db::moneyFromUnits(q.value(7)) + db::moneyFromUnits(q.value(8)) + db::moneyFromUnits(q.value(9));
+        r.usedInMonth = db::moneyFromUnits(q.value(10)) + db::moneyFromUnits(q.value(11)) + db::moneyFromUnits(q.value(12));
         r.balanceBefore = r.plan - usedBefore;
         r.balanceAfter = r.balanceBefore - r.usedInMonth;
         rows.push_back(std::move(r));
@@ -191,7 +175,7 @@ std::vector<FundRow> FundsRunningReport::specialFunds(int year, int month) const
     QSqlQuery q = db_.exec(sql, {QStringLiteral("专项经费"), m.next, m.next, m.next, m.start});
     std::vector<FundRow> rows;
     while (q.next())
-        rows.push_back(fundRow(q, moneyFromUnits(q.value(4))));
+        rows.push_back(fundRow(q, db::moneyFromUnits(q.value(4))));
     return rows;
 }
 
@@ -213,7 +197,7 @@ std::vector<FundRow> FundsRunningReport::researchProjects(int year, int month) c
     QSqlQuery q = db_.exec(sql, {QStringLiteral("课题经费"), m.next, m.next, m.next, m.next, m.start});
     std::vector<FundRow> rows;
     while (q.next())
-        rows.push_back(fundRow(q, moneyFromUnits(q.value(4)) + moneyFromUnits(q.value(5))));
+        rows.push_back(fundRow(q, db::moneyFromUnits(q.value(4)) + db::moneyFromUnits(q.value(5))));
     return rows;
 }
 
