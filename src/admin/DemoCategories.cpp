@@ -30,7 +30,7 @@ void fillCategories(const db::Db &db, QTextStream &out) {
                 {QString::fromUtf8(c.code), QString::fromUtf8(c.name), QString::fromUtf8(c.department),
                  QString::fromUtf8(c.post), c.forReimbursement, started,
                  db::orNull(c.ended),
-                 c.note ? QVariant(QString::fromUtf8(c.note)) : QVariant(QMetaType::fromType<QString>()), c.colour});
+                 db::orNull(QString::fromUtf8(c.note)), c.colour});
     out << "经费类别：" << std::size(categories) << " 个，其中 1 个已终止\n";
 }
 

@@ -60,7 +60,7 @@ void addAnnualPlan(const db::Db &db, int year, bool lastYear, const QDate &start
                                "用于报销, 是否结转, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {number, u(l.category), u(l.categoryName), u(l.item), u(l.itemName),
                  QVariant::fromValue(amountFor(l, lastYear)), l.forReimbursement ? 1 : 0, l.carryOver ? 1 : 0,
-                 l.remark ? QVariant(u(l.remark)) : QVariant(QMetaType(QMetaType::QString)), kOperator, stamp});
+                 db::orNull(u(l.remark)), kOperator, stamp});
     }
 }
 

@@ -23,6 +23,21 @@ QLabel *label(QWidget *parent, const QString &caption, int left, int top, int wi
     return l;
 }
 
+QLabel *label(QWidget *parent, const QString &caption, int left, int top) {
+    auto *l = new QLabel(caption, parent);
+    l->adjustSize();
+    l->move(tw(left), tw(top));
+    return l;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, const QFont &font, int left, int top) {
+    auto *l = new QLabel(caption, parent);
+    l->setFont(font);
+    l->adjustSize();
+    l->move(tw(left), tw(top));
+    return l;
+}
+
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
     auto *t = new QLineEdit(parent);
     placeTw(t, left, top, width, height);
@@ -92,16 +107,16 @@ void tellChangedMeanwhile(const QString &what) {
     dlg::MsgBox(QStringLiteral("%1已被其他用户修改或删除，数据将重新读取。").arg(what), dlg::vbInformation);
 }
 
-bool tellResult(const db::WriteResult &result, const QString &what) {
+bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon) {
     switch (result.kind) {
     case db::WriteResult::Kind::Done:
         return true;
     case db::WriteResult::Kind::ChangedMeanwhile:
     case db::WriteResult::Kind::Gone:
-        tellChangedMeanwhile(what);
+        tellChangedMeanwhile(result.reason.isEmpty() ? what : result.reason);
         return false;
     case db::WriteResult::Kind::Refused:
-        dlg::MsgBox(result.reason, dlg::vbExclamation);
+        dlg::MsgBox(result.reason, refusedIcon);
         return false;
     }
     return false;

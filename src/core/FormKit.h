@@ -1,12 +1,14 @@
 #pragma once
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/OleColor.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
 #include <QString>
 #include <optional>
 
 class FlexGrid;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +22,9 @@ namespace kit {
 // Controls created at their design position, in twips.
 QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height);
 QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height);
+// A label at its design position, sized to its text (in `font`).
+QLabel *label(QWidget *parent, const QString &caption, int left, int top);
+QLabel *label(QWidget *parent, const QString &caption, const QFont &font, int left, int top);
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height);
 
 // A label's fore colour and face as the layout gives them: `points` <= 0 keeps
@@ -51,10 +56,11 @@ void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColor
 void tellChangedMeanwhile(const QString &what);
 
 // Turns a write result into the user's message: Done shows nothing and gives
-// true; ChangedMeanwhile and Gone show the changed-meanwhile message for
-// `what`; Refused shows its reason. The caller reloads when it gets false on
-// a conflict (see isConflict).
-bool tellResult(const db::WriteResult &result, const QString &what);
+// true; ChangedMeanwhile and Gone show the changed-meanwhile message for the
+// record the result names (its reason, when the data code knew which one),
+// else for `what`; Refused shows its reason with `refusedIcon`. The caller
+// reloads when it gets false on a conflict (see isConflict).
+bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon = dlg::vbExclamation);
 inline bool isConflict(const db::WriteResult &r) {
     return r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Gone;
 }

@@ -1,6 +1,7 @@
 #include "core/MainWindow.h"
 
 #include "core/ErrorMessages.h"
+#include "core/FormKit.h"
 #include "core/LogonContext.h"
 #include "core/MenuPrivileges.h"
 #include "core/Program.h"
@@ -82,15 +83,6 @@ const MenuEntry kMenu[] = {
     {Kind::Menu, "关于", "关于"},  // also lists the open child windows
     {Kind::Item, "关于软件", "关于软件", "frmAbout"},
     {Kind::Item, "联系我们", "联系我们"},  // the supplier's address
-};
-
-// The busy pointer while a slow window loads; restored however the load ends.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
 };
 
 }  // namespace
@@ -184,7 +176,7 @@ void MDIForm1::openMenuWindow(const QString &windowName, bool hourglass) {
         dlg::MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
         return;
     }
-    std::optional<Hourglass> busy;
+    std::optional<kit::Hourglass> busy;  // while a slow window loads
     if (hourglass)
         busy.emplace();
     try {

@@ -57,7 +57,7 @@ void frm会计科目浏览::Form_Load() {
     CenterInMdi(this);
     try {
         const QString stoppedBy =
-            core::fillSubjectTree(TreeView1, core::readSubjects(core::EndedSubjects::Include),
+            core::fillSubjectTree(TreeView1, core::readSubjects(db::Db::shared(), core::EndedSubjects::Include),
                                   [](Node *n, const core::SubjectRow &r) { n->Tag = r.parentCode; });
         if (!stoppedBy.isEmpty())
             core::showDescription(stoppedBy);

@@ -14,13 +14,13 @@ QString subjectCodeFromKey(const QString &key) { return key.startsWith(QLatin1Ch
 
 QString subjectText(const QString &code, const QString &name) { return code + QLatin1Char(' ') + name; }
 
-std::vector<SubjectRow> readSubjects(EndedSubjects ended) {
+std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
     QString sql = QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期 FROM 财务科目");
     if (ended == EndedSubjects::Exclude)
         sql += QStringLiteral(" WHERE 终止日期 IS NULL");
     sql += QStringLiteral(" ORDER BY length(科目代号), 科目代号");
     std::vector<SubjectRow> out;
-    QSqlQuery q = db::Db::shared().exec(sql);
+    QSqlQuery q = db.exec(sql);
     while (q.next()) {
         SubjectRow r;
         r.code = q.value(0).toString();

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/Db.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -31,7 +33,7 @@ struct SubjectRow {
 enum class EndedSubjects { Include, Exclude };
 
 // The subjects, shorter codes first, then by code.
-std::vector<SubjectRow> readSubjects(EndedSubjects ended);
+std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended);
 
 // One subject placed in the tree.
 struct SubjectTreeEntry {

@@ -1,6 +1,7 @@
 #include "masterdata/FundCategoriesWindow.h"
 
 #include "core/ErrorMessages.h"
+#include "core/FormKit.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/Db.h"
 #include "platform/ui/controls/ControlEvents.h"
@@ -8,107 +9,6 @@
 #include "platform/util/Dates.h"
 
 #include <QMdiSubWindow>
-
-// ---------------------------------------------------------------- data
-
-namespace masterdata::categories {
-
-namespace {
-
-
-Category categoryFrom(const QSqlRecord &r) {
-    Category c;
-    c.id = r.value(0).toLongLong();
-    c.code = r.value(1).toString();
-    c.name = r.value(2).toString();
-    c.departmentCode = r.value(3).toString();
-    c.postCode = r.value(4).toString();
-    c.forReimbursement = r.value(5).toInt() != 0;
-    c.start = dates::dateFromDb(r.value(6));
-    c.end = dates::dateFromDb(r.value(7));
-    c.note = r.value(8).toString();
-    c.colour = colourFromDb(r.value(9));
-    c.departmentName = r.value(10).toString();
-    c.postName = r.value(11).toString();
-    return c;
-}
-
-
-// The values that an insert and an update write, in this order.
-QVariantList editableValues(const Category &c) {
-    return {c.name, c.forReimbursement ? 1 : 0, c.departmentCode, c.postCode, db::orNull(c.note),
-            colourToDb(c.colour), c.start};
-}
-
-}  // namespace
-
-std::vector<Category> listCurrent(const QDate &today) {
-    // "Not ended before this month": ended on the first of the month or later.
-    const QDate firstOfMonth(today.year(), today.month(), 1);
-    const auto rows = db::Db::shared().rows(
-        QStringLiteral("SELECT c.ID, c.经费类别编号, c.经费类别名称, c.经费审批部门, c.经费审批岗位, c.用于报销, "
-                       "c.开始日期, c.终止日期, c.说明, c.底色, d.职能部门名称, p.岗位名称 "
-                       "FROM 经费类别设置 c "
-                       "INNER JOIN 职能部门new d ON c.经费审批部门 = d.职能部门编号 "
-                       "INNER JOIN 岗位信息new p ON c.经费审批岗位 = p.岗位代号 "
-                       "WHERE c.终止日期 IS NULL OR c.终止日期 >= ? ORDER BY c.经费类别编号"),
-        {firstOfMonth});
-    std::vector<Category> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord &r : rows)
-        out.push_back(categoryFrom(r));
-    return out;
-}
-
-bool codeExists(const QString &code) {
-    return db::Db::shared()
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = ?"), {code})
-        .toInt() > 0;
-}
-
-bool postBelongsTo(const QString &postCode, const QString &departmentCode) {
-    return db::Db::shared()
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ?"),
-                {postCode, departmentCode})
-        .toInt() > 0;
-}
-
-bool isInUse(const QString &code) {
-    // Tables whose 经费类别 column names a category; a fixed list.
-    static const char *const kUsers[] = {"预算详细", "额度计划", "KT课题划拨记录", "报销单表"};
-    for (const char *table : kUsers) {
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 经费类别 = ?").arg(QString::fromUtf8(table));
-        if (db::Db::shared().scalar(sql, {code}).toInt() > 0)
-            return true;
-    }
-    return false;
-}
-
-qint64 insert(const Category &c) {
-    QVariantList values{c.code};
-    values += editableValues(c);
-    return db::Db::shared().insertReturningId(
-        QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 用于报销, 经费审批部门, 经费审批岗位, "
-                       "说明, 底色, 开始日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        values);
-}
-
-bool update(const Category &c) {
-    QVariantList values = editableValues(c);
-    values << c.id;
-    return db::Db::shared().execAffected(
-               QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "
-                              "经费审批岗位 = ?, 说明 = ?, 底色 = ?, 开始日期 = ? "
-                              "WHERE ID = ? AND 终止日期 IS NULL"),
-               values) == 1;
-}
-
-bool remove(qint64 id, const QString &code) {
-    return db::Db::shared().execAffected(
-               QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code}) == 1;
-}
-
-}  // namespace masterdata::categories
 
 // ---------------------------------------------------------------- window
 
@@ -128,8 +28,6 @@ constexpr OleColorValue kPalette[frm经费类别设置::kSwatches] = {
 QString today() { return dates::show(QDate::currentDate()); }
 
 QString codeOf(const QString &codeAndName) { return codeAndName.section(QLatin1Char(' '), 0, 0); }
-
-QString duplicateMessage(const QString &code) { return code + QStringLiteral(" 已经存在，请选择新的类别编号"); }
 
 void paintSwatch(QLabel *label, OleColorValue colour) {
     QPalette p = label->palette();
@@ -186,15 +84,10 @@ void frm经费类别设置::buildControls() {
 
     Picture1 = new PictureBox(this);
     Picture1->setBorderStyle(0);
-    auto button = [](QWidget *parent, const QString &caption, int left, int top, int width) {
-        auto *b = new QPushButton(caption, parent);
-        placeTw(b, left, top, width, 345);
-        return b;
-    };
-    Command2 = button(Picture1, QStringLiteral("确定"), 8400, 30, 1125);
-    Command3 = button(Picture1, QStringLiteral("删除"), 9570, 30, 1125);
-    Command4 = button(Picture1, QStringLiteral("终止"), 10740, 30, 1125);
-    Command5 = button(Picture1, QStringLiteral("退出"), 12360, 30, 1125);
+    Command2 = kit::button(Picture1, QStringLiteral("确定"), 8400, 30, 1125, 345);
+    Command3 = kit::button(Picture1, QStringLiteral("删除"), 9570, 30, 1125, 345);
+    Command4 = kit::button(Picture1, QStringLiteral("终止"), 10740, 30, 1125, 345);
+    Command5 = kit::button(Picture1, QStringLiteral("退出"), 12360, 30, 1125, 345);
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command4->setEnabled(false);
@@ -314,23 +207,12 @@ void frm经费类别设置::Form_Resize() {
         placeDropDownButton();
 }
 
-void frm经费类别设置::Form_QueryUnload(int &cancel, int unloadMode) {
-    (void)unloadMode;
-    for (int r = MSFlexGrid1->FixedRows(); r < MSFlexGrid1->Rows(); ++r) {
-        if (isChanged(r) && !isBlank(r)) {
-            if (MsgBox(QStringLiteral("经费类别有未保存的修改，退出后这些修改将丢失。确定退出吗？"),
-                       dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2) != dlg::vbYes)
-                cancel = 1;
-            return;
-        }
-    }
-}
-
 // ---------------------------------------------------------------- listing
 
 void frm经费类别设置::经费类别列表() {
-    const std::vector<cat::Category> categories = cat::listCurrent(QDate::currentDate());
+    const std::vector<cat::Category> categories = cat::listCurrent(db::Db::shared(), QDate::currentDate());
     hideEditors();
+    asRead_.clear();
     MSFlexGrid1->setRedraw(false);
     MSFlexGrid1->setRows(MSFlexGrid1->FixedRows());
     for (const cat::Category &c : categories) {
@@ -365,6 +247,7 @@ void frm经费类别设置::fillRow(int row, const cat::Category &c) {
     g->setTextMatrix(row, colEnd, dates::show(c.end));
     g->setTextMatrix(row, colId, QString::number(c.id));
     g->setRowData(row, 0);
+    asRead_.insert(c.id, c);
 }
 
 void frm经费类别设置::addInputRow() {
@@ -405,13 +288,6 @@ std::optional<OleColorValue> frm经费类别设置::rowColour(int row) const {
     MSFlexGrid1->setRow(r);
     MSFlexGrid1->setCol(c);
     return cat::colourFromDb(qint64(v));
-}
-
-bool frm经费类别设置::isBlank(int row) const {
-    for (int c : {colCode, colName, colReimburse, colDepartment, colPost, colNote})
-        if (!MSFlexGrid1->TextMatrix(row, c).isEmpty())
-            return false;
-    return !rowColour(row);
 }
 
 void frm经费类别设置::clickCell(int row, int col) {
@@ -535,7 +411,10 @@ void frm经费类别设置::Text1_KeyPress(int &keyAscii) {
         Text1->setFocus();
         break;
     case colName:
-        // On to the department; 用于报销 stays as it is.
+        // A new row is for reimbursement unless the user says otherwise; a
+        // saved row's flag is changed only by a click on it.
+        if (!isSaved(r))
+            setCell(r, colReimburse, kYes);
         clickCell(r, colDepartment);
         break;
     case colNote:
@@ -614,18 +493,6 @@ void frm经费类别设置::goToInputRow() { clickCell(MSFlexGrid1->Rows() - 1, 
 
 // ---------------------------------------------------------------- saving
 
-std::vector<int> frm经费类别设置::rowsToSave() const {
-    std::vector<int> rows;
-    for (int r = MSFlexGrid1->FixedRows(); r < MSFlexGrid1->Rows(); ++r)
-        if (isChanged(r) && !isBlank(r) && MSFlexGrid1->TextMatrix(r, colEnd).isEmpty())
-            rows.push_back(r);
-    // Nothing typed: the current row, which a blank input row refuses.
-    const int current = MSFlexGrid1->Row();
-    if (rows.empty() && current >= MSFlexGrid1->FixedRows() && MSFlexGrid1->TextMatrix(current, colEnd).isEmpty())
-        rows.push_back(current);
-    return rows;
-}
-
 void frm经费类别设置::refuse(int row, int col, const QString &message, int buttons) {
     MsgBox(message, buttons);
     clickCell(row, col);
@@ -633,22 +500,27 @@ void frm经费类别设置::refuse(int row, int col, const QString &message, int
 
 bool frm经费类别设置::checkRow(int row) {
     const FlexGrid *g = MSFlexGrid1;
-    const QString code = g->TextMatrix(row, colCode);
-    if (code.isEmpty()) {
-        refuse(row, colCode, QString(), dlg::vbOKOnly);
-        return false;
-    }
-    if (g->TextMatrix(row, colName).isEmpty()) {
-        refuse(row, colName, QString(), dlg::vbOKOnly);
-        return false;
+    // What is missing, in the order the row is typed; the user is taken back
+    // to the code, or to the name.
+    const struct {
+        int col;
+        const char *message;
+        int goTo;
+    } required[] = {
+        {colCode, "请输入经费类别编号。", colCode},
+        {colName, "请输入经费类别名称。", colName},
+        {colDepartment, "请选择初审部门。", colCode},
+        {colPost, "请选择初审岗位。", colCode},
+    };
+    for (const auto &r : required) {
+        if (codeOf(g->TextMatrix(row, r.col)).isEmpty()) {
+            refuse(row, r.goTo, QString::fromUtf8(r.message), dlg::vbOKOnly);
+            return false;
+        }
     }
     const QString department = codeOf(g->TextMatrix(row, colDepartment));
     const QString post = codeOf(g->TextMatrix(row, colPost));
-    if (department.isEmpty() || post.isEmpty()) {
-        refuse(row, colCode, QString(), dlg::vbOKOnly);
-        return false;
-    }
-    if (!cat::postBelongsTo(post, department)) {
+    if (!cat::postBelongsTo(db::Db::shared(), post, department)) {
         refuse(row, colPost,
                QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。")
                    .arg(g->TextMatrix(row, colPost), g->TextMatrix(row, colDepartment)),
@@ -661,10 +533,6 @@ bool frm经费类别设置::checkRow(int row) {
     } else if (!dates::parse(start)) {
         refuse(row, colStart, QStringLiteral("开始日期“%1”无效，请按“YYYY-MM-DD”输入。").arg(start),
                dlg::vbExclamation);
-        return false;
-    }
-    if (!isSaved(row) && cat::codeExists(code)) {  // ended categories keep their codes too
-        refuse(row, colCode, duplicateMessage(code), dlg::vbOKOnly);
         return false;
     }
     return true;
@@ -685,59 +553,73 @@ cat::Category frm经费类别设置::categoryOfRow(int row) const {
     return c;
 }
 
-bool frm经费类别设置::writeRows(const std::vector<int> &rows) {
-    std::vector<std::pair<int, qint64>> inserted;
-    int writing = -1, gone = -1;
+// Writes one row: an insert for a new row, an update over the row as read
+// for a saved one. False after the user has been told why not.
+bool frm经费类别设置::writeRow(int row) {
+    cat::Category c = categoryOfRow(row);
+    db::WriteResult result;
     try {
-        db::Transaction t;
-        for (int r : rows) {
-            writing = r;
-            const cat::Category c = categoryOfRow(r);
-            if (c.id == 0) {
-                inserted.emplace_back(r, cat::insert(c));
-            } else if (!cat::update(c)) {
-                gone = r;
-                break;
-            }
-        }
-        if (gone < 0)
-            t.commit();
+        result = c.id == 0 ? cat::insert(db::Db::shared(), c) : cat::update(db::Db::shared(), c, asRead_.value(c.id));
     } catch (const db::DbError &e) {
-        if (db::isUniqueViolation(e) && writing >= 0) {  // taken by another user meanwhile
-            refuse(writing, colCode, duplicateMessage(MSFlexGrid1->TextMatrix(writing, colCode)), dlg::vbOKOnly);
-            return false;
-        }
         core::showNumberedError(e);
         return false;
     }
-    if (gone >= 0) {
-        MsgBox(QStringLiteral("经费类别“%1”已被其他用户终止或删除，数据将重新读取。")
-                   .arg(MSFlexGrid1->TextMatrix(gone, colCode)),
-               dlg::vbExclamation);
-        经费类别列表();
+    if (result.kind == db::WriteResult::Kind::Refused) {  // the code is taken
+        refuse(row, colCode, result.reason, dlg::vbOKOnly);
         return false;
     }
-    for (const auto &[r, id] : inserted) {
-        MSFlexGrid1->setTextMatrix(r, colNo, QString::number(r));
-        MSFlexGrid1->setTextMatrix(r, colId, QString::number(id));
+    if (!kit::tellResult(result, QStringLiteral("经费类别“%1”").arg(c.code))) {
+        reloadRow(row);
+        return false;
     }
-    // The grid shows what was stored.
-    for (int r : rows) {
-        MSFlexGrid1->setTextMatrix(r, colReimburse, MSFlexGrid1->TextMatrix(r, colReimburse) == kYes ? kYes : kNo);
-        MSFlexGrid1->setTextMatrix(r, colStart, dates::show(*dates::parse(MSFlexGrid1->TextMatrix(r, colStart))));
-        MSFlexGrid1->setRowData(r, 0);
+    if (c.id == 0) {
+        c.id = result.value.toLongLong();
+        MSFlexGrid1->setTextMatrix(row, colNo, QString::number(row));
+        MSFlexGrid1->setTextMatrix(row, colId, QString::number(c.id));
     }
+    // The grid shows what was stored, and an update starts from it.
+    MSFlexGrid1->setTextMatrix(row, colReimburse, c.forReimbursement ? kYes : kNo);
+    MSFlexGrid1->setTextMatrix(row, colStart, dates::show(c.start));
+    MSFlexGrid1->setRowData(row, 0);
+    const cat::Category before = asRead_.value(c.id);
+    c.departmentName = MSFlexGrid1->TextMatrix(row, colDepartment).section(QLatin1Char(' '), 1);
+    c.postName = MSFlexGrid1->TextMatrix(row, colPost).section(QLatin1Char(' '), 1);
+    c.end = before.end;
+    asRead_.insert(c.id, c);
     return true;
 }
 
-void frm经费类别设置::Command2_Click() {
-    const std::vector<int> rows = rowsToSave();
-    for (int r : rows)
-        if (!checkRow(r))
-            return;
-    if (!rows.empty() && !writeRows(rows))
+// The row as another workstation left it: read again, or taken out of the
+// list when it has ended or gone.
+void frm经费类别设置::reloadRow(int row) {
+    const qint64 id = MSFlexGrid1->TextMatrix(row, colId).toLongLong();
+    std::optional<cat::Category> now;
+    try {
+        now = cat::readCurrent(db::Db::shared(), id, QDate::currentDate());
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
         return;
-    if (!rows.empty() && rows.back() == MSFlexGrid1->Rows() - 1)
+    }
+    asRead_.remove(id);
+    if (now) {
+        fillRow(row, *now);
+        clickCell(row, colName);
+        return;
+    }
+    MSFlexGrid1->RemoveItem(row);
+    renumberRows();
+    goToInputRow();
+}
+
+// 确定 saves the current row by itself; other rows keep what was typed in
+// them until they are saved in turn.
+void frm经费类别设置::Command2_Click() {
+    const int r = MSFlexGrid1->Row();
+    if (r < MSFlexGrid1->FixedRows() || !MSFlexGrid1->TextMatrix(r, colEnd).isEmpty())
+        return;
+    if (!checkRow(r) || !writeRow(r))
+        return;
+    if (r == MSFlexGrid1->Rows() - 1)
         addInputRow();
     goToInputRow();
 }
@@ -753,12 +635,14 @@ void frm经费类别设置::Command3_Click() {
     const QString label = code + QLatin1Char(' ') + MSFlexGrid1->TextMatrix(r, colName);
     if (MsgBox(QStringLiteral("确定要删除经费类别“%1”吗？").arg(label), dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
         return;
-    bool inUse = false, deleted = false;
+    const db::Db db = db::Db::shared();
+    bool inUse = false;
+    db::WriteResult deleted;
     try {
-        db::Transaction t;
-        inUse = cat::isInUse(code);
+        db::Transaction t(db);
+        inUse = cat::isInUse(db, code);
         if (!inUse) {
-            deleted = cat::remove(id, code);
+            deleted = cat::remove(db, id, code);
             t.commit();
         }
     } catch (const db::DbError &e) {
@@ -770,11 +654,11 @@ void frm经费类别设置::Command3_Click() {
                dlg::vbExclamation);
         return;
     }
-    if (!deleted) {
-        MsgBox(QStringLiteral("经费类别“%1”已被其他用户删除，数据将重新读取。").arg(label), dlg::vbExclamation);
+    if (!kit::tellResult(deleted, QStringLiteral("经费类别“%1”").arg(label))) {
         经费类别列表();
         return;
     }
+    asRead_.remove(id);
     MSFlexGrid1->RemoveItem(r);
     renumberRows();
     goToInputRow();

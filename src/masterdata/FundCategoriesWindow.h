@@ -1,6 +1,6 @@
 // frm经费类别设置: menu 经费类别设置.
 #pragma once
-#include "masterdata/CategoryColour.h"
+#include "masterdata/FundCategoryData.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/Line.h"
@@ -14,48 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QHash>
 #include <optional>
 #include <vector>
-
-// The fund categories (经费类别设置) as stored, and the statements that keep
-// them. Categories are written only by the window below.
-namespace masterdata::categories {
-
-// One category as the window lists and saves it.
-struct Category {
-    qint64 id = 0;  // 0 for a category not yet stored
-    QString code;   // 经费类别编号
-    QString name;   // 经费类别名称
-    bool forReimbursement = false;
-    QString departmentCode, departmentName;  // first-review department
-    QString postCode, postName;              // first-review post
-    QString note;                            // empty is stored as NULL
-    std::optional<OleColorValue> colour;
-    QDate start, end;
-};
-
-// The categories not ended before the month of `today`, by code. A category
-// whose first-review department or post no longer exists is not listed.
-std::vector<Category> listCurrent(const QDate &today);
-
-// Whether any category, ended or not, has this code.
-bool codeExists(const QString &code);
-// Whether the post belongs to the department.
-bool postBelongsTo(const QString &postCode, const QString &departmentCode);
-// Whether plans, allocations, quota plans or reimbursement forms name the
-// category's code.
-bool isInUse(const QString &code);
-
-// Inserts a category and gives its ID. Raises DbError (a unique violation
-// when the code is taken meanwhile).
-qint64 insert(const Category &c);
-// Writes a category back by ID, unless it has ended or gone meanwhile; the
-// code and the end date stay. False when no current row had that ID.
-bool update(const Category &c);
-// Deletes a category by ID and code; false when it is gone already.
-bool remove(qint64 id, const QString &code);
-
-}  // namespace masterdata::categories
 
 // The fund categories: one grid edited in place, with the department tree,
 // the post list of the row's department and a colour palette as drop-downs.
@@ -114,7 +75,6 @@ protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_Resize() override;
-    void Form_QueryUnload(int &cancel, int unloadMode) override;
 
 private:
     void buildControls();
@@ -131,7 +91,6 @@ private:
     void setCell(int row, int col, const QString &text);  // marks the row changed when the text differs
     void markChanged(int row) { MSFlexGrid1->setRowData(row, 1); }
     bool isSaved(int row) const { return !MSFlexGrid1->TextMatrix(row, colId).isEmpty(); }
-    bool isBlank(int row) const;
     void addInputRow();
     void goToInputRow();
     void scrollIntoView(int row);
@@ -142,12 +101,16 @@ private:
     void renumberRows();
 
     // Saving.
-    std::vector<int> rowsToSave() const;
     bool checkRow(int row);
     masterdata::categories::Category categoryOfRow(int row) const;
-    bool writeRows(const std::vector<int> &rows);
+    bool writeRow(int row);
+    void reloadRow(int row);
     void refuse(int row, int col, const QString &message, int buttons);
 
+    // The saved rows as they were read or last written, by ID: an update
+    // names this state, so that a row another workstation changed since is
+    // not overwritten.
+    QHash<qint64, masterdata::categories::Category> asRead_;
     OleColorValue preview_ = vbWindowBackground;
     bool shown_ = false;
 };

@@ -5,8 +5,6 @@
 namespace masterdata {
 namespace {
 
-QVariant remarkValue(const QString &remark) { return remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark); }
-
 // The columns that name a finance subject by its code, with what the user
 // is told about them. A fixed list: these names go into statement texts.
 struct Reference {
@@ -36,39 +34,39 @@ bool isValidSubjectCode(const QString &code) {
     return true;
 }
 
-bool subjectCodeTaken(const QString &code) {
-    return db::Db::shared().scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ?"), {code}).isValid();
+bool subjectCodeTaken(const db::Db &db, const QString &code) {
+    return db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ?"), {code}).isValid();
 }
 
-bool insertSubject(const QString &code, const QString &name, const QString &remark, const QString &operatorId) {
-    const db::Db db = db::Db::shared();
-    if (subjectCodeTaken(code))
-        return false;
+db::WriteResult insertSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark,
+                              const QString &operatorId) {
+    const db::WriteResult taken = db::WriteResult::refused(QStringLiteral("科目代号重复,请重新输入!"));
+    if (subjectCodeTaken(db, code))
+        return taken;
     try {
         db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 备注, CzyDH, updatedate) VALUES (?, ?, ?, ?, ") +
                     db.dialect().now() + QStringLiteral(")"),
-                {code, name, remarkValue(remark), operatorId});
+                {code, name, db::orNull(remark), operatorId});
     } catch (const db::DbError &e) {
-        if (db::isUniqueViolation(e))
-            return false;
+        if (db::isUniqueViolation(e) && db.transactionDepth() == 0)
+            return taken;
         throw;
     }
-    return true;
+    return db::WriteResult::done();
 }
 
-bool renameSubject(const QString &code, const QString &name, const QString &remark) {
-    return db::Db::shared().execAffected(
-               QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"),
-               {name, remarkValue(remark), code}) > 0;
+db::WriteResult renameSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark) {
+    return db::oneRowChanged(db.execAffected(
+        QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"),
+        {name, db::orNull(remark), code}));
 }
 
-bool endSubject(const QString &code, const QDate &day) {
-    return db::Db::shared().execAffected(
-               QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"), {day, code}) > 0;
+db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &day) {
+    return db::oneRowChanged(db.execAffected(
+        QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"), {day, code}));
 }
 
-QStringList subjectReferences(const QString &code) {
-    const db::Db db = db::Db::shared();
+QStringList subjectReferences(const db::Db &db, const QString &code) {
     QStringList found;
     for (const Reference &r : kReferences) {
         const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
@@ -80,16 +78,15 @@ QStringList subjectReferences(const QString &code) {
     return found;
 }
 
-DeleteOutcome deleteSubject(const QString &code) {
-    const db::Db db = db::Db::shared();
+db::WriteResult deleteSubject(const db::Db &db, const QString &code) {
     db::Transaction tx(db);
-    DeleteOutcome out;
-    out.references = subjectReferences(code);
-    if (!out.references.isEmpty())
-        return out;
-    out.deleted = db.execAffected(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code}) > 0;
+    const QStringList references = subjectReferences(db, code);
+    if (!references.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("该科目已被") + references.join(QStringLiteral("、")) +
+                                        QStringLiteral("使用,不能删除!\n\n请使用终止处理。"));
+    const bool deleted = db.execAffected(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code}) > 0;
     tx.commit();
-    return out;
+    return deleted ? db::WriteResult::done() : db::WriteResult::gone();
 }
 
 }  // namespace masterdata

@@ -22,26 +22,23 @@ SubjectMapping fromRecord(const QSqlRecord &r) {
 
 QString SubjectMapping::listText() const { return invoiceCode + QLatin1Char(' ') + invoiceName; }
 
-std::vector<SubjectMapping> readMappings() {
+std::vector<SubjectMapping> readMappings(const db::Db &db) {
     std::vector<SubjectMapping> out;
-    for (const QSqlRecord &r : db::Db::shared().rows(
+    for (const QSqlRecord &r : db.rows(
              QStringLiteral("SELECT ") + kColumns +
              QStringLiteral(" FROM 票据科目转换 ORDER BY length(发票科目代号), 发票科目代号, ID")))
         out.push_back(fromRecord(r));
     return out;
 }
 
-std::optional<SubjectMapping> readMapping(qint64 id) {
-    const auto rows = db::Db::shared().rows(QStringLiteral("SELECT ") + kColumns +
-                                                QStringLiteral(" FROM 票据科目转换 WHERE ID = ?"),
-                                            {id});
+std::optional<SubjectMapping> readMapping(const db::Db &db, qint64 id) {
+    const auto rows = db.rows(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM 票据科目转换 WHERE ID = ?"), {id});
     if (rows.empty())
         return std::nullopt;
     return fromRecord(rows.front());
 }
 
-qint64 insertMapping(const SubjectMapping &m, const QString &operatorId) {
-    const db::Db db = db::Db::shared();
+qint64 insertMapping(const db::Db &db, const SubjectMapping &m, const QString &operatorId) {
     return db.insertReturningId(
         QStringLiteral("INSERT INTO 票据科目转换 (发票科目代号, 发票科目名称, 会计科目代号, 会计科目名称, 备注, CzyDH, "
                        "updatedate) VALUES (?, ?, ?, ?, ?, ?, ") +
@@ -50,17 +47,18 @@ qint64 insertMapping(const SubjectMapping &m, const QString &operatorId) {
          operatorId});
 }
 
-bool updateMapping(const SubjectMapping &m, const QString &operatorId) {
-    const db::Db db = db::Db::shared();
-    return db.execAffected(QStringLiteral("UPDATE 票据科目转换 SET 发票科目代号 = ?, 发票科目名称 = ?, 会计科目代号 = ?, "
+db::WriteResult updateMapping(const db::Db &db, const SubjectMapping &m, const QString &operatorId) {
+    const int n = db.execAffected(QStringLiteral("UPDATE 票据科目转换 SET 发票科目代号 = ?, 发票科目名称 = ?, 会计科目代号 = ?, "
                                           "会计科目名称 = ?, 备注 = ?, CzyDH = ?, updatedate = ") +
                                db.dialect().now() + QStringLiteral(" WHERE ID = ?"),
                            {m.invoiceCode.trimmed(), m.invoiceName.trimmed(), m.subjectCode, m.subjectName,
-                            m.remark.trimmed(), operatorId, m.id}) > 0;
+                            m.remark.trimmed(), operatorId, m.id});
+    return n > 0 ? db::WriteResult::done() : db::WriteResult::gone();
 }
 
-bool deleteMapping(qint64 id) {
-    return db::Db::shared().execAffected(QStringLiteral("DELETE FROM 票据科目转换 WHERE ID = ?"), {id}) > 0;
+db::WriteResult deleteMapping(const db::Db &db, qint64 id) {
+    const int n = db.execAffected(QStringLiteral("DELETE FROM 票据科目转换 WHERE ID = ?"), {id});
+    return n > 0 ? db::WriteResult::done() : db::WriteResult::gone();
 }
 
 }  // namespace masterdata

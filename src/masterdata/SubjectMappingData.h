@@ -1,11 +1,14 @@
 #pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
 
 // The invoice-subject mapping 票据科目转换, kept by row ID: an invoice code
-// may occur in several rows. Every function runs on the shared connection
-// and throws db::DbError when the database refuses.
+// may occur in several rows. Every function throws db::DbError when the
+// database refuses.
 namespace masterdata {
 
 struct SubjectMapping {
@@ -20,15 +23,15 @@ struct SubjectMapping {
 };
 
 // Every mapping, shorter invoice codes first, then by code, then by ID.
-std::vector<SubjectMapping> readMappings();
-std::optional<SubjectMapping> readMapping(qint64 id);
+std::vector<SubjectMapping> readMappings(const db::Db &db);
+std::optional<SubjectMapping> readMapping(const db::Db &db, qint64 id);
 
 // Stores a new row (texts trimmed, the operator and the time stamped) and
 // returns its ID.
-qint64 insertMapping(const SubjectMapping &m, const QString &operatorId);
-// Writes every column of the row with m.id; false when it no longer exists.
-bool updateMapping(const SubjectMapping &m, const QString &operatorId);
-// False when the row no longer exists.
-bool deleteMapping(qint64 id);
+qint64 insertMapping(const db::Db &db, const SubjectMapping &m, const QString &operatorId);
+// Writes every column of the row with m.id; Gone when it no longer exists.
+db::WriteResult updateMapping(const db::Db &db, const SubjectMapping &m, const QString &operatorId);
+// Gone when the row no longer exists.
+db::WriteResult deleteMapping(const db::Db &db, qint64 id);
 
 }  // namespace masterdata

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
+#include "core/FormKit.h"
 #include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "core/SubjectPickerWindow.h"
@@ -19,24 +20,8 @@ namespace {
 const QString kAdd = QStringLiteral("新增");
 const QString kCancel = QStringLiteral("取消");
 
-QLabel *label(QWidget *parent, const QString &text, int left, int top) {
-    auto *l = new QLabel(text, parent);
-    l->move(tw(left), tw(top));
-    l->adjustSize();
-    return l;
-}
-
-QLineEdit *box(QWidget *parent, int top) {
-    auto *b = new QLineEdit(parent);
-    placeTw(b, 4080, top, 2500, 300);
-    return b;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, int left, int top) {
-    auto *b = new QPushButton(caption, parent);
-    placeTw(b, left, top, 1000, 330);
-    return b;
-}
+// The boxes on the right share their left edge and size.
+QLineEdit *box(QWidget *parent, int top) { return kit::textBox(parent, 4080, top, 2500, 300); }
 
 void info(const QString &text) { MsgBox(text, dlg::vbInformation); }
 
@@ -47,31 +32,31 @@ frm会计科目转换::frm会计科目转换() {
     core::UseFixedDialogFrame(this, 7110, 5625);
     StatusBar1 = core::addUserStatusBar(this);
 
-    Label3 = label(this, QStringLiteral("发票科目明细"), 90, 120);
+    Label3 = kit::label(this, QStringLiteral("发票科目明细"), 90, 120);
     List1 = new ListBox(this);
     // As tall as the window allows above the status bar.
     List1->setGeometry(tw(90), tw(360), tw(2595), std::min(tw(4740), StatusBar1->y() - tw(360) - tw(60)));
 
-    Label1 = label(this, QStringLiteral("发票科目代号"), 2850, 420);
+    Label1 = kit::label(this, QStringLiteral("发票科目代号"), 2850, 420);
     Text1 = box(this, 360);
-    Label2 = label(this, QStringLiteral("发票科目名称"), 2850, 810);
+    Label2 = kit::label(this, QStringLiteral("发票科目名称"), 2850, 810);
     Text2 = box(this, 750);
-    Label5 = label(this, QStringLiteral("会计科目"), 2850, 1200);
+    Label5 = kit::label(this, QStringLiteral("会计科目"), 2850, 1200);
     Text3 = box(this, 1140);
     Text3->setReadOnly(true);
     Command5 = new QPushButton(this);
     placeTw(Command5, 6660, 1140, 345, 300);
     Command5->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Command5->setToolTip(QStringLiteral("选择会计科目"));
-    Label4 = label(this, QStringLiteral("备    注"), 2850, 1590);
+    Label4 = kit::label(this, QStringLiteral("备    注"), 2850, 1590);
     Text4 = new QPlainTextEdit(this);
     placeTw(Text4, 4080, 1530, 2505, 2300);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Command1 = button(this, kAdd, 4530, 4410);
-    Command2 = button(this, QStringLiteral("确定"), 5580, 4410);
-    Command3 = button(this, QStringLiteral("删除"), 4530, 4770);
-    Command4 = button(this, QStringLiteral("退出"), 5580, 4770);
+    Command1 = kit::button(this, kAdd, 4530, 4410, 1000, 330);
+    Command2 = kit::button(this, QStringLiteral("确定"), 5580, 4410, 1000, 330);
+    Command3 = kit::button(this, QStringLiteral("删除"), 4530, 4770, 1000, 330);
+    Command4 = kit::button(this, QStringLiteral("退出"), 5580, 4770, 1000, 330);
 
     connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -104,7 +89,7 @@ void frm会计科目转换::setSubject(const core::Subject &s) {
 
 void frm会计科目转换::LoadMappings() {
     try {
-        const auto mappings = masterdata::readMappings();
+        const auto mappings = masterdata::readMappings(db::Db::shared());
         List1->Clear();
         for (const auto &m : mappings) {
             List1->AddItem(m.listText());
@@ -123,7 +108,7 @@ void frm会计科目转换::List1_Click() {
     if (i < 0)
         return;
     try {
-        if (const auto m = masterdata::readMapping(List1->ItemData(i))) {
+        if (const auto m = masterdata::readMapping(db::Db::shared(), List1->ItemData(i))) {
             Text1->setText(m->invoiceCode);
             Text2->setText(m->invoiceName);
             setSubject({m->subjectCode, m->subjectName});
@@ -193,7 +178,7 @@ void frm会计科目转换::Command2_Click() {
 
 void frm会计科目转换::saveNew() {
     masterdata::SubjectMapping m{0, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
-    masterdata::insertMapping(m, core::logon().LogonUserId);
+    masterdata::insertMapping(db::Db::shared(), m, core::logon().LogonUserId);
     LoadMappings();
     enterAddMode();  // ready for the next mapping
 }
@@ -201,8 +186,8 @@ void frm会计科目转换::saveNew() {
 void frm会计科目转换::saveChange() {
     const qint64 id = List1->ItemData(List1->ListIndex());
     masterdata::SubjectMapping m{id, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
-    if (!masterdata::updateMapping(m, core::logon().LogonUserId)) {
-        changedMeanwhile();
+    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), m, core::logon().LogonUserId), mappingName())) {
+        reloadAfterConflict();
         return;
     }
     LoadMappings();
@@ -219,8 +204,8 @@ void frm会计科目转换::Command3_Click() {
                dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
         return;
     try {
-        if (!masterdata::deleteMapping(List1->ItemData(i))) {
-            changedMeanwhile();
+        if (!kit::tellResult(masterdata::deleteMapping(db::Db::shared(), List1->ItemData(i)), mappingName())) {
+            reloadAfterConflict();
             return;
         }
     } catch (const db::DbError &e) {
@@ -236,8 +221,12 @@ void frm会计科目转换::Command3_Click() {
 
 void frm会计科目转换::Command4_Click() { Unload(); }
 
-void frm会计科目转换::changedMeanwhile() {
-    info(QStringLiteral("该记录已被其他用户修改或删除,列表将重新读取!"));
+QString frm会计科目转换::mappingName() const {
+    const int i = List1->ListIndex();
+    return QStringLiteral("发票科目“%1”").arg(i >= 0 ? List1->List(i) : Text1->text());
+}
+
+void frm会计科目转换::reloadAfterConflict() {
     LoadMappings();
     Command1->setText(kAdd);
 }

@@ -53,7 +53,9 @@ private:
     void enterAddMode();
     void saveNew();
     void saveChange();
-    void changedMeanwhile();
+    // The mapping chosen in the list, as messages name it.
+    QString mappingName() const;
+    void reloadAfterConflict();
     // The finance subject that Text3 shows.
     std::optional<core::Subject> subject_;
 };

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
+#include "core/FormKit.h"
 #include "core/LogonContext.h"
 #include "core/SubjectTree.h"
 #include "core/WindowHelpers.h"
@@ -22,26 +23,13 @@ constexpr OleColorValue kEndedColour = RGB(255, 0, 0);
 const QString kAdd = QStringLiteral("新增");
 const QString kCancelAdd = QStringLiteral("取消新增");
 
-QLabel *label(QWidget *parent, const QString &text, int left, int top) {
-    auto *l = new QLabel(text, parent);
-    l->move(tw(left), tw(top));
-    l->adjustSize();
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, int left, int top) {
-    auto *b = new QPushButton(caption, parent);
-    placeTw(b, left, top, 1425, 330);
-    return b;
-}
-
 }  // namespace
 
 frm会计科目设置::frm会计科目设置() {
     setCaption(QStringLiteral("经费科目设置"));
     core::UseFixedDialogFrame(this, 10140, 6990);
 
-    Label1[0] = label(this, QStringLiteral("经费科目列表"), 150, 150);
+    Label1[0] = kit::label(this, QStringLiteral("经费科目列表"), 150, 150);
     Label1[0]->setFont(QFont(QStringLiteral("宋体"), 12));
     Label1[0]->setStyleSheet(QStringLiteral("color: rgb(255,128,0);"));
     Label1[0]->adjustSize();
@@ -54,22 +42,22 @@ frm会计科目设置::frm会计科目设置() {
     TreeView1->setGeometry(tw(90), tw(450), tw(5715), StatusBar1->y() - tw(450) - tw(60));
     TreeView1->setImages({style()->standardIcon(QStyle::SP_FileIcon)});
 
-    Label1[1] = label(this, QStringLiteral("经费代号"), 6000, 420);
+    Label1[1] = kit::label(this, QStringLiteral("经费代号"), 6000, 420);
     Text1[0] = new QLineEdit(this);
     placeTw(Text1[0], 6870, 360, 3015, 300);
-    Label1[2] = label(this, QStringLiteral("经费名称"), 6000, 810);
+    Label1[2] = kit::label(this, QStringLiteral("经费名称"), 6000, 810);
     Text1[1] = new QLineEdit(this);
     placeTw(Text1[1], 6870, 750, 3015, 300);
-    Label1[4] = label(this, QStringLiteral("备注信息"), 6000, 1230);
+    Label1[4] = kit::label(this, QStringLiteral("备注信息"), 6000, 1230);
     Text1_2 = new QPlainTextEdit(this);
     placeTw(Text1_2, 6870, 1170, 3015, 1680);
 
-    comAdd = button(this, kAdd, 6870, 4410);
-    comSave = button(this, QStringLiteral("确定"), 8400, 4410);
-    comDel = button(this, QStringLiteral("删除科目"), 6870, 4890);
-    Command1 = button(this, QStringLiteral("终止科目"), 8400, 4890);
-    Command2 = button(this, QStringLiteral("刷新列表"), 6870, 5430);
-    comClose = button(this, QStringLiteral("退出"), 8400, 5430);
+    comAdd = kit::button(this, kAdd, 6870, 4410, 1425, 330);
+    comSave = kit::button(this, QStringLiteral("确定"), 8400, 4410, 1425, 330);
+    comDel = kit::button(this, QStringLiteral("删除科目"), 6870, 4890, 1425, 330);
+    Command1 = kit::button(this, QStringLiteral("终止科目"), 8400, 4890, 1425, 330);
+    Command2 = kit::button(this, QStringLiteral("刷新列表"), 6870, 5430, 1425, 330);
+    comClose = kit::button(this, QStringLiteral("退出"), 8400, 5430, 1425, 330);
     comSave->setEnabled(false);
     comDel->setEnabled(false);
     Command1->setEnabled(false);
@@ -123,7 +111,7 @@ void frm会计科目设置::LoadSubjects() {
     const auto which = Check1->Value() == vbChecked ? core::EndedSubjects::Include : core::EndedSubjects::Exclude;
     TreeView1->Nodes().Clear();
     try {
-        for (const core::SubjectRow &r : core::readSubjects(which)) {
+        for (const core::SubjectRow &r : core::readSubjects(db::Db::shared(), which)) {
             Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(r.code),
                                              core::subjectText(r.code, r.name), 1);
             if (!n)
@@ -224,10 +212,9 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         MsgBox(QStringLiteral("科目代号只能由数字、小数点和减号组成,请重新输入!"), dlg::vbInformation);
         return;
     }
-    if (!masterdata::insertSubject(code, name, remark, core::logon().LogonUserId)) {
-        MsgBox(QStringLiteral("科目代号重复,请重新输入!"), dlg::vbInformation);
+    if (!kit::tellResult(masterdata::insertSubject(db::Db::shared(), code, name, remark, core::logon().LogonUserId),
+                         subjectName(), dlg::vbInformation))
         return;
-    }
     Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(code), core::subjectText(code, name), 1);
     if (n) {
         n->Tag = remark;
@@ -241,8 +228,8 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
 }
 
 void frm会计科目设置::saveChange(const QString &code, const QString &name, const QString &remark) {
-    if (!masterdata::renameSubject(code, name, remark)) {
-        changedMeanwhile();
+    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), code, name, remark), subjectName())) {
+        Command2_Click();
         return;
     }
     if (Node *n = TreeView1->Nodes().Item(core::subjectKey(code))) {
@@ -256,21 +243,16 @@ void frm会计科目设置::comDel_Click() {
     if (MsgBox(QStringLiteral("确认要删除 ") + Text1[1]->text() + QStringLiteral(" 这个科目?\n\n(系统推荐使用终止处理)"),
                dlg::vbYesNo) != dlg::vbYes)
         return;
-    masterdata::DeleteOutcome outcome;
+    db::WriteResult deleted;
     try {
-        outcome = masterdata::deleteSubject(code);
+        deleted = masterdata::deleteSubject(db::Db::shared(), code);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;
     }
-    if (!outcome.references.isEmpty()) {
-        MsgBox(QStringLiteral("该科目已被") + outcome.references.join(QStringLiteral("、")) +
-                   QStringLiteral("使用,不能删除!\n\n请使用终止处理。"),
-               dlg::vbInformation);
-        return;
-    }
-    if (!outcome.deleted) {
-        changedMeanwhile();
+    if (!kit::tellResult(deleted, subjectName(), dlg::vbInformation)) {
+        if (kit::isConflict(deleted))
+            Command2_Click();
         return;
     }
     TreeView1->Nodes().Remove(core::subjectKey(code));
@@ -289,8 +271,8 @@ void frm会计科目设置::Command1_Click() {
     if (!today.isValid())
         return;
     try {
-        if (!masterdata::endSubject(code, today)) {
-            changedMeanwhile();
+        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), code, today), subjectName())) {
+            Command2_Click();
             return;
         }
     } catch (const db::DbError &e) {
@@ -303,9 +285,8 @@ void frm会计科目设置::Command1_Click() {
     MsgBox(QStringLiteral("终止成功!"), dlg::vbInformation);
 }
 
-void frm会计科目设置::changedMeanwhile() {
-    MsgBox(QStringLiteral("该科目已被其他用户终止、修改或删除,列表将重新读取!"), dlg::vbInformation);
-    Command2_Click();
+QString frm会计科目设置::subjectName() const {
+    return QStringLiteral("科目“%1”").arg(Text1[0]->text());
 }
 
 void frm会计科目设置::comClose_Click() { Unload(); }

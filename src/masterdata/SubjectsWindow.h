@@ -60,5 +60,6 @@ private:
     void disableSubjectButtons();
     // Another workstation ended, changed or deleted the subject: say so and
     // read the list anew.
-    void changedMeanwhile();
+    // The subject in the boxes, as messages name it.
+    QString subjectName() const;
 };

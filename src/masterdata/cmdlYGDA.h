@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
 #include <QByteArray>
 #include <QSqlRecord>
 #include <QString>
@@ -9,42 +12,46 @@
 // relations of one employee (the one named by ArchiveEmployeeId), the
 // employee's photo, the edit-list entries, and the employee table.
 //
-// Failures: the writing methods show the database's description in an
-// information box under the program's default title and return false (or no
-// ID); InsertBJLBXX and DeleteBJLBXX report only through their result. The
-// readers return no list on failure, an empty list when nothing matches.
+// The writing methods report through db::WriteResult and show nothing: Done
+// (with the new row's ID for an insert), Gone when the row to change does not
+// exist, Refused with the database's description when the database refused.
+// The caller shows it (kit::tellResult with the information icon), except for
+// InsertBJLBXX and DeleteBJLBXX, whose failures stay silent. The readers
+// return no list on failure, an empty list when nothing matches.
 class cmdlYGDA {
 public:
     using Rows = std::vector<QSqlRecord>;
 
+    explicit cmdlYGDA(const db::Db &db) : db_(db) {}
+
     // The 工号 of the employee whose history, education and relations the
-    // methods below add and delete. While it is blank they refuse (no ID,
-    // false) and touch nothing.
+    // methods below add and delete. While it is blank they refuse and touch
+    // nothing.
     QString ArchiveEmployeeId;
 
     // A work-history entry (工作经历new): 工作时间, 公司名称, 职位描述,
-    // 离职原因, 证明人. Returns the new row's ID.
-    std::optional<qint64> InsertGZJL(const QString &strTime, const QString &strName, const QString &strGZW,
+    // 离职原因, 证明人. Done with the new row's ID.
+    db::WriteResult InsertGZJL(const QString &strTime, const QString &strName, const QString &strGZW,
                                      const QString &strGLZ, const QString &strZMR);
     // Deletes the entry with this ID when it belongs to ArchiveEmployeeId;
-    // true when a row was deleted.
-    bool DeleteGZJL(qint64 id);
+    // Gone when there was no such entry.
+    db::WriteResult DeleteGZJL(qint64 id);
 
     // An education entry (教育经历new): 学习时间, 毕业学校, 专业, 学历.
-    std::optional<qint64> InsertJYJL(const QString &strTime, const QString &strShoocl, const QString &strYZY,
+    db::WriteResult InsertJYJL(const QString &strTime, const QString &strShoocl, const QString &strYZY,
                                      const QString &strYXL);
-    bool DeleteJYJL(qint64 id);
+    db::WriteResult DeleteJYJL(qint64 id);
 
     // A relation (社会关系new): 姓名, 关系, 职业, 联系电话, 工作单位, 家庭地址.
-    std::optional<qint64> InsertSHGX(const QString &strName, const QString &strGX, const QString &strZY,
+    db::WriteResult InsertSHGX(const QString &strName, const QString &strGX, const QString &strZY,
                                      const QString &strPhone, const QString &strWork, const QString &strAddress);
-    bool DeleteSHGX(qint64 id);
+    db::WriteResult DeleteSHGX(qint64 id);
 
-    // Edit-list entries (编辑列表信息). Update and delete return true when
-    // the row with that ID existed.
-    std::optional<qint64> InsertBJLBXX(const QString &strText, const QString &strIndexText);
-    bool UpdateBJLBXX(qint64 intID, const QString &strText, const QString &strIndexText);
-    bool DeleteBJLBXX(qint64 intID);
+    // Edit-list entries (编辑列表信息). Update and delete are Gone when no
+    // row has that ID.
+    db::WriteResult InsertBJLBXX(const QString &strText, const QString &strIndexText);
+    db::WriteResult UpdateBJLBXX(qint64 intID, const QString &strText, const QString &strIndexText);
+    db::WriteResult DeleteBJLBXX(qint64 intID);
 
     // Employees (员工档案) with ID, 工号, 姓名 and 离职日期; the password is
     // never handed out. intID <= 0: all of them, shorter numbers first, then
@@ -54,13 +61,15 @@ public:
     // Replaces the employee's photo (员工照片) in one transaction: afterwards
     // he has exactly this one, or, on failure, still the one he had. A blank
     // employee number is refused.
-    bool InsertYGZP(const QString &strGH, const QByteArray &rm);
-    bool DeleteYGZP(const QString &strGH);
+    db::WriteResult InsertYGZP(const QString &strGH, const QByteArray &rm);
+    db::WriteResult DeleteYGZP(const QString &strGH);
     // The photo rows (ID, 工号, 照片) of one employee, of all when strGH is
     // empty.
     std::optional<Rows> GetGYZPInfo(const QString &strGH);
 
 private:
-    std::optional<qint64> insertEntry(const QString &table, const QStringList &columns, const QVariantList &values);
-    bool deleteEntry(const QString &table, qint64 id);
+    db::WriteResult insertEntry(const QString &table, const QStringList &columns, const QVariantList &values);
+    db::WriteResult deleteEntry(const QString &table, qint64 id);
+
+    db::Db db_;
 };

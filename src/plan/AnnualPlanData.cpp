@@ -17,10 +17,6 @@ QDateTime serverNow(const db::Db &db) {
     return now;
 }
 
-QVariant remarkValue(const QString &remark) {
-    return remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark);
-}
-
 QString rowName(const AnnualPlanRow &r) {
     return QStringLiteral("经费类别“%1 %2”的经费科目“%3 %4”")
         .arg(r.categoryCode, r.categoryName, r.itemCode, r.itemName);
@@ -35,48 +31,67 @@ bool planStarted(const db::Db &db, const QString &number) {
                       {number}).isNull();
 }
 
-PlanChange whyNothingChanged(const db::Db &db, const QString &number) {
-    return planStarted(db, number) ? PlanChange::Started : PlanChange::Gone;
+// Why a change of the plan changed nothing: it started meanwhile, or it is gone.
+db::WriteResult whyNothingChanged(const db::Db &db, const QString &number) {
+    return planStarted(db, number) ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
 }
 
-void refuseRepeatedRows(const std::vector<AnnualPlanRow> &rows) {
+// A row that cannot be saved as it is held, or none.
+std::optional<db::WriteResult> refusedRows(const std::vector<AnnualPlanRow> &rows) {
     QSet<QString> seen;
     for (const AnnualPlanRow &r : rows) {
+        if (!r.amount)
+            return db::WriteResult::refused(rowName(r) + QStringLiteral("的预算额度“%1”无法读取，请修改该行后再保存。")
+                                                             .arg(r.amountText));
         const QString key = r.categoryCode + QChar(0) + r.itemCode;
         if (seen.contains(key))
-            throw PlanConflict(rowName(r) + QStringLiteral("在计划中出现了两次，请删除其中一行后再保存。"));
+            return db::WriteResult::refused(rowName(r) + QStringLiteral("在计划中出现了两次，请删除其中一行后再保存。"));
         seen.insert(key);
     }
+    return std::nullopt;
 }
 
-void updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
+// A stored amount; none when the value is text that is no amount.
+std::optional<Money> storedAmount(const QVariant &v) {
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString text = v.toString().trimmed();
+        bool isNumber = false;
+        text.toDouble(&isNumber);  // exponent forms from the driver
+        if (!text.isEmpty() && !Money::parse(text) && !isNumber)
+            return std::nullopt;
+    }
+    return Money::fromVariant(v);
+}
+
+bool updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
                const QDateTime &now) {
     const int n = db.execAffected(
         QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
                        "CzyDH = ?, UpdateDate = ? WHERE ID = ? AND 计划编号 = ?"),
-        {QVariant::fromValue(r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, remarkValue(r.remark),
+        {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark),
          userId, now, r.id, number});
-    if (n != 1)
-        throw PlanConflict(rowName(r) + QStringLiteral("已被其他用户删除，请重新加载计划后再修改。"));
+    return n == 1;
 }
 
-void insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
+// False when another workstation saved the same category and item meanwhile.
+bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
                const QDateTime &now) {
     const QVariant stored = db.scalar(
         QStringLiteral("SELECT ID FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
         {number, r.categoryCode, r.itemCode});
     if (!stored.isNull())
-        throw PlanConflict(rowName(r) + QStringLiteral("已由其他用户保存，请重新加载计划后再修改。"));
+        return false;
     db.exec(QStringLiteral("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, "
                            "用于报销, 是否结转, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {number, r.categoryCode, r.categoryName, r.itemCode, r.itemName, QVariant::fromValue(r.amount),
-             r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, remarkValue(r.remark), userId, now});
+            {number, r.categoryCode, r.categoryName, r.itemCode, r.itemName, QVariant::fromValue(*r.amount),
+             r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark), userId, now});
+    return true;
 }
 
 // One attempt of the save. `creatingHeader` tells the caller whether a
 // failure came from inserting the plan header.
-QString writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId,
-                  bool &creatingHeader) {
+db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId,
+                          bool &creatingHeader) {
     const QString number = annualPlanNumber(year);
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
@@ -87,13 +102,12 @@ QString writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &
         creatingHeader = false;
     }
     for (const AnnualPlanRow &r : rows) {
-        if (r.id != 0)
-            updateRow(db, number, r, userId, now);
-        else
-            insertRow(db, number, r, userId, now);
+        const bool written = r.id != 0 ? updateRow(db, number, r, userId, now) : insertRow(db, number, r, userId, now);
+        if (!written)
+            return db::WriteResult::changedMeanwhile(rowName(r));  // the guard rolls back
     }
     tx.commit();
-    return number;
+    return db::WriteResult::done(number);
 }
 
 }  // namespace
@@ -109,8 +123,7 @@ std::vector<FundCategory> loadFundCategories(const db::Db &db, int year) {
                           {y, y});
     std::vector<FundCategory> out;
     while (q.next()) {
-        out.push_back({q.value(0).toString(), q.value(1).toString(),
-                       masterdata::categories::colourFromDb(q.value(2))});
+        out.push_back({q.value(0).toString(), q.value(1).toString(), masterdata::categories::colourFromDb(q.value(2))});
     }
     return out;
 }
@@ -146,7 +159,9 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
         r.categoryName = q.value(2).toString();
         r.itemCode = q.value(3).toString();
         r.itemName = q.value(4).toString();
-        r.amount = Money::fromVariant(q.value(5));
+        r.amount = storedAmount(q.value(5));
+        if (!r.amount)
+            r.amountText = q.value(5).toString();
         r.forReimbursement = q.value(6).toInt() == 1;
         r.carryOver = q.value(7).toInt() == 1;
         r.remark = q.value(8).toString();
@@ -155,8 +170,10 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
     return out;
 }
 
-QString saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId) {
-    refuseRepeatedRows(rows);
+db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows,
+                               const QString &userId) {
+    if (const std::optional<db::WriteResult> refused = refusedRows(rows))
+        return *refused;
     bool creatingHeader = false;
     try {
         return writePlan(db, year, rows, userId, creatingHeader);
@@ -170,23 +187,23 @@ QString saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanR
     return writePlan(db, year, rows, userId, creatingHeader);
 }
 
-PlanChange startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId) {
+db::WriteResult startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId) {
     const QDateTime now = serverNow(db);
     const int n = db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? "
                                                  "WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
                                   {now.date(), userId, now, planNumber});
-    return n == 1 ? PlanChange::Done : whyNothingChanged(db, planNumber);
+    return n == 1 ? db::WriteResult::done() : whyNothingChanged(db, planNumber);
 }
 
-PlanChange deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId) {
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId) {
     const int n = db.execAffected(
         QStringLiteral("DELETE FROM 预算详细 WHERE ID = ? AND 计划编号 = ? AND EXISTS "
                        "(SELECT 1 FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL)"),
         {rowId, planNumber, planNumber});
-    return n == 1 ? PlanChange::Done : whyNothingChanged(db, planNumber);
+    return n == 1 ? db::WriteResult::done() : whyNothingChanged(db, planNumber);
 }
 
-PlanChange deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
+db::WriteResult deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
     db::Transaction tx(db);
     const int n = db.execAffected(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
                                   {planNumber});
@@ -194,8 +211,10 @@ PlanChange deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
         return whyNothingChanged(db, planNumber);  // the guard rolls back
     db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {planNumber});
     tx.commit();
-    return PlanChange::Done;
+    return db::WriteResult::done();
 }
+
+QString amountShown(const AnnualPlanRow &r) { return r.amount ? r.amount->toGrouped() : r.amountText; }
 
 std::pair<QString, QString> splitCodeAndName(const QString &text) {
     const QString t = text.trimmed();

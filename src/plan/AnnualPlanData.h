@@ -1,12 +1,12 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
 #include "platform/util/ColourValue.h"
 #include "platform/util/Money.h"
 
 #include <QDate>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -48,23 +48,14 @@ struct AnnualPlanRow {
     QString categoryName;
     QString itemCode;
     QString itemName;
-    Money amount;
+    // 年度预算总额; none when the stored value cannot be read as an amount
+    // (text another program wrote), which amountText then holds as stored.
+    // Such a row is shown as stored and never saved: it would become 0.
+    std::optional<Money> amount = Money();
+    QString amountText;
     bool forReimbursement = false;  // 用于报销
     bool carryOver = false;         // 是否结转
     QString remark;                 // empty is stored as NULL
-};
-
-// Another workstation changed what a write depended on (a row deleted, the
-// same category and item saved, the plan started or deleted). The message is
-// the one to show the user; nothing was written.
-class PlanConflict : public std::runtime_error {
-public:
-    explicit PlanConflict(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 // Categories that are valid in the year (begun by its end, not ended before
@@ -78,29 +69,32 @@ std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year);
 // The rows of a plan by category and item.
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber);
 
-// Writes the rows into the year's plan in one transaction and returns the
-// plan's number. The plan is created when it does not exist; when another
-// workstation created it meanwhile, that plan is used and the rows it holds
-// stay. Rows with an id are updated (they must still exist in the plan),
-// rows without one are inserted (their category and item must not be in the
-// plan yet). Every written row is stamped with the user and the server's time.
-// Throws PlanConflict or db::DbError; nothing is written then.
-QString saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId);
-
-enum class PlanChange {
-    Done,        // the change was made
-    Started,     // refused: the plan has started execution (perhaps meanwhile)
-    Gone,        // the plan (or row) no longer exists
-};
+// Writes the rows into the year's plan in one transaction; Done with the
+// plan's number as value. The plan is created when it does not exist; when
+// another workstation created it meanwhile, that plan is used and the rows
+// it holds stay. Rows with an id are updated (they must still exist in the
+// plan), rows without one are inserted (their category and item must not be
+// in the plan yet); otherwise ChangedMeanwhile, naming the row. Refused when
+// a row's amount cannot be read or a category and item come twice. Every
+// written row is stamped with the user and the server's time. Nothing is
+// written unless the result is Done; database failures throw db::DbError.
+db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows,
+                               const QString &userId);
 
 // Starts execution: stamps 审核完成日期 with the server's date, only while
-// the plan has not started.
-PlanChange startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId);
-// Deletes one saved row, only while its plan has not started.
-PlanChange deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId);
+// the plan has not started. ChangedMeanwhile when it has started meanwhile,
+// Gone when the plan no longer exists.
+db::WriteResult startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId);
+// Deletes one saved row, only while its plan has not started (results as
+// startAnnualPlan; Gone also when the row is gone).
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId);
 // Deletes the plan with its rows in one transaction, only while it has not
-// started.
-PlanChange deleteAnnualPlan(const db::Db &db, const QString &planNumber);
+// started (results as startAnnualPlan).
+db::WriteResult deleteAnnualPlan(const db::Db &db, const QString &planNumber);
+
+// The amount of a plan row as the grid shows it: grouped, or as stored when
+// it cannot be read.
+QString amountShown(const AnnualPlanRow &r);
 
 // "code name" as lists and the tree show them: the text before the first
 // blank and the rest. Either may come back empty.

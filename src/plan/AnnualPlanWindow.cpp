@@ -10,11 +10,12 @@
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
 #include "core/ExportWindow.h"
+#include "core/FormKit.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
-#include <QApplication>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <tuple>
 
 using namespace plan;
@@ -33,42 +34,15 @@ constexpr int kEditHeightTw = 5325;
 constexpr int kQueryWidthTw = 3645;
 constexpr int kQueryHeightTw = 2775;
 
-QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height) {
-    auto *l = new QLabel(text, parent);
-    placeTw(l, left, top, width, height);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
-    auto *b = new QPushButton(caption, parent);
-    placeTw(b, left, top, width, height);
-    return b;
-}
-
-// The hourglass while saving; normal again before any message.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore() {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-
-private:
-    bool on_ = true;
-};
-
 }  // namespace
 
 frm预算计划::frm预算计划() {
     setCaption(QStringLiteral("预算计划"));
     resize(tw(15360), tw(9000));
 
-    Label1[2] = label(this, QStringLiteral("经费预算计划："), 120, 90, 2400, 390);
+    Label1[2] = kit::label(this, QStringLiteral("经费预算计划："), 120, 90, 2400, 390);
     kit::styleLabel(Label1[2], RGB(255, 128, 0), 15.75, true, QStringLiteral("宋体"));
-    Label1[9] = label(this, QString(), 2550, 105, 9000, 360);
+    Label1[9] = kit::label(this, QString(), 2550, 105, 9000, 360);
     kit::styleLabel(Label1[9], vbRed, 12, false, QStringLiteral("微软雅黑"));
 
     MS1 = new FlexGrid(this);
@@ -94,7 +68,7 @@ void frm预算计划::buildButtonBar() {
     };
     int left = 120;
     for (const auto &b : buttons) {
-        b.b = button(Picture1, QString::fromUtf8(b.caption), left, 105, 1380, 405);
+        b.b = kit::button(Picture1, QString::fromUtf8(b.caption), left, 105, 1380, 405);
         left += 1500;
     }
     Command7->setEnabled(false);
@@ -108,20 +82,17 @@ void frm预算计划::buildEditPanel() {
     Picture3->setBorderStyle(1);
     Picture3->resize(tw(kEditWidthTw), tw(kEditHeightTw));
 
-    label(Picture3, QStringLiteral("经费类别"), 120, 195, 840, 300);
-    Text1 = new QLineEdit(Picture3);
-    placeTw(Text1, 960, 150, 3135, 330);
-    Command5 = button(Picture3, QStringLiteral("…"), 4095, 150, 360, 330);
-    label(Picture3, QStringLiteral("经费科目"), 4650, 195, 840, 300);
-    Text2 = new QLineEdit(Picture3);
-    placeTw(Text2, 5490, 150, 2610, 330);
-    Command6 = button(Picture3, QStringLiteral("…"), 8100, 150, 360, 330);
+    kit::label(Picture3, QStringLiteral("经费类别"), 120, 195, 840, 300);
+    Text1 = kit::textBox(Picture3, 960, 150, 3135, 330);
+    Command5 = kit::button(Picture3, QStringLiteral("…"), 4095, 150, 360, 330);
+    kit::label(Picture3, QStringLiteral("经费科目"), 4650, 195, 840, 300);
+    Text2 = kit::textBox(Picture3, 5490, 150, 2610, 330);
+    Command6 = kit::button(Picture3, QStringLiteral("…"), 8100, 150, 360, 330);
     Text1->setReadOnly(true);
     Text2->setReadOnly(true);
 
-    label(Picture3, QStringLiteral("预算额度"), 120, 945, 840, 300);
-    Text3 = new QLineEdit(Picture3);
-    placeTw(Text3, 960, 900, 3135, 330);
+    kit::label(Picture3, QStringLiteral("预算额度"), 120, 945, 840, 300);
+    Text3 = kit::textBox(Picture3, 960, 900, 3135, 330);
     Text3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     core::installDecimalKeyFilter(Text3);
     Check1 = new CheckBox(QStringLiteral("用于报销"), Picture3);
@@ -129,18 +100,18 @@ void frm预算计划::buildEditPanel() {
     Check2 = new CheckBox(QStringLiteral("年度结转"), Picture3);
     placeTw(Check2, 6300, 915, 1500, 300);
 
-    Label1[10] = label(Picture3, QStringLiteral("大写："), 960, 1350, 7500, 360);
+    Label1[10] = kit::label(Picture3, QStringLiteral("大写："), 960, 1350, 7500, 360);
     kit::styleLabel(Label1[10], RGB(0, 0, 255), 10.5, false, QStringLiteral("微软雅黑"));
 
-    label(Picture3, QStringLiteral("备注"), 120, 1860, 840, 300);
+    kit::label(Picture3, QStringLiteral("备注"), 120, 1860, 840, 300);
     Text4 = new QPlainTextEdit(Picture3);
     placeTw(Text4, 960, 1830, 7500, 2400);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Label1[8] = label(Picture3, QString(), 240, 4560, 4000, 450);
+    Label1[8] = kit::label(Picture3, QString(), 240, 4560, 4000, 450);
     kit::styleLabel(Label1[8], RGB(255, 128, 0), 14.25, false, QStringLiteral("微软雅黑"));
-    Command11 = button(Picture3, QStringLiteral("确定"), 5700, 4620, 1215, 405);
-    Command10 = button(Picture3, QStringLiteral("关闭"), 7080, 4620, 1215, 405);
+    Command11 = kit::button(Picture3, QStringLiteral("确定"), 5700, 4620, 1215, 405);
+    Command10 = kit::button(Picture3, QStringLiteral("关闭"), 7080, 4620, 1215, 405);
 
     TreeView1 = new TreeView(Picture3);
     placeTw(TreeView1, 90, 510, 4185, 4740);
@@ -156,18 +127,15 @@ void frm预算计划::buildQueryPanel() {
     Picture2->setBorderStyle(1);
     Picture2->setBackColor(vbWindowBackground);
     Picture2->resize(tw(kQueryWidthTw), tw(kQueryHeightTw));
-    Label1[1] = label(Picture2, QStringLiteral("预算计划查询"), 480, 180, 2700, 420);
+    Label1[1] = kit::label(Picture2, QStringLiteral("预算计划查询"), 480, 180, 2700, 420);
     kit::styleLabel(Label1[1], RGB(255, 128, 0), 15.75, true, QStringLiteral("宋体"));
-    label(Picture2, QStringLiteral("请输入年份"), 360, 930, 1200, 300);
-    Text5 = new QLineEdit(Picture2);
-    placeTw(Text5, 1560, 885, 1500, 330);
+    kit::label(Picture2, QStringLiteral("请输入年份"), 360, 930, 1200, 300);
+    Text5 = kit::yearBox(Picture2, yearShown_, 1560, 885, 1500, 330);
     Text5->setAlignment(Qt::AlignCenter);
-    Text5->setMaxLength(4);
-    core::installDigitKeyFilter(Text5);
-    QLabel *hint = label(Picture2, QStringLiteral("年份格式 2014"), 1560, 1320, 1800, 300);
+    QLabel *hint = kit::label(Picture2, QStringLiteral("年份格式 2014"), 1560, 1320, 1800, 300);
     kit::styleLabel(hint, vbBlue, font().pointSizeF(), false, font().family());
-    Command14 = button(Picture2, QStringLiteral("确定"), 480, 2010, 1155, 405);
-    Command15 = button(Picture2, QStringLiteral("关闭"), 1995, 2010, 1155, 405);
+    Command14 = kit::button(Picture2, QStringLiteral("确定"), 480, 2010, 1155, 405);
+    Command15 = kit::button(Picture2, QStringLiteral("关闭"), 1995, 2010, 1155, 405);
     Picture2->hide();
 }
 
@@ -324,14 +292,23 @@ void frm预算计划::showPlanRows(const std::vector<AnnualPlanRow> &rows) {
 }
 
 void frm预算计划::appendRow(const AnnualPlanRow &r) {
+    rows_.push_back(r);
     MS1->AddItem(QString());
     const int row = MS1->Rows() - 1;
+    paintTexts(row);
+    const OleColorValue colour = categoryColour(r.categoryCode);
+    if (colour != MS1->BackColor())
+        kit::paintRow(MS1, row, colCategory, colour, MS1->ForeColor());
+}
+
+void frm预算计划::paintTexts(int row) {
+    const AnnualPlanRow &r = rowAt(row);
     const QString texts[colCount] = {
         QString::number(row),
         r.categoryCode + QLatin1Char(' ') + r.categoryName,
         r.itemCode,
         r.itemName,
-        r.amount.toGrouped(),
+        amountShown(r),
         r.forReimbursement ? kYes : QString(),
         r.carryOver ? kYes : QString(),
         r.remark,
@@ -339,35 +316,12 @@ void frm预算计划::appendRow(const AnnualPlanRow &r) {
     };
     for (int c = 0; c < colCount; ++c)
         MS1->setTextMatrix(row, c, texts[c]);
-    const OleColorValue colour = categoryColour(r.categoryCode);
-    if (colour != MS1->BackColor())
-        paintRow(row, colCategory, colour, MS1->ForeColor());
-}
-
-std::vector<AnnualPlanRow> frm预算计划::gridRows() const {
-    std::vector<AnnualPlanRow> rows;
-    for (int r = 1; r < MS1->Rows(); ++r) {
-        AnnualPlanRow row;
-        row.id = MS1->TextMatrix(r, colId).toLongLong();
-        std::tie(row.categoryCode, row.categoryName) = splitCodeAndName(MS1->TextMatrix(r, colCategory));
-        row.itemCode = MS1->TextMatrix(r, colItemCode);
-        row.itemName = MS1->TextMatrix(r, colItemName);
-        row.amount = Money::parse(MS1->TextMatrix(r, colAmount)).value_or(Money());
-        row.forReimbursement = MS1->TextMatrix(r, colReimburse) == kYes;
-        row.carryOver = MS1->TextMatrix(r, colCarryOver) == kYes;
-        row.remark = MS1->TextMatrix(r, colRemark);
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 bool frm预算计划::gridHasRow(const QString &categoryCode, const QString &itemCode) const {
-    for (int r = 1; r < MS1->Rows(); ++r) {
-        if (splitCodeAndName(MS1->TextMatrix(r, colCategory)).first == categoryCode &&
-            MS1->TextMatrix(r, colItemCode) == itemCode)
-            return true;
-    }
-    return false;
+    return std::any_of(rows_.begin(), rows_.end(), [&](const AnnualPlanRow &r) {
+        return r.categoryCode == categoryCode && r.itemCode == itemCode;
+    });
 }
 
 // The colour of the category's tree node, or the grid's own background.
@@ -376,22 +330,9 @@ OleColorValue frm预算计划::categoryColour(const QString &categoryCode) const
     return n ? n->BackColor() : MS1->BackColor();
 }
 
-void frm预算计划::paintRow(int row, int fromCol, OleColorValue back, OleColorValue fore) {
-    const int r = MS1->Row(), c = MS1->Col();
-    MS1->setRow(row);
-    MS1->setCol(fromCol);
-    MS1->setRowSel(row);
-    MS1->setColSel(colCount - 1);
-    MS1->setFillStyle(flexFillRepeat);
-    MS1->setCellBackColor(back);
-    MS1->setCellForeColor(fore);
-    MS1->setFillStyle(flexFillSingle);
-    MS1->setRow(r);
-    MS1->setCol(c);
-}
-
 void frm预算计划::emptyGrid() {
     MS1->setRows(1);
+    rows_.clear();
     highlighted_ = 0;
 }
 
@@ -426,15 +367,14 @@ void frm预算计划::selectRow() {
     MS1->setRedraw(false);
     unhighlight();
     highlighted_ = MS1->Row();
-    paintRow(highlighted_, colItemCode, MS1->BackColorSel(), MS1->ForeColorSel());
+    kit::paintRow(MS1, highlighted_, colItemCode, MS1->BackColorSel(), MS1->ForeColorSel());
     MS1->setRedraw(true);
 }
 
 void frm预算计划::unhighlight() {
     if (highlighted_ < 1 || highlighted_ >= MS1->Rows())
         return;
-    const QString code = splitCodeAndName(MS1->TextMatrix(highlighted_, colCategory)).first;
-    paintRow(highlighted_, colItemCode, categoryColour(code), MS1->ForeColor());
+    kit::paintRow(MS1, highlighted_, colItemCode, categoryColour(rowAt(highlighted_).categoryCode), MS1->ForeColor());
 }
 
 // ------------------------------------------------------------ edit panel
@@ -459,13 +399,14 @@ void frm预算计划::Command7_Click() {
     if (row < 1 || row >= MS1->Rows())
         return;
     adding_ = false;
+    const AnnualPlanRow &r = rowAt(row);
     Label1[8]->setText(QStringLiteral("状态：修改"));
-    Text1->setText(MS1->TextMatrix(row, colCategory));
-    Text2->setText(MS1->TextMatrix(row, colItemCode) + QLatin1Char(' ') + MS1->TextMatrix(row, colItemName));
-    Text3->setText(Money::parse(MS1->TextMatrix(row, colAmount)).value_or(Money()).toPlain());
-    Check1->setValue(MS1->TextMatrix(row, colReimburse) == kYes ? vbChecked : vbUnchecked);
-    Check2->setValue(MS1->TextMatrix(row, colCarryOver) == kYes ? vbChecked : vbUnchecked);
-    Text4->setPlainText(MS1->TextMatrix(row, colRemark));
+    Text1->setText(r.categoryCode + QLatin1Char(' ') + r.categoryName);
+    Text2->setText(r.itemCode + QLatin1Char(' ') + r.itemName);
+    Text3->setText(r.amount ? r.amount->toPlain() : r.amountText);
+    Check1->setValue(r.forReimbursement ? vbChecked : vbUnchecked);
+    Check2->setValue(r.carryOver ? vbChecked : vbUnchecked);
+    Text4->setPlainText(r.remark);
     // A row keeps its category and item; only amount, flags and remark change.
     Text1->setReadOnly(true);
     Text2->setReadOnly(true);
@@ -538,10 +479,13 @@ void frm预算计划::新项目(Money amount) {
 void frm预算计划::修改项目(Money amount) {
     const int row = MS1->Row();
     if (row >= 1 && row < MS1->Rows()) {
-        MS1->setTextMatrix(row, colAmount, amount.toGrouped());
-        MS1->setTextMatrix(row, colReimburse, Check1->Value() == vbChecked ? kYes : QString());
-        MS1->setTextMatrix(row, colCarryOver, Check2->Value() == vbChecked ? kYes : QString());
-        MS1->setTextMatrix(row, colRemark, Text4->toPlainText());
+        AnnualPlanRow &r = rowAt(row);
+        r.amount = amount;
+        r.amountText.clear();
+        r.forReimbursement = Check1->Value() == vbChecked;
+        r.carryOver = Check2->Value() == vbChecked;
+        r.remark = Text4->toPlainText();
+        paintTexts(row);
     }
     Picture3->hide();
 }
@@ -552,7 +496,7 @@ void frm预算计划::Command8_Click() {
     const int row = MS1->Row();
     if (row < 1 || row >= MS1->Rows())
         return;
-    const qint64 id = MS1->TextMatrix(row, colId).toLongLong();
+    const qint64 id = rowAt(row).id;
     if (id != 0) {
         // Already deleted elsewhere is as good as done: the row is no longer stored.
         if (!changeStoredPlan([&] { return deleteAnnualPlanRow(db::Db::shared(), planNumber_, id); }, true))
@@ -561,6 +505,7 @@ void frm预算计划::Command8_Click() {
     if (MS1->Rows() < 3) {
         emptyGrid();
     } else {
+        rows_.erase(rows_.begin() + (row - 1));
         MS1->RemoveItem(row);
         renumberFrom(row);
     }
@@ -569,17 +514,22 @@ void frm预算计划::Command8_Click() {
     Command8->setEnabled(false);
 }
 
+// Saves the rows the window holds, as they are held.
 void frm预算计划::Command1_Click() {
-    WaitCursor wait;
+    kit::Hourglass wait;
+    db::WriteResult result;
     try {
-        saveAnnualPlan(db::Db::shared(), yearShown_, gridRows(), core::logon().LogonUserId);
-    } catch (const PlanConflict &c) {
-        wait.restore();
-        dlg::MsgBox(c.message(), dlg::vbInformation, kSystemTitle);
-        return;
+        result = saveAnnualPlan(db::Db::shared(), yearShown_, rows_, core::logon().LogonUserId);
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
+        return;
+    }
+    if (!result) {
+        wait.restore();
+        kit::tellResult(result, QStringLiteral("计划") + annualPlanNumber(yearShown_), dlg::vbInformation);
+        if (kit::isConflict(result))
+            加载计划(yearShown_);
         return;
     }
     加载计划(yearShown_);
@@ -623,26 +573,19 @@ void frm预算计划::Command16_Click() {
     planNumber_.clear();
 }
 
-bool frm预算计划::changeStoredPlan(const std::function<PlanChange()> &change, bool goneIsDone) {
-    PlanChange result;
+bool frm预算计划::changeStoredPlan(const std::function<db::WriteResult()> &change, bool goneIsDone) {
+    db::WriteResult result;
     try {
         result = change();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return false;
     }
-    if (result == PlanChange::Done || (goneIsDone && result == PlanChange::Gone))
+    if (result || (goneIsDone && result.kind == db::WriteResult::Kind::Gone))
         return true;
-    tellChangedMeanwhile(result);
+    kit::tellResult(result, QStringLiteral("计划") + planNumber_, dlg::vbInformation);
     加载计划(yearShown_);
     return false;
-}
-
-void frm预算计划::tellChangedMeanwhile(PlanChange why) {
-    const QString text = why == PlanChange::Started
-                             ? QStringLiteral("计划%1已由其他用户开始执行，窗口已重新加载。")
-                             : QStringLiteral("计划%1已被其他用户删除，窗口已重新加载。");
-    dlg::MsgBox(text.arg(planNumber_), dlg::vbInformation, kSystemTitle);
 }
 
 // ----------------------------------------------------------- query, export
@@ -660,12 +603,12 @@ void frm预算计划::Command13_Click() {
 }
 
 void frm预算计划::Command14_Click() {
-    const std::optional<qint64> year = core::ParseWholeNumber(Text5->text());
-    if (!year || *year < 1000 || *year > 9999) {
+    const std::optional<int> year = kit::yearIn(Text5);
+    if (!year || *year < 1000) {
         dlg::MsgBox(QStringLiteral("请输入四位数字的年份，例如 2014。"), dlg::vbInformation, kSystemTitle);
         return;
     }
-    yearShown_ = int(*year);
+    yearShown_ = *year;
     加载计划(yearShown_);
     Picture2->hide();
 }

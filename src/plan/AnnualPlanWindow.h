@@ -61,6 +61,7 @@ public:
     QPushButton *Command15;   // 关闭
 
     // Window state, readable by tests.
+    const std::vector<plan::AnnualPlanRow> &rows() const { return rows_; }
     int yearShown() const { return yearShown_; }
     int currentYear() const { return currentYear_; }
     QString planNumber() const { return planNumber_; }
@@ -109,10 +110,11 @@ private:
 
     void showPlanRows(const std::vector<plan::AnnualPlanRow> &rows);
     void appendRow(const plan::AnnualPlanRow &r);
-    std::vector<plan::AnnualPlanRow> gridRows() const;
+    // Writes a held row's texts into its grid row.
+    void paintTexts(int row);
+    plan::AnnualPlanRow &rowAt(int gridRow) { return rows_[size_t(gridRow - 1)]; }
     bool gridHasRow(const QString &categoryCode, const QString &itemCode) const;
     OleColorValue categoryColour(const QString &categoryCode) const;
-    void paintRow(int row, int fromCol, OleColorValue back, OleColorValue fore);
     void unhighlight();
     void selectRow();
     void emptyGrid();
@@ -121,9 +123,12 @@ private:
     // Runs a change of the stored plan. False, after the user has been told
     // and the plan reloaded, when it failed or another workstation got there
     // first; a row or plan already gone counts as done when goneIsDone.
-    bool changeStoredPlan(const std::function<plan::PlanChange()> &change, bool goneIsDone);
-    void tellChangedMeanwhile(plan::PlanChange why);
+    bool changeStoredPlan(const std::function<db::WriteResult()> &change, bool goneIsDone);
 
+    // The rows the grid shows, grid row r holding rows_[r - 1]: the grid is
+    // painted from them and the save writes them; cell texts are never read
+    // back.
+    std::vector<plan::AnnualPlanRow> rows_;
     int currentYear_ = 0;
     int yearShown_ = 0;
     QString planNumber_;

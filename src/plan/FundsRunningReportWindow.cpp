@@ -3,10 +3,10 @@
 #include "core/FormKit.h"
 
 #include "core/ErrorMessages.h"
+#include "core/FormKit.h"
 #include "core/KeyFilters.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QMdiSubWindow>
 
@@ -68,15 +68,6 @@ FlexGrid *grid(QWidget *parent, const QStringList &headings, const std::vector<i
     return g;
 }
 
-// A label sized to its text.
-QLabel *label(QWidget *parent, const QString &text, const QFont &font, int left, int top) {
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    l->adjustSize();
-    l->move(tw(left), tw(top));
-    return l;
-}
-
 // A section title on its light blue band, clipped to the band.
 QLabel *sectionTitle(QWidget *parent, const QString &text, int left, int top, int height) {
     auto *l = new QLabel(text, parent);
@@ -89,12 +80,6 @@ QLabel *sectionTitle(QWidget *parent, const QString &text, int left, int top, in
     l->setGeometry(tw(left), tw(top), l->sizeHint().width(), tw(height));
     return l;
 }
-
-// The hourglass pointer while the lists load.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 void setVisibleTotals(QLabel *const labels[4], const plan::ColumnTotals &t) {
     for (int i = 0; i < 4; ++i)
@@ -139,7 +124,6 @@ frm经费运行情况::frm经费运行情况() {
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Picture1, &PictureBox::Resize, this, [this] { Picture1_Resize(); });
-    core::installDigitKeyFilter(Text1);
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     for (int i = 0; i < 12; ++i)
         connect(Option1[i], &OptionButton::Click, this, [this, i] { Option1_Click(i); });
@@ -152,15 +136,13 @@ void frm经费运行情况::buildPage() {
     placeTw(Picture1, 0, 0, kPageWidthTw, 10845);
 
     const QFont titleFont = yaHei(15, true);
-    Label1[0] = label(Picture1, QStringLiteral("经费运行情况"), titleFont, 210, 120);
+    Label1[0] = kit::label(Picture1, QStringLiteral("经费运行情况"), titleFont, 210, 120);
     Label1[0]->setStyleSheet(QStringLiteral("color: %1;").arg(OleColor(kOrange).name()));
-    Label1[2] = label(Picture1, QStringLiteral("统计年份"), yaHei(10.5), 2310, 240);
+    Label1[2] = kit::label(Picture1, QStringLiteral("统计年份"), yaHei(10.5), 2310, 240);
 
-    Text1 = new QLineEdit(QStringLiteral("2014"), Picture1);
+    Text1 = kit::yearBox(Picture1, 2014, 3240, 240, 615, 315);
     Text1->setFont(yaHei(9));
     Text1->setAlignment(Qt::AlignCenter);
-    Text1->setMaxLength(4);
-    placeTw(Text1, 3240, 240, 615, 315);
 
     for (int i = 0; i < 12; ++i) {
         Option1[i] = new OptionButton(QString::fromUtf8(kMonthCaptions[i]), Picture1);
@@ -192,9 +174,9 @@ void frm经费运行情况::buildPage() {
     buildFundPanel(Picture3, 10, QStringLiteral("课题经费"), QStringLiteral("课题经费名称"), 390, 720, 1875);
 
     // The totals of the school funds: "合计" and four totals.
-    Label2[0] = label(Picture1, QStringLiteral("合计"), yaHei(10.5), 5160, 0);
+    Label2[0] = kit::label(Picture1, QStringLiteral("合计"), yaHei(10.5), 5160, 0);
     for (int i = 1; i <= 4; ++i)
-        Label2[i] = label(Picture1, QStringLiteral("0.00"), yaHei(10.5), 0, 0);
+        Label2[i] = kit::label(Picture1, QStringLiteral("0.00"), yaHei(10.5), 0, 0);
     placeTotals(0, 0);
 }
 
@@ -225,9 +207,9 @@ void frm经费运行情况::buildFundPanel(PictureBox *panel, int first, const Q
          {5655, 2130, 2130, 2130, 2145}, gridTop);
     (k == 1 ? MSFlexGrid2 : MSFlexGrid3) = g;
 
-    Label2[first + 4] = label(panel, QStringLiteral("合计"), yaHei(10.5), 5160, kTotalsTopInPanelTw);
+    Label2[first + 4] = kit::label(panel, QStringLiteral("合计"), yaHei(10.5), 5160, kTotalsTopInPanelTw);
     for (int i = 0; i < 4; ++i)
-        Label2[first + i] = label(panel, QStringLiteral("0.00"), yaHei(10.5), 0, 0);
+        Label2[first + i] = kit::label(panel, QStringLiteral("0.00"), yaHei(10.5), 0, 0);
     placeTotals(first, kTotalsTopInPanelTw);
 }
 
@@ -300,10 +282,7 @@ void frm经费运行情况::Command1_Click() { Unload(); }
 
 // ------------------------------------------------------------ year and month
 
-int frm经费运行情况::year() const {
-    const auto y = core::ParseWholeNumber(Text1->text());
-    return y && *y >= 1 && *y <= 9999 ? int(*y) : 0;
-}
+int frm经费运行情况::year() const { return kit::yearIn(Text1).value_or(0); }
 
 QString frm经费运行情况::获取计划编号(const QString &yearText) const {
     const auto y = core::ParseWholeNumber(yearText);
@@ -354,7 +333,7 @@ void frm经费运行情况::Option1_Click(int index) {
         return;
     std::optional<db::DbError> failed;
     {
-        Hourglass busy;
+        kit::Hourglass busy;
         try {
             数据显示(index + 1);
             专项数据显示(index + 1);

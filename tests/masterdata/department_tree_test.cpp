@@ -1,4 +1,4 @@
-#include "masterdata/DepartmentTree.h"
+#include "masterdata/DepartmentData.h"
 
 #include "support/TestDb.h"
 
@@ -107,7 +107,7 @@ TEST_F(DepartmentTreeTest, ShapesOfTheOrganisation) {
         SCOPED_TRACE(c.name);
         SetUp();
         insert(c.depts, c.links);
-        EXPECT_EQ(render(LoadDepartmentTree(DepartmentOrder::DisplayPosition)), c.expected);
+        EXPECT_EQ(render(LoadDepartmentTree(db(), DepartmentOrder::DisplayPosition)), c.expected);
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(DepartmentTreeTest, EachOrderTheWindowsUse) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.order));
-        EXPECT_EQ(render(LoadDepartmentTree(c.order)), c.expected);
+        EXPECT_EQ(render(LoadDepartmentTree(db(), c.order)), c.expected);
     }
 }
 
@@ -152,10 +152,10 @@ TEST_F(DepartmentTreeTest, PostListNamesEachPostWithItsHolder) {
                   {QString::fromLatin1(p.code), QString::fromUtf8(p.name), QString::fromLatin1(p.dept), p.holder});
 
     QStringList texts;
-    for (const PostListItem &item : 获取岗位信息(QStringLiteral("D1")))
+    for (const PostListItem &item : 获取岗位信息(db(), QStringLiteral("D1")))
         texts << item.text();
     EXPECT_EQ(texts, (QStringList{"P1 处长[正][E2 张E2]", "P2 会计[E1 张E1]"}));
-    EXPECT_TRUE(获取岗位信息(QStringLiteral("D3")).empty());
+    EXPECT_TRUE(获取岗位信息(db(), QStringLiteral("D3")).empty());
 
     // Taken back: everything before the first "[" (a name holding "[" is
     // cut there), and the post code before the first blank.

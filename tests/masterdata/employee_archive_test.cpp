@@ -1,5 +1,7 @@
 #include "masterdata/cmdlYGDA.h"
 
+#include "core/FormKit.h"
+
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/FailingWrite.h"
 #include "support/TestDb.h"
@@ -25,7 +27,7 @@ protected:
         return out;
     }
 
-    cmdlYGDA archive;
+    cmdlYGDA archive{db()};
 };
 
 // The three history tables: entries are added for the archive's employee
@@ -34,8 +36,8 @@ protected:
 TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
     struct Kind {
         QString table, columns;
-        std::function<std::optional<qint64>(cmdlYGDA &, const QString &)> insert;
-        std::function<bool(cmdlYGDA &, qint64)> remove;
+        std::function<db::WriteResult(cmdlYGDA &, const QString &)> insert;
+        std::function<db::WriteResult(cmdlYGDA &, qint64)> remove;
         QString expected;  // the row the insert with tag "x" gives
     };
     const std::vector<Kind> kinds = {
@@ -67,7 +69,7 @@ TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
         archive.ArchiveEmployeeId = QStringLiteral("E2");
         const auto other = k.insert(archive, QStringLiteral("y"));
         ASSERT_TRUE(first && second && other);
-        EXPECT_NE(*first, *second);
+        EXPECT_NE(first.value.toLongLong(), second.value.toLongLong());
 
         QStringList rows = rowsOf(k.table, k.columns);
         ASSERT_EQ(rows.size(), 3);
@@ -78,10 +80,10 @@ TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE updatedate IS NULL").arg(k.table)).toInt(), 0);
 
         // E2's archive cannot delete E1's entry; E1's deletes exactly one row.
-        EXPECT_FALSE(k.remove(archive, *first));
+        EXPECT_EQ(k.remove(archive, first.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
         archive.ArchiveEmployeeId = QStringLiteral("E1");
-        EXPECT_TRUE(k.remove(archive, *first));
-        EXPECT_FALSE(k.remove(archive, *first));
+        EXPECT_TRUE(k.remove(archive, first.value.toLongLong()));
+        EXPECT_EQ(k.remove(archive, first.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
         rows.removeFirst();
         EXPECT_EQ(rowsOf(k.table, k.columns), rows);
         EXPECT_TRUE(script.asked().empty());
@@ -89,7 +91,7 @@ TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
 }
 
 // Edit-list entries by their ID, which may be wider than 16 bits; updating
-// or deleting a missing entry reports false and shows nothing.
+// or deleting a missing entry reports it gone and shows nothing.
 TEST_F(cmdlYGDATest, EditListEntriesByID) {
     dlg::DialogScript script;
     const auto a = archive.InsertBJLBXX(QStringLiteral("甲"), QStringLiteral("1"));
@@ -98,12 +100,13 @@ TEST_F(cmdlYGDATest, EditListEntriesByID) {
 
     EXPECT_TRUE(archive.UpdateBJLBXX(70000, QStringLiteral("乙'改"), QStringLiteral("2b")));
     EXPECT_EQ(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID, NewAdd_Text, Index_Text")),
-              (QStringList{QStringLiteral("%1|甲|1").arg(*a), QStringLiteral("70000|乙'改|2b")}));
+              (QStringList{QStringLiteral("%1|甲|1").arg(a.value.toLongLong()), QStringLiteral("70000|乙'改|2b")}));
     EXPECT_TRUE(archive.DeleteBJLBXX(70000));
-    EXPECT_FALSE(archive.DeleteBJLBXX(70000));
-    EXPECT_FALSE(archive.UpdateBJLBXX(70000 + 65536, QStringLiteral("x"), QStringLiteral("y")));
+    EXPECT_EQ(archive.DeleteBJLBXX(70000).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(archive.UpdateBJLBXX(70000 + 65536, QStringLiteral("x"), QStringLiteral("y")).kind,
+              db::WriteResult::Kind::Gone);
     EXPECT_EQ(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID, NewAdd_Text, Index_Text")),
-              QStringList{QStringLiteral("%1|甲|1").arg(*a)});
+              QStringList{QStringLiteral("%1|甲|1").arg(a.value.toLongLong())});
     EXPECT_TRUE(script.asked().empty());
 }
 
@@ -168,15 +171,20 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
     EXPECT_TRUE(script.asked().empty());
 }
 
-// When storing the new photo fails, the old one is still there and the
-// database's description is shown under the program's title.
+// When storing the new photo fails, the old one is still there; the result
+// carries the database's description, which the caller shows under the
+// program's title with the information icon.
 TEST_F(cmdlYGDATest, AFailedPhotoReplacementKeepsTheOldPhotoAndSaysWhy) {
     ASSERT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), QByteArray("old")));
     dlg::DialogScript script;
+    db::WriteResult result;
     {
         test::FailingWrite refuse(QStringLiteral("员工照片"), QStringLiteral("INSERT"), QStringLiteral("NEW.工号 = 'E1'"));
-        EXPECT_FALSE(archive.InsertYGZP(QStringLiteral("E1"), QByteArray("new")));
+        result = archive.InsertYGZP(QStringLiteral("E1"), QByteArray("new"));
     }
+    EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(script.asked().empty());  // the data class shows nothing itself
+    EXPECT_FALSE(kit::tellResult(result, QString(), dlg::vbInformation));
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_TRUE(script.last()->text.contains(QStringLiteral("test: write refused"))) << script.last()->text.toStdString();
     EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);

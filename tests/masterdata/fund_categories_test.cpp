@@ -217,8 +217,8 @@ TEST_F(FundCategoriesTest, NewCategoryTypedFromTheKeyboardIsSavedWithItsColour) 
     open();
     typeNewRow(QStringLiteral("09"), QStringLiteral("新经费"), QStringLiteral("D1"), 1);
     const int r = 4;
-    // Enter in the name cell left 用于报销 alone.
-    EXPECT_EQ(cell(r, W::colReimburse), QString());
+    // Enter in the name cell of a new row made it one for reimbursement.
+    EXPECT_EQ(cell(r, W::colReimburse), QStringLiteral("是"));
     EXPECT_EQ(cell(r, W::colDepartment), QStringLiteral("D1 教务处"));
     EXPECT_EQ(cell(r, W::colPost), QStringLiteral("P12 教务员"));
     ASSERT_EQ(g->Col(), W::colNote);
@@ -236,7 +236,7 @@ TEST_F(FundCategoriesTest, NewCategoryTypedFromTheKeyboardIsSavedWithItsColour) 
     const QSqlRecord rec = stored(QStringLiteral("09"));
     ASSERT_FALSE(rec.isEmpty());
     EXPECT_EQ(rec.value(0).toString(), QStringLiteral("新经费"));
-    EXPECT_EQ(rec.value(1).toInt(), 0);
+    EXPECT_EQ(rec.value(1).toInt(), 1);
     EXPECT_EQ(rec.value(2).toString(), QStringLiteral("D1"));
     EXPECT_EQ(rec.value(3).toString(), QStringLiteral("P12"));
     EXPECT_EQ(rec.value(4).toString(), QStringLiteral("备注"));
@@ -246,7 +246,7 @@ TEST_F(FundCategoriesTest, NewCategoryTypedFromTheKeyboardIsSavedWithItsColour) 
     // The row is numbered and knows its ID; a new input row takes the editor.
     EXPECT_EQ(cell(r, W::colNo), QStringLiteral("4"));
     EXPECT_FALSE(cell(r, W::colId).isEmpty());
-    EXPECT_EQ(cell(r, W::colReimburse), QStringLiteral("否"));
+    EXPECT_EQ(cell(r, W::colReimburse), QStringLiteral("是"));
     EXPECT_EQ(cell(r, W::colStart), today());
     EXPECT_EQ(g->Rows(), 6);
     EXPECT_EQ(g->Row(), 5);
@@ -258,6 +258,25 @@ TEST_F(FundCategoriesTest, NewCategoryTypedFromTheKeyboardIsSavedWithItsColour) 
     ASSERT_GT(again, 0);
     EXPECT_EQ(w->rowColour(again), std::optional<OleColorValue>(kCyan));
     EXPECT_EQ(cell(again, W::colNote), QStringLiteral("备注"));
+}
+
+// Enter in the name cell marks a new row for reimbursement; a saved row's
+// flag is changed only by a click on it.
+TEST_F(FundCategoriesTest, EnterInTheNameCellMarksOnlyANewRowForReimbursement) {
+    open();
+    const struct {
+        int row;
+        QString flag;
+    } cases[] = {{1, QStringLiteral("是")}, {2, QStringLiteral("否")}, {4, QStringLiteral("是")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        clickCell(c.row, W::colName);
+        type(QStringLiteral("名称"));
+        enter();
+        EXPECT_EQ(cell(c.row, W::colReimburse), c.flag);
+        EXPECT_EQ(g->Col(), W::colDepartment);
+        EXPECT_TRUE(w->Command1->isVisible());
+    }
 }
 
 TEST_F(FundCategoriesTest, EditingASavedRowThroughTheEditorUpdatesIt) {
@@ -292,6 +311,7 @@ TEST_F(FundCategoriesTest, EditingASavedRowThroughTheEditorUpdatesIt) {
     EXPECT_EQ(cell(1, W::colName), QStringLiteral("教学经费（本科）"));
 }
 
+// A refused save says what is missing.
 TEST_F(FundCategoriesTest, MissingValuesAndBadDatesAreRefusedAndNothingIsWritten) {
     struct Case {
         const char *name;
@@ -301,8 +321,8 @@ TEST_F(FundCategoriesTest, MissingValuesAndBadDatesAreRefusedAndNothingIsWritten
         int col;  // where the user is taken
     };
     const std::vector<Case> cases = {
-        {"no code", [this] { typeNewRow("", "名称", "D1", 0); }, "", dlg::vbOKOnly, W::colCode},
-        {"no name", [this] { typeNewRow("10", "", "D1", 0); }, "", dlg::vbOKOnly, W::colName},
+        {"no code", [this] { typeNewRow("", "名称", "D1", 0); }, "请输入经费类别编号。", dlg::vbOKOnly, W::colCode},
+        {"no name", [this] { typeNewRow("10", "", "D1", 0); }, "请输入经费类别名称。", dlg::vbOKOnly, W::colName},
         {"no post",
          [this] {
              clickCell(inputRow(), W::colCode);
@@ -312,7 +332,15 @@ TEST_F(FundCategoriesTest, MissingValuesAndBadDatesAreRefusedAndNothingIsWritten
              enter();
              pickDepartment("D1");
          },
-         "", dlg::vbOKOnly, W::colCode},
+         "请选择初审岗位。", dlg::vbOKOnly, W::colCode},
+        {"no department",
+         [this] {
+             clickCell(inputRow(), W::colCode);
+             type("10");
+             enter();
+             type("名称");
+         },
+         "请选择初审部门。", dlg::vbOKOnly, W::colCode},
         {"a start date that is no date",
          [this] {
              typeNewRow("10", "名称", "D1", 0);
@@ -377,7 +405,7 @@ TEST_F(FundCategoriesTest, ThePostListBelongsToTheRowsOwnDepartment) {
         dlg::DialogScript script;  // no post: refused
         QTest::mouseClick(w->Command2, Qt::LeftButton);
         ASSERT_EQ(script.asked().size(), 1u);
-        EXPECT_EQ(script.last()->text, QString());
+        EXPECT_EQ(script.last()->text, QStringLiteral("请选择初审岗位。"));
         EXPECT_EQ(stored(QStringLiteral("01")).value(2).toString(), QStringLiteral("D1"));
     }
     clickCell(1, W::colPost);
@@ -410,14 +438,15 @@ TEST_F(FundCategoriesTest, AStoredPostOfAnotherDepartmentIsNotSavedAgain) {
 
 TEST_F(FundCategoriesTest, ARowWithoutAColourStoresNone) {
     open();
+    dlg::DialogScript script;
     // A saved row without a colour (stored as 0 by older versions) keeps none.
     clickCell(2, W::colNote);
     type(QStringLiteral("说明"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
     // A new row saved from the button, never given a colour.
     typeNewRow(QStringLiteral("11"), QStringLiteral("无色经费"), QStringLiteral("D2"), 0);
-    // A new row taken through the palette without choosing a swatch.
-    dlg::DialogScript script;
     QTest::mouseClick(w->Command2, Qt::LeftButton);
+    // A new row taken through the palette without choosing a swatch.
     typeNewRow(QStringLiteral("12"), QStringLiteral("预览经费"), QStringLiteral("D2"), 0);
     clickCell(inputRow(), W::colColour);
     QTest::mouseClick(w->Command1, Qt::LeftButton);
@@ -444,7 +473,9 @@ TEST_F(FundCategoriesTest, ARowWithoutAColourStoresNone) {
     EXPECT_TRUE(cat::colourToDb(std::nullopt).isNull());
 }
 
-TEST_F(FundCategoriesTest, SeveralChangedRowsAreSavedInOneTransaction) {
+// 确定 saves the current row by itself: typing in other rows stays in the
+// grid, unsaved, until that row is saved in turn.
+TEST_F(FundCategoriesTest, OkSavesTheCurrentRowOnly) {
     open();
     clickCell(1, W::colName);
     type(QStringLiteral("教学经费甲"));
@@ -459,20 +490,27 @@ TEST_F(FundCategoriesTest, SeveralChangedRowsAreSavedInOneTransaction) {
         QTest::mouseClick(w->Command2, Qt::LeftButton);
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_TRUE(script.last()->text.startsWith(QStringLiteral("错误号："))) << script.lastText().toStdString();
-        // Neither row changed; the typing stays in the grid.
-        EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("教学经费"));
         EXPECT_EQ(stored(QStringLiteral("02")).value(0).toString(), QStringLiteral("科研经费"));
-        EXPECT_EQ(cell(1, W::colName), QStringLiteral("教学经费甲"));
-        EXPECT_TRUE(w->isChanged(1));
+        EXPECT_EQ(cell(2, W::colName), QStringLiteral("科研经费乙"));  // the typing stays in the grid
+        EXPECT_TRUE(w->isChanged(2));
     }
+    clickCell(2, W::colNote);
     dlg::DialogScript script;
     QTest::mouseClick(w->Command2, Qt::LeftButton);
     EXPECT_TRUE(script.asked().empty());
-    EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("教学经费甲"));
     EXPECT_EQ(stored(QStringLiteral("02")).value(0).toString(), QStringLiteral("科研经费乙"));
     EXPECT_EQ(stored(QStringLiteral("02")).value(1).toInt(), 1);
-    EXPECT_FALSE(w->isChanged(1));
     EXPECT_FALSE(w->isChanged(2));
+    // Row 01 was not the current row: not saved, still typed.
+    EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("教学经费"));
+    EXPECT_EQ(cell(1, W::colName), QStringLiteral("教学经费甲"));
+    EXPECT_TRUE(w->isChanged(1));
+
+    clickCell(1, W::colNote);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("教学经费甲"));
+    EXPECT_FALSE(w->isChanged(1));
 }
 
 TEST_F(FundCategoriesTest, ARowEndedByAnotherUserIsNotOverwritten) {
@@ -484,9 +522,69 @@ TEST_F(FundCategoriesTest, ARowEndedByAnotherUserIsNotOverwritten) {
     dlg::DialogScript script;
     QTest::mouseClick(w->Command2, Qt::LeftButton);
     ASSERT_EQ(script.asked().size(), 1u);
-    EXPECT_EQ(script.last()->text, QStringLiteral("经费类别“01”已被其他用户终止或删除，数据将重新读取。"));
+    EXPECT_EQ(script.last()->text, QStringLiteral("经费类别“01”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("教学经费"));
-    EXPECT_EQ(rowOf(QStringLiteral("01")), -1);  // reloaded
+    EXPECT_EQ(rowOf(QStringLiteral("01")), -1);  // no longer listed
+    EXPECT_EQ(rowOf(QStringLiteral("02")), 1);
+}
+
+// An update names the row as it was read: a change another workstation made
+// since is never overwritten; the user is told and the row is read again,
+// after which it saves as usual.
+TEST_F(FundCategoriesTest, ARowChangedByAnotherWorkstationSinceItWasReadIsNotOverwritten) {
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    struct Case {
+        const char *what;
+        const char *change;  // on the other workstation, for category 01
+        QVariantList values;
+        int col;
+        QString shown;  // column col after the reload
+    };
+    const Case cases[] = {
+        {"name", "经费类别名称 = ?", {QStringLiteral("他人改名")}, W::colName, QStringLiteral("他人改名")},
+        {"flag", "用于报销 = ?", {0}, W::colReimburse, QStringLiteral("否")},
+        {"note", "说明 = ?", {QStringLiteral("他人说明")}, W::colNote, QStringLiteral("他人说明")},
+        {"post", "经费审批岗位 = ?", {QStringLiteral("P12")}, W::colPost, QStringLiteral("P12 教务员")},
+        {"start", "开始日期 = ?", {QDate(2019, 9, 1)}, W::colStart, QStringLiteral("2019-09-01")},
+        {"colour", "底色 = ?", {int(kCyan)}, W::colNote, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        clickCell(1, W::colNote);
+        type(QStringLiteral("我的说明"));
+        other.exec(QStringLiteral("UPDATE 经费类别设置 SET %1 WHERE 经费类别编号 = '01'").arg(QString::fromUtf8(c.change)),
+                   c.values);
+        const QSqlRecord theirs = stored(QStringLiteral("01"));
+        {
+            dlg::DialogScript script;
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+            ASSERT_EQ(script.asked().size(), 1u);
+            EXPECT_EQ(script.last()->text, QStringLiteral("经费类别“01”已被其他用户修改或删除，数据将重新读取。"));
+        }
+        EXPECT_EQ(stored(QStringLiteral("01")), theirs);  // nothing of ours written
+        ASSERT_EQ(rowOf(QStringLiteral("01")), 1);
+        if (!c.shown.isNull())
+            EXPECT_EQ(cell(1, c.col), c.shown);
+        EXPECT_NE(cell(1, W::colNote), QStringLiteral("我的说明"));
+        EXPECT_FALSE(w->isChanged(1));
+
+        // Read again, the row saves.
+        clickCell(1, W::colNote);
+        type(QStringLiteral("我的说明"));
+        dlg::DialogScript script;
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(stored(QStringLiteral("01")).value(4).toString(), QStringLiteral("我的说明"));
+        // And again: the window starts from what it wrote.
+        clickCell(1, W::colName);
+        type(QStringLiteral("再改"));
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(stored(QStringLiteral("01")).value(0).toString(), QStringLiteral("再改"));
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FundCategoriesTest, DeleteRemovesAnUnusedCategoryOnly) {
@@ -521,32 +619,16 @@ TEST_F(FundCategoriesTest, DeleteRemovesAnUnusedCategoryOnly) {
     EXPECT_EQ(g->Row(), inputRow());
 }
 
-TEST_F(FundCategoriesTest, ClosingWithUnsavedChangesAsks) {
-    open();
-    {
-        dlg::DialogScript script;
-        clickCell(inputRow(), W::colStart);  // only today's date: nothing typed yet
-        EXPECT_EQ(cell(inputRow(), W::colStart), today());
-        QTest::mouseClick(w->Command5, Qt::LeftButton);
-        EXPECT_TRUE(script.asked().empty());
-        EXPECT_FALSE(isFormLoaded<W>());
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
+// Typed changes that are not saved are dropped without a question.
+TEST_F(FundCategoriesTest, ClosingAsksNothing) {
     open();
     clickCell(1, W::colNote);
     type(QStringLiteral("未保存"));
-    {
-        dlg::DialogScript script;
-        script.answer(dlg::vbNo);
-        QTest::mouseClick(w->Command5, Qt::LeftButton);
-        ASSERT_EQ(script.asked().size(), 1u);
-        EXPECT_TRUE(isFormLoaded<W>());
-    }
     dlg::DialogScript script;
-    script.answer(dlg::vbYes);
     QTest::mouseClick(w->Command5, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty());
     EXPECT_FALSE(isFormLoaded<W>());
+    EXPECT_TRUE(stored(QStringLiteral("01")).value(4).isNull());
 }
 
 }  // namespace

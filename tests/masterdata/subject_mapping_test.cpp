@@ -230,7 +230,7 @@ TEST_F(SubjectMappingTest, ARowDeletedMeanwhileIsNotRecreated) {
     w->Text2->setText(QStringLiteral("改"));
     dlg::DialogScript script;
     QTest::mouseClick(w->Command2, Qt::LeftButton);
-    EXPECT_EQ(script.lastText(), QStringLiteral("该记录已被其他用户修改或删除,列表将重新读取!"));
+    EXPECT_EQ(script.lastText(), QStringLiteral("发票科目“01 办公用品”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(w->List1->ListCount(), 0);
 }

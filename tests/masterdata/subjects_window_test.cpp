@@ -230,14 +230,14 @@ TEST_F(SubjectsWindowTest, CodeTakenMeanwhileIsRefusedByTheIndex) {
         runDdl(QStringLiteral("CREATE TRIGGER test_take_code BEFORE INSERT ON 财务科目 WHEN NEW.科目名称 = 'second' "
                               "BEGIN INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (NEW.科目代号, 'first'); END"));
     }
-    bool inserted = true;
-    EXPECT_NO_THROW(inserted = masterdata::insertSubject(QStringLiteral("777"), QStringLiteral("second"), QString(),
-                                                         QStringLiteral("1002")));
+    db::WriteResult inserted;
+    EXPECT_NO_THROW(inserted = masterdata::insertSubject(db(), QStringLiteral("777"), QStringLiteral("second"),
+                                                         QString(), QStringLiteral("1002")));
     runDdl(test::usingPostgres() ? QStringLiteral("DROP TRIGGER test_take_code ON 财务科目")
                                  : QStringLiteral("DROP TRIGGER test_take_code"));
     if (test::usingPostgres())
         runDdl(QStringLiteral("DROP FUNCTION test_take_code()"));
-    EXPECT_FALSE(inserted);
+    EXPECT_EQ(inserted.kind, db::WriteResult::Kind::Refused);
     // The refused statement takes the trigger's row with it.
     EXPECT_FALSE(column("777", kCode).isValid());
 }
@@ -382,7 +382,7 @@ TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwri
     {
         dlg::DialogScript script;
         QTest::mouseClick(w->comSave, Qt::LeftButton);
-        EXPECT_EQ(script.lastText(), QStringLiteral("该科目已被其他用户终止、修改或删除,列表将重新读取!"));
+        EXPECT_EQ(script.lastText(), QStringLiteral("科目“50101”已被其他用户修改或删除，数据将重新读取。"));
     }
     EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QStringLiteral("工资福利支出"));
     EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$50101")));
@@ -392,7 +392,7 @@ TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwri
     dlg::DialogScript script;
     script.answer(dlg::vbYes);
     QTest::mouseClick(w->Command1, Qt::LeftButton);
-    EXPECT_EQ(script.lastText(), QStringLiteral("该科目已被其他用户终止、修改或删除,列表将重新读取!"));
+    EXPECT_EQ(script.lastText(), QStringLiteral("科目“401”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
 }
 

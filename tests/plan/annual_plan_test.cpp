@@ -363,6 +363,61 @@ TEST_F(AnnualPlan, AmountsThatAreNotAmountsAreRefused) {
     EXPECT_EQ(f->MS1->Rows(), 1);
 }
 
+// The save writes the rows the window holds. A stored amount that cannot be
+// read (text another program wrote) is shown as it is and refuses the save:
+// it is never written back as 0.
+TEST_F(AnnualPlan, AnAmountThatCannotBeReadIsRefusedOnSaveNotStoredAsZero) {
+    insertPlan(db(), number, year);
+    const qint64 id = insertRow(db(), number, "01", "5010201", "100");
+    insertRow(db(), number, "02", "5010203", "200");
+    if (!test::usingPostgres())  // a NUMERIC column of SQLite keeps text that is no number
+        db().exec(s("UPDATE 预算详细 SET 年度预算总额 = 'abc' WHERE ID = ?"), {id});
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    ASSERT_EQ(f->MS1->Rows(), 3);
+
+    if (!test::usingPostgres()) {
+        EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("abc"));
+        click(f->Command1);
+        ASSERT_EQ(script.texts().size(), 1);
+        EXPECT_EQ(script.lastText(), s("经费类别“01 教学经费”的经费科目“5010201 办公费”的预算额度“abc”无法读取，"
+                                       "请修改该行后再保存。"));
+        EXPECT_EQ(db().scalar(s("SELECT 年度预算总额 FROM 预算详细 WHERE ID = ?"), {id}).toString(), s("abc"));
+        EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细 WHERE CzyDH = '1002'")), 0);  // nothing written
+
+        // Given an amount in the edit panel, the row saves.
+        clickRow(f, 1);
+        click(f->Command7);
+        EXPECT_EQ(f->Text3->text(), s("abc"));
+        typeAmount(f, s("150"));
+        click(f->Command11);
+        script.clear();
+        click(f->Command1);
+        EXPECT_EQ(script.lastText(), kSaved);
+        EXPECT_EQ(storedRows(number), (QStringList{s("01 5010201 150.00 1002"), s("02 5010203 200.00 1002")}));
+    }
+
+    // Text put into a cell is never taken for an amount: the held rows are saved.
+    f->MS1->setTextMatrix(2, frm预算计划::colAmount, s("xyz"));
+    script.clear();
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 年度预算总额 FROM 预算详细 WHERE 经费编号 = '5010203'"))).toPlain(),
+              s("200.00"));
+
+    // The data function refuses such a row too, before anything is written.
+    plan::AnnualPlanRow unreadable;
+    unreadable.categoryCode = s("03");
+    unreadable.categoryName = s("行政经费");
+    unreadable.itemCode = s("5010301");
+    unreadable.itemName = s("设备购置费");
+    unreadable.amount = std::nullopt;
+    unreadable.amountText = s("1,2,3");
+    const db::WriteResult r = plan::saveAnnualPlan(db(), year + 1, {unreadable}, s("1002"));
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {plan::annualPlanNumber(year + 1)}), 0);
+}
+
 TEST_F(AnnualPlan, ADepartmentPlanOfTheSameYearIsNeverTakenForTheAnnualPlan) {
     const QString dept = QString::number(year) + s("0101YS01");
     insertPlan(db(), dept, year, QDate(year, 1, 5), s("002"));
@@ -402,7 +457,9 @@ TEST_F(AnnualPlan, TwoWorkstationsCreatingTheYearsPlanLoseNothing) {
     EXPECT_EQ(f->MS1->Rows(), 4);  // reloaded with the other's row
 }
 
-TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndKeepTheGrid) {
+// Nothing of ours is written, nothing of theirs lost; the user is told which
+// row met the change and the plan is read again.
+TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndReload) {
     insertPlan(db(), number, year);
     const qint64 kept = insertRow(db(), number, "01", "5010201", "100");
     const qint64 removed = insertRow(db(), number, "01", "5010203", "200");
@@ -415,10 +472,9 @@ TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndKeepTheGrid) {
     };
     const Case cases[] = {
         {"same category and item saved meanwhile",
-         [&] { insertRow(other, number, "02", "5010301", "999", s("1003")); },
-         "已由其他用户保存"},
+         [&] { insertRow(other, number, "02", "5010301", "999", s("1003")); }, "“5010301 设备购置费”"},
         {"a shown row deleted meanwhile",
-         [&] { other.exec(s("DELETE FROM 预算详细 WHERE ID = ?"), {removed}); }, "已被其他用户删除"},
+         [&] { other.exec(s("DELETE FROM 预算详细 WHERE ID = ?"), {removed}); }, "“5010203 差旅费”"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,11 +492,11 @@ TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndKeepTheGrid) {
         click(f->Command1);
         ASSERT_EQ(script.texts().size(), 1);
         EXPECT_TRUE(script.lastText().contains(s(c.message))) << script.lastText().toStdString();
-        EXPECT_EQ(script.last()->title, s("系统提示"));
+        EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。")));
         EXPECT_EQ(storedRows(number), afterOther);  // nothing of ours written, nothing of theirs lost
         EXPECT_NE(before, afterOther);
-        EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("150.00"));  // the grid as it was
-        EXPECT_EQ(f->MS1->Rows(), 4);
+        EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("100.00"));  // read again
+        EXPECT_EQ(f->MS1->Rows(), 1 + afterOther.size());
         f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         other.exec(s("DELETE FROM 预算详细 WHERE 经费编号 = '5010301'"));
@@ -517,7 +573,7 @@ TEST_F(AnnualPlan, StartingOrDeletingAPlanStartedMeanwhileIsRefused) {
         clickRow(f, 1);
         other.exec(s("UPDATE 预算计划 SET 审核完成日期 = ? WHERE 计划编号 = ?"), {theirs, number});
         click(f->*button);
-        EXPECT_TRUE(script.lastText().contains(s("已由其他用户开始执行"))) << script.lastText().toStdString();
+        EXPECT_EQ(script.lastText(), s("计划") + number + s("已被其他用户修改或删除，数据将重新读取。"));
         EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 审核完成日期 FROM 预算计划"))), theirs);
         EXPECT_EQ(storedRows(number).size(), 1);
         EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [已开始执行]")));  // reloaded

@@ -17,12 +17,15 @@ struct WriteResult {
     };
 
     Kind kind = Kind::Done;
+    // Refused: the message for the user. ChangedMeanwhile and Gone: what met
+    // the change ("经费类别“01 教学”"), when the data code knows it better
+    // than its caller; empty otherwise.
     QString reason;
     QVariant value;  // what a Done write made, when the caller needs it (a new key or number)
 
     static WriteResult done(QVariant made = {}) { return {Kind::Done, {}, std::move(made)}; }
-    static WriteResult changedMeanwhile() { return {Kind::ChangedMeanwhile, {}, {}}; }
-    static WriteResult gone() { return {Kind::Gone, {}, {}}; }
+    static WriteResult changedMeanwhile(QString which = {}) { return {Kind::ChangedMeanwhile, std::move(which), {}}; }
+    static WriteResult gone(QString which = {}) { return {Kind::Gone, std::move(which), {}}; }
     static WriteResult refused(QString why) { return {Kind::Refused, std::move(why), {}}; }
 
     bool isDone() const { return kind == Kind::Done; }
