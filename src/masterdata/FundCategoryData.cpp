@@ -40,6 +40,10 @@ QVariantList editableValues(const Category &c) {
             colourToDb(c.colour), c.start};
 }
 
+// A text compared with COALESCE(column, ''): never bound as NULL, which a
+// null QString would be.
+QVariant compared(const QString &text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
+
 // The condition that the stored row still is as `r` was read, with its
 // values. Readers take NULL for an empty text and 0, NULL and system colour
 // references alike for no colour, so those compare the same way here.
@@ -49,7 +53,8 @@ QString asReadCondition(const db::Db &db, const Category &r, QVariantList &value
         "AND (CASE WHEN COALESCE(用于报销, 0) <> 0 THEN 1 ELSE 0 END) = ? "
         "AND COALESCE(经费审批部门, '') = ? AND COALESCE(经费审批岗位, '') = ? AND COALESCE(说明, '') = ? "
         "AND 终止日期 IS NULL");
-    values << r.id << r.code << r.name << (r.forReimbursement ? 1 : 0) << r.departmentCode << r.postCode << r.note;
+    values << r.id << r.code << compared(r.name) << (r.forReimbursement ? 1 : 0) << compared(r.departmentCode)
+           << compared(r.postCode) << compared(r.note);
     if (r.colour) {
         sql += QStringLiteral(" AND 底色 = ?");
         values << int(*r.colour);

@@ -564,8 +564,9 @@ TEST_F(FundCategoriesTest, ARowChangedByAnotherWorkstationSinceItWasReadIsNotOve
         }
         EXPECT_EQ(stored(QStringLiteral("01")), theirs);  // nothing of ours written
         ASSERT_EQ(rowOf(QStringLiteral("01")), 1);
-        if (!c.shown.isNull())
+        if (!c.shown.isNull()) {
             EXPECT_EQ(cell(1, c.col), c.shown);
+        }
         EXPECT_NE(cell(1, W::colNote), QStringLiteral("我的说明"));
         EXPECT_FALSE(w->isChanged(1));
 
