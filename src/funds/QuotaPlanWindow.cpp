@@ -329,7 +329,7 @@ void frm额度计划信息::Form_Load() {
         // Both department trees from one reading: the hierarchy on the
         // allowance tab, every department at one level on the step tab.
         const std::vector<masterdata::DepartmentNode> nodes =
-            masterdata::LoadDepartmentTree(masterdata::DepartmentOrder::Code);
+            masterdata::LoadDepartmentTree(db::Db::shared(), masterdata::DepartmentOrder::Code);
         for (const masterdata::DepartmentNode &n : nodes) {
             if (n.parentKey.isEmpty())
                 TreeView2->Nodes().Add(QString(), tvwLast, n.key, n.text, 1);
