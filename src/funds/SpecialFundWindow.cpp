@@ -280,7 +280,7 @@ void frm专项计划信息::Form_Load() {
     core::showLogonInStatusBar(StatusBar1);
     masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
     // The route and handler pickers list the same departments without nesting.
-    for (const masterdata::DepartmentNode &n : masterdata::LoadDepartmentTree(masterdata::DepartmentOrder::Code)) {
+    for (const masterdata::DepartmentNode &n : masterdata::LoadDepartmentTree(db::Db::shared(), masterdata::DepartmentOrder::Code)) {
         TreeView2->Nodes().Add(n.key, n.text);
         TreeView3->Nodes().Add(n.key, n.text);
     }
@@ -558,7 +558,7 @@ void frm专项计划信息::TreeView1_NodeClick(Node *node) {
 // "code name [holder]".
 void frm专项计划信息::fillHeaderPosts(const QString &departmentCode) {
     List2->Clear();
-    for (const masterdata::PostListItem &p : masterdata::获取岗位信息(departmentCode))
+    for (const masterdata::PostListItem &p : masterdata::获取岗位信息(db::Db::shared(), departmentCode))
         List2->AddItem(p.postCode + QLatin1Char(' ') + p.postName + QStringLiteral(" [") + p.holderName +
                        QLatin1Char(']'));
 }
