@@ -1,9 +1,14 @@
 #include "app/AllWindows.h"
 
+#include "contracts/ContractReferences.h"
 #include "core/CoreWindows.h"
+#include "funds/FundsReferences.h"
 #include "funds/FundsWindows.h"
 #include "masterdata/MasterdataWindows.h"
+#include "masterdata/TableReferences.h"
+#include "plan/PlanReferences.h"
 #include "plan/PlanWindows.h"
+#include "reimbursement/ReimbursementReferences.h"
 
 namespace app {
 void registerAllWindows() {
@@ -11,5 +16,13 @@ void registerAllWindows() {
     masterdata::registerMasterdataWindows();
     plan::registerPlanWindows();
     funds::registerFundsWindows();
+}
+
+void registerAllReferences() {
+    masterdata::registerMasterdataReferences();
+    plan::registerPlanReferences();
+    funds::registerFundsReferences();
+    reimbursement::registerReimbursementReferences();
+    contracts::registerContractReferences();
 }
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "masterdata/FundCategoryData.h"
 
+#include "masterdata/TableReferences.h"
 #include "platform/util/Dates.h"
 
 namespace masterdata::categories {
@@ -98,16 +99,7 @@ bool postBelongsTo(const db::Db &db, const QString &postCode, const QString &dep
                .toInt() > 0;
 }
 
-bool isInUse(const db::Db &db, const QString &code) {
-    // Tables whose 经费类别 column names a category; a fixed list.
-    static const char *const kUsers[] = {"预算详细", "额度计划", "KT课题划拨记录", "报销单表"};
-    for (const char *table : kUsers) {
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 经费类别 = ?").arg(QString::fromUtf8(table));
-        if (db.scalar(sql, {code}).toInt() > 0)
-            return true;
-    }
-    return false;
-}
+bool isInUse(const db::Db &db, const QString &code) { return !findReferences(db, Referred::Category, code).isEmpty(); }
 
 QString duplicateCodeMessage(const QString &code) { return code + QStringLiteral(" 已经存在，请选择新的类别编号"); }
 

@@ -1,30 +1,9 @@
 #include "masterdata/SubjectData.h"
 
+#include "masterdata/TableReferences.h"
 #include "platform/db/Db.h"
 
 namespace masterdata {
-namespace {
-
-// The columns that name a finance subject by its code, with what the user
-// is told about them. A fixed list: these names go into statement texts.
-struct Reference {
-    const char *table;
-    const char *column;
-    const char *description;
-};
-constexpr Reference kReferences[] = {
-    {"预算详细", "经费编号", "年度预算计划"},
-    {"预算详细", "科目代码", "部门预算计划"},
-    {"KT课题经费计划", "经费代号", "课题经费计划"},
-    {"ZX专项经费计划", "经费代号", "专项经费计划"},
-    {"DG代管经费计划", "经费代号", "代管经费计划"},
-    {"报销单明细", "科目代号", "报销单明细"},
-    {"票据科目转换", "会计科目代号", "票据科目转换"},
-    {"财务科目", "上级科目代号", "下级科目"},
-};
-
-}  // namespace
-
 bool isValidSubjectCode(const QString &code) {
     if (code.isEmpty())
         return false;
@@ -67,15 +46,7 @@ db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &d
 }
 
 QStringList subjectReferences(const db::Db &db, const QString &code) {
-    QStringList found;
-    for (const Reference &r : kReferences) {
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                                .arg(QString::fromUtf8(r.table), QString::fromUtf8(r.column));
-        const QString what = QString::fromUtf8(r.description);
-        if (db.scalar(sql, {code}).isValid() && !found.contains(what))
-            found << what;
-    }
-    return found;
+    return findReferences(db, Referred::Subject, code);
 }
 
 db::WriteResult deleteSubject(const db::Db &db, const QString &code) {

@@ -29,9 +29,8 @@ db::WriteResult renameSubject(const db::Db &db, const QString &code, const QStri
 db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &day);
 
 // What still refers to a subject, each as a short description ("下级科目",
-// "报销单明细" ...): plan rows, the plan lines of research, special and
-// managed funds, reimbursement lines, the invoice-subject mapping and child
-// subjects. Empty when nothing does.
+// "报销单明细" ...): every table registered as referring to subjects
+// (masterdata/TableReferences.h). Empty when nothing does.
 QStringList subjectReferences(const db::Db &db, const QString &code);
 
 // Deletes a subject that nothing refers to, checking and deleting in one

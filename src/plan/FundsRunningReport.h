@@ -11,10 +11,9 @@
 // school funds of the year's started annual plan by fund category and item,
 // the special funds and the research projects running in that month.
 //
-// Reimbursements count by the counting rule of the report: the form was
-// submitted (报批日期 set), is pending or approved (审批日期 empty, or set
-// with 审批通过 = 1) and was not returned by the cashier (出纳退回日期
-// empty). A form counts in the month of its 报销日期. Every figure is summed
+// Reimbursements count by the shared counting rule (ledger/CountingRule.h)
+// with forms the cashier returned left out. A form counts in the month of
+// its 报销日期. Every figure is summed
 // exactly in ten-thousandths by the database, a few grouped statements per
 // list, never one per row.
 namespace plan {

@@ -54,6 +54,33 @@ TEST_F(DbLayer, RefusesSeveralStatementsInOneText) {
     EXPECT_FALSE(db::holdsSeveralStatements(QStringLiteral("SELECT 'a;b' /* ; */")));
 }
 
+// Named values: a name used twice gets one value, texts, comments and casts
+// that look like names are left alone, and a name without a value (or a
+// value without its name) is refused instead of binding the wrong thing.
+TEST_F(DbLayer, NamedValuesBindByName) {
+    add(QStringLiteral("甲"), QVariant::fromValue(*Money::parse(QStringLiteral("5"))), QDate(2024, 3, 1));
+    add(QStringLiteral("乙"), QVariant::fromValue(*Money::parse(QStringLiteral("7"))), QDate(2024, 4, 1));
+    add(QStringLiteral("丙"), QVariant::fromValue(*Money::parse(QStringLiteral("9"))), QDate(2024, 5, 1));
+    const QString sql = QStringLiteral(
+        "SELECT COUNT(*) FROM t_items /* :not_a_name */ WHERE 日期 >= :from AND 日期 < :to"
+        " AND 名称 <> ':to' AND (名称 = :name OR CAST(:name AS VARCHAR(60)) = '*') -- :nor_this");
+    const auto count = [&](const QString &name) {
+        return db().scalarNamed(sql, {{QStringLiteral("to"), QDate(2024, 5, 1)},
+                                      {QStringLiteral("from"), QDate(2024, 3, 1)},
+                                      {QStringLiteral("name"), name}}).toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("*")), 2);
+    EXPECT_EQ(count(QStringLiteral("乙")), 1);
+    EXPECT_EQ(count(QStringLiteral("丙")), 0);
+    if (db().dialect().isPostgres())
+        EXPECT_EQ(db().scalarNamed(QStringLiteral("SELECT CAST(:n AS INTEGER)::text"), {{QStringLiteral("n"), 4}})
+                      .toString(),
+                  QStringLiteral("4"));
+    EXPECT_THROW(db().scalarNamed(sql, {{QStringLiteral("from"), QDate(2024, 3, 1)}}), DbError);
+    EXPECT_THROW(db().scalarNamed(QStringLiteral("SELECT :a"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}),
+                 DbError);
+}
+
 TEST_F(DbLayer, ErrorsCarryNumberAndDescription) {
     try {
         db().exec(QStringLiteral("SELECT * FROM no_such_table"));

@@ -163,6 +163,21 @@ std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params)
     return out;
 }
 
+QSqlQuery Db::execNamed(const QString &sql, const NamedValues &values) const {
+    const PositionalStatement st = toPositional(sql, values);
+    return exec(st.sql, st.values);
+}
+
+QVariant Db::scalarNamed(const QString &sql, const NamedValues &values) const {
+    const PositionalStatement st = toPositional(sql, values);
+    return scalar(st.sql, st.values);
+}
+
+std::vector<QSqlRecord> Db::rowsNamed(const QString &sql, const NamedValues &values) const {
+    const PositionalStatement st = toPositional(sql, values);
+    return rows(st.sql, st.values);
+}
+
 qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params,
                              const QString &idColumn) const {
     // Both databases accept RETURNING (SQLite since 3.35).

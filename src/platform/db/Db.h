@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/NamedBinds.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -53,6 +54,11 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
     // All rows at once, for small lists.
     std::vector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
+    // The same with values bound by name (`:month_start`), for long
+    // statements where a row of `?` would be hard to check (NamedBinds.h).
+    QSqlQuery execNamed(const QString &sql, const NamedValues &values) const;
+    QVariant scalarNamed(const QString &sql, const NamedValues &values) const;
+    std::vector<QSqlRecord> rowsNamed(const QString &sql, const NamedValues &values) const;
     // Runs an INSERT and returns the identity of the new row.
     qint64 insertReturningId(const QString &insertSql, const QVariantList &params = {},
                              const QString &idColumn = QStringLiteral("ID")) const;

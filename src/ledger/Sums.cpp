@@ -1,0 +1,85 @@
+#include "ledger/Sums.h"
+
+#include <cmath>
+
+namespace ledger {
+
+namespace {
+
+// The lines of the forms, joined as the rule reads them.
+const QString kFormsAndLines =
+    QStringLiteral(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID");
+
+// 此前 and 本月 of an amount, split at :month_start by a date column.
+QString splitAtMonthStart(const QString &dateColumn, const QString &amountColumn) {
+    return sumOfUnitsWhere(dateColumn + QStringLiteral(" < :month_start"), amountColumn) + QStringLiteral(" AS 此前, ") +
+           sumOfUnitsWhere(dateColumn + QStringLiteral(" >= :month_start"), amountColumn) + QStringLiteral(" AS 本月");
+}
+
+QString perFundBefore(const QString &table, const QString &key, const QString &dateColumn,
+                      const QString &amountColumn) {
+    return QStringLiteral("SELECT %2 AS 编号, %4 AS 金额 FROM %1 WHERE %3 < :until GROUP BY %2")
+        .arg(table, key, dateColumn, sumOfUnits(amountColumn));
+}
+
+}  // namespace
+
+QString sumOfUnits(const QString &column) { return QStringLiteral("SUM(%1)").arg(db::unitsOf(column)); }
+
+QString sumOfUnitsWhere(const QString &condition, const QString &column) {
+    return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(condition, db::unitsOf(column));
+}
+
+QString usedPerFund(const CountingRule &rule) {
+    return QStringLiteral("SELECT 报销单表.经费类别 AS 编号, ") + sumOfUnits(QStringLiteral("报销单明细.金额")) +
+           QStringLiteral(" AS 金额") + kFormsAndLines +
+           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.报销日期 < :until") + countedCondition(rule) +
+           QStringLiteral(" GROUP BY 报销单表.经费类别");
+}
+
+QString usedPerCategoryAndSubject(const CountingRule &rule) {
+    return QStringLiteral("SELECT 报销单表.经费类别 AS 类别, 报销单明细.科目代号 AS 科目, ") +
+           splitAtMonthStart(QStringLiteral("报销单表.报销日期"), QStringLiteral("报销单明细.金额")) + kFormsAndLines +
+           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind"
+                          " AND 报销单表.报销日期 >= :year_start AND 报销单表.报销日期 < :month_end") +
+           countedCondition(rule) + QStringLiteral(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号");
+}
+
+QString usedPerSubject(const CountingRule &rule, bool perReimburser) {
+    const QString reimburser = perReimburser ? QStringLiteral(", 报销单表.报销人") : QString();
+    return QStringLiteral("SELECT 报销单明细.科目代号 AS 科目") + reimburser + QStringLiteral(", ") +
+           sumOfUnits(QStringLiteral("报销单明细.金额")) + QStringLiteral(" AS 金额") + kFormsAndLines +
+           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.经费类别 = :fund") + countedCondition(rule) +
+           QStringLiteral(" GROUP BY 报销单明细.科目代号") + reimburser;
+}
+
+QString receivedPerSpecialFund() {
+    return perFundBefore(QStringLiteral("ZX专项到款记录"), QStringLiteral("专项编号"), QStringLiteral("到款日期"),
+                         QStringLiteral("到款金额"));
+}
+
+QString receivedPerProject() {
+    return perFundBefore(QStringLiteral("KT课题到款记录"), QStringLiteral("课题编号"), QStringLiteral("到款日期"),
+                         QStringLiteral("到款金额"));
+}
+
+QString allocatedPerProject() {
+    return perFundBefore(QStringLiteral("KT课题划拨记录"), QStringLiteral("课题编号"), QStringLiteral("划拨日期"),
+                         QStringLiteral("划拨金额"));
+}
+
+QString allocatedPerCategoryAndSubject() {
+    return QStringLiteral("SELECT 经费类别 AS 类别, 经费编号 AS 科目, ") +
+           splitAtMonthStart(QStringLiteral("划拨日期"), QStringLiteral("划拨金额")) +
+           QStringLiteral(" FROM KT课题划拨记录 WHERE 划拨日期 >= :year_start AND 划拨日期 < :month_end"
+                          " GROUP BY 经费类别, 经费编号");
+}
+
+QString quotaPlansPerCategoryAndSubject() {
+    return QStringLiteral("SELECT 经费类别 AS 类别, 经费科目 AS 科目, ") +
+           splitAtMonthStart(QStringLiteral("拨付日期"), QStringLiteral("额度计划")) +
+           QStringLiteral(" FROM 额度计划 WHERE 年份 = :year AND 拨付日期 IS NOT NULL AND 拨付日期 < :month_end"
+                          " GROUP BY 经费类别, 经费科目");
+}
+
+}  // namespace ledger

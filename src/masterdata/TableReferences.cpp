@@ -1,0 +1,65 @@
+#include "masterdata/TableReferences.h"
+
+#include "platform/db/SqlNames.h"
+
+#include <stdexcept>
+
+namespace masterdata {
+
+namespace {
+
+std::vector<TableReference> &registry() {
+    static std::vector<TableReference> r;
+    return r;
+}
+
+bool sameReference(const TableReference &a, const TableReference &b) {
+    return a.target == b.target && a.table == b.table && a.column == b.column && a.filterColumn == b.filterColumn &&
+           a.filterValue == b.filterValue;
+}
+
+}  // namespace
+
+void registerReference(const TableReference &reference) {
+    if (!db::isPlainName(reference.table) || !db::isPlainName(reference.column) ||
+        (!reference.filterColumn.isEmpty() && !db::isPlainName(reference.filterColumn)))
+        throw std::invalid_argument("table reference: not a plain table or column name");
+    for (const TableReference &r : registry())
+        if (sameReference(r, reference))
+            return;
+    registry().push_back(reference);
+}
+
+std::vector<TableReference> referencesTo(Referred target) {
+    std::vector<TableReference> out;
+    for (const TableReference &r : registry())
+        if (r.target == target)
+            out.push_back(r);
+    return out;
+}
+
+QStringList findReferences(const db::Db &db, Referred target, const QString &code) {
+    QStringList found;
+    for (const TableReference &r : referencesTo(target)) {
+        if (found.contains(r.description))
+            continue;
+        QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(r.table, r.column);
+        QVariantList values{code};
+        if (!r.filterColumn.isEmpty()) {
+            sql += QStringLiteral(" AND %1 = ?").arg(r.filterColumn);
+            values << r.filterValue;
+        }
+        if (db.scalar(sql + QStringLiteral(" LIMIT 1"), values).isValid())
+            found << r.description;
+    }
+    return found;
+}
+
+void registerMasterdataReferences() {
+    registerReference({Referred::Subject, QStringLiteral("财务科目"), QStringLiteral("上级科目代号"),
+                       QStringLiteral("下级科目"), {}, {}});
+    registerReference({Referred::Subject, QStringLiteral("票据科目转换"), QStringLiteral("会计科目代号"),
+                       QStringLiteral("票据科目转换"), {}, {}});
+}
+
+}  // namespace masterdata

@@ -1,0 +1,29 @@
+#include "reimbursement/ReimbursementReferences.h"
+
+#include "ledger/CountingRule.h"
+#include "masterdata/TableReferences.h"
+
+namespace reimbursement {
+
+void registerReimbursementReferences() {
+    using ledger::FundKind;
+    using ledger::kindWord;
+    using masterdata::Referred;
+    const QString form = QStringLiteral("报销单表"), fund = QStringLiteral("经费类别"), kind = QStringLiteral("报销单类别");
+    const QString told = QStringLiteral("报销单");
+    const masterdata::TableReference references[] = {
+        {Referred::Subject, QStringLiteral("报销单明细"), QStringLiteral("科目代号"), QStringLiteral("报销单明细"), {}, {}},
+        // 经费类别 holds the fund within the form's kind. A category code is
+        // looked for on forms of every kind: other programs wrote forms
+        // whose kind word this program does not know.
+        {Referred::Category, form, fund, told, {}, {}},
+        {Referred::ResearchProject, form, fund, told, kind, kindWord(FundKind::Research)},
+        {Referred::SpecialFund, form, fund, told, kind, kindWord(FundKind::Special)},
+        {Referred::ManagedFund, form, fund, told, kind, kindWord(FundKind::Managed)},
+        {Referred::QuotaPlan, form, fund, told, kind, kindWord(FundKind::Quota)},
+    };
+    for (const auto &r : references)
+        masterdata::registerReference(r);
+}
+
+}  // namespace reimbursement
