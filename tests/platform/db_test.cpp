@@ -81,6 +81,29 @@ TEST_F(DbLayer, NamedValuesBindByName) {
                  DbError);
 }
 
+// What a connection sets when it opens, and on PostgreSQL a statement run
+// again reuses the one prepared on the connection instead of preparing anew.
+TEST_F(DbLayer, ConnectionSettingsAndPreparedStatementsReused) {
+    if (!db().dialect().isPostgres()) {
+        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);  // NORMAL
+        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -65536);
+        return;
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SHOW parallel_setup_cost")).toString(), QStringLiteral("100000"));
+    const auto prepared = [] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")).toInt();
+    };
+    add(QStringLiteral("甲"));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 名称 = ?");
+    EXPECT_EQ(db().scalar(sql, {QStringLiteral("甲")}).toInt(), 1);
+    const int afterFirst = prepared();
+    for (const char *name : {"乙", "甲", "丙"})
+        db().scalar(sql, {QString::fromUtf8(name)});
+    EXPECT_EQ(db().scalar(sql, {QStringLiteral("甲")}).toInt(), 1);
+    EXPECT_EQ(prepared(), afterFirst);
+}
+
 TEST_F(DbLayer, ErrorsCarryNumberAndDescription) {
     try {
         db().exec(QStringLiteral("SELECT * FROM no_such_table"));

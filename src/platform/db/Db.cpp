@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <memory>
 
 namespace db {
 
@@ -16,9 +17,17 @@ namespace {
 
 struct ConnectionState {
     Dialect dialect;
+    // PostgreSQL: statements prepared on this connection, by text, run again
+    // with new values instead of being prepared and released each time.
+    QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
     int depth = 0;
     bool rollbackOnly = false;
 };
+
+StatementObserver &observer() {
+    static StatementObserver o;
+    return o;
+}
 
 QHash<QString, ConnectionState> &states() {
     static QHash<QString, ConnectionState> s;
@@ -96,8 +105,23 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
     }
     states().insert(name, state);
     Db db(name);
-    if (!s.isSqlite())
+    if (s.isSqlite()) {
+        // Readers no longer wait for a writer, nor a writer for readers.
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // With WAL a commit survives a program crash; only a power cut may
+        // lose the last commits, never corrupt the file.
+        db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Index pages read from the mapped file and a 64 MiB page cache
+        // instead of 2 MiB: large reports stop re-reading pages through
+        // system calls.
+        db.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    } else {
         db.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+        // Parallel workers only where a plan is expensive: starting them
+        // costs more than a short query takes.
+        db.exec(QStringLiteral("SET parallel_setup_cost = 100000"));
+    }
     return db;
 }
 
@@ -125,11 +149,21 @@ const Dialect &Db::dialect() const {
     return it == states().constEnd() ? fallback : it->dialect;
 }
 
-QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
+namespace {
+// What every statement passes before it runs: one statement only, an open
+// connection; then the observer sees it.
+void beforeRunning(const Db &db, const QString &sql, const QVariantList &params) {
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
-    if (!isOpen())
+    if (!db.isOpen())
         throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    if (observer())
+        observer()(sql, params);
+}
+}  // namespace
+
+QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
+    beforeRunning(*this, sql, params);
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
@@ -146,20 +180,53 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
     return q;
 }
 
+void Db::runPrepared(const QString &sql, const QVariantList &params,
+                     const std::function<void(QSqlQuery &)> &consume) const {
+    if (!dialect().isPostgres() || params.isEmpty()) {
+        QSqlQuery q = exec(sql, params);
+        consume(q);
+        return;
+    }
+    beforeRunning(*this, sql, params);
+    auto &cache = states()[name_].prepared;
+    std::shared_ptr<QSqlQuery> q = cache.value(sql);
+    if (!q) {
+        q = std::make_shared<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            throw errorFrom(q->lastError());
+        if (cache.size() < 256)
+            cache.insert(sql, q);
+    }
+    for (int i = 0; i < params.size(); ++i)
+        q->bindValue(i, toBindable(params[i]));
+    if (!q->exec())
+        throw errorFrom(q->lastError());
+    consume(*q);
+    q->finish();
+}
+
 int Db::execAffected(const QString &sql, const QVariantList &params) const {
-    return exec(sql, params).numRowsAffected();
+    int n = 0;
+    runPrepared(sql, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); });
+    return n;
 }
 
 QVariant Db::scalar(const QString &sql, const QVariantList &params) const {
-    QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    QVariant v;
+    runPrepared(sql, params, [&](QSqlQuery &q) {
+        if (q.next())
+            v = q.value(0);
+    });
+    return v;
 }
 
 std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params) const {
-    QSqlQuery q = exec(sql, params);
     std::vector<QSqlRecord> out;
-    while (q.next())
-        out.push_back(q.record());
+    runPrepared(sql, params, [&](QSqlQuery &q) {
+        while (q.next())
+            out.push_back(q.record());
+    });
     return out;
 }
 
@@ -181,10 +248,10 @@ std::vector<QSqlRecord> Db::rowsNamed(const QString &sql, const NamedValues &val
 qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params,
                              const QString &idColumn) const {
     // Both databases accept RETURNING (SQLite since 3.35).
-    QSqlQuery q = exec(insertSql + QStringLiteral(" RETURNING ") + idColumn, params);
-    if (!q.next())
+    const QVariant id = scalar(insertSql + QStringLiteral(" RETURNING ") + idColumn, params);
+    if (!id.isValid())
         throw DbError(-1, QStringLiteral("新记录的标识未返回"));
-    return q.value(0).toLongLong();
+    return id.toLongLong();
 }
 
 void Db::begin() const {
@@ -256,6 +323,8 @@ void Transaction::commit() {
     done_ = true;
     db_.commit();
 }
+
+void setStatementObserver(StatementObserver o) { observer() = std::move(o); }
 
 bool isUniqueViolation(const DbError &e) {
     const QString d = e.description();

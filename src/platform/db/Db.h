@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -47,6 +48,9 @@ public:
     const Dialect &dialect() const;
 
     // Runs one statement and returns the active query (for reading rows).
+    // Prefer rows(), scalar() and execAffected() for statements that run
+    // often: on PostgreSQL they reuse the statement prepared on the
+    // connection, which a query handed out cannot.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
     // Runs one statement and returns how many rows it changed.
     int execAffected(const QString &sql, const QVariantList &params = {}) const;
@@ -70,6 +74,11 @@ public:
     int transactionDepth() const;
 
 private:
+    // Runs a statement and hands its result to `consume` before releasing it.
+    // On PostgreSQL a statement with values is prepared once per connection
+    // and run again on later calls (one round trip instead of three).
+    void runPrepared(const QString &sql, const QVariantList &params,
+                     const std::function<void(QSqlQuery &)> &consume) const;
     friend class Transaction;
     QString name_;
 };
@@ -91,6 +100,12 @@ private:
     Db db_;
     bool done_ = false;
 };
+
+// Called with each statement text and its values just before it runs, for
+// tools that show or replay what a piece of code asks of the database (the
+// benchmark); none by default.
+using StatementObserver = std::function<void(const QString &sql, const QVariantList &values)>;
+void setStatementObserver(StatementObserver observer);
 
 // True when the statement refused a row because of a unique index.
 bool isUniqueViolation(const DbError &e);

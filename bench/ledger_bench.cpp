@@ -1,0 +1,269 @@
+// The funds running report and the annual plan on a large database, as a
+// command that a process timer runs beside the database's own shell:
+//
+//   ledger_bench CONN fill LINES          create the schema and fill it
+//   ledger_bench CONN run FIGURE [TIMES]  compute a figure TIMES times
+//   ledger_bench CONN sql FIGURE [TIMES]  print the statements the figure
+//                                         runs, values written in, for
+//                                         sqlite3 or psql
+//
+// CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). FIGURE is
+// school, special, projects (one list of the report for December), report
+// (the three lists with the plan number) or plan (what the plan window reads
+// when it opens). The data: ten years, 200 fund categories of 50 items in
+// every annual plan with department plans beside them, 2,000 special funds,
+// 3,000 research projects, 20,000 receipts of each kind, 10,000 allocations,
+// 5,000 quota plans and LINES reimbursement lines, four to a form, in every
+// state. bench/run-ledger-table.sh makes the table.
+#include "plan/AnnualPlanData.h"
+#include "plan/FundsRunningReport.h"
+#include "platform/db/Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kFirstYear = 2015;
+constexpr int kYear = 2024;
+constexpr int kMonth = 12;
+constexpr int kCategories = 200;
+constexpr int kItems = 50;
+constexpr int kSpecialFunds = 2000;
+constexpr int kProjects = 3000;
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+db::Db connect(const QString &conn) {
+    db::ConnectionSettings s;
+    if (conn.startsWith(u("sqlite:"))) {
+        s.database = conn.mid(7);
+        if (!QFile::exists(s.database))
+            QFile(s.database).open(QIODevice::WriteOnly);
+    } else if (conn.startsWith(u("pg:"))) {
+        const QString rest = conn.mid(3);
+        s.server = rest.section(QLatin1Char('/'), 0, 0);
+        s.database = rest.section(QLatin1Char('/'), 1);
+        s.user = u("postgres");
+    } else {
+        throw db::DbError(-1, u("connection must be sqlite:FILE or pg:HOST:PORT/DATABASE"));
+    }
+    return db::Db::open(s);
+}
+
+// The fill statements in either dialect.
+class Fill {
+public:
+    explicit Fill(const db::Db &db) : db_(db), pg_(db.dialect().isPostgres()) {}
+    bool pg() const { return pg_; }
+
+    // "C007" from a prefix, a number expression and a width.
+    QString code(const char *prefix, const QString &expr, int width) const {
+        return pg_ ? u("('%1' || lpad((%2)::text, %3, '0'))").arg(u(prefix), expr).arg(width)
+                   : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
+    }
+    // A date spread over the ten years by the counter i.
+    QString date(int stride) const {
+        return pg_ ? u("(timestamp '%1-01-01' + ((i * %2) % 3652) * interval '1 day')").arg(kFirstYear).arg(stride)
+                   : u("datetime(julianday('%1-01-01') + (i * %2) % 3652)").arg(kFirstYear).arg(stride);
+    }
+    QString daysAfter(const QString &date, int days) const {
+        return pg_ ? u("(%1 + %2 * interval '1 day')").arg(date).arg(days)
+                   : u("datetime(julianday(%1) + %2)").arg(date).arg(days);
+    }
+    QString yearOf(const QString &date) const {
+        return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
+    }
+    // INSERT … SELECT over the counter i = 1..n.
+    void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {}) const {
+        const QString counter =
+            pg_ ? u("WITH n(i) AS (SELECT generate_series(1::bigint, %1)) ").arg(n)
+                : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
+        db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + u(" FROM n")
+                     : insert + u(" ") + counter + u("SELECT ") + select + u(" FROM n"),
+                 values);
+    }
+
+private:
+    const db::Db &db_;
+    bool pg_;
+};
+
+void fillMasterDataAndPlans(const db::Db &db, const Fill &f) {
+    f.run(kCategories, u("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期)"),
+          f.code("C", u("i"), 3) + u(", '类别' || i, CASE WHEN i % 3 = 0 THEN 15652797 END, '2000-01-01 00:00:00'"));
+    f.run(kItems, u("INSERT INTO 财务科目 (科目代号, 科目名称)"), f.code("S", u("i"), 2) + u(", '科目' || i"));
+    for (int y = kFirstYear; y <= kYear; ++y) {
+        db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, ?, ?)"),
+                {plan::annualPlanNumber(y), y, QDate(y, 1, 5)});
+        f.run(kCategories * kItems,
+              u("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 上年度结转, 年度预算总额, "
+                "用于报销, 是否结转)"),
+              u("CAST(? AS VARCHAR(50)), ") + f.code("C", u("(i - 1) / 50 + 1"), 3) + u(", '类别', ") +
+                  f.code("S", u("(i - 1) % 50 + 1"), 2) + u(", '科目', (i % 7) * 100.5, 100000 + (i % 97) * 1000.25, 1, 0"),
+              {plan::annualPlanNumber(y)});
+        // Department plans of the same year share the tables.
+        const QString prefix = QString::number(y) + u("-BM-");
+        f.run(20, u("INSERT INTO 预算计划 (计划编号, 年度, 审核通过, 审核完成日期, 部门代号)"),
+              u("CAST(? AS VARCHAR(20)) || ") + f.code("", u("i"), 2) + u(", CAST(? AS INTEGER), 1, ") +
+                  (f.pg() ? u("CAST(? AS TIMESTAMP)") : u("?")) + u(", ") +
+                  f.code("", u("i"), 3),
+              {prefix, y, QDate(y, 1, 3)});
+        f.run(20 * 100, u("INSERT INTO 预算详细 (计划编号, 序, 科目代码, 年度预算总额)"),
+              u("CAST(? AS VARCHAR(20)) || ") + f.code("", u("(i - 1) / 100 + 1"), 2) + u(", (i - 1) % 100 + 1, ") +
+                  f.code("S", u("i % 50 + 1"), 2) + u(", 5000"),
+              {prefix});
+    }
+}
+
+void fillFunds(const Fill &f) {
+    f.run(kSpecialFunds, u("INSERT INTO ZX专项信息 (专项编号, 专项名称, 专项经费, 开始日期, 执行日期, 终止日期)"),
+          f.code("ZX-", u("i"), 8) + u(", '专项' || i, 500000 + i * 10.5, ") + f.date(13) + u(", ") + f.date(13) +
+              u(", CASE WHEN i % 10 = 0 THEN ") + f.daysAfter(f.date(13), 400) + u(" END"));
+    f.run(kProjects, u("INSERT INTO KT课题信息 (课题编号, 课题名称, 经费, 开始时间, 锁定, 锁定日期, 终止日期)"),
+          f.code("KT", u("i"), 5) + u(", '课题' || i, 200000 + i, ") + f.date(17) + u(", 1, CASE WHEN i % 20 <> 0 THEN ") +
+              f.date(17) + u(" END, CASE WHEN i % 10 = 0 THEN ") + f.daysAfter(f.date(17), 700) + u(" END"));
+    const QString special = f.code("ZX-", u("i % 2000 + 1"), 8), project = f.code("KT", u("i % 3000 + 1"), 5);
+    f.run(20000, u("INSERT INTO ZX专项到款记录 (到款记录编号, 专项编号, 到款日期, 到款金额)"),
+          f.code("DK-", u("i"), 8) + u(", ") + special + u(", ") + f.date(31) + u(", 1000 + (i % 500) * 3.33"));
+    f.run(20000, u("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号, 到款日期, 到款金额)"),
+          f.code("DK-", u("i"), 8) + u(", ") + project + u(", ") + f.date(37) + u(", 800 + (i % 300) * 2.71"));
+    f.run(10000, u("INSERT INTO KT课题划拨记录 (划拨记录编号, 计划编号, 课题编号, 经费类别, 经费编号, 划拨日期, 划拨金额)"),
+          f.code("DK-", u("i"), 8) + u(", 'JH-' || ") + f.yearOf(f.date(41)) + u(", ") + project + u(", ") +
+              f.code("C", u("i % 200 + 1"), 3) + u(", ") + f.code("S", u("i % 50 + 1"), 2) + u(", ") + f.date(41) +
+              u(", 500 + (i % 100) * 1.5"));
+    f.run(5000, u("INSERT INTO 额度计划 (编号, 年份, 经费类别, 经费科目, 额度计划, 拨付日期)"),
+          f.code("ED-", u("i"), 8) + u(", ") + f.yearOf(f.date(43)) + u(", ") + f.code("C", u("i % 200 + 1"), 3) +
+              u(", ") + f.code("S", u("i % 50 + 1"), 2) + u(", 3000 + i % 10, CASE WHEN i % 4 <> 0 THEN ") +
+              f.date(43) + u(" END"));
+}
+
+// Forms: three in five on school funds, one on special funds, one on
+// research projects; among them unsubmitted, pending, approved, rejected
+// and returned ones. Four lines a form.
+void fillReimbursements(const Fill &f, qint64 lines) {
+    const QString d = f.date(7919);
+    f.run(lines / 4,
+          u("INSERT INTO 报销单表 (报销单ID, 报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报批日期, 审批日期, "
+            "审批通过, 出纳退回, 出纳退回日期)"),
+          u("i, ") + f.code("BX-", u("i"), 7) +
+              u(", i, CASE WHEN i % 5 < 3 THEN '办学经费' WHEN i % 5 = 3 THEN '专项经费' ELSE '课题经费' END, "
+                "CASE WHEN i % 5 < 3 THEN ") +
+              f.code("C", u("i % 200 + 1"), 3) + u(" WHEN i % 5 = 3 THEN ") + f.code("ZX-", u("i % 2000 + 1"), 8) +
+              u(" ELSE ") + f.code("KT", u("i % 3000 + 1"), 5) + u(" END, ") + d + u(", CASE WHEN i % 10 <> 0 THEN ") +
+              d + u(" END, CASE WHEN i % 10 > 2 THEN ") + d +
+              u(" END, CASE WHEN i % 10 = 3 THEN 0 ELSE 1 END, CASE WHEN i % 17 = 0 THEN 1 ELSE 0 END, "
+                "CASE WHEN i % 17 = 0 THEN ") +
+              d + u(" END"));
+    f.run(lines, u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额)"),
+          u("(i - 1) / 4 + 1, ") + f.code("S", u("i % 50 + 1"), 2) + u(", ((i * 37) % 100000) / 100.0"));
+}
+
+void fill(const db::Db &db, qint64 lines) {
+    QElapsedTimer t;
+    t.start();
+    db::applySchema(db);
+    {
+        db::Transaction tx(db);
+        const Fill f(db);
+        fillMasterDataAndPlans(db, f);
+        fillFunds(f);
+        fillReimbursements(f, lines);
+        tx.commit();
+    }
+    db.exec(db.dialect().isPostgres() ? u("VACUUM ANALYZE") : u("ANALYZE"));
+    std::printf("fill: %.1f s (%lld reimbursement lines)\n", double(t.elapsed()) / 1000.0,
+                db.scalar(u("SELECT COUNT(*) FROM 报销单明细")).toLongLong());
+}
+
+std::function<void()> figure(const db::Db &db, const QString &name) {
+    const auto report = std::make_shared<plan::FundsRunningReport>(db);
+    const QString number = plan::annualPlanNumber(kYear);
+    if (name == u("school"))
+        return [=] { report->schoolFunds(number, kYear, kMonth); };
+    if (name == u("special"))
+        return [=] { report->specialFunds(kYear, kMonth); };
+    if (name == u("projects"))
+        return [=] { report->researchProjects(kYear, kMonth); };
+    if (name == u("report"))
+        return [=] {
+            report->schoolFunds(report->startedPlanNumber(kYear), kYear, kMonth);
+            report->specialFunds(kYear, kMonth);
+            report->researchProjects(kYear, kMonth);
+        };
+    if (name == u("plan"))
+        return [&db] {
+            plan::loadFundCategories(db, kYear);
+            plan::loadFundingItems(db, kYear);
+            plan::loadAnnualPlan(db, kYear);
+            plan::loadAnnualPlanRows(db, plan::annualPlanNumber(kYear));
+        };
+    throw db::DbError(-1, u("unknown figure ") + name);
+}
+
+// A bound value written into the text, as the shell is given it.
+QString literal(const QVariant &v) {
+    const QVariant b = db::toBindable(v);
+    if (!b.isValid() || b.isNull())
+        return u("NULL");
+    if (b.typeId() == QMetaType::Int || b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double)
+        return b.toString();
+    return QLatin1Char('\'') + b.toString().replace(u("'"), u("''")) + QLatin1Char('\'');
+}
+
+QString withLiterals(const QString &sql, const QVariantList &values) {
+    QString out;
+    int next = 0;
+    bool quoted = false;
+    for (QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted && next < values.size())
+            out += literal(values[next++]);
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: ledger_bench CONN fill LINES | run FIGURE [TIMES] | sql FIGURE [TIMES]\n");
+        return 2;
+    }
+    try {
+        const db::Db db = connect(args[1]);
+        const QString command = args[2];
+        const int times = args.size() > 4 ? args[4].toInt() : 1;
+        if (command == u("fill")) {
+            fill(db, args[3].toLongLong());
+        } else if (command == u("run")) {
+            const auto run = figure(db, args[3]);
+            for (int i = 0; i < times; ++i)
+                run();
+        } else if (command == u("sql")) {
+            QStringList statements;
+            db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
+                statements << withLiterals(sql, values) + QLatin1Char(';');
+            });
+            figure(db, args[3])();
+            db::setStatementObserver({});
+            for (int i = 0; i < times; ++i)
+                std::printf("%s\n", qPrintable(statements.join(QLatin1Char('\n'))));
+        } else {
+            std::fprintf(stderr, "unknown command\n");
+            return 2;
+        }
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}
