@@ -6,7 +6,14 @@
 -- The forms of a kind by date, carrying the fund and the state columns
 -- that decide whether a form counts, so that the headers are read from the
 -- index alone.
-CREATE INDEX ix_报销单表_类别日期 ON 报销单表 (报销单类别, 报销日期, 经费类别, 报批日期, 出纳退回日期, 审批日期, 审批通过);
+-- 报销单ID ends it so that PostgreSQL joins the lines from the index alone
+-- too (SQLite carries the row id in every index anyway).
+CREATE INDEX ix_报销单表_类别日期 ON 报销单表 (报销单类别, 报销日期, 经费类别, 报批日期, 出纳退回日期, 审批日期, 审批通过, 报销单ID);
+
+-- The forms of a kind by fund, for the sums per fund over all years (special
+-- funds, research projects, quota plans): grouped in index order, the date
+-- bound and the state read from the index alone.
+CREATE INDEX ix_报销单表_类别经费 ON 报销单表 (报销单类别, 经费类别, 报销日期, 报批日期, 出纳退回日期, 审批日期, 审批通过, 作废日期, 报销单ID);
 
 -- The lines of a form with their subject and amount.
 CREATE INDEX ix_报销单明细_报销单科目金额 ON 报销单明细 (报销单ID, 科目代号, 金额);
