@@ -72,10 +72,11 @@ TEST_F(DbLayer, NamedValuesBindByName) {
     EXPECT_EQ(count(QStringLiteral("*")), 2);
     EXPECT_EQ(count(QStringLiteral("乙")), 1);
     EXPECT_EQ(count(QStringLiteral("丙")), 0);
-    if (db().dialect().isPostgres())
+    if (db().dialect().isPostgres()) {
         EXPECT_EQ(db().scalarNamed(QStringLiteral("SELECT CAST(:n AS INTEGER)::text"), {{QStringLiteral("n"), 4}})
                       .toString(),
                   QStringLiteral("4"));
+    }
     EXPECT_THROW(db().scalarNamed(sql, {{QStringLiteral("from"), QDate(2024, 3, 1)}}), DbError);
     EXPECT_THROW(db().scalarNamed(QStringLiteral("SELECT :a"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}),
                  DbError);
