@@ -88,26 +88,26 @@ TEST_F(TableReferencesTest, RegistryHoldsEveryReferringTableOfTheSchema) {
 }
 
 TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
-    EXPECT_TRUE(masterdata::subjectReferences(u("401")).isEmpty());
-    EXPECT_FALSE(masterdata::categories::isInUse(u("01")));
+    EXPECT_TRUE(masterdata::subjectReferences(db(), u("401")).isEmpty());
+    EXPECT_FALSE(masterdata::categories::isInUse(db(), u("01")));
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
         SetUp();
         db().exec(u(c.insert), {codeOf(c.target)});
         if (c.target == Referred::Subject) {
-            const masterdata::DeleteOutcome out = masterdata::deleteSubject(u("401"));
-            EXPECT_FALSE(out.deleted);
-            EXPECT_FALSE(out.references.isEmpty());
+            const db::WriteResult out = masterdata::deleteSubject(db(), u("401"));
+            EXPECT_EQ(out.kind, db::WriteResult::Kind::Refused);
+            EXPECT_FALSE(out.reason.isEmpty());
             EXPECT_TRUE(db().scalar(u("SELECT 1 FROM 财务科目 WHERE 科目代号 = '401'")).isValid());
             // Another code is not held back by the row.
-            EXPECT_TRUE(masterdata::subjectReferences(u("402")).isEmpty());
+            EXPECT_TRUE(masterdata::subjectReferences(db(), u("402")).isEmpty());
         } else {
-            EXPECT_TRUE(masterdata::categories::isInUse(u("01")));
-            EXPECT_FALSE(masterdata::categories::isInUse(u("02")));
+            EXPECT_TRUE(masterdata::categories::isInUse(db(), u("01")));
+            EXPECT_FALSE(masterdata::categories::isInUse(db(), u("02")));
         }
     }
     SetUp();
-    EXPECT_TRUE(masterdata::deleteSubject(u("401")).deleted);
+    EXPECT_TRUE(masterdata::deleteSubject(db(), u("401")).isDone());
 }
 
 TEST(TableReferenceRegistry, RefusesNamesThatAreNotPlainAndAddsEachOnce) {
