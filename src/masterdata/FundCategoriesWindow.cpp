@@ -635,27 +635,16 @@ void frm经费类别设置::Command3_Click() {
     const QString label = code + QLatin1Char(' ') + MSFlexGrid1->TextMatrix(r, colName);
     if (MsgBox(QStringLiteral("确定要删除经费类别“%1”吗？").arg(label), dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
         return;
-    const db::Db db = db::Db::shared();
-    bool inUse = false;
     db::WriteResult deleted;
     try {
-        db::Transaction t(db);
-        inUse = cat::isInUse(db, code);
-        if (!inUse) {
-            deleted = cat::remove(db, id, code);
-            t.commit();
-        }
+        deleted = cat::remove(db::Db::shared(), id, code);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;
     }
-    if (inUse) {
-        MsgBox(QStringLiteral("经费类别“%1”已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。").arg(label),
-               dlg::vbExclamation);
-        return;
-    }
-    if (!kit::tellResult(deleted, QStringLiteral("经费类别“%1”").arg(label))) {
-        经费类别列表();
+    if (!kit::tellResult(deleted, QStringLiteral("经费类别“%1”").arg(label), dlg::vbExclamation)) {
+        if (deleted.kind != db::WriteResult::Kind::Refused)
+            经费类别列表();
         return;
     }
     asRead_.remove(id);

@@ -1,6 +1,7 @@
 #include "masterdata/FundCategoryData.h"
 
 #include "masterdata/TableReferences.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 namespace masterdata::categories {
@@ -135,8 +136,21 @@ db::WriteResult update(const db::Db &db, const Category &c, const Category &asRe
 }
 
 db::WriteResult remove(const db::Db &db, qint64 id, const QString &code) {
-    const int n = db.execAffected(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code});
-    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+    db::Transaction tx(db);
+    // Held before the check: a plan that names the category waits, or is seen.
+    if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("ID"), id, db::Lock::Update))
+        return db::WriteResult::gone();
+    const QVariant name =
+        db.scalar(QStringLiteral("SELECT 经费类别名称 FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code});
+    if (name.isNull())
+        return db::WriteResult::gone();
+    if (isInUse(db, code))
+        return db::WriteResult::refused(
+            QStringLiteral("经费类别“%1 %2”已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。")
+                .arg(code, name.toString()));
+    db.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {id});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 }  // namespace masterdata::categories

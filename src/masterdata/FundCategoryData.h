@@ -53,7 +53,10 @@ db::WriteResult insert(const db::Db &db, const Category &c);
 // written and the result is ChangedMeanwhile (Gone when the row no longer
 // exists). The code and the end date stay.
 db::WriteResult update(const db::Db &db, const Category &c, const Category &asRead);
-// Deletes a category by ID and code; Gone when it is gone already.
+// Deletes a category by ID and code, unless plans, allocations, quota plans
+// or reimbursement forms name it (Refused with the message saying so): the
+// lock, the check and the delete run in one transaction. Gone when it is
+// gone already.
 db::WriteResult remove(const db::Db &db, qint64 id, const QString &code);
 
 }  // namespace masterdata::categories

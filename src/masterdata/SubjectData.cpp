@@ -2,6 +2,7 @@
 
 #include "masterdata/TableReferences.h"
 #include "platform/db/Db.h"
+#include "platform/db/RowLock.h"
 
 namespace masterdata {
 bool isValidSubjectCode(const QString &code) {
@@ -51,6 +52,9 @@ QStringList subjectReferences(const db::Db &db, const QString &code) {
 
 db::WriteResult deleteSubject(const db::Db &db, const QString &code) {
     db::Transaction tx(db);
+    // Held before the check: a plan or form that names the subject waits, or is seen.
+    if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), code, db::Lock::Update))
+        return db::WriteResult::gone();
     const QStringList references = subjectReferences(db, code);
     if (!references.isEmpty())
         return db::WriteResult::refused(QStringLiteral("该科目已被") + references.join(QStringLiteral("、")) +

@@ -1,6 +1,7 @@
 #include "plan/AnnualPlanData.h"
 
 #include "masterdata/CategoryColour.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -20,10 +21,6 @@ QDateTime serverNow(const db::Db &db) {
 QString rowName(const AnnualPlanRow &r) {
     return QStringLiteral("经费类别“%1 %2”的经费科目“%3 %4”")
         .arg(r.categoryCode, r.categoryName, r.itemCode, r.itemName);
-}
-
-bool planExists(const db::Db &db, const QString &number) {
-    return !db.scalar(QStringLiteral("SELECT ID FROM 预算计划 WHERE 计划编号 = ?"), {number}).isNull();
 }
 
 bool planStarted(const db::Db &db, const QString &number) {
@@ -88,6 +85,26 @@ bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, 
     return true;
 }
 
+// Locks the category and the subject of every row; Gone, naming the first
+// that no longer exists, or none when all are there.
+std::optional<db::WriteResult> lockReferencedRows(const db::Db &db, const std::vector<AnnualPlanRow> &rows) {
+    QSet<QString> categories, items;
+    for (const AnnualPlanRow &r : rows) {
+        if (!categories.contains(r.categoryCode)) {
+            if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), r.categoryCode,
+                             db::Lock::Share))
+                return db::WriteResult::gone(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName));
+            categories.insert(r.categoryCode);
+        }
+        if (!items.contains(r.itemCode)) {
+            if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), r.itemCode, db::Lock::Share))
+                return db::WriteResult::gone(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName));
+            items.insert(r.itemCode);
+        }
+    }
+    return std::nullopt;
+}
+
 // One attempt of the save. `creatingHeader` tells the caller whether a
 // failure came from inserting the plan header.
 db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId,
@@ -95,12 +112,17 @@ db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPl
     const QString number = annualPlanNumber(year);
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
-    if (!planExists(db, number)) {
+    // The plan, and every category and subject the rows name, are held until
+    // the commit: a delete of any of them waits, and a delete that came first
+    // leaves the plan to be created anew and the rows refused.
+    if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), number, db::Lock::Share)) {
         creatingHeader = true;
         db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度, CzyDH, UpdateDate) VALUES (?, ?, ?, ?)"),
                 {number, year, userId, now});
         creatingHeader = false;
     }
+    if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
+        return *missing;  // the guard rolls back
     for (const AnnualPlanRow &r : rows) {
         const bool written = r.id != 0 ? updateRow(db, number, r, userId, now) : insertRow(db, number, r, userId, now);
         if (!written)
@@ -205,6 +227,9 @@ db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber,
 
 db::WriteResult deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
     db::Transaction tx(db);
+    // A save of the plan's rows holds the plan until it commits; its rows are then deleted too.
+    if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), planNumber, db::Lock::Update))
+        return db::WriteResult::gone();
     const int n = db.execAffected(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
                                   {planNumber});
     if (n != 1)

@@ -444,7 +444,8 @@ void frm预算计划::Command11_Click() {
     }
     const std::optional<Money> amount = parsePlanAmount(amountText);
     if (!amount) {
-        dlg::MsgBox(QStringLiteral("预算额度“%1”不是有效的金额：只能是数字，最多两位小数。").arg(amountText),
+        dlg::MsgBox(QStringLiteral("预算额度“%1”不是有效的金额：只能是数字，最多两位小数，不超过%2。")
+                        .arg(amountText, Money::maxTyped().toGrouped()),
                     dlg::vbInformation);
         return;
     }

@@ -342,7 +342,7 @@ TEST_F(AnnualPlan, AmountsThatAreNotAmountsAreRefused) {
     frm预算计划 *f = openWindow();
     click(f->Command2);
     chooseCategory(f, s("01"));
-    for (const char *keys : {"1-2", "--", "-", "1.234", "1.2-", "."}) {
+    for (const char *keys : {"1-2", "--", "-", "1.234", "1.2-", ".", "100000000000", "-99999999999.991"}) {
         chooseItem(f, s("5010201"));
         typeAmount(f, s(keys));
         script.clear();

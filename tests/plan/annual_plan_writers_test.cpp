@@ -1,0 +1,170 @@
+// Several workstations writing the annual plan, its categories and its
+// subjects at once: saves that meet a delete, deletes that meet a save, and
+// processes that save together.
+#include "masterdata/FundCategoryData.h"
+#include "masterdata/SubjectData.h"
+#include "plan/AnnualPlanData.h"
+#include "support/ChildProcesses.h"
+#include "support/TestDb.h"
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+const int kYear = 2031;
+
+class PlanWriters : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        for (const char *c : {"01", "02", "03", "09"})
+            db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES (?, ?, ?)"),
+                      {s(c), s("类别") + s(c), QDate(2015, 1, 1)});
+        for (const char *x : {"5010201", "5019999"})
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {s(x), s("科目") + s(x)});
+    }
+
+    void SetUp() override {
+        clearTables({s("预算详细"), s("预算计划")});
+        number = plan::annualPlanNumber(kYear);
+    }
+
+    static plan::AnnualPlanRow row(const char *category, const char *item, int yuan) {
+        plan::AnnualPlanRow r;
+        r.categoryCode = s(category);
+        r.categoryName = s("类别") + s(category);
+        r.itemCode = s(item);
+        r.itemName = s("科目") + s(item);
+        r.amount = Money::fromInt(yuan);
+        return r;
+    }
+
+    // Plan rows whose plan, category or subject is not there.
+    static int orphans() {
+        return db().scalar(s("SELECT COUNT(*) FROM 预算详细 d WHERE "
+                             "NOT EXISTS (SELECT 1 FROM 预算计划 p WHERE p.计划编号 = d.计划编号) OR "
+                             "NOT EXISTS (SELECT 1 FROM 经费类别设置 c WHERE c.经费类别编号 = d.经费类别) OR "
+                             "NOT EXISTS (SELECT 1 FROM 财务科目 x WHERE x.科目代号 = d.经费编号)")).toInt();
+    }
+
+    static qint64 categoryId(const char *code) {
+        return db().scalar(s("SELECT ID FROM 经费类别设置 WHERE 经费类别编号 = ?"), {s(code)}).toLongLong();
+    }
+
+    QString number;
+};
+
+TEST_F(PlanWriters, APlanDeletedDuringASaveLeavesNoRowBehind) {
+    ASSERT_TRUE(plan::saveAnnualPlan(db(), kYear, {row("01", "5010201", 100)}, s("1002")));
+    const db::Db deleter = database()->openSecond(s("deleter"));
+    const db::Db saver = database()->openSecond(s("saver"));
+    test::waitBriefly(saver);
+    {
+        db::Transaction held(deleter);
+        ASSERT_TRUE(plan::deleteAnnualPlan(deleter, number));  // done, not yet committed
+        EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row("02", "5010201", 200)}, s("1003")), db::DbError)
+            << "the save would have waited for the delete";
+        held.commit();
+    }
+    EXPECT_EQ(orphans(), 0);
+    // Saved again once the delete is in: the plan is made anew with the row.
+    ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("02", "5010201", 200)}, s("1003")));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {number}).toInt(), 1);
+    EXPECT_EQ(orphans(), 0);
+    db::Db::close(s("deleter"));
+    db::Db::close(s("saver"));
+}
+
+// A delete of a category or subject that a save is about to name: the save
+// waits, and then finds it gone.
+TEST_F(PlanWriters, ASaveAfterItsCategoryOrSubjectWasDeletedIsRefused) {
+    struct Case {
+        const char *category, *item;
+        std::function<db::WriteResult(const db::Db &)> remove;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"09", "5010201", [](const db::Db &d) { return masterdata::categories::remove(d, categoryId("09"), s("09")); },
+         "经费类别“09 类别09”"},
+        {"01", "5019999", [](const db::Db &d) { return masterdata::deleteSubject(d, s("5019999")); },
+         "经费科目“5019999 科目5019999”"},
+    };
+    const db::Db deleter = database()->openSecond(s("deleter"));
+    const db::Db saver = database()->openSecond(s("saver"));
+    test::waitBriefly(saver);
+    for (const Case &c : cases) {
+        {
+            db::Transaction held(deleter);
+            ASSERT_TRUE(c.remove(deleter)) << c.named;
+            EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row(c.category, c.item, 5)}, s("1003")), db::DbError)
+                << c.named;
+            held.commit();
+        }
+        const db::WriteResult r = plan::saveAnnualPlan(saver, kYear, {row(c.category, c.item, 5)}, s("1003"));
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Gone) << c.named;
+        EXPECT_EQ(r.reason, s(c.named));
+        EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细")).toInt(), 0) << c.named;
+    }
+    db::Db::close(s("deleter"));
+    db::Db::close(s("saver"));
+}
+
+// A save that names a category or subject: their deletes wait for it, then
+// see the new row and refuse.
+TEST_F(PlanWriters, ADeleteDuringASaveThatNamesTheRowIsRefused) {
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES ('08', '类别08', ?)"),
+              {QDate(2015, 1, 1)});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5018888', '科目5018888')"));
+    const db::Db saver = database()->openSecond(s("saver"));
+    const db::Db deleter = database()->openSecond(s("deleter"));
+    test::waitBriefly(deleter);
+    const qint64 id = categoryId("08");
+    {
+        db::Transaction held(saver);
+        ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("08", "5018888", 5)}, s("1002")));
+        EXPECT_THROW(masterdata::categories::remove(deleter, id, s("08")), db::DbError);
+        EXPECT_THROW(masterdata::deleteSubject(deleter, s("5018888")), db::DbError);
+        held.commit();
+    }
+    EXPECT_EQ(masterdata::categories::remove(deleter, id, s("08")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::deleteSubject(deleter, s("5018888")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(orphans(), 0);
+    db::Db::close(s("saver"));
+    db::Db::close(s("deleter"));
+}
+
+// One workstation saving its row of the year's plan again and again.
+const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &conn, const QStringList &args) {
+    const QString category = args.value(0);
+    for (int i = 1; i <= 10; ++i) {
+        plan::AnnualPlanRow r;
+        r.categoryCode = category;
+        r.categoryName = s("类别") + category;
+        r.itemCode = s("5010201");
+        r.itemName = s("科目5010201");
+        r.amount = Money::fromInt(i);
+        if (const auto header = plan::loadAnnualPlan(conn, kYear))
+            for (const plan::AnnualPlanRow &stored : plan::loadAnnualPlanRows(conn, header->number))
+                if (stored.categoryCode == category)
+                    r.id = stored.id;
+        if (!plan::saveAnnualPlan(conn, kYear, {r}, s("proc")))
+            return 4;
+    }
+    return 0;
+});
+
+TEST_F(PlanWriters, SeveralProcessesSavingThePlanAtOnceAllGetThrough) {
+    const auto outcomes = test::runTogether(s("plan-save"), database()->settings(),
+                                            {{s("01")}, {s("02")}, {s("03")}});
+    for (const test::ChildOutcome &o : outcomes)
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算计划")).toInt(), 1);
+    const auto header = plan::loadAnnualPlan(db(), kYear);
+    ASSERT_TRUE(header.has_value());
+    const auto rows = plan::loadAnnualPlanRows(db(), header->number);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const plan::AnnualPlanRow &r : rows)
+        EXPECT_EQ(r.amount, Money::fromInt(10)) << r.categoryCode.toStdString();
+}
+
+}  // namespace
