@@ -5,6 +5,7 @@
 #include "funds/ProjectCategoriesWindow.h"
 #include "funds/ProjectLevelsWindow.h"
 #include "funds/QuotaPlanWindow.h"
+#include "funds/QuotaUsageReportWindow.h"
 #include "funds/ResearchAllocationsWindow.h"
 #include "funds/ResearchProjectWindow.h"
 #include "funds/ResearchReceiptsWindow.h"
@@ -25,5 +26,6 @@ void registerFundsWindows() {
     registerWindow<frm额度计划信息>(QStringLiteral("frm额度计划信息"));
     registerWindow<frm课题级别设置>(QStringLiteral("frm课题级别设置"));
     registerWindow<frm课题类别设置>(QStringLiteral("frm课题类别设置"));
+    registerWindow<frm定额经费使用情况>(QStringLiteral("frm定额经费使用情况"));
 }
 }  // namespace funds
