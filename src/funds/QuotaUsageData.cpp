@@ -33,7 +33,7 @@ std::vector<QuotaUsageRow> loadQuotaUsage(const db::Db &db, const QString &planN
     while (q.next()) {
         QuotaUsageRow r{q.value(0).toString(), q.value(1).toString(), Money::fromVariant(q.value(2)), std::nullopt};
         if (!q.value(3).isNull())
-            r.used = ledger::moneyFromUnits(q.value(3));
+            r.used = db::moneyFromUnits(q.value(3));
         out.push_back(r);
     }
     return out;
