@@ -2,6 +2,7 @@
 
 #include "funds/ManagedFundWindow.h"
 #include "funds/ManagedReceiptsWindow.h"
+#include "funds/ManagedUsageWindow.h"
 #include "funds/ProjectCategoriesWindow.h"
 #include "funds/ProjectLevelsWindow.h"
 #include "funds/QuotaPlanWindow.h"
@@ -9,8 +10,10 @@
 #include "funds/ResearchAllocationsWindow.h"
 #include "funds/ResearchProjectWindow.h"
 #include "funds/ResearchReceiptsWindow.h"
+#include "funds/ResearchUsageWindow.h"
 #include "funds/SpecialFundWindow.h"
 #include "funds/SpecialReceiptsWindow.h"
+#include "funds/SpecialUsageWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace funds {
@@ -26,6 +29,9 @@ void registerFundsWindows() {
     registerWindow<frm额度计划信息>(QStringLiteral("frm额度计划信息"));
     registerWindow<frm课题级别设置>(QStringLiteral("frm课题级别设置"));
     registerWindow<frm课题类别设置>(QStringLiteral("frm课题类别设置"));
+    registerWindow<frm专项经费使用情况>(QStringLiteral("frm专项经费使用情况"));
+    registerWindow<frm课题经费使用情况>(QStringLiteral("frm课题经费使用情况"));
+    registerWindow<frm代管经费使用情况>(QStringLiteral("frm代管经费使用情况"));
     registerWindow<frm定额经费使用情况>(QStringLiteral("frm定额经费使用情况"));
 }
 }  // namespace funds

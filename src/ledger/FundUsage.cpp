@@ -46,7 +46,7 @@ std::vector<SubjectUsage> planUsage(const db::Db &db, FundKind kind, const QStri
         r.name = q.value(1).toString();
         r.plan = Money::fromVariant(q.value(2));
         if (!q.value(3).isNull())
-            r.used = moneyFromUnits(q.value(3));
+            r.used = db::moneyFromUnits(q.value(3));
         rows.push_back(std::move(r));
     }
     return rows;
