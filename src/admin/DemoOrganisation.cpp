@@ -161,6 +161,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
            {QStringLiteral("预算执行情况"), QStringLiteral("002"), QVariant()});
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("合同管理"), QStringLiteral("002"), QStringLiteral("002001")});
+    // The finance office sees every research project's usage figures.
+    insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
+           {QStringLiteral("课题管理"), QStringLiteral("002"), QVariant()});
 
     out << "组织机构：" << std::size(depts) << " 个部门，" << std::size(posts) << " 个岗位，" << std::size(emps)
         << " 名员工（密码 " << kDemoPassword << "），5 个权限组\n";
