@@ -21,14 +21,4 @@ bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QS
                .toInt() > 0;
 }
 
-std::vector<CurrentSubject> currentSubjects(const db::Db &db) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 科目代号, 科目名称 FROM 财务科目 WHERE 终止日期 IS NULL OR 终止日期 > ? "
-                                         "ORDER BY length(科目代号), 科目代号"),
-                          {QDate::currentDate()});
-    std::vector<CurrentSubject> out;
-    while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1).toString()});
-    return out;
-}
-
 }  // namespace funds

@@ -36,14 +36,6 @@ struct PostRow {
     bool isComplete() const { return !departmentCode.isEmpty() && !postCode.isEmpty(); }
 };
 
-// Finance subjects that are in use today (no 终止日期, or one still ahead),
-// shorter codes first, then by code.
-struct CurrentSubject {
-    QString code;
-    QString name;
-    QString text() const { return code + QLatin1Char(' ') + name; }
-};
-std::vector<CurrentSubject> currentSubjects(const db::Db &db);
 
 
 }  // namespace funds

@@ -80,10 +80,6 @@ QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6
 
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
-QString Subject::text() const {
-    return code + QLatin1Char(' ') + name + (ended ? QStringLiteral(" (已终止)") : QString());
-}
-
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
     QString sql = kFundColumns;
     QVariantList params;
@@ -103,16 +99,6 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     if (!q.next())
         return std::nullopt;
     return fundFrom(q);
-}
-
-std::vector<Subject> allSubjects(const db::Db &db, const QDate &today) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 科目代号, 科目名称, CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? "
-                                         "THEN 1 ELSE 0 END FROM 财务科目 ORDER BY length(科目代号), 科目代号"),
-                          {today});
-    std::vector<Subject> out;
-    while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1});
-    return out;
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {

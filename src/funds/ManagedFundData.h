@@ -52,18 +52,9 @@ struct Approver {
     QString name;
 };
 
-// A finance subject of the plan's picker; ended by its 终止日期.
-struct Subject {
-    QString code;
-    QString name;
-    bool ended = false;
-    QString text() const;  // "code name", with " (已终止)" for an ended subject
-};
-
 // Funds not ended before `today` (or all), by number.
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
 std::optional<Fund> loadFund(const db::Db &db, const QString &number);
-std::vector<Subject> allSubjects(const db::Db &db, const QDate &today);
 
 // Stores a new fund under the next free number (the result's value).
 db::WriteResult insertFund(const db::Db &db, const Fund &f);

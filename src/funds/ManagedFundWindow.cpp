@@ -275,8 +275,8 @@ void frm代管经费信息::Form_Load() {
     for (FlexGrid *g : {MSFlexGrid2, MSFlexGrid3, MSFlexGrid4})
         g->setRows(1);
     代管经费列表(false);
-    subjects_ = mg::allSubjects(db::Db::shared(), QDate::currentDate());
-    for (const mg::Subject &s : subjects_)
+    subjects_ = masterdata::subjectList(db::Db::shared(), QDate::currentDate(), masterdata::EndedSubjects::Listed);
+    for (const masterdata::SubjectEntry &s : subjects_)
         List1->AddItem(s.text());
     masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
     if (TreeView1->Nodes().Count() > 0)
@@ -712,7 +712,7 @@ void frm代管经费信息::List1_Click() {
     const int row = MSFlexGrid2->Row();
     if (i < 0 || i >= int(subjects_.size()) || row < 1 || row > int(plan_.size()))
         return;
-    const mg::Subject &s = subjects_[size_t(i)];
+    const masterdata::SubjectEntry &s = subjects_[size_t(i)];
     if (s.ended) {
         MsgBox(QStringLiteral("不能选择已经终止的科目"));
         return;

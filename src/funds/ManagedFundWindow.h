@@ -1,6 +1,7 @@
 // frm代管经费信息: menu 代管经费信息.
 #pragma once
 #include "funds/ManagedFundData.h"
+#include "masterdata/SubjectData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
@@ -176,7 +177,7 @@ private:
     bool enterApproverArea();
 
     std::vector<funds::managed::Fund> funds_;
-    std::vector<funds::managed::Subject> subjects_;
+    std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<PlanRow> plan_;
     std::vector<funds::managed::Member> members_;
     std::vector<funds::managed::Approver> approvers_;

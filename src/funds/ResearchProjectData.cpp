@@ -441,12 +441,4 @@ db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, qint64 id) {
 
 // ------------------------------------------------------------ organisation
 
-std::vector<Subject> listSubjects(const db::Db &db) {
-    std::vector<Subject> out;
-    for (const QSqlRecord &r :
-         db.rows(u("SELECT 科目代号, 科目名称, 终止日期 FROM 财务科目 ORDER BY length(科目代号), 科目代号")))
-        out.push_back({r.value(0).toString(), r.value(1).toString(), !r.value(2).isNull()});
-    return out;
-}
-
 }  // namespace funds::research

@@ -181,13 +181,4 @@ db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, qint64 id);
 
 // ------------------------------------------------------------ organisation
 
-// A finance subject for the subject picker.
-struct Subject {
-    QString code;
-    QString name;
-    bool ended = false;
-};
-// Every subject, ended ones included, by the length of the code, then code.
-std::vector<Subject> listSubjects(const db::Db &db);
-
 }  // namespace funds::research

@@ -317,11 +317,10 @@ void frm课题设置::Form_Load() {
         emptySection(g);
     try {
         Picture3->fillDepartments();
-        subjects_ = rp::listSubjects(shared());
+        subjects_ = masterdata::subjectList(shared(), QDate::currentDate(), masterdata::EndedSubjects::Listed);
         TreeView2->Nodes().Clear();
-        for (const rp::Subject &s : subjects_)
-            TreeView2->Nodes().Add(QStringLiteral("$") + s.code,
-                                   s.code + QLatin1Char(' ') + s.name + (s.ended ? u(" (已终止)") : QString()));
+        for (const masterdata::SubjectEntry &s : subjects_)
+            TreeView2->Nodes().Add(QStringLiteral("$") + s.code, s.text());
         类别列表();
         级别列表();
         课题列表();
@@ -943,7 +942,7 @@ void frm课题设置::TreeView2_NodeClick(Node *node) {
     if (!node)
         return;
     const QString code = node->Key().mid(1);
-    for (const rp::Subject &s : subjects_) {
+    for (const masterdata::SubjectEntry &s : subjects_) {
         if (s.code == code) {
             Text5[0]->setText(s.code);
             Text5[1]->setText(s.name);

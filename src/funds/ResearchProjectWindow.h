@@ -3,6 +3,7 @@
 #include "funds/PictureButtons.h"
 #include "funds/PostPickerPanel.h"
 #include "funds/ResearchProjectData.h"
+#include "masterdata/SubjectData.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/MonthView.h"
@@ -185,6 +186,6 @@ private:
     QString number() const { return Text1[0]->text(); }
 
     QString mode_;
-    std::vector<funds::research::Subject> subjects_;
+    std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::PictureButton> mainBar_, planBar_, routeBar_, memberBar_;
 };

@@ -287,8 +287,8 @@ void frm专项计划信息::Form_Load() {
     for (TreeView *t : {TreeView1, TreeView2, TreeView3})
         if (t->Nodes().Count() > 0)
             t->Nodes().Item(1)->setExpanded(true);
-    subjects_ = funds::currentSubjects(db::Db::shared());
-    for (const funds::CurrentSubject &s : subjects_)
+    subjects_ = masterdata::subjectList(db::Db::shared(), QDate::currentDate(), masterdata::EndedSubjects::Left);
+    for (const masterdata::SubjectEntry &s : subjects_)
         List1->AddItem(s.text());
     Form_Resize();
     获取专项计划();
@@ -657,7 +657,7 @@ void frm专项计划信息::List1_Click() {
     const int i = List1->ListIndex();
     if (i < 0 || i >= int(subjects_.size()))
         return;
-    const funds::CurrentSubject &s = subjects_[size_t(i)];
+    const masterdata::SubjectEntry &s = subjects_[size_t(i)];
     List1->hide();
     const int row = MSFlexGrid2->Row();
     const int current = row - 1;  // the line's index, or plan_.size() for the entry row

@@ -2,6 +2,7 @@
 #pragma once
 #include "funds/DepartmentPostGrid.h"
 #include "funds/SpecialFundData.h"
+#include "masterdata/SubjectData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
@@ -152,7 +153,7 @@ private:
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
     std::unique_ptr<funds::DepartmentPostGrid> route_;
     std::unique_ptr<funds::DepartmentPostGrid> handlers_;
-    std::vector<funds::CurrentSubject> subjects_;
+    std::vector<masterdata::SubjectEntry> subjects_;
     int panelRow_ = 0;  // the list row of the fund in the panel; 0 for a new fund
     bool viewOnly_ = false;
     bool shown_ = false;

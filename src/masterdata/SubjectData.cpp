@@ -14,6 +14,24 @@ bool isValidSubjectCode(const QString &code) {
     return true;
 }
 
+QString SubjectEntry::text() const {
+    return code + QLatin1Char(' ') + name + (ended ? QStringLiteral(" (已终止)") : QString());
+}
+
+std::vector<SubjectEntry> subjectList(const db::Db &db, const QDate &today, EndedSubjects ended) {
+    QString sql = QStringLiteral("SELECT 科目代号, 科目名称, CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END "
+                                 "FROM 财务科目 ");
+    QVariantList values{today};
+    if (ended == EndedSubjects::Left) {
+        sql += QStringLiteral("WHERE 终止日期 IS NULL OR 终止日期 > ? ");
+        values << today;
+    }
+    std::vector<SubjectEntry> out;
+    for (const QSqlRecord &r : db.rows(sql + QStringLiteral("ORDER BY length(科目代号), 科目代号"), values))
+        out.push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toInt() == 1});
+    return out;
+}
+
 bool subjectCodeTaken(const db::Db &db, const QString &code) {
     return db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ?"), {code}).isValid();
 }

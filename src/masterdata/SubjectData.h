@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // What the subjects window writes to 财务科目. Every function throws
 // db::DbError when the database refuses.
@@ -37,6 +38,19 @@ QStringList subjectReferences(const db::Db &db, const QString &code);
 // transaction. Refused, saying what refers to it, while anything does; Gone
 // when the subject no longer exists.
 db::WriteResult deleteSubject(const db::Db &db, const QString &code);
+
+// A finance subject as the subject lists of the fund windows offer it.
+struct SubjectEntry {
+    QString code;
+    QString name;
+    bool ended = false;  // 终止日期 on or before the day asked about
+    // "code name", with " (已终止)" for an ended subject.
+    QString text() const;
+};
+enum class EndedSubjects { Left, Listed };
+// The finance subjects as of `today`, shorter codes first, then by code; the
+// ended ones only when asked for (marked).
+std::vector<SubjectEntry> subjectList(const db::Db &db, const QDate &today, EndedSubjects ended);
 
 // Codes of finance subjects as the code box admits them: digits, "." and "-".
 bool isValidSubjectCode(const QString &code);

@@ -408,3 +408,24 @@ TEST_F(SubjectsWindowTest, TheMenuItemOpensTheWindow) {
 }
 
 }  // namespace
+
+// The subject lists of the fund windows: as of a day, shorter codes first;
+// a subject ending after that day is still in use.
+TEST_F(SubjectsWindowTest, SubjectListsLeaveOutOrMarkSubjectsEndedByTheDay) {
+    const QDate day(2026, 6, 30);
+    struct S { const char *code; const char *name; QDate end; };
+    for (const S &s : {S{"5010201", "办公费", {}}, S{"501", "支出", {}}, S{"5010202", "印刷费", QDate(2026, 6, 30)},
+                       S{"5010203", "差旅费", QDate(2026, 7, 1)}})
+        db().exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES (?, ?, ?)"),
+                  {QString::fromUtf8(s.code), QString::fromUtf8(s.name), s.end.isValid() ? QVariant(s.end) : QVariant()});
+    const auto texts = [&](masterdata::EndedSubjects ended) {
+        QStringList out;
+        for (const masterdata::SubjectEntry &s : masterdata::subjectList(db(), day, ended))
+            out << s.text();
+        return out;
+    };
+    EXPECT_EQ(texts(masterdata::EndedSubjects::Left),
+              (QStringList{"501 支出", "5010201 办公费", "5010203 差旅费"}));
+    EXPECT_EQ(texts(masterdata::EndedSubjects::Listed),
+              (QStringList{"501 支出", "5010201 办公费", "5010202 印刷费 (已终止)", "5010203 差旅费"}));
+}
