@@ -148,3 +148,12 @@ CREATE TABLE 报销单审批 (
 );
 CREATE INDEX ix_报销单审批_报销单 ON 报销单审批 (报销单ID, 审批环节序号);
 CREATE INDEX ix_报销单审批_岗位 ON 报销单审批 (岗位代号, 审批日期);
+
+-- Each approver's common approval phrases, one row per phrase, owned by the
+-- employee number in 员工编号; listed in the order of entry (ID).
+CREATE TABLE 个性化设置 (
+    ID {ID},
+    员工编号 VARCHAR(20) NOT NULL,
+    关联信息 {TEXT}
+);
+CREATE INDEX ix_个性化设置_员工 ON 个性化设置 (员工编号);

@@ -301,7 +301,9 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
 
 // ------------------------------------------------------------ reimbursement forms
 
-enum class State { Unsubmitted, Pending, Approved, Rejected, Paid, Returned };
+// Pending: at its first review; Reviewed: the first review agreed, the head
+// of finance's step pending.
+enum class State { Unsubmitted, Pending, Reviewed, Approved, Rejected, Paid, Returned };
 
 struct Line {
     const char *subject;
@@ -348,7 +350,7 @@ struct FormWriter {
         for (const Line &l : f.lines)
             total += *Money::parse(u(l.amount));
         const bool submitted = f.state != State::Unsubmitted;
-        const bool decided = f.state != State::Unsubmitted && f.state != State::Pending;
+        const bool decided = f.state != State::Unsubmitted && f.state != State::Pending && f.state != State::Reviewed;
         const bool approved = decided && f.state != State::Rejected;
         const QDate submittedOn = c.capped(f.date.addDays(1));
         const QDate decidedOn = c.capped(f.date.addDays(3));
@@ -387,11 +389,14 @@ struct FormWriter {
                     {id, u("002"), u("002001")});
             // The steps reached: the first review, then the head of finance
             // once the first review agreed; a rejection comes at the second.
-            step(id, u(f.dept), u(f.dept) + u("001"), 0, decided ? c.capped(f.date.addDays(2)) : QDate(),
+            const bool reviewed = decided || f.state == State::Reviewed;
+            step(id, u(f.dept), u(f.dept) + u("001"), 0, reviewed ? c.capped(f.date.addDays(2)) : QDate(),
                  true, u("同意"), f.employee);
             if (decided)
                 step(id, u("002"), u("002001"), 1, decidedOn, approved, approved ? u("同意") : u("发票不全，请补齐"),
                      f.employee);
+            else if (reviewed)
+                step(id, u("002"), u("002001"), 1, QDate(), false, QString(), f.employee);
         }
     }
 };
@@ -411,6 +416,9 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {school, u("01"), "00501", "1008", "黄强", c.date(4, 11), S::Rejected, "超标准办公家具", {{"5010201", "9600.00"}}},
         {school, u("01"), "003", "1005", "陈静", c.date(5, 6), S::Returned, "试卷印刷", {{"5010202", "2150.00"}}},
         {school, u("01"), "00501", "1007", "赵敏", c.date(6, 17), S::Unsubmitted, "教研室办公用品", {{"5010201", "560.00"}}},
+        {school, u("01"), "00501", "1008", "黄强", c.date(9, 4), S::Pending, "教研活动用品及资料",
+         {{"5010201", "486.00"}, {"5010202", "1320.00"}, {"5010302", "2765.40"}}},
+        {school, u("01"), "003", "1005", "陈静", c.date(8, 20), S::Reviewed, "期中试卷印刷", {{"5010202", "3680.00"}}},
         {school, u("03"), "001", "1001", "张伟", c.date(2, 20), S::Paid, "赴京参会差旅", {{"5010203", "5320.00"}, {"5010204", "1800.00"}}},
         {school, u("03"), "002", "1003", "李娜", c.date(5, 25), S::Approved, "财务处办公用品", {{"5010201", "730.40"}}},
         {school, u("03"), "001", "1001", "张伟", c.date(7, 3), S::Pending, "年中工作会议", {{"5010204", "12600.00"}}},
@@ -418,6 +426,7 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {school, u("03"), "001", "1001", "张伟", c.date(10, 21), S::Approved, "会务费", {{"5010204", "8800.00"}}},
         {school, u("03"), "002", "1003", "李娜", c.date(11, 4), S::Returned, "办公耗材", {{"5010201", "1420.00"}}},
         {school, u("03"), "001", "1001", "张伟", c.date(12, 2), S::Pending, "年终总结会", {{"5010204", "5600.00"}}},
+        {school, u("03"), "002", "1003", "李娜", c.date(10, 9), S::Reviewed, "财务软件年费", {{"5010201", "2400.00"}}},
         {school, u("04"), "007", "1008", "黄强", c.date(9, 15), S::Approved, "维修设备采购", {{"5010301", "18500.00"}}},
         {school, u("04"), "007", "1008", "黄强", c.date(12, 5), S::Unsubmitted, "后勤办公用品", {{"5010201", "300.00"}}},
         {school, u("02"), "004", "1002", "王芳", c.date(11, 18), S::Paid, "科研管理差旅", {{"5010203", "2600.00"}}},
@@ -435,6 +444,7 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {project, kt1, "005", "1006", "杨磊", c.lastYear(8, 5), S::Paid, "调研差旅", {{"5010203", "8600.00"}}},
         {project, kt1, "005", "1006", "杨磊", c.date(3, 22), S::Approved, "试验装置", {{"5010301", "45000.00"}}},
         {project, kt1, "005", "1006", "杨磊", c.date(7, 19), S::Pending, "学术会议差旅", {{"5010203", "6230.00"}}},
+        {project, kt1, "005", "1006", "杨磊", c.date(5, 30), S::Reviewed, "实验耗材", {{"5010301", "3300.00"}}},
         {project, kt1, "005", "1006", "杨磊", c.date(10, 12), S::Returned, "资料印刷", {{"5010202", "1800.00"}}},
         {project, kt2, "00501", "1007", "赵敏", c.date(4, 7), S::Paid, "问卷印刷", {{"5010202", "3200.00"}}},
         {project, kt2, "00501", "1007", "赵敏", c.date(8, 14), S::Rejected, "无关差旅", {{"5010203", "7700.00"}}},
@@ -455,6 +465,11 @@ void fillFunds(const db::Db &db, QTextStream &out) {
     std::stable_sort(forms.begin(), forms.end(), [](const DemoForm &a, const DemoForm &b) { return a.date < b.date; });
     for (const DemoForm &f : forms)
         writer.write(f);
+    // The approvers' common phrases.
+    for (const auto &[emp, phrase] : {std::pair{"1002", "同意报销"}, {"1002", "请补齐发票后再报"},
+                                      {"1002", "已核对预算，同意"}, {"1006", "同意"}, {"1006", "情况属实，同意报销"},
+                                      {"1007", "同意"}, {"1007", "请说明用途"}})
+        db.exec(u("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"), {u(emp), u(phrase)});
     out << "经费：" << specials << " 个专项，" << managed << " 个代管经费，" << projects << " 个课题，" << quotas
         << " 个额度计划，" << forms.size() << " 张报销单（各种状态）\n";
 }

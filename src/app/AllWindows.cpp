@@ -9,6 +9,7 @@
 #include "plan/PlanReferences.h"
 #include "plan/PlanWindows.h"
 #include "reimbursement/ReimbursementReferences.h"
+#include "reimbursement/ReimbursementWindows.h"
 
 namespace app {
 void registerAllWindows() {
@@ -16,6 +17,7 @@ void registerAllWindows() {
     masterdata::registerMasterdataWindows();
     plan::registerPlanWindows();
     funds::registerFundsWindows();
+    reimbursement::registerReimbursementWindows();
 }
 
 void registerAllReferences() {

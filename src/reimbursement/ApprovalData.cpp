@@ -1,0 +1,154 @@
+#include "reimbursement/ApprovalData.h"
+
+#include "platform/util/Dates.h"
+
+namespace reimbursement {
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+QString text(const QSqlRecord &r, const char *column) { return r.value(u(column)).toString(); }
+}  // namespace
+
+std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
+    if (userId.isEmpty())
+        return {};
+    // The posts are those the user holds now, looked up in the statement; a
+    // form whose department is missing from the organisation is still listed,
+    // so that its step can be decided.
+    const auto rows = db.rows(
+        u("SELECT a.ID, a.审批环节序号, f.报销单ID, d.职能部门名称, f.报销人姓名, f.报销单编号, f.报销日期, f.摘要, "
+          "f.报销单类别, f.付款方式, f.金额, f.经费类别 "
+          "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
+          "LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号 "
+          "WHERE a.审批日期 IS NULL AND a.岗位代号 IN (SELECT p.岗位代号 FROM 岗位信息new p WHERE p.工号 = ?) "
+          "ORDER BY d.职能部门名称, f.报销日期, a.ID"),
+        {userId});
+    std::vector<InTrayItem> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows) {
+        InTrayItem i;
+        i.stepId = r.value(0).toLongLong();
+        i.step = r.value(1).toInt();
+        i.formId = r.value(2).toLongLong();
+        i.deptName = r.value(3).toString();
+        i.reimburser = r.value(4).toString();
+        i.number = r.value(5).toString();
+        i.date = dates::fromDb(r.value(6));
+        i.summary = r.value(7).toString();
+        i.kind = r.value(8).toString();
+        i.payment = r.value(9).toString();
+        i.amount = Money::fromVariant(r.value(10));
+        i.fund = r.value(11).toString();
+        out.push_back(std::move(i));
+    }
+    return out;
+}
+
+QString VoucherLine::subjectText() const {
+    return knownSubject ? subjectCode + QLatin1Char(' ') + subjectName : subjectCode + u(" （科目不存在）");
+}
+
+Money Voucher::total() const {
+    Money sum;
+    for (const VoucherLine &l : lines)
+        sum += l.amount;
+    return sum;
+}
+
+std::optional<Voucher> loadVoucher(const db::Db &db, qint64 formId) {
+    const auto head = db.rows(u("SELECT 报销单编号, 报销日期, 报销人姓名, 付款方式, 发卡银行, 银行卡号, 对方单位名称, "
+                                "对方银行, 对方帐号 FROM 报销单表 WHERE 报销单ID = ?"),
+                              {formId});
+    if (head.empty())
+        return std::nullopt;
+    const QSqlRecord &h = head[0];
+    Voucher v;
+    v.header = {text(h, "报销单编号"), dates::fromDb(h.value(1)), text(h, "报销人姓名"), text(h, "付款方式"),
+                text(h, "发卡银行"), text(h, "银行卡号"), text(h, "对方单位名称"), text(h, "对方银行"),
+                text(h, "对方帐号")};
+    for (const QSqlRecord &r : db.rows(u("SELECT m.ID, m.摘要, m.科目代号, k.科目名称, k.科目代号, m.金额 "
+                                         "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 "
+                                         "WHERE m.报销单ID = ? ORDER BY m.ID"),
+                                       {formId})) {
+        v.lines.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                           r.value(3).toString(), !r.isNull(4), Money::fromVariant(r.value(5))});
+    }
+    v.receiptCount = db.scalar(u("SELECT COALESCE(SUM(a.附件数量), 0) FROM 报销附件 a INNER JOIN 报销单明细 m "
+                                 "ON m.ID = a.报销单明细ID WHERE m.报销单ID = ?"),
+                               {formId})
+                         .toInt();
+    return v;
+}
+
+QString fundLabel(const QString &kind) {
+    if (kind == u("办学经费"))
+        return u("经费名称：");
+    if (kind == u("专项经费"))
+        return u("专项名称：");
+    if (kind == u("课题经费"))
+        return u("课题名称：");
+    if (kind == u("额度报销"))
+        return u("额度名称：");
+    return u("经费名称：");
+}
+
+QString fundName(const db::Db &db, const QString &kind, const QString &fund) {
+    const char *sql = nullptr;
+    if (kind == u("办学经费"))
+        sql = "SELECT 经费类别名称 FROM 经费类别设置 WHERE 经费类别编号 = ? ORDER BY ID";
+    else if (kind == u("专项经费"))
+        sql = "SELECT 专项名称 FROM ZX专项信息 WHERE 专项编号 = ? ORDER BY ID";
+    else if (kind == u("课题经费"))
+        sql = "SELECT 课题名称 FROM KT课题信息 WHERE 课题编号 = ? ORDER BY ID";
+    else if (kind == u("额度报销"))
+        sql = "SELECT 名称 FROM 额度计划 WHERE 编号 = ? ORDER BY ID";
+    if (!sql)
+        return QString();
+    const auto rows = db.rows(u(sql), {fund});
+    return rows.empty() ? QString() : rows[0].value(0).toString();
+}
+
+std::vector<HistoryStep> loadHistory(const db::Db &db, qint64 formId) {
+    // Every step is listed, also one whose post or department has been
+    // removed from the organisation since.
+    const auto rows = db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意 "
+                                "FROM 报销单审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
+                                "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
+                                "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+                                "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID"),
+                              {formId});
+    std::vector<HistoryStep> out;
+    for (const QSqlRecord &r : rows) {
+        HistoryStep s;
+        s.id = r.value(0).toLongLong();
+        s.step = r.value(1).toInt();
+        s.deptName = r.value(2).toString();
+        s.approver = r.value(3).toString().isEmpty() ? r.value(4).toString() : r.value(3).toString();
+        s.decidedAt = dates::fromDb(r.value(5));
+        s.opinion = r.value(6).toString();
+        s.agreed = r.value(7).toInt() == 1;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+QString stepOpinion(const db::Db &db, qint64 stepId) {
+    return db.scalar(u("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {stepId}).toString();
+}
+
+db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opinion, const QString &userId) {
+    const QString trimmed = opinion.trimmed();
+    if (trimmed.isEmpty())
+        return db::WriteResult::refused(kOpinionMissingMessage);
+    const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
+                                          "WHERE ID = ? AND 审批日期 IS NULL")
+                                            .arg(db.dialect().now()),
+                                        {trimmed, userId, stepId});
+    if (changed == 1)
+        return db::WriteResult::done();
+    if (db.scalar(u("SELECT COUNT(*) FROM 报销单审批 WHERE ID = ?"), {stepId}).toInt() == 0)
+        return db::WriteResult::gone();
+    return db::WriteResult::changedMeanwhile();
+}
+
+}  // namespace reimbursement

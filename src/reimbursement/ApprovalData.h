@@ -1,0 +1,101 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+// What the approval window reads: the approver's in-tray, the form of a
+// pending step as a voucher, the step history, and the opinion saved on a
+// pending step. Deciding a step is ApprovalRecords' work.
+namespace reimbursement {
+
+// One pending step addressed to a post the user holds.
+struct InTrayItem {
+    qint64 stepId = 0;   // 报销单审批.ID
+    int step = 0;        // 审批环节序号: 0 is the first review
+    qint64 formId = 0;
+    QString deptName;    // of the form's department; empty when it is not in 职能部门new
+    QString reimburser;  // 报销人姓名
+    QString number;      // 报销单编号
+    QDateTime date;      // 报销日期
+    QString summary;
+    QString kind;        // 报销单类别
+    QString payment;     // 付款方式
+    Money amount;
+    QString fund;        // 经费类别: the fund within its kind
+};
+
+// The pending steps of every post whose holder (岗位信息new.工号) is the
+// user, by the name of the form's department, then the form's date. A user
+// who holds no post gets none.
+std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
+
+// The form's header as the voucher shows it.
+struct VoucherHeader {
+    QString number;
+    QDateTime date;
+    QString reimburser;
+    QString payment;
+    QString cardBank, cardNumber;               // cash forms
+    QString payee, payeeBank, payeeAccount;     // bank forms
+    bool isCash() const { return payment == QStringLiteral("现金"); }
+};
+
+// One line of the form, in the order stored. A line whose subject is not a
+// finance subject is shown all the same, its subject flagged.
+struct VoucherLine {
+    qint64 id = 0;
+    QString summary;
+    QString subjectCode;
+    QString subjectName;  // empty when the subject is unknown
+    bool knownSubject = true;
+    Money amount;
+    // "code name", or the code flagged as unknown.
+    QString subjectText() const;
+};
+
+struct Voucher {
+    VoucherHeader header;
+    std::vector<VoucherLine> lines;  // every line of the form
+    int receiptCount = 0;            // 附件数量 over the receipts of all lines
+    Money total() const;
+};
+
+// Nothing when the form is gone.
+std::optional<Voucher> loadVoucher(const db::Db &db, qint64 formId);
+
+// The fund's caption word ("经费名称：" …) and its name, by kind; an unknown
+// kind or fund gives an empty name.
+QString fundLabel(const QString &kind);
+QString fundName(const db::Db &db, const QString &kind, const QString &fund);
+
+// One step of a form's travel, in step order.
+struct HistoryStep {
+    qint64 id = 0;
+    int step = 0;
+    QString deptName;
+    QString approver;  // who decided, or the present holder of a pending step's post
+    QDateTime decidedAt;
+    QString opinion;
+    bool agreed = false;  // meaningful once decided
+    bool isDecided() const { return decidedAt.isValid(); }
+};
+std::vector<HistoryStep> loadHistory(const db::Db &db, qint64 formId);
+
+// The opinion stored on a step (empty when none).
+QString stepOpinion(const db::Db &db, qint64 stepId);
+
+inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意见！");
+
+// Stores the trimmed opinion on the step while it is still pending (Refused
+// with kOpinionMissingMessage when it is blank; ChangedMeanwhile when the
+// step was decided meanwhile: a decided step keeps what it was decided with;
+// Gone when the step does not exist).
+db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opinion, const QString &userId);
+
+}  // namespace reimbursement

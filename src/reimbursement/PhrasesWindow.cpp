@@ -1,0 +1,201 @@
+#include "reimbursement/PhrasesWindow.h"
+
+#include "core/ErrorMessages.h"
+#include "core/FormKit.h"
+#include "core/LogonContext.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/ApprovalPhrases.h"
+
+#include <QFontMetrics>
+
+namespace rb = reimbursement;
+using dlg::MsgBox;
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+const QString kAdd = QStringLiteral("新增");
+const QString kCancel = QStringLiteral("取消");
+}  // namespace
+
+frm常用审批用语设置::frm常用审批用语设置() {
+    setCaption(u("常用审批用语设置"));
+    setMdiChild(false);  // a dialog of its own, fixed in size
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1->setCols(3);
+    MSFlexGrid1->setFixedCols(1);
+    MSFlexGrid1->setFormatString(u("^序|^常用语|"));
+    MSFlexGrid1->setColWidth(colNo, 500);
+    MSFlexGrid1->setColWidth(colPhrase, 5400);
+    MSFlexGrid1->setColWidth(colId, 300);
+    MSFlexGrid1->setColAlignment(colPhrase, flexAlignLeftCenter);
+    MSFlexGrid1->setFixedAlignment(colNo, flexAlignCenterCenter);
+    MSFlexGrid1->setFixedAlignment(colPhrase, flexAlignCenterCenter);
+    MSFlexGrid1->setWordWrap(true);
+    MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    placeTw(MSFlexGrid1, 120, 120, 6600, 3600);
+    Text1 = new QPlainTextEdit(this);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont f(u("宋体"));
+    f.setPointSizeF(10.5);
+    Text1->setFont(f);
+    placeTw(Text1, 120, 3840, 6600, 1100);
+    Command1 = kit::button(this, kAdd, 600, 5100, 1200, 420);
+    Command2 = kit::button(this, u("确定"), 2100, 5100, 1200, 420);
+    Command3 = kit::button(this, u("删除"), 3600, 5100, 1200, 420);
+    Command4 = kit::button(this, u("退出"), 5100, 5100, 1200, 420);
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
+    setFixedSize(tw(6960), tw(5760));
+}
+
+void frm常用审批用语设置::Form_Activate() { fill(); }
+
+bool frm常用审批用语设置::isAdding() const { return Command1->text() == kCancel; }
+
+void frm常用审批用语设置::setAdding(bool on) {
+    Command1->setText(on ? kCancel : kAdd);
+    Command3->setEnabled(!on);
+}
+
+void frm常用审批用语设置::fill() {
+    FlexGrid *g = MSFlexGrid1;
+    g->setRows(1);
+    rowChosen_ = false;
+    std::vector<rb::Phrase> phrases;
+    try {
+        phrases = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    g->setRedraw(false);
+    for (const rb::Phrase &p : phrases) {
+        g->setRows(g->Rows() + 1);
+        showPhrase(g->Rows() - 1, p.id, p.text);
+    }
+    g->setRedraw(true);
+}
+
+void frm常用审批用语设置::showPhrase(int row, qint64 id, const QString &text) {
+    FlexGrid *g = MSFlexGrid1;
+    g->setTextMatrix(row, colNo, QString::number(row));
+    g->setTextMatrix(row, colPhrase, text);
+    g->setTextMatrix(row, colId, QString::number(id));
+    g->setRow(row);
+    fitRowHeight(row);
+}
+
+// A phrase wider than its column wraps: the row takes one heading-row
+// height more than the phrase's share of the column width.
+void frm常用审批用语设置::fitRowHeight(int row) {
+    FlexGrid *g = MSFlexGrid1;
+    const QFontMetrics fm(g->font());
+    const QRect box = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, g->TextMatrix(row, colPhrase));
+    const int w = toTwips(box.width()) + 90;
+    const int h = toTwips(box.height()) + 90;
+    g->setRowHeight(row, -1);
+    if (h > g->RowHeight(row))
+        g->setRowHeight(row, h);
+    const int colW = g->ColWidth(colPhrase);
+    if (w > colW && colW > 0)
+        g->setRowHeight(row, (w / colW + 1) * g->RowHeight(0));
+}
+
+void frm常用审批用语设置::Command1_Click() {
+    if (!isAdding()) {
+        setAdding(true);
+        Text1->clear();
+        Text1->setFocus();
+        return;
+    }
+    if (phraseCount() > 0)
+        MSFlexGrid1_Click();
+}
+
+void frm常用审批用语设置::MSFlexGrid1_Click() {
+    FlexGrid *g = MSFlexGrid1;
+    Text1->setFocus();
+    if (phraseCount() == 0) {
+        setAdding(true);
+        return;
+    }
+    setAdding(false);
+    rowChosen_ = g->Row() >= 1;
+    Text1->setPlainText(g->TextMatrix(g->Row(), colPhrase));
+    Text1->selectAll();
+}
+
+void frm常用审批用语设置::Command2_Click() {
+    FlexGrid *g = MSFlexGrid1;
+    const QString text = Text1->toPlainText();
+    const QString user = core::logon().LogonUserId;
+    // Without a chosen row there is nothing to change: what was typed is a
+    // new phrase, and an empty box adds nothing.
+    const bool adding = isAdding() || !rowChosen_;
+    if (adding && !isAdding() && text.isEmpty()) {
+        MsgBox(u("请先在列表中选择要修改的常用语，或点击“新增”"), dlg::vbInformation);
+        return;
+    }
+    try {
+        if (adding) {
+            const qint64 id = rb::addPhrase(db::Db::shared(), user, text);
+            g->setRows(g->Rows() + 1);
+            showPhrase(g->Rows() - 1, id, text);
+        } else {
+            const int r = g->Row();
+            const db::WriteResult result =
+                rb::changePhrase(db::Db::shared(), user, g->TextMatrix(r, colId).toLongLong(), text);
+            if (!result) {
+                kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
+                fill();
+                return;
+            }
+            g->setTextMatrix(r, colPhrase, text);
+            fitRowHeight(r);
+        }
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    rowChosen_ = true;
+    setAdding(false);
+}
+
+void frm常用审批用语设置::Command3_Click() {
+    FlexGrid *g = MSFlexGrid1;
+    if (isAdding())
+        return;
+    if (!rowChosen_ || g->Row() < 1) {
+        MsgBox(u("请先在列表中选择要删除的常用语"), dlg::vbInformation);
+        return;
+    }
+    const int r = g->Row();
+    if (MsgBox(u("确认要删除 ") + g->TextMatrix(r, colPhrase) + u(" ?"), dlg::vbYesNo | dlg::vbInformation) !=
+        dlg::vbYes)
+        return;
+    try {
+        const db::WriteResult result = rb::deletePhrase(db::Db::shared(), core::logon().LogonUserId,
+                                                        g->TextMatrix(r, colId).toLongLong());
+        if (!result) {
+            kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
+            fill();
+            return;
+        }
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+        return;
+    }
+    if (phraseCount() == 1) {
+        g->setRows(1);
+    } else {
+        g->RemoveItem(r);
+        for (int i = 1; i < g->Rows(); ++i)
+            g->setTextMatrix(i, colNo, QString::number(i));
+    }
+    MSFlexGrid1_Click();
+}

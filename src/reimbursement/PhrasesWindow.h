@@ -1,0 +1,43 @@
+// Opened by the label "编 辑" of the approval window (modal), and by the menu
+// item 报销管理 → 常用审批用语设置.
+#pragma once
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+// The user's own common approval phrases: a list with the phrase of the
+// chosen row in the box below it, 新增 / 取消 switching between adding and
+// changing, 确定 storing the box's text, 删除 and 退出. A phrase is changed
+// only when its row was chosen: right after opening, 确定 adds what was
+// typed as a new phrase instead of overwriting the last one.
+class frm常用审批用语设置 : public Form {
+public:
+    frm常用审批用语设置();
+
+    enum : int { colNo = 0, colPhrase = 1, colId = 2 };
+
+    FlexGrid *MSFlexGrid1;
+    QPlainTextEdit *Text1;
+    QPushButton *Command1, *Command2, *Command3, *Command4;  // 新增/取消 确定 删除 退出
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void MSFlexGrid1_Click();
+
+    bool isAdding() const;
+
+protected:
+    void Form_Activate() override;
+
+private:
+    void fill();
+    void setAdding(bool on);
+    void showPhrase(int row, qint64 id, const QString &text);
+    void fitRowHeight(int row);
+    int phraseCount() const { return MSFlexGrid1->Rows() - 1; }
+    // A row was chosen (clicked, added or changed) since the list was filled.
+    bool rowChosen_ = false;
+};

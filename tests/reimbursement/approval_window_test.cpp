@@ -1,0 +1,354 @@
+// The approval window as approvers meet it: the in-tray of every post a user
+// holds, the chosen form with all of its lines, opinions saved and copied,
+// a route walked to its end by the holders of its posts, a rejection at the
+// middle step with its reversal, the first review refused by the balance
+// check, and two workstations deciding one step.
+#include "ApprovalFixture.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/ApprovalWindow.h"
+#include "support/OrgBuilder.h"
+
+using namespace approval_test;
+using drive::click;
+using drive::clickCell;
+using W = Frm报销审批处理;
+
+namespace {
+
+const int kYear = QDate::currentDate().year();
+
+class ApprovalWindow : public ApprovalDbTest {
+protected:
+    void SetUp() override {
+        clearApprovalTables();
+        test::OrgBuilder org(d());
+        // Names that sort alike under every collation.
+        org.department(s("D1"), s("A财务处"));
+        org.department(s("D2"), s("B教务处"));
+        for (const auto &[no, name] : {std::pair{"1001", "张一"}, {"1002", "王二"}, {"1003", "李三"}, {"1004", "赵四"}})
+            org.employee(s(no), s(name), s("x"));
+        org.post(s("P1"), s("初审"), s("D1"), s("1001"));
+        org.post(s("P2"), s("处长"), s("D1"), s("1002"));
+        org.post(s("P3"), s("校长"), s("D1"), s("1003"));
+        org.post(s("P4"), s("副处长"), s("D1"), s("1001"));  // 张一 holds two posts
+        subject("S1", "办公费");
+        subject("S2", "印刷费");
+        d().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
+        schoolPlan(kYear, {{"01", "S1", "0", "100000"}, {"01", "S2", "0", "100000"}});
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static void logonAs(const char *id, const char *name) { core::logon().setFields({s(id), s(name), s("D1"), s("财务处")}); }
+
+    static W *openWindow(const char *id, const char *name) {
+        drive::unloadAll();
+        logonAs(id, name);
+        W *w = form<W>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    // A school-funds form of this year in D1, submitted along `steps`.
+    static qint64 submitted(const std::vector<std::pair<int, const char *>> &steps,
+                            std::vector<std::pair<const char *, const char *>> lines = {{"S1", "100.00"}},
+                            const QDate &date = QDate(kYear, 1, 10), const QString &source = QString()) {
+        FormSpec f;
+        f.date = date;
+        f.lines = std::move(lines);
+        f.source = source;
+        const qint64 form = addForm(f, Stage::Pending);
+        route(form, steps);
+        return form;
+    }
+
+    static QStringList inTrayNumbers(W *w) {
+        QStringList out;
+        for (int r = 1; r < w->MSFlexGrid2->Rows(); ++r)
+            out << w->MSFlexGrid2->TextMatrix(r, W::colNo) + QLatin1Char(':') +
+                       w->MSFlexGrid2->TextMatrix(r, W::colNumber);
+        return out;
+    }
+
+    static QString number(qint64 form) {
+        return d().scalar(s("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {form}).toString();
+    }
+
+    // Chooses in-tray row r and opens its form.
+    static void open(W *w, int r) {
+        clickCell(w->MSFlexGrid2, r, W::colSummary);
+        click(w->Command1);
+        ASSERT_TRUE(w->Picture11->isVisible());
+    }
+
+    static void typeOpinion(W *w, const QString &text) {
+        w->Text5->setFocus();
+        w->Text5->selectAll();
+        QTest::keyClick(w->Text5, Qt::Key_Backspace);
+        drive::keys(w->Text5, text);
+    }
+
+    // "step:同意:审批人:意见" of every row of the form, by step.
+    static QStringList steps(qint64 form) {
+        return drive::column("SELECT 审批环节序号, CASE WHEN 审批日期 IS NULL THEN 'pending' ELSE "
+                             "CAST(同意 AS VARCHAR(1)) END, COALESCE(审批人, ''), COALESCE(审批意见, '') "
+                             "FROM 报销单审批 WHERE 报销单ID = ? ORDER BY ID",
+                             {form});
+    }
+
+    static QString formEnd(qint64 form) {
+        const auto r = d().rows(s("SELECT 审批通过, 审批日期 FROM 报销单表 WHERE 报销单ID = ?"), {form});
+        return r[0].isNull(1) ? s("open") : r[0].value(0).toInt() == 1 ? s("approved") : s("rejected");
+    }
+};
+
+TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
+    FormSpec f;
+    f.lines = {{"S1", "10.00"}};
+    auto at = [&](const char *dept, const QDate &date, const char *post) {
+        f.dept = s(dept);
+        f.date = date;
+        const qint64 id = addForm(f, Stage::Pending);
+        route(id, {{post == std::string("P1") ? 0 : 2, post}});
+        return id;
+    };
+    const qint64 late = at("D2", QDate(kYear, 1, 3), "P1");     // B教务处
+    const qint64 may = at("D1", QDate(kYear, 5, 1), "P4");      // A财务处, his second post
+    const qint64 feb = at("D1", QDate(kYear, 2, 1), "P1");
+    at("D1", QDate(kYear, 1, 1), "P2");                          // another holder's post
+    const qint64 decided = at("D1", QDate(kYear, 1, 1), "P1");  // decided meanwhile
+    d().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1 WHERE 报销单ID = ?"), {QDate(kYear, 1, 2), decided});
+
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    // By the department's name, then the form's date.
+    EXPECT_EQ(inTrayNumbers(w), (QStringList{s("1:") + number(feb), s("2:") + number(may), s("3:") + number(late)}));
+    EXPECT_EQ(w->Label1_3->text(), s("共有 3 张"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(3, W::colDept), s("B教务处"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, W::colStepId).toLongLong(), pendingStep(may));
+    EXPECT_EQ(w->MSFlexGrid2->RowData(2), 2);
+    EXPECT_FALSE(w->Command1->isEnabled());
+    clickCell(w->MSFlexGrid2, 2, W::colSummary);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(w->Command10->isEnabled());
+
+    W *none = openWindow("1004", "赵四");  // holds no post
+    EXPECT_EQ(none->Label1_3->text(), s("共有 0 张"));
+    EXPECT_EQ(none->MSFlexGrid2->Rows(), 1);
+    clickCell(none->MSFlexGrid2, 0, W::colSummary);
+    EXPECT_FALSE(none->Command1->isEnabled());
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(ApprovalWindow, TheVoucherShowsEveryLineWithItsTotalPayeeAndReceipts) {
+    std::vector<std::pair<const char *, const char *>> lines;
+    for (int i = 0; i < 8; ++i)
+        lines.push_back({i % 2 ? "S2" : "S1", "100.25"});
+    lines.push_back({"S9", "0.50"});  // no such subject: shown all the same
+    FormSpec f;
+    f.date = QDate(kYear, 3, 1);
+    f.lines = lines;
+    f.payment = s("银行-网上银行");
+    const qint64 form = addForm(f, Stage::Pending);
+    d().exec(s("UPDATE 报销单表 SET 对方单位名称 = '某公司', 对方帐号 = '6222', 对方银行 = '工行' WHERE 报销单ID = ?"), {form});
+    route(form, {{0, "P1"}});
+    d().exec(s("UPDATE 报销单审批 SET 审批意见 = '先前保存的意见' WHERE 报销单ID = ?"), {form});
+    const auto lineIds = d().rows(s("SELECT ID FROM 报销单明细 WHERE 报销单ID = ? ORDER BY ID"), {form});
+    d().exec(s("INSERT INTO 报销附件 (报销单明细ID, 金额, 附件数量) VALUES (?, 100.25, 2), (?, 100.25, 3)"),
+             {lineIds[0].value(0), lineIds[8].value(0)});
+
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    open(w, 1);
+    FlexGrid *g = w->MSFlexGrid4;
+    ASSERT_EQ(g->Rows(), 10);
+    EXPECT_EQ(g->TextMatrix(9, W::lineNo), s("9"));
+    EXPECT_EQ(g->TextMatrix(9, W::lineSubject), s("S9 （科目不存在）"));
+    EXPECT_EQ(g->TextMatrix(2, W::lineSubject), s("S2 印刷费"));
+    EXPECT_EQ(g->TextMatrix(8, W::lineAmount), s("100.25"));
+    EXPECT_EQ(w->Label1_72->text(), s("802.50"));
+    EXPECT_EQ(w->Label1_71->text(), s("大写：捌佰零贰圆伍角"));
+    EXPECT_EQ(w->Label1_70->text(), s("附件数量：5"));
+    EXPECT_EQ(w->Label1_1->text(), s("01 教学经费"));
+    EXPECT_EQ(w->Text16[0]->text(), number(form));
+    EXPECT_TRUE(w->Option6[1]->Value());
+    EXPECT_TRUE(w->Picture12->isVisible());
+    EXPECT_EQ(w->Text16[4]->text(), s("某公司"));
+    EXPECT_EQ(w->Text5->toPlainText(), s("先前保存的意见"));
+    EXPECT_FALSE(w->Command1->isEnabled());
+
+    // The receipts button follows the chosen line.
+    clickCell(g, 3, W::lineSummary);
+    EXPECT_EQ(w->chosenLine(), 2);
+    clickCell(g, 3, W::lineReceipts);
+    click(w->Command28);
+    EXPECT_EQ(script.lastText(), s("该功能尚未安装"));
+
+    // The balance view lists the form's subjects with their balances.
+    click(w->Command8);
+    EXPECT_TRUE(w->Picture3->isVisible());
+    EXPECT_EQ(w->MSFlexGrid3->TextMatrix(1, 1), s("S1 办公费"));
+    EXPECT_EQ(w->MSFlexGrid3->TextMatrix(1, 2), s("100000.00"));
+    EXPECT_EQ(w->MSFlexGrid3->TextMatrix(3, 1), s("S9 （科目不存在）"));
+    EXPECT_EQ(w->MSFlexGrid3->TextMatrix(3, 2), QString());
+}
+
+TEST_F(ApprovalWindow, OpinionsAreSavedTrimmedPhrasesAppendAndHistoryRowsCopyTheirOpinion) {
+    const qint64 form = submitted({{0, "P1"}, {1, "P2"}});
+    d().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1, 审批意见 = '初审同意', 审批人 = '张一' WHERE 报销单ID = ?"),
+             {QDate(kYear, 1, 11), form});
+    d().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, 'D1', 'P2', 1)"), {form});
+    d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1002', '同意'), ('1002', '报销'), ('1001', '别人的')"));
+
+    dlg::DialogScript script;
+    W *w = openWindow("1002", "王二");
+    ASSERT_EQ(w->Combo1->ListCount(), 2);
+    open(w, 1);
+    typeOpinion(w, s("   "));
+    click(w->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入审批意见！"));
+    EXPECT_TRUE(d().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {pendingStep(form)}).isNull());
+
+    typeOpinion(w, s(" 经费'可以' "));
+    w->Combo1->activated(0);  // as the user chooses an item
+    w->Combo1->activated(1);
+    EXPECT_EQ(w->Text5->toPlainText(), s(" 经费'可以' 同意报销"));
+    click(w->Command2);
+    EXPECT_EQ(script.lastText(), s("审批意见已保存！"));
+    EXPECT_EQ(d().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {pendingStep(form)}).toString(),
+              s("经费'可以' 同意报销"));
+
+    // The history lists both steps; clicking one copies its opinion.
+    click(w->Command10);
+    ASSERT_TRUE(w->Picture5->isVisible());
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, W::histAgreed), s("√"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, W::histDate), QDate(kYear, 1, 11).toString(s("yyyy/MM/dd")));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, W::histApprover), s("王二"));  // the holder of a pending step
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, W::histDate), QString());
+    clickCell(w->MSFlexGrid1, 1, W::histOpinion);
+    EXPECT_EQ(w->Text5->toPlainText(), s("初审同意"));
+
+    // Closing and opening the form again brings the saved opinion back.
+    click(w->Command11);
+    click(w->Command5);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    click(w->Command1);
+    EXPECT_EQ(w->Text5->toPlainText(), s("经费'可以' 同意报销"));
+}
+
+TEST_F(ApprovalWindow, ARouteOfThreeStepsIsApprovedByTheHoldersOfItsPosts) {
+    const qint64 form = submitted({{0, "P1"}, {3, "P2"}, {7, "P3"}}, {{"S1", "500.00"}, {"S2", "20.00"}});
+    const std::tuple<const char *, const char *, const char *> approvers[] = {
+        {"1001", "张一", ""}, {"1002", "王二", "  属实  "}, {"1003", "李三", "同意支付"}};
+    dlg::DialogScript script;
+    for (const auto &[id, name, opinion] : approvers) {
+        EXPECT_EQ(formEnd(form), s("open"));
+        W *w = openWindow(id, name);
+        ASSERT_EQ(inTrayNumbers(w), QStringList{s("1:") + number(form)}) << id;
+        open(w, 1);
+        typeOpinion(w, s(opinion));
+        click(w->Command3);
+        EXPECT_EQ(script.asked().at(script.asked().size() - 1).text, s("确定通过审批吗？"));
+        EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
+        EXPECT_EQ(w->MSFlexGrid2->Rows(), 1);
+        EXPECT_FALSE(w->Picture11->isVisible());
+        EXPECT_FALSE(w->Command1->isEnabled());
+    }
+    // A blank opinion is stored as agreement; others exactly as typed.
+    EXPECT_EQ(steps(form), (QStringList{s("0 1 张一 同意"), s("3 1 王二   属实  "), s("7 1 李三 同意支付")}));
+    EXPECT_EQ(formEnd(form), s("approved"));
+}
+
+TEST_F(ApprovalWindow, RejectingAtTheMiddleStepEndsTheRouteAndGivesContractPaymentsBack) {
+    const qint64 form = submitted({{0, "P1"}, {1, "P2"}, {2, "P3"}}, {{"S1", "60.00"}}, QDate(kYear, 1, 10), s("合同付款"));
+    const qint64 plan = d().insertReturningId(s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额) VALUES ('HT1', 100, 40)"));
+    d().exec(s("INSERT INTO 合同付款记录 (凭证编号, 合同付款计划ID, 付款金额) VALUES (?, ?, 60)"), {number(form), plan});
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    open(w, 1);
+    click(w->Command3);
+
+    w = openWindow("1002", "王二");
+    open(w, 1);
+    typeOpinion(w, s("  "));
+    click(w->Command4);
+    EXPECT_EQ(script.texts().mid(script.texts().size() - 2),
+              (QStringList{s("确定不通过审批吗？"), s("审批意见不能为空！")}));
+    EXPECT_EQ(formEnd(form), s("open"));
+    EXPECT_TRUE(w->Picture11->isVisible());
+
+    typeOpinion(w, s(" 合同未到期 "));
+    click(w->Command4);
+    EXPECT_EQ(steps(form), (QStringList{s("0 1 张一 同意"), s("1 0 王二 合同未到期")}));
+    EXPECT_EQ(formEnd(form), s("rejected"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同付款记录"), 0);
+    EXPECT_EQ(d().scalar(s("SELECT 余额 FROM 合同付款计划表")).toDouble(), 100.0);
+    EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
+    EXPECT_TRUE(openWindow("1003", "李三")->inTray().empty());  // step 2 is never reached
+}
+
+TEST_F(ApprovalWindow, TheFirstReviewIsRefusedWhenTheBalanceCheckFailsAndTheLineStays) {
+    const qint64 lastYear = submitted({{0, "P1"}, {1, "P2"}}, {{"S1", "10.00"}}, QDate(kYear - 1, 12, 30));
+    const qint64 over = submitted({{0, "P1"}, {1, "P2"}}, {{"S1", "60000.00"}, {"S1", "40000.01"}}, QDate(kYear, 2, 1));
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    ASSERT_EQ(inTrayNumbers(w), (QStringList{s("1:") + number(lastYear), s("2:") + number(over)}));
+    open(w, 1);
+    click(w->Command3);
+    EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"), s("您所审批的报销单不是本年度的的报销单，不能审批通过！"),
+                                           s("报销经费余额不足，无法报销")}));
+    open(w, 2);
+    script.clear();
+    click(w->Command3);
+    EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"), s("报销经费余额不足，无法报销")}));
+    EXPECT_EQ(w->Label1_3->text(), s("共有 2 张"));
+    EXPECT_TRUE(w->Picture11->isVisible());
+    EXPECT_EQ(steps(lastYear), QStringList{s("0 pending  ")});
+    EXPECT_EQ(steps(over), QStringList{s("0 pending  ")});
+}
+
+TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesNothing) {
+    const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+    const qint64 agreedElsewhere = submitted({{1, "P2"}, {2, "P3"}});
+    const qint64 reopened = submitted({{1, "P2"}, {2, "P3"}});
+    dlg::DialogScript script;
+    W *w = openWindow("1002", "王二");
+    ASSERT_EQ(w->inTray().size(), 3u);
+
+    // Another holder of the post decides the first two on his own connection.
+    const db::Db other = database()->openSecond(s("second-a"));
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("9"), s("他人")}, {}).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("9"), s("他人")}).isDone());
+
+    open(w, 1);  // the in-tray still shows the decided step
+    typeOpinion(w, s("我的意见"));
+    click(w->Command2);  // saving an opinion on a decided step is refused
+    EXPECT_EQ(w->inTray().size(), 1u);
+    EXPECT_EQ(w->Label1_3->text(), s("共有 1 张"));
+    EXPECT_EQ(w->inTray()[0].formId, reopened);
+    EXPECT_EQ(script.lastText(), s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form)));
+    EXPECT_EQ(steps(form), (QStringList{s("1 1 他人 他人同意"), s("2 pending  ")}));
+    EXPECT_EQ(steps(agreedElsewhere), QStringList{s("1 0 他人 他人否决")});
+    EXPECT_EQ(formEnd(agreedElsewhere), s("rejected"));
+}
+
+TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
+    const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+    dlg::DialogScript script;
+    W *w = openWindow("1002", "王二");
+    open(w, 1);
+    const db::Db other = database()->openSecond(s("second-b"));
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("9"), s("他人")}, {}).isDone());
+    click(w->Command3);
+    EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
+                                           s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));
+    EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
+    EXPECT_EQ(steps(form), (QStringList{s("1 1 他人 他人同意"), s("2 pending  ")}));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ?", {form}), 2);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The common phrases window: a user's own phrases listed in the order of
+// entry, added, changed and deleted with quotes intact, and 确定 right after
+// opening adding what was typed instead of overwriting the last phrase.
+#include "ApprovalFixture.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/PhrasesWindow.h"
+
+using namespace approval_test;
+using drive::click;
+using drive::clickCell;
+using W = frm常用审批用语设置;
+
+namespace {
+
+class PhrasesWindow : public ApprovalDbTest {
+protected:
+    void SetUp() override {
+        clearApprovalTables();
+        core::logon().setFields({s("1001"), s("张一")});
+        d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('2002', '别人的'), "
+                   "('1001', '请补齐发票')"));
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static W *openWindow() {
+        W *w = form<W>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    static void type(W *w, const QString &text) {
+        w->Text1->setFocus();
+        w->Text1->selectAll();
+        QTest::keyClick(w->Text1, Qt::Key_Backspace);
+        drive::keys(w->Text1, text);
+    }
+
+    static QStringList stored() { return drive::column("SELECT 关联信息 FROM 个性化设置 WHERE 员工编号 = '1001' ORDER BY ID"); }
+
+    static QStringList listed(W *w) {
+        QStringList out;
+        for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
+            out << w->MSFlexGrid1->TextMatrix(r, W::colNo) + QLatin1Char(':') + w->MSFlexGrid1->TextMatrix(r, W::colPhrase);
+        return out;
+    }
+};
+
+TEST_F(PhrasesWindow, PhrasesAreAddedChangedAndDeletedExactlyAsTyped) {
+    dlg::DialogScript script;
+    W *w = openWindow();
+    EXPECT_EQ(listed(w), (QStringList{s("1:同意"), s("2:请补齐发票")}));
+    EXPECT_EQ(w->Command1->text(), s("新增"));
+
+    // Typed right after opening, with no row chosen: a new phrase, the last
+    // one stays as it was.
+    type(w, s("it's \"ok\""));
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("同意"), s("请补齐发票"), s("it's \"ok\"")}));
+    EXPECT_EQ(listed(w).last(), s("3:it's \"ok\""));
+
+    // A chosen row is changed.
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    EXPECT_EQ(w->Text1->toPlainText(), s("同意"));
+    type(w, s("同意'报销'; --"));
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("同意'报销'; --"), s("请补齐发票"), s("it's \"ok\"")}));
+
+    // 新增 → 确定 adds; the new row can be deleted at once.
+    click(w->Command1);
+    EXPECT_EQ(w->Command1->text(), s("取消"));
+    EXPECT_FALSE(w->Command3->isEnabled());
+    type(w, s("待定"));
+    click(w->Command2);
+    EXPECT_EQ(w->Command1->text(), s("新增"));
+    EXPECT_EQ(listed(w).last(), s("4:待定"));
+    click(w->Command3);
+    EXPECT_EQ(script.lastText(), s("确认要删除 待定 ?"));
+    EXPECT_EQ(stored(), (QStringList{s("同意'报销'; --"), s("请补齐发票"), s("it's \"ok\"")}));
+
+    // Deleting the first renumbers the rest.
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    click(w->Command3);
+    EXPECT_EQ(listed(w), (QStringList{s("1:请补齐发票"), s("2:it's \"ok\"")}));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 个性化设置 WHERE 员工编号 = '2002'"), 1);
+}
+
+TEST_F(PhrasesWindow, AnEmptyBoxWithoutAChosenRowIsRefusedAndTheLastDeletionLeavesAddMode) {
+    d().exec(s("DELETE FROM 个性化设置 WHERE 关联信息 = '同意'"));
+    dlg::DialogScript script;
+    W *w = openWindow();
+    click(w->Command2);
+    EXPECT_EQ(script.lastText(), s("请先在列表中选择要修改的常用语，或点击“新增”"));
+    click(w->Command3);
+    EXPECT_EQ(script.lastText(), s("请先在列表中选择要删除的常用语"));
+    EXPECT_EQ(stored(), QStringList{s("请补齐发票")});
+
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    click(w->Command3);
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(w->Command1->text(), s("取消"));  // add mode
+    click(w->Command1);                          // 取消 with an empty list does nothing
+    EXPECT_EQ(w->Command1->text(), s("取消"));
+}
+
+}  // namespace
