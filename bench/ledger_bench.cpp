@@ -9,14 +9,20 @@
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). FIGURE is
 // school, special, projects (one list of the report for December), report
-// (the three lists with the plan number) or plan (what the plan window reads
-// when it opens). The data: ten years, 200 fund categories of 50 items in
+// (the three lists with the plan number), plan (what the plan window reads
+// when it opens), intray (the approval in-tray of one holder of a post) or
+// balance-school, balance-special, balance-research (the first review's
+// balance check of a form with seven lines). The data: ten years, 200 fund categories of 50 items in
 // every annual plan with department plans beside them, 2,000 special funds,
 // 3,000 research projects, 20,000 receipts of each kind, 10,000 allocations,
 // 5,000 quota plans and LINES reimbursement lines, four to a form, in every
-// state. bench/run-ledger-table.sh makes the table.
+// state; every submitted form has its approval rows, the pending ones (a
+// fifth of the forms) spread over 200 posts, and one form of each fund kind
+// has seven lines. bench/run-ledger-table.sh makes the table.
 #include "plan/AnnualPlanData.h"
 #include "plan/FundsRunningReport.h"
+#include "reimbursement/ApprovalData.h"
+#include "reimbursement/BalanceChecks.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -34,6 +40,9 @@ constexpr int kCategories = 200;
 constexpr int kItems = 50;
 constexpr int kSpecialFunds = 2000;
 constexpr int kProjects = 3000;
+constexpr int kPosts = 200;
+// The seven-line forms of the balance checks, after the filled ones.
+constexpr qint64 kSevenLineForm = 900000000;
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
@@ -77,13 +86,15 @@ public:
     QString yearOf(const QString &date) const {
         return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
     }
-    // INSERT … SELECT over the counter i = 1..n.
-    void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {}) const {
+    // INSERT … SELECT over the counter i = 1..n, of the i where `where` holds.
+    void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {},
+             const QString &where = QString()) const {
         const QString counter =
             pg_ ? u("WITH n(i) AS (SELECT generate_series(1::bigint, %1)) ").arg(n)
                 : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
-        db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + u(" FROM n")
-                     : insert + u(" ") + counter + u("SELECT ") + select + u(" FROM n"),
+        const QString from = where.isEmpty() ? u(" FROM n") : u(" FROM n WHERE ") + where;
+        db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + from
+                     : insert + u(" ") + counter + u("SELECT ") + select + from,
                  values);
     }
 
@@ -162,6 +173,48 @@ void fillReimbursements(const Fill &f, qint64 lines) {
           u("(i - 1) / 4 + 1, ") + f.code("S", u("i % 50 + 1"), 2) + u(", ((i * 37) % 100000) / 100.0"));
 }
 
+// Posts P001 … P200, each held by one employee (E001 …), and the first
+// step of every submitted form, addressed to a post by the form's number:
+// pending while the form is under review (a fifth of the forms), decided
+// otherwise.
+void fillApprovals(const Fill &f, qint64 lines) {
+    f.run(kPosts, u("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号)"),
+          f.code("P", u("i"), 3) + u(", '岗位' || i, 'D', ") + f.code("E", u("i"), 3));
+    const QString d = f.date(7919);  // the form's date, as fillReimbursements gives it
+    f.run(lines / 4, u("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 审批日期, 同意, 审批人)"),
+          u("i, 'D', ") + f.code("P", u("i % 200 + 1"), 3) + u(", 0, CASE WHEN i % 10 > 2 THEN ") + d +
+              u(" END, CASE WHEN i % 10 > 3 THEN 1 ELSE 0 END, CASE WHEN i % 10 > 2 THEN '审批人' END"),
+          {}, u("i % 10 <> 0"));
+}
+
+// What the balance checks read beside the receipts and allocations: their
+// details by subject and the plans of the research projects (ten subjects
+// each, S03 to S30).
+void fillFundDetails(const Fill &f) {
+    const char *details[] = {"ZX专项到款记录明细", "KT课题到款记录明细"};
+    for (const char *table : details)
+        f.run(40000, u("INSERT INTO %1 (到款记录编号, 经费代号, 到位金额)").arg(u(table)),
+              f.code("DK-", u("(i - 1) / 2 + 1"), 8) + u(", ") + f.code("S", u("i % 50 + 1"), 2) + u(", 500 + i % 7"));
+    f.run(10000, u("INSERT INTO KT课题划拨记录明细 (划拨记录编号, 经费代号, 金额)"),
+          f.code("DK-", u("i"), 8) + u(", ") + f.code("S", u("i % 50 + 1"), 2) + u(", 500 + (i % 100) * 1.5"));
+    f.run(kProjects * 10, u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费)"),
+          f.code("KT", u("(i - 1) / 10 + 1"), 5) + u(", ") + f.code("S", u("((i - 1) % 10 + 1) * 3"), 2) + u(", 20000"));
+}
+
+// One form of each kind with seven lines, dated in the last year, pending.
+void fillSevenLineForms(const db::Db &db) {
+    const char *kinds[][2] = {{"办学经费", "C001"}, {"专项经费", "ZX-00000001"}, {"课题经费", "KT00001"}};
+    for (int k = 0; k < 3; ++k) {
+        const qint64 id = kSevenLineForm + k;
+        db.exec(u("INSERT INTO 报销单表 (报销单ID, 报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报批日期) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {id, u("BX-SEVEN-%1").arg(k), id, u(kinds[k][0]), u(kinds[k][1]), QDate(kYear, 6, 1), QDate(kYear, 6, 2)});
+        for (int line = 1; line <= 7; ++line)
+            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, ?, ?)"),
+                    {id, u("S%1").arg(line * 3, 2, 10, QLatin1Char('0')), u("123.45")});
+    }
+}
+
 void fill(const db::Db &db, qint64 lines) {
     QElapsedTimer t;
     t.start();
@@ -172,6 +225,9 @@ void fill(const db::Db &db, qint64 lines) {
         fillMasterDataAndPlans(db, f);
         fillFunds(f);
         fillReimbursements(f, lines);
+        fillApprovals(f, lines);
+        fillFundDetails(f);
+        fillSevenLineForms(db);
         tx.commit();
     }
     db.exec(db.dialect().isPostgres() ? u("VACUUM ANALYZE") : u("ANALYZE"));
@@ -201,6 +257,11 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             plan::loadAnnualPlan(db, kYear);
             plan::loadAnnualPlanRows(db, plan::annualPlanNumber(kYear));
         };
+    if (name == u("intray"))
+        return [&db] { reimbursement::loadInTray(db, u("E001")); };
+    for (int k = 0; k < 3; ++k)
+        if (name == QStringList{u("balance-school"), u("balance-special"), u("balance-research")}[k])
+            return [&db, k] { reimbursement::checkFirstReview(db, kSevenLineForm + k, kYear); };
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 

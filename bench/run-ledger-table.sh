@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The benchmark table of the funds running report and the annual plan:
+# The benchmark table of the funds running report, the annual plan, the
+# approval in-tray and the first review's balance checks:
 # for each size (reimbursement lines) and database, every figure timed as a
 # whole process beside the same statements run by the database's own shell.
 #   bench/run-ledger-table.sh TIMER BUILD_DIR [SIZES...]
@@ -21,7 +22,7 @@ pgdir=$dir/pg
 if ! pg_isready -q -h 127.0.0.1 -p "$port"; then
     bash "$here/scripts/pg-cluster.sh" start "$pgdir" "$port"
 fi
-figures=(school special projects report plan)
+figures=(school special projects report plan intray balance-school balance-special balance-research)
 for n in "${sizes[@]}"; do
     lite=$dir/lines-$n.db
     pgdb=lines_$n

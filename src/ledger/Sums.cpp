@@ -53,6 +53,16 @@ QString usedPerSubject(const CountingRule &rule, bool perReimburser) {
            QStringLiteral(" GROUP BY 报销单明细.科目代号") + reimburser;
 }
 
+QString usedPerSubjectBesidesForm(const CountingRule &rule, bool withinDates) {
+    return QStringLiteral("SELECT 报销单明细.科目代号 AS 科目, ") + sumOfUnits(QStringLiteral("报销单明细.金额")) +
+           QStringLiteral(" AS 金额") + kFormsAndLines +
+           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.经费类别 = :fund AND 报销单表.报销单ID <> :form") +
+           (withinDates ? QStringLiteral(" AND 报销单表.报销日期 >= :from AND 报销单表.报销日期 < :to") : QString()) +
+           countedCondition(rule) +
+           QStringLiteral(" AND 报销单明细.科目代号 IN (SELECT 科目代号 FROM 报销单明细 WHERE 报销单ID = :form)"
+                          " GROUP BY 报销单明细.科目代号");
+}
+
 QString receivedPerSpecialFund() {
     return perFundBefore(QStringLiteral("ZX专项到款记录"), QStringLiteral("专项编号"), QStringLiteral("到款日期"),
                          QStringLiteral("到款金额"));

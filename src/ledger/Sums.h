@@ -34,6 +34,12 @@ QString usedPerCategoryAndSubject(const CountingRule &rule);
 // 金额; with `perReimburser` also 报销人, grouped by it.
 QString usedPerSubject(const CountingRule &rule, bool perReimburser = false);
 
+// Reimbursed per subject of one fund (:kind, :fund) on the subjects of the
+// form :form, that form itself left out: what a form under approval is
+// weighed against. With `withinDates` only forms dated from :from to before
+// :to count. Columns 科目, 金额.
+QString usedPerSubjectBesidesForm(const CountingRule &rule, bool withinDates);
+
 // Received by special funds (ZX专项到款记录) and research projects
 // (KT课题到款记录) dated before :until. Columns 编号, 金额.
 QString receivedPerSpecialFund();

@@ -1,8 +1,9 @@
 #include "reimbursement/BalanceChecks.h"
 
+#include "ledger/CountingRule.h"
+#include "ledger/Sums.h"
 #include "plan/AnnualPlanData.h"
 #include "reimbursement/ApprovalData.h"
-#include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 
 #include <QHash>
@@ -13,32 +14,18 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-const QString kSchool = QStringLiteral("办学经费");
-const QString kSpecial = QStringLiteral("专项经费");
-const QString kResearch = QStringLiteral("课题经费");
+const QString kSchool = ledger::kindWord(ledger::FundKind::School);
+const QString kSpecial = ledger::kindWord(ledger::FundKind::Special);
+const QString kResearch = ledger::kindWord(ledger::FundKind::Research);
 
-// The forms whose lines count as used on a fund: the shared counting rule,
-// without the forms the cashier returned.
-QString countedForms(const QString &alias) {
-    return QStringLiteral(" AND %1.报批日期 IS NOT NULL AND (%1.审批日期 IS NULL OR %1.审批通过 = 1)"
-                          " AND %1.出纳退回日期 IS NULL")
-        .arg(alias);
-}
+// Other forms' use counts by the shared rule, without the forms the cashier
+// returned.
+constexpr ledger::CountingRule kRule = ledger::kWithoutCashierReturned;
 
-// The subjects of the form under check, as a sub-query binding the form's ID.
-const QString kFormSubjects = QStringLiteral("(SELECT 科目代号 FROM 报销单明细 WHERE 报销单ID = ?)");
+// The subjects of the form under check.
+const QString kFormSubjects = QStringLiteral("(SELECT 科目代号 FROM 报销单明细 WHERE 报销单ID = :form)");
 
-QString units(const char *column) { return db::unitsOf(u(column)); }
-
-// Used per subject of the form on its fund by the other forms of the kind;
-// binds kind, fund, form, [from, to,] form.
-QString usedPerSubject(bool withinDates) {
-    return u("SELECT m.科目代号 AS 科目, SUM(%1) AS 金额 FROM 报销单明细 m INNER JOIN 报销单表 f "
-             "ON f.报销单ID = m.报销单ID WHERE f.报销单类别 = ? AND f.经费类别 = ? AND f.报销单ID <> ?%2%3 "
-             "AND m.科目代号 IN %4 GROUP BY m.科目代号")
-        .arg(units("m.金额"), withinDates ? u(" AND f.报销日期 >= ? AND f.报销日期 < ?") : QString(),
-             countedForms(u("f")), kFormSubjects);
-}
+QString sum(const char *column) { return ledger::sumOfUnits(u(column)); }
 
 // The form's subjects in the order of their first line, each with the sum of
 // its lines.
@@ -68,7 +55,7 @@ std::vector<SubjectBalance> formSubjects(const db::Db &db, qint64 formId) {
 
 // Runs a balance query whose rows are: subject, then amounts in
 // ten-thousandths, each added (+1) or taken away (-1) as `signs` says.
-FundBalances fill(const db::Db &db, const FormFund &form, const QString &sql, const QVariantList &binds,
+FundBalances fill(const db::Db &db, const FormFund &form, const QString &sql, const db::NamedValues &binds,
                   const std::vector<int> &signs) {
     FundBalances out;
     out.subjects = formSubjects(db, form.formId);
@@ -77,7 +64,7 @@ FundBalances fill(const db::Db &db, const FormFund &form, const QString &sql, co
         return out;
     }
     QHash<QString, Money> balance;
-    for (const QSqlRecord &r : db.rows(sql, binds)) {
+    for (const QSqlRecord &r : db.rowsNamed(sql, binds)) {
         Money b;
         for (size_t i = 0; i < signs.size(); ++i) {
             const Money part = db::moneyFromUnits(r.value(int(i) + 1));
@@ -133,24 +120,21 @@ FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year
         none.year = year;
         return none;
     }
-    const QDate from(year, 1, 1), to(year + 1, 1, 1);
     const QString sql =
         u("SELECT p.科目, p.结转, p.预算, u.金额, h.金额, e.金额 FROM "
-          "(SELECT 经费编号 AS 科目, SUM(%1) AS 结转, SUM(%2) AS 预算 FROM 预算详细 "
-          "WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 IN %6 GROUP BY 经费编号) p "
+          "(SELECT 经费编号 AS 科目, %1 AS 结转, %2 AS 预算 FROM 预算详细 "
+          "WHERE 计划编号 = :plan AND 经费类别 = :fund AND 经费编号 IN %6 GROUP BY 经费编号) p "
           "LEFT JOIN (%3) u ON u.科目 = p.科目 "
-          "LEFT JOIN (SELECT 经费编号 AS 科目, SUM(%4) AS 金额 FROM KT课题划拨记录 WHERE 经费类别 = ? "
-          "AND 划拨日期 >= ? AND 划拨日期 < ? AND 经费编号 IN %6 GROUP BY 经费编号) h ON h.科目 = p.科目 "
-          "LEFT JOIN (SELECT 经费科目 AS 科目, SUM(%5) AS 金额 FROM 额度计划 WHERE 年份 = ? AND 经费类别 = ? "
+          "LEFT JOIN (SELECT 经费编号 AS 科目, %4 AS 金额 FROM KT课题划拨记录 WHERE 经费类别 = :fund "
+          "AND 划拨日期 >= :from AND 划拨日期 < :to AND 经费编号 IN %6 GROUP BY 经费编号) h ON h.科目 = p.科目 "
+          "LEFT JOIN (SELECT 经费科目 AS 科目, %5 AS 金额 FROM 额度计划 WHERE 年份 = :year AND 经费类别 = :fund "
           "AND 拨付日期 IS NOT NULL AND 经费科目 IN %6 GROUP BY 经费科目) e ON e.科目 = p.科目")
-            .arg(units("上年度结转"), units("年度预算总额"), usedPerSubject(true), units("划拨金额"),
-                 units("额度计划"), kFormSubjects);
-    const qint64 id = form.formId;
+            .arg(sum("上年度结转"), sum("年度预算总额"), ledger::usedPerSubjectBesidesForm(kRule, true),
+                 sum("划拨金额"), sum("额度计划"), kFormSubjects);
     FundBalances out = fill(db, form, sql,
-                            {planNumber, form.fund, id,                          // plan rows
-                             kSchool, form.fund, id, from, to, id,               // used
-                             form.fund, from, to, id,                            // allocated
-                             QString::number(year), form.fund, id},              // quota plans
+                            {{u("plan"), planNumber}, {u("fund"), form.fund}, {u("form"), form.formId},
+                             {u("kind"), kSchool}, {u("from"), QDate(year, 1, 1)}, {u("to"), QDate(year + 1, 1, 1)},
+                             {u("year"), QString::number(year)}},
                             {+1, +1, -1, -1, -1});
     out.year = year;
     return out;
@@ -158,28 +142,26 @@ FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year
 
 FundBalances specialFundBalances(const db::Db &db, const FormFund &form) {
     const QString sql = u("SELECT k.科目, k.金额, u.金额 FROM "
-                          "(SELECT d.经费代号 AS 科目, SUM(%1) AS 金额 FROM ZX专项到款记录 r INNER JOIN ZX专项到款记录明细 d "
-                          "ON d.到款记录编号 = r.到款记录编号 WHERE r.专项编号 = ? AND d.经费代号 IN %3 "
+                          "(SELECT d.经费代号 AS 科目, %1 AS 金额 FROM ZX专项到款记录 r INNER JOIN ZX专项到款记录明细 d "
+                          "ON d.到款记录编号 = r.到款记录编号 WHERE r.专项编号 = :fund AND d.经费代号 IN %3 "
                           "GROUP BY d.经费代号) k LEFT JOIN (%2) u ON u.科目 = k.科目")
-                            .arg(units("d.到位金额"), usedPerSubject(false), kFormSubjects);
-    const qint64 id = form.formId;
-    return fill(db, form, sql, {form.fund, id, kSpecial, form.fund, id, id}, {+1, -1});
+                            .arg(sum("d.到位金额"), ledger::usedPerSubjectBesidesForm(kRule, false), kFormSubjects);
+    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.formId}, {u("kind"), kSpecial}}, {+1, -1});
 }
 
 FundBalances researchFundBalances(const db::Db &db, const FormFund &form) {
     const QString sql =
         u("SELECT p.科目, k.金额, h.金额, u.金额 FROM "
-          "(SELECT DISTINCT 经费代号 AS 科目 FROM KT课题经费计划 WHERE 课题编号 = ? AND 经费代号 IN %4) p "
-          "LEFT JOIN (SELECT d.经费代号 AS 科目, SUM(%1) AS 金额 FROM KT课题到款记录 r INNER JOIN KT课题到款记录明细 d "
-          "ON d.到款记录编号 = r.到款记录编号 WHERE r.课题编号 = ? AND d.经费代号 IN %4 GROUP BY d.经费代号) k "
+          "(SELECT DISTINCT 经费代号 AS 科目 FROM KT课题经费计划 WHERE 课题编号 = :fund AND 经费代号 IN %4) p "
+          "LEFT JOIN (SELECT d.经费代号 AS 科目, %1 AS 金额 FROM KT课题到款记录 r INNER JOIN KT课题到款记录明细 d "
+          "ON d.到款记录编号 = r.到款记录编号 WHERE r.课题编号 = :fund AND d.经费代号 IN %4 GROUP BY d.经费代号) k "
           "ON k.科目 = p.科目 "
-          "LEFT JOIN (SELECT d.经费代号 AS 科目, SUM(%2) AS 金额 FROM KT课题划拨记录 r INNER JOIN KT课题划拨记录明细 d "
-          "ON d.划拨记录编号 = r.划拨记录编号 WHERE r.课题编号 = ? AND d.经费代号 IN %4 GROUP BY d.经费代号) h "
+          "LEFT JOIN (SELECT d.经费代号 AS 科目, %2 AS 金额 FROM KT课题划拨记录 r INNER JOIN KT课题划拨记录明细 d "
+          "ON d.划拨记录编号 = r.划拨记录编号 WHERE r.课题编号 = :fund AND d.经费代号 IN %4 GROUP BY d.经费代号) h "
           "ON h.科目 = p.科目 "
           "LEFT JOIN (%3) u ON u.科目 = p.科目")
-            .arg(units("d.到位金额"), units("d.金额"), usedPerSubject(false), kFormSubjects);
-    const qint64 id = form.formId;
-    return fill(db, form, sql, {form.fund, id, form.fund, id, form.fund, id, kResearch, form.fund, id, id},
+            .arg(sum("d.到位金额"), sum("d.金额"), ledger::usedPerSubjectBesidesForm(kRule, false), kFormSubjects);
+    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.formId}, {u("kind"), kResearch}},
                 {+1, +1, -1});
 }
 

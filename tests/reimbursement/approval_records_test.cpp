@@ -89,8 +89,9 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
             EXPECT_EQ(formEnd(form), s("open")) << c.what;
             ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), guard).isDone()) << c.what;
             expected << c.opened[i] + s(":1");
-            if (i + 1 < c.opened.size())
+            if (i + 1 < c.opened.size()) {
                 EXPECT_EQ(history(form), expected + QStringList{c.opened[i + 1] + s(":pending")}) << c.what;
+            }
         }
         EXPECT_EQ(history(form), expected) << c.what;
         EXPECT_EQ(formEnd(form), s("approved")) << c.what;
