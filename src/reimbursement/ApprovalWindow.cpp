@@ -26,12 +26,12 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 
 // The voucher, history and balance panels, in twips.
 constexpr int kPanelWidth = 11400;
-constexpr int kPanelHeight = 8400;
+constexpr int kPanelHeight = 8850;
 constexpr int kBarHeight = 600;
 constexpr int kTrayTop = 450;
 constexpr int kLinesTop = 1500;
 constexpr int kLinesWidth = 10300;
-constexpr int kLinesHeight = 2160;
+constexpr int kLinesHeight = 2600;  // a heading and seven lines without scrolling
 constexpr int kBodyLines = 7;  // the voucher shows at least seven line rows
 
 const QString kSystemTitle = QStringLiteral("系统提示");
@@ -140,26 +140,26 @@ void Frm报销审批处理::buildVoucher() {
     Command28 = kit::button(p, u("…"), 0, 0, 330, 255);
     Command28->setToolTip(u("查看附件"));
 
-    kit::label(p, u("总计"), 240, 3760);
-    Label1_72 = kit::label(p, u("0.00"), 900, 3760, 1800, 300);
+    kit::label(p, u("总计"), 240, 4210);
+    Label1_72 = kit::label(p, u("0.00"), 900, 4210, 1800, 300);
     Label1_72->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label1_71 = kit::label(p, u("大写："), 3000, 3760, 7500, 300);
+    Label1_71 = kit::label(p, u("大写："), 3000, 4210, 7500, 300);
 
     Frame6 = new QGroupBox(u("付款方式"), p);
-    placeTw(Frame6, 240, 4100, 2100, 680);
+    placeTw(Frame6, 240, 4550, 2100, 680);
     Option6[0] = new OptionButton(u("现金"), Frame6);
     Option6[1] = new OptionButton(u("银行"), Frame6);
     placeTw(Option6[0], 120, 300, 900, 300);
     placeTw(Option6[1], 1080, 300, 900, 300);
     Frame6->setEnabled(false);  // shows the form's payment kind; never chosen here
-    kit::label(p, u("开户银行"), 2600, 4300);
-    Text16[2] = shownField(p, 3500, 4240, 2600);
-    kit::label(p, u("卡号"), 6300, 4300);
-    Text16[3] = shownField(p, 6900, 4240, 3600);
+    kit::label(p, u("开户银行"), 2600, 4750);
+    Text16[2] = shownField(p, 3500, 4690, 2600);
+    kit::label(p, u("卡号"), 6300, 4750);
+    Text16[3] = shownField(p, 6900, 4690, 3600);
     Picture12 = new PictureBox(p);
     Picture12->setBorderStyle(0);
     Picture12->setBackColor(vbButtonFace);
-    placeTw(Picture12, 2500, 4080, 8400, 720);
+    placeTw(Picture12, 2500, 4530, 8400, 720);
     kit::label(Picture12, u("对方单位"), 100, 30);
     Text16[4] = shownField(Picture12, 1000, 0, 7300);
     kit::label(Picture12, u("开户银行"), 100, 400);
@@ -167,8 +167,8 @@ void Frm报销审批处理::buildVoucher() {
     kit::label(Picture12, u("银行账号"), 4200, 400);
     Text16[6] = shownField(Picture12, 5100, 370, 3200);
     Picture12->hide();
-    Label1_66 = kit::label(p, u("报销人："), 240, 4900, 3000, 300);
-    Label1_70 = kit::label(p, u("附件数量：0"), 3500, 4900, 3000, 300);
+    Label1_66 = kit::label(p, u("报销人："), 240, 5350, 3000, 300);
+    Label1_70 = kit::label(p, u("附件数量：0"), 3500, 5350, 3000, 300);
 
     connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { MSFlexGrid4_Click(); });
     connect(MSFlexGrid4, &FlexGrid::Scroll, this, [this] {
@@ -183,7 +183,7 @@ void Frm报销审批处理::buildOpinionPanel() {
     Picture2 = new PictureBox(Picture11);
     Picture2->setBorderStyle(1);
     Picture2->setBackColor(vbButtonFace);
-    placeTw(Picture2, 120, 5250, kPanelWidth - 300, 3000);
+    placeTw(Picture2, 120, 5700, kPanelWidth - 300, 3000);
     QFont bold = font();
     bold.setBold(true);
     Label1_17 = kit::label(Picture2, u("请输入您的审批意见"), bold, 120, 90);
@@ -224,14 +224,14 @@ void Frm报销审批处理::buildHistoryPanel() {
     for (int c = 0; c < histId; ++c)
         MSFlexGrid1->setColWidth(c, widths[c]);
     MSFlexGrid1->setRowHeight(0, 300);
-    placeTw(MSFlexGrid1, 240, 540, kPanelWidth - 480, 7000);
-    Command11 = kit::button(Picture5, u("关闭"), kPanelWidth - 1500, 7700, 1200, 450);
+    placeTw(MSFlexGrid1, 240, 540, kPanelWidth - 480, 7450);
+    Command11 = kit::button(Picture5, u("关闭"), kPanelWidth - 1500, 8150, 1200, 450);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(Command11, &QPushButton::clicked, this, [this] { Picture5->hide(); });
 }
 
 void Frm报销审批处理::buildBalancePanel() {
-    Picture3 = panel(this, 5300, 3500);
+    Picture3 = panel(this, 5300, 3750);
     QFont bold = font();
     bold.setBold(true);
     Label1_4 = kit::label(Picture3, u("余额查询"), bold, 120, 90);
@@ -243,8 +243,8 @@ void Frm报销审批处理::buildBalancePanel() {
     MSFlexGrid3->setColWidth(1, 2700);
     MSFlexGrid3->setColWidth(2, 1500);
     MSFlexGrid3->setRows(1 + kBodyLines);
-    placeTw(MSFlexGrid3, 120, 400, 5000, 2400);
-    Command9 = kit::button(Picture3, u("确定"), 4000, 2930, 1100, 420);
+    placeTw(MSFlexGrid3, 120, 400, 5000, 2650);
+    Command9 = kit::button(Picture3, u("确定"), 4000, 3180, 1100, 420);
     connect(Command9, &QPushButton::clicked, this, [this] { Picture3->hide(); });
 }
 
@@ -456,7 +456,7 @@ void Frm报销审批处理::Command8_Click() {
     // Beside the button, kept inside the window.
     const int right = toTwips(Picture11->x() + Command8->x() + Command8->width()) + 30;
     placeTw(Picture3, std::max(0, std::min(right, ScaleWidthTw() - 5300)), toTwips(Picture11->y() + Command8->y()),
-            5300, 3500);
+            5300, 3750);
     try {
         const db::Db db = db::Db::shared();
         const std::optional<rb::FormFund> form = rb::loadFormFund(db, shownFormId_);
