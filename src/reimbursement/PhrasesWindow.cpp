@@ -3,6 +3,7 @@
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/ApprovalPhrases.h"
@@ -52,6 +53,8 @@ frm常用审批用语设置::frm常用审批用语设置() {
     connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
     setFixedSize(tw(6960), tw(5760));
 }
+
+void frm常用审批用语设置::Form_Load() { CenterInMdi(this); }
 
 void frm常用审批用语设置::Form_Activate() { fill(); }
 

@@ -30,6 +30,7 @@ public:
     bool isAdding() const;
 
 protected:
+    void Form_Load() override;
     void Form_Activate() override;
 
 private:
