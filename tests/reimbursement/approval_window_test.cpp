@@ -11,6 +11,8 @@
 #include "reimbursement/ApprovalWindow.h"
 #include "support/OrgBuilder.h"
 
+#include <QTimer>
+
 using namespace approval_test;
 using drive::click;
 using drive::clickCell;
@@ -184,8 +186,29 @@ TEST_F(ApprovalWindow, TheVoucherShowsEveryLineWithItsTotalPayeeAndReceipts) {
     clickCell(g, 3, W::lineSummary);
     EXPECT_EQ(w->chosenLine(), 2);
     clickCell(g, 3, W::lineReceipts);
-    click(w->Command28);
-    EXPECT_EQ(script.lastText(), s("该功能尚未安装"));
+    const QString receipts = s("frm报销单附件");
+    if (!windows::isRegistered(receipts)) {
+        click(w->Command28);
+        EXPECT_EQ(script.lastText(), s("该功能尚未安装"));
+    } else {
+        // The receipts window opens read-only on the chosen line.
+        QString tag;
+        qint64 line = 0;
+        QTimer poll;  // answers the modal window once it is up
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (Form *f : Form::loadedForms())
+                if (f->isModalShown()) {
+                    tag = f->Tag;
+                    line = f->property("lineId").toLongLong();
+                    poll.stop();
+                    f->Unload();
+                }
+        });
+        poll.start(10);
+        click(w->Command28);
+        EXPECT_EQ(tag, s("审批"));
+        EXPECT_EQ(line, lineIds[2].value(0).toLongLong());
+    }
 
     // The balance view lists the form's subjects with their balances.
     click(w->Command8);
