@@ -219,6 +219,26 @@ TEST_F(ApprovalWindow, TheVoucherShowsEveryLineWithItsTotalPayeeAndReceipts) {
     EXPECT_EQ(w->MSFlexGrid3->TextMatrix(3, 2), QString());
 }
 
+TEST_F(ApprovalWindow, AQuotaFormShowsItsPlanOffersNoBalanceAndPassesWithoutAFirstReview) {
+    d().exec(s("INSERT INTO 额度计划 (编号, 名称, 年份) VALUES ('ED-1', '教师培训额度', ?)"), {QString::number(kYear)});
+    FormSpec f;
+    f.kind = s("额度报销");
+    f.fund = s("ED-1");
+    f.date = QDate(kYear, 4, 1);
+    f.lines = {{"S1", "300.00"}};
+    const qint64 form = addForm(f, Stage::Pending);
+    route(form, {{1, "P1"}});  // quota routes have no step 0
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    open(w, 1);
+    EXPECT_EQ(w->Label1_0->text(), s("额度名称："));
+    EXPECT_EQ(w->Label1_1->text(), s("ED-1 教师培训额度"));
+    EXPECT_FALSE(w->Command8->isEnabled());
+    click(w->Command3);
+    EXPECT_EQ(script.texts(), QStringList{s("确定通过审批吗？")});
+    EXPECT_EQ(formEnd(form), s("approved"));
+}
+
 TEST_F(ApprovalWindow, OpinionsAreSavedTrimmedPhrasesAppendAndHistoryRowsCopyTheirOpinion) {
     const qint64 form = submitted({{0, "P1"}, {1, "P2"}});
     d().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1, 审批意见 = '初审同意', 审批人 = '张一' WHERE 报销单ID = ?"),
