@@ -157,3 +157,13 @@ CREATE TABLE 个性化设置 (
     关联信息 {TEXT}
 );
 CREATE INDEX ix_个性化设置_员工 ON 个性化设置 (员工编号);
+
+-- Employees' salary cards, filled by other programs that share the
+-- database; entry proposes the first card of the user for cash payment.
+CREATE TABLE 银行卡设置 (
+    ID {ID},
+    员工编号 VARCHAR(20) NOT NULL,
+    银行 VARCHAR(100),
+    卡号 VARCHAR(50)
+);
+CREATE INDEX ix_银行卡设置_员工编号 ON 银行卡设置 (员工编号);

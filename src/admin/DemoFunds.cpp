@@ -6,6 +6,7 @@
 // shared demo fund categories and subjects, so they land on the rows of
 // the annual plan "JH-" + year when one is loaded.
 #include "admin/Demo.h"
+#include "masterdata/SubjectData.h"
 #include "platform/util/Money.h"
 
 #include <QDate>
@@ -378,25 +379,34 @@ struct FormWriter {
              (returned || f.state == State::Paid) ? QVariant(u("刘洋")) : QVariant(),
              returned ? QVariant(u("发票抬头不符，请更正后重新提交")) : QVariant(), u(f.employeeName)},
             QStringLiteral("报销单ID"));
-        for (const Line &l : f.lines)
-            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, CzyDH, updatedate) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {id, u(f.summary), u(l.subject), amount(*Money::parse(u(l.amount))), u(f.employee), f.date});
+        for (const Line &l : f.lines) {
+            // As entry writes them: the subject's kind word and cost category.
+            const auto booking = masterdata::readSubjectBooking(db, u(l.subject));
+            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, u(f.summary), u(l.subject), amount(*Money::parse(u(l.amount))),
+                     booking ? db::orNull(booking->kindWord) : QVariant(),
+                     booking ? db::orNull(booking->costCategory) : QVariant(), u(f.employee), f.date});
+        }
         if (submitted) {
-            // The route frozen at submission: first review, then the head of finance.
-            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, 0)"),
-                    {id, u(f.dept), u(f.dept) + u("001")});
-            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, 1)"),
-                    {id, u("002"), u("002001")});
+            // The route frozen at submission: first review (none on quota
+            // forms, which start at the plan's first step), then the head of
+            // finance.
+            const int first = u(f.kind) == u("额度报销") ? 1 : 0;
+            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
+                    {id, u(f.dept), u(f.dept) + u("001"), first});
+            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
+                    {id, u("002"), u("002001"), first + 1});
             // The steps reached: the first review, then the head of finance
             // once the first review agreed; a rejection comes at the second.
             const bool reviewed = decided || f.state == State::Reviewed;
-            step(id, u(f.dept), u(f.dept) + u("001"), 0, reviewed ? c.capped(f.date.addDays(2)) : QDate(),
+            step(id, u(f.dept), u(f.dept) + u("001"), first, reviewed ? c.capped(f.date.addDays(2)) : QDate(),
                  true, u("同意"), f.employee);
             if (decided)
-                step(id, u("002"), u("002001"), 1, decidedOn, approved, approved ? u("同意") : u("发票不全，请补齐"),
-                     f.employee);
+                step(id, u("002"), u("002001"), first + 1, decidedOn, approved,
+                     approved ? u("同意") : u("发票不全，请补齐"), f.employee);
             else if (reviewed)
-                step(id, u("002"), u("002001"), 1, QDate(), false, QString(), f.employee);
+                step(id, u("002"), u("002001"), first + 1, QDate(), false, QString(), f.employee);
         }
     }
 };
@@ -407,6 +417,8 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
     const char *school = "办学经费";
     const char *special = "专项经费";
     const char *project = "课题经费";
+    const char *quota = "额度报销";
+    const QString ed1 = QStringLiteral("ED-00000001");
     using S = State;
     return {
         // School funds
@@ -449,6 +461,14 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {project, kt2, "00501", "1007", "赵敏", c.date(4, 7), S::Paid, "问卷印刷", {{"5010202", "3200.00"}}},
         {project, kt2, "00501", "1007", "赵敏", c.date(8, 14), S::Rejected, "无关差旅", {{"5010203", "7700.00"}}},
         {project, kt2, "00501", "1007", "赵敏", c.date(12, 9), S::Unsubmitted, "课题研讨会", {{"5010204", "3000.00"}}},
+        // Quota: the teachers' office allowance
+        {quota, ed1, "00501", "1008", "黄强", c.date(4, 2), S::Approved, "办公用品", {{"5010201", "800.00"}}},
+        {quota, ed1, "00501", "1008", "黄强", c.date(9, 8), S::Rejected, "重复报销", {{"5010201", "900.00"}}},
+        {quota, ed1, "00501", "1008", "黄强", c.date(12, 1), S::Unsubmitted, "打印耗材", {{"5010201", "350.00"}}},
+        {quota, ed1, "00501", "1007", "赵敏", c.date(11, 3), S::Pending, "办公用品", {{"5010201", "1200.00"}}},
+        // A form of several lines
+        {school, u("01"), "00501", "1008", "黄强", c.date(12, 3), S::Unsubmitted, "教学实习",
+         {{"5010201", "320.00"}, {"5010202", "1480.00"}, {"5010203", "2260.50"}, {"5010204", "600.00"}}},
     };
 }
 
@@ -460,6 +480,13 @@ void fillFunds(const db::Db &db, QTextStream &out) {
     const int managed = insertManagedFunds(db, c);
     const int projects = insertProjects(db, c);
     const int quotas = insertQuotas(db, c);
+    // Salary cards, to which cash payments go.
+    for (const auto &[emp, bank, card] :
+         {std::tuple{"1001", "工商银行", "6222020100011001"}, {"1002", "建设银行", "6217000100021002"},
+          {"1003", "工商银行", "6222020100011003"}, {"1005", "农业银行", "6228480100031005"},
+          {"1006", "中国银行", "6216610100041006"}, {"1007", "工商银行", "6222020100011007"},
+          {"1008", "建设银行", "6217000100021008"}, {"1009", "工商银行", "6222020100011009"}})
+        db.exec(u("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES (?, ?, ?)"), {u(emp), u(bank), u(card)});
     FormWriter writer{db, c};
     std::vector<DemoForm> forms = demoForms(c);
     std::stable_sort(forms.begin(), forms.end(), [](const DemoForm &a, const DemoForm &b) { return a.date < b.date; });

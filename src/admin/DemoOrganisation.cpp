@@ -139,6 +139,8 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G05", "课题级别设置", 1},
         // Approvers: the approval window and their common phrases.
         {"G06", "报销管理", 1}, {"G06", "Frm报销审批处理", 1}, {"G06", "frm常用审批用语设置", 1},
+        // Everyone who files reimbursement forms.
+        {"G07", "报销管理", 1}, {"G07", "frm报销单处理", 1},
     };
     for (const Grant &g : grants)
         insert(db, "INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, ?)",
@@ -155,6 +157,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G04", "00501001", 1},
         {"G06", "001001", 1}, {"G06", "002001", 1}, {"G06", "003001", 1}, {"G06", "004001", 1},
         {"G06", "005001", 1}, {"G06", "00501001", 1}, {"G06", "00502001", 1},
+        {"G07", "001001", 1}, {"G07", "002001", 1}, {"G07", "002002", 1}, {"G07", "003001", 1},
+        {"G07", "004001", 1}, {"G07", "005001", 1}, {"G07", "00501001", 1}, {"G07", "00501002", 1},
+        {"G07", "00502001", 1},
         {"G01", "003001", 0},  // not granted: does not count
     };
     for (const PostGrant &g : postGrants)
@@ -170,7 +175,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
            {QStringLiteral("课题管理"), QStringLiteral("002"), QVariant()});
 
     out << "组织机构：" << std::size(depts) << " 个部门，" << std::size(posts) << " 个岗位，" << std::size(emps)
-        << " 名员工（密码 " << kDemoPassword << "），6 个权限组\n";
+        << " 名员工（密码 " << kDemoPassword << "），7 个权限组\n";
 }
 
 }  // namespace admin::demo

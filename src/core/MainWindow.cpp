@@ -52,6 +52,7 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "额度计划信息", "额度计划信息", "frm额度计划信息"},
 
     {Kind::Menu, "报销管理", "报销管理"},
+    {Kind::Item, "frm报销单处理", "报销单处理", "frm报销单处理"},
     {Kind::Item, "Frm报销审批处理", "报销审批处理", "Frm报销审批处理"},
     {Kind::Item, "frm常用审批用语设置", "常用审批用语设置", "frm常用审批用语设置"},
     {Kind::Item, "报销支付确认", "报销支付确认", "frm报销支付确认", kHourglass},

@@ -82,4 +82,25 @@ db::WriteResult deleteSubject(const db::Db &db, const QString &code) {
     return deleted ? db::WriteResult::done() : db::WriteResult::gone();
 }
 
+QString subjectKindWord(const std::array<int, 5> &flags) {
+    static const char *const kWords[] = {"预算", "非预算", "冲成本", "向公司借款", "其他"};
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i] == 1)
+            return QString::fromUtf8(kWords[i]);
+    return {};
+}
+
+std::optional<SubjectBooking> readSubjectBooking(const db::Db &db, const QString &code) {
+    const auto rows = db.rows(QStringLiteral("SELECT 预算, 非预算, 冲成本, 向公司借款, 其他, 费用类别 FROM 财务科目 "
+                                             "WHERE 科目代号 = ?"),
+                              {code});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &r = rows[0];
+    std::array<int, 5> flags{};
+    for (int i = 0; i < 5; ++i)
+        flags[size_t(i)] = r.isNull(i) ? 0 : r.value(i).toInt();
+    return SubjectBooking{subjectKindWord(flags), r.value(5).toString()};
+}
+
 }  // namespace masterdata

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
 #include <vector>
 
 // What the subjects window writes to 财务科目. Every function throws
@@ -54,5 +56,18 @@ std::vector<SubjectEntry> subjectList(const db::Db &db, const QDate &today, Ende
 
 // Codes of finance subjects as the code box admits them: digits, "." and "-".
 bool isValidSubjectCode(const QString &code);
+
+// What a reimbursement line booked on a subject records of it: the kind word
+// (the name of the first of the flags 预算, 非预算, 冲成本, 向公司借款, 其他
+// that is set; empty when none is) and the subject's 费用类别. The budget
+// analyses and the contract budget check count lines by the kind word.
+struct SubjectBooking {
+    QString kindWord;
+    QString costCategory;
+};
+// The flags in the order above; a set flag is 1.
+QString subjectKindWord(const std::array<int, 5> &flags);
+// Empty when the subject does not exist.
+std::optional<SubjectBooking> readSubjectBooking(const db::Db &db, const QString &code);
 
 }  // namespace masterdata

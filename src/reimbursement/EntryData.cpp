@@ -1,0 +1,471 @@
+#include "reimbursement/EntryData.h"
+
+#include "funds/FundTables.h"
+#include "masterdata/SubjectData.h"
+#include "plan/AnnualPlanData.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+#include "reimbursement/FormNumber.h"
+
+#include <QSqlRecord>
+#include <map>
+
+namespace reimbursement {
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+QVariant money(const Money &m) { return QVariant::fromValue(m); }
+
+QDate monthStart(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+
+const char *const kKindWords[] = {"办学经费", "专项经费", "课题经费", "额度报销"};
+
+// Where each kind keeps its funds, for the lock that a new form takes on
+// its fund. Fixed names, never user text.
+struct FundTable {
+    const char *table;
+    const char *key;
+};
+const FundTable kFundTables[] = {
+    {"经费类别设置", "经费类别编号"}, {"ZX专项信息", "专项编号"}, {"KT课题信息", "课题编号"}, {"额度计划", "编号"}};
+
+QString maxLinesRefusal() {
+    return QStringLiteral("一张报销单最多填写 %1 行，第 %2 行不能保存!").arg(kEntryLines).arg(kEntryLines + 1);
+}
+
+// ------------------------------------------------------------ lists
+
+const QString kListColumns = QStringLiteral(
+    "SELECT 报销单ID, 报销单编号, 报销日期, 摘要, 报销单类别, 付款方式, 金额, 经费类别, 作废日期, 报批日期, 审批日期, "
+    "审批通过, 报销支付单编号, 出纳退回, 财务支付确认日期 FROM 报销单表");
+
+FormListRow listRowOf(const QSqlRecord &r) {
+    FormListRow row;
+    row.id = r.value(0).toLongLong();
+    row.number = r.value(1).toString();
+    row.date = dates::dateFromDb(r.value(2));
+    row.summary = r.value(3).toString();
+    row.kind = r.value(4).toString();
+    row.payment = r.value(5).toString();
+    row.amount = Money::fromVariant(r.value(6));
+    row.fund = r.value(7).toString();
+    row.state = formStateColumns(r);
+    row.paidOn = dates::dateFromDb(r.value(14));
+    return row;
+}
+
+std::vector<FundItem> codeNameItems(const std::vector<QSqlRecord> &rows) {
+    std::vector<FundItem> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toString(), r.value(1).toString(), {}, {}, {}});
+    return out;
+}
+
+FundList schoolFunds(const db::Db &db, int year) {
+    FundList list;
+    const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
+    if (!annual || !annual->isStarted())
+        return list;
+    list.startedPlan = annual->number;
+    list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ? "
+                                         "ORDER BY 经费类别"),
+                                       {annual->number}));
+    return list;
+}
+
+FundList specialFunds(const db::Db &db, const QString &userId, const QDate &formDate) {
+    FundList list;
+    list.items = codeNameItems(db.rows(
+        u("SELECT 专项编号, 专项名称 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL "
+          "AND (终止日期 IS NULL OR 终止日期 >= ?) AND 专项编号 IN (SELECT j.专项编号 FROM ZX专项经费经办人员 j "
+          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL) ORDER BY 专项编号"),
+        {monthStart(formDate), userId}));
+    return list;
+}
+
+// One item per current membership, as the project's members are listed.
+FundList researchFunds(const db::Db &db, const QString &userId) {
+    FundList list;
+    list.items = codeNameItems(db.rows(u("SELECT i.课题编号, i.课题名称 FROM KT课题信息 i INNER JOIN KT课题小组成员 m "
+                                         "ON i.课题编号 = m.课题编号 WHERE m.工号 = ? AND m.退出日期 IS NULL "
+                                         "AND i.锁定 = 1 AND i.终止日期 IS NULL ORDER BY i.课题编号, m.ID"),
+                                       {userId}));
+    return list;
+}
+
+// What the user's counted forms use of each of his quota plans.
+std::map<QString, Money> quotaUsed(const db::Db &db, const QString &userId, qint64 excludedFormId,
+                                   const QString &onlyPlan = QString()) {
+    QString sql = u("SELECT 经费类别, SUM(金额) FROM 报销单表 WHERE 报销单类别 = ? AND 报销人 = ? AND 报销单ID <> ? AND ") +
+                  quotaCountedCondition();
+    QVariantList binds{fundKindWord(FundKind::Quota), userId, excludedFormId};
+    if (!onlyPlan.isEmpty()) {
+        sql += u(" AND 经费类别 = ?");
+        binds << onlyPlan;
+    }
+    std::map<QString, Money> used;
+    for (const QSqlRecord &r : db.rows(sql + u(" GROUP BY 经费类别"), binds))
+        used[r.value(0).toString()] = Money::fromVariant(r.value(1));
+    return used;
+}
+
+FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDate, qint64 formId) {
+    FundList list;
+    const QDate first = monthStart(formDate);
+    const std::map<QString, Money> used = quotaUsed(db, userId, formId);
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT e.编号, e.名称, d.额度, e.经费科目, k.科目名称 FROM 额度计划详细 d "
+                   "INNER JOIN 额度计划 e ON d.编号 = e.编号 INNER JOIN 财务科目 k ON e.经费科目 = k.科目代号 "
+                   "WHERE d.工号 = ? AND e.拨付日期 IS NOT NULL AND e.开始日期 < ? "
+                   "AND (e.终止日期 IS NULL OR e.终止日期 >= ?) ORDER BY e.编号"),
+                 {userId, first.addMonths(1), first})) {
+        FundItem item{r.value(0).toString(), r.value(1).toString(), Money::fromVariant(r.value(2)),
+                      r.value(3).toString(), r.value(4).toString()};
+        if (const auto it = used.find(item.code); it != used.end())
+            item.remainder -= it->second;
+        list.items.push_back(item);
+    }
+    return list;
+}
+
+std::vector<SubjectItem> subjectItems(const std::vector<QSqlRecord> &rows) {
+    std::vector<SubjectItem> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toString(), r.value(1).toString()});
+    return out;
+}
+
+// ------------------------------------------------------------ writes
+
+// The subject of a line to write, held against deletion until the commit;
+// its kind word and cost category go into the line.
+std::optional<masterdata::SubjectBooking> lockSubject(const db::Db &db, const QString &code) {
+    if (!db::lockRow(db, u("财务科目"), u("科目代号"), code, db::Lock::Share))
+        return std::nullopt;
+    return masterdata::readSubjectBooking(db, code);
+}
+
+QString goneSubject(const QString &code) { return QStringLiteral("科目“%1”已不存在，不能保存!").arg(code); }
+
+// Adds the new lines and rewrites the stored ones. A stored line keeps the
+// kind word and cost category that another program wrote while its subject
+// stays the same.
+db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &lines,
+                           const QString &userId) {
+    const QString now = db.dialect().now();
+    for (const LineEntry &l : lines) {
+        if (l.lineId == 0) {
+            const auto booking = lockSubject(db, l.subjectCode);
+            if (!booking)
+                return db::WriteResult::refused(goneSubject(l.subjectCode));
+            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
+                        .arg(now),
+                    {formId, l.summary, l.subjectCode, money(l.amount), db::orNull(booking->kindWord),
+                     db::orNull(booking->costCategory), userId});
+            continue;
+        }
+        const QVariant stored =
+            db.scalar(u("SELECT 科目代号 FROM 报销单明细 WHERE ID = ? AND 报销单ID = ?"), {l.lineId, formId});
+        if (stored.isNull() && db.rows(u("SELECT 1 FROM 报销单明细 WHERE ID = ?"), {l.lineId}).empty())
+            return db::WriteResult::gone(QStringLiteral("报销单明细"));
+        masterdata::SubjectBooking booking;
+        if (stored.toString() != l.subjectCode) {
+            const auto b = lockSubject(db, l.subjectCode);
+            if (!b)
+                return db::WriteResult::refused(goneSubject(l.subjectCode));
+            booking = *b;
+        } else if (const auto b = masterdata::readSubjectBooking(db, l.subjectCode)) {
+            booking = *b;
+        }
+        const int changed = db.execAffected(
+            u("UPDATE 报销单明细 SET 摘要 = ?, "
+              "报销类型 = CASE WHEN 科目代号 = ? AND COALESCE(报销类型, '') <> '' THEN 报销类型 ELSE ? END, "
+              "报销费用类别 = CASE WHEN 科目代号 = ? AND COALESCE(报销费用类别, '') <> '' THEN 报销费用类别 ELSE ? END, "
+              "科目代号 = ?, 金额 = ?, updatedate = %1, CzyDH = ? WHERE ID = ? AND 报销单ID = ?")
+                .arg(now),
+            {l.summary, l.subjectCode, db::orNull(booking.kindWord), l.subjectCode, db::orNull(booking.costCategory),
+             l.subjectCode, money(l.amount), userId, l.lineId, formId});
+        if (changed != 1)
+            return db::WriteResult::gone(QStringLiteral("报销单明细"));
+    }
+    return db::WriteResult::done();
+}
+
+// The header's 金额 and 摘要 follow the lines as stored, every line counted.
+void settleHeader(const db::Db &db, qint64 formId) {
+    Money total;
+    QStringList summaries;
+    for (const StoredLine &l : readLines(db, formId)) {
+        total += l.amount;
+        summaries << l.summary;
+    }
+    db.exec(u("UPDATE 报销单表 SET 金额 = ?, 摘要 = ? WHERE 报销单ID = ?"),
+            {money(total), joinSummaries(summaries), formId});
+}
+
+std::optional<db::WriteResult> refuseLines(const FormDraft &d) {
+    if (d.lines.empty())
+        return db::WriteResult::refused(QStringLiteral("不能保存空白报销单!"));
+    if (int(d.lines.size()) > kEntryLines)
+        return db::WriteResult::refused(maxLinesRefusal());
+    if (!d.date.isValid())
+        return db::WriteResult::refused(QStringLiteral("日期格式输入不正确!"));
+    return std::nullopt;
+}
+
+// The payee columns of the chosen method with their values.
+std::pair<QStringList, QVariantList> payeeColumns(const FormDraft &d) {
+    if (d.cash)
+        return {{u("发卡银行"), u("银行卡号")}, {db::orNull(d.cardBank), db::orNull(d.cardNumber)}};
+    return {{u("对方单位名称"), u("对方银行"), u("对方帐号")},
+            {db::orNull(d.payee), db::orNull(d.payeeBank), db::orNull(d.payeeAccount)}};
+}
+
+}  // namespace
+
+QString fundKindWord(FundKind kind) { return u(kKindWords[int(kind)]); }
+
+std::optional<FundKind> fundKindOf(const QString &word) {
+    for (int i = 0; i < 4; ++i)
+        if (word == u(kKindWords[i]))
+            return FundKind(i);
+    return std::nullopt;
+}
+
+std::optional<BankCard> readBankCard(const db::Db &db, const QString &userId) {
+    const auto rows = db.rows(u("SELECT 银行, 卡号 FROM 银行卡设置 WHERE 员工编号 = ? ORDER BY ID"), {userId});
+    if (rows.empty())
+        return std::nullopt;
+    return BankCard{rows[0].value(0).toString(), rows[0].value(1).toString()};
+}
+
+std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, ListFilter filter, const QDate &today,
+                                   const QDate &from, const QDate &to) {
+    QString sql = kListColumns + u(" WHERE 报销人 = ?");
+    QVariantList binds{userId};
+    const QDate first = monthStart(today);
+    switch (filter) {
+    case ListFilter::Default:
+        sql += u(" AND ((报销日期 >= ? AND 报销日期 < ?) OR (报批日期 IS NULL AND 作废日期 IS NULL) "
+                 "OR (报批日期 IS NOT NULL AND 审批日期 IS NULL) OR (审批日期 >= ? AND 审批日期 < ?))");
+        binds << first << first.addMonths(1) << first << first.addMonths(1);
+        break;
+    case ListFilter::Unsubmitted:
+        sql += u(" AND 报批日期 IS NULL AND 作废日期 IS NULL");
+        break;
+    case ListFilter::UnderReview:
+        sql += u(" AND 报批日期 IS NOT NULL AND 审批日期 IS NULL");
+        break;
+    case ListFilter::Approved:
+    case ListFilter::Rejected:
+        sql += u(" AND 审批日期 IS NOT NULL AND 作废日期 IS NULL AND 审批通过 = ? AND 报销日期 >= ? AND 报销日期 < ?");
+        binds << (filter == ListFilter::Approved ? 1 : 0) << from << to.addDays(1);
+        break;
+    }
+    sql += u(" ORDER BY LENGTH(报销单编号), 报销单编号");
+    std::vector<FormListRow> out;
+    QSqlQuery q = db.exec(sql, binds);
+    while (q.next())
+        out.push_back(listRowOf(q.record()));
+    return out;
+}
+
+std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId) {
+    const auto rows = db.rows(kListColumns + u(" WHERE 报销单ID = ?"), {formId});
+    if (rows.empty())
+        return std::nullopt;
+    return listRowOf(rows[0]);
+}
+
+std::optional<FormHeader> readForm(const db::Db &db, qint64 formId) {
+    const auto rows =
+        db.rows(u("SELECT 报销单ID, 报销单编号, 报销单类别, 经费类别, 报销日期, 付款方式, 发卡银行, 银行卡号, 对方单位名称, "
+                  "对方银行, 对方帐号, 报销人姓名, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回, "
+                  "财务支付确认日期, 出纳退回日期, 出纳, 出纳退回原因 FROM 报销单表 WHERE 报销单ID = ?"),
+                {formId});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &r = rows[0];
+    FormHeader h;
+    h.id = r.value(0).toLongLong();
+    h.number = r.value(1).toString();
+    h.kind = r.value(2).toString();
+    h.fund = r.value(3).toString();
+    h.date = dates::dateFromDb(r.value(4));
+    h.payment = r.value(5).toString();
+    h.cardBank = r.value(6).toString();
+    h.cardNumber = r.value(7).toString();
+    h.payee = r.value(8).toString();
+    h.payeeBank = r.value(9).toString();
+    h.payeeAccount = r.value(10).toString();
+    h.userName = r.value(11).toString();
+    h.state = formStateColumns(r);
+    h.paidAt = dates::fromDb(r.value(18));
+    h.returnedOn = dates::dateFromDb(r.value(19));
+    h.cashier = r.value(20).toString();
+    h.returnReason = r.value(21).toString();
+    return h;
+}
+
+QString StoredLine::subjectText() const {
+    return subjectCode + QLatin1Char(' ') + (subjectKnown ? subjectName : QStringLiteral("（未知科目）"));
+}
+
+std::vector<StoredLine> readLines(const db::Db &db, qint64 formId) {
+    std::vector<StoredLine> out;
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT m.ID, m.摘要, m.科目代号, m.金额, k.科目名称, k.科目代号 FROM 报销单明细 m "
+                   "LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
+                 {formId}))
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(4).toString(),
+                       !r.isNull(5), Money::fromVariant(r.value(3))});
+    return out;
+}
+
+int attachmentCount(const db::Db &db, qint64 formId) {
+    return db
+        .scalar(u("SELECT SUM(a.附件数量) FROM 报销附件 a INNER JOIN 报销单明细 m ON a.报销单明细ID = m.ID "
+                  "WHERE m.报销单ID = ?"),
+                {formId})
+        .toInt();
+}
+
+std::vector<HistoryStep> readHistory(const db::Db &db, qint64 formId) {
+    std::vector<HistoryStep> out;
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT d.职能部门名称, p.岗位名称, s.审批人, y.姓名, s.审批意见, s.审批日期, s.同意 "
+                   "FROM 报销单审批 s INNER JOIN 岗位信息new p ON p.岗位代号 = s.岗位代号 "
+                   "INNER JOIN 职能部门new d ON d.职能部门编号 = s.部门代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+                   "WHERE s.报销单ID = ? ORDER BY s.审批环节序号, s.ID"),
+                 {formId})) {
+        HistoryStep s;
+        s.deptPost = r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
+        s.approver = r.value(2).toString().isEmpty() ? r.value(3).toString() : r.value(2).toString();
+        s.opinion = r.value(4).toString();
+        s.decidedAt = dates::fromDb(r.value(5));
+        s.agreed = !r.isNull(6) && r.value(6).toInt() != 0;
+        out.push_back(s);
+    }
+    return out;
+}
+
+FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId) {
+    switch (kind) {
+    case FundKind::School: return schoolFunds(db, formDate.year());
+    case FundKind::Special: return specialFunds(db, userId, formDate);
+    case FundKind::Research: return researchFunds(db, userId);
+    case FundKind::Quota: return quotaFunds(db, userId, formDate, formId);
+    }
+    return {};
+}
+
+std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
+                                      const QString &startedPlan) {
+    switch (kind) {
+    case FundKind::School:
+        return subjectItems(db.rows(u("SELECT 经费编号, 经费名称 FROM 预算详细 WHERE 用于报销 = 1 AND 计划编号 = ? "
+                                      "AND 经费类别 = ? ORDER BY 经费编号"),
+                                    {startedPlan, fundCode}));
+    case FundKind::Special:
+        return subjectItems(db.rows(u("SELECT z.经费代号, k.科目名称 FROM ZX专项经费计划 z INNER JOIN 财务科目 k "
+                                      "ON z.经费代号 = k.科目代号 WHERE z.专项编号 = ? ORDER BY z.经费代号"),
+                                    {fundCode}));
+    case FundKind::Research:
+        return subjectItems(db.rows(u("SELECT z.经费代号, k.科目名称 FROM KT课题经费计划 z INNER JOIN 财务科目 k "
+                                      "ON z.经费代号 = k.科目代号 WHERE z.课题编号 = ? "
+                                      "ORDER BY LENGTH(z.经费代号), z.经费代号"),
+                                    {fundCode}));
+    case FundKind::Quota:
+        return subjectItems(db.rows(u("SELECT e.经费科目, k.科目名称 FROM 额度计划 e INNER JOIN 财务科目 k "
+                                      "ON e.经费科目 = k.科目代号 WHERE e.编号 = ?"),
+                                    {fundCode}));
+    }
+    return {};
+}
+
+QString quotaCountedCondition() {
+    return u("作废日期 IS NULL AND 出纳退回日期 IS NULL AND (报批日期 IS NULL OR 审批日期 IS NULL OR 审批通过 = 1)");
+}
+
+std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, const QString &planNumber,
+                                    qint64 excludedFormId) {
+    const QVariant allowance =
+        db.scalar(u("SELECT 额度 FROM 额度计划详细 WHERE 编号 = ? AND 工号 = ?"), {planNumber, userId});
+    if (allowance.isNull() &&
+        db.rows(u("SELECT 1 FROM 额度计划详细 WHERE 编号 = ? AND 工号 = ?"), {planNumber, userId}).empty())
+        return std::nullopt;
+    const std::map<QString, Money> used = quotaUsed(db, userId, excludedFormId, planNumber);
+    const auto it = used.find(planNumber);
+    return Money::fromVariant(allowance) - (it == used.end() ? Money() : it->second);
+}
+
+db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
+    if (d.fund.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("请先选择%1!").arg(fundKindWord(d.kind)));
+    if (const auto refusal = refuseLines(d))
+        return *refusal;
+    const FundTable &fundTable = kFundTables[int(d.kind)];
+    return writeWithNewFormNumber(db, year, [&](const FormNumber &n) {
+        db::Transaction tx(db);
+        if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
+            return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
+        const auto [payeeNames, payeeValues] = payeeColumns(d);
+        QString columns = u("报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
+                            "报销人姓名, 报销人, CzyDH, updatedate");
+        QString marks = u("?, ?, ?, ?, ?, ?, '', 0, ?, ?, ?, ?, ") + db.dialect().now();
+        for (const QString &c : payeeNames) {
+            columns += u(", ") + c;
+            marks += u(", ?");
+        }
+        QVariantList values{n.text,     n.running,  db::orNull(d.deptCode), fundKindWord(d.kind), d.fund, d.date,
+                            d.cash ? kCash : kOnlineBank, d.userName, d.userId, d.userId};
+        values << payeeValues;
+        const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
+                                               u("报销单ID"));
+        const db::WriteResult lines = writeLines(db, id, d.lines, d.userId);
+        if (!lines.isDone())
+            return lines;
+        settleHeader(db, id);
+        tx.commit();
+        return db::WriteResult::done(id);
+    });
+}
+
+db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) {
+    if (const auto refusal = refuseLines(d))
+        return *refusal;
+    db::Transaction tx(db);
+    if (!db::lockRow(db, u("报销单表"), u("报销单ID"), formId, db::Lock::Update))
+        return db::WriteResult::gone();
+    const auto [payeeNames, payeeValues] = payeeColumns(d);
+    QString sets = u("报销日期 = ?, 付款方式 = ?");
+    for (const QString &c : payeeNames)
+        sets += u(", ") + c + u(" = ?");
+    QVariantList values{d.date, d.cash ? kCash : kOnlineBank};
+    values << payeeValues << d.userId << formId;
+    const int changed = db.execAffected(u("UPDATE 报销单表 SET %1, updatedate = %2, CzyDH = ? "
+                                          "WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
+                                            .arg(sets, db.dialect().now()),
+                                        values);
+    if (changed != 1) {
+        const std::optional<FormHeader> now = readForm(db, formId);
+        if (!now)
+            return db::WriteResult::gone();
+        const QString what = formState(now->state) == FormState::Voided ? QStringLiteral("作废") : QStringLiteral("提交审批");
+        return db::WriteResult::refused(
+            QStringLiteral("该报销单已在其他地方%1。\n只有状态为'未提交'的报销单可以修改信息!").arg(what));
+    }
+    const db::WriteResult lines = writeLines(db, formId, d.lines, d.userId);
+    if (!lines.isDone())
+        return lines;
+    settleHeader(db, formId);
+    tx.commit();
+    return db::WriteResult::done(formId);
+}
+
+}  // namespace reimbursement

@@ -1,0 +1,184 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+#include "reimbursement/EntryLines.h"
+#include "reimbursement/FormState.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// What the reimbursement entry window reads and writes: the user's list of
+// forms, one form with its lines and approval history, the funds a user may
+// book on with their subjects, and the writes that create and modify a form.
+// Every function throws db::DbError when the database refuses.
+namespace reimbursement {
+
+// The four kinds of fund that entry offers, stored in 报销单类别 by word.
+enum class FundKind { School, Special, Research, Quota };
+QString fundKindWord(FundKind kind);  // "办学经费", "专项经费", "课题经费", "额度报销"
+std::optional<FundKind> fundKindOf(const QString &word);
+
+inline const QString kCash = QStringLiteral("现金");
+inline const QString kOnlineBank = QStringLiteral("银行-网上银行");
+
+// The user's salary card: the first row of 银行卡设置 for him.
+struct BankCard {
+    QString bank;
+    QString number;
+};
+std::optional<BankCard> readBankCard(const db::Db &db, const QString &userId);
+
+// ---------------------------------------------------------------- the list
+
+enum class ListFilter {
+    Default,      // this month's, and every form not yet submitted or still in approval
+    Unsubmitted,  // never submitted, not voided
+    UnderReview,  // submitted and not decided
+    Approved,     // decided with approval, dated in the range
+    Rejected,     // decided without approval, dated in the range
+};
+
+struct FormListRow {
+    qint64 id = 0;
+    QString number;
+    QDate date;
+    QString summary;
+    QString kind;     // 报销单类别
+    QString payment;  // 付款方式
+    Money amount;
+    QString fund;     // 经费类别
+    FormStateColumns state;
+    QDate paidOn;     // 财务支付确认日期
+};
+
+// The forms whose 报销人 is the user, shorter numbers first, then by number.
+// `today` is the server's date (the default filter's month); `from` and `to`
+// bound 报销日期 for the two decided filters, both days whole.
+std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, ListFilter filter, const QDate &today,
+                                   const QDate &from = {}, const QDate &to = {});
+// One form as the list shows it.
+std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId);
+
+// ---------------------------------------------------------------- one form
+
+struct FormHeader {
+    qint64 id = 0;
+    QString number;
+    QString kind;
+    QString fund;
+    QDate date;
+    QString payment;
+    QString cardBank, cardNumber;                 // cash
+    QString payee, payeeBank, payeeAccount;       // bank
+    QString userName;                             // 报销人姓名
+    FormStateColumns state;
+    QDateTime paidAt;                             // 财务支付确认日期
+    QDate returnedOn;                             // 出纳退回日期
+    QString cashier, returnReason;
+};
+std::optional<FormHeader> readForm(const db::Db &db, qint64 formId);
+
+// A stored line with its subject's name; a line whose subject is not in
+// 财务科目 comes with subjectKnown false.
+struct StoredLine {
+    qint64 id = 0;
+    QString summary;
+    QString subjectCode;
+    QString subjectName;
+    bool subjectKnown = true;
+    Money amount;
+    QString subjectText() const;  // "code name"
+};
+// Every line of the form in the order stored.
+std::vector<StoredLine> readLines(const db::Db &db, qint64 formId);
+
+// The number of bill sheets recorded against the form's lines.
+int attachmentCount(const db::Db &db, qint64 formId);
+
+// One step of the form's approval route as recorded.
+struct HistoryStep {
+    QString deptPost;   // department name + " " + post name
+    QString approver;   // who decided, or the post's holder while pending
+    QString opinion;
+    QDateTime decidedAt;  // invalid while pending
+    bool agreed = false;
+};
+// The recorded steps in step order; a step whose post or department is not
+// in the organisation tables is left out.
+std::vector<HistoryStep> readHistory(const db::Db &db, qint64 formId);
+
+// ---------------------------------------------------------------- funds
+
+// A fund the user may book on. For the quota kind also the plan's subject
+// and the remainder of the user's allowance (which may be negative).
+struct FundItem {
+    QString code;
+    QString name;
+    Money remainder;
+    QString subjectCode;
+    QString subjectName;
+    QString text() const { return code + QLatin1Char(' ') + name; }
+};
+
+struct FundList {
+    std::vector<FundItem> items;
+    QString startedPlan;  // school funds: the started annual plan of the year
+};
+
+// The funds of a kind for the user, for a form booked in `formDate`'s year
+// and month. The quota remainders leave out `formId` (0 for a new form).
+FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId = 0);
+
+struct SubjectItem {
+    QString code;
+    QString name;
+    QString text() const { return code + QLatin1Char(' ') + name; }
+};
+// The subjects a line of the fund may charge: the reimbursable items of the
+// category in the started plan (school funds), the plan subjects of a
+// special fund or research project, the plan's subject for a quota plan.
+std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
+                                      const QString &startedPlan);
+
+// The quota remainder: the user's allowance on the plan less his other forms
+// on it that count (see quotaCountedCondition). Empty when the user has no
+// allowance on the plan.
+std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, const QString &planNumber,
+                                    qint64 excludedFormId);
+
+// The forms that use up quota: not voided, not returned by the cashier, and
+// not submitted, or pending, or approved (a rejected form gives its amount
+// back). A condition on 报销单表's columns, for the list and the submission
+// limit alike.
+QString quotaCountedCondition();
+
+// ---------------------------------------------------------------- writes
+
+struct FormDraft {
+    FundKind kind = FundKind::School;
+    QString fund;
+    QDate date;
+    bool cash = true;
+    QString cardBank, cardNumber;
+    QString payee, payeeBank, payeeAccount;
+    std::vector<LineEntry> lines;
+    // The user, from the logon.
+    QString userId, userName, deptCode;
+};
+
+// Numbers the form "BX" + `year` + "-" + running number and writes header
+// and lines in one transaction; Done carries the new 报销单ID. Refused
+// without a fund, with more lines than entry takes, or when the fund or a
+// subject no longer exists.
+db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
+
+// Rewrites an unsubmitted form's header (date, payment and the chosen
+// method's payee columns) and its lines: stored lines by ID, new ones added.
+// Refused when the form was submitted or voided meanwhile.
+db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &draft);
+
+}  // namespace reimbursement

@@ -1,0 +1,494 @@
+// The reimbursement entry window driven as a user meets it: the list and its
+// options, a form created, saved, modified and cancelled, the refusals of a
+// save, stored forms with more lines than entry takes, the payee, the quota
+// remainder and the kind words written per line; on a real database, with a
+// second connection playing another workstation.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "plan/AnnualPlanData.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/ReimbursementEntryWindow.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+using namespace reimbursement;
+using drive::s;
+
+namespace {
+
+// The subjects of the school fund "01", one of each kind, all reimbursable
+// but the last.
+struct SubjectRow {
+    const char *code;
+    const char *name;
+    const char *flag;  // the flag that is set, or nullptr
+    const char *costCategory;
+};
+const SubjectRow kSubjects[] = {
+    {"5010201", "办公费", "预算", "办公"},     {"5010202", "印刷费", "非预算", "印刷"},
+    {"5010203", "差旅费", "冲成本", nullptr}, {"5010204", "会议费", "向公司借款", "会务"},
+    {"5010205", "培训费", "其他", nullptr},   {"5010206", "邮电费", nullptr, nullptr},
+    {"5010207", "劳务费", "预算", nullptr},   {"5010208", "招待费", "预算", nullptr},
+};
+
+class EntryWindow : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(s("D1"), s("教务处"));
+        org.employee(s("2001"), s("张三"), QString());
+        org.employee(s("2002"), s("李四"), QString());
+        org.post(s("P1"), s("教务处长"), s("D1"), s("2001"));
+        org.post(s("P2"), s("教务干事"), s("D1"), s("2002"));
+        for (const SubjectRow &r : kSubjects) {
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 费用类别) VALUES (?, ?, ?)"),
+                      {s(r.code), s(r.name), r.costCategory ? QVariant(s(r.costCategory)) : QVariant()});
+            if (r.flag)
+                db().exec(s("UPDATE 财务科目 SET %1 = 1 WHERE 科目代号 = ?").arg(s(r.flag)), {s(r.code)});
+        }
+        const int y = QDate::currentDate().year();
+        const QString annual = plan::annualPlanNumber(y);
+        db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, ?, ?)"), {annual, y, QDate(y, 1, 2)});
+        db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
+        for (const SubjectRow &r : kSubjects)
+            db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 用于报销) "
+                        "VALUES (?, '01', '教学经费', ?, ?, ?)"),
+                      {annual, s(r.code), s(r.name), s(r.code) == s("5010208") ? 0 : 1});
+        // A special fund the user may book on through his post.
+        db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 执行日期) VALUES ('ZX-1', '教改专项', ?)"), {QDate(y, 1, 5)});
+        db().exec(s("INSERT INTO ZX专项经费经办人员 (专项编号, 岗位) VALUES ('ZX-1', 'P1')"));
+        db().exec(s("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费) VALUES ('ZX-1', '5010202', 5000)"));
+        // A quota plan of this month with allowances of 1000 for the user.
+        db().exec(s("INSERT INTO 额度计划 (编号, 名称, 年份, 经费类别, 经费科目, 开始日期, 拨付日期) "
+                    "VALUES ('ED-1', '通讯补贴 全年', ?, '01', '5010206', ?, ?)"),
+                  {QString::number(y), QDate(y, 1, 1), QDate(y, 1, 1)});
+        db().exec(s("INSERT INTO 额度计划详细 (编号, 工号, 额度) VALUES ('ED-1', '2001', 1000)"));
+        db().exec(s("INSERT INTO 银行卡设置 (员工编号, 银行, 卡号) VALUES ('2001', '工商银行', '6222001')"));
+    }
+
+    void SetUp() override {
+        clearTables({s("报销单表"), s("报销单明细"), s("报销单审批")});
+        core::logon().setFields({s("2001"), s("张三"), s("D1"), s("教务处"), s("P1"), s("教务处长")});
+    }
+
+    void TearDown() override { drive::unloadAll(); }
+
+    static frm报销单处理 *openWindow() {
+        auto *f = form<frm报销单处理>();
+        f->Show();
+        f->activateWindow();
+        QApplication::processEvents();
+        return f;
+    }
+
+    // 新增, then the kind and the first fund of it.
+    static void newForm(frm报销单处理 *f, int kind) {
+        drive::click(f->Command2);
+        drive::click(f->Option1[kind]);
+        ASSERT_GT(f->Combo6->ListCount(), 0);
+        f->Combo6->setListIndex(0);
+    }
+
+    static void typeLine(frm报销单处理 *f, int line, const QString &summary, const char *subject,
+                         const QString &amount) {
+        drive::type(f->Text17[(line - 1) * 3], summary);
+        ASSERT_EQ(f->activeLine(), line);
+        drive::click(f->Command28[0]);
+        drive::clickItem(f->List2, s(subject));
+        drive::type(f->Text17[(line - 1) * 3 + 2], amount);
+    }
+
+    static QStringList cells(frm报销单处理 *f, int line) {
+        return {f->Text17[(line - 1) * 3]->text(), f->Text17[(line - 1) * 3 + 1]->text(),
+                f->Text17[(line - 1) * 3 + 2]->text()};
+    }
+
+    static QStringList listRow(frm报销单处理 *f, int row) {
+        QStringList out;
+        for (int c = 1; c <= frm报销单处理::colPaid; ++c)
+            out << f->MSFlexGrid1->TextMatrix(row, c);
+        return out;
+    }
+
+    struct FormSpec {
+        FormSpec(const char *number, const char *kind = "办学经费", const char *fund = "01",
+                 QDate date = QDate::currentDate(), QDate submitted = {}, QDateTime decided = {}, int approved = 0,
+                 QDate voided = {}, QDate returned = {}, const char *user = "2001")
+            : number(number), kind(kind), fund(fund), date(date), submitted(submitted), decided(decided),
+              approved(approved), voided(voided), returned(returned), user(user) {}
+        const char *number;
+        const char *kind;
+        const char *fund;
+        QDate date;
+        QDate submitted;
+        QDateTime decided;
+        int approved;
+        QDate voided;
+        QDate returned;
+        const char *user;
+    };
+    // A form written as another program or an earlier session left it.
+    static qint64 storedForm(const FormSpec &spec, const std::vector<std::pair<const char *, const char *>> &lines) {
+        const qint64 id = db().insertReturningId(
+            s("INSERT INTO 报销单表 (报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
+              "对方单位名称, 对方银行, 对方帐号, 报销人姓名, 报销人, 报批日期, 审批日期, 审批通过, 作废日期, 出纳退回, "
+              "出纳退回日期) VALUES (?, ?, 'D1', ?, ?, ?, '旧摘要', 0, ?, '远方公司', '建设银行', '4400', '张三', ?, ?, "
+              "?, ?, ?, ?, ?)"),
+            {s(spec.number), s(spec.number).right(6).toInt(), s(spec.kind), s(spec.fund), spec.date, kOnlineBank,
+             s(spec.user), db::orNull(spec.submitted), spec.decided.isValid() ? QVariant(spec.decided) : QVariant(),
+             spec.approved, db::orNull(spec.voided), spec.returned.isValid() ? 1 : 0, db::orNull(spec.returned)},
+            s("报销单ID"));
+        Money total;
+        for (const auto &[subject, amount] : lines) {
+            db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型) VALUES (?, ?, ?, ?, '外部')"),
+                      {id, s("摘") + s(subject).right(2), s(subject), s(amount)});
+            total += *Money::parse(s(amount));
+        }
+        db().exec(s("UPDATE 报销单表 SET 金额 = ? WHERE 报销单ID = ?"), {QVariant::fromValue(total), id});
+        return id;
+    }
+
+    // Refreshes the list, chooses the form's row and presses 修改 / 查看详细.
+    static void showStored(frm报销单处理 *f, qint64 id) {
+        drive::click(f->Command7);
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r) {
+            if (f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colId).toLongLong() == id) {
+                drive::clickCell(f->MSFlexGrid1, r, 1);
+                drive::click(f->Command1);
+                return;
+            }
+        }
+        FAIL() << "form " << id << " is not listed";
+    }
+
+    static QString header(qint64 id, const char *column) {
+        return db().scalar(s("SELECT %1 FROM 报销单表 WHERE 报销单ID = ?").arg(s(column)), {id}).toString();
+    }
+    static QString headerAmount(qint64 id) {
+        return Money::fromVariant(db().scalar(s("SELECT 金额 FROM 报销单表 WHERE 报销单ID = ?"), {id})).toPlain();
+    }
+    // "摘要 科目代号 金额 报销类型 报销费用类别" of each stored line, in order.
+    static QStringList storedLines(qint64 id) {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 摘要, 科目代号, 金额, 报销类型, 报销费用类别 FROM 报销单明细 "
+                                              "WHERE 报销单ID = ? ORDER BY ID"),
+                                            {id}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), Money::fromVariant(r.value(2)).toPlain(),
+                               r.value(3).toString(), r.value(4).toString()}
+                       .join(QLatin1Char(' '));
+        return out;
+    }
+};
+
+TEST(EntryLinesTest, ScanningTakesTheLinesUpToTheLastFilledAndRefusesHoles) {
+    struct Case {
+        const char *what;
+        std::vector<VoucherCells> cells;
+        const char *refusal;  // empty: accepted
+        int lines;
+        const char *total;
+    };
+    const VoucherCells a{s("文具"), s("5010201 办公费"), s("1,250.00"), 0};
+    const VoucherCells b{s("差旅"), s("5010203 差旅费"), s("20.5"), 0};
+    const VoucherCells none{};
+    const VoucherCells stored{{}, {}, {}, 42};
+    const Case cases[] = {
+        {"two lines, the rest empty", {a, b, none, none}, "", 2, "1270.50"},
+        {"nothing typed", {none, none}, "不能保存空白报销单!", 0, "0.00"},
+        {"an amount missing", {a, {s("x"), s("5010202 印刷费"), {}, 0}}, "请填写完整第 2 行报销单科目信息!", 0, ""},
+        {"a summary missing", {{{}, s("5010202 印刷费"), s("3"), 0}}, "请填写完整第 1 行报销单科目信息!", 0, ""},
+        {"a gap before a filled line", {a, none, b}, "第 2 行是空行，不能跳过它填写后面的行；请先填写第 2 行!", 0, ""},
+        {"a stored line emptied at the end", {a, stored}, "第 2 行已经保存，不能清空；请重新填写第 2 行!", 0, ""},
+        {"an amount that is no number", {{s("x"), s("5010202 印刷费"), s("1-2"), 0}},
+         "第 1 行的金额“1-2”不是有效的金额!", 0, ""},
+    };
+    for (const Case &c : cases) {
+        const ScannedVoucher v = scanVoucher(c.cells);
+        EXPECT_EQ(v.refusal, s(c.refusal)) << c.what;
+        if (v.refusal.isEmpty()) {
+            EXPECT_EQ(int(v.lines.size()), c.lines) << c.what;
+            EXPECT_EQ(v.total.toPlain(), s(c.total)) << c.what;
+        }
+    }
+    const ScannedVoucher stored2 = scanVoucher({a, {b.summary, b.subject, b.amount, 7}});
+    ASSERT_EQ(stored2.lines.size(), 2u);
+    EXPECT_EQ(stored2.lines[0].subjectCode, s("5010201"));
+    EXPECT_EQ(stored2.lines[1].lineId, 7);
+    EXPECT_EQ(joinSummaries({s("A"), s("B")}), s("A ; B"));
+    EXPECT_EQ(joinSummaries({s(""), s("B"), s("")}), s("B ; "));
+}
+
+TEST_F(EntryWindow, CreatingSavingModifyingAndCancellingAForm) {
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);
+    newForm(f, 0);
+    EXPECT_EQ(f->Label1[2]->text(), s("【新报销单】"));
+    EXPECT_EQ(f->Text16[0]->text(), s("<保存时自动生成>"));
+    EXPECT_EQ(f->Text16[3]->text(), s("6222001"));  // the user's card is proposed
+    EXPECT_FALSE(f->Command27->isEnabled());
+    EXPECT_EQ(f->Label1[43]->text(), s("经费选择"));
+    EXPECT_EQ(drive::items(f->List2).size(), 7);  // 招待费 is not reimbursable
+    typeLine(f, 1, s("文具"), "5010201", s("10"));
+    typeLine(f, 2, s("差旅"), "5010203", s("20.5"));
+    EXPECT_EQ(f->Label1[72]->text(), s("30.50"));
+    EXPECT_EQ(f->Label1[71]->text(), s("大写：叁拾圆伍角"));
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+
+    const QString number = s("BX%1-000001").arg(QDate::currentDate().year());
+    const qint64 id = db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {number}).toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(f->Text16[0]->text(), number);
+    EXPECT_EQ(f->Label1[2]->text(), s("【未提交】"));
+    EXPECT_TRUE(f->Text1->isVisible());
+    EXPECT_FALSE(f->Option1[0]->isEnabled());
+    EXPECT_EQ(headerAmount(id), s("30.50"));
+    EXPECT_EQ(header(id, "摘要"), s("文具 ; 差旅"));
+    EXPECT_EQ(header(id, "付款方式"), s("现金"));
+    EXPECT_EQ(header(id, "银行卡号"), s("6222001"));
+    EXPECT_EQ(storedLines(id), (QStringList{s("文具 5010201 10.00 预算 办公"), s("差旅 5010203 20.50 冲成本 ")}));
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(listRow(f, 1), (QStringList{number, dates::show(QDate::currentDate()), s("文具 ; 差旅"), s("办学经费"),
+                                          s("现金"), s("30.50"), s("未提交"), QString()}));
+    EXPECT_NE(f->lineIdOf(1), 0);
+
+    // Saved again with a changed amount and a third line: the stored lines are
+    // updated, not added again.
+    typeLine(f, 3, s("培训"), "5010205", s("5"));
+    drive::type(f->Text17[2], s("100"));
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(storedLines(id), (QStringList{s("文具 5010201 100.00 预算 办公"), s("差旅 5010203 20.50 冲成本 "),
+                                            s("培训 5010205 5.00 其他 ")}));
+    EXPECT_EQ(headerAmount(id), s("125.50"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销单处理::colAmount), s("125.50"));
+
+    drive::click(f->Command6);
+    EXPECT_FALSE(f->Picture11->isVisible());
+    showStored(f, id);
+    EXPECT_TRUE(f->Picture11->isVisible());
+    EXPECT_EQ(f->Command1->text(), s("修改"));
+    EXPECT_TRUE(f->Command3->isEnabled());
+    EXPECT_TRUE(f->Command27->isEnabled());
+    EXPECT_EQ(cells(f, 1), (QStringList{s("文具"), s("5010201 办公费"), s("100.00")}));
+    EXPECT_EQ(f->Text1->text(), s("01 教学经费"));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单表")).toInt(), 1);
+}
+
+TEST_F(EntryWindow, ASaveThatWouldLeaveAHoleOrAnEighthLineIsRefused) {
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    newForm(f, 0);
+    typeLine(f, 1, s("一"), "5010201", s("1"));
+    typeLine(f, 2, s("二"), "5010202", s("2"));
+    typeLine(f, 3, s("三"), "5010203", s("3"));
+    for (int c = 3; c < 6; ++c)
+        f->Text17[c]->clear();
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("第 2 行是空行，不能跳过它填写后面的行；请先填写第 2 行!"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+
+    typeLine(f, 2, s("二"), "5010202", s("2"));
+    drive::click(f->Command3);
+    const qint64 id = db().scalar(s("SELECT 报销单ID FROM 报销单表")).toLongLong();
+    ASSERT_EQ(storedLines(id).size(), 3);
+    // A stored line emptied: nothing is written.
+    for (int c = 6; c < 9; ++c)
+        f->Text17[c]->clear();
+    drive::type(f->Text17[2], s("50"));
+    script.clear();
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("第 3 行已经保存，不能清空；请重新填写第 3 行!"));
+    EXPECT_EQ(headerAmount(id), s("6.00"));
+
+    // Seven lines fill the voucher; Enter on the seventh's amount asks for an
+    // eighth, which is refused.
+    typeLine(f, 3, s("三"), "5010203", s("3"));
+    const char *more[] = {"5010204", "5010205", "5010206", "5010207"};
+    for (int k = 4; k <= 7; ++k)
+        typeLine(f, k, s("行") + QString::number(k), more[k - 4], QString::number(k));
+    script.clear();
+    QTest::keyClick(f->Text17[20], Qt::Key_Return);
+    EXPECT_EQ(script.lastText(), s("一张报销单最多填写 7 行，不能再增加第 8 行!"));
+    drive::click(f->Command3);
+    EXPECT_EQ(storedLines(id).size(), 7);
+    EXPECT_EQ(headerAmount(id), s("77.00"));
+    // The data functions refuse an eighth line whoever asks.
+    FormDraft d;
+    d.fund = s("01");
+    d.date = QDate::currentDate();
+    d.userId = s("2001");
+    d.lines.assign(8, LineEntry{0, s("x"), s("5010201"), Money::fromInt(1)});
+    EXPECT_EQ(createForm(db(), d, 2026).reason, s("一张报销单最多填写 7 行，第 8 行不能保存!"));
+}
+
+TEST_F(EntryWindow, AStoredFormOfNineLinesIsShownWholeAndCounted) {
+    dlg::DialogScript script;
+    const qint64 id = storedForm({"BX2026-000050"}, {{"5010201", "1"}, {"5010202", "2"}, {"5010203", "3"},
+                                                     {"5010204", "4"}, {"5010205", "5"}, {"5010206", "6"},
+                                                     {"5010207", "7"}, {"5010208", "8"}, {"9999", "9"}});
+    frm报销单处理 *f = openWindow();
+    showStored(f, id);
+    EXPECT_EQ(cells(f, 7), (QStringList{s("摘07"), s("5010207 劳务费"), s("7.00")}));
+    ASSERT_TRUE(f->ExtraLines->isVisible());
+    EXPECT_EQ(f->ExtraLines->Rows(), 3);
+    EXPECT_EQ(f->ExtraLines->TextMatrix(1, 2), s("5010208 招待费"));
+    EXPECT_EQ(f->ExtraLines->TextMatrix(2, 2), s("9999 （未知科目）"));
+    EXPECT_EQ(f->Label1[72]->text(), s("45.00"));
+    EXPECT_TRUE(f->Label1[73]->text().contains(s("共 9 行")));
+
+    drive::type(f->Text17[2], s("11"));
+    EXPECT_EQ(f->Label1[72]->text(), s("55.00"));
+    drive::click(f->Command3);
+    EXPECT_EQ(script.texts(), QStringList());
+    EXPECT_EQ(headerAmount(id), s("55.00"));
+    EXPECT_EQ(header(id, "摘要").count(s(" ; ")), 8);
+    const QStringList lines = storedLines(id);
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], s("摘01 5010201 11.00 外部 办公"));  // a word another program wrote is kept
+    EXPECT_EQ(lines[8], s("摘99 9999 9.00 外部 "));
+}
+
+TEST_F(EntryWindow, ABankFormTurnedToCashKeepsItsPayee) {
+    dlg::DialogScript script;
+    const qint64 id = storedForm({"BX2026-000060"}, {{"5010201", "12"}});
+    frm报销单处理 *f = openWindow();
+    showStored(f, id);
+    EXPECT_TRUE(f->Picture12->isVisible());
+    EXPECT_EQ(f->Text16[4]->text(), s("远方公司"));
+    drive::click(f->Option6[0]);
+    EXPECT_FALSE(f->Picture12->isVisible());
+    drive::type(f->Text16[2], s("农业银行"));
+    f->Text16[3]->clear();
+    // The question about the missing card number: No writes nothing, Yes saves.
+    script.answer(dlg::vbNo);
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("系统发现，报销人的银行卡未设置\r\n\r\n是否确认继续？"));
+    EXPECT_EQ(header(id, "付款方式"), kOnlineBank);
+    script.answer(dlg::vbYes);
+    drive::click(f->Command3);
+    EXPECT_EQ(header(id, "付款方式"), s("现金"));
+    EXPECT_EQ(header(id, "发卡银行"), s("农业银行"));
+    EXPECT_TRUE(db().scalar(s("SELECT 银行卡号 FROM 报销单表 WHERE 报销单ID = ?"), {id}).isNull());
+    EXPECT_EQ(header(id, "对方单位名称"), s("远方公司"));
+    EXPECT_EQ(header(id, "对方帐号"), s("4400"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销单处理::colPayment), s("现金"));
+}
+
+TEST_F(EntryWindow, TheQuotaRemainderCountsOnlyFormsThatStillUseTheAllowance) {
+    const QDate today = QDate::currentDate();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate back = today.addDays(-1);
+    storedForm({"BX2026-000071", "额度报销", "ED-1"}, {{"5010206", "100"}});                              // unsubmitted
+    storedForm({"BX2026-000072", "额度报销", "ED-1", today, back}, {{"5010206", "200"}});                  // pending
+    storedForm({"BX2026-000073", "额度报销", "ED-1", today, back, now, 1}, {{"5010206", "50"}});           // approved
+    storedForm({"BX2026-000074", "额度报销", "ED-1", today, back, now, 0}, {{"5010206", "300"}});          // rejected
+    storedForm({"BX2026-000075", "额度报销", "ED-1", today, {}, {}, 0, today}, {{"5010206", "400"}});      // voided
+    storedForm({"BX2026-000076", "额度报销", "ED-1", today, back, now, 1, {}, today}, {{"5010206", "500"}});  // returned
+    storedForm({"BX2026-000077", "额度报销", "ED-1", today, {}, {}, 0, {}, {}, "2002"}, {{"5010206", "70"}});  // another user
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    newForm(f, 3);
+    EXPECT_EQ(f->Label1[43]->text(), s("额度选择"));
+    EXPECT_EQ(f->Combo6->List(0), s("ED-1 通讯补贴 全年"));
+    EXPECT_EQ(f->Label1[44]->text(), s("额度余额：650.00"));
+    EXPECT_EQ(cells(f, 1), (QStringList{s("通讯补贴"), s("5010206 邮电费"), s("650.00")}));
+    EXPECT_FALSE(f->Text17[3]->isEnabled());
+    EXPECT_FALSE(f->Command28[0]->isVisible());
+    EXPECT_EQ(quotaRemainder(db(), s("2001"), s("ED-1"), 0)->toPlain(), s("650.00"));
+
+    // Once the counted forms exceed the allowance no amount is proposed.
+    storedForm({"BX2026-000078", "额度报销", "ED-1"}, {{"5010206", "700"}});
+    newForm(f, 3);
+    EXPECT_EQ(f->Label1[44]->text(), s("额度余额：-50.00"));
+    EXPECT_EQ(f->Text17[2]->text(), s("0.00"));
+    drive::type(f->Text17[2], s("20"));
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    const qint64 id = db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 流水号 = 79")).toLongLong();
+    EXPECT_EQ(header(id, "报销单类别"), s("额度报销"));
+    EXPECT_EQ(header(id, "经费类别"), s("ED-1"));
+    // A stored quota form does not count against itself.
+    EXPECT_EQ(quotaRemainder(db(), s("2001"), s("ED-1"), id)->toPlain(), s("-50.00"));
+    EXPECT_FALSE(quotaRemainder(db(), s("2002"), s("ED-1"), 0).has_value());
+}
+
+TEST_F(EntryWindow, AFormSubmittedElsewhereMeanwhileIsNotModified) {
+    dlg::DialogScript script;
+    const qint64 id = storedForm({"BX2026-000080"}, {{"5010201", "12"}});
+    frm报销单处理 *f = openWindow();
+    showStored(f, id);
+    const db::Db second = database()->openSecond(s("entry-second"));
+    second.exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate::currentDate(), id});
+    drive::type(f->Text17[2], s("99"));
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("该报销单已在其他地方提交审批。\n只有状态为'未提交'的报销单可以修改信息!"));
+    EXPECT_EQ(headerAmount(id), s("12.00"));
+    EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
+    EXPECT_FALSE(f->Command3->isEnabled());
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销单处理::colState), s("审核中"));
+}
+
+TEST_F(EntryWindow, TheListShowsTheUsersFormsByOptionAndOffersWhatEachStateAllows) {
+    const QDate today = QDate::currentDate();
+    const QDate lastMonth = today.addMonths(-1);
+    const QDateTime lastMonthAt(lastMonth, QTime(9, 0));
+    const QDateTime nowAt(today, QTime(0, 0, 1));
+    const qint64 old = storedForm({"BX2026-000101", "办学经费", "01", lastMonth}, {{"5010201", "1"}});
+    storedForm({"BX2026-000102", "办学经费", "01", lastMonth, lastMonth, lastMonthAt, 1}, {{"5010201", "2"}});
+    const qint64 approved =
+        storedForm({"BX2026-000103", "办学经费", "01", lastMonth, lastMonth, nowAt, 1}, {{"5010201", "3"}});
+    storedForm({"BX2026-000104", "办学经费", "01", lastMonth, {}, {}, 0, lastMonth}, {{"5010201", "4"}});
+    const qint64 voided = storedForm({"BX2026-000105", "办学经费", "01", today, {}, {}, 0, today}, {{"5010201", "5"}});
+    storedForm({"BX2026-00099", "办学经费", "01", today, {}, {}, 0, {}, {}, "2001"}, {{"5010201", "6"}});
+    storedForm({"BX2026-000106", "办学经费", "01", today, {}, {}, 0, {}, {}, "2002"}, {{"5010201", "7"}});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    QStringList numbers;
+    for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+        numbers << f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colNumber);
+    EXPECT_EQ(numbers, (QStringList{s("BX2026-00099"), s("BX2026-000101"), s("BX2026-000103"), s("BX2026-000105")}));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(3, frm报销单处理::colPaid), s("尚未支付"));
+
+    struct Choice {
+        qint64 form;
+        const char *command1;
+        bool submitEnabled;
+        const char *command4;
+        bool voidEnabled;
+    };
+    for (const Choice &c : {Choice{old, "修改", true, "提交审批", true}, Choice{approved, "查看详细", true, "查看审批情况", false},
+                            Choice{voided, "查看详细", false, "查看审批情况", false}}) {
+        drive::clickCell(f->MSFlexGrid1, f->MSFlexGrid1->Rows() - 1, 1);  // any other row first
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+            if (f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colId).toLongLong() == c.form)
+                drive::clickCell(f->MSFlexGrid1, r, 1);
+        EXPECT_EQ(f->chosenFormId(), c.form);
+        EXPECT_EQ(f->Command1->text(), s(c.command1)) << c.form;
+        EXPECT_EQ(f->Command4->isEnabled(), c.submitEnabled) << c.form;
+        if (c.submitEnabled) {
+            EXPECT_EQ(f->Command4->text(), s(c.command4)) << c.form;
+        }
+        EXPECT_EQ(f->Command5->isEnabled(), c.voidEnabled) << c.form;
+    }
+
+    drive::click(f->Option4[3]);
+    f->Text11[0]->setText(dates::show(today));
+    f->Text11[1]->setText(dates::show(lastMonth));
+    drive::click(f->Command7);
+    EXPECT_EQ(script.lastText(), s("结束日期不能小于起始日期!"));
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 5);  // the rows stay
+    f->Text11[0]->setText(dates::show(lastMonth));
+    f->Text11[1]->setText(dates::show(lastMonth));
+    drive::click(f->Command7);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);  // the two approved forms of that day
+    f->Text11[0]->setText(s("明天"));
+    drive::click(f->Command7);
+    EXPECT_EQ(script.lastText(), s("日期格式输入不正确!"));
+}
+
+}  // namespace
