@@ -1,6 +1,7 @@
 #include "reimbursement/EntryData.h"
 
 #include "funds/FundTables.h"
+#include "ledger/CountingRule.h"
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/RowLock.h"
@@ -389,7 +390,10 @@ std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QSt
 }
 
 QString quotaCountedCondition() {
-    return u("作废日期 IS NULL AND 出纳退回日期 IS NULL AND (报批日期 IS NULL OR 审批日期 IS NULL OR 审批通过 = 1)");
+    // A form not yet submitted holds its amount until it is voided; a
+    // submitted one by the counting rule, returned forms left out.
+    return u("报销单表.作废日期 IS NULL AND (报销单表.报批日期 IS NULL OR (1 = 1") +
+           ledger::countedCondition(ledger::kWithoutCashierReturned) + u("))");
 }
 
 std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, const QString &planNumber,

@@ -150,10 +150,11 @@ std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QSt
 std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, const QString &planNumber,
                                     qint64 excludedFormId);
 
-// The forms that use up quota: not voided, not returned by the cashier, and
-// not submitted, or pending, or approved (a rejected form gives its amount
-// back). A condition on 报销单表's columns, for the list and the submission
-// limit alike.
+// The forms that use up quota: those not submitted and not voided, and the
+// submitted ones that the counting rule counts, forms the cashier returned
+// left out (a rejected or returned form gives its amount back). A condition
+// on 报销单表 (under its own name), for the list and the submission limit
+// alike.
 QString quotaCountedCondition();
 
 // ---------------------------------------------------------------- writes
