@@ -1037,19 +1037,10 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
             redisplay(formId_);
             return false;
         }
-        if (const int row = listRowOf(formId_)) {
-            const auto h = readForm(db::Db::shared(), formId_);
-            const std::vector<StoredLine> lines = readLines(db::Db::shared(), formId_);
-            Money total;
-            QStringList summaries;
-            for (const StoredLine &l : lines) {
-                total += l.amount;
-                summaries << l.summary;
-            }
-            MSFlexGrid1->setTextMatrix(row, colDate, dates::show(d.date));
-            MSFlexGrid1->setTextMatrix(row, colSummary, joinSummaries(summaries));
-            MSFlexGrid1->setTextMatrix(row, colPayment, h ? h->payment : QString());
-            MSFlexGrid1->setTextMatrix(row, colAmount, total.toPlain());
+        const int row = listRowOf(formId_);
+        if (const std::optional<FormListRow> stored = readListRow(db::Db::shared(), formId_); row && stored) {
+            writeListRow(row, *stored);
+            MSFlexGrid1->setTextMatrix(row, colAmount, stored->amount.toPlain());
         }
     } catch (const db::DbError &e) {
         msg(e.description());
