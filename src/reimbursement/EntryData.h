@@ -100,7 +100,7 @@ std::vector<StoredLine> readLines(const db::Db &db, qint64 formId);
 int attachmentCount(const db::Db &db, qint64 formId);
 
 // One step of the form's approval route as recorded.
-struct HistoryStep {
+struct RouteHistoryRow {
     QString deptPost;   // department name + " " + post name
     QString approver;   // who decided, or the post's holder while pending
     QString opinion;
@@ -109,7 +109,7 @@ struct HistoryStep {
 };
 // The recorded steps in step order; a step whose post or department is not
 // in the organisation tables is left out.
-std::vector<HistoryStep> readHistory(const db::Db &db, qint64 formId);
+std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId);
 
 // ---------------------------------------------------------------- funds
 

@@ -655,10 +655,10 @@ void frm报销单处理::Command4_Click() {
 
 void frm报销单处理::加载审批情况(qint64 formId) {
     MSFlexGrid2->setRows(1);
-    const std::vector<HistoryStep> steps = readHistory(db::Db::shared(), formId);
+    const std::vector<RouteHistoryRow> steps = readRouteHistory(db::Db::shared(), formId);
     MSFlexGrid2->setRows(int(steps.size()) + 1);
     for (int i = 0; i < int(steps.size()); ++i) {
-        const HistoryStep &s = steps[size_t(i)];
+        const RouteHistoryRow &s = steps[size_t(i)];
         const int r = i + 1;
         const bool decided = s.decidedAt.isValid();
         const QString cells[] = {QString::number(r), s.deptPost, s.approver, s.opinion,
