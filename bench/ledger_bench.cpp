@@ -10,9 +10,11 @@
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). FIGURE is
 // school, special, projects (one list of the report for December), report
 // (the three lists with the plan number), plan (what the plan window reads
-// when it opens), intray (the approval in-tray of one holder of a post) or
+// when it opens), intray (the approval in-tray of one holder of a post),
 // balance-school, balance-special, balance-research (the first review's
-// balance check of a form with seven lines). The data: ten years, 200 fund categories of 50 items in
+// balance check of a form with seven lines), entry-list (one user's forms
+// in the entry window's default list) or entry-funds (the school funds and
+// the subjects of one category). The data: ten years, 200 fund categories of 50 items in
 // every annual plan with department plans beside them, 2,000 special funds,
 // 3,000 research projects, 20,000 receipts of each kind, 10,000 allocations,
 // 5,000 quota plans and LINES reimbursement lines, four to a form, in every
@@ -23,6 +25,7 @@
 #include "plan/FundsRunningReport.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/BalanceChecks.h"
+#include "reimbursement/EntryData.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -159,7 +162,7 @@ void fillReimbursements(const Fill &f, qint64 lines) {
     const QString d = f.date(7919);
     f.run(lines / 4,
           u("INSERT INTO 报销单表 (报销单ID, 报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报批日期, 审批日期, "
-            "审批通过, 出纳退回, 出纳退回日期)"),
+            "审批通过, 出纳退回, 出纳退回日期, 报销人)"),
           u("i, ") + f.code("BX-", u("i"), 7) +
               u(", i, CASE WHEN i % 5 < 3 THEN '办学经费' WHEN i % 5 = 3 THEN '专项经费' ELSE '课题经费' END, "
                 "CASE WHEN i % 5 < 3 THEN ") +
@@ -168,7 +171,7 @@ void fillReimbursements(const Fill &f, qint64 lines) {
               d + u(" END, CASE WHEN i % 10 > 2 THEN ") + d +
               u(" END, CASE WHEN i % 10 = 3 THEN 0 ELSE 1 END, CASE WHEN i % 17 = 0 THEN 1 ELSE 0 END, "
                 "CASE WHEN i % 17 = 0 THEN ") +
-              d + u(" END"));
+              d + u(" END, ") + f.code("E", u("i % 200 + 1"), 3));
     f.run(lines, u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额)"),
           u("(i - 1) / 4 + 1, ") + f.code("S", u("i % 50 + 1"), 2) + u(", ((i * 37) % 100000) / 100.0"));
 }
@@ -256,6 +259,18 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             plan::loadFundingItems(db, kYear);
             plan::loadAnnualPlan(db, kYear);
             plan::loadAnnualPlanRows(db, plan::annualPlanNumber(kYear));
+        };
+    // The entry window: one user's list with the default option, and the
+    // school funds of the year with the subjects of one category.
+    if (name == u("entry-list"))
+        return [&db] {
+            reimbursement::listForms(db, u("E007"), reimbursement::ListFilter::Default, QDate(kYear, kMonth, 15));
+        };
+    if (name == u("entry-funds"))
+        return [&db] {
+            const auto funds = reimbursement::listFunds(db, reimbursement::FundKind::School, u("E007"),
+                                                        QDate(kYear, kMonth, 15));
+            reimbursement::listSubjects(db, reimbursement::FundKind::School, u("C007"), funds.startedPlan);
         };
     if (name == u("intray"))
         return [&db] { reimbursement::loadInTray(db, u("E001")); };

@@ -22,7 +22,7 @@ pgdir=$dir/pg
 if ! pg_isready -q -h 127.0.0.1 -p "$port"; then
     bash "$here/scripts/pg-cluster.sh" start "$pgdir" "$port"
 fi
-figures=(school special projects report plan intray balance-school balance-special balance-research)
+figures=(school special projects report plan intray balance-school balance-special balance-research entry-list entry-funds)
 for n in "${sizes[@]}"; do
     lite=$dir/lines-$n.db
     pgdb=lines_$n

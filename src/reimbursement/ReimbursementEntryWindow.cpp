@@ -197,6 +197,7 @@ void frm报销单处理::buildVoucher() {
     kit::styleLabel(Label1[2], vbRed, 0, true);
 
     auto *kinds = new PictureBox(Picture11);
+    kinds->setBorderStyle(0);
     placeTw(kinds, 240, 690, 5000, 360);
     const char *kindCaptions[] = {"办学经费", "专项经费", "课题经费", "额度报销"};
     for (int i = 0; i < 4; ++i) {
@@ -288,6 +289,7 @@ void frm报销单处理::buildLines() {
 void frm报销单处理::buildPayee() {
     kit::label(Picture11, QStringLiteral("付款方式"), 240, 6285, 900, 300);
     auto *methods = new PictureBox(Picture11);
+    methods->setBorderStyle(0);
     placeTw(methods, 1200, 6240, 2400, 360);
     Option6[0] = new OptionButton(methods);
     Option6[0]->setCaption(QStringLiteral("现金"));
