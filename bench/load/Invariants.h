@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/db/Db.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What a load run must leave behind, read from the database after the
+// workstations have stopped. The checks only read; numbers they compare are
+// read with plain SQL, independent of the data functions that wrote them.
+namespace load {
+
+// What the workstations' journals say they did: per user, per operation,
+// per outcome, the number of operations.
+struct Journals {
+    QMap<QString, QMap<QString, QMap<QString, int>>> counts;  // user → op → outcome → n
+    QMap<QString, int> kills;                                  // user → times its process was killed
+    QStringList errors;                                        // "user op: message"
+    int done(const QString &user, const QString &op) const { return counts.value(user).value(op).value(QStringLiteral("done")); }
+    int total(const QString &op, const QString &outcome) const;
+};
+
+struct Invariant {
+    QString name;
+    QString found;  // what was counted, for the table
+    bool holds = false;
+};
+
+std::vector<Invariant> checkInvariants(const db::Db &db, const Journals &journals, const QStringList &users,
+                                       int planRowBase);
+
+// The table as printed at the end of a run.
+QString invariantTable(const std::vector<Invariant> &rows);
+
+}  // namespace load

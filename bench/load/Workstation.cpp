@@ -1,0 +1,256 @@
+#include "load/Workstation.h"
+
+#include "funds/FundRecordsData.h"
+#include "plan/AnnualPlanData.h"
+#include "reimbursement/ApprovalRecords.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace load {
+
+namespace {
+
+// What one operation came to, as the journal records it.
+struct Outcome {
+    QString word;    // done, changed, gone, refused, idle
+    QString detail;  // a key, a number or the refusal
+};
+
+Outcome outcomeOf(const db::WriteResult &r, const QString &detail = QString()) {
+    switch (r.kind) {
+    case db::WriteResult::Kind::Done: return {QStringLiteral("done"), detail};
+    case db::WriteResult::Kind::ChangedMeanwhile: return {QStringLiteral("changed"), detail};
+    case db::WriteResult::Kind::Gone: return {QStringLiteral("gone"), detail};
+    case db::WriteResult::Kind::Refused: return {QStringLiteral("refused"), r.reason};
+    }
+    return {};
+}
+
+const Outcome kIdle{QStringLiteral("idle"), {}};
+
+class Journal {
+public:
+    explicit Journal(const QString &path) : fd_(::open(path.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0600)) {
+        if (fd_ < 0)
+            throw db::DbError(-1, QStringLiteral("cannot open journal ") + path);
+    }
+    ~Journal() { ::close(fd_); }
+    void write(const QString &op, const Outcome &o) const {
+        QString detail = o.detail;
+        detail.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QByteArray line = (op + QLatin1Char('\t') + o.word + QLatin1Char('\t') + detail + QLatin1Char('\n')).toUtf8();
+        // One write of the whole line, straight to the file.
+        if (::write(fd_, line.constData(), size_t(line.size())) != line.size())
+            std::perror("journal");
+    }
+
+private:
+    int fd_;
+};
+
+class Station {
+public:
+    Station(const WorkstationRun &run, const db::Db &db) : run_(run), db_(db), rng_(run.seed) {
+        year_ = QDate::currentDate().year();
+    }
+
+    using Operation = std::function<Outcome()>;
+    struct Choice {
+        QString name;
+        int weight;
+        Operation run;
+    };
+
+    std::vector<Choice> choices() {
+        return {
+            {QStringLiteral("decide"), 70, [this] { return decideStep(); }},
+            {QStringLiteral("receipt"), 12, [this] { return addReceipt(); }},
+            {QStringLiteral("allocation"), 6, [this] { return addAllocation(); }},
+            {QStringLiteral("plan-save"), 6, [this] { return savePlanRow(); }},
+        };
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    // ---- approving and rejecting the steps of the user's post
+
+    Outcome decideStep() {
+        const auto tray = db_.rows(QStringLiteral("SELECT ID FROM 报销单审批 WHERE 岗位代号 = ? AND 审批日期 IS NULL "
+                                                  "ORDER BY ID LIMIT 20"),
+                                   {run_.who.postCode});
+        if (tray.empty())
+            return kIdle;
+        reimbursement::StepDecision d;
+        d.rowId = tray[pick(int(tray.size()))].value(0).toLongLong();
+        d.userId = run_.who.userId;
+        d.userName = run_.who.userName;
+        const QString key = QString::number(d.rowId);
+        if (chance(15)) {
+            d.opinion = QStringLiteral("不同意：负载测试");
+            lastOp_ = QStringLiteral("reject");
+            return outcomeOf(reimbursement::rejectStep(db_, d), key);
+        }
+        lastOp_ = QStringLiteral("approve");
+        const Outcome o = outcomeOf(reimbursement::approveStep(db_, d, {}), key);
+        if (o.word == QLatin1String("done") && chance(10)) {
+            // The same decision again, as from a window left open on it.
+            journalNow(QStringLiteral("approve"), o);
+            lastOp_ = QStringLiteral("approve-again");
+            return outcomeOf(reimbursement::approveStep(db_, d, {}), key);
+        }
+        return o;
+    }
+
+    // ---- receipts and allocations
+
+    const funds::RecordFamily &receiptFamily() {
+        switch (pick(3)) {
+        case 0: return funds::specialReceipts();
+        case 1: return funds::researchReceipts();
+        default: return funds::managedReceipts();
+        }
+    }
+
+    std::optional<funds::NewRecord> newRecord(const funds::RecordFamily &f) {
+        const auto fundsOf = funds::loadUnendedFunds(db_, f, year_);
+        if (fundsOf.empty())
+            return std::nullopt;
+        funds::NewRecord r;
+        r.fundCode = fundsOf[pick(int(fundsOf.size()))].fund.code;
+        r.date = QDate::currentDate();
+        const auto subjects = funds::loadFundSubjects(db_, f, r.fundCode);
+        if (subjects.empty())
+            return std::nullopt;
+        for (const funds::SubjectShare &s : subjects) {
+            const Money share = chance(60) ? Money::fromUnits(qint64(pick(200000)) * 100) : Money();
+            r.shares.emplace_back(s.code, share);
+            r.amount += share;
+        }
+        return r;
+    }
+
+    Outcome addReceipt() {
+        const funds::RecordFamily &f = receiptFamily();
+        lastOp_ = QStringLiteral("receipt");
+        const auto r = newRecord(f);
+        if (!r)
+            return kIdle;
+        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
+    }
+
+    Outcome addAllocation() {
+        const funds::RecordFamily &f = funds::researchAllocations();
+        lastOp_ = QStringLiteral("allocation");
+        auto r = newRecord(f);
+        if (!r)
+            return kIdle;
+        const QString planNumber = plan::annualPlanNumber(year_);
+        std::vector<plan::AnnualPlanRow> rows;
+        for (const plan::AnnualPlanRow &p : plan::loadAnnualPlanRows(db_, planNumber))
+            if (p.categoryCode == QLatin1String("02"))
+                rows.push_back(p);
+        if (rows.empty())
+            return kIdle;
+        const plan::AnnualPlanRow &p = rows[pick(int(rows.size()))];
+        r->source = {year_, planNumber, p.categoryCode, p.categoryName, p.itemCode, p.itemName};
+        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
+    }
+
+    // ---- the annual plan: each user raises his own row by one yuan a save
+
+    Outcome savePlanRow() {
+        lastOp_ = QStringLiteral("plan-save");
+        plan::AnnualPlanRow mine;
+        bool found = false;
+        for (const plan::AnnualPlanRow &p : plan::loadAnnualPlanRows(db_, plan::annualPlanNumber(year_)))
+            if (p.categoryCode == kPlanCategory && p.itemCode == run_.who.planItem) {
+                mine = p;
+                found = true;
+            }
+        if (!found) {
+            mine.categoryCode = kPlanCategory;
+            mine.categoryName = QStringLiteral("教学经费");
+            mine.itemCode = run_.who.planItem;
+            mine.itemName = QStringLiteral("负载科目%1").arg(run_.who.index);
+            mine.amount = Money::fromInt(kPlanRowBase);
+        }
+        if (!mine.amount)
+            return {QStringLiteral("refused"), QStringLiteral("unreadable amount")};
+        *mine.amount += Money::fromInt(1);
+        return outcomeOf(plan::saveAnnualPlan(db_, year_, {mine}, run_.who.userId), mine.amount->toPlain());
+    }
+
+    void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
+
+    int run() {
+        const auto ops = choices();
+        int total = 0;
+        for (const Choice &c : ops)
+            total += c.weight;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0;; ++i) {
+            if (i % 8 == 0 && runFinished(db_))
+                return 0;
+            if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
+                return 4;
+            int roll = pick(total);
+            const Choice *c = &ops.front();
+            for (const Choice &x : ops) {
+                if (roll < x.weight) {
+                    c = &x;
+                    break;
+                }
+                roll -= x.weight;
+            }
+            lastOp_ = c->name;
+            Outcome o;
+            try {
+                o = c->run();
+            } catch (const db::DbError &e) {
+                o = {QStringLiteral("error"), QString::number(e.number()) + QLatin1Char(' ') + e.description()};
+                std::fprintf(stderr, "%s %s: %s\n", qPrintable(run_.who.userId), qPrintable(lastOp_),
+                             qPrintable(o.detail));
+            }
+            if (o.word != kIdle.word)
+                journalNow(lastOp_, o);
+            if (run_.pauseMs > 0)
+                QThread::msleep(unsigned(pick(run_.pauseMs + 1)));
+        }
+    }
+
+    static constexpr int kPlanRowBase = 1000;
+
+private:
+    const WorkstationRun &run_;
+    db::Db db_;
+    std::mt19937 rng_;
+    int year_ = 0;
+    QString lastOp_;
+    Journal journal_{run_.journal};
+};
+
+}  // namespace
+
+bool runFinished(const db::Db &db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报批日期 IS NOT NULL AND 审批日期 IS NULL "
+                                    "AND 作废日期 IS NULL AND ") + kRunForms)
+               .toLongLong() == 0;
+}
+
+int runWorkstation(const WorkstationRun &run) {
+    const db::Db db = db::Db::open(run.database);
+    Station s(run, db);
+    return s.run();
+}
+
+}  // namespace load

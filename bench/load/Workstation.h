@@ -1,0 +1,32 @@
+#pragma once
+#include "load/LoadWorld.h"
+
+#include <QString>
+
+// One workstation of a load run: a process of its own with its own
+// connection, logged in as its user, looping over the operations users do
+// through the same data functions the windows call, with random pauses,
+// until the run's forms have gone through. Every finished operation is
+// appended to the workstation's journal as one line
+//   <operation> TAB <outcome> TAB <detail>
+// written straight to the file after the operation returned, so that a
+// process killed at any moment leaves a journal that lacks at most the
+// operation it was in.
+namespace load {
+
+struct WorkstationRun {
+    Workstation who;
+    db::ConnectionSettings database;
+    QString journal;        // file the outcomes are appended to
+    int pauseMs = 5;        // the longest random pause between operations
+    int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
+    unsigned seed = 1;
+};
+
+// Returns the process's exit code: 0 when the run finished.
+int runWorkstation(const WorkstationRun &run);
+
+// Whether every form of the run has gone through its life cycle (read only).
+bool runFinished(const db::Db &db);
+
+}  // namespace load

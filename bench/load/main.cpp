@@ -1,0 +1,271 @@
+// tessaly-load: many workstations at once on one database.
+//
+//   tessaly-load [--workstations N] [--forms F] [--pause MS] [--kill K]
+//                [--sqlite FILE | --pg HOST:PORT [--pg-user USER]] [--seed S] [--keep]
+//
+// Makes a fresh database (a SQLite file, or a new database on the
+// PostgreSQL server; by default the server named by TESSALY_TEST_PG, else
+// SQLite in a temporary folder), starts N workstation processes of this
+// program against it, each logged in as its own user, waits until F forms
+// have gone through, then checks the invariants and prints them as a table
+// with the throughput. With --kill K the run kills a workstation with
+// SIGKILL at a random moment K times, starting it again each time. The exit
+// code is 0 only when every invariant holds.
+#include "load/Invariants.h"
+#include "load/LoadWorld.h"
+#include "load/Workstation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <random>
+
+namespace {
+
+struct Options {
+    int workstations = 4;
+    int forms = 200;
+    int pauseMs = 5;
+    int kills = 0;
+    int maxSeconds = 600;
+    unsigned seed = 20261214;
+    bool keep = false;
+    db::ConnectionSettings server;  // empty: SQLite
+    QString sqliteFile;
+};
+
+QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+Options parse(const QStringList &args) {
+    Options o;
+    o.server.server = env("TESSALY_TEST_PG");
+    o.server.user = env("TESSALY_TEST_PG_USER").isEmpty() ? QStringLiteral("postgres") : env("TESSALY_TEST_PG_USER");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString v = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == QLatin1String("--workstations")) o.workstations = v.toInt(), ++i;
+        else if (a == QLatin1String("--forms")) o.forms = v.toInt(), ++i;
+        else if (a == QLatin1String("--pause")) o.pauseMs = v.toInt(), ++i;
+        else if (a == QLatin1String("--kill")) o.kills = v.toInt(), ++i;
+        else if (a == QLatin1String("--max-seconds")) o.maxSeconds = v.toInt(), ++i;
+        else if (a == QLatin1String("--seed")) o.seed = v.toUInt(), ++i;
+        else if (a == QLatin1String("--sqlite")) o.sqliteFile = v, o.server.server.clear(), ++i;
+        else if (a == QLatin1String("--pg")) o.server.server = v, ++i;
+        else if (a == QLatin1String("--pg-user")) o.server.user = v, ++i;
+        else if (a == QLatin1String("--keep")) o.keep = true;
+        else throw std::runtime_error("unknown option " + a.toStdString());
+    }
+    if (o.workstations < 1 || o.forms < 1)
+        throw std::runtime_error("--workstations and --forms must be at least 1");
+    return o;
+}
+
+// ---- the workstation processes
+
+const QString kWorkerMode = QStringLiteral("--as-workstation");
+
+int workstationMain(const QStringList &args) {
+    // Arguments as the parent passes them: index, server, user, database, journal, pause, max seconds, seed.
+    load::WorkstationRun run;
+    run.who = load::workstation(args.value(0).toInt());
+    run.database = {args.value(1), args.value(2), QString(), args.value(3)};
+    run.journal = args.value(4);
+    run.pauseMs = args.value(5).toInt();
+    run.maxSeconds = args.value(6).toInt();
+    run.seed = args.value(7).toUInt();
+    try {
+        return load::runWorkstation(run);
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%s: %d %s\n", qPrintable(run.who.userId), e.number(), qPrintable(e.description()));
+        return 3;
+    }
+}
+
+class Workstations {
+public:
+    Workstations(const Options &o, const db::ConnectionSettings &database, const QString &folder)
+        : o_(o), database_(database), folder_(folder) {}
+
+    QString journalOf(int index) const { return folder_ + QStringLiteral("/journal-%1.txt").arg(index); }
+
+    void start(int index, unsigned seed) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
+                  journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed)});
+        if (!p->waitForStarted())
+            throw std::runtime_error("cannot start a workstation");
+        procs_[index] = std::move(p);
+    }
+
+    void startAll() {
+        for (int i = 1; i <= o_.workstations; ++i)
+            start(i, o_.seed + unsigned(i));
+    }
+
+    // Kills one running workstation at a random moment and starts it again.
+    void killOne(std::mt19937 &rng, QMap<QString, int> &kills) {
+        std::vector<int> running;
+        for (const auto &[i, p] : procs_)
+            if (p->state() == QProcess::Running)
+                running.push_back(i);
+        if (running.empty())
+            return;
+        const int i = running[std::uniform_int_distribution<size_t>(0, running.size() - 1)(rng)];
+        procs_[i]->kill();  // SIGKILL
+        procs_[i]->waitForFinished(-1);
+        ++kills[load::workstation(i).userId];
+        start(i, unsigned(rng()));
+    }
+
+    bool anyRunning() const {
+        for (const auto &[i, p] : procs_)
+            if (p->state() != QProcess::NotRunning)
+                return true;
+        return false;
+    }
+
+    // Exit codes of the workstations that ended by themselves.
+    QStringList failures() {
+        QStringList out;
+        for (auto &[i, p] : procs_) {
+            p->waitForFinished(-1);
+            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                out << QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+        }
+        return out;
+    }
+
+private:
+    const Options &o_;
+    db::ConnectionSettings database_;
+    QString folder_;
+    std::map<int, std::unique_ptr<QProcess>> procs_;
+};
+
+load::Journals readJournals(const Workstations &w, int n) {
+    load::Journals j;
+    for (int i = 1; i <= n; ++i) {
+        const QString user = load::workstation(i).userId;
+        QFile f(w.journalOf(i));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+            if (parts.size() < 3)
+                continue;  // a line cut short by a kill
+            ++j.counts[user][parts[0]][parts[1]];
+            if (parts[1] == QLatin1String("error"))
+                j.errors << user + QLatin1Char(' ') + parts[0] + QStringLiteral(": ") + parts[2];
+        }
+    }
+    return j;
+}
+
+QString operationTable(const load::Journals &j) {
+    QMap<QString, QMap<QString, int>> perOp;
+    for (const auto &perUser : j.counts)
+        for (auto op = perUser.begin(); op != perUser.end(); ++op)
+            for (auto o = op->begin(); o != op->end(); ++o)
+                perOp[op.key()][o.key()] += o.value();
+    QString t = QStringLiteral("| operation | done | changed meanwhile | gone | refused | error |\n|---|---|---|---|---|---|\n");
+    for (auto op = perOp.begin(); op != perOp.end(); ++op)
+        t += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+                 .arg(op.key())
+                 .arg(op->value(QStringLiteral("done")))
+                 .arg(op->value(QStringLiteral("changed")))
+                 .arg(op->value(QStringLiteral("gone")))
+                 .arg(op->value(QStringLiteral("refused")))
+                 .arg(op->value(QStringLiteral("error")));
+    return t;
+}
+
+int runLoad(const Options &o) {
+    QTemporaryDir dir;
+    dir.setAutoRemove(!o.keep);
+    db::ConnectionSettings where = o.server;
+    db::ConnectionSettings database;
+    if (!o.sqliteFile.isEmpty()) {
+        QFile f(o.sqliteFile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot create " + o.sqliteFile.toStdString());
+        database = {QString(), QString(), QString(), o.sqliteFile};
+    } else {
+        database = load::createDatabase(where, dir.path());
+    }
+    std::printf("database: %s %s\n", database.isSqlite() ? "SQLite" : "PostgreSQL", qPrintable(database.database));
+    std::mt19937 rng(o.seed);
+    {
+        const db::Db db = db::Db::open(database);
+        load::prepareWorld(db, o.workstations);
+        load::seedFormsUnderReview(db, o.workstations, o.forms, rng);
+        db::Db::close();
+    }
+    std::printf("%d workstations, %d forms%s\n", o.workstations, o.forms,
+                o.kills ? qPrintable(QStringLiteral(", %1 kills").arg(o.kills)) : "");
+    std::fflush(stdout);
+
+    Workstations w(o, database, dir.path());
+    QMap<QString, int> kills;
+    QElapsedTimer clock;
+    clock.start();
+    w.startAll();
+    for (int k = 0; k < o.kills && w.anyRunning(); ++k) {
+        QThread::msleep(unsigned(std::uniform_int_distribution<int>(100, 900)(rng)));
+        w.killOne(rng, kills);
+    }
+    const QStringList failures = w.failures();
+    const double seconds = clock.elapsed() / 1000.0;
+
+    load::Journals journals = readJournals(w, o.workstations);
+    journals.kills = kills;
+    QStringList users;
+    for (int i = 1; i <= o.workstations; ++i)
+        users << load::workstation(i).userId;
+    bool allHold = failures.isEmpty();
+    {
+        const db::Db db = db::Db::open(database);
+        const auto invariants = load::checkInvariants(db, journals, users, 1000);
+        const qint64 through = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 审批日期 IS NOT NULL AND ") + load::kRunForms).toLongLong();
+        std::printf("\n%s\n%s\n", qPrintable(operationTable(journals)), qPrintable(load::invariantTable(invariants)));
+        std::printf("forms through: %lld in %.1f s: %.1f forms/s\n", through, seconds, seconds > 0 ? through / seconds : 0.0);
+        for (const auto &i : invariants)
+            allHold = allHold && i.holds;
+        db::Db::close();
+    }
+    if (o.kills)
+        std::printf("workstations killed: %d\n", int(std::accumulate(kills.begin(), kills.end(), 0)));
+    for (const QString &f : failures)
+        std::printf("%s\n", qPrintable(f));
+    if (!o.keep)
+        load::dropDatabase(database);
+    else
+        std::printf("kept: %s\n", qPrintable(database.database));
+    std::printf("%s\n", allHold ? "ALL INVARIANTS HOLD" : "INVARIANTS BROKEN");
+    return allHold ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == kWorkerMode)
+        return workstationMain(args.mid(1));
+    try {
+        return runLoad(parse(args));
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "database: %d %s\n", e.number(), qPrintable(e.description()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    return 2;
+}
