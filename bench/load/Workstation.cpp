@@ -2,7 +2,9 @@
 
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/BalanceChecks.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -82,30 +84,38 @@ public:
     // ---- approving and rejecting the steps of the user's post
 
     Outcome decideStep() {
-        const auto tray = db_.rows(QStringLiteral("SELECT ID FROM 报销单审批 WHERE 岗位代号 = ? AND 审批日期 IS NULL "
-                                                  "ORDER BY ID LIMIT 20"),
-                                   {run_.who.postCode});
+        const std::vector<reimbursement::InTrayItem> tray = reimbursement::loadInTray(db_, run_.who.userId);
         if (tray.empty())
             return kIdle;
         reimbursement::StepDecision d;
-        d.rowId = tray[pick(int(tray.size()))].value(0).toLongLong();
+        d.rowId = tray[pick(int(tray.size()))].stepId;
         d.userId = run_.who.userId;
         d.userName = run_.who.userName;
         const QString key = QString::number(d.rowId);
-        if (chance(15)) {
-            d.opinion = QStringLiteral("不同意：负载测试");
-            lastOp_ = QStringLiteral("reject");
-            return outcomeOf(reimbursement::rejectStep(db_, d), key);
-        }
+        if (chance(15))
+            return reject(d, QStringLiteral("不同意：负载测试"));
         lastOp_ = QStringLiteral("approve");
-        const Outcome o = outcomeOf(reimbursement::approveStep(db_, d, {}), key);
+        reimbursement::FirstReviewCheck check;
+        const auto guard = reimbursement::firstReviewGuard(year_, &check);
+        const Outcome o = outcomeOf(reimbursement::approveStep(db_, d, guard), key);
+        if (o.word == QLatin1String("refused")) {
+            // The first review found the fund short: the approver says no.
+            journalNow(lastOp_, o);
+            return reject(d, QStringLiteral("余额不足：") + check.message);
+        }
         if (o.word == QLatin1String("done") && chance(10)) {
             // The same decision again, as from a window left open on it.
-            journalNow(QStringLiteral("approve"), o);
+            journalNow(lastOp_, o);
             lastOp_ = QStringLiteral("approve-again");
-            return outcomeOf(reimbursement::approveStep(db_, d, {}), key);
+            return outcomeOf(reimbursement::approveStep(db_, d, guard), key);
         }
         return o;
+    }
+
+    Outcome reject(reimbursement::StepDecision d, const QString &opinion) {
+        lastOp_ = QStringLiteral("reject");
+        d.opinion = opinion;
+        return outcomeOf(reimbursement::rejectStep(db_, d), QString::number(d.rowId));
     }
 
     // ---- receipts and allocations
