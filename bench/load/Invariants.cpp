@@ -1,5 +1,7 @@
 #include "load/Invariants.h"
 
+#include "load/LoadWorld.h"
+
 #include "ledger/CountingRule.h"
 #include "plan/AnnualPlanData.h"
 #include "plan/FundsRunningReport.h"
@@ -304,6 +306,23 @@ Invariant reportedEqualsHeld(const db::Db &db, const Journals &j, const QStringL
          perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单审批 WHERE CzyDH = ? AND 审批日期 IS NOT NULL AND 同意 = 1"))},
         {QStringLiteral("reject"),
          perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单审批 WHERE CzyDH = ? AND 审批日期 IS NOT NULL AND 同意 = 0"))},
+        {QStringLiteral("create"),
+         [&db](const QString &u) {
+             return count(db, QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ? AND COALESCE(摘要, '') <> ?"),
+                          {u, kSeededSummary});
+         }},
+        {QStringLiteral("modify"),
+         [&db](const QString &u) {
+             // Forms are made in whole yuan and each modification adds a cent to the first line.
+             qint64 cents = 0;
+             for (const QSqlRecord &r : db.rows(
+                      QStringLiteral("SELECT d.金额 FROM 报销单表 f INNER JOIN 报销单明细 d ON d.报销单ID = f.报销单ID "
+                                     "WHERE f.报销人 = ? AND COALESCE(f.摘要, '') <> ? AND d.ID = (SELECT MIN(x.ID) FROM "
+                                     "报销单明细 x WHERE x.报销单ID = f.报销单ID)"),
+                      {u, kSeededSummary}))
+                 cents += Money::fromVariant(r.value(0)).units() % 10000 / 100;
+             return cents;
+         }},
         {QStringLiteral("receipt"), [&db, receipts](const QString &u) { return count(db, receipts, {u, u, u}); }},
         {QStringLiteral("allocation"), perUser(QStringLiteral("SELECT COUNT(*) FROM KT课题划拨记录 WHERE CzyDH = ?"))},
         {QStringLiteral("plan-save"),

@@ -49,6 +49,17 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
                                                             QString(), QStringLiteral("1002"));
         if (!r.isDone())
             throw db::DbError(-1, QStringLiteral("负载科目未能建立：") + r.reason);
+        // What entry offers the user: the started special funds he handles,
+        // the locked open projects he is a member of, a quota allowance.
+        for (const QSqlRecord &f : db.rows(QStringLiteral("SELECT 专项编号 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL AND 终止日期 IS NULL")))
+            db.exec(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期) VALUES (?, ?, ?, ?)"),
+                    {f.value(0), w.deptCode, w.postCode, since});
+        for (const QSqlRecord &p : db.rows(QStringLiteral("SELECT 课题编号 FROM KT课题信息 WHERE 锁定 = 1 AND 终止日期 IS NULL")))
+            db.exec(QStringLiteral("INSERT INTO KT课题小组成员 (课题编号, 工号, 姓名, 加入日期, 报销) VALUES (?, ?, ?, ?, 0)"),
+                    {p.value(0), w.userId, w.userName, since});
+        for (const QSqlRecord &q : db.rows(QStringLiteral("SELECT 编号 FROM 额度计划 WHERE 拨付日期 IS NOT NULL")))
+            db.exec(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度) VALUES (?, ?, ?, ?)"),
+                    {q.value(0), w.userId, w.userName, QVariant::fromValue(Money::fromInt(100000))});
     }
 }
 
@@ -144,7 +155,7 @@ void seedFormsUnderReview(const db::Db &db, int workstations, int count, std::mt
                            "付款方式, 报销人姓名, 报销人, CzyDH, updatedate, 报批日期, 提交审批日期, 审批通过) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
             {reimbursement::formNumberText(today.year(), running), running, maker.deptCode, fund.kind, fund.fund, day,
-             QStringLiteral("负载报销"), QVariant::fromValue(total), QStringLiteral("现金"), maker.userName, maker.userId,
+             kSeededSummary, QVariant::fromValue(total), QStringLiteral("现金"), maker.userName, maker.userId,
              maker.userId, day, day, day},
             QStringLiteral("报销单ID"));
         for (const auto &[subject, amount] : lines)

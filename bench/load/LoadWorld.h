@@ -45,6 +45,7 @@ void prepareWorld(const db::Db &db, int workstations);
 // lines, a frozen route of one to three steps over the workstations' posts
 // and the first step pending. For runs where forms are not yet created and
 // submitted by the workstations themselves.
+inline const QString kSeededSummary = QStringLiteral("负载预置");
 void seedFormsUnderReview(const db::Db &db, int workstations, int count, std::mt19937 &rng);
 
 }  // namespace load

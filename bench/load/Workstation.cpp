@@ -5,6 +5,7 @@
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/BalanceChecks.h"
+#include "reimbursement/EntryData.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -72,6 +73,8 @@ public:
     std::vector<Choice> choices() {
         return {
             {QStringLiteral("decide"), 70, [this] { return decideStep(); }},
+            {QStringLiteral("create"), 10, [this] { return createForm(); }},
+            {QStringLiteral("modify"), 8, [this] { return modifyForm(); }},
             {QStringLiteral("receipt"), 12, [this] { return addReceipt(); }},
             {QStringLiteral("allocation"), 6, [this] { return addAllocation(); }},
             {QStringLiteral("plan-save"), 6, [this] { return savePlanRow(); }},
@@ -116,6 +119,77 @@ public:
         lastOp_ = QStringLiteral("reject");
         d.opinion = opinion;
         return outcomeOf(reimbursement::rejectStep(db_, d), QString::number(d.rowId));
+    }
+
+    // ---- entry: creating and modifying forms on every fund kind
+
+    Outcome createForm() {
+        lastOp_ = QStringLiteral("create");
+        if (created_ >= run_.formsToCreate)
+            return kIdle;
+        using reimbursement::FundKind;
+        const FundKind kinds[] = {FundKind::School, FundKind::Special, FundKind::Research, FundKind::Quota};
+        reimbursement::FormDraft d;
+        d.kind = kinds[pick(4)];
+        d.date = QDate::currentDate();
+        const reimbursement::FundList funds = reimbursement::listFunds(db_, d.kind, run_.who.userId, d.date);
+        if (funds.items.empty())
+            return kIdle;
+        d.fund = funds.items[pick(int(funds.items.size()))].code;
+        const auto subjects = reimbursement::listSubjects(db_, d.kind, d.fund, funds.startedPlan);
+        if (subjects.empty())
+            return kIdle;
+        // Whole yuan: each modification adds one cent to the first line,
+        // so the cents count the modifications the form has had.
+        for (int n = 1 + pick(3); n > 0; --n)
+            d.lines.push_back({0, QStringLiteral("负载录入"), subjects[pick(int(subjects.size()))].code,
+                               Money::fromInt(1 + pick(d.kind == FundKind::Quota ? 50 : 800))});
+        d.userId = run_.who.userId;
+        d.userName = run_.who.userName;
+        d.deptCode = run_.who.deptCode;
+        d.cash = chance(50);
+        if (d.cash) {
+            d.cardBank = QStringLiteral("工商银行");
+            d.cardNumber = QStringLiteral("6222") + run_.who.userId;
+        } else {
+            d.payee = QStringLiteral("负载供应商");
+            d.payeeBank = QStringLiteral("建设银行");
+            d.payeeAccount = QStringLiteral("4367") + run_.who.userId;
+        }
+        const db::WriteResult r = reimbursement::createForm(db_, d, d.date.year());
+        if (r.isDone())
+            ++created_;
+        return outcomeOf(r, r.value.toString());
+    }
+
+    Outcome modifyForm() {
+        lastOp_ = QStringLiteral("modify");
+        const auto mine = reimbursement::listForms(db_, run_.who.userId, reimbursement::ListFilter::Unsubmitted,
+                                                   QDate::currentDate());
+        if (mine.empty())
+            return kIdle;
+        const qint64 id = mine[pick(int(mine.size()))].id;
+        const auto form = reimbursement::readForm(db_, id);
+        const auto lines = reimbursement::readLines(db_, id);
+        if (!form || lines.empty())
+            return kIdle;
+        reimbursement::FormDraft d;
+        d.kind = reimbursement::fundKindOf(form->kind).value_or(reimbursement::FundKind::School);
+        d.fund = form->fund;
+        d.date = form->date;
+        d.cash = form->payment == reimbursement::kCash;
+        d.cardBank = form->cardBank;
+        d.cardNumber = form->cardNumber;
+        d.payee = form->payee;
+        d.payeeBank = form->payeeBank;
+        d.payeeAccount = form->payeeAccount;
+        d.userId = run_.who.userId;
+        d.userName = run_.who.userName;
+        d.deptCode = run_.who.deptCode;
+        for (const reimbursement::StoredLine &l : lines)
+            d.lines.push_back({l.id, l.summary, l.subjectCode, l.amount});
+        d.lines.front().amount += Money::fromUnits(100);
+        return outcomeOf(reimbursement::modifyForm(db_, id, d), QString::number(id));
     }
 
     // ---- receipts and allocations
@@ -246,6 +320,7 @@ private:
     std::mt19937 rng_;
     int year_ = 0;
     QString lastOp_;
+    int created_ = 0;
     Journal journal_{run_.journal};
 };
 

@@ -21,6 +21,7 @@ struct WorkstationRun {
     int pauseMs = 5;        // the longest random pause between operations
     int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
     unsigned seed = 1;
+    int formsToCreate = 0;  // this workstation's share of the run's new forms
 };
 
 // Returns the process's exit code: 0 when the run finished.

@@ -72,7 +72,8 @@ Options parse(const QStringList &args) {
 const QString kWorkerMode = QStringLiteral("--as-workstation");
 
 int workstationMain(const QStringList &args) {
-    // Arguments as the parent passes them: index, server, user, database, journal, pause, max seconds, seed.
+    // Arguments as the parent passes them: index, server, user, database,
+    // journal, pause, max seconds, seed, forms to create.
     load::WorkstationRun run;
     run.who = load::workstation(args.value(0).toInt());
     run.database = {args.value(1), args.value(2), QString(), args.value(3)};
@@ -80,6 +81,7 @@ int workstationMain(const QStringList &args) {
     run.pauseMs = args.value(5).toInt();
     run.maxSeconds = args.value(6).toInt();
     run.seed = args.value(7).toUInt();
+    run.formsToCreate = args.value(8).toInt();
     try {
         return load::runWorkstation(run);
     } catch (const db::DbError &e) {
@@ -100,7 +102,8 @@ public:
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
                  {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
-                  journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed)});
+                  journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed),
+                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations)});
         if (!p->waitForStarted())
             throw std::runtime_error("cannot start a workstation");
         procs_[index] = std::move(p);
