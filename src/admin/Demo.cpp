@@ -13,6 +13,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillPlan(db, out);
     fillFunds(db, out);
     fillReceipts(db, out);
+    fillPayments(db, out);
     tx.commit();
 }
 

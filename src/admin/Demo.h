@@ -20,5 +20,6 @@ void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
 void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
 void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
+void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
 
 }  // namespace admin::demo

@@ -47,6 +47,7 @@ const Case kCases[] = {
     {Referred::Subject, "DG代管经费到款记录明细", "经费代号", "INSERT INTO DG代管经费到款记录明细 (到款记录编号, 经费代号) VALUES ('DK-1', ?)"},
     {Referred::Subject, "报销单明细", "科目代号", "INSERT INTO 报销单明细 (报销单ID, 科目代号) VALUES (1, ?)"},
     {Referred::Subject, "合同付款记录", "科目代号", "INSERT INTO 合同付款记录 (凭证编号, 科目代号) VALUES ('BX2024-000001', ?)"},
+    {Referred::Subject, "合同收付款记录", "科目代号", "INSERT INTO 合同收付款记录 (计划ID, 科目代号) VALUES (1, ?)"},
     {Referred::Category, "预算详细", "经费类别", "INSERT INTO 预算详细 (计划编号, 经费类别) VALUES ('JH-2024', ?)"},
     {Referred::Category, "额度计划", "经费类别", "INSERT INTO 额度计划 (编号, 经费类别) VALUES ('ED-1', ?)"},
     {Referred::Category, "KT课题划拨记录", "经费类别", "INSERT INTO KT课题划拨记录 (划拨记录编号, 课题编号, 经费类别) VALUES ('DK-1', 'KT1', ?)"},

@@ -1,5 +1,6 @@
 #include "platform/print/PrinterSurface.h"
 
+#include "platform/print/ImageSurface.h"
 #include "platform/print/PdfText.h"
 
 #include <QFontMetricsF>
@@ -44,12 +45,7 @@ QSizeF PrinterSurface::pageSizeTwips() const {
     return r.size() / deviceUnitsPerTwip();
 }
 
-QFont PrinterSurface::qfont(const Font &f) const {
-    QFont font(f.name);
-    font.setPointSizeF(f.size > 0 ? f.size : 9);
-    font.setBold(f.bold);
-    return font;
-}
+QFont PrinterSurface::qfont(const Font &f) const { return surfaceFont(f); }
 
 QSizeF PrinterSurface::measureTwips(const QString &text, const Font &font) const {
     const QFontMetricsF fm(qfont(font), printer_.get());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <sys/stat.h>
 
 namespace settings {
@@ -31,6 +32,11 @@ QString organisationName() { return store().value(kOrganisationKey).toString(); 
 bool handOverAllowed() { return store().value(kAllowHandOverKey, false).toBool(); }
 
 QString contactUrl() { return store().value(kContactUrlKey, kDefaultContactUrl).toString(); }
+
+QString bankListFolder() {
+    const QString chosen = store().value(kBankListFolderKey).toString().trimmed();
+    return chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : chosen;
+}
 
 namespace {
 

@@ -24,6 +24,7 @@ inline const QString kSection = QStringLiteral("DBConfig");
 inline const QString kOrganisationKey = QStringLiteral("Organisation/Name");
 inline const QString kAllowHandOverKey = QStringLiteral("Security/AllowHandOver");
 inline const QString kContactUrlKey = QStringLiteral("Supplier/ContactUrl");
+inline const QString kBankListFolderKey = QStringLiteral("BankLists/Folder");
 
 // The superuser's password while the shared database holds no hash of it
 // (SharedSettings.h).
@@ -39,6 +40,9 @@ QString organisationName();
 // off unless tessaly-admin turned it on.
 bool handOverAllowed();
 QString contactUrl();
+// The folder the cashier's bank list files are written to: the user's
+// setting, or the user's documents folder.
+QString bankListFolder();
 
 // Written only by the admin tool. The file (and its folder) is created
 // readable by its owner only, from its first byte. `allowHandOver` is

@@ -1,0 +1,277 @@
+#include "reimbursement/PaymentData.h"
+
+#include "funds/FundTables.h"
+#include "platform/util/Dates.h"
+
+#include <QSqlQuery>
+
+namespace reimbursement {
+
+namespace {
+
+// A form waits for the cashier while it is approved and neither paid,
+// returned nor voided. The same condition chooses the lists and guards the
+// writes, so a form that another workstation paid or returned after the list
+// was read is never paid twice.
+const QString kWaitingForPayment = QStringLiteral(
+    "报销单表.报批日期 IS NOT NULL AND 报销单表.审批日期 IS NOT NULL AND 报销单表.审批通过 = 1 "
+    "AND 报销单表.财务支付确认日期 IS NULL AND 报销单表.报销支付单编号 IS NULL AND 报销单表.出纳退回 = 0 "
+    "AND 报销单表.作废日期 IS NULL");
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+QDate yearStart(int year) { return QDate(year, 1, 1); }
+
+}  // namespace
+
+QString formMethodWord(PaymentMethod m) {
+    return m == PaymentMethod::Cash ? QStringLiteral("现金") : QStringLiteral("银行-网上银行");
+}
+
+QString sheetMethodWord(PaymentMethod m) {
+    return m == PaymentMethod::Cash ? QStringLiteral("现金") : QStringLiteral("网上银行");
+}
+
+std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
+    const bool cash = f.method == PaymentMethod::Cash;
+    QString sql = QStringLiteral(
+        "SELECT 报销单表.报销单ID, 报销单表.报销单编号, 报销单表.报销日期, 报销单表.审批日期, 职能部门new.职能部门名称, "
+        "报销单表.报销人姓名, 报销单表.摘要, 报销单表.金额, %1, 报销单表.对方单位名称, 报销单表.报销单来源, "
+        "报销单表.报销单类别, 报销单表.凭证编号 "
+        "FROM 报销单表 INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
+        "WHERE 报销单表.付款方式 = ? AND 报销单表.报销日期 < ? AND ")
+                      .arg(cash ? QStringLiteral("报销单表.发卡银行, 报销单表.银行卡号")
+                                : QStringLiteral("报销单表.对方银行, 报销单表.对方帐号"));
+    sql += kWaitingForPayment;
+    QVariantList params{formMethodWord(f.method), f.cutOff.addDays(1)};
+    if (!f.departmentCode.isEmpty()) {
+        sql += QStringLiteral(" AND 报销单表.部门代号 = ?");
+        params << f.departmentCode;
+    }
+    sql += QStringLiteral(" ORDER BY 报销单表.报销日期, 报销单表.报销单ID");
+    std::vector<PendingForm> out;
+    QSqlQuery q = db.exec(sql, params);
+    while (q.next()) {
+        PendingForm p;
+        p.id = q.value(0).toLongLong();
+        p.number = text(q.value(1));
+        p.date = dates::fromDb(q.value(2));
+        p.decidedAt = dates::fromDb(q.value(3));
+        p.departmentName = text(q.value(4));
+        p.reimburser = text(q.value(5));
+        p.summary = text(q.value(6));
+        p.amount = Money::fromVariant(q.value(7));
+        p.bank = text(q.value(8));
+        p.account = text(q.value(9));
+        p.payee = text(q.value(10));
+        p.source = text(q.value(11));
+        p.kind = text(q.value(12));
+        p.voucherNumber = text(q.value(13));
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+QString sheetNumberText(PaymentMethod m, int year, qint64 running) {
+    const int digits = m == PaymentMethod::Cash ? 6 : 5;
+    return QStringLiteral("%1-%2-%3").arg(sheetMethodWord(m)).arg(year, 4, 10, QLatin1Char('0'))
+        .arg(running, digits, 10, QLatin1Char('0'));
+}
+
+SheetNumber nextSheetNumber(const db::Db &db, PaymentMethod m, int countYear, int numberYear) {
+    const QVariant largest = db.scalar(
+        QStringLiteral("SELECT MAX(流水号) FROM 报销支付确认单 WHERE 支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
+        {sheetMethodWord(m), yearStart(countYear), yearStart(countYear + 1)});
+    SheetNumber n;
+    n.running = (largest.isNull() ? 0 : largest.toLongLong()) + 1;
+    n.text = sheetNumberText(m, numberYear, n.running);
+    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {n.text}).toInt() > 0) {
+        ++n.running;
+        n.text = sheetNumberText(m, numberYear, n.running);
+    }
+    return n;
+}
+
+namespace {
+
+// Stamps one form as paid by the sheet and copies it into the sheet's line;
+// false when the form no longer waits for payment.
+bool payForm(const db::Db &db, const Confirmation &c, const QString &sheet, const QVariant &stampedAt, qint64 formId) {
+    const int stamped = db.execAffected(
+        QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? "
+                       "WHERE 报销单ID = ? AND 付款方式 = ? AND ") + kWaitingForPayment,
+        {sheet, stampedAt, formId, formMethodWord(c.method)});
+    if (stamped != 1)
+        return false;
+    const bool cash = c.method == PaymentMethod::Cash;
+    db.exec(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
+                           "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID = ?")
+                .arg(cash ? QStringLiteral("发卡银行, 银行卡号, 报销人姓名, NULL")
+                          : QStringLiteral("对方银行, 对方帐号, NULL, 对方单位名称")),
+            {sheet, formId});
+    db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = "
+                           "(SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ? AND 报销单来源 = ?)"),
+            {sheet, formId, kContractPaymentSource});
+    return true;
+}
+
+QString formNumberOf(const db::Db &db, qint64 formId) {
+    return text(db.scalar(QStringLiteral("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {formId}));
+}
+
+}  // namespace
+
+ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
+    ConfirmationResult out;
+    if (c.formIds.empty()) {
+        out.result = db::WriteResult::refused(kNothingTickedMessage);
+        return out;
+    }
+    out.result = funds::retryWhenNumberTaken(db, [&]() -> db::WriteResult {
+        out.paid.clear();
+        out.leftOut.clear();
+        db::Transaction tx(db);
+        const QDateTime now = funds::serverNow(db);
+        const SheetNumber n = nextSheetNumber(db, c.method, c.paymentDay.year(), now.date().year());
+        db.exec(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
+                               "VALUES (?, ?, ?, ?, ?, 0)"),
+                {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method)});
+        const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
+        for (qint64 id : c.formIds) {
+            if (payForm(db, c, n.text, stampedAt, id))
+                out.paid.push_back(id);
+            else
+                out.leftOut << formNumberOf(db, id);
+        }
+        if (out.paid.empty())
+            return db::WriteResult::changedMeanwhile();
+        db.exec(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = (SELECT COALESCE(SUM(金额), 0) FROM 报销支付确认清单 "
+                               "WHERE 报销支付单编号 = ?) WHERE 报销支付单编号 = ?"),
+                {n.text, n.text});
+        tx.commit();
+        out.sheetNumber = n.text;
+        return db::WriteResult::done(n.text);
+    });
+    return out;
+}
+
+db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r) {
+    if (r.reason.trimmed().isEmpty())
+        return db::WriteResult::refused(kReasonRequiredMessage);
+    db::Transaction tx(db);
+    const auto form = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {r.formId});
+    if (form.empty())
+        return db::WriteResult::gone();
+    const QDateTime now = funds::serverNow(db);
+    const int changed = db.execAffected(
+        QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1, 出纳退回原因 = ?, 出纳 = ?, 出纳退回日期 = ? "
+                       "WHERE 报销单ID = ? AND ") + kWaitingForPayment,
+        {r.reason, r.cashierName, now.date(), r.formId});
+    if (changed != 1)
+        return db::WriteResult::changedMeanwhile();
+    if (text(form[0].value(1)) == kContractPaymentSource) {
+        const QString note = QStringLiteral("在 %1 由 %2 支付确认时退单")
+                                 .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.cashierName);
+        db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE 凭证编号 = ?"),
+                {note, text(form[0].value(0))});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+namespace {
+
+const QString kSheetColumns = QStringLiteral("ID, 报销支付单编号, 支付日期, 支付方式, 确认人, 金额");
+
+PaymentSheet sheetFrom(const QSqlRecord &r) {
+    PaymentSheet s;
+    s.id = r.value(0).toLongLong();
+    s.number = text(r.value(1));
+    s.paidAt = dates::fromDb(r.value(2));
+    s.method = text(r.value(3));
+    s.confirmedBy = text(r.value(4));
+    if (!r.value(5).isNull())
+        s.amount = Money::fromVariant(r.value(5));
+    return s;
+}
+
+std::optional<PaymentSheet> oneSheet(const db::Db &db, const QString &where, const QVariant &key) {
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 报销支付确认单 WHERE %2 = ?").arg(kSheetColumns, where), {key});
+    if (rows.empty())
+        return std::nullopt;
+    return sheetFrom(rows[0]);
+}
+
+}  // namespace
+
+std::vector<PaymentSheet> listSheets(const db::Db &db, const SheetFilter &f) {
+    QString sql = QStringLiteral("SELECT %1 FROM 报销支付确认单 WHERE EXISTS (SELECT 1 FROM 报销支付确认清单 "
+                                 "INNER JOIN 报销单表 ON 报销支付确认清单.凭证编号 = 报销单表.报销单编号 "
+                                 "WHERE 报销支付确认清单.报销支付单编号 = 报销支付确认单.报销支付单编号")
+                      .arg(kSheetColumns);
+    QVariantList params;
+    if (!f.departmentCode.isEmpty()) {
+        sql += QStringLiteral(" AND 报销单表.部门代号 = ?");
+        params << f.departmentCode;
+    }
+    sql += QLatin1Char(')');
+    if (!f.method.isEmpty()) {
+        sql += QStringLiteral(" AND 支付方式 = ?");
+        params << f.method;
+    }
+    if (f.from.isValid() && f.to.isValid()) {
+        sql += QStringLiteral(" AND 支付日期 >= ? AND 支付日期 < ?");
+        params << f.from << f.to.addDays(1);
+    }
+    if (f.number) {
+        sql += QStringLiteral(" AND 报销支付单编号 = ?");
+        params << f.number->trimmed();
+    }
+    sql += QStringLiteral(" ORDER BY 支付日期 DESC, ID DESC");
+    std::vector<PaymentSheet> out;
+    for (const QSqlRecord &r : db.rows(sql, params))
+        out.push_back(sheetFrom(r));
+    return out;
+}
+
+std::optional<PaymentSheet> sheetById(const db::Db &db, qint64 id) { return oneSheet(db, QStringLiteral("ID"), id); }
+
+std::optional<PaymentSheet> sheetByNumber(const db::Db &db, const QString &number) {
+    return oneSheet(db, QStringLiteral("报销支付单编号"), number);
+}
+
+std::vector<DepartmentChoice> allDepartments(const db::Db &db) {
+    std::vector<DepartmentChoice> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new ORDER BY 职能部门编号")))
+        out.push_back({text(r.value(0)), text(r.value(1))});
+    return out;
+}
+
+std::vector<SheetLine> sheetLines(const db::Db &db, const QString &sheetNumber) {
+    std::vector<SheetLine> out;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT 报销支付确认清单.凭证编号, 报销支付确认清单.银行, 报销支付确认清单.卡号, 报销支付确认清单.姓名, "
+                       "报销支付确认清单.单位, 报销支付确认清单.用途, 报销支付确认清单.金额, 职能部门new.职能部门名称, "
+                       "报销单表.报销单ID FROM 报销支付确认清单 "
+                       "INNER JOIN 报销单表 ON 报销支付确认清单.凭证编号 = 报销单表.报销单编号 "
+                       "INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
+                       "WHERE 报销支付确认清单.报销支付单编号 = ? ORDER BY 报销支付确认清单.ID"),
+        {sheetNumber});
+    while (q.next()) {
+        SheetLine l;
+        l.formNumber = text(q.value(0));
+        l.bank = text(q.value(1));
+        l.card = text(q.value(2));
+        l.name = text(q.value(3));
+        l.unit = text(q.value(4));
+        l.purpose = text(q.value(5));
+        if (!q.value(6).isNull())
+            l.amount = Money::fromVariant(q.value(6));
+        l.departmentName = text(q.value(7));
+        l.formId = q.value(8).toLongLong();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+}  // namespace reimbursement

@@ -1,0 +1,141 @@
+#include "reimbursement/VoucherData.h"
+
+#include "funds/FundTables.h"
+#include "platform/util/Dates.h"
+
+#include <QSqlQuery>
+
+namespace reimbursement {
+
+namespace {
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+const QString kNoNumber = QStringLiteral("(凭证编号 IS NULL OR 凭证编号 = '')");
+
+QString departmentName(const db::Db &db, const QString &code) {
+    return text(db.scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {code}));
+}
+
+QStringList approvalEntries(const db::Db &db, qint64 formId) {
+    QStringList out;
+    // Read whole before the names are looked up on the same connection.
+    for (const QSqlRecord &q : db.rows(QStringLiteral("SELECT 部门代号, 岗位代号, 审批日期, 姓名 FROM 报销单审批 "
+                                                     "WHERE 报销单ID = ? AND 审批日期 IS NOT NULL "
+                                                     "ORDER BY 审批环节序号 DESC"),
+                                      {formId})) {
+        QString dept, holder;
+        if (!q.value(0).isNull() && !q.value(1).isNull()) {
+            dept = departmentName(db, q.value(0).toString());
+            holder = postHolderOn(db, q.value(1).toString(), dates::dateFromDb(q.value(2)));
+        }
+        if (!dept.isEmpty() || !holder.isEmpty())
+            out << dept + QLatin1Char(' ') + holder;
+        else if (!text(q.value(3)).isEmpty())
+            out << text(q.value(3));
+    }
+    return out;
+}
+
+}  // namespace
+
+Money AccountingVoucher::total() const {
+    Money sum;
+    for (const AccountingVoucherLine &l : lines)
+        sum += l.amount;
+    return sum;
+}
+
+QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day) {
+    return text(db.scalar(
+        QStringLiteral("SELECT 员工档案.姓名 FROM 岗位员工new INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
+                       "WHERE 岗位员工new.岗位代号 = ? AND 岗位员工new.入岗日期 < ? "
+                       "AND (岗位员工new.离岗日期 IS NULL OR 岗位员工new.离岗日期 >= ?) "
+                       "ORDER BY 岗位员工new.入岗日期 LIMIT 1"),
+        {postCode, day.addDays(1), day}));
+}
+
+std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId) {
+    const auto head = db.rows(
+        QStringLiteral("SELECT 报销单表.报销单类别, 报销单表.报销日期, 报销单表.报销单编号, 职能部门new.职能部门名称, "
+                       "报销单表.付款方式, 报销单表.报销人姓名, 报销单表.银行卡号, 报销单表.对方单位名称, 报销单表.对方帐号, "
+                       "报销单表.对方银行, (SELECT SUM(报销附件.附件数量) FROM 报销附件 INNER JOIN 报销单明细 "
+                       "ON 报销附件.报销单明细ID = 报销单明细.ID WHERE 报销单明细.报销单ID = 报销单表.报销单ID) "
+                       "FROM 报销单表 INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
+                       "WHERE 报销单表.报销单ID = ?"),
+        {formId});
+    if (head.empty())
+        return std::nullopt;
+    const QSqlRecord &h = head[0];
+    AccountingVoucher v;
+    v.formId = formId;
+    v.kind = text(h.value(0));
+    v.date = dates::fromDb(h.value(1));
+    v.formNumber = text(h.value(2));
+    v.unit = text(h.value(3));
+    if (!h.value(4).isNull())
+        v.method = h.value(4).toString();
+    v.reimburser = text(h.value(5));
+    if (!h.value(6).isNull())
+        v.card = h.value(6).toString();
+    v.payee = text(h.value(7));
+    v.payeeAccount = text(h.value(8));
+    v.payeeBank = text(h.value(9));
+    if (!h.value(10).isNull())
+        v.attachments = h.value(10).toLongLong();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 报销单明细.摘要, 报销单明细.科目代号, 财务科目.科目名称, 报销单明细.金额 "
+                                         "FROM 报销单明细 INNER JOIN 财务科目 ON 报销单明细.科目代号 = 财务科目.科目代号 "
+                                         "WHERE 报销单明细.报销单ID = ? ORDER BY 报销单明细.ID"),
+                          {formId});
+    while (q.next())
+        v.lines.push_back({text(q.value(0)), text(q.value(1)), text(q.value(2)), Money::fromVariant(q.value(3))});
+    v.approvals = approvalEntries(db, formId);
+    return v;
+}
+
+db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId) {
+    const QDate today = funds::serverNow(db).date();
+    const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 凭证打印日期 = ? WHERE 报销单ID = ?"), {today, formId});
+    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+}
+
+QString voucherNumberText(const QDate &month, qint64 running) {
+    return QLatin1Char('o') + month.toString(QStringLiteral("yyyyMM")) +
+           QStringLiteral("%1").arg(running, 6, 10, QLatin1Char('0'));
+}
+
+std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds) {
+    std::vector<qint64> out;
+    for (qint64 id : formIds) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销单ID = ? AND ") + kNoNumber, {id}).toInt() > 0)
+            out.push_back(id);
+    }
+    return out;
+}
+
+VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
+    VoucherNumbering out;
+    out.result = funds::retryWhenNumberTaken(db, [&]() -> db::WriteResult {
+        out.given.clear();
+        db::Transaction tx(db);
+        const QDate month = funds::serverNow(db).date();
+        qint64 n = db.scalar(QStringLiteral("SELECT MAX(凭证流水号) FROM 报销单表")).toLongLong() + 1;
+        for (qint64 id : formIds) {
+            QString candidate = voucherNumberText(month, n);
+            while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 凭证编号 = ?"), {candidate}).toInt() > 0)
+                candidate = voucherNumberText(month, ++n);
+            const int changed = db.execAffected(
+                QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ? WHERE 报销单ID = ? AND ") + kNoNumber,
+                {candidate, n, id});
+            if (changed == 1) {
+                out.given[id] = candidate;
+                ++n;
+            }
+        }
+        tx.commit();
+        return db::WriteResult::done();
+    });
+    return out;
+}
+
+}  // namespace reimbursement

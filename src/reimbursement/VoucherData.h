@@ -1,0 +1,73 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+// The accounting voucher of a reimbursement form: what it prints, the
+// approvers it names, its number and the stamp of its printing.
+namespace reimbursement {
+
+struct AccountingVoucherLine {
+    QString summary;      // 报销单明细.摘要
+    QString subjectCode;  // 科目代号
+    QString subjectName;  // 财务科目.科目名称
+    Money amount;         // NULL as 0
+};
+
+struct AccountingVoucher {
+    qint64 formId = 0;
+    QString kind;                        // 报销单类别
+    QDateTime date;                      // 报销日期
+    QString formNumber;                  // 报销单编号, printed after "凭证编号："
+    std::optional<qint64> attachments;   // sum of 附件数量; nullopt without attachment rows
+    QString unit;                        // the department's 职能部门名称
+    std::optional<QString> method;       // 付款方式
+    QString reimburser;                  // 报销人姓名
+    std::optional<QString> card;         // 银行卡号
+    QString payee, payeeAccount, payeeBank;  // 对方单位名称, 对方帐号, 对方银行
+    std::vector<AccountingVoucherLine> lines;      // lines whose subject exists, in stored order
+    QStringList approvals;               // one entry per decided step, the last step first
+
+    Money total() const;
+};
+
+// The voucher of one form; nullopt when the form or its department is
+// missing. Each decided step gives the entry "department holder" (the
+// department's name and who held the step's post on the day of the
+// decision), or the step's 姓名 when neither is found; a step that names
+// nobody gives no entry.
+std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId);
+
+// Who held a post on a day (the one who entered it first), or "".
+QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day);
+
+// Writes 凭证打印日期 = the server's day. Gone when the form does not exist.
+db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId);
+
+// "o" + year and month "YYYYMM" + the running number in six digits or more.
+QString voucherNumberText(const QDate &month, qint64 running);
+
+struct VoucherNumbering {
+    db::WriteResult result;
+    std::map<qint64, QString> given;  // form → its new 凭证编号
+};
+
+// Gives each listed form that has no voucher number yet the next free one,
+// in list order, in one transaction: 凭证流水号 continues the largest over
+// the whole table (never restarted), the month is the server's, and every
+// candidate is tested against the numbers stored; forms that have a number
+// keep it. A number taken meanwhile by another workstation is retried.
+VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds);
+
+// Of the listed forms, those that have no voucher number yet.
+std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds);
+
+}  // namespace reimbursement

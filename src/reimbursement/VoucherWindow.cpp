@@ -1,0 +1,213 @@
+#include "reimbursement/VoucherWindow.h"
+
+#include "core/Connection.h"
+#include "core/FormKit.h"
+#include "platform/print/ImageSurface.h"
+#include "platform/print/PrinterSurface.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/VoucherLayout.h"
+
+#include <QPageSize>
+#include <QPrinterInfo>
+
+using namespace reimbursement;
+
+namespace {
+
+// The preview page: the voucher's width with a little room, tall enough for
+// the footer of a long approvals text.
+const QSizeF kPreviewPage(196, 140);
+constexpr double kPreviewDpi = 96;
+
+const QString kPaymentMode = QStringLiteral("报销支付确认");
+
+// "报销单:123" or "支付确认清单:123": the mode and the one form; or the mode
+// alone with the form in the window's property 报销单ID.
+std::optional<qint64> formOfTag(const QString &tag, const QVariant &formProperty) {
+    const int colon = tag.indexOf(QLatin1Char(':'));
+    const QString mode = colon < 0 ? tag : tag.left(colon);
+    if (mode != QStringLiteral("报销单") && mode != QStringLiteral("支付确认清单"))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = colon < 0 ? formProperty.toLongLong(&ok) : tag.mid(colon + 1).trimmed().toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+}  // namespace
+
+frm财务凭证打印::frm财务凭证打印()
+    : layout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter) {
+    setCaption(QStringLiteral("财务凭证打印"));
+    resize(tw(11220), tw(7860));
+    Picture1 = new QScrollArea(this);
+    placeTw(Picture1, 210, 240, 10829, 6735);
+    Picture1->setBackgroundRole(QPalette::Base);
+    preview = new QLabel;
+    preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setWidget(preview);
+    Picture1->setWidgetResizable(true);
+    const struct { int index, left; const char *caption; } paging[] = {
+        {2, 360, "|<"}, {0, 750, "<"}, {1, 1140, ">"}, {3, 1530, ">|"}};
+    for (const auto &p : paging) {
+        Command4[p.index] = kit::button(this, QString::fromUtf8(p.caption), p.left, 7140, 375, 345);
+        connect(Command4[p.index], &QPushButton::clicked, this, [this, i = p.index] { Command4_Click(i); });
+    }
+    Label1 = kit::label(this, QStringLiteral("Label1"), 2460, 7200, 2400, 255);
+    Command2 = kit::button(this, QStringLiteral("打印设置"), 5100, 7140, 1035, 345);
+    Command1 = kit::button(this, QStringLiteral("打印"), 6240, 7140, 1035, 345);
+    Command5 = kit::button(this, QStringLiteral("输出PDF"), 7380, 7140, 1035, 345);
+    Command3 = kit::button(this, QStringLiteral("取消"), 8490, 7140, 1035, 345);
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Unload(); });
+}
+
+void frm财务凭证打印::showForm(qint64 formId, const QString &mode) {
+    frm财务凭证打印 *w = form<frm财务凭证打印>();
+    w->Hide();
+    w->Tag = mode + QLatin1Char(':') + QString::number(formId);
+    w->Show(vbModal);
+}
+
+void frm财务凭证打印::showMarked(FormSource source, int mode) {
+    frm财务凭证打印 *w = form<frm财务凭证打印>();
+    if (mode == vbModal)
+        w->Hide();
+    w->Tag = kPaymentMode;
+    w->source_ = std::move(source);
+    w->Show(mode);
+    w->rebuild();
+}
+
+void frm财务凭证打印::Form_Activate() { rebuild(); }
+
+// In the payment mode the list is the forms marked 打印 at this moment (an
+// empty set keeps the previous one); otherwise the one form of the Tag.
+void frm财务凭证打印::rebuild() {
+    if (Tag == kPaymentMode) {
+        if (!source_)
+            return;
+        std::vector<qint64> marked = source_();
+        if (marked.empty())
+            return;
+        CertificateIds = std::move(marked);
+        for (QPushButton *b : Command4)
+            b->setEnabled(true);
+        Label1->show();
+    } else if (const std::optional<qint64> id = formOfTag(Tag, property("报销单ID"))) {
+        CertificateIds = {*id};
+        for (QPushButton *b : Command4)
+            b->setEnabled(false);
+        Label1->hide();
+    } else {
+        return;
+    }
+    current_ = 1;
+    showPaging();
+    ShowCertificate();
+}
+
+void frm财务凭证打印::showPaging() {
+    Label1->setText(QStringLiteral("第 %1 张 共 %2 张").arg(current_).arg(CertificateIds.size()));
+}
+
+void frm财务凭证打印::Command4_Click(int index) {
+    const int n = int(CertificateIds.size());
+    if (n == 0)
+        return;
+    switch (index) {
+    case 0: current_ = std::max(1, current_ - 1); break;
+    case 1: current_ = std::min(n, current_ + 1); break;
+    case 2: current_ = 1; break;
+    case 3: current_ = n; break;
+    default: return;
+    }
+    showPaging();
+    ShowCertificate();
+}
+
+void frm财务凭证打印::ShowCertificate() {
+    preview->clear();
+    if (current_ < 1 || current_ > int(CertificateIds.size()))
+        return;
+    try {
+        const std::optional<AccountingVoucher> v = readVoucher(db::Db::shared(), CertificateIds[current_ - 1]);
+        if (!v) {
+            dlg::MsgBox(QStringLiteral("报销单不存在或其部门已不存在，无法显示凭证。"));
+            return;
+        }
+        print::ImageSurface surface(kPreviewPage, kPreviewDpi * devicePixelRatioF());
+        drawVoucher(surface, *v, core::OrganisationName());
+        QPixmap pic = QPixmap::fromImage(surface.stackedPages(8));
+        pic.setDevicePixelRatio(devicePixelRatioF());
+        preview->setPixmap(pic);
+    } catch (const db::DbError &e) {
+        dlg::MsgBox(e.description());
+    }
+}
+
+bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
+    kit::Hourglass hourglass;
+    try {
+        const db::Db db = db::Db::shared();
+        for (std::size_t i = 0; i < CertificateIds.size(); ++i) {
+            const std::optional<AccountingVoucher> v = readVoucher(db, CertificateIds[i]);
+            if (!v) {
+                hourglass.restore();
+                dlg::MsgBox(QStringLiteral("报销单不存在或其部门已不存在，无法打印凭证。"));
+                return false;
+            }
+            if (i > 0)
+                surface.NewPage();
+            drawVoucher(surface, *v, core::OrganisationName());
+            stampVoucherPrinted(db, v->formId);
+        }
+    } catch (const db::DbError &e) {
+        hourglass.restore();
+        dlg::MsgBox(e.description());
+        return false;
+    }
+    if (!surface.EndDoc()) {
+        hourglass.restore();
+        dlg::MsgBox(surface.errorText());
+        return false;
+    }
+    return true;
+}
+
+// Prints every voucher of the list in one job. Without a printer on the
+// desktop it offers a PDF file instead.
+void frm财务凭证打印::Command1_Click() {
+    if (CertificateIds.empty())
+        return;
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        Command5_Click();
+        return;
+    }
+    print::PrinterSurface printer;
+    QPageLayout l = printer.pageLayout();
+    l.setOrientation(layout_.orientation());
+    printer.setPageLayout(l);
+    printAll(printer);
+}
+
+void frm财务凭证打印::Command5_Click() {
+    if (CertificateIds.empty())
+        return;
+    const QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty())
+        printToPdf(path);
+}
+
+void frm财务凭证打印::printToPdf(const QString &path) {
+    print::PrinterSurface pdf(path);
+    pdf.setPageLayout(layout_);
+    printAll(pdf);
+}
+
+void frm财务凭证打印::Command2_Click() {
+    QPageLayout chosen = layout_;
+    if (dlg::ShowPageSetupDialog(chosen))
+        layout_ = chosen;
+}

@@ -1,0 +1,102 @@
+// The bank list files of a payment sheet, byte for byte, and writing them
+// into the user's folder from the payment window.
+#include "reimbursement/BankListFiles.h"
+#include "reimbursement/PaymentData.h"
+#include "reimbursement/PaymentFixture.h"
+#include "platform/settings/SharedSettings.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+using namespace reimbursement;
+using namespace paytest;
+
+namespace {
+
+QByteArray expected(const char *name) {
+    QFile f(QStringLiteral(TESSALY_TEST_DATA "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+class BankLists : public PaymentTest {
+protected:
+    static QString pay(PaymentMethod m, const std::vector<qint64> &ids) {
+        const ConfirmationResult r = confirmPayment(db(), {m, QDate(2026, 3, 20), s("刘洋"), ids});
+        EXPECT_TRUE(r.result.isDone());
+        return r.sheetNumber;
+    }
+};
+
+TEST_F(BankLists, CashListGroupsOneCardPerDepartmentAccountWithAsterisksForWhatIsMissing) {
+    FormSpec a;
+    a.amount = s("1234.5");
+    FormSpec b;  // same card, name and department: one line with the sum
+    FormSpec noCard;
+    noCard.dept = s("D2");
+    noCard.reimburser = s("李四");
+    noCard.card = QString();
+    noCard.amount = s("5.20");
+    FormSpec emptyCard;
+    emptyCard.dept = s("D2");
+    emptyCard.reimburser = s("王五");
+    emptyCard.amount = s("10");
+    const qint64 e = addForm(emptyCard);
+    db().exec(s("UPDATE 报销单表 SET 银行卡号 = '' WHERE 报销单ID = ?"), {e});
+    const QString sheet = pay(PaymentMethod::Cash, {addForm(a), addForm(b), addForm(noCard), e});
+    EXPECT_EQ(*bankListFile(db(), s("现金"), sheet), expected("cash_list.txt"));
+}
+
+TEST_F(BankLists, TransferListWritesFenFromExactAmountsAndItsFixedWordsFromTheSettings) {
+    const qint64 east = addForm(bankForm("东方公司", "5.20"));
+    FormSpec west = bankForm("西方公司", "1234.56");
+    west.dept = s("D2");
+    west.payeeAccount = QString();
+    west.payeeBank = s("中国银行");
+    const QString sheet = pay(PaymentMethod::OnlineBank, {east, addForm(west)});
+    EXPECT_EQ(*bankListFile(db(), s("网上银行"), sheet), expected("transfer_list.txt"));
+
+    settings::shared::setValue(db(), s("银行清单/转账清单地区码"), s("110000000"));
+    QStringDecoder gbk("GBK");
+    const QString text = gbk.decode(*bankListFile(db(), s("网上银行"), sheet));
+    const QStringList lines = text.split(s("\r\n"));
+    EXPECT_TRUE(lines[0].startsWith(s("001|教务处|1001200300|110000000|"))) << lines[0].toStdString();
+    EXPECT_FALSE(bankListFile(db(), s("本票"), sheet).has_value());
+}
+
+TEST_F(BankLists, FenAreExactWhereFloatingPointWouldSlip) {
+    struct Case { const char *amount; qint64 fen; };
+    const Case cases[] = {{"5.20", 520}, {"0.29", 29}, {"1.005", 101}, {"-3.10", -310}, {"99999999.99", 9999999999}};
+    for (const Case &c : cases)
+        EXPECT_EQ(amountInFen(*Money::parse(s(c.amount))), c.fen) << c.amount;
+}
+
+TEST_F(BankLists, ChequeListIsAColumnTableCountingChineseCharactersAsTwoPositions) {
+    const std::vector<ChequeLine> lines{{s("东方公司"), s("设备款"), *Money::parse(s("1234.5"))},
+                                        {QString(60, QLatin1Char('x')), QString(), *Money::parse(s("7"))}};
+    const QStringList out = chequeListLines(lines);
+    const QString rule(125, QLatin1Char('-'));
+    ASSERT_EQ(out.size(), 10);
+    EXPECT_EQ(out[0], s("支票开票清单"));
+    EXPECT_EQ(out[1], QString());
+    EXPECT_EQ(out[2], QString(79, QLatin1Char(' ')) + s("编号："));
+    EXPECT_EQ(out[3], rule);
+    EXPECT_EQ(out[5], rule);
+    // 东方公司 is 8 positions wide: 用途 starts at position 50, the amount fills positions 100 to 119.
+    EXPECT_EQ(out[6], s("东方公司") + QString(41, QLatin1Char(' ')) + s("设备款") + QString(44, QLatin1Char(' ')) +
+                          QString(13, QLatin1Char(' ')) + s("1234.50"));
+    // A unit that reaches past position 50 pushes 用途 to the next line.
+    EXPECT_EQ(out[7], QString(60, QLatin1Char('x')));
+    EXPECT_EQ(out[8], QString(49, QLatin1Char(' ')) + QString(50, QLatin1Char(' ')) + QString(16, QLatin1Char(' ')) + s("7.00"));
+    EXPECT_EQ(out[9], rule);
+    EXPECT_TRUE(encodeListFile({s("东")}).endsWith("\r\n"));
+}
+
+TEST_F(BankLists, FileNamesCarryTheSheetNumber) {
+    EXPECT_EQ(bankListFileName(s("现金"), QDate(2026, 3, 20), s("现金-2026-000001")), s("现金_20260320_现金-2026-000001.TXT"));
+    EXPECT_EQ(bankListFileName(s("网上银行"), QDate(2026, 3, 20), s("网上银行-2026-00002")),
+              s("转账_20260320_网上银行-2026-00002.TXT"));
+    EXPECT_EQ(bankListFileName(s("支票"), QDate(2026, 3, 20), s("Z1")), s("支票_20260320_Z1.TXT"));
+}
+
+}  // namespace

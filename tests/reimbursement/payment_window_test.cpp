@@ -1,0 +1,294 @@
+// The cashier at the payment window: listing, ticking and marking rows,
+// confirming a payment, the bank list file, returning a form, numbering and
+// printing vouchers, and the sheets browser.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/settings/AppSettings.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/BankListFiles.h"
+#include "reimbursement/PaymentFixture.h"
+#include "reimbursement/PaymentSheetsWindow.h"
+#include "reimbursement/PaymentWindow.h"
+#include "reimbursement/ReimbursementWindows.h"
+#include "reimbursement/VoucherWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace reimbursement;
+using namespace paytest;
+using W = frm报销支付确认;
+
+namespace {
+
+class PaymentWindow : public PaymentTest {
+protected:
+    void SetUp() override {
+        PaymentTest::SetUp();
+        core::logon().LogonUserName = s("刘洋");
+        db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) SELECT '5010202', '印刷费' WHERE NOT EXISTS "
+                    "(SELECT 1 FROM 财务科目 WHERE 科目代号 = '5010202')"));
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static W *openWindow() {
+        W *w = form<W>();
+        w->Show();
+        w->resize(1400, 800);
+        QApplication::processEvents();
+        return w;
+    }
+
+    // Lists every department's forms dated up to the end of 2026.
+    static void listAll(W *w) {
+        w->Check1->setValue(vbChecked);
+        w->DTPicker4->setValue(QDate(2026, 12, 31));
+        drive::click(w->Command12);
+    }
+
+    static QStringList column(FlexGrid *g, int c) {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    }
+};
+
+TEST_F(PaymentWindow, ListsTicksAndMarksRowsKeepingTheSelectedTotal) {
+    FormSpec a;
+    a.number = s("BX-A");
+    a.amount = s("1234.50");
+    FormSpec b;
+    b.number = s("BX-B");
+    b.date = QDate(2026, 3, 12);
+    addForm(a);
+    addForm(b);
+    addForm(bankForm());
+    W *w = openWindow();
+    dlg::DialogScript script;
+    // Before any list: the blank row cannot be ticked; without a department nothing is listed.
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    drive::click(w->Command12);
+    EXPECT_EQ(script.texts(), (QStringList{s("凭证未打印，不能做支付处理"), s("请选择部门")}));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+
+    listAll(w);
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-A"), s("BX-B")}));
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colAmount), (QStringList{s("1,234.50"), s("100.00")}));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, w->MSFlexGrid1->Cols() - 1), QString::number(w->rows(W::CashTab)[0].form.id));
+    EXPECT_EQ(w->Label2->text(), s("合计未支付金额：1,334.50"));
+    EXPECT_EQ(w->Label3->text(), s("合计未支付金额：5.20"));
+    EXPECT_EQ(w->MSFlexGrid3->Rows(), 2);
+    EXPECT_EQ(w->Text1->text(), s("0.00"));
+    // Odd rows tinted over their data columns only.
+    w->MSFlexGrid1->setRow(1);
+    w->MSFlexGrid1->setCol(W::colNumber);
+    EXPECT_EQ(w->MSFlexGrid1->CellBackColor(), RGB(208, 248, 255));
+    w->MSFlexGrid1->setCol(W::colSelect);
+    EXPECT_NE(w->MSFlexGrid1->CellBackColor(), RGB(208, 248, 255));
+
+    EXPECT_FALSE(w->Command16->isEnabled());
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSelect);
+    EXPECT_EQ(w->Text1->text(), s("1334.5"));
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    EXPECT_EQ(w->Text1->text(), s("100"));
+    drive::clickCell(w->MSFlexGrid1, 1, W::colPrint);
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+    EXPECT_TRUE(w->Command14->isEnabled());
+    EXPECT_EQ(w->MSFlexGrid1->Row(), 2);
+    EXPECT_FALSE(w->rows(W::CashTab)[0].selected);
+    EXPECT_TRUE(w->rows(W::CashTab)[0].print);
+    EXPECT_TRUE(w->rows(W::CashTab)[1].selected);
+    EXPECT_FALSE(w->rows(W::CashTab)[1].print);
+    EXPECT_EQ(w->markedForms(W::CashTab), std::vector<qint64>{w->rows(W::CashTab)[0].form.id});
+    EXPECT_FALSE(w->MSFlexGrid1->ColIsVisible(w->MSFlexGrid1->Cols() - 1) && w->MSFlexGrid1->ColWidth(w->MSFlexGrid1->Cols() - 1) > 0);
+    // A refresh brings every row back unticked and unmarked.
+    drive::click(w->Command12);
+    EXPECT_TRUE(w->markedForms(W::CashTab).empty());
+    EXPECT_TRUE(w->selectedTotal(W::CashTab).isZero());
+    EXPECT_EQ(script.asked().size(), 2u);
+}
+
+TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
+    FormSpec a;
+    a.number = s("BX-P1");
+    addForm(a);
+    FormSpec b;
+    b.number = s("BX-P2");
+    b.amount = s("20.50");
+    addForm(b);
+    FormSpec c;
+    c.number = s("BX-P3");
+    addForm(c);
+    QTemporaryDir folder;
+    QSettings(settings::kApplication, settings::kApplication).setValue(settings::kBankListFolderKey, folder.path());
+    W *w = openWindow();
+    listAll(w);
+    dlg::DialogScript script;
+    drive::click(w->Command2);  // nothing ticked
+    EXPECT_EQ(script.lastText(), kNothingTickedMessage);
+    EXPECT_FALSE(w->Command1->isEnabled());
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSelect);
+    drive::click(w->Command2);
+    EXPECT_EQ(script.asked().size(), 1u);
+    const QString sheet = w->lastSheet(W::CashTab);
+    EXPECT_TRUE(sheet.startsWith(s("现金-")));
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-P3")});
+    EXPECT_EQ(w->Text1->text(), s("0"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销支付单编号 = ?", {sheet}), 2);
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {sheet})).toPlain(),
+              s("120.50"));
+
+    ASSERT_TRUE(w->Command1->isEnabled());
+    drive::click(w->Command1);
+    const QString path = QDir(folder.path()).filePath(bankListFileName(s("现金"), QDate::currentDate(), sheet));
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].kind, s("OpenWith"));
+    EXPECT_EQ(script.asked()[1].text, path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), *bankListFile(db(), s("现金"), sheet));
+    f.close();
+    // Writing it again asks before the file is replaced; 否 keeps it.
+    script.answer(dlg::vbNo);
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.lastText().contains(s("已存在")));
+    EXPECT_EQ(script.asked().size(), 3u);
+}
+
+TEST_F(PaymentWindow, ReturnActsOnTheChosenFormAndRenumbersTheRows) {
+    for (const char *n : {"BX-R1", "BX-R2", "BX-R3"}) {
+        FormSpec f;
+        f.number = s(n);
+        addForm(f);
+    }
+    W *w = openWindow();
+    listAll(w);
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+    drive::click(w->Command14);
+    ASSERT_TRUE(w->Picture1->isVisible());
+    EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-R2"));
+    drive::click(w->Command18);
+    EXPECT_EQ(script.lastText(), s("请输入退回原因"));
+    w->Text4->setPlainText(s("发票抬头不符"));
+    drive::click(w->Command18);
+    EXPECT_FALSE(w->Picture1->isVisible());
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-R1"), s("BX-R3")}));
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNo), (QStringList{s("1"), s("2")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 出纳退回 = 1 AND 出纳 = '刘洋' AND 报销单编号 = 'BX-R2'"), 1);
+    // Returned meanwhile by another workstation: told, and the list is read again.
+    db().exec(s("UPDATE 报销单表 SET 出纳退回 = 1 WHERE 报销单编号 = 'BX-R1'"));
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSummary);
+    drive::click(w->Command14);
+    w->Text4->setPlainText(s("重复"));
+    drive::click(w->Command18);
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-R3")});
+    EXPECT_EQ(script.asked().size(), 2u);
+}
+
+TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
+    for (const char *payee : {"甲公司", "乙公司"}) {
+        const qint64 id = addForm(bankForm(payee));
+        db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '材料', '5010201', 5.20)"), {id});
+    }
+    W *w = openWindow();
+    listAll(w);
+    w->TabStrip1->setSelectedIndex(2);
+    drive::clickCell(w->MSFlexGrid3, 1, W::colPrint);
+    drive::clickCell(w->MSFlexGrid3, 2, W::colPrint);
+    {
+        dlg::DialogScript script;
+        script.answer(dlg::vbNo);
+        drive::click(w->Command8);
+        EXPECT_TRUE(script.lastText().startsWith(s("打印凭证之前必须先获得凭证编号")));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证编号 IS NOT NULL"), 0);
+        EXPECT_FALSE(isFormLoaded<frm财务凭证打印>());
+    }
+    dlg::DialogScript script;
+    drive::click(w->Command8);
+    EXPECT_EQ(script.asked().size(), 1u);
+    script.clear();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证编号 LIKE 'o%'"), 2);
+    ASSERT_TRUE(isFormLoaded<frm财务凭证打印>());
+    frm财务凭证打印 *v = form<frm财务凭证打印>();
+    EXPECT_EQ(v->CertificateIds, w->markedForms(W::BankTab));
+    EXPECT_EQ(v->Label1->text(), s("第 1 张 共 2 张"));
+    EXPECT_FALSE(v->preview->pixmap().isNull());
+    drive::click(v->Command4[3]);
+    EXPECT_EQ(v->Label1->text(), s("第 2 张 共 2 张"));
+    drive::click(v->Command4[1]);
+    EXPECT_EQ(v->current(), 2);
+    drive::click(v->Command4[2]);
+    EXPECT_EQ(v->current(), 1);
+    // Numbered once: a second click asks nothing.
+    drive::click(w->Command8);
+    EXPECT_TRUE(script.asked().empty());
+    // Unmarking one row and coming back to the voucher window shows the new set.
+    drive::clickCell(w->MSFlexGrid3, 2, W::colPrint);
+    v->fireActivate();
+    EXPECT_EQ(v->Label1->text(), s("第 1 张 共 1 张"));
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(s("vouchers.pdf"));
+    script.answerText(pdf);
+    drive::click(v->Command5);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 1);
+}
+
+TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {
+    const qint64 id = addForm({});
+    db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
+    reimbursement::registerReimbursementWindows();
+    Form *f = windows::open(s("frm财务凭证打印"));
+    ASSERT_NE(f, nullptr);
+    f->Tag = s("报销单:") + QString::number(id);
+    f->Show(vbModeless);
+    f->fireActivate();
+    auto *v = static_cast<frm财务凭证打印 *>(f);
+    EXPECT_EQ(v->CertificateIds, std::vector<qint64>{id});
+    EXPECT_FALSE(v->Command4[0]->isEnabled());
+    EXPECT_TRUE(v->Label1->isHidden());
+    EXPECT_FALSE(v->preview->pixmap().isNull());
+    // The entry window's way: the mode in the Tag, the form in a property.
+    const qint64 other = addForm({});
+    f->Tag = s("报销单");
+    f->setProperty("报销单ID", other);
+    f->fireActivate();
+    EXPECT_EQ(v->CertificateIds, std::vector<qint64>{other});
+}
+
+TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
+    FormSpec a;
+    a.number = s("BX-S1");
+    const qint64 id = addForm(a);
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {id}});
+    ASSERT_TRUE(r.result.isDone());
+    W *w = openWindow();
+    drive::click(w->Command9);
+    ASSERT_TRUE(isFormLoaded<frm报销支付确认单>());
+    frm报销支付确认单 *b = form<frm报销支付确认单>();
+    EXPECT_TRUE(b->Option1[0]->Value());
+    ASSERT_EQ(b->List1->ListCount(), 1);
+    EXPECT_TRUE(b->List1->List(0).startsWith(r.sheetNumber + s(" [")));
+    b->List1->setListIndex(0);
+    EXPECT_EQ(b->Label2[0]->text(), r.sheetNumber);
+    EXPECT_EQ(b->Label2[4]->text(), s("100.00"));
+    ASSERT_EQ(b->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(b->MSFlexGrid1->TextMatrix(1, 1), s("BX-S1"));
+    EXPECT_EQ(b->MSFlexGrid1->TextMatrix(1, 6), s("教务处"));
+    EXPECT_TRUE(b->MSFlexGrid1->isVisible());
+    EXPECT_FALSE(b->MSFlexGrid2->isVisible());
+    // A sheet number with a quote in it is only a value.
+    b->Check1[2]->setValue(vbChecked);
+    b->Text1->setText(s("x' OR '1'='1"));
+    drive::click(b->Command2);
+    EXPECT_EQ(b->List1->ListCount(), 0);
+}
+
+}  // namespace
