@@ -21,20 +21,19 @@
 // state; every submitted form has its approval rows, the pending ones (a
 // fifth of the forms) spread over 200 posts, and one form of each fund kind
 // has seven lines. bench/run-ledger-table.sh makes the table.
+#include "BenchCommand.h"
 #include "plan/AnnualPlanData.h"
 #include "plan/FundsRunningReport.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/BalanceChecks.h"
 #include "reimbursement/EntryData.h"
-#include "platform/db/Schema.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <cstdio>
-#include <functional>
+#include <memory>
 
 namespace {
+
+using bench::Fill;
+using bench::u;
 
 constexpr int kFirstYear = 2015;
 constexpr int kYear = 2024;
@@ -46,65 +45,6 @@ constexpr int kProjects = 3000;
 constexpr int kPosts = 200;
 // The seven-line forms of the balance checks, after the filled ones.
 constexpr qint64 kSevenLineForm = 900000000;
-
-QString u(const char *s) { return QString::fromUtf8(s); }
-
-db::Db connect(const QString &conn) {
-    db::ConnectionSettings s;
-    if (conn.startsWith(u("sqlite:"))) {
-        s.database = conn.mid(7);
-        if (!QFile::exists(s.database))
-            QFile(s.database).open(QIODevice::WriteOnly);
-    } else if (conn.startsWith(u("pg:"))) {
-        const QString rest = conn.mid(3);
-        s.server = rest.section(QLatin1Char('/'), 0, 0);
-        s.database = rest.section(QLatin1Char('/'), 1);
-        s.user = u("postgres");
-    } else {
-        throw db::DbError(-1, u("connection must be sqlite:FILE or pg:HOST:PORT/DATABASE"));
-    }
-    return db::Db::open(s);
-}
-
-// The fill statements in either dialect.
-class Fill {
-public:
-    explicit Fill(const db::Db &db) : db_(db), pg_(db.dialect().isPostgres()) {}
-    bool pg() const { return pg_; }
-
-    // "C007" from a prefix, a number expression and a width.
-    QString code(const char *prefix, const QString &expr, int width) const {
-        return pg_ ? u("('%1' || lpad((%2)::text, %3, '0'))").arg(u(prefix), expr).arg(width)
-                   : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
-    }
-    // A date spread over the ten years by the counter i.
-    QString date(int stride) const {
-        return pg_ ? u("(timestamp '%1-01-01' + ((i * %2) % 3652) * interval '1 day')").arg(kFirstYear).arg(stride)
-                   : u("datetime(julianday('%1-01-01') + (i * %2) % 3652)").arg(kFirstYear).arg(stride);
-    }
-    QString daysAfter(const QString &date, int days) const {
-        return pg_ ? u("(%1 + %2 * interval '1 day')").arg(date).arg(days)
-                   : u("datetime(julianday(%1) + %2)").arg(date).arg(days);
-    }
-    QString yearOf(const QString &date) const {
-        return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
-    }
-    // INSERT … SELECT over the counter i = 1..n, of the i where `where` holds.
-    void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {},
-             const QString &where = QString()) const {
-        const QString counter =
-            pg_ ? u("WITH n(i) AS (SELECT generate_series(1::bigint, %1)) ").arg(n)
-                : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
-        const QString from = where.isEmpty() ? u(" FROM n") : u(" FROM n WHERE ") + where;
-        db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + from
-                     : insert + u(" ") + counter + u("SELECT ") + select + from,
-                 values);
-    }
-
-private:
-    const db::Db &db_;
-    bool pg_;
-};
 
 void fillMasterDataAndPlans(const db::Db &db, const Fill &f) {
     f.run(kCategories, u("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期)"),
@@ -218,26 +158,6 @@ void fillSevenLineForms(const db::Db &db) {
     }
 }
 
-void fill(const db::Db &db, qint64 lines) {
-    QElapsedTimer t;
-    t.start();
-    db::applySchema(db);
-    {
-        db::Transaction tx(db);
-        const Fill f(db);
-        fillMasterDataAndPlans(db, f);
-        fillFunds(f);
-        fillReimbursements(f, lines);
-        fillApprovals(f, lines);
-        fillFundDetails(f);
-        fillSevenLineForms(db);
-        tx.commit();
-    }
-    db.exec(db.dialect().isPostgres() ? u("VACUUM ANALYZE") : u("ANALYZE"));
-    std::printf("fill: %.1f s (%lld reimbursement lines)\n", double(t.elapsed()) / 1000.0,
-                db.scalar(u("SELECT COUNT(*) FROM 报销单明细")).toLongLong());
-}
-
 std::function<void()> figure(const db::Db &db, const QString &name) {
     const auto report = std::make_shared<plan::FundsRunningReport>(db);
     const QString number = plan::annualPlanNumber(kYear);
@@ -280,66 +200,21 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 
-// A bound value written into the text, as the shell is given it.
-QString literal(const QVariant &v) {
-    const QVariant b = db::toBindable(v);
-    if (!b.isValid() || b.isNull())
-        return u("NULL");
-    if (b.typeId() == QMetaType::Int || b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double)
-        return b.toString();
-    return QLatin1Char('\'') + b.toString().replace(u("'"), u("''")) + QLatin1Char('\'');
-}
-
-QString withLiterals(const QString &sql, const QVariantList &values) {
-    QString out;
-    int next = 0;
-    bool quoted = false;
-    for (QChar c : sql) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (c == QLatin1Char('?') && !quoted && next < values.size())
-            out += literal(values[next++]);
-        else
-            out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: ledger_bench CONN fill LINES | run FIGURE [TIMES] | sql FIGURE [TIMES]\n");
-        return 2;
-    }
-    try {
-        const db::Db db = connect(args[1]);
-        const QString command = args[2];
-        const int times = args.size() > 4 ? args[4].toInt() : 1;
-        if (command == u("fill")) {
-            fill(db, args[3].toLongLong());
-        } else if (command == u("run")) {
-            const auto run = figure(db, args[3]);
-            for (int i = 0; i < times; ++i)
-                run();
-        } else if (command == u("sql")) {
-            QStringList statements;
-            db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
-                statements << withLiterals(sql, values) + QLatin1Char(';');
+    return bench::runCommand(
+        argc, argv, "ledger_bench CONN fill LINES | run FIGURE [TIMES] | sql FIGURE [TIMES]",
+        [](const db::Db &db, const QString &lines) {
+            bench::fillDatabase(db, [&](const db::Db &d) {
+                const Fill f(d, kFirstYear);
+                fillMasterDataAndPlans(d, f);
+                fillFunds(f);
+                fillReimbursements(f, lines.toLongLong());
+                fillApprovals(f, lines.toLongLong());
+                fillFundDetails(f);
+                fillSevenLineForms(d);
             });
-            figure(db, args[3])();
-            db::setStatementObserver({});
-            for (int i = 0; i < times; ++i)
-                std::printf("%s\n", qPrintable(statements.join(QLatin1Char('\n'))));
-        } else {
-            std::fprintf(stderr, "unknown command\n");
-            return 2;
-        }
-    } catch (const db::DbError &e) {
-        std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
-        return 1;
-    }
-    return 0;
+        },
+        figure);
 }

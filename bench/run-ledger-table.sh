@@ -1,43 +1,65 @@
 #!/usr/bin/env bash
-# The benchmark table of the funds running report, the annual plan, the
-# approval in-tray and the first review's balance checks:
-# for each size (reimbursement lines) and database, every figure timed as a
-# whole process beside the same statements run by the database's own shell.
+# The benchmark tables: every figure timed as a whole process beside the
+# same statements run by the database's own shell, on SQLite and PostgreSQL.
 #   bench/run-ledger-table.sh TIMER BUILD_DIR [SIZES...]
 # TIMER is a command that times "TIMER --vs 'B' -- A" pairs (for instance a
-# wrapper over /usr/bin/time); sizes default to 100000 1000000 5000000.
-# A throw-away PostgreSQL is started on port 54340 and removed at the end;
-# the SQLite files and the filled databases are kept in $BENCH_DIR
-# (default /tmp/ledger-bench) so that a second run skips the fill.
+# wrapper over /usr/bin/time). For each size (reimbursement lines, default
+# 100000 1000000 5000000): the funds running report (each list and the
+# whole), the annual plan's open, the approval in-tray, the first review's
+# balance checks and the entry window's list and funds; then, once, the fund usage report and
+# the receipt window's fund pick (bench_fund_usage).
+# A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
+# answers there; the SQLite files and the filled databases are kept in
+# $BENCH_DIR (default /tmp/ledger-bench) so that a second run skips the fill.
+# BENCH_FIGURES and BENCH_DATABASES (sqlite pg) narrow what is timed.
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
-sizes=("${@:-100000 1000000 5000000}")
+sizes=("$@")
 [ $# -eq 0 ] && sizes=(100000 1000000 5000000)
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BENCH_DIR:-/tmp/ledger-bench}
 port=${BENCH_PG_PORT:-54340}
-tool=$build/bench/ledger_bench
+read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 mkdir -p "$dir"
-pgdir=$dir/pg
 if ! pg_isready -q -h 127.0.0.1 -p "$port"; then
-    bash "$here/scripts/pg-cluster.sh" start "$pgdir" "$port"
+    bash "$here/scripts/pg-cluster.sh" start "$dir/pg" "$port"
 fi
-figures=(school special projects report plan intray balance-school balance-special balance-research entry-list entry-funds)
-for n in "${sizes[@]}"; do
-    lite=$dir/lines-$n.db
-    pgdb=lines_$n
-    [ -s "$lite" ] || "$tool" "sqlite:$lite" fill "$n"
-    if ! psql -h 127.0.0.1 -p "$port" -U postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$pgdb'" | grep -q 1; then
-        psql -h 127.0.0.1 -p "$port" -U postgres -qc "CREATE DATABASE $pgdb"
-        "$tool" "pg:127.0.0.1:$port/$pgdb" fill "$n"
+
+# filled TOOL NAME [SIZE]: the SQLite file and PostgreSQL database NAME,
+# filled by TOOL when they do not exist yet.
+filled() {
+    local tool=$1 name=$2 size=${3:-}
+    [ -s "$dir/$name.db" ] || "$tool" "sqlite:$dir/$name.db" fill $size
+    if ! psql -h 127.0.0.1 -p "$port" -U postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$name'" | grep -q 1; then
+        psql -h 127.0.0.1 -p "$port" -U postgres -qc "CREATE DATABASE $name"
+        "$tool" "pg:127.0.0.1:$port/$name" fill $size
     fi
-    for f in "${figures[@]}"; do
-        "$tool" "sqlite:$lite" sql "$f" >"$dir/$f-$n.sqlite.sql"
-        "$tool" "pg:127.0.0.1:$port/$pgdb" sql "$f" >"$dir/$f-$n.pg.sql"
-        echo "== $n lines, $f, SQLite (A: report, B: sqlite3)"
-        $timer --vs "sqlite3 $lite '.read $dir/$f-$n.sqlite.sql'" -- "$tool" "sqlite:$lite" run "$f"
-        echo "== $n lines, $f, PostgreSQL (A: report, B: psql)"
-        $timer --vs "psql -h 127.0.0.1 -p $port -U postgres -d $pgdb -q -o /dev/null -f $dir/$f-$n.pg.sql" -- \
-            "$tool" "pg:127.0.0.1:$port/$pgdb" run "$f"
+}
+
+# pair TOOL NAME FIGURE: the figure beside the shell, on each database.
+pair() {
+    local tool=$1 name=$2 f=$3 db
+    for db in "${databases[@]}"; do
+        if [ "$db" = sqlite ]; then
+            "$tool" "sqlite:$dir/$name.db" sql "$f" >"$dir/$f-$name.sqlite.sql"
+            echo "== $name, $f, SQLite (A: program, B: sqlite3)"; uptime
+            $timer --vs "sqlite3 $dir/$name.db '.read $dir/$f-$name.sqlite.sql'" -- "$tool" "sqlite:$dir/$name.db" run "$f"
+        else
+            "$tool" "pg:127.0.0.1:$port/$name" sql "$f" >"$dir/$f-$name.pg.sql"
+            echo "== $name, $f, PostgreSQL (A: program, B: psql)"; uptime
+            $timer --vs "psql -h 127.0.0.1 -p $port -U postgres -d $name -q -o /dev/null -f $dir/$f-$name.pg.sql" -- \
+                "$tool" "pg:127.0.0.1:$port/$name" run "$f"
+        fi
     done
+}
+
+for n in "${sizes[@]}"; do
+    filled "$build/bench/ledger_bench" "lines_$n" "$n"
+    for f in ${BENCH_FIGURES:-school special projects report plan intray balance-school balance-special balance-research entry-list entry-funds}; do
+        pair "$build/bench/ledger_bench" "lines_$n" "$f"
+    done
+done
+filled "$build/bench/bench_fund_usage" fund_usage
+for f in usage lines pick; do
+    pair "$build/bench/bench_fund_usage" fund_usage "$f"
 done

@@ -10,10 +10,16 @@
 -- too (SQLite carries the row id in every index anyway).
 CREATE INDEX ix_报销单表_类别日期 ON 报销单表 (报销单类别, 报销日期, 经费类别, 报批日期, 出纳退回日期, 审批日期, 审批通过, 报销单ID);
 
--- The forms of a kind by fund, for the sums per fund over all years (special
--- funds, research projects, quota plans): grouped in index order, the date
--- bound and the state read from the index alone.
+-- The forms of one fund of a kind (the usage reports, the quota used
+-- amounts): the date bound and the state read from the index alone.
 CREATE INDEX ix_报销单表_类别经费 ON 报销单表 (报销单类别, 经费类别, 报销日期, 报批日期, 出纳退回日期, 审批日期, 审批通过, 作废日期, 报销单ID);
+
+-- The forms of a kind in the order of their 报销单ID, with the fund and the
+-- state, for the sums per fund over all years: their lines, stored with the
+-- form and so in 报销单ID order, are then read in turn instead of one
+-- random page of the lines' index a form (the special-fund and research
+-- lists read every line of their kind since the beginning).
+CREATE INDEX ix_报销单表_类别单号 ON 报销单表 (报销单类别, 报销单ID, 经费类别, 报销日期, 报批日期, 出纳退回日期, 审批日期, 审批通过, 作废日期);
 
 -- The lines of a form with their subject and amount.
 CREATE INDEX ix_报销单明细_报销单科目金额 ON 报销单明细 (报销单ID, 科目代号, 金额);

@@ -6,9 +6,11 @@ namespace ledger {
 
 namespace {
 
-// The lines of the forms, joined as the rule reads them.
-const QString kFormsAndLines =
-    QStringLiteral(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID");
+// The lines of the forms, joined as the rule reads them; `forms` is the
+// form table as the FROM clause names it.
+QString formsAndLines(const QString &forms = QStringLiteral("报销单表")) {
+    return QStringLiteral(" FROM %1 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID").arg(forms);
+}
 
 // 此前 and 本月 of an amount, split at :month_start by a date column.
 QString splitAtMonthStart(const QString &dateColumn, const QString &amountColumn) {
@@ -30,16 +32,18 @@ QString sumOfUnitsWhere(const QString &condition, const QString &column) {
     return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(condition, db::unitsOf(column));
 }
 
-QString usedPerFund(const CountingRule &rule) {
+QString usedPerFund(const CountingRule &rule, const db::Dialect &dialect) {
     return QStringLiteral("SELECT 报销单表.经费类别 AS 编号, ") + sumOfUnits(QStringLiteral("报销单明细.金额")) +
-           QStringLiteral(" AS 金额") + kFormsAndLines +
+           QStringLiteral(" AS 金额") +
+           formsAndLines(dialect.isPostgres() ? QStringLiteral("报销单表")
+                                              : QStringLiteral("报销单表 INDEXED BY ix_报销单表_类别单号")) +
            QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.报销日期 < :until") + countedCondition(rule) +
            QStringLiteral(" GROUP BY 报销单表.经费类别");
 }
 
 QString usedPerCategoryAndSubject(const CountingRule &rule) {
     return QStringLiteral("SELECT 报销单表.经费类别 AS 类别, 报销单明细.科目代号 AS 科目, ") +
-           splitAtMonthStart(QStringLiteral("报销单表.报销日期"), QStringLiteral("报销单明细.金额")) + kFormsAndLines +
+           splitAtMonthStart(QStringLiteral("报销单表.报销日期"), QStringLiteral("报销单明细.金额")) + formsAndLines() +
            QStringLiteral(" WHERE 报销单表.报销单类别 = :kind"
                           " AND 报销单表.报销日期 >= :year_start AND 报销单表.报销日期 < :month_end") +
            countedCondition(rule) + QStringLiteral(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号");
@@ -48,7 +52,7 @@ QString usedPerCategoryAndSubject(const CountingRule &rule) {
 QString usedPerSubject(const CountingRule &rule, bool perReimburser) {
     const QString reimburser = perReimburser ? QStringLiteral(", 报销单表.报销人") : QString();
     return QStringLiteral("SELECT 报销单明细.科目代号 AS 科目") + reimburser + QStringLiteral(", ") +
-           sumOfUnits(QStringLiteral("报销单明细.金额")) + QStringLiteral(" AS 金额") + kFormsAndLines +
+           sumOfUnits(QStringLiteral("报销单明细.金额")) + QStringLiteral(" AS 金额") + formsAndLines() +
            QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.经费类别 = :fund") + countedCondition(rule) +
            QStringLiteral(" GROUP BY 报销单明细.科目代号") + reimburser;
 }

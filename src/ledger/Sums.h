@@ -1,5 +1,6 @@
 #pragma once
 #include "ledger/CountingRule.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/ExactSum.h"
 #include "platform/util/Money.h"
 
@@ -22,8 +23,12 @@ QString sumOfUnits(const QString &column);
 QString sumOfUnitsWhere(const QString &condition, const QString &column);
 
 // Reimbursed per fund of one kind, by the rule, on forms dated before
-// :until (all years). Columns 编号, 金额. Binds :kind, :until.
-QString usedPerFund(const CountingRule &rule);
+// :until (all years). Columns 编号, 金额. Binds :kind, :until. On SQLite the
+// forms are read in the order of their 报销单ID (its planner would take an
+// index in fund order), so that their lines, stored together in that order,
+// are read in turn instead of one random page a form; PostgreSQL joins them
+// by hashing.
+QString usedPerFund(const CountingRule &rule, const db::Dialect &dialect);
 
 // Reimbursed per fund category and subject on forms of kind :kind dated from
 // :year_start to before :month_end, split into 此前 (before :month_start)

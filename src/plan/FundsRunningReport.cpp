@@ -127,7 +127,7 @@ std::vector<FundRow> FundsRunningReport::specialFunds(int year, int month) const
     const QString sql =
         QStringLiteral("SELECT ZX专项信息.专项编号, ZX专项信息.专项名称, ZX专项信息.专项经费, B.金额, D.金额"
                        " FROM ZX专项信息 LEFT JOIN (") +
-        ledger::usedPerFund(ledger::kWithoutCashierReturned) +
+        ledger::usedPerFund(ledger::kWithoutCashierReturned, db_.dialect()) +
         QStringLiteral(") B ON ZX专项信息.专项编号 = B.编号 LEFT JOIN (") + ledger::receivedPerSpecialFund() +
         QStringLiteral(") D ON ZX专项信息.专项编号 = D.编号"
                        " WHERE ZX专项信息.开始日期 < :until AND ZX专项信息.执行日期 IS NOT NULL"
@@ -144,7 +144,7 @@ std::vector<FundRow> FundsRunningReport::researchProjects(int year, int month) c
     const QString sql =
         QStringLiteral("SELECT KT课题信息.课题编号, KT课题信息.课题名称, KT课题信息.经费, B.金额, D.金额, H.金额"
                        " FROM KT课题信息 LEFT JOIN (") +
-        ledger::usedPerFund(ledger::kWithoutCashierReturned) +
+        ledger::usedPerFund(ledger::kWithoutCashierReturned, db_.dialect()) +
         QStringLiteral(") B ON KT课题信息.课题编号 = B.编号 LEFT JOIN (") + ledger::receivedPerProject() +
         QStringLiteral(") D ON KT课题信息.课题编号 = D.编号 LEFT JOIN (") + ledger::allocatedPerProject() +
         QStringLiteral(") H ON KT课题信息.课题编号 = H.编号"

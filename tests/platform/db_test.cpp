@@ -88,10 +88,9 @@ TEST_F(DbLayer, ConnectionSettingsAndPreparedStatementsReused) {
     if (!db().dialect().isPostgres()) {
         EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);  // NORMAL
-        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -65536);
         return;
     }
-    EXPECT_EQ(db().scalar(QStringLiteral("SHOW parallel_setup_cost")).toString(), QStringLiteral("100000"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SHOW parallel_setup_cost")).toString(), QStringLiteral("10000"));
     const auto prepared = [] {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")).toInt();
     };

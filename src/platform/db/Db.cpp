@@ -111,16 +111,18 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // With WAL a commit survives a program crash; only a power cut may
         // lose the last commits, never corrupt the file.
         db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        // Index pages read from the mapped file and a 64 MiB page cache
-        // instead of 2 MiB: large reports stop re-reading pages through
-        // system calls.
-        db.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
-        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        // The page cache stays at its 2 MiB and the file is read, not
+        // mapped: measured on the funds running report, a 16 or 64 MiB cache
+        // or a mapped file made a report 1.1 to 1.7 times slower on
+        // connections that open it once, and only a 5,000,000-line report
+        // repeated on one connection gained.
     } else {
         db.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
         // Parallel workers only where a plan is expensive: starting them
-        // costs more than a short query takes.
-        db.exec(QStringLiteral("SET parallel_setup_cost = 100000"));
+        // costs more than a short query takes (the annual plan's rows cost
+        // about 3,600), while sums over millions of lines (90,000 and more)
+        // finish sooner with them.
+        db.exec(QStringLiteral("SET parallel_setup_cost = 10000"));
     }
     return db;
 }

@@ -1,0 +1,168 @@
+#pragma once
+// What the benchmark commands share: the connection argument, the fill
+// statements in either dialect, the statements printed for the database's
+// own shell, and the command line
+//
+//   TOOL CONN fill [SIZE]        create the schema and fill it
+//   TOOL CONN run FIGURE [TIMES] compute a figure TIMES times
+//   TOOL CONN sql FIGURE [TIMES] print the statements the figure runs,
+//                                values written in, for sqlite3 or psql
+//
+// CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). A
+// process timer then runs "TOOL CONN run FIGURE" beside the shell reading
+// what "sql FIGURE" printed.
+#include "platform/db/Db.h"
+#include "platform/db/Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+namespace bench {
+
+inline QString u(const char *s) { return QString::fromUtf8(s); }
+
+inline db::Db connect(const QString &conn) {
+    db::ConnectionSettings s;
+    if (conn.startsWith(u("sqlite:"))) {
+        s.database = conn.mid(7);
+        if (!QFile::exists(s.database))
+            QFile(s.database).open(QIODevice::WriteOnly);
+    } else if (conn.startsWith(u("pg:"))) {
+        const QString rest = conn.mid(3);
+        s.server = rest.section(QLatin1Char('/'), 0, 0);
+        s.database = rest.section(QLatin1Char('/'), 1);
+        s.user = u("postgres");
+    } else {
+        throw db::DbError(-1, u("connection must be sqlite:FILE or pg:HOST:PORT/DATABASE"));
+    }
+    return db::Db::open(s);
+}
+
+// Set-based fill statements in either dialect: INSERT … SELECT over a
+// counter i = 1..n, so that millions of rows go in without a round trip each.
+class Fill {
+public:
+    Fill(const db::Db &db, int firstYear) : db_(db), pg_(db.dialect().isPostgres()), firstYear_(firstYear) {}
+    bool pg() const { return pg_; }
+
+    // "C007" from a prefix, a number expression and a width.
+    QString code(const char *prefix, const QString &expr, int width) const {
+        return pg_ ? u("('%1' || lpad((%2)::text, %3, '0'))").arg(u(prefix), expr).arg(width)
+                   : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
+    }
+    // A date spread over ten years from the first year by the counter i.
+    QString date(int stride, int days = 3652) const {
+        return pg_ ? u("(timestamp '%1-01-01' + ((i * %2) % %3) * interval '1 day')").arg(firstYear_).arg(stride).arg(days)
+                   : u("datetime(julianday('%1-01-01') + (i * %2) % %3)").arg(firstYear_).arg(stride).arg(days);
+    }
+    QString daysAfter(const QString &date, int days) const {
+        return pg_ ? u("(%1 + %2 * interval '1 day')").arg(date).arg(days)
+                   : u("datetime(julianday(%1) + %2)").arg(date).arg(days);
+    }
+    QString yearOf(const QString &date) const {
+        return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
+    }
+    // INSERT … SELECT over the counter i = 1..n, of the i where `where` holds.
+    void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {},
+             const QString &where = QString()) const {
+        const QString counter =
+            pg_ ? u("WITH n(i) AS (SELECT generate_series(1::bigint, %1)) ").arg(n)
+                : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
+        const QString from = where.isEmpty() ? u(" FROM n") : u(" FROM n WHERE ") + where;
+        db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + from
+                     : insert + u(" ") + counter + u("SELECT ") + select + from,
+                 values);
+    }
+
+private:
+    const db::Db &db_;
+    bool pg_;
+    int firstYear_;
+};
+
+// The schema, the rows `fillRows` adds in one transaction, then the
+// statistics; prints the time taken.
+inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db &)> &fillRows) {
+    QElapsedTimer t;
+    t.start();
+    db::applySchema(db);
+    {
+        db::Transaction tx(db);
+        fillRows(db);
+        tx.commit();
+    }
+    db.exec(db.dialect().isPostgres() ? u("VACUUM ANALYZE") : u("ANALYZE"));
+    std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
+}
+
+// A bound value written into the text, as the shell is given it.
+inline QString literal(const QVariant &v) {
+    const QVariant b = db::toBindable(v);
+    if (!b.isValid() || b.isNull())
+        return u("NULL");
+    if (b.typeId() == QMetaType::Int || b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Double)
+        return b.toString();
+    return QLatin1Char('\'') + b.toString().replace(u("'"), u("''")) + QLatin1Char('\'');
+}
+
+inline QString withLiterals(const QString &sql, const QVariantList &values) {
+    QString out;
+    int next = 0;
+    bool quoted = false;
+    for (QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted && next < values.size())
+            out += literal(values[next++]);
+        else
+            out += c;
+    }
+    return out;
+}
+
+using FigureOf = std::function<std::function<void()>(const db::Db &, const QString &name)>;
+using Filler = std::function<void(const db::Db &, const QString &size)>;
+
+inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 2;
+    }
+    try {
+        const db::Db db = connect(args[1]);
+        const QString command = args[2];
+        const QString arg = args.size() > 3 ? args[3] : QString();
+        const int times = args.size() > 4 ? args[4].toInt() : 1;
+        if (command == u("fill")) {
+            fill(db, arg);
+        } else if (command == u("run")) {
+            const auto run = figure(db, arg);
+            for (int i = 0; i < times; ++i)
+                run();
+        } else if (command == u("sql")) {
+            QStringList statements;
+            db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
+                statements << withLiterals(sql, values) + QLatin1Char(';');
+            });
+            figure(db, arg)();
+            db::setStatementObserver({});
+            for (int i = 0; i < times; ++i)
+                std::printf("%s\n", qPrintable(statements.join(QLatin1Char('\n'))));
+        } else {
+            std::fprintf(stderr, "usage: %s\n", usage);
+            return 2;
+        }
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace bench
