@@ -59,7 +59,7 @@ QString usedPerSubject(const CountingRule &rule, bool perReimburser) {
 
 QString usedPerSubjectBesidesForm(const CountingRule &rule, bool withinDates) {
     return QStringLiteral("SELECT 报销单明细.科目代号 AS 科目, ") + sumOfUnits(QStringLiteral("报销单明细.金额")) +
-           QStringLiteral(" AS 金额") + kFormsAndLines +
+           QStringLiteral(" AS 金额") + formsAndLines() +
            QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.经费类别 = :fund AND 报销单表.报销单ID <> :form") +
            (withinDates ? QStringLiteral(" AND 报销单表.报销日期 >= :from AND 报销单表.报销日期 < :to") : QString()) +
            countedCondition(rule) +

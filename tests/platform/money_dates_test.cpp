@@ -108,7 +108,14 @@ TEST(Dates, ParsesOnlyTheThreeForms) {
 
 TEST(Dates, RoundTripsThroughTheStoredForms) {
     EXPECT_EQ(dates::toDbText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("2026-01-02 03:04:05"));
-    EXPECT_EQ(dates::dateFromDb(QStringLiteral("2026-01-02 03:04:05")), QDate(2026, 1, 2));
+    const struct {
+        const char *stored;
+        QDate date;
+    } stored[] = {{"2026-01-02 03:04:05", QDate(2026, 1, 2)}, {"2026-01-02", QDate(2026, 1, 2)},
+                  {"2026-01-02T23:59:59", QDate(2026, 1, 2)}, {"2026/01/02 03:04:05", QDate(2026, 1, 2)},
+                  {"2026-02-30 00:00:00", QDate()}};
+    for (const auto &c : stored)
+        EXPECT_EQ(dates::dateFromDb(QString::fromLatin1(c.stored)), c.date) << c.stored;
     EXPECT_EQ(dates::fromDb(QDateTime(QDate(2026, 1, 2), QTime(3, 4))).time(), QTime(3, 4));
     EXPECT_FALSE(dates::fromDb(QVariant()).isValid());
     EXPECT_EQ(dates::show(QStringLiteral("2026-03-04 00:00:00")), QStringLiteral("2026-03-04"));

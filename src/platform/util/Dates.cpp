@@ -46,7 +46,21 @@ QDateTime fromDb(const QVariant &v) {
     return QDateTime::fromString(s, Qt::ISODate);
 }
 
-QDate dateFromDb(const QVariant &v) { return fromDb(v).date(); }
+QDate dateFromDb(const QVariant &v) {
+    // The date of a stored "yyyy-MM-dd …" text is read as it stands: making
+    // a local date-time of it first looks the time zone up for every value
+    // (a file status call each), which outweighed the query on lists of
+    // thousands of lines.
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.size() == 10 || (s.size() > 10 && (s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T')))) {
+            const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+            if (d.isValid())
+                return d;
+        }
+    }
+    return fromDb(v).date();
+}
 
 QString show(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
