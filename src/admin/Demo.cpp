@@ -10,6 +10,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillOrganisation(db, out);
     fillSubjects(db, out);
     fillCategories(db, out);
+    fillRoutes(db, out);
     fillPlan(db, out);
     fillFunds(db, out);
     fillReceipts(db, out);

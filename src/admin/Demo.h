@@ -17,6 +17,7 @@ void fill(const db::Db &db, QTextStream &out);
 void fillOrganisation(const db::Db &db, QTextStream &out);
 void fillSubjects(const db::Db &db, QTextStream &out);    // finance subjects, invoice-subject mapping
 void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
+void fillRoutes(const db::Db &db, QTextStream &out);      // approval routes of the school funds
 void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
 void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds

@@ -33,14 +33,16 @@ bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbNam
     }
 }
 
+QDate serverDate(const db::Db &db) {
+    const QDate date = dates::dateFromDb(db.scalar(QStringLiteral("SELECT ") + db.dialect().now()));
+    if (!date.isValid())
+        throw db::DbError(-1, QStringLiteral("无法读取服务器日期"));
+    return date;
+}
+
 QDate GetServerDate() {
     try {
-        const db::Db d = db::Db::shared();
-        const QVariant v = d.scalar(QStringLiteral("SELECT ") + d.dialect().now());
-        const QDate date = dates::dateFromDb(v);
-        if (!date.isValid())
-            throw db::DbError(-1, QStringLiteral("无法读取服务器日期"));
-        return date;
+        return serverDate(db::Db::shared());
     } catch (const db::DbError &e) {
         showNumberedError(e);
         return {};

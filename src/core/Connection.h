@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 
+namespace db { class Db; }
+
 namespace core {
 
 // Opens the shared connection from the settings. On failure it has shown its
@@ -15,6 +17,9 @@ bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbNam
 // The database server's current date. When it cannot be read the numbered
 // error message is shown and a null QDate comes back: callers stop there.
 QDate GetServerDate();
+// The same date read on `db` without a message: a DbError when it cannot be
+// read, so that data code never stamps a made-up date.
+QDate serverDate(const db::Db &db);
 
 // Read with the connection settings at every ConnectDatabase.
 QString DbEdition();

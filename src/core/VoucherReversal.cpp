@@ -1,5 +1,6 @@
 #include "core/VoucherReversal.h"
 
+#include "core/Connection.h"
 #include "platform/db/Db.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -24,19 +25,15 @@ std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &fo
     return perPlanRow;
 }
 
-QDate serverDate(const db::Db &db) {
-    const QDate d = dates::dateFromDb(db.scalar(QStringLiteral("SELECT ") + db.dialect().now()));
-    if (!d.isValid())
-        throw db::DbError(-1, QStringLiteral("无法读取服务器日期"));
-    return d;
-}
-
 }  // namespace
 
-void ReverseContractPayments(const QString &formNumber) {
+void ReverseContractPayments(const QString &formNumber) { ReverseContractPayments(db::Db::shared(), formNumber); }
+
+void ClearRefundVoucher(const QString &formNumber) { ClearRefundVoucher(db::Db::shared(), formNumber); }
+
+void ReverseContractPayments(const db::Db &db, const QString &formNumber) {
     if (formNumber.trimmed().isEmpty())
         return;
-    const db::Db db = db::Db::shared();
     db::Transaction tx(db);
     for (const auto &[planId, amount] : deletePaymentRecords(db, formNumber)) {
         db.exec(QStringLiteral("UPDATE 合同付款计划表 SET 余额 = 余额 + ? WHERE ID = ?"),
@@ -45,10 +42,9 @@ void ReverseContractPayments(const QString &formNumber) {
     tx.commit();
 }
 
-void ClearRefundVoucher(const QString &formNumber) {
+void ClearRefundVoucher(const db::Db &db, const QString &formNumber) {
     if (formNumber.trimmed().isEmpty())
         return;
-    const db::Db db = db::Db::shared();
     db::Transaction tx(db);
     db.exec(QStringLiteral("UPDATE WYZJ SET ZJ_Jzrq = NULL, ZJ_Tzrq = NULL, 退款凭证编号 = NULL, "
                            "ZJ_Tkrq = NULL, updatedate = ? WHERE 退款凭证编号 = ?"),

@@ -1,6 +1,7 @@
 #include "funds/DepartmentPosts.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 namespace funds {
 
@@ -19,6 +20,35 @@ bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QS
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ?"),
                      {postCode, departmentCode})
                .toInt() > 0;
+}
+
+std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
+    const bool readEnd = t.hasEnd && !t.liveOnly;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
+                                         "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
+                                         "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
+                                         "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
+                                         "LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
+                                         "WHERE t.%3 = ?%4 ORDER BY %5")
+                              .arg(readEnd ? QStringLiteral(", t.终止日期") : QString(), t.table, t.keyColumn,
+                                   t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order),
+                          {key});
+    std::vector<PostRow> out;
+    while (q.next()) {
+        PostRow r;
+        r.id = q.value(0).toLongLong();
+        r.departmentCode = q.value(1).toString();
+        r.departmentName = q.value(2).toString();
+        r.departmentGone = q.value(3).isNull();
+        r.postCode = q.value(4).toString();
+        r.postName = q.value(5).toString();
+        // A post moved to another department no longer serves this row.
+        r.postGone = q.value(6).isNull() || q.value(8).toString() != r.departmentCode;
+        r.holderName = q.value(7).toString();
+        r.ended = readEnd && !q.value(9).isNull();
+        out.push_back(r);
+    }
+    return out;
 }
 
 }  // namespace funds

@@ -36,6 +36,18 @@ struct PostRow {
     bool isComplete() const { return !departmentCode.isEmpty() && !postCode.isEmpty(); }
 };
 
-
+// A table of department posts (an approval route, the handlers of a fund):
+// columns ID, 部门 and 岗位, tied to its owner by `keyColumn`. The names are
+// the caller's fixed names, never outside text.
+struct PostTable {
+    QString table;
+    QString keyColumn;
+    bool hasEnd = false;    // rows carry 终止日期: an ended row is read marked ended,
+    bool liveOnly = false;  // or, with liveOnly, not read at all
+};
+// The rows of one owner in `order` (over the table's alias t), each with its
+// department and post as they stand now (marked gone when missing, or when
+// the post is no longer the department's).
+std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order);
 
 }  // namespace funds

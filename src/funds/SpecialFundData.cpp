@@ -48,36 +48,6 @@ Fund fundFrom(const QSqlQuery &q) {
     return f;
 }
 
-// Route and handler rows, with their department and post when they still
-// exist.
-std::vector<PostRow> loadPostRows(const db::Db &db, const QString &table, const QString &number,
-                                  const QString &order, bool withEnd) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
-                                         "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
-                                         "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
-                                         "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
-                                         "LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
-                                         "WHERE t.专项编号 = ? ORDER BY %3")
-                              .arg(withEnd ? QStringLiteral(", t.终止日期") : QString(), table, order),
-                          {number});
-    std::vector<PostRow> out;
-    while (q.next()) {
-        PostRow r;
-        r.id = q.value(0).toLongLong();
-        r.departmentCode = q.value(1).toString();
-        r.departmentName = q.value(2).toString();
-        r.departmentGone = q.value(3).isNull();
-        r.postCode = q.value(4).toString();
-        r.postName = q.value(5).toString();
-        // A post moved to another department no longer serves this row.
-        r.postGone = q.value(6).isNull() || q.value(8).toString() != r.departmentCode;
-        r.holderName = q.value(7).toString();
-        r.ended = withEnd && !q.value(9).isNull();
-        out.push_back(r);
-    }
-    return out;
-}
-
 void refuseUnlessPostOfDepartment(const db::Db &db, const QString &post, const QString &dept) {
     if (!postBelongsToDepartment(db, post, dept))
         throw Refusal{db::WriteResult::refused(QStringLiteral("岗位 %1 不属于部门 %2，请重新选择").arg(post, dept))};
@@ -270,11 +240,13 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
 }
 
 std::vector<PostRow> loadRoute(const db::Db &db, const QString &number) {
-    return loadPostRows(db, QStringLiteral("ZX专项经费报销审批路径"), number, QStringLiteral("t.序, t.ID"), false);
+    return loadPostRows(db, {QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")}, number,
+                        QStringLiteral("t.序, t.ID"));
 }
 
 std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
-    return loadPostRows(db, QStringLiteral("ZX专项经费经办人员"), number, QStringLiteral("t.ID"), true);
+    return loadPostRows(db, {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true}, number,
+                        QStringLiteral("t.ID"));
 }
 
 db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {

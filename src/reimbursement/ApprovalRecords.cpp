@@ -88,7 +88,7 @@ db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
     const auto form =
         db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
     if (form[0].value(1).toString() == QStringLiteral("合同付款"))
-        core::ReverseContractPayments(form[0].value(0).toString());
+        core::ReverseContractPayments(db, form[0].value(0).toString());
     if (!endRoute(db, row->formId, false, decision.userId))
         return db::WriteResult::changedMeanwhile();
     tx.commit();

@@ -21,6 +21,8 @@ void registerReimbursementReferences() {
         {Referred::SpecialFund, form, fund, told, kind, kindWord(FundKind::Special)},
         {Referred::ManagedFund, form, fund, told, kind, kindWord(FundKind::Managed)},
         {Referred::QuotaPlan, form, fund, told, kind, kindWord(FundKind::Quota)},
+        // A route template belongs to its category for good, ended or not.
+        {Referred::Category, QStringLiteral("经费报销路径设置"), QStringLiteral("经费类别编号"), QStringLiteral("报销审批路径"), {}, {}},
     };
     for (const auto &r : references)
         masterdata::registerReference(r);

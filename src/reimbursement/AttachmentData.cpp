@@ -1,0 +1,257 @@
+#include "reimbursement/AttachmentData.h"
+
+#include "core/KeyFilters.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace reimbursement {
+
+namespace {
+
+// An empty field is stored as NULL; one of blanks only as an empty text.
+QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text.trimmed()); }
+
+std::optional<Money> optionalMoney(const QVariant &v) {
+    if (v.isNull())
+        return std::nullopt;
+    return Money::fromVariant(v);
+}
+
+QString numberText(const QVariant &v) {
+    if (v.isNull())
+        return QString();
+    // Quantities are shown as the plain number they hold ("2", "2.5").
+    const Money m = Money::fromVariant(v);
+    QString t = m.format(4, false);
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t;
+}
+
+bool isNumber(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
+    return text.trimmed().isEmpty() || re.match(text).hasMatch();
+}
+
+// The form of a line, held; nothing when the line is gone. `open` tells
+// whether the form still takes receipts.
+struct LineForm {
+    bool open = false;
+    QString number;
+};
+std::optional<LineForm> lockFormOfLine(const db::Db &db, qint64 lineId) {
+    const QVariant form = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {lineId});
+    if (form.isNull() || !db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), form, db::Lock::Update))
+        return std::nullopt;
+    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报批日期, 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {form});
+    return LineForm{r[0].isNull(1) && r[0].isNull(2), r[0].value(0).toString()};
+}
+
+db::WriteResult formClosed(const LineForm &f) {
+    return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(f.number));
+}
+
+const QString kReceiptColumns = QStringLiteral(
+    "ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, 附件数量, 票据编号, 合同编号, 备注, 采购单编号, "
+    "采购清单ID");
+
+Receipt receiptFrom(const QSqlQuery &q) {
+    Receipt r;
+    r.id = q.value(0).toLongLong();
+    r.type = q.value(1).toString();
+    r.issuer = q.value(2).toString();
+    r.project = q.value(3).toString();
+    r.product = q.value(4).toString();
+    r.model = q.value(5).toString();
+    r.memo = q.value(6).toString();
+    r.quantity = numberText(q.value(7));
+    r.price = numberText(q.value(8));
+    r.amount = q.value(9).isNull() ? QString() : Money::fromVariant(q.value(9)).toPlain();
+    r.bills = q.value(10).isNull() ? QStringLiteral("0") : q.value(10).toString();
+    r.billNo = q.value(11).toString();
+    r.contract = q.value(12).toString();
+    r.notes = q.value(13).toString();
+    r.purchaseOrder = q.value(14).toString();
+    r.purchaseLine = q.value(15).toString();
+    return r;
+}
+
+}  // namespace
+
+std::vector<Receipt> loadReceipts(const db::Db &db, qint64 lineId) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 报销附件 WHERE 报销单明细ID = ? ORDER BY ID").arg(kReceiptColumns),
+                          {lineId});
+    std::vector<Receipt> out;
+    while (q.next())
+        out.push_back(receiptFrom(q));
+    return out;
+}
+
+qint64 billTotal(const std::vector<Receipt> &receipts) {
+    qint64 total = 0;
+    for (const Receipt &r : receipts)
+        total += core::ParseWholeNumber(r.bills).value_or(0);
+    return total;
+}
+
+std::optional<QString> receiptProblem(const Receipt &r) {
+    const std::optional<Money> amount = Money::parse(r.amount);
+    if (!amount || amount->isZero())
+        return QStringLiteral("必须输入金额");
+    if (amount->isNegative())
+        return QStringLiteral("金额不能小于0");
+    if (!r.bills.trimmed().isEmpty()) {
+        const std::optional<qint64> bills = core::ParseWholeNumber(r.bills);
+        if (!bills || *bills < 0)
+            return QStringLiteral("票据数量必须是整数");
+    }
+    if (!isNumber(r.quantity))
+        return QStringLiteral("数量必须是数字");
+    if (!r.price.trimmed().isEmpty() && !Money::parse(r.price))
+        return QStringLiteral("单价必须是数字");
+    return std::nullopt;
+}
+
+db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, const QString &userId) {
+    if (const auto why = receiptProblem(r))
+        return db::WriteResult::refused(*why);
+    db::Transaction tx(db);
+    const std::optional<LineForm> form = lockFormOfLine(db, lineId);
+    if (!form)
+        return db::WriteResult::gone();
+    if (!form->open)
+        return formClosed(*form);
+    const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
+    const QVariant price =
+        r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
+    const QVariantList values{lineId,
+                              textOrNull(r.type),
+                              textOrNull(r.issuer),
+                              textOrNull(r.project),
+                              textOrNull(r.product),
+                              textOrNull(r.model),
+                              textOrNull(r.memo),
+                              quantity,
+                              price,
+                              QVariant::fromValue(*Money::parse(r.amount)),
+                              core::ParseWholeNumber(r.bills).value_or(0),
+                              textOrNull(r.billNo),
+                              textOrNull(r.contract),
+                              textOrNull(r.notes),
+                              userId};
+    const QString now = db.dialect().now();
+    qint64 id = r.id;
+    if (id == 0) {
+        id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, "
+                           "附件数量, 票据编号, 合同编号, 备注, CzyDH, updatedate) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                .arg(now),
+            values);
+    } else {
+        QVariantList params = values.mid(1);
+        params << id << lineId;
+        const int n = db.execAffected(
+            QStringLiteral("UPDATE 报销附件 SET 附件类型 = ?, 出票单位 = ?, 项目 = ?, 品名 = ?, 型号 = ?, 签报号 = ?, 数量 = ?, "
+                           "单价 = ?, 金额 = ?, 附件数量 = ?, 票据编号 = ?, 合同编号 = ?, 备注 = ?, CzyDH = ?, "
+                           "updatedate = %1 WHERE ID = ? AND 报销单明细ID = ?")
+                .arg(now),
+            params);
+        if (n != 1)
+            return db::WriteResult::gone();
+    }
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId) {
+    db::Transaction tx(db);
+    const QVariant line = db.scalar(QStringLiteral("SELECT 报销单明细ID FROM 报销附件 WHERE ID = ?"), {receiptId});
+    if (line.isNull())
+        return db::WriteResult::gone();
+    const std::optional<LineForm> form = lockFormOfLine(db, line.toLongLong());
+    if (form && !form->open)
+        return formClosed(*form);
+    if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receiptId}) != 1)
+        return db::WriteResult::gone();
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+std::vector<PurchasePayment> loadPurchasePayments(const db::Db &db, qint64 formId) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT r.付款日期, r.金额, r.发票编号, r.供应商, l.物品编号, l.名称, l.单位, "
+                                         "l.采购数量, l.采购单价, l.金额, l.ID, o.采购单编号, p.计划金额 "
+                                         "FROM KC采购付款记录 r INNER JOIN KC采购付款计划 p ON r.计划ID = p.ID "
+                                         "INNER JOIN KC采购单清单 l ON p.采购单清单ID = l.ID "
+                                         "INNER JOIN KC采购单 o ON l.采购单ID = o.ID "
+                                         "WHERE r.报销单ID = ? ORDER BY o.采购单编号, r.ID"),
+                          {formId});
+    std::vector<PurchasePayment> out;
+    while (q.next()) {
+        PurchasePayment p;
+        p.paidOn = dates::show(q.value(0));
+        p.paid = optionalMoney(q.value(1));
+        p.invoice = q.value(2).toString();
+        p.supplier = q.value(3).toString();
+        p.itemCode = q.value(4).toString();
+        p.itemName = q.value(5).toString();
+        p.unit = q.value(6).toString();
+        p.quantity = numberText(q.value(7));
+        p.unitPrice = optionalMoney(q.value(8));
+        p.lineAmount = optionalMoney(q.value(9));
+        p.lineId = q.value(10).toLongLong();
+        p.orderNumber = q.value(11).toString();
+        p.planAmount = optionalMoney(q.value(12));
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::optional<Money> PlanPayment::balance() const {
+    if (!planned || !paidSoFar)
+        return std::nullopt;
+    return *planned - *paidSoFar;
+}
+
+std::vector<PlanPayment> loadPlanPayments(const db::Db &db, qint64 purchaseLineId) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT p.ID, p.计划日期, p.计划金额, p.已付金额, r.付款日期, r.金额, f.报销单编号, "
+                                         "r.处理结果 FROM KC采购付款计划 p "
+                                         "LEFT JOIN KC采购付款记录 r ON p.ID = r.计划ID "
+                                         "LEFT JOIN 报销单表 f ON r.报销单ID = f.报销单ID "
+                                         "WHERE p.采购单清单ID = ? ORDER BY p.ID, r.付款日期, r.ID"),
+                          {purchaseLineId});
+    std::vector<PlanPayment> out;
+    while (q.next()) {
+        PlanPayment p;
+        p.planId = q.value(0).toLongLong();
+        p.plannedOn = dates::show(q.value(1));
+        p.planned = optionalMoney(q.value(2));
+        p.paidSoFar = optionalMoney(q.value(3));
+        p.paidOn = dates::show(q.value(4));
+        p.payment = optionalMoney(q.value(5));
+        p.formNumber = q.value(6).toString();
+        const QString result = q.value(7).toString();
+        if (!result.isEmpty())
+            p.formNumber += QLatin1Char(' ') + result;
+        out.push_back(p);
+    }
+    return out;
+}
+
+Money planBalanceTotal(const std::vector<PlanPayment> &rows) {
+    Money total;
+    qint64 previous = -1;
+    for (const PlanPayment &p : rows) {
+        if (p.planId != previous) {
+            if (const auto b = p.balance())
+                total += *b;
+        }
+        previous = p.planId;
+    }
+    return total;
+}
+
+}  // namespace reimbursement

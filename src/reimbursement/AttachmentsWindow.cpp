@@ -1,0 +1,441 @@
+#include "reimbursement/AttachmentsWindow.h"
+
+#include "core/ErrorMessages.h"
+#include "core/FormKit.h"
+#include "core/LogonContext.h"
+#include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/PurchaseDetailsWindow.h"
+
+#include <QApplication>
+#include <algorithm>
+
+namespace rt = reimbursement;
+using dlg::MsgBox;
+
+namespace {
+
+enum Field : int {
+    fIssuer = 0, fProject = 1, fProduct = 2, fModel = 3, fMemo = 4, fQuantity = 5, fPrice = 6, fAmount = 7,
+    fBills = 8, fBillNo = 9, fContract = 10, fNotes = 11, fPurchase = 12,
+};
+
+const QString kNewEntry = QStringLiteral("您可以输入新的附件内容");
+const QString kEmptyCounter = QStringLiteral("第 0 份  共 0 份  票据张数合计：0");
+
+// Runs a database action; a failure shows the numbered error and gives false.
+bool attempt(const std::function<void()> &action) {
+    try {
+        action();
+        return true;
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+        return false;
+    }
+}
+
+bool readsAsZero(const QString &text) {
+    const std::optional<Money> m = Money::parse(text);
+    return !m || m->isZero();
+}
+
+}  // namespace
+
+frm报销单附件::frm报销单附件() {
+    setCaption(QStringLiteral("附件信息"));
+    setMdiChild(false);  // a dialog of its own, in the middle of the screen
+    buildFields();
+    buildButtons();
+    buildCostSharing();
+    connectEvents();
+    resize(tw(8250), tw(7200));
+}
+
+QLineEdit *frm报销单附件::fieldBox(int index) const { return Text1[index]; }
+
+void frm报销单附件::buildFields() {
+    Label1[13] = kit::label(this, QStringLiteral("附件份数："), 180, 150);
+    kit::styleLabel(Label1[13], RGB(0, 0, 255), 0, true);
+    labCount = kit::label(this, QString(), 1350, 90, 6600, 480);
+    kit::styleLabel(labCount, RGB(0, 0, 255), 0, true);
+
+    Frame1 = new QGroupBox(this);
+    placeTw(Frame1, 120, 600, 7980, 5700);
+    const auto fieldLabel = [this](int index, const char *caption, int left, int top) {
+        Label1[index] = kit::label(Frame1, QString::fromUtf8(caption), left, top + 45);
+    };
+    fieldLabel(0, "附件类型", 150, 240);
+    Combo1 = new ComboBox(Frame1);
+    for (const char *t : {"发票", "收据", "合同", "其他"})
+        Combo1->AddItem(QString::fromUtf8(t));
+    Combo1->setText(QStringLiteral("发票"));
+    placeTw(Combo1, 1200, 240, 2400, 315);
+
+    struct Place { int index; const char *caption; int left, top, width; };
+    const Place places[] = {
+        {fIssuer, "出票单位", 150, 660, 6600},  {fProject, "项    目", 150, 1080, 6600},
+        {fProduct, "品    名", 150, 1500, 6600}, {fModel, "型号规格", 150, 1920, 6600},
+        {fQuantity, "数    量", 150, 2340, 2400}, {fPrice, "单    价", 4050, 2340, 2700},
+        {fAmount, "金    额", 150, 2760, 2400}, {fMemo, "签 报 号", 4050, 2760, 2700},
+        {fBills, "票据数量", 150, 3180, 2400},  {fBillNo, "票据编号", 4050, 3180, 2700},
+        {fContract, "合同编号", 150, 3600, 4200},
+    };
+    for (const Place &p : places) {
+        fieldLabel(p.index + 1, p.caption, p.left, p.top);
+        Text1[p.index] = kit::textBox(Frame1, p.left + 1050, p.top, p.width, 315);
+    }
+    for (int i : {fQuantity, fPrice, fAmount, fBills})
+        Text1[i]->setAlignment(Qt::AlignRight);
+    Command6 = kit::button(Frame1, QStringLiteral("浏览合同信息"), 5520, 3570, 1980, 375);
+
+    // The purchase row lies over the contract row.
+    Picture1 = new PictureBox(Frame1);
+    Picture1->setBorderStyle(0);
+    placeTw(Picture1, 150, 3570, 7500, 390);
+    Label1[14] = kit::label(Picture1, QStringLiteral("采购单编号"), 0, 75);
+    Text1[fPurchase] = kit::textBox(Picture1, 1050, 30, 4200, 315);
+    Text1[fPurchase]->setReadOnly(true);
+    Command8 = kit::button(Picture1, QStringLiteral("查看"), 5370, 0, 1200, 375);
+    Picture1->hide();
+
+    Label1[12] = kit::label(Frame1, QStringLiteral("备    注"), 150, 4065);
+    Text1Notes = new QPlainTextEdit(Frame1);
+    Text1Notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeTw(Text1Notes, 1200, 4020, 6600, 1500);
+}
+
+void frm报销单附件::buildButtons() {
+    Command1 = kit::button(this, QStringLiteral("&<上一张"), 120, 6480, 1400, 420);
+    Command2 = kit::button(this, QStringLiteral("下一张&>"), 1620, 6480, 1400, 420);
+    Command3 = kit::button(this, QStringLiteral("保存"), 3720, 6480, 1200, 420);
+    Command5 = kit::button(this, QStringLiteral("删除"), 5020, 6480, 1200, 420);
+    Command4 = kit::button(this, QStringLiteral("退出"), 6900, 6480, 1200, 420);
+}
+
+void frm报销单附件::buildCostSharing() {
+    Frame2 = new QGroupBox(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(Frame1->geometry());
+    kit::label(Frame2, QStringLiteral("分摊说明"), 150, 240);
+    Text2 = new QPlainTextEdit(QStringLiteral("Text2"), Frame2);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeTw(Text2, 1200, 240, 6600, 1200);
+    MSFlexGrid2 = new FlexGrid(Frame2);
+    MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+    MSFlexGrid2->setFormatString(QStringLiteral("^序  |<部门                        |>                |>金额            "));
+    MSFlexGrid2->setRows(1);
+    placeTw(MSFlexGrid2, 150, 1560, 7650, 3480);
+    Command7 = kit::button(Frame2, QStringLiteral("退出"), 6600, 5130, 1200, 420);
+    Frame2->hide();
+}
+
+void frm报销单附件::showCostSharing(const QString &note, const QString &valueHeading, const std::vector<Share> &shares) {
+    Text2->setPlainText(note);
+    MSFlexGrid2->setRows(1);
+    MSFlexGrid2->setTextMatrix(0, 2, valueHeading);
+    int n = 0;
+    for (const Share &s : shares)
+        MSFlexGrid2->AddItem(QStringList{QString::number(++n), s.department, s.value, s.amount}.join(QLatin1Char('\t')));
+    Frame2->show();
+    Frame2->raise();
+}
+
+void frm报销单附件::connectEvents() {
+    const auto on = [this](QPushButton *b, void (frm报销单附件::*handler)()) {
+        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on(Command1, &frm报销单附件::Command1_Click);
+    on(Command2, &frm报销单附件::Command2_Click);
+    on(Command3, &frm报销单附件::Command3_Click);
+    on(Command5, &frm报销单附件::Command5_Click);
+    on(Command6, &frm报销单附件::Command6_Click);
+    on(Command8, &frm报销单附件::Command8_Click);
+    QObject::connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
+    QObject::connect(Command7, &QPushButton::clicked, this, [this] { Unload(); });
+    for (int i = 0; i <= fPurchase; ++i) {
+        if (i != fNotes)
+            installKeyRules(i);
+    }
+    events::onLostFocus(Text1[fAmount], [this] {
+        if (const std::optional<Money> m = Money::parse(Text1[fAmount]->text()))
+            Text1[fAmount]->setText(m->toPlain());
+    });
+}
+
+// Enter moves on as Tab does; in 金额 and 票据数量 only digits, Backspace and
+// (in 金额, once) "." are taken, and a refused key moves on as well.
+void frm报销单附件::installKeyRules(int index) {
+    QLineEdit *box = Text1[index];
+    events::onKeyPress(box, [this, box, index](int &key) {
+        bool refused = false;
+        if (index == fAmount || index == fBills) {
+            const bool digit = key >= '0' && key <= '9';
+            const bool point = key == '.' && index == fAmount && !box->text().contains(QLatin1Char('.'));
+            refused = !(digit || point || key == 8);
+        }
+        if (key == 13 || refused) {
+            key = 0;
+            // The next field in the order of the screen.
+            static const int order[] = {fIssuer, fProject, fProduct, fModel, fQuantity, fPrice, fAmount,
+                                        fMemo,   fBills,   fBillNo,  fContract};
+            const int *at = std::find(std::begin(order), std::end(order), index);
+            if (at != std::end(order) && at + 1 != std::end(order))
+                Text1[*(at + 1)]->setFocus();
+            else
+                Text1Notes->setFocus();
+        }
+    });
+}
+
+qint64 frm报销单附件::lineId() const { return property("lineId").toLongLong(); }
+qint64 frm报销单附件::formId() const { return property("formId").toLongLong(); }
+
+void frm报销单附件::Form_Activate() { activate(); }
+
+void frm报销单附件::activate() {
+    const bool readOnly = isReadOnly();
+    for (int i = 0; i < fPurchase; ++i) {
+        if (Text1[i])
+            Text1[i]->setReadOnly(readOnly);
+    }
+    Text1Notes->setReadOnly(readOnly);
+    Command3->setVisible(!readOnly);
+    Command5->setVisible(!readOnly);
+    Combo1->setEnabled(!readOnly);
+    读取附件清单();
+    position_ = 1;
+    清空附件内容();
+    if (receipts_.empty()) {
+        labCount->setText(kNewEntry + QLatin1Char('\n') + kEmptyCounter);
+        return;
+    }
+    显示附件内容(1);
+    showCounter();
+}
+
+void frm报销单附件::读取附件清单() {
+    attempt([this] { receipts_ = rt::loadReceipts(db::Db::shared(), lineId()); });
+}
+
+void frm报销单附件::showCounter() {
+    labCount->setText(QStringLiteral("第 %1 份  共 %2 份  票据张数合计：%3")
+                          .arg(position_)
+                          .arg(receipts_.size())
+                          .arg(rt::billTotal(receipts_)));
+}
+
+void frm报销单附件::清空附件内容() {
+    for (QLineEdit *box : Text1) {
+        if (box)
+            box->clear();
+    }
+    Text1Notes->clear();
+    const QString type = remembered_.type;
+    remembered_ = rt::Receipt();
+    remembered_.type = type;
+    remembered_.bills.clear();
+}
+
+void frm报销单附件::显示附件内容(int position) {
+    if (position < 1 || position > int(receipts_.size()))
+        return;
+    const rt::Receipt &r = receipts_[size_t(position - 1)];
+    Combo1->setText(r.type);
+    Text1[fIssuer]->setText(r.issuer);
+    Text1[fProject]->setText(r.project);
+    Text1[fProduct]->setText(r.product);
+    Text1[fModel]->setText(r.model);
+    Text1[fMemo]->setText(r.memo);
+    Text1[fQuantity]->setText(r.quantity);
+    Text1[fPrice]->setText(r.price);
+    Text1[fAmount]->setText(r.amount);
+    Text1[fBills]->setText(r.bills);
+    Text1[fBillNo]->setText(r.billNo);
+    Text1[fContract]->setText(r.contract);
+    Text1Notes->setPlainText(r.notes);
+    Text1[fPurchase]->setText(r.purchaseOrder);
+    remember();
+    Picture1->setVisible(!r.purchaseOrder.isEmpty());
+    if (r.purchaseOrder.isEmpty())
+        Command6->setEnabled(!r.contract.isEmpty());
+}
+
+rt::Receipt frm报销单附件::typed() const {
+    rt::Receipt r;
+    r.type = Combo1->Text();
+    r.issuer = Text1[fIssuer]->text();
+    r.project = Text1[fProject]->text();
+    r.product = Text1[fProduct]->text();
+    r.model = Text1[fModel]->text();
+    r.memo = Text1[fMemo]->text();
+    r.quantity = Text1[fQuantity]->text();
+    r.price = Text1[fPrice]->text();
+    r.amount = Text1[fAmount]->text();
+    r.bills = Text1[fBills]->text();
+    r.billNo = Text1[fBillNo]->text();
+    r.contract = Text1[fContract]->text();
+    r.notes = Text1Notes->toPlainText();
+    return r;
+}
+
+void frm报销单附件::remember() { remembered_ = typed(); }
+
+bool frm报销单附件::isChanged() const {
+    const rt::Receipt t = typed(), &m = remembered_;
+    return t.type != m.type || t.issuer != m.issuer || t.project != m.project || t.product != m.product ||
+           t.model != m.model || t.memo != m.memo || t.quantity != m.quantity || t.price != m.price ||
+           t.amount != m.amount || t.bills != m.bills || t.billNo != m.billNo || t.contract != m.contract ||
+           t.notes != m.notes;
+}
+
+bool frm报销单附件::saveShown() {
+    rt::Receipt r = typed();
+    const bool adding = position_ > int(receipts_.size());
+    if (!adding)
+        r.id = receipts_[size_t(position_ - 1)].id;
+    db::WriteResult result;
+    if (!attempt([&] { result = rt::saveReceipt(db::Db::shared(), lineId(), r, core::logon().LogonUserId); }))
+        return false;
+    if (!result) {
+        if (result.reason == QStringLiteral("必须输入金额")) {
+            MsgBox(result.reason);
+            Text1[fAmount]->setFocus();
+            return false;
+        }
+        kit::tellResult(result, QStringLiteral("附件"), dlg::vbOKOnly);
+        if (kit::isConflict(result))
+            activate();
+        return false;
+    }
+    remember();
+    const qint64 id = result.value.toLongLong();
+    读取附件清单();
+    for (size_t i = 0; i < receipts_.size(); ++i) {
+        if (receipts_[i].id == id)
+            position_ = int(i) + 1;
+    }
+    showCounter();
+    return true;
+}
+
+void frm报销单附件::Command3_Click() {
+    if (readsAsZero(Text1[fAmount]->text())) {
+        MsgBox(QStringLiteral("必须输入金额"));
+        Text1[fAmount]->setFocus();
+        return;
+    }
+    saveShown();
+}
+
+bool frm报销单附件::askToSaveChanges() {
+    if (!isChanged())
+        return true;
+    if (MsgBox(QStringLiteral("是否要保存修改后的数据？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
+        return true;
+    if (readsAsZero(Text1[fAmount]->text())) {
+        MsgBox(QStringLiteral("必须输入金额"));
+        Text1[fAmount]->setFocus();
+        return false;
+    }
+    if (readsAsZero(Text1[fBills]->text())) {
+        MsgBox(QStringLiteral("必须输入票据张数"));
+        Text1[fBills]->setFocus();
+        return false;
+    }
+    return saveShown();
+}
+
+void frm报销单附件::Command1_Click() {
+    if (receipts_.empty()) {
+        清空附件内容();
+        labCount->setText(kEmptyCounter);
+        position_ = 1;
+        return;
+    }
+    if (!askToSaveChanges())
+        return;
+    position_ = std::max(1, position_ - 1);
+    清空附件内容();
+    显示附件内容(position_);
+    showCounter();
+}
+
+void frm报销单附件::showNewEntrySlot() {
+    清空附件内容();
+    labCount->setText(kNewEntry);
+}
+
+void frm报销单附件::Command2_Click() {
+    if (!askToSaveChanges())
+        return;
+    const int n = int(receipts_.size());
+    position_ = std::min(position_ + 1, n + 1);
+    if (position_ <= n) {
+        清空附件内容();
+        显示附件内容(position_);
+        showCounter();
+    } else if (!isReadOnly()) {
+        showNewEntrySlot();
+    }
+}
+
+void frm报销单附件::Command5_Click() {
+    if (receipts_.empty())
+        return;
+    if (MsgBox(QStringLiteral("是否要删除当前的附件？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
+        return;
+    if (position_ > int(receipts_.size()))
+        return;
+    const qint64 id = receipts_[size_t(position_ - 1)].id;
+    db::WriteResult result;
+    if (!attempt([&] { result = rt::deleteReceipt(db::Db::shared(), id); }))
+        return;
+    if (!result && result.kind != db::WriteResult::Kind::Gone) {
+        kit::tellResult(result, QStringLiteral("附件"), dlg::vbOKOnly);
+        activate();
+        return;
+    }
+    receipts_.erase(receipts_.begin() + (position_ - 1));
+    position_ = std::max(1, position_ - 1);
+    if (position_ <= int(receipts_.size())) {
+        清空附件内容();
+        显示附件内容(position_);
+        showCounter();
+    } else if (!isReadOnly()) {
+        showNewEntrySlot();
+    }
+}
+
+void frm报销单附件::Command6_Click() {
+    const QString contract = Text1[fContract]->text();
+    if (contract.trimmed().isEmpty())
+        return;
+    Form *viewer = windows::open(QStringLiteral("frm合同信息浏览"));
+    if (!viewer) {
+        MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
+        return;
+    }
+    // The viewer shows the contract whose number it is given, locked.
+    viewer->Tag = QStringLiteral("浏览");
+    viewer->setProperty("合同编号", contract);
+    viewer->Show(vbModal);
+    activate();
+}
+
+void frm报销单附件::Command8_Click() {
+    Frm物资采购报销详细信息 *details = form<Frm物资采购报销详细信息>();
+    details->setFormId(formId());
+    details->Show(vbModal);
+    activate();
+}
+
+namespace reimbursement {
+frm报销单附件 *attachmentsFor(qint64 lineId, qint64 formId, const QString &tag) {
+    frm报销单附件 *f = form<frm报销单附件>();
+    f->Tag = tag;
+    f->setProperty("lineId", lineId);
+    f->setProperty("formId", formId);
+    return f;
+}
+}  // namespace reimbursement

@@ -1,0 +1,342 @@
+#include "reimbursement/FormSubmission.h"
+
+#include "core/Connection.h"
+#include "ledger/CountingRule.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+#include "reimbursement/RouteTemplateData.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <optional>
+
+namespace reimbursement {
+
+namespace {
+
+using ledger::FundKind;
+
+const QString kNoFirstReview = QStringLiteral("未找到初审环节，暂时无法提交");
+
+// The kinds a form can be submitted under, by their 报销单类别 word.
+std::optional<FundKind> submittedKind(const QString &word) {
+    for (FundKind k : {FundKind::School, FundKind::Special, FundKind::Research, FundKind::Quota}) {
+        if (ledger::kindWord(k) == word)
+            return k;
+    }
+    return std::nullopt;
+}
+
+bool isQuota(const QString &word) { return word == ledger::kindWord(FundKind::Quota); }
+
+struct FormHead {
+    QString number;
+    QString kind;      // 报销单类别
+    QString fundCode;  // 经费类别
+    QString maker;     // 报销人
+    QDate date;        // 报销日期
+    bool open = false; // neither submitted nor voided
+};
+
+struct Line {
+    qint64 id = 0;
+    QString summary;
+    Money amount;
+};
+
+std::optional<FormHead> lockForm(const db::Db &db, qint64 formId) {
+    if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId, db::Lock::Update))
+        return std::nullopt;
+    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报销单类别, 经费类别, 报销人, 报销日期, 报批日期, 作废日期 "
+                                          "FROM 报销单表 WHERE 报销单ID = ?"),
+                           {formId});
+    FormHead h;
+    h.number = r[0].value(0).toString();
+    h.kind = r[0].value(1).toString();
+    h.fundCode = r[0].value(2).toString();
+    h.maker = r[0].value(3).toString();
+    h.date = dates::dateFromDb(r[0].value(4));
+    h.open = r[0].isNull(5) && r[0].isNull(6);
+    return h;
+}
+
+std::vector<Line> storedLines(const db::Db &db, qint64 formId) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 摘要, 金额 FROM 报销单明细 WHERE 报销单ID = ? ORDER BY ID"), {formId});
+    std::vector<Line> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), Money::fromVariant(q.value(2))});
+    return out;
+}
+
+Money receiptsOf(const db::Db &db, qint64 lineId) {
+    return Money::fromVariant(
+        db.scalar(QStringLiteral("SELECT SUM(金额) FROM 报销附件 WHERE 报销单明细ID = ?"), {lineId}));
+}
+
+// What is left of the maker's quota under the plan for this form: his
+// allowance less his other forms on the plan that still use it (not voided,
+// not rejected, not returned by the cashier). Nothing when the plan is not
+// started and valid in the form's month or he has no allowance in it.
+std::optional<Money> quotaLeft(const db::Db &db, const QString &plan, const QString &maker, qint64 formId,
+                               const QDate &formDate) {
+    const QString month = formDate.toString(QStringLiteral("yyyyMM"));
+    const auto allowance = db.rows(
+        QStringLiteral("SELECT d.额度 FROM 额度计划详细 d INNER JOIN 额度计划 e ON d.编号 = e.编号 "
+                       "WHERE e.编号 = ? AND d.工号 = ? AND e.拨付日期 IS NOT NULL AND %1 <= ? "
+                       "AND (e.终止日期 IS NULL OR %2 >= ?)")
+            .arg(db.dialect().yearMonthText(QStringLiteral("e.开始日期")),
+                 db.dialect().yearMonthText(QStringLiteral("e.终止日期"))),
+        {plan, maker, month, month});
+    if (allowance.empty())
+        return std::nullopt;
+    const Money used = Money::fromVariant(db.scalar(
+        QStringLiteral("SELECT SUM(金额) FROM 报销单表 WHERE 报销单类别 = ? AND 经费类别 = ? AND 报销人 = ? "
+                       "AND 报销单ID <> ? AND 作废日期 IS NULL AND 出纳退回日期 IS NULL "
+                       "AND (审批日期 IS NULL OR 审批通过 = 1)"),
+        {ledger::kindWord(FundKind::Quota), plan, maker, formId}));
+    return Money::fromVariant(allowance[0].value(0)) - used;
+}
+
+db::WriteResult refuseLine(const QString &text, int index) {
+    db::WriteResult r = db::WriteResult::refused(text);
+    r.value = index;
+    return r;
+}
+
+// The receipts rule: school, special and research lines must equal their
+// receipts; a quota line may not exceed them. Done with the largest line.
+db::WriteResult checkReceipts(const db::Db &db, const QString &kind, const std::vector<Line> &lines, Money &largest) {
+    largest = Money();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        const Money receipts = receiptsOf(db, l.id);
+        const QString head = QLatin1Char('<') + l.summary + QStringLiteral("> 附件金额合计") + plainNumber(receipts);
+        if (isQuota(kind) && l.amount > receipts)
+            return refuseLine(head + QStringLiteral(" 小于报销金额") + l.amount.toPlain() +
+                                  QStringLiteral("，无法提交！请修正"),
+                              int(i));
+        if (!isQuota(kind) && l.amount != receipts)
+            return refuseLine(head + QStringLiteral(" 与报销金额") + l.amount.toPlain() + QStringLiteral("不符，无法提交！请修正"),
+                              int(i));
+        largest = std::max(largest, l.amount);
+    }
+    return db::WriteResult::done();
+}
+
+db::WriteResult checkQuota(const db::Db &db, const FormHead &h, qint64 formId, const std::vector<Line> &lines) {
+    Money amount;
+    for (const Line &l : lines)
+        amount += l.amount;
+    // Quota forms see no balance check in approval: a form of 0 or less would
+    // be approved and paid, and a negative one would raise the remainder.
+    if (amount.isZero() || amount.isNegative())
+        return db::WriteResult::refused(QStringLiteral("额度报销的报销金额必须大于0，无法提交！"));
+    const std::optional<Money> left = quotaLeft(db, h.fundCode, h.maker, formId, h.date);
+    if (!left)
+        return db::WriteResult::refused(
+            QStringLiteral("编号为 %1 的额度计划在报销日期所在月份未执行，或其中没有您的额度，无法提交！").arg(h.fundCode));
+    if (amount > *left)
+        return db::WriteResult::refused(QStringLiteral("您填写的报销金额大于了编号为 ") + h.fundCode +
+                                        QStringLiteral(" 的额度计划的报销剩余额度（") + plainNumber(*left) +
+                                        QStringLiteral("） ，请核对"));
+    return db::WriteResult::done();
+}
+
+// The first review of the fund: department and post, or nothing when the
+// fund has none.
+std::optional<FrozenStep> firstReview(const db::Db &db, FundKind kind, const QString &fund) {
+    QString sql;
+    switch (kind) {
+    case FundKind::School:
+        sql = QStringLiteral("SELECT 经费审批部门, 经费审批岗位 FROM 经费类别设置 WHERE 经费类别编号 = ? ORDER BY ID");
+        break;
+    case FundKind::Special:
+        sql = QStringLiteral("SELECT 负责部门, 负责岗位 FROM ZX专项信息 WHERE 专项编号 = ? ORDER BY ID");
+        break;
+    case FundKind::Research:
+        sql = QStringLiteral("SELECT p.职能部门代号, p.岗位代号 FROM KT课题小组成员 m INNER JOIN 岗位信息new p "
+                             "ON m.工号 = p.工号 WHERE m.报销 = 1 AND m.课题编号 = ? ORDER BY m.ID, p.岗位代号");
+        break;
+    default:
+        return std::nullopt;
+    }
+    const auto r = db.rows(sql, {fund});
+    if (r.empty())
+        return std::nullopt;
+    return FrozenStep{0, r[0].value(0).toString().trimmed(), r[0].value(1).toString().trimmed()};
+}
+
+struct Configured {
+    db::WriteResult result;
+    std::vector<FrozenStep> steps;  // numbered 1 … n
+};
+
+std::vector<FrozenStep> stepsOf(const db::Db &db, const QString &sql, const QVariant &key) {
+    QSqlQuery q = db.exec(sql, {key});
+    std::vector<FrozenStep> out;
+    while (q.next())
+        out.push_back({int(out.size()) + 1, q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
+    return out;
+}
+
+// The one live template of the category whose band takes the amount.
+db::WriteResult schoolTemplate(const db::Db &db, const QString &category, Money largest, QString &code) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 路径编号, 路径名称, 金额下限, 金额上限 FROM 经费报销路径设置 "
+                                         "WHERE 经费类别编号 = ? AND 终止日期 IS NULL ORDER BY 路径编号"),
+                          {category});
+    QStringList matching;
+    while (q.next()) {
+        const AmountBand band{Money::fromVariant(q.value(2)), Money::fromVariant(q.value(3))};
+        if (!bandTakes(band, largest))
+            continue;
+        code = q.value(0).toString();
+        matching << code + QLatin1Char(' ') + q.value(1).toString() + QStringLiteral("（") + bandText(band) +
+                        QStringLiteral("）");
+    }
+    if (matching.isEmpty())
+        return db::WriteResult::refused(ledger::kindWord(FundKind::School) + QStringLiteral("的审批环节没有设置，请设置审批环节（经费类别 ") +
+                                        category + QStringLiteral(" 没有适用于金额 ") + plainNumber(largest) +
+                                        QStringLiteral(" 的审批路径）"));
+    if (matching.size() > 1)
+        return db::WriteResult::refused(QStringLiteral("经费类别 ") + category + QStringLiteral(" 有多个审批路径适用于金额 ") +
+                                        plainNumber(largest) + QStringLiteral("：") + matching.join(QStringLiteral("、")) +
+                                        QStringLiteral("，无法提交！请修正审批路径设置"));
+    return db::WriteResult::done();
+}
+
+Configured configuredSteps(const db::Db &db, FundKind kind, const QString &fund, Money largest) {
+    Configured c;
+    switch (kind) {
+    case FundKind::School: {
+        QString code;
+        c.result = schoolTemplate(db, fund, largest, code);
+        if (!c.result)
+            return c;
+        c.steps = stepsOf(db,
+                          QStringLiteral("SELECT 部门, 岗位 FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
+                                         "AND 终止日期 IS NULL ORDER BY 序, ID"),
+                          code);
+        break;
+    }
+    case FundKind::Special:
+        c.steps = stepsOf(db, QStringLiteral("SELECT 部门, 岗位 FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? ORDER BY 序, ID"),
+                          fund);
+        break;
+    case FundKind::Research:
+        c.steps = stepsOf(db, QStringLiteral("SELECT 部门, 岗位 FROM KT课题报销审批路径 WHERE 课题编号 = ? ORDER BY 序, ID"),
+                          fund);
+        break;
+    case FundKind::Quota:
+        c.steps = stepsOf(db,
+                          QStringLiteral("SELECT 部门, 岗位 FROM 额度报销审批路径设置 WHERE 编号 = ? AND 终止日期 IS NULL "
+                                         "ORDER BY 序, ID"),
+                          fund);
+        break;
+    case FundKind::Managed:
+        break;
+    }
+    if (c.steps.empty())
+        c.result = db::WriteResult::refused(ledger::kindWord(kind) + QStringLiteral("的审批环节没有设置，请设置审批环节"));
+    return c;
+}
+
+// A step that names no department or no post cannot be decided by anyone.
+std::optional<QString> incompleteStep(const std::vector<FrozenStep> &steps) {
+    for (const FrozenStep &s : steps) {
+        const QString which = s.number == 0 ? QStringLiteral("初审环节") : QStringLiteral("第%1个审批环节").arg(s.number);
+        if (s.departmentCode.isEmpty())
+            return which + QStringLiteral("（岗位 ") + s.postCode + QStringLiteral("）没有设置部门，无法提交！请设置审批环节");
+        if (s.postCode.isEmpty())
+            return which + QStringLiteral("（部门 ") + s.departmentCode + QStringLiteral("）没有设置岗位，无法提交！请设置审批环节");
+    }
+    return std::nullopt;
+}
+
+void writeRoute(const db::Db &db, qint64 formId, const std::vector<FrozenStep> &steps, const QString &userId) {
+    for (const FrozenStep &s : steps)
+        db.exec(QStringLiteral("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
+                {formId, s.departmentCode, s.postCode, s.number});
+    const FrozenStep &first = steps.front();
+    db.exec(QStringLiteral("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, CzyDH, updatedate) "
+                           "VALUES (?, ?, ?, ?, ?, %1)")
+                .arg(db.dialect().now()),
+            {formId, first.departmentCode, first.postCode, first.number, userId});
+}
+
+}  // namespace
+
+QString plainNumber(Money m) {
+    QString text = m.format(4, false);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCode, Money largestLine) {
+    RoutePlan plan;
+    const std::optional<FundKind> k = submittedKind(kind);
+    if (!k) {
+        plan.result = db::WriteResult::refused(kNoFirstReview);
+        return plan;
+    }
+    if (*k != FundKind::Quota) {
+        const std::optional<FrozenStep> first = firstReview(db, *k, fundCode);
+        if (!first) {
+            plan.result = db::WriteResult::refused(kNoFirstReview);
+            return plan;
+        }
+        // A category whose first-review department is empty has no step 0.
+        if (!(*k == FundKind::School && first->departmentCode.isEmpty()))
+            plan.steps.push_back(*first);
+    }
+    Configured c = configuredSteps(db, *k, fundCode, largestLine);
+    if (!c.result) {
+        plan.result = c.result;
+        return plan;
+    }
+    plan.steps.insert(plan.steps.end(), c.steps.begin(), c.steps.end());
+    if (const auto why = incompleteStep(plan.steps)) {
+        plan.result = db::WriteResult::refused(*why);
+        return plan;
+    }
+    plan.result = db::WriteResult::done();
+    return plan;
+}
+
+db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId) {
+    db::Transaction tx(db);
+    const std::optional<FormHead> head = lockForm(db, formId);
+    if (!head)
+        return db::WriteResult::gone();
+    const QString which = QStringLiteral("报销单“%1”").arg(head->number);
+    if (!head->open)
+        return db::WriteResult::changedMeanwhile(which);
+    const std::vector<Line> lines = storedLines(db, formId);
+    if (lines.empty())
+        return db::WriteResult::refused(QStringLiteral("报销单没有报销明细，无法提交！"));
+    if (isQuota(head->kind)) {
+        if (db::WriteResult r = checkQuota(db, *head, formId, lines); !r)
+            return r;
+    }
+    Money largest;
+    if (db::WriteResult r = checkReceipts(db, head->kind, lines, largest); !r)
+        return r;
+    const RoutePlan plan = planRoute(db, head->kind, head->fundCode, largest);
+    if (!plan.result)
+        return plan.result;
+    const QDate today = core::serverDate(db);
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE 报销单表 SET 报批日期 = ?, 提交审批日期 = CASE WHEN 报销单类别 = ? THEN ? ELSE 提交审批日期 END, "
+                       "updatedate = %1 WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
+            .arg(db.dialect().now()),
+        {today, ledger::kindWord(FundKind::Quota), today, formId});
+    if (n != 1)
+        return db::WriteResult::changedMeanwhile(which);
+    writeRoute(db, formId, plan.steps, userId);
+    tx.commit();
+    return db::WriteResult::done(int(plan.steps.size()));
+}
+
+}  // namespace reimbursement

@@ -1,0 +1,47 @@
+#include "reimbursement/FormVoiding.h"
+
+#include "core/Connection.h"
+#include "core/VoucherReversal.h"
+#include "platform/db/RowLock.h"
+
+namespace reimbursement {
+
+namespace {
+
+const QString kContractPayment = QStringLiteral("合同付款");
+const QString kSettlementRefund = QStringLiteral("结账退款");
+
+void undoBooking(const db::Db &db, const QString &number, const QString &source, const QString &type) {
+    if (source.trimmed().isEmpty())
+        return;
+    if (source == kContractPayment || type == kContractPayment)
+        core::ReverseContractPayments(db, number);
+    else if (type == kSettlementRefund)
+        core::ClearRefundVoucher(db, number);
+}
+
+}  // namespace
+
+db::WriteResult voidForm(const db::Db &db, qint64 formId) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId, db::Lock::Update))
+        return db::WriteResult::gone();
+    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源, 报销单类型, 报批日期, 作废日期 FROM 报销单表 "
+                                          "WHERE 报销单ID = ?"),
+                           {formId});
+    const QString number = r[0].value(0).toString();
+    if (number.trimmed().isEmpty())
+        return db::WriteResult::refused(kNothingToVoidMessage);
+    if (!r[0].isNull(3) || !r[0].isNull(4))
+        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
+    undoBooking(db, number, r[0].value(1).toString(), r[0].value(2).toString());
+    const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? "
+                                                 "WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL"),
+                                  {core::serverDate(db), formId});
+    if (n != 1)
+        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace reimbursement

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+// Voiding a reimbursement form that has not been submitted: the form keeps
+// its lines and gets the server's date in 作废日期. A form that stands for a
+// booking elsewhere has that booking undone in the same transaction, so a
+// failure leaves both the booking and the form as they were:
+// - 报销单来源 "合同付款" (contract payment), or 报销单来源 set and 报销单类型
+//   "合同付款": the contract payments booked under its number are given back
+//   (ReverseContractPayments);
+// - 报销单来源 set and 报销单类型 "结账退款": the settlement refund booked
+//   under its number is cleared (ClearRefundVoucher).
+namespace reimbursement {
+
+inline const QString kNothingToVoidMessage = QStringLiteral("没有可以作废的报销单,请重新查询!");
+
+// Gone when the form does not exist; ChangedMeanwhile when it was submitted
+// or voided meanwhile (the reason names the form); Refused with
+// kNothingToVoidMessage when it has no number.
+db::WriteResult voidForm(const db::Db &db, qint64 formId);
+
+}  // namespace reimbursement

@@ -1,0 +1,440 @@
+#include "reimbursement/RouteSettingsWindow.h"
+
+#include "core/ErrorMessages.h"
+#include "core/FixedFrame.h"
+#include "core/FormKit.h"
+#include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
+#include "funds/FundListFrame.h"
+#include "masterdata/DepartmentTree.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+#include <QStyle>
+
+namespace rt = reimbursement;
+using dlg::MsgBox;
+
+namespace {
+
+const QString kAutoCode = QStringLiteral("<保存时自动生成>");
+const QString kAdd = QStringLiteral("新增");
+const QString kCancelAdd = QStringLiteral("取消新增");
+
+QString categoryText(const funds::CodeName &c) { return c.text(); }
+
+QString amountText(Money m) { return m.format(2, false); }
+
+void setBold(QLineEdit *box, bool on) {
+    QFont f = box->font();
+    f.setBold(on);
+    box->setFont(f);
+}
+
+}  // namespace
+
+frm报销审批路径设置::frm报销审批路径设置() {
+    setCaption(QStringLiteral("报销审批路径设置"));
+    buildTemplatePanel();
+    buildStepPanel();
+    StatusBar1 = core::addUserStatusBar(this);
+    connectEvents();
+    core::UseFixedDialogFrame(this, 12420, 8940);
+}
+
+void frm报销审批路径设置::buildTemplatePanel() {
+    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1->setFormatString(QStringLiteral(
+        "序  |<路径代号  |<路径名称                  |<经费类别                  |>金额下限      |>金额上限      "
+        "|<备注                                    |开始日期|"));
+    for (int c = colNo; c < colCount; ++c)
+        MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
+    MSFlexGrid1->setColWidth(colStart, 0);
+    MSFlexGrid1->setColWidth(colId, 0);
+    MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    MSFlexGrid1->setRows(1);
+    placeTw(MSFlexGrid1, 60, 60, 12180, 3000);
+
+    Frame3 = new QGroupBox(QStringLiteral("路径信息"), this);
+    placeTw(Frame3, 60, 3120, 5760, 5000);
+    const char *captions[] = {"路径代号", "路径名称", "经费类别", "金额下限", "金额上限", "备注", "开始日期"};
+    const int tops[] = {330, 750, 1170, 1590, 2010, 2850, 2430};
+    for (int i = 0; i < 7; ++i)
+        Label1[i] = kit::label(Frame3, QString::fromUtf8(captions[i]), 150, tops[i] + 60);
+    Label1[7] = kit::label(Frame3, QStringLiteral("【注】金额上限或下线设为0表示不限金额"), 150, 3870);
+    kit::styleLabel(Label1[7], RGB(0, 0, 255), 0, false);
+
+    Text1[0] = kit::textBox(Frame3, 1200, 330, 2400, 315);
+    Text1[0]->setReadOnly(true);
+    Text1[1] = kit::textBox(Frame3, 1200, 750, 4380, 315);
+    Combo1 = new ComboBox(Frame3);
+    Combo1->setStyle(vbComboDropdownList);
+    placeTw(Combo1, 1200, 1170, 4380, 315);
+    Text1[2] = kit::textBox(Frame3, 1200, 1590, 2400, 315);
+    Text1[3] = kit::textBox(Frame3, 1200, 2010, 2400, 315);
+    Text1[5] = kit::textBox(Frame3, 1200, 2430, 2400, 315);
+    Text1[5]->setReadOnly(true);
+    Command3 = kit::button(Frame3, QStringLiteral("…"), 3630, 2430, 315, 315);
+    Text1Remark = new QPlainTextEdit(Frame3);
+    Text1Remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeTw(Text1Remark, 1200, 2850, 4380, 900);
+    Text1[4] = nullptr;  // the remark is the multi-line Text1Remark
+
+    comAdd = kit::button(Frame3, kAdd, 150, 4380, 1230, 405);
+    comSave = kit::button(Frame3, QStringLiteral("保存"), 1530, 4380, 1230, 405);
+    Command2 = kit::button(Frame3, QStringLiteral("终止"), 2910, 4380, 1230, 405);
+    comDel = kit::button(Frame3, QStringLiteral("删除"), 4290, 4380, 1230, 405);
+    Command2->setEnabled(false);
+    comDel->setEnabled(false);
+
+    MonthView1 = new MonthView(this);
+    MonthView1->resize(tw(3600), tw(2700));
+    MonthView1->hide();
+}
+
+void frm报销审批路径设置::buildStepPanel() {
+    Frame2 = new QGroupBox(QStringLiteral("审批环节列表"), this);
+    placeTw(Frame2, 5880, 3120, 6360, 5000);
+    MSFlexGrid2 = new FlexGrid(Frame2);
+    placeTw(MSFlexGrid2, 120, 300, 5000, 4560);
+    Command1 = new QPushButton(QStringLiteral("…"), Frame2);
+    Command4 = new QPushButton(QStringLiteral("…"), Frame2);
+    TreeView1 = new TreeView(Frame2);
+    TreeView1->setImages({style()->standardIcon(QStyle::SP_DirIcon)});
+    placeTw(TreeView1, 0, 0, 3900, 2700);
+    List1 = new ListBox(Frame2);
+    placeTw(List1, 0, 0, 3900, 2100);
+    CmdDownUp[0] = kit::button(Frame2, QStringLiteral("↑"), 5220, 300, 1020, 405);
+    CmdDownUp[1] = kit::button(Frame2, QStringLiteral("↓"), 5220, 780, 1020, 405);
+    comSSave = kit::button(Frame2, QStringLiteral("保存"), 5220, 3960, 1020, 405);
+    comSDel = kit::button(Frame2, QStringLiteral("删除"), 5220, 4440, 1020, 405);
+    for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
+        b->setEnabled(false);
+    steps_ = std::make_unique<funds::DepartmentPostGrid>(
+        db::Db::shared(), funds::DepartmentPostGrid::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
+        QStringLiteral("岗位人员"));
+    steps_->onClick = [this] { MonthView1->hide(); };
+    steps_->onRowButtons = [this](bool itemRow) {
+        for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
+            b->setEnabled(itemRow);
+    };
+}
+
+void frm报销审批路径设置::connectEvents() {
+    const auto on = [this](QPushButton *b, void (frm报销审批路径设置::*handler)()) {
+        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on(comAdd, &frm报销审批路径设置::comAdd_Click);
+    on(comSave, &frm报销审批路径设置::comSave_Click);
+    on(Command2, &frm报销审批路径设置::Command2_Click);
+    on(comDel, &frm报销审批路径设置::comDel_Click);
+    on(Command3, &frm报销审批路径设置::Command3_Click);
+    on(comSSave, &frm报销审批路径设置::comSSave_Click);
+    on(comSDel, &frm报销审批路径设置::comSDel_Click);
+    for (int i = 0; i < 2; ++i)
+        QObject::connect(CmdDownUp[i], &QPushButton::clicked, this, [this, i] { CmdDownUp_Click(i); });
+    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
+}
+
+void frm报销审批路径设置::Form_Load() {
+    CenterInMdi(this);
+    core::showLogonInStatusBar(StatusBar1);
+    funds::guarded([this] {
+        加载经费类别();
+        masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::CodeLengthThenCode);
+        加载路径列表();
+    });
+    if (templates_.empty()) {
+        setStepPanel(false);
+        return;
+    }
+    MSFlexGrid1->setRow(1);
+    MSFlexGrid1_Click();
+}
+
+void frm报销审批路径设置::加载经费类别() {
+    Combo1->Clear();
+    for (const funds::CodeName &c : rt::liveFundCategories(db::Db::shared()))
+        Combo1->AddItem(categoryText(c));
+}
+
+void frm报销审批路径设置::paintTemplates() {
+    MSFlexGrid1->setRedraw(false);
+    MSFlexGrid1->setRows(1);
+    int n = 0;
+    for (const rt::RouteTemplate &t : templates_) {
+        MSFlexGrid1->AddItem(QStringList{QString::number(++n), t.code, t.name, categoryText(t.category),
+                                         amountText(t.band.lower), amountText(t.band.upper), t.notes,
+                                         dates::show(t.start), QString::number(t.id)}
+                                 .join(QLatin1Char('\t')));
+    }
+    MSFlexGrid1->setRedraw(true);
+}
+
+void frm报销审批路径设置::加载路径列表() {
+    templates_ = rt::loadLiveTemplates(db::Db::shared());
+    paintTemplates();
+    if (templates_.empty()) {
+        enterAddMode();
+        comSave->setEnabled(true);
+    } else {
+        comSave->setEnabled(false);  // a template must be chosen first
+    }
+}
+
+int frm报销审批路径设置::currentTemplate() const {
+    const int r = MSFlexGrid1->Row();
+    return r >= 1 && r <= int(templates_.size()) ? r - 1 : -1;
+}
+
+QString frm报销审批路径设置::currentCode() const { return Text1[0]->text(); }
+
+void frm报销审批路径设置::showTemplate(const rt::RouteTemplate &t) {
+    Text1[0]->setText(t.code);
+    Text1[1]->setText(t.name);
+    const int item = Combo1->findText(categoryText(t.category));
+    if (item >= 0)
+        Combo1->setListIndex(item);
+    Text1[2]->setText(amountText(t.band.lower));
+    Text1[3]->setText(amountText(t.band.upper));
+    Text1Remark->setPlainText(t.notes);
+    Text1[5]->setText(dates::show(t.start));
+}
+
+void frm报销审批路径设置::MSFlexGrid1_Click() {
+    steps_->hidePickers();
+    MonthView1->hide();
+    const int i = currentTemplate();
+    if (i < 0)
+        return;
+    MSFlexGrid1->setCol(colCode);
+    MSFlexGrid1->setColSel(colCount - 1);
+    showTemplate(templates_[size_t(i)]);
+    Text1[0]->setReadOnly(true);
+    setBold(Text1[0], true);
+    comAdd->setText(kAdd);
+    for (QPushButton *b : {comSave, Command2, comDel})
+        b->setEnabled(true);
+    setStepPanel(true);
+    加载审批环节();
+}
+
+void frm报销审批路径设置::emptyBoxes() {
+    for (QLineEdit *box : Text1) {
+        if (box)
+            box->clear();
+    }
+    Text1Remark->clear();
+}
+
+void frm报销审批路径设置::enterAddMode() {
+    comAdd->setText(kCancelAdd);
+    emptyBoxes();
+    Text1[0]->setText(kAutoCode);
+    setBold(Text1[0], false);
+    Text1[5]->setText(dates::show(QDate::currentDate()));
+    MonthView1->setValue(QDate::currentDate());
+    Combo1->setEnabled(true);
+    Combo1->setListIndex(-1);
+    steps_->hidePickers();
+    steps_->clear();
+    setStepPanel(false);
+}
+
+void frm报销审批路径设置::setStepPanel(bool on) {
+    Frame2->setEnabled(on);
+    if (!on) {
+        Command1->hide();
+        Command4->hide();
+        for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
+            b->setEnabled(false);
+    }
+}
+
+void frm报销审批路径设置::comAdd_Click() {
+    if (comAdd->text() == kCancelAdd) {
+        MSFlexGrid1_Click();
+        return;
+    }
+    enterAddMode();
+}
+
+void frm报销审批路径设置::reloadTemplates(qint64 selectId) {
+    加载路径列表();
+    for (size_t i = 0; i < templates_.size(); ++i) {
+        if (templates_[i].id == selectId) {
+            MSFlexGrid1->setRow(int(i) + 1);
+            MSFlexGrid1_Click();
+            return;
+        }
+    }
+}
+
+void frm报销审批路径设置::afterConflict(const db::WriteResult &r, const QString &what) {
+    if (kit::tellResult(r, what, dlg::vbInformation) || !kit::isConflict(r))
+        return;
+    funds::guarded([this] {
+        加载路径列表();
+        if (!templates_.empty()) {
+            MSFlexGrid1->setRow(1);
+            MSFlexGrid1_Click();
+        }
+    });
+}
+
+void frm报销审批路径设置::comSave_Click() {
+    const struct {
+        QString text;
+        const char *message;
+    } required[] = {
+        {Text1[0]->text(), "路径代号不能为空!"},
+        {Text1[1]->text(), "路径名称不能为空!"},
+        {Text1[2]->text(), "金额下限不能为空!"},
+        {Text1[3]->text(), "金额上限不能为空!"},
+    };
+    for (const auto &r : required) {
+        if (r.text.trimmed().isEmpty()) {
+            MsgBox(QString::fromUtf8(r.message), dlg::vbInformation);
+            return;
+        }
+    }
+    if (Combo1->ListIndex() < 0) {
+        MsgBox(QStringLiteral("请选择经费类别"), dlg::vbInformation);
+        return;
+    }
+    const rt::BandReading band = rt::readBand(Text1[2]->text(), Text1[3]->text());
+    if (!band.band) {
+        MsgBox(band.problem, dlg::vbInformation);
+        return;
+    }
+    const bool adding = isAdding();
+    const int i = currentTemplate();
+    if (!adding && i < 0)
+        return;
+    rt::TemplateEdit e;
+    e.id = adding ? 0 : templates_[size_t(i)].id;
+    e.name = Text1[1]->text().trimmed();
+    e.categoryCode = Combo1->Text().section(QLatin1Char(' '), 0, 0);
+    e.band = *band.band;
+    e.start = dates::parse(Text1[5]->text()).value_or(QDate::currentDate());
+    e.notes = Text1Remark->toPlainText();
+    funds::guarded([&] {
+        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), e, core::logon().LogonUserId);
+        if (!r) {
+            afterConflict(r, QStringLiteral("审批路径“%1”").arg(e.name));
+            return;
+        }
+        reloadTemplates(r.value.toLongLong());
+        if (adding)
+            Combo1->setEnabled(false);
+    });
+}
+
+void frm报销审批路径设置::Command2_Click() {
+    const int i = currentTemplate();
+    if (i < 0)
+        return;
+    const rt::RouteTemplate t = templates_[size_t(i)];
+    if (MsgBox(QStringLiteral("确认要终止 ") + t.name + QStringLiteral(" 这一个报销审批环节设置？"), dlg::vbYesNo) != dlg::vbYes)
+        return;
+    funds::guarded([&] {
+        const db::WriteResult r = rt::endTemplate(db::Db::shared(), t.id, core::logon().LogonUserId);
+        if (!r) {
+            afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
+            return;
+        }
+        templates_.erase(templates_.begin() + i);
+        paintTemplates();
+        for (QPushButton *b : {Command2, comDel, comSave})
+            b->setEnabled(false);
+        emptyBoxes();
+        Text1[5]->setText(dates::show(t.start));
+        // The ended template's steps must not be saved under an empty code.
+        steps_->clear();
+        setStepPanel(false);
+    });
+}
+
+void frm报销审批路径设置::comDel_Click() {
+    const int i = currentTemplate();
+    if (i < 0 || templates_[size_t(i)].code.isEmpty()) {
+        MsgBox(QStringLiteral("没有可以删除的信息,请添加新项!"), dlg::vbInformation);
+        return;
+    }
+    const rt::RouteTemplate t = templates_[size_t(i)];
+    funds::guarded([&] {
+        // Asked before the question, so that a template with steps is refused at once.
+        if (!rt::loadRouteSteps(db::Db::shared(), t.code).empty()) {
+            MsgBox(QStringLiteral("审批路径代号= ") + t.code + QStringLiteral(" 有审批路径关联,不能删除!"), dlg::vbInformation);
+            return;
+        }
+        if (MsgBox(QStringLiteral("是否要删除  路径代号=") + t.code + QStringLiteral("的信息？"),
+                   dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
+            return;
+        const db::WriteResult r = rt::deleteTemplate(db::Db::shared(), t.id);
+        if (!r) {
+            afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
+            return;
+        }
+        emptyBoxes();
+        steps_->clear();
+        setStepPanel(false);
+        comAdd->setText(kAdd);
+        加载路径列表();
+        MsgBox(QStringLiteral("删除成功!"), dlg::vbInformation);
+    });
+}
+
+void frm报销审批路径设置::Command3_Click() {
+    const QPoint below = Text1[5]->mapTo(this, QPoint(Text1[5]->width(), Text1[5]->height()));
+    MonthView1->move(below.x() - MonthView1->width(), below.y());
+    MonthView1->setValue(dates::parse(Text1[5]->text()).value_or(QDate::currentDate()));
+    MonthView1->setVisible(!MonthView1->isVisible());
+    MonthView1->raise();
+}
+
+void frm报销审批路径设置::MonthView1_DateClick(const QDate &date) {
+    Text1[5]->setText(dates::show(date));
+    MonthView1->hide();
+}
+
+void frm报销审批路径设置::加载审批环节() {
+    funds::guarded([this] { steps_->setRows(rt::loadRouteSteps(db::Db::shared(), currentCode())); });
+}
+
+void frm报销审批路径设置::CmdDownUp_Click(int index) {
+    funds::guarded([&] { index == 0 ? steps_->moveUp() : steps_->moveDown(); });
+}
+
+void frm报销审批路径设置::saveSteps(const std::vector<funds::PostRow> &rows, const std::vector<qint64> &removed) {
+    const QString code = currentCode();
+    funds::guarded([&] {
+        const db::WriteResult r =
+            rt::saveRouteSteps(db::Db::shared(), code, rows, removed, core::logon().LogonUserId);
+        if (r.kind == db::WriteResult::Kind::Refused) {
+            MsgBox(r.reason, dlg::vbInformation);
+            return;
+        }
+        if (!r) {
+            afterConflict(r, QStringLiteral("审批路径“%1”").arg(code));
+            return;
+        }
+        加载审批环节();
+    });
+}
+
+void frm报销审批路径设置::comSSave_Click() { saveSteps(steps_->rows(), steps_->removedIds()); }
+
+void frm报销审批路径设置::comSDel_Click() {
+    const funds::PostRow *row = steps_->currentItem() >= 0 ? steps_->currentRow() : nullptr;
+    if (!row)
+        return;
+    const QString post = row->postCode + QLatin1Char(' ') + row->postName;
+    if (MsgBox(QStringLiteral("是否要删除 ") + post + QStringLiteral("这个审批环节？"), dlg::vbYesNo | dlg::vbInformation) !=
+        dlg::vbYes)
+        return;
+    steps_->removeCurrent();
+    saveSteps(steps_->rows(), steps_->removedIds());
+}

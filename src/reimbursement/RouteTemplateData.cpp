@@ -1,0 +1,269 @@
+#include "reimbursement/RouteTemplateData.h"
+
+#include "core/Connection.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace reimbursement {
+
+namespace {
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+const QString kTemplates = QStringLiteral("经费报销路径设置");
+
+// The lower bound only matters above 0: no amount is below 0.
+Money effectiveLower(const AmountBand &b) { return b.lower.isNegative() ? Money() : b.lower; }
+
+std::optional<Money> boundIn(const QString &text) {
+    const std::optional<Money> m = Money::parse(text.trimmed());
+    if (!m || m->isNegative())
+        return std::nullopt;
+    return m;
+}
+
+// The live template of the category whose band meets `band`, other than `id`.
+std::optional<RouteTemplate> overlapping(const db::Db &db, const QString &category, const AmountBand &band, qint64 id) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 路径编号, 路径名称, 金额下限, 金额上限 FROM 经费报销路径设置 "
+                                         "WHERE 经费类别编号 = ? AND 终止日期 IS NULL AND ID <> ? ORDER BY 路径编号"),
+                          {category, id});
+    while (q.next()) {
+        RouteTemplate t;
+        t.id = q.value(0).toLongLong();
+        t.code = q.value(1).toString();
+        t.name = q.value(2).toString();
+        t.band = {Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4))};
+        if (bandsOverlap(t.band, band))
+            return t;
+    }
+    return std::nullopt;
+}
+
+db::WriteResult overlapRefusal(const RouteTemplate &t) {
+    return db::WriteResult::refused(
+        QStringLiteral("该经费类别已有金额范围与之重叠的审批路径 %1 %2（%3），不能保存!").arg(t.code, t.name, bandText(t.band)));
+}
+
+qint64 nextRunning(const db::Db &db) {
+    qint64 running = db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 经费报销路径设置")).toLongLong() + 1;
+    while (!db.scalar(QStringLiteral("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = ?"), {routeTemplateCode(running)})
+                .isNull())
+        ++running;
+    return running;
+}
+
+db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, const QString &userId) {
+    db::Transaction tx(db);
+    // Held to the commit, so that two workstations cannot both pass the
+    // overlap check for one category.
+    if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), e.categoryCode, db::Lock::Update))
+        return db::WriteResult::gone(QStringLiteral("经费类别“%1”").arg(e.categoryCode));
+    if (const auto other = overlapping(db, e.categoryCode, e.band, 0))
+        return overlapRefusal(*other);
+    const qint64 running = nextRunning(db);
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号, 金额下限, 金额上限, "
+                       "开始日期, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+            .arg(db.dialect().now()),
+        {routeTemplateCode(running), running, e.name, e.categoryCode, money(e.band.lower), money(e.band.upper),
+         db::orNull(e.start), db::orNull(e.notes), userId});
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult updateTemplate(const db::Db &db, const TemplateEdit &e, const QString &userId) {
+    db::Transaction tx(db);
+    const QVariant category = db.scalar(
+        QStringLiteral("SELECT 经费类别编号 FROM 经费报销路径设置 WHERE ID = ? AND 终止日期 IS NULL"), {e.id});
+    if (category.isNull())
+        return db::WriteResult::gone();
+    db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), category, db::Lock::Update);
+    if (const auto other = overlapping(db, category.toString(), e.band, e.id))
+        return overlapRefusal(*other);
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE 经费报销路径设置 SET 路径名称 = ?, 金额下限 = ?, 金额上限 = ?, 开始日期 = ?, 备注 = ?, "
+                       "CzyDH = ?, UpdateDate = %1 WHERE ID = ? AND 终止日期 IS NULL")
+            .arg(db.dialect().now()),
+        {e.name, money(e.band.lower), money(e.band.upper), db::orNull(e.start), db::orNull(e.notes), userId, e.id});
+    if (n != 1)
+        return db::WriteResult::gone();
+    tx.commit();
+    return db::WriteResult::done(e.id);
+}
+
+// Locks a live template by its code; false when it is ended or gone.
+bool lockLiveTemplate(const db::Db &db, const QString &code) {
+    return db::lockRow(db, kTemplates, QStringLiteral("路径编号"), code, db::Lock::Update) &&
+           !db.scalar(QStringLiteral("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = ? AND 终止日期 IS NULL"), {code})
+                .isNull();
+}
+
+std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::PostRow> &steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const funds::PostRow &s = steps[i];
+        if (!s.isComplete())
+            return QStringLiteral("第%1个审批环节没有选择部门或岗位，不能保存!").arg(i + 1);
+        if (!funds::postBelongsToDepartment(db, s.postCode, s.departmentCode))
+            return QStringLiteral("第%1个审批环节的岗位 %2 不属于部门 %3，请重新选择!")
+                .arg(i + 1)
+                .arg(s.postCode, s.departmentCode);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool bandTakes(const AmountBand &band, Money amount) {
+    return (band.lower.isZero() || band.lower <= amount) && (band.upper.isZero() || amount < band.upper);
+}
+
+bool bandsOverlap(const AmountBand &a, const AmountBand &b) {
+    const auto below = [](Money lower, const AmountBand &band) { return band.upper.isZero() || lower < band.upper; };
+    return below(effectiveLower(a), b) && below(effectiveLower(b), a);
+}
+
+QString bandText(const AmountBand &band) {
+    return band.lower.toPlain() + QStringLiteral(" - ") +
+           (band.upper.isZero() ? QStringLiteral("不限") : band.upper.toPlain());
+}
+
+BandReading readBand(const QString &lowerText, const QString &upperText) {
+    const std::optional<Money> lower = boundIn(lowerText);
+    if (!lower)
+        return {std::nullopt, QStringLiteral("金额下限必须是不小于0的数字!")};
+    const std::optional<Money> upper = boundIn(upperText);
+    if (!upper)
+        return {std::nullopt, QStringLiteral("金额上限必须是不小于0的数字!")};
+    if (!lower->isZero() && !upper->isZero() && !(*lower < *upper))
+        return {std::nullopt, QStringLiteral("金额下限必须小于金额上限!")};
+    return {AmountBand{*lower, *upper}, QString()};
+}
+
+QString routeTemplateCode(qint64 running) {
+    return QStringLiteral("B") + QStringLiteral("%1").arg(running, 4, 10, QLatin1Char('0'));
+}
+
+std::vector<funds::CodeName> liveFundCategories(const db::Db &db) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 经费类别编号, 经费类别名称 FROM 经费类别设置 WHERE 终止日期 IS NULL "
+                                         "ORDER BY 经费类别编号"));
+    std::vector<funds::CodeName> out;
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
+    // A category code may stand in several rows; the first one names it.
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT t.ID, t.路径编号, t.路径名称, t.经费类别编号, "
+        "(SELECT c.经费类别名称 FROM 经费类别设置 c WHERE c.经费类别编号 = t.经费类别编号 ORDER BY c.ID LIMIT 1), "
+        "t.金额下限, t.金额上限, t.开始日期, t.备注 FROM 经费报销路径设置 t "
+        "WHERE t.终止日期 IS NULL AND EXISTS (SELECT 1 FROM 经费类别设置 c WHERE c.经费类别编号 = t.经费类别编号) "
+        "ORDER BY t.经费类别编号, t.路径编号"));
+    std::vector<RouteTemplate> out;
+    while (q.next()) {
+        RouteTemplate t;
+        t.id = q.value(0).toLongLong();
+        t.code = q.value(1).toString();
+        t.name = q.value(2).toString();
+        t.category = {q.value(3).toString(), q.value(4).toString()};
+        t.band = {Money::fromVariant(q.value(5)), Money::fromVariant(q.value(6))};
+        t.start = dates::dateFromDb(q.value(7));
+        t.notes = q.value(8).toString();
+        out.push_back(t);
+    }
+    return out;
+}
+
+db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const QString &userId) {
+    if (edit.id != 0)
+        return updateTemplate(db, edit, userId);
+    // Another workstation may take the code between the look-up and the
+    // insert: its unique index refuses ours, and the next code is tried.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return insertTemplate(db, edit, userId);
+        } catch (const db::DbError &e) {
+            if (!db::isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= 20)
+                throw;
+        }
+    }
+}
+
+db::WriteResult endTemplate(const db::Db &db, qint64 id, const QString &userId) {
+    const QDate today = core::serverDate(db);
+    return db::oneRowChanged(db.execAffected(
+        QStringLiteral("UPDATE 经费报销路径设置 SET 终止日期 = ?, CzyDH = ?, UpdateDate = %1 "
+                       "WHERE ID = ? AND 终止日期 IS NULL")
+            .arg(db.dialect().now()),
+        {today, userId, id}));
+}
+
+db::WriteResult deleteTemplate(const db::Db &db, qint64 id) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kTemplates, QStringLiteral("ID"), id, db::Lock::Update))
+        return db::WriteResult::gone();
+    const QString code = db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {id}).toString();
+    const int steps = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费报销审批路径详细 "
+                                               "WHERE 路径编号 = ? AND 终止日期 IS NULL"),
+                                {code})
+                          .toInt();
+    if (steps > 0)
+        return db::WriteResult::refused(QStringLiteral("审批路径代号= ") + code + QStringLiteral(" 有审批路径关联,不能删除!"));
+    db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {id});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &templateCode) {
+    return funds::loadPostRows(db, {QStringLiteral("经费报销审批路径详细"), QStringLiteral("路径编号"), true, true},
+                               templateCode, QStringLiteral("t.序, t.ID"));
+}
+
+db::WriteResult saveRouteSteps(const db::Db &db, const QString &templateCode, const std::vector<funds::PostRow> &steps,
+                               const std::vector<qint64> &removedIds, const QString &userId) {
+    db::Transaction tx(db);
+    if (!lockLiveTemplate(db, templateCode))
+        return db::WriteResult::gone(QStringLiteral("审批路径“%1”").arg(templateCode));
+    if (const auto why = stepRefusal(db, steps))
+        return db::WriteResult::refused(*why);
+    for (const qint64 id : removedIds)
+        db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ? AND 路径编号 = ?"), {id, templateCode});
+    const QDate today = core::serverDate(db);
+    QSet<qint64> written;
+    int position = 0;
+    for (const funds::PostRow &s : steps) {
+        ++position;
+        if (s.id != 0) {
+            const int n = db.execAffected(
+                QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDH = ?, UpdateDate = %1 "
+                               "WHERE ID = ? AND 路径编号 = ? AND 终止日期 IS NULL")
+                    .arg(db.dialect().now()),
+                {position, s.departmentCode, s.postCode, userId, s.id, templateCode});
+            if (n != 1)
+                return db::WriteResult::changedMeanwhile(QStringLiteral("审批路径“%1”的审批环节").arg(templateCode));
+            written.insert(s.id);
+        } else {
+            written.insert(db.insertReturningId(
+                QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
+                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.dialect().now()),
+                {templateCode, position, s.departmentCode, s.postCode, today, userId}));
+        }
+    }
+    // Steps that another workstation added meanwhile follow ours, so that no
+    // two live steps of the template share a number.
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
+                                                      "AND 终止日期 IS NULL ORDER BY 序, ID"),
+                                       {templateCode})) {
+        if (!written.contains(r.value(0).toLongLong()))
+            db.exec(QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ? WHERE ID = ?"), {++position, r.value(0)});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace reimbursement

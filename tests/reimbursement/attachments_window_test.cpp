@@ -1,0 +1,203 @@
+// The receipts of a line as a user meets them: adding the first receipt,
+// moving past both ends, the unsaved-change question, deleting, the key
+// rules, the read-only mode of other callers, the contract and purchase rows,
+// a form submitted meanwhile; and the purchase details of a form.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/AttachmentsWindow.h"
+#include "reimbursement/PurchaseDetailsWindow.h"
+#include "RouteFixture.h"
+
+using namespace drive;
+
+namespace {
+
+class AttachmentsWindow : public routefx::RouteTest {
+protected:
+    void SetUp() override {
+        RouteTest::SetUp();
+        clearTables({s("KC采购单"), s("KC采购单清单"), s("KC采购付款计划"), s("KC采购付款记录")});
+        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
+                                 s("01"), s("领导")});
+        form_ = makeForm(s("办学经费"), s("01"), {"150"}, {{}});
+        line_ = db().scalar(s("SELECT ID FROM 报销单明细 WHERE 报销单ID = ?"), {form_}).toLongLong();
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    frm报销单附件 *openWindow(const QString &tag = QString()) {
+        frm报销单附件 *f = reimbursement::attachmentsFor(line_, form_, tag);
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void addReceipt(qint64 line, const char *amount, const char *bills, const char *contract = "",
+                           const char *order = "") {
+        db().exec(s("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 金额, 附件数量, 合同编号, 采购单编号) "
+                    "VALUES (?, '收据', ?, ?, ?, ?)"),
+                  {line, routefx::m(amount), s(bills).toInt(), db::orNull(s(contract)), db::orNull(s(order))});
+    }
+
+    qint64 form_ = 0;
+    qint64 line_ = 0;
+};
+
+TEST_F(AttachmentsWindow, ReceiptsAreAddedAndWalkedThroughToTheEnds) {
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    EXPECT_EQ(f->labCount->text(), s("您可以输入新的附件内容\n第 0 份  共 0 份  票据张数合计：0"));
+    click(f->Command5);  // nothing to delete
+    EXPECT_TRUE(script.asked().empty());
+
+    click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("必须输入金额"));
+    EXPECT_TRUE(f->Text1[7]->hasFocus());
+    type(f->Text1[7], s("100"));
+    type(f->Text1[2], s("  打印纸 "));
+    click(f->Command3);
+    EXPECT_EQ(f->labCount->text(), s("第 1 份  共 1 份  票据张数合计：0"));
+    EXPECT_EQ(column("SELECT 附件数量, 品名, COALESCE(出票单位, 'NULL') FROM 报销附件 WHERE 金额 = 100"),
+              QStringList{s("0 打印纸 NULL")});
+
+    // Past the last receipt: the new-entry slot; leaving it with typing asks.
+    click(f->Command2);
+    EXPECT_EQ(f->labCount->text(), s("您可以输入新的附件内容"));
+    EXPECT_TRUE(f->Text1[7]->text().isEmpty());
+    type(f->Text1[7], s("50"));
+    script.answer(dlg::vbYes);
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), s("必须输入票据张数"));
+    EXPECT_EQ(f->position(), 2);
+    type(f->Text1[8], s("3"));
+    script.answer(dlg::vbYes);
+    click(f->Command1);
+    EXPECT_EQ(f->position(), 1);
+    EXPECT_EQ(f->labCount->text(), s("第 1 份  共 2 份  票据张数合计：3"));
+    EXPECT_EQ(f->Text1[7]->text(), s("100.00"));
+    click(f->Command1);  // the first stays
+    EXPECT_EQ(f->position(), 1);
+
+    // Deleting the first shows the new first; deleting the last empties.
+    script.answer(dlg::vbYes);
+    click(f->Command5);
+    EXPECT_EQ(f->Text1[7]->text(), s("50.00"));
+    EXPECT_EQ(f->labCount->text(), s("第 1 份  共 1 份  票据张数合计：3"));
+    script.answer(dlg::vbYes);
+    click(f->Command5);
+    EXPECT_EQ(f->labCount->text(), s("您可以输入新的附件内容"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
+}
+
+TEST_F(AttachmentsWindow, KeysOfTheAmountAndBillBoxes) {
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    f->Text1[7]->setFocus();
+    QTest::keyClicks(f->Text1[7], s("12.5"));
+    QTest::keyClicks(f->Text1[7], s("."));  // a second point is refused and moves on
+    EXPECT_TRUE(f->Text1[4]->hasFocus());  // 签报号 follows 金额
+    EXPECT_EQ(f->Text1[7]->text(), s("12.50"));  // formatted when left
+    f->Text1[8]->setFocus();
+    QTest::keyClicks(f->Text1[8], s("2"));
+    QTest::keyClicks(f->Text1[8], s("-"));
+    EXPECT_EQ(f->Text1[8]->text(), s("2"));
+    EXPECT_TRUE(f->Text1[9]->hasFocus());
+    f->Text1[8]->setFocus();
+    QTest::keyClicks(f->Text1[8], s("."));  // whole bills only
+    EXPECT_EQ(f->Text1[8]->text(), s("2"));
+    // 数量 is free text, but it must be a number to be stored.
+    type(f->Text1[5], s("两箱"));
+    click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("数量必须是数字"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
+    EXPECT_TRUE(script.asked().size() == 1u);
+}
+
+TEST_F(AttachmentsWindow, OtherCallersSeeTheReceiptsReadOnly) {
+    addReceipt(line_, "100", "2", "HT-9");
+    addReceipt(line_, "50", "1", "", "CG-1");
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow(s("审批"));
+    EXPECT_TRUE(f->Text1[7]->isReadOnly());
+    EXPECT_FALSE(f->Command3->isVisible());
+    EXPECT_FALSE(f->Command5->isVisible());
+    EXPECT_FALSE(f->Combo1->isEnabled());
+    EXPECT_EQ(f->labCount->text(), s("第 1 份  共 2 份  票据张数合计：3"));
+    // The contract row, with the viewer not installed yet.
+    EXPECT_FALSE(f->Picture1->isVisible());
+    click(f->Command6);
+    EXPECT_EQ(script.lastText(), s("该功能尚未安装"));
+    // The purchase row covers the contract row.
+    click(f->Command2);
+    EXPECT_TRUE(f->Picture1->isVisible());
+    EXPECT_EQ(f->Text1[12]->text(), s("CG-1"));
+    // Past the last receipt nothing changes; 上一张 shows the first again.
+    click(f->Command2);
+    EXPECT_EQ(f->Text1[7]->text(), s("50.00"));
+    EXPECT_EQ(f->labCount->text(), s("第 2 份  共 2 份  票据张数合计：3"));
+    click(f->Command1);
+    EXPECT_EQ(f->Text1[7]->text(), s("50.00"));
+    click(f->Command1);
+    EXPECT_EQ(f->Text1[7]->text(), s("100.00"));
+    EXPECT_EQ(script.asked().size(), 1u);
+}
+
+TEST_F(AttachmentsWindow, AFormSubmittedMeanwhileTakesNoReceipt) {
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    type(f->Text1[7], s("150"));
+    db().exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate(2026, 3, 6), form_});
+    click(f->Command3);
+    EXPECT_TRUE(script.lastText().contains(s("BX2026-"))) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
+}
+
+TEST_F(AttachmentsWindow, PurchaseDetailsCountEachPlanRowOnce) {
+    // One order line with a plan of two rows: the first paid twice (once on
+    // this form), the second not at all; a plan row without amounts.
+    const qint64 order = db().insertReturningId(s("INSERT INTO KC采购单 (采购单编号) VALUES ('CG-1')"));
+    const qint64 item = db().insertReturningId(
+        s("INSERT INTO KC采购单清单 (采购单ID, 物品编号, 名称, 单位, 采购数量, 采购单价, 金额) "
+          "VALUES (?, 'W1', '打印纸', '箱', 10, 30, 300)"),
+        {order});
+    const qint64 plan1 = db().insertReturningId(
+        s("INSERT INTO KC采购付款计划 (采购单清单ID, 计划日期, 计划金额, 已付金额) VALUES (?, ?, 200, 150)"),
+        {item, QDate(2026, 3, 1)});
+    db().exec(s("INSERT INTO KC采购付款计划 (采购单清单ID, 计划日期, 计划金额, 已付金额) VALUES (?, ?, 100, 0)"),
+              {item, QDate(2026, 6, 1)});
+    db().exec(s("INSERT INTO KC采购付款计划 (采购单清单ID, 计划日期) VALUES (?, ?)"), {item, QDate(2026, 9, 1)});
+    db().exec(s("INSERT INTO KC采购付款记录 (计划ID, 报销单ID, 付款日期, 金额, 发票编号, 供应商) "
+                "VALUES (?, ?, ?, 100, 'FP1', '文具店')"),
+              {plan1, form_, QDate(2026, 3, 2)});
+    db().exec(s("INSERT INTO KC采购付款记录 (计划ID, 报销单ID, 付款日期, 金额, 处理结果) VALUES (?, 0, ?, 50, '已核')"),
+              {plan1, QDate(2026, 3, 9)});
+
+    Frm物资采购报销详细信息 *f = form<Frm物资采购报销详细信息>();
+    f->setFormId(0);
+    f->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);
+    f->Unload();
+
+    f = form<Frm物资采购报销详细信息>();
+    f->setFormId(form_);
+    f->Show();
+    QApplication::processEvents();
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, Frm物资采购报销详细信息::colItem), s("W1 打印纸"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, Frm物资采购报销详细信息::colPaid), s("100.00"));
+    EXPECT_FALSE(f->Command2->isEnabled());
+    clickCell(f->MSFlexGrid1, 1, Frm物资采购报销详细信息::colOrder);
+    click(f->Command2);
+    ASSERT_TRUE(f->Picture1->isVisible());
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 5);  // two payments of the first row, one row each of the others
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, Frm物资采购报销详细信息::planForm), s(" 已核"));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, Frm物资采购报销详细信息::planBalance), s("50.00"));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(4, Frm物资采购报销详细信息::planBalance), s(""));
+    EXPECT_EQ(f->Label2[1]->text(), s("余额合计：150.00"));
+    f->resize(f->width() + 20, f->height());
+    QApplication::processEvents();
+    EXPECT_FALSE(f->Picture1->isVisible());
+}
+
+}  // namespace

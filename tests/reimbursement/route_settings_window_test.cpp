@@ -1,0 +1,147 @@
+// The route settings window as a user meets it: an empty table opens in add
+// mode, a template is added and its steps picked from the trees, reordered,
+// saved and deleted; 终止 and the delete guard; an overlapping band refused.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/RouteSettingsWindow.h"
+#include "RouteFixture.h"
+
+using namespace drive;
+
+namespace {
+
+class RouteSettingsWindow : public routefx::RouteTest {
+protected:
+    void SetUp() override {
+        RouteTest::SetUp();
+        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
+                                 s("01"), s("领导")});
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static frm报销审批路径设置 *openWindow() {
+        frm报销审批路径设置 *f = form<frm报销审批路径设置>();
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void addTemplate(frm报销审批路径设置 *f, const QString &name, const QString &lower, const QString &upper) {
+        if (!f->isAdding())
+            click(f->comAdd);
+        type(f->Text1[1], name);
+        type(f->Text1[2], lower);
+        type(f->Text1[3], upper);
+        f->Combo1->setListIndex(f->Combo1->findText(s("01 教学")));
+        click(f->comSave);
+    }
+
+    static void addStep(frm报销审批路径设置 *f, const QString &dept, const QString &post) {
+        FlexGrid *g = f->MSFlexGrid2;
+        clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colDepartment);
+        click(f->Command1);
+        clickNode(f->TreeView1, s("$") + dept);
+        clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colPost);
+        click(f->Command4);
+        clickItem(f->List1, post);
+    }
+};
+
+TEST_F(RouteSettingsWindow, ATemplateIsAddedWithItsStepsReorderedAndSaved) {
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    // Nothing stored: add mode at once, the step panel off.
+    EXPECT_TRUE(f->isAdding());
+    EXPECT_EQ(f->Text1[0]->text(), s("<保存时自动生成>"));
+    EXPECT_TRUE(f->comSave->isEnabled());
+    EXPECT_FALSE(f->Frame2->isEnabled());
+
+    // Refusals in the order the boxes stand.
+    click(f->comSave);
+    EXPECT_EQ(script.lastText(), s("路径名称不能为空!"));
+    type(f->Text1[1], s("小额"));
+    type(f->Text1[2], s("5000"));
+    type(f->Text1[3], s("1000"));
+    click(f->comSave);
+    EXPECT_EQ(script.lastText(), s("请选择经费类别"));
+    f->Combo1->setListIndex(0);
+    click(f->comSave);
+    EXPECT_EQ(script.lastText(), s("金额下限必须小于金额上限!"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销路径设置"), 0);
+
+    addTemplate(f, s("小额"), s("0"), s("1234.5"));
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销审批路径设置::colCode), s("B0001"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销审批路径设置::colCategory), s("01 教学"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销审批路径设置::colUpper), s("1234.50"));
+    EXPECT_FALSE(f->isAdding());
+    EXPECT_FALSE(f->Combo1->isEnabled());
+    EXPECT_TRUE(f->Frame2->isEnabled());
+    EXPECT_TRUE(db().scalar(s("SELECT 备注 FROM 经费报销路径设置")).isNull());
+
+    // Three steps picked from the trees; the first moved to the end.
+    addStep(f, s("D1"), s("P1"));
+    addStep(f, s("D1"), s("P2"));
+    addStep(f, s("D2"), s("P3"));
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 5);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, funds::DepartmentPostGrid::colHolder), s("李四"));
+    clickCell(f->MSFlexGrid2, 1, funds::DepartmentPostGrid::colDepartment);
+    click(f->CmdDownUp[1]);
+    click(f->CmdDownUp[1]);
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 3);
+    click(f->CmdDownUp[1]);  // the last step stays last
+    click(f->comSSave);
+    EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"),
+              (QStringList{s("1 D1 P2"), s("2 D2 P3"), s("3 D1 P1")}));
+
+    // Deleting the middle step saves the rest renumbered.
+    clickCell(f->MSFlexGrid2, 2, funds::DepartmentPostGrid::colPost);
+    script.answer(dlg::vbYes);
+    click(f->comSDel);
+    EXPECT_EQ(script.lastText(), s("是否要删除 P3 校长这个审批环节？"));
+    EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"),
+              (QStringList{s("1 D1 P2"), s("2 D1 P1")}));
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 4);
+}
+
+TEST_F(RouteSettingsWindow, OverlapEndAndTheDeleteGuard) {
+    routefx::RouteTest::templ(s("01"), "0", "5000", {{s("D1"), s("P2")}});
+    const QString empty = routefx::RouteTest::templ(s("01"), "5000", "10000", {});
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(f->Text1[0]->text(), s("T1"));  // the first template is shown
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 3);
+
+    // An overlapping band is refused and names the template in its way.
+    addTemplate(f, s("重叠"), s("8000"), s("0"));
+    EXPECT_TRUE(script.lastText().contains(empty)) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销路径设置"), 2);
+    click(f->comAdd);  // 取消新增
+    EXPECT_FALSE(f->isAdding());
+
+    // A template with a live step cannot be deleted; one without can.
+    click(f->comDel);
+    EXPECT_EQ(script.lastText(), s("审批路径代号= T1 有审批路径关联,不能删除!"));
+    clickCell(f->MSFlexGrid1, 2, frm报销审批路径设置::colName);
+    EXPECT_EQ(f->Text1[0]->text(), empty);
+    script.answer(dlg::vbYes);
+    click(f->comDel);
+    EXPECT_EQ(script.texts().mid(script.texts().size() - 2),
+              (QStringList{s("是否要删除  路径代号=") + empty + s("的信息？"), s("删除成功!")}));
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 2);
+
+    // 终止 keeps the steps, takes the row away and turns the step panel off.
+    clickCell(f->MSFlexGrid1, 1, frm报销审批路径设置::colName);
+    script.answer(dlg::vbYes);
+    click(f->Command2);
+    EXPECT_EQ(script.lastText(), s("确认要终止 路径T1 这一个报销审批环节设置？"));
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(f->Frame2->isEnabled());
+    EXPECT_FALSE(f->comSave->isEnabled());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销路径设置 WHERE 终止日期 IS NOT NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销审批路径详细"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Route templates and their steps as data: numbering, bands read from the
+// boxes, overlapping bands refused, ending and the delete guard, and steps
+// saved in list order.
+#include "reimbursement/RouteTemplateData.h"
+#include "RouteFixture.h"
+
+using namespace reimbursement;
+using namespace routefx;
+
+namespace {
+
+class RouteTemplates : public RouteTest {
+protected:
+    static db::WriteResult add(const char *lower, const char *upper, const QString &category = s("01")) {
+        return saveTemplate(db(), {0, s("路径"), category, {yuan(lower), yuan(upper)}, QDate(2026, 1, 1), QString()},
+                            s("1001"));
+    }
+    static QString codeOf(const db::WriteResult &r) {
+        return db().scalar(s("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {r.value}).toString();
+    }
+    static funds::PostRow step(const char *dept, const char *post, qint64 id = 0) {
+        funds::PostRow r;
+        r.id = id;
+        r.departmentCode = s(dept);
+        r.postCode = s(post);
+        return r;
+    }
+    static QStringList storedSteps(const QString &code) {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
+                                              "ORDER BY 序"),
+                                            {code}))
+            out << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString() + QLatin1Char('/') +
+                       r.value(2).toString();
+        return out;
+    }
+};
+
+TEST_F(RouteTemplates, CodesFollowTheLargestRunningNumberPastTakenCodes) {
+    const db::WriteResult first = add("0", "1000");
+    ASSERT_TRUE(first.isDone());
+    EXPECT_EQ(codeOf(first), s("B0001"));
+    // A code taken under another running number is passed over.
+    db().exec(s("INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号, 终止日期) "
+                "VALUES ('B0002', 1, '旧', '01', ?)"),
+              {QDate(2025, 1, 1)});
+    EXPECT_EQ(codeOf(add("1000", "2000")), s("B0003"));
+    db().exec(s("UPDATE 经费报销路径设置 SET 流水号 = 9999 WHERE 路径编号 = 'B0003'"));
+    EXPECT_EQ(codeOf(add("2000", "3000")), s("B10000"));
+    EXPECT_EQ(routeTemplateCode(12), s("B0012"));
+}
+
+TEST_F(RouteTemplates, OverlappingBandsOfOneCategoryAreRefused) {
+    ASSERT_TRUE(add("1000", "5000").isDone());
+    category(s("02"), s("科研"));
+    struct Case {
+        const char *lower;
+        const char *upper;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"0", "1000", false},    {"5000", "0", false},  {"0", "1000.01", true}, {"4999.99", "0", true},
+        {"0", "0", true},        {"2000", "3000", true}, {"0", "6000", true},
+    };
+    for (const Case &c : cases) {
+        const db::WriteResult r = add(c.lower, c.upper);
+        EXPECT_EQ(r.kind, c.overlaps ? db::WriteResult::Kind::Refused : db::WriteResult::Kind::Done)
+            << c.lower << "-" << c.upper;
+        if (r.isDone())
+            db().exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {r.value});
+        else
+            EXPECT_TRUE(r.reason.contains(s("B0001"))) << r.reason.toStdString();
+    }
+    // Another category, or an ended template, is no obstacle.
+    EXPECT_TRUE(add("0", "0", s("02")).isDone());
+    const qint64 id = db().scalar(s("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = 'B0001'")).toLongLong();
+    ASSERT_TRUE(endTemplate(db(), id, s("1001")).isDone());
+    EXPECT_EQ(endTemplate(db(), id, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    const db::WriteResult wide = add("0", "0");
+    ASSERT_TRUE(wide.isDone());
+    // An update is checked against the others too, and keeps its category.
+    const db::WriteResult narrow = add("0", "0", s("02"));
+    EXPECT_EQ(narrow.kind, db::WriteResult::Kind::Refused);
+    TemplateEdit e{wide.value.toLongLong(), s("新名"), s("02"), {yuan("100"), yuan("0")}, QDate(2026, 2, 1), s("注")};
+    ASSERT_TRUE(saveTemplate(db(), e, s("1002")).isDone());
+    EXPECT_EQ(db().scalar(s("SELECT 经费类别编号 || 路径名称 || 备注 FROM 经费报销路径设置 WHERE ID = ?"), {e.id}).toString(),
+              s("01新名注"));
+    EXPECT_EQ(saveTemplate(db(), TemplateEdit{id, s("x"), s("01"), {}, QDate(), QString()}, s("1")).kind,
+              db::WriteResult::Kind::Gone);
+}
+
+TEST_F(RouteTemplates, BoundsAreNumbersWithTheLowerBelowTheUpper) {
+    const struct {
+        const char *lower;
+        const char *upper;
+        const char *problem;
+    } cases[] = {
+        {"abc", "0", "金额下限必须是不小于0的数字!"}, {"0", "1e3", "金额上限必须是不小于0的数字!"},
+        {"-1", "0", "金额下限必须是不小于0的数字!"}, {"5000", "5000", "金额下限必须小于金额上限!"},
+        {"6000", "5000", "金额下限必须小于金额上限!"}, {"6000", "0", ""}, {" 1,000.5 ", "0", ""},
+    };
+    for (const auto &c : cases) {
+        const BandReading r = readBand(s(c.lower), s(c.upper));
+        EXPECT_EQ(r.problem, s(c.problem)) << c.lower << " " << c.upper;
+        EXPECT_EQ(r.band.has_value(), r.problem.isEmpty());
+    }
+    EXPECT_EQ(readBand(s("1,000.5"), s("0")).band->lower, yuan("1000.5"));
+}
+
+TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
+    const db::WriteResult t = add("0", "0");
+    const QString code = codeOf(t);
+    ASSERT_TRUE(saveRouteSteps(db(), code, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}, s("1001")).isDone());
+    EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2"), s("3:D2/P3")}));
+
+    // Moved down and one removed: the list order is stored as 1, 2.
+    std::vector<funds::PostRow> rows = loadRouteSteps(db(), code);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].holderName, s("李四"));
+    ASSERT_TRUE(saveRouteSteps(db(), code, {rows[2], rows[0]}, {rows[1].id}, s("1001")).isDone());
+    EXPECT_EQ(storedSteps(code), (QStringList{s("1:D2/P3"), s("2:D1/P1")}));
+
+    // Incomplete rows and posts of another department are refused whole.
+    const struct {
+        funds::PostRow row;
+        const char *message;
+    } refusals[] = {
+        {step("D1", ""), "第3个审批环节没有选择部门或岗位，不能保存!"},
+        {step("D1", "P3"), "第3个审批环节的岗位 P3 不属于部门 D1，请重新选择!"},
+    };
+    rows = loadRouteSteps(db(), code);
+    for (const auto &c : refusals) {
+        const db::WriteResult r = saveRouteSteps(db(), code, {rows[0], rows[1], c.row}, {}, s("1001"));
+        EXPECT_EQ(r.reason, s(c.message));
+        EXPECT_EQ(storedSteps(code).size(), 2);
+    }
+
+    // A step whose post went away is listed marked and still guards the template.
+    db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P3'"));
+    rows = loadRouteSteps(db(), code);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].postGone);
+    const db::WriteResult guarded = deleteTemplate(db(), t.value.toLongLong());
+    EXPECT_EQ(guarded.reason, s("审批路径代号= ") + code + s(" 有审批路径关联,不能删除!"));
+    ASSERT_TRUE(saveRouteSteps(db(), code, {}, {rows[0].id, rows[1].id}, s("1001")).isDone());
+    EXPECT_TRUE(deleteTemplate(db(), t.value.toLongLong()).isDone());
+    EXPECT_EQ(deleteTemplate(db(), t.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
+
+    // The steps of an ended template are not written.
+    const db::WriteResult ended = add("0", "0");
+    ASSERT_TRUE(endTemplate(db(), ended.value.toLongLong(), s("1001")).isDone());
+    EXPECT_EQ(saveRouteSteps(db(), codeOf(ended), {step("D1", "P1")}, {}, s("1001")).kind, db::WriteResult::Kind::Gone);
+}
+
+}  // namespace
