@@ -45,11 +45,13 @@ frm报销审批路径设置::frm报销审批路径设置() {
 
 void frm报销审批路径设置::buildTemplatePanel() {
     MSFlexGrid1 = new FlexGrid(this);
-    MSFlexGrid1->setFormatString(QStringLiteral(
-        "序  |<路径代号  |<路径名称                  |<经费类别                  |>金额下限      |>金额上限      "
-        "|<备注                                    |开始日期|"));
-    for (int c = colNo; c < colCount; ++c)
+    MSFlexGrid1->setFormatString(QStringLiteral("序|<路径代号|<路径名称|<经费类别|>金额下限|>金额上限|<备注|开始日期|"));
+    const int widths[] = {450, 1100, 3000, 2400, 1300, 1300, 2500};
+    for (int c = colNo; c < colCount; ++c) {
         MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
+        if (c < colStart)
+            MSFlexGrid1->setColWidth(c, widths[c]);
+    }
     MSFlexGrid1->setColWidth(colStart, 0);
     MSFlexGrid1->setColWidth(colId, 0);
     MSFlexGrid1->setSelectionMode(flexSelectionByRow);

@@ -53,6 +53,7 @@ const Case kCases[] = {
     {Referred::Category, "KT课题划拨记录", "经费类别", "INSERT INTO KT课题划拨记录 (划拨记录编号, 课题编号, 经费类别) VALUES ('DK-1', 'KT1', ?)"},
     // A category code is looked for on forms of any kind.
     {Referred::Category, "报销单表", "经费类别", "INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES ('BX2024-000001', '办学经费', ?)"},
+    {Referred::Category, "经费报销路径设置", "经费类别编号", "INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号) VALUES ('B0001', 1, '路径', ?)"},
 };
 
 class TableReferencesTest : public test::DbTest {
