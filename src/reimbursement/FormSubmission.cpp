@@ -4,6 +4,7 @@
 #include "ledger/CountingRule.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/RouteTemplateData.h"
 
 #include <QSqlQuery>
@@ -14,20 +15,18 @@ namespace reimbursement {
 
 namespace {
 
-using ledger::FundKind;
-
 const QString kNoFirstReview = QStringLiteral("未找到初审环节，暂时无法提交");
 
 // The kinds a form can be submitted under, by their 报销单类别 word.
-std::optional<FundKind> submittedKind(const QString &word) {
-    for (FundKind k : {FundKind::School, FundKind::Special, FundKind::Research, FundKind::Quota}) {
+std::optional<ledger::FundKind> submittedKind(const QString &word) {
+    for (ledger::FundKind k : {ledger::FundKind::School, ledger::FundKind::Special, ledger::FundKind::Research, ledger::FundKind::Quota}) {
         if (ledger::kindWord(k) == word)
             return k;
     }
     return std::nullopt;
 }
 
-bool isQuota(const QString &word) { return word == ledger::kindWord(FundKind::Quota); }
+bool isQuota(const QString &word) { return word == ledger::kindWord(ledger::FundKind::Quota); }
 
 struct FormHead {
     QString number;
@@ -73,28 +72,22 @@ Money receiptsOf(const db::Db &db, qint64 lineId) {
         db.scalar(QStringLiteral("SELECT SUM(金额) FROM 报销附件 WHERE 报销单明细ID = ?"), {lineId}));
 }
 
-// What is left of the maker's quota under the plan for this form: his
-// allowance less his other forms on the plan that still use it (not voided,
-// not rejected, not returned by the cashier). Nothing when the plan is not
-// started and valid in the form's month or he has no allowance in it.
+// What is left of the maker's quota under the plan for this form, by the
+// entry window's rule (quotaRemainder). Nothing when the plan is not started
+// and valid in the form's month or he has no allowance in it.
 std::optional<Money> quotaLeft(const db::Db &db, const QString &plan, const QString &maker, qint64 formId,
                                const QDate &formDate) {
     const QString month = formDate.toString(QStringLiteral("yyyyMM"));
-    const auto allowance = db.rows(
-        QStringLiteral("SELECT d.额度 FROM 额度计划详细 d INNER JOIN 额度计划 e ON d.编号 = e.编号 "
+    const auto valid = db.rows(
+        QStringLiteral("SELECT 1 FROM 额度计划详细 d INNER JOIN 额度计划 e ON d.编号 = e.编号 "
                        "WHERE e.编号 = ? AND d.工号 = ? AND e.拨付日期 IS NOT NULL AND %1 <= ? "
                        "AND (e.终止日期 IS NULL OR %2 >= ?)")
             .arg(db.dialect().yearMonthText(QStringLiteral("e.开始日期")),
                  db.dialect().yearMonthText(QStringLiteral("e.终止日期"))),
         {plan, maker, month, month});
-    if (allowance.empty())
+    if (valid.empty())
         return std::nullopt;
-    const Money used = Money::fromVariant(db.scalar(
-        QStringLiteral("SELECT SUM(金额) FROM 报销单表 WHERE 报销单类别 = ? AND 经费类别 = ? AND 报销人 = ? "
-                       "AND 报销单ID <> ? AND 作废日期 IS NULL AND 出纳退回日期 IS NULL "
-                       "AND (审批日期 IS NULL OR 审批通过 = 1)"),
-        {ledger::kindWord(FundKind::Quota), plan, maker, formId}));
-    return Money::fromVariant(allowance[0].value(0)) - used;
+    return quotaRemainder(db, maker, plan, formId);
 }
 
 db::WriteResult refuseLine(const QString &text, int index) {
@@ -144,16 +137,16 @@ db::WriteResult checkQuota(const db::Db &db, const FormHead &h, qint64 formId, c
 
 // The first review of the fund: department and post, or nothing when the
 // fund has none.
-std::optional<FrozenStep> firstReview(const db::Db &db, FundKind kind, const QString &fund) {
+std::optional<FrozenStep> firstReview(const db::Db &db, ledger::FundKind kind, const QString &fund) {
     QString sql;
     switch (kind) {
-    case FundKind::School:
+    case ledger::FundKind::School:
         sql = QStringLiteral("SELECT 经费审批部门, 经费审批岗位 FROM 经费类别设置 WHERE 经费类别编号 = ? ORDER BY ID");
         break;
-    case FundKind::Special:
+    case ledger::FundKind::Special:
         sql = QStringLiteral("SELECT 负责部门, 负责岗位 FROM ZX专项信息 WHERE 专项编号 = ? ORDER BY ID");
         break;
-    case FundKind::Research:
+    case ledger::FundKind::Research:
         sql = QStringLiteral("SELECT p.职能部门代号, p.岗位代号 FROM KT课题小组成员 m INNER JOIN 岗位信息new p "
                              "ON m.工号 = p.工号 WHERE m.报销 = 1 AND m.课题编号 = ? ORDER BY m.ID, p.岗位代号");
         break;
@@ -194,7 +187,7 @@ db::WriteResult schoolTemplate(const db::Db &db, const QString &category, Money 
                         QStringLiteral("）");
     }
     if (matching.isEmpty())
-        return db::WriteResult::refused(ledger::kindWord(FundKind::School) + QStringLiteral("的审批环节没有设置，请设置审批环节（经费类别 ") +
+        return db::WriteResult::refused(ledger::kindWord(ledger::FundKind::School) + QStringLiteral("的审批环节没有设置，请设置审批环节（经费类别 ") +
                                         category + QStringLiteral(" 没有适用于金额 ") + plainNumber(largest) +
                                         QStringLiteral(" 的审批路径）"));
     if (matching.size() > 1)
@@ -204,10 +197,10 @@ db::WriteResult schoolTemplate(const db::Db &db, const QString &category, Money 
     return db::WriteResult::done();
 }
 
-Configured configuredSteps(const db::Db &db, FundKind kind, const QString &fund, Money largest) {
+Configured configuredSteps(const db::Db &db, ledger::FundKind kind, const QString &fund, Money largest) {
     Configured c;
     switch (kind) {
-    case FundKind::School: {
+    case ledger::FundKind::School: {
         QString code;
         c.result = schoolTemplate(db, fund, largest, code);
         if (!c.result)
@@ -218,21 +211,21 @@ Configured configuredSteps(const db::Db &db, FundKind kind, const QString &fund,
                           code);
         break;
     }
-    case FundKind::Special:
+    case ledger::FundKind::Special:
         c.steps = stepsOf(db, QStringLiteral("SELECT 部门, 岗位 FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? ORDER BY 序, ID"),
                           fund);
         break;
-    case FundKind::Research:
+    case ledger::FundKind::Research:
         c.steps = stepsOf(db, QStringLiteral("SELECT 部门, 岗位 FROM KT课题报销审批路径 WHERE 课题编号 = ? ORDER BY 序, ID"),
                           fund);
         break;
-    case FundKind::Quota:
+    case ledger::FundKind::Quota:
         c.steps = stepsOf(db,
                           QStringLiteral("SELECT 部门, 岗位 FROM 额度报销审批路径设置 WHERE 编号 = ? AND 终止日期 IS NULL "
                                          "ORDER BY 序, ID"),
                           fund);
         break;
-    case FundKind::Managed:
+    case ledger::FundKind::Managed:
         break;
     }
     if (c.steps.empty())
@@ -276,19 +269,19 @@ QString plainNumber(Money m) {
 
 RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCode, Money largestLine) {
     RoutePlan plan;
-    const std::optional<FundKind> k = submittedKind(kind);
+    const std::optional<ledger::FundKind> k = submittedKind(kind);
     if (!k) {
         plan.result = db::WriteResult::refused(kNoFirstReview);
         return plan;
     }
-    if (*k != FundKind::Quota) {
+    if (*k != ledger::FundKind::Quota) {
         const std::optional<FrozenStep> first = firstReview(db, *k, fundCode);
         if (!first) {
             plan.result = db::WriteResult::refused(kNoFirstReview);
             return plan;
         }
         // A category whose first-review department is empty has no step 0.
-        if (!(*k == FundKind::School && first->departmentCode.isEmpty()))
+        if (!(*k == ledger::FundKind::School && first->departmentCode.isEmpty()))
             plan.steps.push_back(*first);
     }
     Configured c = configuredSteps(db, *k, fundCode, largestLine);
@@ -331,7 +324,7 @@ db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userI
         QStringLiteral("UPDATE 报销单表 SET 报批日期 = ?, 提交审批日期 = CASE WHEN 报销单类别 = ? THEN ? ELSE 提交审批日期 END, "
                        "updatedate = %1 WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
             .arg(db.dialect().now()),
-        {today, ledger::kindWord(FundKind::Quota), today, formId});
+        {today, ledger::kindWord(ledger::FundKind::Quota), today, formId});
     if (n != 1)
         return db::WriteResult::changedMeanwhile(which);
     writeRoute(db, formId, plan.steps, userId);
