@@ -130,10 +130,12 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G01", "课题类别设置", 1}, {"G01", "统计报表YS", 1}, {"G01", "经费运行情况", 1},
         {"G01", "专项经费使用情况", 1}, {"G01", "课题经费使用情况", 1}, {"G01", "代管经费使用情况", 1},
         {"G01", "定额经费使用情况", 1},
-        {"G02", "报销管理", 1}, {"G02", "报销支付确认", 1},
+        {"G02", "报销管理", 1}, {"G02", "报销支付确认", 1}, {"G02", "frm报销清单", 1},
+        {"G02", "Frm报销审批查询", 1},
         {"G03", "合同管理", 1}, {"G03", "合同事务处理", 1}, {"G03", "合同建档", 1}, {"G03", "合同收付款统计", 1},
         {"G04", "统计报表YS", 1}, {"G04", "经费运行情况", 1}, {"G04", "课题经费使用情况", 1},
         {"G04", "合同管理", 1}, {"G04", "合同事务处理", 1}, {"G04", "基础设置", 0},
+        {"G04", "报销管理", 1}, {"G04", "Frm报销审批查询", 1},
         // Research administration: the projects and their category and level lists.
         {"G05", "经费Tessaly", 1}, {"G05", "课题信息", 1}, {"G05", "基础设置", 1}, {"G05", "课题类别设置", 1},
         {"G05", "课题级别设置", 1},
@@ -168,6 +170,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
 
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("预算执行情况"), QStringLiteral("002"), QVariant()});
+    // The finance office sees the reimbursement forms of every department.
+    insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
+           {QStringLiteral("报销单"), QStringLiteral("002"), QVariant()});
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("合同管理"), QStringLiteral("002"), QStringLiteral("002001")});
     // The finance office sees every research project's usage figures.

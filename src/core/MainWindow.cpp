@@ -56,6 +56,8 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "Frm报销审批处理", "报销审批处理", "Frm报销审批处理"},
     {Kind::Item, "frm常用审批用语设置", "常用审批用语设置", "frm常用审批用语设置"},
     {Kind::Item, "报销支付确认", "报销支付确认", "frm报销支付确认", kHourglass},
+    {Kind::Item, "frm报销清单", "报销清单", "frm报销清单", kHourglass},
+    {Kind::Item, "Frm报销审批查询", "报销审批查询", "Frm报销审批查询", kHourglass},
 
     {Kind::Menu, "合同管理", "合同管理"},
     {Kind::Item, "合同事务处理", "合同事务处理", "frm合同事务处理"},

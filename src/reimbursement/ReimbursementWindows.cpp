@@ -2,12 +2,14 @@
 
 #include "platform/ui/forms/Form.h"
 #include "reimbursement/ApprovalWindow.h"
+#include "reimbursement/PaidFormsWindow.h"
 #include "reimbursement/PaymentSheetsWindow.h"
 #include "reimbursement/PaymentWindow.h"
 #include "reimbursement/AttachmentsWindow.h"
 #include "reimbursement/PhrasesWindow.h"
 #include "reimbursement/PurchaseDetailsWindow.h"
 #include "reimbursement/ReimbursementEntryWindow.h"
+#include "reimbursement/StatusQueryWindow.h"
 #include "reimbursement/VoucherWindow.h"
 #include "reimbursement/RouteSettingsWindow.h"
 
@@ -24,5 +26,7 @@ void registerReimbursementWindows() {
     registerWindow<frm报销审批路径设置>(QStringLiteral("frm报销审批路径设置"));
     registerWindow<frm报销单附件>(QStringLiteral("frm报销单附件"));
     registerWindow<Frm物资采购报销详细信息>(QStringLiteral("Frm物资采购报销详细信息"));
+    registerWindow<frm报销清单>(QStringLiteral("frm报销清单"));
+    registerWindow<Frm报销审批查询>(QStringLiteral("Frm报销审批查询"));
 }
 }  // namespace reimbursement

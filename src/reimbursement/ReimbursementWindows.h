@@ -1,5 +1,5 @@
 #pragma once
 namespace reimbursement {
-// Registers the windows of reimbursement entry, approval and payment by name.
+// Registers the windows of reimbursement by name.
 void registerReimbursementWindows();
 }  // namespace reimbursement

@@ -1,5 +1,7 @@
 #include "platform/util/Dates.h"
 
+#include <QLocale>
+
 #include <QRegularExpression>
 
 namespace dates {
@@ -65,5 +67,14 @@ QDate dateFromDb(const QVariant &v) {
 QString show(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 QString show(const QVariant &dbValue) { return show(dateFromDb(dbValue)); }
+
+QString showRegionalDate(const QDate &d) { return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString(); }
+
+QString showRegional(const QDateTime &dt) {
+    if (!dt.isValid())
+        return {};
+    const QString day = showRegionalDate(dt.date());
+    return dt.time() == QTime(0, 0) ? day : day + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+}
 
 }  // namespace dates

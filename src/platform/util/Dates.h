@@ -23,4 +23,10 @@ QDate dateFromDb(const QVariant &v);
 QString show(const QDate &d);
 QString show(const QVariant &dbValue);
 
+// The workstation's short date form of the regional settings, followed by
+// the time of day ("HH:mm:ss") when the value carries one (anything but
+// midnight); empty for an invalid value.
+QString showRegional(const QDateTime &dt);
+QString showRegionalDate(const QDate &d);
+
 }  // namespace dates

@@ -171,6 +171,14 @@ QString Money::format(int decimals, bool groupThousands) const {
     return out;
 }
 
+QString Money::toHashDot() const {
+    QString out = format(2, false);
+    const qsizetype zero = out.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (out.mid(zero, 2) == QStringLiteral("0."))
+        out.remove(zero, 1);
+    return out;
+}
+
 QString Money::toDbText() const {
     const uint64_t a = magnitude(v_);
     return (v_ < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) +

@@ -56,6 +56,9 @@ public:
     QString format(int decimals = 2, bool groupThousands = true) const;
     QString toGrouped() const { return format(2, true); }
     QString toPlain() const { return format(2, false); }
+    // "#.00": two decimals, no thousands separator and no digit before the
+    // point below one: 1234.5 gives "1234.50", 0.5 ".50", zero ".00".
+    QString toHashDot() const;
     // Exact text for binding: "-123.4500".
     QString toDbText() const;
     double toDouble() const { return static_cast<double>(v_) / 10000.0; }

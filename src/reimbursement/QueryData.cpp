@@ -1,0 +1,208 @@
+#include "reimbursement/QueryData.h"
+
+#include "platform/db/ExactSum.h"
+#include "platform/util/Dates.h"
+
+namespace reimbursement {
+
+namespace {
+
+QString text(const QSqlRecord &r, const char *column) { return r.value(QString::fromUtf8(column)).toString(); }
+
+QDateTime dateTime(const QSqlRecord &r, const char *column) { return dates::fromDb(r.value(QString::fromUtf8(column))); }
+
+// The day after a span's last day: form dates carry a time of day, so a
+// span ends before the next day begins.
+QDate dayAfter(const QDate &last) { return last.addDays(1); }
+
+// A stored share without trailing zeros: 50, 33.3333, 2.5.
+QString shareText(const QVariant &v) {
+    if (v.isNull())
+        return {};
+    QString s = Money::fromVariant(v).format(4, false);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+// The condition of a state filter, read as formState() reads the columns
+// (voided forms are left out by every listing).
+QString stateCondition(StateFilter state) {
+    switch (state) {
+    case StateFilter::UnderReview: return QStringLiteral(" AND h.报批日期 IS NOT NULL AND h.审批日期 IS NULL");
+    case StateFilter::Unsubmitted: return QStringLiteral(" AND h.报批日期 IS NULL");
+    case StateFilter::Approved:
+        return QStringLiteral(" AND h.报批日期 IS NOT NULL AND h.审批日期 IS NOT NULL AND h.审批通过 = 1");
+    case StateFilter::Rejected:
+        return QStringLiteral(" AND h.报批日期 IS NOT NULL AND h.审批日期 IS NOT NULL AND COALESCE(h.审批通过, 0) <> 1");
+    case StateFilter::All: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString paidMethodText(PaidMethod method) {
+    return method == PaidMethod::Cash ? QStringLiteral("现金") : QStringLiteral("银行-网上银行");
+}
+
+std::vector<PaidFormRow> readPaidForms(const db::Db &db, const PaidFormsFilter &f) {
+    QString sql = QStringLiteral(
+        "SELECT 报销单ID, 报销单编号, 摘要, 金额, 报销人姓名, 报销日期, 财务支付确认日期, 发卡银行, 银行卡号, "
+        "对方单位名称, 凭证编号, 合同编号 FROM 报销单表 WHERE 部门代号 = ?");
+    QVariantList params{f.department};
+    if (f.method == PaidMethod::Cash) {
+        sql += QStringLiteral(" AND 报销人 = ?");
+        params << f.reimburser;
+    }
+    sql += QStringLiteral(
+        " AND 付款方式 = ? AND 报销日期 >= ? AND 报销日期 < ? AND 作废日期 IS NULL AND 审批日期 IS NOT NULL "
+        "AND 审批通过 = 1 AND 财务支付确认日期 IS NOT NULL ORDER BY 报销日期, 报销单编号");
+    params << paidMethodText(f.method) << f.first << dayAfter(f.last);
+    std::vector<PaidFormRow> out;
+    for (const QSqlRecord &r : db.rows(sql, params)) {
+        PaidFormRow row;
+        row.id = r.value(QStringLiteral("报销单ID")).toLongLong();
+        row.number = text(r, "报销单编号");
+        row.summary = text(r, "摘要");
+        row.amount = Money::fromVariant(r.value(QStringLiteral("金额")));
+        row.reimburserName = text(r, "报销人姓名");
+        row.formDate = dateTime(r, "报销日期").date();
+        row.paidAt = dateTime(r, "财务支付确认日期");
+        row.cardBank = text(r, "发卡银行");
+        row.cardNumber = text(r, "银行卡号");
+        row.payee = text(r, "对方单位名称");
+        row.voucherNumber = text(r, "凭证编号");
+        row.contractNumber = text(r, "合同编号");
+        out.push_back(row);
+    }
+    return out;
+}
+
+bool mayViewAllDepartments(const db::Db &db, const QString &departmentCode) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ?"),
+                     {QStringLiteral("报销单"), departmentCode})
+               .toLongLong() > 0;
+}
+
+std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &departmentCode, StateFilter state,
+                                               const std::optional<DaySpan> &span) {
+    QString sql = QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.报销单类型, SUM(%1) AS 金额 "
+                                 "FROM 报销单表 h INNER JOIN 报销单明细 d ON d.报销单ID = h.报销单ID "
+                                 "WHERE h.部门代号 = ? AND h.作废日期 IS NULL")
+                      .arg(db::unitsOf(QStringLiteral("d.金额")));
+    QVariantList params{departmentCode};
+    sql += stateCondition(state);
+    if (span) {
+        sql += QStringLiteral(" AND h.报销日期 >= ? AND h.报销日期 < ?");
+        params << span->first << dayAfter(span->last);
+    }
+    sql += QStringLiteral(" GROUP BY h.报销单ID, h.报销单编号, h.报销日期, h.报销单类型 ORDER BY h.报销日期, h.报销单ID");
+    std::vector<StatusFormRow> out;
+    for (const QSqlRecord &r : db.rows(sql, params)) {
+        StatusFormRow row;
+        row.id = r.value(QStringLiteral("报销单ID")).toLongLong();
+        row.number = text(r, "报销单编号");
+        row.date = dateTime(r, "报销日期");
+        row.amount = db::moneyFromUnits(r.value(QStringLiteral("金额")));
+        row.formType = text(r, "报销单类型");
+        out.push_back(row);
+    }
+    return out;
+}
+
+std::optional<FormView> readFormView(const db::Db &db, qint64 formId) {
+    const auto rows = db.rows(
+        QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.部门代号, dep.职能部门名称, h.付款方式, h.报批日期, "
+                       "h.审批日期, h.审批通过, h.作废日期, h.报销支付单编号, h.出纳退回, h.制单人, h.报销人, h.报销单类型, "
+                       "d.ID AS 明细ID, d.摘要 AS 明细摘要, d.科目代号, s.科目名称, d.金额 AS 明细金额, d.报销类型, "
+                       "d.报销费用类别 "
+                       "FROM 报销单表 h LEFT JOIN 报销单明细 d ON d.报销单ID = h.报销单ID "
+                       "LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 "
+                       "LEFT JOIN 财务科目 s ON s.科目代号 = d.科目代号 "
+                       "WHERE h.报销单ID = ? ORDER BY d.ID"),
+        {formId});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &h = rows.front();
+    FormView v;
+    v.id = formId;
+    v.number = text(h, "报销单编号");
+    v.date = dateTime(h, "报销日期");
+    v.departmentCode = text(h, "部门代号");
+    v.departmentName = text(h, "职能部门名称");
+    v.paymentMethod = text(h, "付款方式");
+    v.submittedAt = dateTime(h, "报批日期");
+    v.preparer = text(h, "制单人");
+    v.reimburser = text(h, "报销人");
+    v.formType = text(h, "报销单类型");
+    v.state = formStateColumns(h);
+    for (const QSqlRecord &r : rows) {
+        if (r.isNull(QStringLiteral("明细ID")))
+            continue;  // a form without lines
+        FormViewLine line;
+        line.id = r.value(QStringLiteral("明细ID")).toLongLong();
+        line.summary = text(r, "明细摘要");
+        line.subjectCode = text(r, "科目代号");
+        line.subjectName = text(r, "科目名称");
+        const QVariant amount = r.value(QStringLiteral("明细金额"));
+        if (!amount.isNull())
+            line.amount = Money::fromVariant(amount);
+        line.reimbursementType = text(r, "报销类型");
+        line.expenseCategory = text(r, "报销费用类别");
+        v.lines.push_back(line);
+    }
+    return v;
+}
+
+std::vector<HistoryStep> readApprovalHistory(const db::Db &db, qint64 formId) {
+    const auto rows = db.rows(
+        QStringLiteral("SELECT a.审批环节序号, a.部门代号, dep.职能部门名称, a.审批人, e.姓名 AS 现任, a.审批日期, "
+                       "a.审批意见, a.同意 "
+                       "FROM 报销单审批 a LEFT JOIN 职能部门new dep ON dep.职能部门编号 = a.部门代号 "
+                       "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
+                       "LEFT JOIN 员工档案 e ON e.工号 = p.工号 "
+                       "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID"),
+        {formId});
+    std::vector<HistoryStep> out;
+    for (const QSqlRecord &r : rows) {
+        HistoryStep s;
+        s.number = r.value(QStringLiteral("审批环节序号")).toInt();
+        s.departmentName = r.isNull(QStringLiteral("职能部门名称")) ? text(r, "部门代号") : text(r, "职能部门名称");
+        s.decidedOn = dateTime(r, "审批日期").date();
+        s.approver = s.decidedOn.isValid() ? text(r, "审批人") : text(r, "现任");
+        s.opinion = text(r, "审批意见").trimmed();
+        s.agreed = !r.isNull(QStringLiteral("同意")) && r.value(QStringLiteral("同意")).toInt() == 1;
+        out.push_back(s);
+    }
+    return out;
+}
+
+CostSharing readCostSharing(const db::Db &db, qint64 formId) {
+    const auto rows = db.rows(
+        QStringLiteral("SELECT m.部门编号, dep.职能部门名称, m.分摊比例, m.分摊金额, t.分摊方式, t.分摊说明 "
+                       "FROM 分摊单明细表 m INNER JOIN 分摊单表 t ON t.分摊单编号 = m.分摊单编号 "
+                       "LEFT JOIN 职能部门new dep ON dep.职能部门编号 = m.部门编号 "
+                       "WHERE t.报销单ID = ? ORDER BY t.分摊单编号, m.ID"),
+        {formId});
+    const QString byQuantity = QStringLiteral("按数量分摊");
+    CostSharing out;
+    for (const QSqlRecord &r : rows) {
+        CostShare s;
+        s.departmentCode = text(r, "部门编号");
+        s.departmentName = text(r, "职能部门名称");
+        s.share = shareText(r.value(QStringLiteral("分摊比例")));
+        s.byQuantity = text(r, "分摊方式") == byQuantity;
+        s.amount = Money::fromVariant(r.value(QStringLiteral("分摊金额")));
+        out.shares.push_back(s);
+    }
+    if (!rows.empty()) {
+        out.description = text(rows.front(), "分摊说明");
+        out.byQuantity = out.shares.front().byQuantity;
+    }
+    return out;
+}
+
+}  // namespace reimbursement
