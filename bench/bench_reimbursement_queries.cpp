@@ -4,13 +4,10 @@
 // file. Timed: the status list of one department for a quarter and the
 // paid-forms lists (cash, one reimburser; online bank, one department) of a
 // month, each beside its bare statement run by the database alone.
-#include "platform/db/Schema.h"
+#include "BenchDatabase.h"
 #include "reimbursement/QueryData.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -48,39 +45,14 @@ void fill(const db::Db &db) {
                            "SELECT (i - 1) / 4 + 1, printf('S%02d', i % 50 + 1), ((i * 37) % 100000) / 100.0 FROM n"));
 }
 
-struct BenchDb {
-    QTemporaryDir dir;
-    db::Db db;
-};
-
-BenchDb &benchDb() {
-    static BenchDb *b = [] {
-        auto *bd = new BenchDb;
-        db::ConnectionSettings s;
-        s.database = bd->dir.filePath(QStringLiteral("bench.db"));
-        QFile(s.database).open(QIODevice::WriteOnly);
-        bd->db = db::Db::open(s);
-        QElapsedTimer t;
-        t.start();
-        db::applySchema(bd->db);
-        {
-            db::Transaction tx(bd->db);
-            fill(bd->db);
-            tx.commit();
-        }
-        bd->db.exec(QStringLiteral("ANALYZE"));
-        std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
-        return bd;
-    }();
-    return *b;
-}
+const db::Db &benchDb() { return bench::filledDatabase(fill); }
 
 const QString kDept = QStringLiteral("D042");
 const QDate kQuarterFirst(2024, 4, 1), kQuarterLast(2024, 6, 30);
 const QDate kMonthFirst(2023, 11, 1), kMonthLast(2023, 11, 30);
 
 void BM_StatusQueryQuarter(benchmark::State &state) {
-    const db::Db &db = benchDb().db;
+    const db::Db &db = benchDb();
     const reimbursement::DaySpan span{kQuarterFirst, kQuarterLast};
     for (auto _ : state) {
         const auto rows = reimbursement::readDepartmentForms(db, kDept, reimbursement::StateFilter::All, span);
@@ -90,7 +62,7 @@ void BM_StatusQueryQuarter(benchmark::State &state) {
 
 // The same statement as text, without binding helpers or reading into rows.
 void BM_StatusQueryQuarterBareSql(benchmark::State &state) {
-    const db::Db &db = benchDb().db;
+    const db::Db &db = benchDb();
     for (auto _ : state) {
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.报销单类型, SUM(CAST(ROUND(d.金额 * 10000) AS INTEGER)) "
@@ -106,7 +78,7 @@ void BM_StatusQueryQuarterBareSql(benchmark::State &state) {
 }
 
 void BM_PaidFormsMonth(benchmark::State &state) {
-    const db::Db &db = benchDb().db;
+    const db::Db &db = benchDb();
     const bool cash = state.range(0) == 0;
     reimbursement::PaidFormsFilter f{cash ? reimbursement::PaidMethod::Cash : reimbursement::PaidMethod::OnlineBank, kDept,
                                      QStringLiteral("E0042"), kMonthFirst, kMonthLast};
@@ -117,7 +89,7 @@ void BM_PaidFormsMonth(benchmark::State &state) {
 }
 
 void BM_PaidFormsMonthBareSql(benchmark::State &state) {
-    const db::Db &db = benchDb().db;
+    const db::Db &db = benchDb();
     for (auto _ : state) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM 报销单表 WHERE 部门代号 = ? AND 付款方式 = ? AND 报销日期 >= ? "
                                              "AND 报销日期 < ? AND 作废日期 IS NULL AND 审批日期 IS NOT NULL AND 审批通过 = 1 "

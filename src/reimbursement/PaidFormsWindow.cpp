@@ -6,13 +6,12 @@
 #include "core/GridSnapshot.h"
 #include "core/PrintGrid.h"
 #include "core/UserStatusBar.h"
+#include "funds/PictureButtons.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
-
-#include <QMdiSubWindow>
 
 using reimbursement::PaidFormRow;
 using reimbursement::PaidMethod;
@@ -158,20 +157,7 @@ void frm报销清单::Form_Load() {
     Form_Resize();
 }
 
-void frm报销清单::Form_Activate() { frameAsMaximizedChild(); }
-
-// A maximised child without control box: only the 退出 buttons close it.
-void frm报销清单::frameAsMaximizedChild() {
-    QMdiSubWindow *sub = subWindow();
-    if (!sub)
-        return;
-    if (!framed_) {
-        framed_ = true;
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    }
-    if (!sub->isMaximized())
-        sub->showMaximized();
-}
+void frm报销清单::Form_Activate() { funds::frameAsMaximizedChild(this); }
 
 // Both trees hold the current departments in display order; a department
 // whose parent is not in the tree is left out with everything under it.

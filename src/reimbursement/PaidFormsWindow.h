@@ -87,10 +87,8 @@ private:
     void paint(int tab);
     void printList(int tab);
     void exportList(int tab);
-    void frameAsMaximizedChild();
     FlexGrid *grid(int tab) const { return tab == 0 ? MSFlexGrid1 : MSFlexGrid2; }
 
     std::vector<masterdata::PostListItem> reimbursers_;
     Listed listed_[2];
-    bool framed_ = false;
 };
