@@ -157,29 +157,6 @@ std::optional<FormView> readFormView(const db::Db &db, qint64 formId) {
     return v;
 }
 
-std::vector<HistoryStep> readApprovalHistory(const db::Db &db, qint64 formId) {
-    const auto rows = db.rows(
-        QStringLiteral("SELECT a.审批环节序号, a.部门代号, dep.职能部门名称, a.审批人, e.姓名 AS 现任, a.审批日期, "
-                       "a.审批意见, a.同意 "
-                       "FROM 报销单审批 a LEFT JOIN 职能部门new dep ON dep.职能部门编号 = a.部门代号 "
-                       "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
-                       "LEFT JOIN 员工档案 e ON e.工号 = p.工号 "
-                       "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID"),
-        {formId});
-    std::vector<HistoryStep> out;
-    for (const QSqlRecord &r : rows) {
-        HistoryStep s;
-        s.number = r.value(QStringLiteral("审批环节序号")).toInt();
-        s.departmentName = r.isNull(QStringLiteral("职能部门名称")) ? text(r, "部门代号") : text(r, "职能部门名称");
-        s.decidedOn = dateTime(r, "审批日期").date();
-        s.approver = s.decidedOn.isValid() ? text(r, "审批人") : text(r, "现任");
-        s.opinion = text(r, "审批意见").trimmed();
-        s.agreed = !r.isNull(QStringLiteral("同意")) && r.value(QStringLiteral("同意")).toInt() == 1;
-        out.push_back(s);
-    }
-    return out;
-}
-
 CostSharing readCostSharing(const db::Db &db, qint64 formId) {
     const auto rows = db.rows(
         QStringLiteral("SELECT m.部门编号, dep.职能部门名称, m.分摊比例, m.分摊金额, t.分摊方式, t.分摊说明 "

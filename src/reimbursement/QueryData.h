@@ -102,20 +102,6 @@ struct FormView {
 // The form with all its lines; none when the form does not exist.
 std::optional<FormView> readFormView(const db::Db &db, qint64 formId);
 
-// One step of the form's approval history.
-struct HistoryStep {
-    int number = 0;          // 审批环节序号
-    QString departmentName;  // the step's department (its code when the department is gone)
-    QString approver;        // who decided (审批人); for the pending step the post's holder now
-    QDate decidedOn;         // 审批日期; invalid while pending
-    QString opinion;         // 审批意见, trimmed
-    bool agreed = false;     // 同意 = 1
-};
-
-// Every step of the form, by step number (steps of one number in the order
-// written), also those whose post has no holder now.
-std::vector<HistoryStep> readApprovalHistory(const db::Db &db, qint64 formId);
-
 // The cost sharing of a form.
 struct CostShare {
     QString departmentCode;  // 部门编号

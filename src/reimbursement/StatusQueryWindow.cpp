@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/LineAttachments.h"
 
 #include <QEvent>
@@ -463,7 +464,7 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
     MSFlexGrid1->setColWidth(4, kHistoryOpinionWidth);
     std::vector<reimbursement::HistoryStep> steps;
     try {
-        steps = reimbursement::readApprovalHistory(db::Db::shared(), formId);
+        steps = reimbursement::loadHistory(db::Db::shared(), formId);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -474,9 +475,10 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
         const reimbursement::HistoryStep &s = steps[i];
         const int r = int(i) + 1;
         MSFlexGrid1->setRows(r + 1);
-        const QStringList cells{QString::number(r), s.departmentName, s.approver,
-                                s.decidedOn.isValid() ? s.decidedOn.toString(QStringLiteral("yyyy/MM/dd")) : QString(),
-                                s.opinion, s.agreed ? QStringLiteral("√") : QString()};
+        const QString opinion = s.opinion.trimmed();
+        const QStringList cells{QString::number(r), s.deptName, s.approver,
+                                s.isDecided() ? s.decidedAt.date().toString(QStringLiteral("yyyy/MM/dd")) : QString(),
+                                opinion, s.isDecided() && s.agreed ? QStringLiteral("√") : QString()};
         for (int c = 0; c < cells.size(); ++c)
             MSFlexGrid1->setTextMatrix(r, c, cells[c]);
         for (int c = 0; c <= 2; ++c) {
@@ -484,7 +486,7 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
             if (w > MSFlexGrid1->ColWidth(c))
                 MSFlexGrid1->setColWidth(c, w);
         }
-        const int w = widthTw(s.opinion) + 90;
+        const int w = widthTw(opinion) + 90;
         const int col4 = MSFlexGrid1->ColWidth(4);
         if (w > col4)
             MSFlexGrid1->setRowHeight(r, int(std::lround(std::ceil(double(w) / col4) * MSFlexGrid1->RowHeight(0) + 45)));

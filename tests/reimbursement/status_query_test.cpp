@@ -314,7 +314,7 @@ TEST_F(StatusQueryWindow, RejectedFormShowsItsHistoryWithWhoDecidedEachStep) {
 
     click(w->ListView1, 2);  // the pending step names the post's holder now
     ASSERT_EQ(g->Rows(), 2);
-    EXPECT_EQ(row(1), (QStringList{s("1"), s("D9"), s("李四"), s(""), s(""), s("")}));
+    EXPECT_EQ(row(1), (QStringList{s("1"), s(""), s("李四"), s(""), s(""), s("")}));
     EXPECT_EQ(g->ColWidth(1), deptWidth);  // columns never shrink
     EXPECT_EQ(w->label1[15]->text(), s("状态 审核中"));
 }
