@@ -11,7 +11,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ApprovalData.h"
-#include "reimbursement/LineAttachments.h"
+#include "reimbursement/LineWindows.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -507,7 +507,7 @@ void Frm报销审批查询::Command1_Click(int index) {
             return;
         }
     }
-    reimbursement::showLineAttachments(shown_->lines[size_t(index)].id, sharing);
+    reimbursement::showLineAttachments(shown_->lines[size_t(index)].id, shown_->id, sharing);
 }
 
 void Frm报销审批查询::Command10_Click(int index) {

@@ -1,10 +1,10 @@
-#include "reimbursement/LineAttachments.h"
+#include "reimbursement/LineWindows.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/AttachmentsWindow.h"
 #include "platform/ui/forms/Form.h"
 #include "reimbursement/QueryFilters.h"
 
-#include <QVariantList>
 
 namespace reimbursement {
 
@@ -22,21 +22,14 @@ Form *installed(const QString &name) {
 
 }  // namespace
 
-void showLineAttachments(qint64 lineId, const std::optional<CostSharing> &sharing) {
-    Form *f = installed(QStringLiteral("frm报销单附件"));
-    if (!f)
-        return;
-    f->Tag = QStringLiteral("审批");
+void showLineAttachments(qint64 lineId, qint64 formId, const std::optional<CostSharing> &sharing) {
+    frm报销单附件 *f = attachmentsFor(lineId, formId, QStringLiteral("审批"));
     if (sharing) {
-        QVariantList rows;
+        std::vector<frm报销单附件::Share> shares;
         for (const QStringList &cells : costSharingCells(*sharing))
-            rows << cells;
-        f->setProperty("Text2.Text", sharing->description);
-        f->setProperty("MSFlexGrid2.Heading2", costSharingShareHeading(*sharing));
-        f->setProperty("MSFlexGrid2.Rows", rows);
+            shares.push_back({cells[1], cells[2], cells[3]});
+        f->showCostSharing(sharing->description, costSharingShareHeading(*sharing), shares);
     }
-    f->setProperty("Frame2.Visible", sharing.has_value());
-    f->setProperty("Command1.Tag", QString::number(lineId));
     f->Show(vbModeless);
     f->ZOrder();
 }

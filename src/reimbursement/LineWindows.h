@@ -9,13 +9,11 @@
 // installed yet answers "该功能尚未安装".
 namespace reimbursement {
 
-// The attachments window of one line, read-only (Tag "审批") and modeless,
-// brought to the front. Its Command1.Tag (the dynamic property of that
-// name) is the line's ID. For a cost-shared form `sharing` holds the
-// form's sharing; the window then shows its cost-sharing panel (properties
-// "Frame2.Visible", "Text2.Text", "MSFlexGrid2.Heading2" and
-// "MSFlexGrid2.Rows", a list of the rows' cells) over the receipts.
-void showLineAttachments(qint64 lineId, const std::optional<CostSharing> &sharing);
+// The attachments window of one line of a form, read-only (Tag "审批") and
+// modeless, brought to the front. For a cost-shared form `sharing` holds
+// the form's sharing, which the window's cost-sharing panel then shows over
+// the receipts.
+void showLineAttachments(qint64 lineId, qint64 formId, const std::optional<CostSharing> &sharing);
 
 // The finance-subject browser, modal, on the subjects that fit a line: its
 // Tag is the form's department, the properties "Text1(0).Tag" and
