@@ -336,6 +336,32 @@ int attachmentCount(const db::Db &db, qint64 formId) {
         .toInt();
 }
 
+namespace {
+
+// The frozen steps after the last recorded one, while that one is pending: a
+// decided last step either ended the route or its successor is recorded.
+void appendRouteAhead(const db::Db &db, qint64 formId, std::vector<RouteHistoryRow> &out) {
+    const auto last = db.rows(u("SELECT 审批环节序号, 审批日期 FROM 报销单审批 WHERE 报销单ID = ? "
+                                "ORDER BY 审批环节序号 DESC, ID DESC"),
+                              {formId});
+    if (last.empty() || !last[0].isNull(1))
+        return;
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT d.职能部门名称, p.岗位名称, y.姓名 FROM 报销审批路径 a "
+                   "INNER JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
+                   "INNER JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+                   "WHERE a.报销单ID = ? AND a.审批环节序号 > ? ORDER BY a.审批环节序号"),
+                 {formId, last[0].value(0)})) {
+        RouteHistoryRow s;
+        s.deptPost = r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
+        s.approver = r.value(2).toString();
+        s.ahead = true;
+        out.push_back(s);
+    }
+}
+
+}  // namespace
+
 std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
     std::vector<RouteHistoryRow> out;
     for (const QSqlRecord &r :
@@ -352,6 +378,7 @@ std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
         s.agreed = !r.isNull(6) && r.value(6).toInt() != 0;
         out.push_back(s);
     }
+    appendRouteAhead(db, formId, out);
     return out;
 }
 

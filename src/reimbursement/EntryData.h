@@ -99,16 +99,19 @@ std::vector<StoredLine> readLines(const db::Db &db, qint64 formId);
 // The number of bill sheets recorded against the form's lines.
 int attachmentCount(const db::Db &db, qint64 formId);
 
-// One step of the form's approval route as recorded.
+// One step of the form's approval route.
 struct RouteHistoryRow {
     QString deptPost;   // department name + " " + post name
-    QString approver;   // who decided, or the post's holder while pending
+    QString approver;   // who decided, or the post's holder while pending or ahead
     QString opinion;
     QDateTime decidedAt;  // invalid while pending
     bool agreed = false;
+    bool ahead = false;  // a step of the frozen route the form has not reached yet
 };
-// The recorded steps in step order; a step whose post or department is not
-// in the organisation tables is left out.
+// The recorded steps in step order, then, while the last of them is pending,
+// the steps of the frozen route beyond it, so that the whole way ahead shows;
+// a step whose post or department is not in the organisation tables is left
+// out.
 std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId);
 
 // ---------------------------------------------------------------- funds

@@ -11,6 +11,9 @@
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/AttachmentsWindow.h"
+#include "reimbursement/FormSubmission.h"
+#include "reimbursement/FormVoiding.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -24,6 +27,8 @@ const QString kModify = QStringLiteral("修改");
 const QString kView = QStringLiteral("查看详细");
 const QString kSubmit = QStringLiteral("提交审批");
 const QString kShowApproval = QStringLiteral("查看审批情况");
+const QString kUnsubmittedBanner = QStringLiteral("【未提交】");
+const QString kTheForm = QStringLiteral("报销单");
 const OleColorValue kHighlight = RGB(214, 254, 252);
 const OleColorValue kTitleColour = RGB(255, 128, 0);
 
@@ -323,6 +328,7 @@ void frm报销单处理::connectEvents() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command16, &QPushButton::clicked, this, [this] { Unload(); });
@@ -496,6 +502,16 @@ void frm报销单处理::MSFlexGrid1_Click() {
     if (row < 1)
         return;
     selectListRow(row);
+    applyStateRules(row);
+    try {
+        报销单明细显示(chosenFormId());
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
+// The bottom bar offers what the state word of the chosen row allows.
+void frm报销单处理::applyStateRules(int row) {
     Command1->setEnabled(true);
     Command1->setText(kView);
     Command4->setEnabled(true);
@@ -512,8 +528,33 @@ void frm报销单处理::MSFlexGrid1_Click() {
     } else {
         Command4->setText(kShowApproval);
     }
+}
+
+// The form's row as now stored, and the bottom bar with it when it is the
+// chosen row; a form that is gone empties the list by a refresh.
+void frm报销单处理::refreshListRow(qint64 formId) {
+    const int row = listRowOf(formId);
+    if (!row)
+        return;
+    const std::optional<FormListRow> stored = readListRow(db::Db::shared(), formId);
+    if (!stored) {
+        Command7_Click();
+        return;
+    }
+    writeListRow(row, *stored);
+    if (row == MSFlexGrid1->Row())
+        applyStateRules(row);
+}
+
+// After a submission or a void, here or at another workstation: the list row,
+// the bottom bar and, when the voucher shows the form, its banner.
+void frm报销单处理::showStoredState(qint64 formId) {
     try {
-        报销单明细显示(chosenFormId());
+        if (formId == formId_) {
+            if (const auto h = readForm(db::Db::shared(), formId))
+                showFormState(*h);
+        }
+        refreshListRow(formId);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
     }
@@ -578,17 +619,24 @@ void frm报销单处理::报销单显示(const FormHeader &h) {
         Text16[5]->setText(h.payeeBank);
         Text16[6]->setText(h.payeeAccount);
     }
-    const FormState state = formState(h.state);
-    Label1[2]->setText(banner(h.state));
-    Command3->setEnabled(state == FormState::Unsubmitted);
-    if (state == FormState::Approved)
-        Text13->setPlainText(cashierText(h));
+    showFormState(h);
     报销单明细显示(h.id);
     showAttachmentCount(h.id);
     Picture11->show();
     Picture11->raise();
     Command27->setEnabled(true);
+    // The first line is the active one even when its box kept the focus.
     Text17[0]->setFocus();
+    Text17_GotFocus(0);
+}
+
+// The banner, whether the form may be saved again, and the cashier's text.
+void frm报销单处理::showFormState(const FormHeader &h) {
+    const FormState state = formState(h.state);
+    Label1[2]->setText(banner(h.state));
+    Command3->setEnabled(state == FormState::Unsubmitted);
+    if (state == FormState::Approved)
+        Text13->setPlainText(cashierText(h));
 }
 
 void frm报销单处理::报销单明细显示(qint64 formId) {
@@ -613,7 +661,22 @@ void frm报销单处理::报销单明细显示(qint64 formId) {
         loadedLines_.push_back(l);
     }
     showExtraLines(extra);
+    shownVoucher_ = voucherTexts();
 }
+
+// What the user can change in the voucher of a stored form: the date, the
+// payment and payee, and the seven lines.
+QStringList frm报销单处理::voucherTexts() const {
+    QStringList out{Option6[0]->Value() ? kCash : kOnlineBank};
+    for (int i = 1; i < 7; ++i)
+        out << Text16[i]->text();
+    for (const QLineEdit *box : Text17)
+        out << box->text();
+    return out;
+}
+
+// Whether the voucher on show holds changes that 确定 has not saved.
+bool frm报销单处理::voucherChanged() const { return Picture11->isVisible() && voucherTexts() != shownVoucher_; }
 
 void frm报销单处理::showExtraLines(const std::vector<StoredLine> &extra) {
     extraLines_ = extra;
@@ -642,17 +705,85 @@ void frm报销单处理::showAttachmentCount(qint64 formId) {
 }
 
 void frm报销单处理::Command4_Click() {
-    if (Command4->text() == kShowApproval) {
-        try {
-            加载审批情况(chosenFormId());
-        } catch (const db::DbError &e) {
-            core::showNumberedError(e);
-        }
-        Picture2->show();
-        Picture2->raise();
-        Picture11->hide();
+    if (Command4->text() == kShowApproval)
+        showApproval(chosenFormId());
+    else
+        课题审批提交();
+}
+
+void frm报销单处理::showApproval(qint64 formId) {
+    try {
+        加载审批情况(formId);
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
     }
-    // 提交审批: the submission joins here.
+    Picture2->show();
+    Picture2->raise();
+    Picture11->hide();
+}
+
+// Submits the chosen form as stored. What the voucher shows unsaved would not
+// be what goes to approval, so the user saves it first.
+void frm报销单处理::课题审批提交() {
+    const qint64 formId = chosenFormId();
+    if (formId == 0)
+        return;
+    if (voucherChanged()) {
+        msg(QStringLiteral("报销单的修改尚未保存，请先按“确定”保存，再提交审批!"));
+        return;
+    }
+    db::WriteResult r;
+    try {
+        kit::Hourglass busy;
+        r = submitForm(db::Db::shared(), formId, core::logon().LogonUserId);
+    } catch (const db::DbError &e) {
+        msg(e.description());
+        return;
+    }
+    if (!r.isDone()) {
+        // A receipts refusal names the line: it becomes the active line.
+        if (r.kind == db::WriteResult::Kind::Refused && r.value.isValid() && r.value.toInt() < kEntryLines) {
+            const int first = r.value.toInt() * 3;
+            Text17[first]->setFocus();
+            Text17_GotFocus(first);
+        }
+        kit::tellResult(r, kTheForm, dlg::vbOKOnly);
+        if (kit::isConflict(r))
+            showStoredState(formId);
+        return;
+    }
+    showStoredState(formId);
+    showApproval(formId);  // the frozen route
+    msg(QStringLiteral("提交成功"));
+}
+
+void frm报销单处理::Command5_Click() {
+    const int row = MSFlexGrid1->Row();
+    if (row < 1 || MSFlexGrid1->TextMatrix(row, colState) != formStateText(FormState::Unsubmitted))
+        return;
+    const QString number = MSFlexGrid1->TextMatrix(row, colNumber);
+    if (number.isEmpty()) {
+        inform(kNothingToVoidMessage);
+        return;
+    }
+    if (dlg::MsgBox(QStringLiteral("确信要作废编号为") + number + QStringLiteral("的报销单吗?"), dlg::vbYesNo,
+                    QStringLiteral("提示框")) != dlg::vbYes)
+        return;
+    const qint64 formId = chosenFormId();
+    db::WriteResult r;
+    try {
+        r = voidForm(db::Db::shared(), formId);
+    } catch (const db::DbError &e) {
+        msg(e.description());
+        return;
+    }
+    if (!kit::tellResult(r, kTheForm, dlg::vbInformation)) {
+        if (kit::isConflict(r))
+            showStoredState(formId);
+        return;
+    }
+    showStoredState(formId);
+    inform(QStringLiteral("报销单已作废!"));
 }
 
 void frm报销单处理::加载审批情况(qint64 formId) {
@@ -670,6 +801,8 @@ void frm报销单处理::加载审批情况(qint64 formId) {
             MSFlexGrid2->setTextMatrix(r, c, cells[c]);
         const int lines = 1 + int(s.opinion.count(QLatin1Char('\n')));
         MSFlexGrid2->setRowHeight(r, MSFlexGrid2->RowHeight(0) * std::max(1, lines));
+        // The steps not reached yet are greyed: the way ahead, not history.
+        kit::paintRow(MSFlexGrid2, r, 1, vbWindowBackground, s.ahead ? vbGrayText : vbWindowText);
     }
 }
 
@@ -877,9 +1010,10 @@ void frm报销单处理::Command28_Click(int index) {
         msg(QStringLiteral("未保存报销单前不能填写附件信息!"));
         return;
     }
-    const bool readOnly = Label1[2]->text() != QStringLiteral("【未提交】");
-    openByName(QStringLiteral("frm报销单附件"), readOnly ? QStringLiteral("审核") : QString(), formId_, lineId);
+    // Receipts are changed only while the form is unsubmitted.
+    const bool readOnly = Label1[2]->text() != kUnsubmittedBanner;
     try {
+        attachmentsFor(lineId, formId_, readOnly ? QStringLiteral("审核") : QString())->Show(vbModal);
         showAttachmentCount(formId_);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
@@ -913,8 +1047,8 @@ void frm报销单处理::Option6_Click(int index) {
 
 void frm报销单处理::Command27_Click() { openByName(QStringLiteral("frm财务凭证打印"), QStringLiteral("报销单"), formId_, 0); }
 
-// The receipts and voucher windows belong to later parts of the program and
-// are opened by name; each reads the form (and line) from its properties.
+// The voucher window belongs to a later part of the program and is opened by
+// name; it reads the form (and line) from its properties.
 void frm报销单处理::openByName(const QString &window, const QString &tag, qint64 formId, qint64 lineId) {
     if (!windows::isRegistered(window)) {
         inform(QStringLiteral("该功能尚未安装"));
@@ -1022,7 +1156,7 @@ bool frm报销单处理::saveNew(const FormDraft &d) {
         msg(e.description());
         return false;
     }
-    Label1[2]->setText(QStringLiteral("【未提交】"));
+    Label1[2]->setText(kUnsubmittedBanner);
     Text1->setText(Combo6->Text());
     Text1->show();
     Text1->raise();
@@ -1059,8 +1193,7 @@ void frm报销单处理::redisplay(qint64 formId) {
         if (!h)
             return;
         报销单显示(*h);
-        if (const int row = listRowOf(formId))
-            MSFlexGrid1->setTextMatrix(row, colState, formStateText(formState(h->state)));
+        refreshListRow(formId);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
     }

@@ -82,6 +82,7 @@ public:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
+    void Command5_Click();
     void Command6_Click();
     void Command7_Click();
     void Command8_Click();
@@ -121,6 +122,15 @@ private:
     int listRowOf(qint64 formId) const;
     void writeListRow(int row, const reimbursement::FormListRow &r);
     void selectListRow(int row);
+    void applyStateRules(int row);
+    void refreshListRow(qint64 formId);
+    void showFormState(const reimbursement::FormHeader &h);
+    void showStoredState(qint64 formId);
+
+    void showApproval(qint64 formId);
+    void 课题审批提交();
+    QStringList voucherTexts() const;
+    bool voucherChanged() const;
 
     bool askPayee();
     reimbursement::FormDraft draft(const std::vector<reimbursement::LineEntry> &lines, const QDate &date) const;
@@ -135,6 +145,7 @@ private:
     std::vector<reimbursement::StoredLine> loadedLines_;
     std::vector<reimbursement::StoredLine> extraLines_;
     std::array<qint64, 7> lineIds_{};
+    QStringList shownVoucher_;  // the voucher's boxes as last loaded or saved
     int activeLine_ = 0;
     qint64 formId_ = 0;  // the form in the voucher panel; 0 for a new one
     QDate today_;

@@ -1,0 +1,207 @@
+// Submitting and voiding a form from the entry window as its maker meets it:
+// the route frozen and shown, the refusals (unsaved changes, receipts that
+// do not add up), the question before a void, another workstation that got
+// there first, and the receipts turning read-only once the form is submitted.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/AttachmentsWindow.h"
+#include "reimbursement/FormSubmission.h"
+#include "reimbursement/FormVoiding.h"
+#include "reimbursement/ReimbursementEntryWindow.h"
+#include "RouteFixture.h"
+
+#include <QTimer>
+
+using namespace drive;
+
+namespace {
+
+const QString kSchoolFunds = s("办学经费");
+
+class EntrySubmission : public routefx::RouteTest {
+protected:
+    void SetUp() override {
+        RouteTest::SetUp();
+        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
+                                 s("01"), s("领导")});
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static frm报销单处理 *openWindow() {
+        auto *f = form<frm报销单处理>();
+        f->Show();
+        f->activateWindow();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static int rowOf(frm报销单处理 *f, qint64 id) {
+        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+            if (f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colId).toLongLong() == id)
+                return r;
+        return 0;
+    }
+    static void choose(frm报销单处理 *f, qint64 id) {
+        const int r = rowOf(f, id);
+        ASSERT_GT(r, 0) << "form " << id << " is not listed";
+        clickCell(f->MSFlexGrid1, r, 1);
+        ASSERT_EQ(f->chosenFormId(), id);
+    }
+    static QString listState(frm报销单处理 *f, qint64 id) {
+        return f->MSFlexGrid1->TextMatrix(rowOf(f, id), frm报销单处理::colState);
+    }
+    // "修改-or-查看详细 / 提交审批-or-查看审批情况 / which of 修改, 提交审批, 作废 are enabled".
+    static QString bottomBar(frm报销单处理 *f) {
+        return f->Command1->text() + QLatin1Char('/') + f->Command4->text() + QLatin1Char('/') +
+               QString::number(f->Command1->isEnabled()) + QString::number(f->Command4->isEnabled()) +
+               QString::number(f->Command5->isEnabled());
+    }
+    static QString number(qint64 id) {
+        return db().scalar(s("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {id}).toString();
+    }
+    static bool voided(qint64 id) {
+        return !db().scalar(s("SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {id}).isNull();
+    }
+
+    // Presses the active line's "…" and reports whether the receipts window
+    // came up read-only; -1 when it did not come up.
+    static int receiptsReadOnly(frm报销单处理 *f) {
+        int readOnly = -1;
+        QTimer::singleShot(0, [&readOnly] {
+            if (!isFormLoaded<frm报销单附件>())
+                return;
+            frm报销单附件 *a = form<frm报销单附件>();
+            readOnly = a->isReadOnly() && !a->Command3->isVisible() && !a->Command5->isVisible() ? 1 : 0;
+            a->Unload();
+        });
+        click(f->Command28[1]);
+        return readOnly;
+    }
+};
+
+TEST_F(EntrySubmission, TheButtonFreezesTheRouteShowsItAndTurnsTheReceiptsReadOnly) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}, {s("D2"), s("P3")}});
+    const qint64 id = makeForm(kSchoolFunds, s("01"), {"100", "50"});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    choose(f, id);
+    click(f->Command1);
+    EXPECT_EQ(f->Label1[2]->text(), s("【未提交】"));
+    EXPECT_EQ(receiptsReadOnly(f), 0);
+
+    click(f->Command4);
+    EXPECT_EQ(script.texts(), QStringList{s("提交成功")});
+    EXPECT_EQ(route(id), (QStringList{s("0:D1/P1"), s("1:D1/P2"), s("2:D2/P3")}));
+    EXPECT_EQ(pending(id), QStringList{s("0:P1")});
+    EXPECT_EQ(listState(f, id), s("审核中"));
+    EXPECT_EQ(bottomBar(f), s("查看详细/查看审批情况/110"));
+    EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
+    EXPECT_FALSE(f->Command3->isEnabled());
+
+    // The frozen route: the pending first review, then the steps ahead, greyed.
+    ASSERT_TRUE(f->Picture2->isVisible());
+    EXPECT_FALSE(f->Picture11->isVisible());
+    ASSERT_EQ(f->MSFlexGrid2->Rows(), 4);
+    const QStringList expected[] = {{s("财务处 会计"), s("张三")}, {s("财务处 处长"), s("李四")}, {s("校办 校长"), QString()}};
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ((QStringList{f->MSFlexGrid2->TextMatrix(r, 1), f->MSFlexGrid2->TextMatrix(r, 2)}), expected[r - 1]);
+        EXPECT_TRUE(f->MSFlexGrid2->TextMatrix(r, 4).isEmpty());
+        f->MSFlexGrid2->setRow(r);
+        f->MSFlexGrid2->setCol(1);
+        EXPECT_EQ(f->MSFlexGrid2->CellForeColor(), r == 1 ? vbWindowText : vbGrayText) << r;
+    }
+
+    // Once submitted the receipts are shown, not changed.
+    click(f->Command1);
+    EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
+    EXPECT_EQ(receiptsReadOnly(f), 1);
+}
+
+TEST_F(EntrySubmission, UnsavedChangesAndReceiptsThatDoNotAddUpAreRefused) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
+    const qint64 id = makeForm(kSchoolFunds, s("01"), {"100", "50"}, {{"100"}, {"30", "10"}});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    choose(f, id);
+    click(f->Command1);
+
+    type(f->Text17[2], s("100"));  // typed, not saved
+    click(f->Command4);
+    EXPECT_EQ(script.lastText(), s("报销单的修改尚未保存，请先按“确定”保存，再提交审批!"));
+    EXPECT_FALSE(submitted(id));
+
+    // Back as stored: the checks run on the stored lines and name line 2.
+    type(f->Text17[2], s("100.00"));
+    click(f->Command4);
+    EXPECT_EQ(script.lastText(), s("<摘要2> 附件金额合计40 与报销金额50.00不符，无法提交！请修正"));
+    EXPECT_EQ(script.last()->buttons, dlg::vbOKOnly);
+    EXPECT_EQ(f->activeLine(), 2);
+    EXPECT_FALSE(submitted(id));
+    EXPECT_TRUE(route(id).isEmpty());
+    EXPECT_EQ(listState(f, id), s("未提交"));
+    EXPECT_EQ(bottomBar(f), s("修改/提交审批/111"));
+}
+
+TEST_F(EntrySubmission, VoidingAsksFirstAndNoLeavesTheFormAsItWas) {
+    const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    choose(f, id);
+
+    script.answer(dlg::vbNo);
+    click(f->Command5);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->text, s("确信要作废编号为") + number(id) + s("的报销单吗?"));
+    EXPECT_EQ(script.last()->title, s("提示框"));
+    EXPECT_EQ(script.last()->buttons, dlg::vbYesNo);
+    EXPECT_FALSE(voided(id));
+    EXPECT_EQ(listState(f, id), s("未提交"));
+
+    script.answer(dlg::vbYes);
+    click(f->Command5);
+    EXPECT_EQ(script.lastText(), s("报销单已作废!"));
+    EXPECT_TRUE(voided(id));
+    EXPECT_EQ(listState(f, id), s("已作废"));
+    EXPECT_EQ(bottomBar(f), s("查看详细/提交审批/100"));
+}
+
+TEST_F(EntrySubmission, AFormSubmittedOrVoidedElsewhereMeanwhileIsToldAndShownAsItNowStands) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
+    const db::Db second = database()->openSecond(s("entry-submission-second"));
+    struct Case {
+        const char *what;
+        bool elsewhereVoids;  // otherwise the other workstation submits
+        bool hereVoids;       // otherwise this one submits
+        const char *state;
+        const char *banner;
+        const char *bar;
+    };
+    const Case cases[] = {
+        {"submitted twice", false, false, "审核中", "【审批中】", "查看详细/查看审批情况/110"},
+        {"voided, then submitted here", true, false, "已作废", "【已作废】", "查看详细/提交审批/100"},
+        {"submitted, then voided here", false, true, "审核中", "【审批中】", "查看详细/查看审批情况/110"},
+        {"voided twice", true, true, "已作废", "【已作废】", "查看详细/提交审批/100"},
+    };
+    for (const Case &c : cases) {
+        const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
+        dlg::DialogScript script;
+        frm报销单处理 *f = openWindow();
+        click(f->Command7);
+        choose(f, id);
+        click(f->Command1);
+        const db::WriteResult there = c.elsewhereVoids ? reimbursement::voidForm(second, id)
+                                                       : reimbursement::submitForm(second, id, s("1002"));
+        ASSERT_TRUE(there.isDone()) << c.what;
+        click(c.hereVoids ? f->Command5 : f->Command4);  // a void is answered Yes by default
+        EXPECT_EQ(script.lastText(), s("报销单“") + number(id) + s("”已被其他用户修改或删除，数据将重新读取。")) << c.what;
+        EXPECT_EQ(route(id).size(), c.elsewhereVoids ? 0 : 2) << c.what;
+        EXPECT_EQ(voided(id), c.elsewhereVoids) << c.what;
+        EXPECT_EQ(listState(f, id), s(c.state)) << c.what;
+        EXPECT_EQ(f->Label1[2]->text(), s(c.banner)) << c.what;
+        EXPECT_EQ(bottomBar(f), s(c.bar)) << c.what;
+        EXPECT_FALSE(f->Command3->isEnabled()) << c.what;
+    }
+}
+
+}  // namespace
