@@ -18,6 +18,10 @@ inline QVariant m(const char *text) { return QVariant::fromValue(yuan(text)); }
 class RouteTest : public test::DbTest {
 protected:
     void SetUp() override {
+        // Codes and numbers start afresh with the tables, whichever tests ran
+        // before in this program.
+        templateSerial_ = 0;
+        formSerial_ = 0;
         clearTables({s("职能部门new"), s("上级部门new"), s("岗位信息new"), s("员工档案"), s("经费类别设置"),
                      s("经费报销路径设置"), s("经费报销审批路径详细"), s("报销单表"), s("报销单明细"), s("报销附件"),
                      s("报销审批路径"), s("报销单审批"), s("ZX专项信息"), s("ZX专项经费报销审批路径"), s("KT课题小组成员"),
@@ -45,8 +49,8 @@ protected:
     static QString templ(const QString &category, const char *lower, const char *upper,
                          const std::vector<std::pair<QString, QString>> &steps, const QDate &ended = QDate(),
                          std::vector<int> numbers = {}) {
-        static int serial = 0;
-        const QString code = QStringLiteral("T%1").arg(++serial);
+        const int serial = ++templateSerial_;
+        const QString code = QStringLiteral("T%1").arg(serial);
         db().exec(s("INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号, 金额下限, 金额上限, 终止日期) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {code, 1000 + serial, s("路径") + code, category, m(lower), m(upper), db::orNull(ended)});
@@ -62,8 +66,7 @@ protected:
     static qint64 makeForm(const QString &kind, const QString &fund, const std::vector<const char *> &lines,
                        const std::vector<std::vector<const char *>> &receipts = {},
                        const QDate &date = QDate(2026, 3, 5), const QString &maker = s("1001")) {
-        static int serial = 0;
-        ++serial;
+        const int serial = ++formSerial_;
         const qint64 id = db().insertReturningId(
             s("INSERT INTO 报销单表 (报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报销人) VALUES (?, ?, ?, ?, ?, ?)"),
             {QStringLiteral("BX2026-%1").arg(serial, 6, 10, QLatin1Char('0')), serial, kind, fund, date, maker},
@@ -103,6 +106,9 @@ protected:
             out << r.value(0).toString() + QLatin1Char(':') + r.value(1).toString();
         return out;
     }
+
+    inline static int templateSerial_ = 0;
+    inline static int formSerial_ = 0;
 
     static bool submitted(qint64 formId) {
         return !db().scalar(s("SELECT 报批日期 FROM 报销单表 WHERE 报销单ID = ?"), {formId}).isNull();
