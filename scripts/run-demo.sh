@@ -10,6 +10,9 @@ mkdir -p demo
 if [ ! -f demo/tessaly.db ]; then
   build/src/admin/tessaly-admin init --sqlite demo/tessaly.db
   build/src/admin/tessaly-admin demo --sqlite demo/tessaly.db
+else
+  # A database left by an earlier build gains this build's new tables and indexes.
+  build/src/admin/tessaly-admin upgrade --sqlite demo/tessaly.db
 fi
 build/src/admin/tessaly-admin settings --sqlite demo/tessaly.db
 exec build/src/app/tessaly "$@"

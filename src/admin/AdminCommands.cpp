@@ -145,6 +145,16 @@ int init(const Target &t, QTextStream &out) {
     return 0;
 }
 
+int upgrade(const Target &t, QTextStream &out) {
+    const QStringList created = db::upgradeSchema(db::Db::open(t.conn, QStringLiteral("admin")));
+    db::Db::close(QStringLiteral("admin"));
+    if (created.isEmpty())
+        out << "数据库 " << t.conn.database << " 的结构已是最新\n";
+    else
+        out << "数据库 " << t.conn.database << " 新建了 " << created.size() << " 个表或索引：" << created.join(QStringLiteral("、")) << "\n";
+    return 0;
+}
+
 int loadDemo(const Target &t, QTextStream &out) {
     const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
     demo::fill(d, out);
@@ -181,6 +191,7 @@ QString usage() {
     return QStringLiteral(
         "用法：tessaly-admin 命令 数据库 [选项]\n"
         "  命令：init      新建数据库并建立全部表\n"
+        "        upgrade   为较早版本建立的数据库补建本版本新增的表和索引\n"
         "        demo      向新建的数据库装入演示数据\n"
         "        settings  为本用户写入连接设置（Calvett）\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
@@ -201,6 +212,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         const Target t = parseTarget(args.mid(1), in);
         if (cmd == QLatin1String("init"))
             return init(t, out);
+        if (cmd == QLatin1String("upgrade"))
+            return upgrade(t, out);
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "platform/db/Db.h"
+#include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -11,6 +12,20 @@ namespace core {
 namespace {
 QString g_edition = QStringLiteral("2000");
 QString g_organisation;
+
+// A database made by an earlier build gains the tables and indexes this
+// build reads before any window runs a statement on it.
+bool upgradeDatabase() {
+    try {
+        db::upgradeSchema(db::Db::shared());
+        return true;
+    } catch (const db::DbError &e) {
+        dlg::MsgBox(QStringLiteral("数据库结构升级失败：") + e.description() +
+                        QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。"),
+                    dlg::vbInformation, QStringLiteral("连接提示"));
+        return false;
+    }
+}
 }  // namespace
 
 bool ConnectDatabase() {
@@ -18,7 +33,7 @@ bool ConnectDatabase() {
     const settings::DbConfig cfg = settings::readDbConfig();
     g_edition = cfg.edition;
     if (OpenConnection(cfg.uid, cfg.pwd, cfg.dbname, cfg.svr))
-        return true;
+        return upgradeDatabase();
     dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
     return false;
 }

@@ -3,6 +3,7 @@
 // numbers, the annual-plan row rule, exact amounts and the year column.
 
 #include "platform/db/Db.h"
+#include "platform/db/Schema.h"
 #include "platform/util/Money.h"
 #include "support/TestDb.h"
 
@@ -262,6 +263,26 @@ TEST_F(SchemaTest, PlanYearMatchesNumberAndText) {
                           {2015, 2016}).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = '20160102YS01'")).toInt(),
               2016);
+}
+
+// A database made by an earlier build lacks a table and an index added
+// since (the running report names that index): the upgrade creates exactly
+// those, the database works again, and a second upgrade finds nothing to do.
+// A table with capitals in its name checks PostgreSQL's folded catalog names.
+TEST_F(SchemaTest, UpgradeCreatesWhatAnEarlierBuildLacked) {
+    EXPECT_TRUE(db::upgradeSchema(db()).isEmpty()) << "a fresh database is current";
+    db().exec(QStringLiteral("DROP INDEX ix_报销单表_类别单号"));
+    db().exec(QStringLiteral("DROP TABLE KC采购付款记录"));
+
+    EXPECT_EQ(db::upgradeSchema(db()),
+              (QStringList{QStringLiteral("KC采购付款记录"), QStringLiteral("ix_KC采购付款记录_计划"),
+                           QStringLiteral("ix_KC采购付款记录_报销单"), QStringLiteral("ix_报销单表_类别单号")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM KC采购付款记录")).toInt(), 0);
+    if (!db().dialect().isPostgres()) {
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 INDEXED BY ix_报销单表_类别单号 "
+                                             "WHERE 报销单类别 = 1")).toInt(), 0);
+    }
+    EXPECT_TRUE(db::upgradeSchema(db()).isEmpty());
 }
 
 }  // namespace
