@@ -382,11 +382,18 @@ struct FormWriter {
         for (const Line &l : f.lines) {
             // As entry writes them: the subject's kind word and cost category.
             const auto booking = masterdata::readSubjectBooking(db, u(l.subject));
-            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {id, u(f.summary), u(l.subject), amount(*Money::parse(u(l.amount))),
-                     booking ? db::orNull(booking->kindWord) : QVariant(),
-                     booking ? db::orNull(booking->costCategory) : QVariant(), u(f.employee), f.date});
+            const qint64 line = db.insertReturningId(
+                u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, u(f.summary), u(l.subject), amount(*Money::parse(u(l.amount))),
+                 booking ? db::orNull(booking->kindWord) : QVariant(),
+                 booking ? db::orNull(booking->costCategory) : QVariant(), u(f.employee), f.date},
+                QStringLiteral("ID"));
+            // An invoice of the line's amount, as submission asks of every
+            // line: the unsubmitted demo forms can be submitted as they are.
+            db.exec(u("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 品名, 金额, 附件数量, CzyDH, updatedate) "
+                      "VALUES (?, '发票', ?, ?, 1, ?, ?)"),
+                    {line, u(f.summary), amount(*Money::parse(u(l.amount))), u(f.employee), f.date});
         }
         if (submitted) {
             // The route frozen at submission: first review (none on quota

@@ -3,6 +3,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
+#include "reimbursement/FormSubmission.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -42,6 +43,15 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
     EXPECT_GE(d.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职日期 IS NOT NULL")).toInt(), 1);
     const QString pw = d.scalar(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = '1002'")).toString();
     EXPECT_TRUE(security::verifyPassword(QStringLiteral("123456"), pw));
+    // Every unsubmitted demo form carries its receipts and finds its route:
+    // it can be submitted as it stands.
+    const auto open = d.rows(QStringLiteral("SELECT 报销单ID, 报销单编号, 报销人 FROM 报销单表 "
+                                            "WHERE 报批日期 IS NULL AND 作废日期 IS NULL"));
+    EXPECT_GE(open.size(), 4u);
+    for (const QSqlRecord &f : open) {
+        const db::WriteResult s = reimbursement::submitForm(d, f.value(0).toLongLong(), f.value(2).toString());
+        EXPECT_TRUE(s.isDone()) << f.value(1).toString().toStdString() << ": " << s.reason.toStdString();
+    }
     db::Db::close(QStringLiteral("check"));
     EXPECT_EQ(run({QStringLiteral("demo"), QStringLiteral("--sqlite"), file}).rc, 1);  // only into an empty database
 
