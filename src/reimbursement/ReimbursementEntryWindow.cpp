@@ -14,6 +14,7 @@
 #include "reimbursement/AttachmentsWindow.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
+#include "reimbursement/VoucherWindow.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -1045,23 +1046,9 @@ void frm报销单处理::Option6_Click(int index) {
         Picture12->raise();
 }
 
-void frm报销单处理::Command27_Click() { openByName(QStringLiteral("frm财务凭证打印"), QStringLiteral("报销单"), formId_, 0); }
-
-// The voucher window belongs to a later part of the program and is opened by
-// name; it reads the form (and line) from its properties.
-void frm报销单处理::openByName(const QString &window, const QString &tag, qint64 formId, qint64 lineId) {
-    if (!windows::isRegistered(window)) {
-        inform(QStringLiteral("该功能尚未安装"));
-        return;
-    }
+void frm报销单处理::Command27_Click() {
     try {
-        if (Form *f = windows::open(window)) {
-            if (!tag.isEmpty())
-                f->Tag = tag;
-            f->setProperty("报销单ID", formId);
-            f->setProperty("报销单明细ID", lineId);
-            f->Show(vbModal);
-        }
+        frm财务凭证打印::showForm(formId_);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
     }

@@ -137,7 +137,6 @@ private:
     bool saveNew(const reimbursement::FormDraft &d);
     bool saveStored(const reimbursement::FormDraft &d);
     void redisplay(qint64 formId);
-    void openByName(const QString &window, const QString &tag, qint64 formId, qint64 lineId);
 
     QDate formDate_;
     reimbursement::FundList funds_;

@@ -1,14 +1,17 @@
 // Submitting and voiding a form from the entry window as its maker meets it:
 // the route frozen and shown, the refusals (unsaved changes, receipts that
 // do not add up), the question before a void, another workstation that got
-// there first, and the receipts turning read-only once the form is submitted.
+// there first, the receipts turning read-only once the form is submitted, and
+// the history showing the frozen steps still ahead.
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/AttachmentsWindow.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
 #include "reimbursement/ReimbursementEntryWindow.h"
+#include "reimbursement/VoucherWindow.h"
 #include "RouteFixture.h"
 
 #include <QTimer>
@@ -116,6 +119,41 @@ TEST_F(EntrySubmission, TheButtonFreezesTheRouteShowsItAndTurnsTheReceiptsReadOn
     click(f->Command1);
     EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
     EXPECT_EQ(receiptsReadOnly(f), 1);
+
+    // 凭证打印 opens the voucher of this form.
+    QString voucherTag;
+    QTimer::singleShot(0, [&voucherTag] {
+        if (!isFormLoaded<frm财务凭证打印>())
+            return;
+        voucherTag = form<frm财务凭证打印>()->Tag;
+        form<frm财务凭证打印>()->Unload();
+    });
+    click(f->Command27);
+    EXPECT_EQ(voucherTag, s("报销单:") + QString::number(id));
+}
+
+TEST_F(EntrySubmission, TheStepsAheadShowOnlyWhileTheLastRecordedStepIsPending) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}, {s("D2"), s("P3")}});
+    const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
+    ASSERT_TRUE(reimbursement::submitForm(db(), id, s("1001")).isDone());
+    // "部门 岗位 ahead?" of each row shown.
+    const auto history = [id] {
+        QStringList out;
+        for (const reimbursement::RouteHistoryRow &r : reimbursement::readRouteHistory(db(), id))
+            out << r.deptPost + (r.ahead ? s(" ahead") : QString());
+        return out;
+    };
+    EXPECT_EQ(history(), (QStringList{s("财务处 会计"), s("财务处 处长 ahead"), s("校办 校长 ahead")}));
+
+    // The first review agreed and step 1 reached: only step 2 lies ahead.
+    db().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1 WHERE 报销单ID = ?"), {QDateTime::currentDateTime(), id});
+    db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, 'D1', 'P2', 1)"), {id});
+    EXPECT_EQ(history(), (QStringList{s("财务处 会计"), s("财务处 处长"), s("校办 校长 ahead")}));
+
+    // Rejected there: the route ends, nothing lies ahead.
+    db().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 0 WHERE 报销单ID = ? AND 审批环节序号 = 1"),
+              {QDateTime::currentDateTime(), id});
+    EXPECT_EQ(history(), (QStringList{s("财务处 会计"), s("财务处 处长")}));
 }
 
 TEST_F(EntrySubmission, UnsavedChangesAndReceiptsThatDoNotAddUpAreRefused) {
