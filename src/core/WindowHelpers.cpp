@@ -96,6 +96,16 @@ void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource) {
     }
 }
 
+void WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
+    const QFontMetrics fm(grid->font());
+    for (int c : cols) {
+        int widest = grid->ColWidth(c);
+        for (int r = 0; r < grid->Rows(); ++r)
+            widest = std::max(widest, toTwips(fm.horizontalAdvance(grid->TextMatrix(r, c)) + 1) + 90);
+        grid->setColWidth(c, widest);
+    }
+}
+
 void HookMouseWheel(FlexGrid *grid) {
     if (!grid || hook().hooked == grid)
         return;

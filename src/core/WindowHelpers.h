@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 
 class Form;
 class FlexGrid;
@@ -16,6 +17,12 @@ void CenterInMdi(Form *window);
 // plus 90 twips, measured with fontSource's font. A column whose fixed
 // alignment is general (9) keeps its width. An empty column becomes 90 wide.
 void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource);
+
+// Widens each of the columns to its widest cell text (fixed rows included)
+// in the grid's font, plus 90 twips and the pixel of the cell's rule, so
+// that the text shows whole and a heading without trailing blanks does not
+// wrap; a column never narrows.
+void WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols);
 
 // Mouse-wheel scrolling of a grid one row per wheel step. HookMouseWheel
 // makes the wheel events of a grid scroll the wheel grid (setWheelGrid)

@@ -6,6 +6,7 @@
 #include "core/GridSnapshot.h"
 #include "core/PrintGrid.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
@@ -260,6 +261,13 @@ void frm报销清单::paint(int tab) {
         g->setRow(1);
         g->setCol(1);
     }
+    // The codes, names, dates and card numbers show whole; the summary then
+    // takes what is left.
+    if (tab == 0)
+        WidenGridColumnsToText(g, {1, 3, 4, 5, 6, 7, 8});
+    else
+        WidenGridColumnsToText(g, {1, 3, 4, 5, 6, 7});
+    fitSummaryColumn(g);
     g->setRedraw(true);
 }
 

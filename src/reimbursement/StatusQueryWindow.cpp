@@ -165,6 +165,9 @@ void Frm报销审批查询::buildFormView() {
     LinesArea->setWidgetResizable(false);
     auto *rows = new QWidget;
     LinesArea->setWidget(rows);
+    // The rows lie on the voucher's own background.
+    rows->setAutoFillBackground(false);
+    LinesArea->viewport()->setAutoFillBackground(false);
     placeTw(LinesArea, 0, 1600, kViewWidthTw - 30, kRowsShown * kRowHeightTw + 30);
     for (int k = 0; k < kRowsShown; ++k)
         addLineRow();
@@ -192,6 +195,7 @@ void Frm报销审批查询::buildFormView() {
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setWordWrap(true);
     MSFlexGrid1->setColWidth(4, kHistoryOpinionWidth);
+    WidenGridColumnsToText(MSFlexGrid1, {5});  // "同意" has no blank to spare
     placeTw(MSFlexGrid1, 90, 270, kViewWidthTw - 180, 2640);
 }
 
@@ -457,8 +461,9 @@ void Frm报销审批查询::showForm(const FormView &v) {
     LinesArea->verticalScrollBar()->setValue(0);
 }
 
-// The steps in order; columns 0-2 widen to their texts and never shrink,
-// a long opinion makes its row taller to wrap in column 4.
+// The steps in order; columns 0-3 widen to their texts (the date too, so
+// that it never wraps) and never shrink, a long opinion makes its row
+// taller to wrap in column 4.
 void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setColWidth(4, kHistoryOpinionWidth);
@@ -481,16 +486,12 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
                                 opinion, s.isDecided() && s.agreed ? QStringLiteral("√") : QString()};
         for (int c = 0; c < cells.size(); ++c)
             MSFlexGrid1->setTextMatrix(r, c, cells[c]);
-        for (int c = 0; c <= 2; ++c) {
-            const int w = widthTw(cells[c]) + 90;
-            if (w > MSFlexGrid1->ColWidth(c))
-                MSFlexGrid1->setColWidth(c, w);
-        }
         const int w = widthTw(opinion) + 90;
         const int col4 = MSFlexGrid1->ColWidth(4);
         if (w > col4)
             MSFlexGrid1->setRowHeight(r, int(std::lround(std::ceil(double(w) / col4) * MSFlexGrid1->RowHeight(0) + 45)));
     }
+    WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3});
 }
 
 // ------------------------------------------------------------------ line buttons

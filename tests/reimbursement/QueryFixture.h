@@ -1,10 +1,13 @@
 // Forms in every state for the reimbursement queries, over a small
 // organisation: 财务处 (D1) with a sub-department 出纳室 (D11) and 教务处 (D2).
 #pragma once
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/forms/Form.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -75,12 +78,22 @@ protected:
              f.state == St::Paid ? QVariant(s("现金-2025-000001")) : QVariant(),
              f.state == St::Paid ? QVariant(QDateTime(d.addDays(40), QTime(9, 30))) : QVariant(),
              f.state == St::Paid ? QVariant(QStringLiteral("o202505%1").arg(serial, 6, 10, QLatin1Char('0'))) : QVariant(),
-             QVariant(), QVariant(), QVariant(), QVariant(), f.formType, f.preparer},
+             QVariant(), QVariant(), f.state == St::Paid ? QVariant(s("中国工商银行")) : QVariant(),
+             f.state == St::Paid ? QVariant(s("6222021010050001")) : QVariant(), f.formType, f.preparer},
             s("报销单ID"));
         for (const Line &l : f.lines)
             db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别) VALUES (?, ?, ?, ?, ?, ?)"),
                       {id, s(l.summary), s(l.subject), l.amount, db::orNull(s(l.type)), db::orNull(s(l.category))});
         return id;
+    }
+
+    // The cells of row r in those columns show whole: each column is at
+    // least as wide as its text plus 90 twips.
+    static void expectShownWhole(FlexGrid *g, int r, std::initializer_list<int> cols) {
+        const QFontMetrics fm(g->font());
+        for (int c : cols)
+            EXPECT_GE(g->ColWidth(c), toTwips(fm.horizontalAdvance(g->TextMatrix(r, c))) + 90)
+                << "column " << c << ": " << g->TextMatrix(r, c).toStdString();
     }
 };
 

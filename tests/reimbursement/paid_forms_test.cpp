@@ -139,6 +139,7 @@ TEST_F(PaidFormsWindow, CashListNeedsDepartmentAndReimburserAndEndsWithItsTotal)
     EXPECT_EQ(g->TextMatrix(2, 0), s("2"));
     EXPECT_EQ(row(g, 3), (QStringList{s(""), s(""), s("总计"), s("1,334.50"), s(""), s(""), s(""), s(""), s(""), s("")}));
     EXPECT_EQ(g->ColWidth(9), 0);
+    expectShownWhole(g, 1, {1, 3, 4, 5, 6, 7, 8});  // the form number and the card number too
     EXPECT_EQ(script.asked().size(), 2u);
 
     setDates(w->DTPicker1, w->DTPicker2, QDate(2025, 6, 1), QDate(2025, 6, 30));

@@ -310,6 +310,8 @@ TEST_F(StatusQueryWindow, RejectedFormShowsItsHistoryWithWhoDecidedEachStep) {
     EXPECT_EQ(row(2), (QStringList{s("2"), s("教务处"), s("前任处长"), s("2025/05/13"), longOpinion, s("")}));
     EXPECT_GT(g->RowHeight(2), g->RowHeight(1));  // the long opinion wraps
     EXPECT_EQ(g->ColWidth(4), 2800);
+    for (int r = 0; r < 3; ++r)
+        expectShownWhole(g, r, {0, 1, 2, 3, 5});  // the dates and the heading "同意" too
     const int deptWidth = g->ColWidth(1);
 
     click(w->ListView1, 2);  // the pending step names the post's holder now
