@@ -116,6 +116,9 @@ TEST(Dates, RoundTripsThroughTheStoredForms) {
                   {"2026-02-30 00:00:00", QDate()}};
     for (const auto &c : stored)
         EXPECT_EQ(dates::dateFromDb(QString::fromLatin1(c.stored)), c.date) << c.stored;
+    EXPECT_EQ(dates::fromDb(QStringLiteral("2026-01-02 03:04:05")), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    EXPECT_FALSE(dates::fromDb(QStringLiteral("2026-01-02 25:04:05")).isValid());
+    EXPECT_FALSE(dates::fromDb(QStringLiteral("2026-02-30 03:04:05")).isValid());
     EXPECT_EQ(dates::fromDb(QDateTime(QDate(2026, 1, 2), QTime(3, 4))).time(), QTime(3, 4));
     EXPECT_FALSE(dates::fromDb(QVariant()).isValid());
     EXPECT_EQ(dates::show(QStringLiteral("2026-03-04 00:00:00")), QStringLiteral("2026-03-04"));

@@ -39,6 +39,16 @@ QDateTime fromDb(const QVariant &v) {
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
+    // The stored form "yyyy-MM-dd HH:mm:ss" is taken apart directly: the
+    // format parser looks the time zone up several times a value (a file
+    // status call each), which made a list of a few hundred forms read
+    // three times slower than its statement.
+    if (s.size() == 19 && s[10] == QLatin1Char(' ')) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        const QTime t = QTime::fromString(s.mid(11), Qt::ISODate);
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     for (const char *fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
                             "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"}) {
         const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(fmt));
