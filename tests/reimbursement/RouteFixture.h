@@ -2,6 +2,7 @@
 // organisation of two departments with posts, fund categories, templates and
 // their steps, funds of every kind and forms with lines and receipts.
 #pragma once
+#include "core/LogonContext.h"
 #include "platform/util/Money.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -36,6 +37,12 @@ protected:
         org.post(s("P2"), s("处长"), s("D1"), s("1002"));
         org.post(s("P3"), s("校长"), s("D2"));
         category(s("01"), s("教学"), s("D1"), s("P1"));
+    }
+
+    // The user of the window tests: 张三, 会计 of 财务处, who makes the forms.
+    static void logOnAsMaker() {
+        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
+                                 s("01"), s("领导")});
     }
 
     static void category(const QString &code, const QString &name, const QString &dept = QString(),

@@ -18,8 +18,7 @@ protected:
     void SetUp() override {
         RouteTest::SetUp();
         clearTables({s("KC采购单"), s("KC采购单清单"), s("KC采购付款计划"), s("KC采购付款记录")});
-        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
-                                 s("01"), s("领导")});
+        logOnAsMaker();
         form_ = makeForm(s("办学经费"), s("01"), {"150"}, {{}});
         line_ = db().scalar(s("SELECT ID FROM 报销单明细 WHERE 报销单ID = ?"), {form_}).toLongLong();
     }

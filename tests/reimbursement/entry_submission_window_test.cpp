@@ -3,7 +3,7 @@
 // do not add up), the question before a void, another workstation that got
 // there first, the receipts turning read-only once the form is submitted, and
 // the history showing the frozen steps still ahead.
-#include "core/LogonContext.h"
+#include "EntryWindowDriving.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/AttachmentsWindow.h"
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 using namespace drive;
+using namespace entrydrive;
 
 namespace {
 
@@ -26,33 +27,18 @@ class EntrySubmission : public routefx::RouteTest {
 protected:
     void SetUp() override {
         RouteTest::SetUp();
-        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
-                                 s("01"), s("领导")});
+        logOnAsMaker();
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static frm报销单处理 *openWindow() {
-        auto *f = form<frm报销单处理>();
-        f->Show();
-        f->activateWindow();
-        QApplication::processEvents();
-        return f;
-    }
-
-    static int rowOf(frm报销单处理 *f, qint64 id) {
-        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
-            if (f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colId).toLongLong() == id)
-                return r;
-        return 0;
-    }
     static void choose(frm报销单处理 *f, qint64 id) {
-        const int r = rowOf(f, id);
+        const int r = listRowOf(f, id);
         ASSERT_GT(r, 0) << "form " << id << " is not listed";
         clickCell(f->MSFlexGrid1, r, 1);
         ASSERT_EQ(f->chosenFormId(), id);
     }
     static QString listState(frm报销单处理 *f, qint64 id) {
-        return f->MSFlexGrid1->TextMatrix(rowOf(f, id), frm报销单处理::colState);
+        return f->MSFlexGrid1->TextMatrix(listRowOf(f, id), frm报销单处理::colState);
     }
     // "修改-or-查看详细 / 提交审批-or-查看审批情况 / which of 修改, 提交审批, 作废 are enabled".
     static QString bottomBar(frm报销单处理 *f) {
@@ -87,7 +73,7 @@ TEST_F(EntrySubmission, TheButtonFreezesTheRouteShowsItAndTurnsTheReceiptsReadOn
     templ(s("01"), "0", "0", {{s("D1"), s("P2")}, {s("D2"), s("P3")}});
     const qint64 id = makeForm(kSchoolFunds, s("01"), {"100", "50"});
     dlg::DialogScript script;
-    frm报销单处理 *f = openWindow();
+    frm报销单处理 *f = openEntryWindow();
     choose(f, id);
     click(f->Command1);
     EXPECT_EQ(f->Label1[2]->text(), s("【未提交】"));
@@ -160,7 +146,7 @@ TEST_F(EntrySubmission, UnsavedChangesAndReceiptsThatDoNotAddUpAreRefused) {
     templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
     const qint64 id = makeForm(kSchoolFunds, s("01"), {"100", "50"}, {{"100"}, {"30", "10"}});
     dlg::DialogScript script;
-    frm报销单处理 *f = openWindow();
+    frm报销单处理 *f = openEntryWindow();
     choose(f, id);
     click(f->Command1);
 
@@ -184,7 +170,7 @@ TEST_F(EntrySubmission, UnsavedChangesAndReceiptsThatDoNotAddUpAreRefused) {
 TEST_F(EntrySubmission, VoidingAsksFirstAndNoLeavesTheFormAsItWas) {
     const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
     dlg::DialogScript script;
-    frm报销单处理 *f = openWindow();
+    frm报销单处理 *f = openEntryWindow();
     choose(f, id);
 
     script.answer(dlg::vbNo);
@@ -224,7 +210,7 @@ TEST_F(EntrySubmission, AFormSubmittedOrVoidedElsewhereMeanwhileIsToldAndShownAs
     for (const Case &c : cases) {
         const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
         dlg::DialogScript script;
-        frm报销单处理 *f = openWindow();
+        frm报销单处理 *f = openEntryWindow();
         click(f->Command7);
         choose(f, id);
         click(f->Command1);

@@ -4,6 +4,7 @@
 // remainder and the kind words written per line; on a real database, with a
 // second connection playing another workstation.
 #include "core/LogonContext.h"
+#include "EntryWindowDriving.h"
 #include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -76,13 +77,7 @@ protected:
 
     void TearDown() override { drive::unloadAll(); }
 
-    static frm报销单处理 *openWindow() {
-        auto *f = form<frm报销单处理>();
-        f->Show();
-        f->activateWindow();
-        QApplication::processEvents();
-        return f;
-    }
+    static frm报销单处理 *openWindow() { return entrydrive::openEntryWindow(); }
 
     // 新增, then the kind and the first fund of it.
     static void newForm(frm报销单处理 *f, int kind) {
@@ -154,14 +149,10 @@ protected:
     // Refreshes the list, chooses the form's row and presses 修改 / 查看详细.
     static void showStored(frm报销单处理 *f, qint64 id) {
         drive::click(f->Command7);
-        for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r) {
-            if (f->MSFlexGrid1->TextMatrix(r, frm报销单处理::colId).toLongLong() == id) {
-                drive::clickCell(f->MSFlexGrid1, r, 1);
-                drive::click(f->Command1);
-                return;
-            }
-        }
-        FAIL() << "form " << id << " is not listed";
+        const int r = entrydrive::listRowOf(f, id);
+        ASSERT_GT(r, 0) << "form " << id << " is not listed";
+        drive::clickCell(f->MSFlexGrid1, r, 1);
+        drive::click(f->Command1);
     }
 
     static QString header(qint64 id, const char *column) {

@@ -15,8 +15,7 @@ class RouteSettingsWindow : public routefx::RouteTest {
 protected:
     void SetUp() override {
         RouteTest::SetUp();
-        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
-                                 s("01"), s("领导")});
+        logOnAsMaker();
     }
     void TearDown() override { drive::unloadAll(); }
 
