@@ -7,7 +7,8 @@
 # 100000 1000000 5000000): the funds running report (each list and the
 # whole), the annual plan's open, the approval in-tray, the first review's
 # balance checks and the entry window's list and funds; then, once, the fund usage report and
-# the receipt window's fund pick (bench_fund_usage).
+# the receipt window's fund pick (bench_fund_usage), and the reimbursement
+# queries on ten years of forms (bench_reimbursement_queries).
 # A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
 # answers there; the SQLite files and the filled databases are kept in
 # $BENCH_DIR (default /tmp/ledger-bench) so that a second run skips the fill.
@@ -62,4 +63,8 @@ done
 filled "$build/bench/bench_fund_usage" fund_usage
 for f in usage lines pick; do
     pair "$build/bench/bench_fund_usage" fund_usage "$f"
+done
+filled "$build/bench/bench_reimbursement_queries" reimbursement_queries
+for f in status paid-cash paid-bank; do
+    pair "$build/bench/bench_reimbursement_queries" reimbursement_queries "$f"
 done
