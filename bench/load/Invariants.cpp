@@ -286,6 +286,9 @@ Invariant runningReportAgrees(const db::Db &db) {
 
 // ---- the journals against the database
 
+// The name a workstation's user signs payments and returns with.
+QString workstationName(const QString &userId) { return workstation(userId.mid(1).toInt()).userName; }
+
 // What the database holds of one kind of operation, per user.
 using PerUser = std::function<qint64(const QString &user)>;
 
@@ -306,22 +309,28 @@ Invariant reportedEqualsHeld(const db::Db &db, const Journals &j, const QStringL
          perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单审批 WHERE CzyDH = ? AND 审批日期 IS NOT NULL AND 同意 = 1"))},
         {QStringLiteral("reject"),
          perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单审批 WHERE CzyDH = ? AND 审批日期 IS NOT NULL AND 同意 = 0"))},
-        {QStringLiteral("create"),
-         [&db](const QString &u) {
-             return count(db, QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ? AND COALESCE(摘要, '') <> ?"),
-                          {u, kSeededSummary});
-         }},
+        {QStringLiteral("create"), perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ?"))},
         {QStringLiteral("modify"),
          [&db](const QString &u) {
              // Forms are made in whole yuan and each modification adds a cent to the first line.
              qint64 cents = 0;
              for (const QSqlRecord &r : db.rows(
                       QStringLiteral("SELECT d.金额 FROM 报销单表 f INNER JOIN 报销单明细 d ON d.报销单ID = f.报销单ID "
-                                     "WHERE f.报销人 = ? AND COALESCE(f.摘要, '') <> ? AND d.ID = (SELECT MIN(x.ID) FROM "
-                                     "报销单明细 x WHERE x.报销单ID = f.报销单ID)"),
-                      {u, kSeededSummary}))
+                                     "WHERE f.报销人 = ? AND d.ID = (SELECT MIN(x.ID) FROM 报销单明细 x WHERE x.报销单ID = f.报销单ID)"),
+                      {u}))
                  cents += Money::fromVariant(r.value(0)).units() % 10000 / 100;
              return cents;
+         }},
+        {QStringLiteral("attach"), perUser(QStringLiteral("SELECT COUNT(*) FROM 报销附件 WHERE CzyDH = ?"))},
+        {QStringLiteral("submit"), perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ? AND 报批日期 IS NOT NULL"))},
+        {QStringLiteral("void"), perUser(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ? AND 作废日期 IS NOT NULL"))},
+        {QStringLiteral("pay"),
+         [&db](const QString &u) {
+             return count(db, QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单 WHERE 确认人 = ?"), {workstationName(u)});
+         }},
+        {QStringLiteral("return"),
+         [&db](const QString &u) {
+             return count(db, QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 出纳退回 = 1 AND 出纳 = ?"), {workstationName(u)});
          }},
         {QStringLiteral("receipt"), [&db, receipts](const QString &u) { return count(db, receipts, {u, u, u}); }},
         {QStringLiteral("allocation"), perUser(QStringLiteral("SELECT COUNT(*) FROM KT课题划拨记录 WHERE CzyDH = ?"))},
@@ -356,6 +365,14 @@ Invariant reportedEqualsHeld(const db::Db &db, const Journals &j, const QStringL
             off.isEmpty()};
 }
 
+Invariant everyFormEnded(const db::Db &db, int forms) {
+    const qint64 made = count(db, QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE ") + kRunForms);
+    const Ends e = formEnds(db);
+    return {QStringLiteral("every form of the run ended (paid, returned, rejected or voided)"),
+            QStringLiteral("%1 made for %2; %3 ended, %4 still open").arg(made).arg(forms).arg(e.total()).arg(made - e.total()),
+            made >= forms && e.total() == made};
+}
+
 Invariant noErrorReachedUser(const Journals &j) {
     QStringList shown = j.errors.mid(0, 5);
     return {QStringLiteral("no database error reached a user (\"database is locked\" included)"),
@@ -365,6 +382,17 @@ Invariant noErrorReachedUser(const Journals &j) {
 
 }  // namespace
 
+Ends formEnds(const db::Db &db) {
+    const QString run = QStringLiteral(" AND ") + kRunForms;
+    Ends e;
+    e.voided = count(db, QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 作废日期 IS NOT NULL") + run);
+    const QString decided = QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 作废日期 IS NULL AND 审批日期 IS NOT NULL AND ");
+    e.rejected = count(db, decided + QStringLiteral("COALESCE(审批通过, 0) <> 1") + run);
+    e.paid = count(db, decided + QStringLiteral("审批通过 = 1 AND 报销支付单编号 IS NOT NULL") + run);
+    e.returned = count(db, decided + QStringLiteral("审批通过 = 1 AND 报销支付单编号 IS NULL AND 出纳退回 = 1") + run);
+    return e;
+}
+
 int Journals::total(const QString &op, const QString &outcome) const {
     int n = 0;
     for (const auto &perOp : counts)
@@ -373,12 +401,13 @@ int Journals::total(const QString &op, const QString &outcome) const {
 }
 
 std::vector<Invariant> checkInvariants(const db::Db &db, const Journals &journals, const QStringList &users,
-                                       int planRowBase) {
+                                       int planRowBase, int forms) {
     std::vector<Invariant> out{uniqueNumbers(db), onePendingStep(db), noStepDecidedTwice(db)};
     for (Invariant &i : paymentInvariants(db))
         out.push_back(i);
     out.push_back(headersEqualLines(db));
     out.push_back(runningReportAgrees(db));
+    out.push_back(everyFormEnded(db, forms));
     out.push_back(reportedEqualsHeld(db, journals, users, planRowBase));
     out.push_back(noErrorReachedUser(journals));
     return out;

@@ -27,8 +27,16 @@ struct Invariant {
     bool holds = false;
 };
 
+// `forms`: the run's number of forms, each of which must have ended.
 std::vector<Invariant> checkInvariants(const db::Db &db, const Journals &journals, const QStringList &users,
-                                       int planRowBase);
+                                       int planRowBase, int forms);
+
+// How the run's forms ended.
+struct Ends {
+    qint64 paid = 0, returned = 0, rejected = 0, voided = 0;
+    qint64 total() const { return paid + returned + rejected + voided; }
+};
+Ends formEnds(const db::Db &db);
 
 // The table as printed at the end of a run.
 QString invariantTable(const std::vector<Invariant> &rows);

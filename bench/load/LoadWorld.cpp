@@ -1,10 +1,11 @@
 #include "load/LoadWorld.h"
 
 #include "admin/Demo.h"
+#include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/Schema.h"
 #include "platform/security/Password.h"
-#include "reimbursement/FormNumber.h"
+#include "reimbursement/RouteTemplateData.h"
 
 #include <QDate>
 #include <QFile>
@@ -63,28 +64,101 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
     }
 }
 
-struct SeedFund {
-    QString kind;
-    QString fund;
-    QStringList subjects;
-};
+// Throws when the administrator's setting was refused: a run on routes it
+// did not set would test something else.
+void require(const db::WriteResult &r, const QString &what) {
+    if (!r.isDone())
+        throw db::DbError(-1, what + QStringLiteral("：") + r.reason);
+}
 
-std::vector<SeedFund> seedFunds(const db::Db &db, int year) {
-    std::vector<SeedFund> funds;
-    for (const QString &category : {QStringLiteral("01"), QStringLiteral("02")}) {
-        SeedFund f{QStringLiteral("办学经费"), category, {}};
-        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 经费编号 FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? "
-                                                          "AND 用于报销 = 1 ORDER BY 经费编号"),
-                                           {QStringLiteral("JH-%1").arg(year), category}))
-            f.subjects << r.value(0).toString();
-        funds.push_back(f);
+using Posts = std::vector<Workstation>;
+
+Posts somePosts(int workstations, int count, std::mt19937 &rng) {
+    Posts out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(workstation(1 + std::uniform_int_distribution<int>(0, workstations - 1)(rng)));
+    return out;
+}
+
+int oneToThree(std::mt19937 &rng) { return std::uniform_int_distribution<int>(1, 3)(rng); }
+
+// The category window: each category's first review on a workstation post.
+void routeCategories(const db::Db &db, int workstations, std::mt19937 &rng) {
+    namespace cat = masterdata::categories;
+    for (const cat::Category &asRead : cat::listCurrent(db, QDate::currentDate())) {
+        cat::Category c = asRead;
+        const Workstation w = somePosts(workstations, 1, rng).front();
+        c.departmentCode = w.deptCode;
+        c.postCode = w.postCode;
+        require(cat::update(db, c, asRead), QStringLiteral("经费类别 ") + c.code);
     }
-    SeedFund special{QStringLiteral("专项经费"), QStringLiteral("ZX-00000001"), {}};
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT 经费代号 FROM ZX专项经费计划 WHERE 专项编号 = ? ORDER BY 经费代号"), {special.fund}))
-        special.subjects << r.value(0).toString();
-    funds.push_back(special);
-    return funds;
+}
+
+// The route settings window: the demonstration's templates ended, then per
+// category a small and a large band.
+void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng) {
+    for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
+        require(reimbursement::endTemplate(db, t.id, kRouteAdmin), QStringLiteral("终止审批路径 ") + t.code);
+    const Money split = Money::fromInt(300);
+    for (const funds::CodeName &category : reimbursement::liveFundCategories(db)) {
+        for (const reimbursement::AmountBand &band : {reimbursement::AmountBand{Money(), split}, reimbursement::AmountBand{split, Money()}}) {
+            reimbursement::TemplateEdit e;
+            e.name = QStringLiteral("负载路径 ") + category.code + QLatin1Char(' ') + reimbursement::bandText(band);
+            e.categoryCode = category.code;
+            e.band = band;
+            e.start = QDate::currentDate().addYears(-1);
+            const db::WriteResult saved = reimbursement::saveTemplate(db, e, kRouteAdmin);
+            require(saved, QStringLiteral("审批路径 ") + e.name);
+            const QString code = db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {saved.value}).toString();
+            std::vector<funds::PostRow> steps;
+            for (const Workstation &w : somePosts(workstations, oneToThree(rng), rng)) {
+                funds::PostRow row;
+                row.departmentCode = w.deptCode;
+                row.postCode = w.postCode;
+                steps.push_back(row);
+            }
+            require(reimbursement::saveRouteSteps(db, code, steps, {}, kRouteAdmin), QStringLiteral("审批环节 ") + code);
+        }
+    }
+}
+
+// The routes of the funds other than school funds. Their windows keep a
+// started fund's route as it is, so the administrator's setup writes them
+// straight: the first review and the steps 1 … n.
+void routeOtherFunds(const db::Db &db, int workstations, std::mt19937 &rng) {
+    struct RouteTable {
+        const char *owners;  // SELECT of the funds' keys
+        const char *table, *key;
+    };
+    const RouteTable tables[] = {
+        {"SELECT 专项编号 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL AND 终止日期 IS NULL", "ZX专项经费报销审批路径", "专项编号"},
+        {"SELECT 课题编号 FROM KT课题信息 WHERE 锁定 = 1 AND 终止日期 IS NULL", "KT课题报销审批路径", "课题编号"},
+        {"SELECT 编号 FROM 额度计划 WHERE 拨付日期 IS NOT NULL", "额度报销审批路径设置", "编号"},
+    };
+    db::Transaction t(db);
+    for (const RouteTable &r : tables) {
+        const QString table = QString::fromUtf8(r.table), key = QString::fromUtf8(r.key);
+        for (const QSqlRecord &owner : db.rows(QString::fromUtf8(r.owners))) {
+            const QVariant fund = owner.value(0);
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {fund});
+            int seq = 0;
+            for (const Workstation &w : somePosts(workstations, oneToThree(rng), rng))
+                db.exec(QStringLiteral("INSERT INTO %1 (%2, 序, 部门, 岗位) VALUES (?, ?, ?, ?)").arg(table, key),
+                        {fund, ++seq, w.deptCode, w.postCode});
+        }
+    }
+    // First reviews: the special fund's responsible post, the project
+    // member marked for reimbursement.
+    for (const QSqlRecord &f : db.rows(QStringLiteral("SELECT 专项编号 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL AND 终止日期 IS NULL"))) {
+        const Workstation w = somePosts(workstations, 1, rng).front();
+        db.exec(QStringLiteral("UPDATE ZX专项信息 SET 负责部门 = ?, 负责岗位 = ? WHERE 专项编号 = ?"), {w.deptCode, w.postCode, f.value(0)});
+    }
+    for (const QSqlRecord &p : db.rows(QStringLiteral("SELECT 课题编号 FROM KT课题信息 WHERE 锁定 = 1 AND 终止日期 IS NULL"))) {
+        const Workstation w = somePosts(workstations, 1, rng).front();
+        db.exec(QStringLiteral("UPDATE KT课题小组成员 SET 报销 = CASE WHEN 工号 = ? THEN 1 ELSE 0 END WHERE 课题编号 = ?"),
+                {w.userId, p.value(0)});
+    }
+    t.commit();
 }
 
 }  // namespace
@@ -97,6 +171,7 @@ Workstation workstation(int index) {
     w.deptCode = kLoadDepartment;
     w.postCode = kLoadDepartment + QStringLiteral("%1").arg(index, 3, 10, QLatin1Char('0'));
     w.planItem = QStringLiteral("59090%1").arg(index, 3, 10, QLatin1Char('0'));
+    w.cashier = index % 2 == 1;
     return w;
 }
 
@@ -131,48 +206,10 @@ void prepareWorld(const db::Db &db, int workstations) {
     t.commit();
 }
 
-void seedFormsUnderReview(const db::Db &db, int workstations, int count, std::mt19937 &rng) {
-    const QDate today = QDate::currentDate();
-    const std::vector<SeedFund> funds = seedFunds(db, today.year());
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    qint64 running = db.scalar(QStringLiteral("SELECT COALESCE(MAX(流水号), 0) FROM 报销单表")).toLongLong();
-    db::Transaction t(db);
-    for (int i = 0; i < count; ++i) {
-        const SeedFund &fund = funds[pick(int(funds.size()))];
-        const Workstation maker = workstation(1 + pick(workstations));
-        const QDate date(today.year(), 1 + pick(today.month()), 1 + pick(28));
-        const QDate day = date > today ? today : date;
-        std::vector<std::pair<QString, Money>> lines;
-        Money total;
-        for (int n = 1 + pick(3); n > 0; --n) {
-            const Money m = Money::fromUnits(qint64(1 + pick(50000)) * 100);
-            lines.emplace_back(fund.subjects[pick(int(fund.subjects.size()))], m);
-            total += m;
-        }
-        ++running;
-        const qint64 id = db.insertReturningId(
-            QStringLiteral("INSERT INTO 报销单表 (报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, "
-                           "付款方式, 报销人姓名, 报销人, CzyDH, updatedate, 报批日期, 提交审批日期, 审批通过) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-            {reimbursement::formNumberText(today.year(), running), running, maker.deptCode, fund.kind, fund.fund, day,
-             kSeededSummary, QVariant::fromValue(total), QStringLiteral("现金"), maker.userName, maker.userId,
-             maker.userId, day, day, day},
-            QStringLiteral("报销单ID"));
-        for (const auto &[subject, amount] : lines)
-            db.exec(QStringLiteral("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, CzyDH) VALUES (?, ?, ?, ?, ?)"),
-                    {id, QStringLiteral("负载"), subject, QVariant::fromValue(amount), maker.userId});
-        const int steps = 1 + pick(3);
-        for (int s = 0; s < steps; ++s) {
-            const Workstation approver = workstation(1 + pick(workstations));
-            db.exec(QStringLiteral("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
-                    {id, approver.deptCode, approver.postCode, s});
-            if (s == 0)
-                db.exec(QStringLiteral("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 同意) "
-                                       "VALUES (?, ?, ?, 0, 0)"),
-                        {id, approver.deptCode, approver.postCode});
-        }
-    }
-    t.commit();
+void routeToWorkstations(const db::Db &db, int workstations, std::mt19937 &rng) {
+    routeCategories(db, workstations, rng);
+    routeSchoolTemplates(db, workstations, rng);
+    routeOtherFunds(db, workstations, rng);
 }
 
 }  // namespace load

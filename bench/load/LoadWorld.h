@@ -21,6 +21,7 @@ struct Workstation {
     QString deptCode;    // 部门代号
     QString postCode;    // 岗位代号, held by this user alone
     QString planItem;    // the finance subject of the user's own annual plan row
+    bool cashier = false;  // also confirms payments and returns forms
 };
 
 inline const QString kLoadDepartment = QStringLiteral("090");
@@ -32,6 +33,9 @@ Workstation workstation(int index);
 // users made (the demonstration's own forms wait for demo users).
 inline const QString kRunForms = QStringLiteral("报销单表.报销人 LIKE 'L%'");
 
+// The user id of the administrator who sets the routes up.
+inline const QString kRouteAdmin = QStringLiteral("1002");
+
 // A fresh, empty database: a file in `folder` for SQLite, a new database on
 // the server for PostgreSQL (named with hex digits only). Its settings.
 db::ConnectionSettings createDatabase(const db::ConnectionSettings &server, const QString &folder);
@@ -41,11 +45,13 @@ void dropDatabase(const db::ConnectionSettings &settings);
 // users, posts and plan subjects, in one transaction.
 void prepareWorld(const db::Db &db, int workstations);
 
-// Puts `count` forms under review the way submission leaves them: header and
-// lines, a frozen route of one to three steps over the workstations' posts
-// and the first step pending. For runs where forms are not yet created and
-// submitted by the workstations themselves.
-inline const QString kSeededSummary = QStringLiteral("负载预置");
-void seedFormsUnderReview(const db::Db &db, int workstations, int count, std::mt19937 &rng);
+// Routes every approval of the funds the workstations use through the
+// workstations' posts, as an administrator sets them up: the first review of
+// each fund category (category window), the school-funds route templates
+// (route settings window: the demonstration's templates ended, two amount
+// bands per category with one to three steps each), and the first review
+// and steps of the started special funds, the locked research projects and
+// the started quota plans. Throws when a data function refuses.
+void routeToWorkstations(const db::Db &db, int workstations, std::mt19937 &rng);
 
 }  // namespace load

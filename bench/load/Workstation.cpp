@@ -5,7 +5,11 @@
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/BalanceChecks.h"
+#include "reimbursement/AttachmentData.h"
 #include "reimbursement/EntryData.h"
+#include "reimbursement/FormSubmission.h"
+#include "reimbursement/FormVoiding.h"
+#include "reimbursement/PaymentData.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -71,14 +75,20 @@ public:
     };
 
     std::vector<Choice> choices() {
-        return {
-            {QStringLiteral("decide"), 70, [this] { return decideStep(); }},
+        std::vector<Choice> c = {
+            {QStringLiteral("decide"), 40, [this] { return decideStep(); }},
             {QStringLiteral("create"), 10, [this] { return createForm(); }},
-            {QStringLiteral("modify"), 8, [this] { return modifyForm(); }},
-            {QStringLiteral("receipt"), 12, [this] { return addReceipt(); }},
-            {QStringLiteral("allocation"), 6, [this] { return addAllocation(); }},
-            {QStringLiteral("plan-save"), 6, [this] { return savePlanRow(); }},
+            {QStringLiteral("modify"), 4, [this] { return modifyForm(); }},
+            {QStringLiteral("submit"), 14, [this] { return submitOrAttach(); }},
+            {QStringLiteral("receipt"), 5, [this] { return addReceipt(); }},
+            {QStringLiteral("allocation"), 3, [this] { return addAllocation(); }},
+            {QStringLiteral("plan-save"), 3, [this] { return savePlanRow(); }},
         };
+        if (run_.who.cashier) {
+            c.push_back({QStringLiteral("pay"), 20, [this] { return payBatch(); }});
+            c.push_back({QStringLiteral("return"), 2, [this] { return returnOne(); }});
+        }
+        return c;
     }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -125,7 +135,7 @@ public:
 
     Outcome createForm() {
         lastOp_ = QStringLiteral("create");
-        if (created_ >= run_.formsToCreate)
+        if (formsMade() >= run_.formsToCreate)
             return kIdle;
         using reimbursement::FundKind;
         const FundKind kinds[] = {FundKind::School, FundKind::Special, FundKind::Research, FundKind::Quota};
@@ -157,15 +167,111 @@ public:
             d.payeeAccount = QStringLiteral("4367") + run_.who.userId;
         }
         const db::WriteResult r = reimbursement::createForm(db_, d, d.date.year());
-        if (r.isDone())
-            ++created_;
         return outcomeOf(r, r.value.toString());
+    }
+
+    // Forms made by this user so far: counted in the database, so that a
+    // workstation started again after a kill makes only what is left.
+    int formsMade() const {
+        return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销人 = ?"), {run_.who.userId}).toInt();
+    }
+
+    std::vector<reimbursement::FormListRow> unsubmitted() const {
+        return reimbursement::listForms(db_, run_.who.userId, reimbursement::ListFilter::Unsubmitted, QDate::currentDate());
+    }
+
+    // ---- submission: a form whose lines lack receipts gets one for what
+    // is missing (each modification raises a line past its receipts), a
+    // complete one is submitted. A form submission refuses (a quota used up)
+    // is voided, its maker giving up on it, and so is now and then a form
+    // before it is submitted.
+
+    Outcome submitOrAttach() {
+        const auto mine = unsubmitted();
+        if (mine.empty())
+            return kIdle;
+        const qint64 id = mine[pick(int(mine.size()))].id;
+        if (chance(2))
+            return voidForm(id);
+        for (const reimbursement::StoredLine &l : reimbursement::readLines(db_, id)) {
+            Money receipts;
+            for (const reimbursement::Receipt &r : reimbursement::loadReceipts(db_, l.id))
+                receipts += Money::parse(r.amount).value_or(Money());
+            if (receipts < l.amount)
+                return attachReceipt(l.id, l.amount - receipts);
+        }
+        lastOp_ = QStringLiteral("submit");
+        const db::WriteResult r = reimbursement::submitForm(db_, id, run_.who.userId);
+        if (r.kind == db::WriteResult::Kind::Refused) {
+            journalNow(lastOp_, outcomeOf(r));
+            return voidForm(id);
+        }
+        return outcomeOf(r, QString::number(id));
+    }
+
+    Outcome attachReceipt(qint64 lineId, Money missing) {
+        lastOp_ = QStringLiteral("attach");
+        reimbursement::Receipt r;
+        r.type = QStringLiteral("发票");
+        r.issuer = QStringLiteral("负载供应商");
+        r.amount = missing.toPlain();
+        r.bills = QStringLiteral("1");
+        return outcomeOf(reimbursement::saveReceipt(db_, lineId, r, run_.who.userId), QString::number(lineId));
+    }
+
+    Outcome voidForm(qint64 id) {
+        lastOp_ = QStringLiteral("void");
+        return outcomeOf(reimbursement::voidForm(db_, id), QString::number(id));
+    }
+
+
+    // ---- the cashier: payment sheets over random choices of the pending
+    // forms (other cashiers choose from the same list at the same time),
+    // and now and then a form returned to its maker
+
+    std::vector<reimbursement::PendingForm> pending(reimbursement::PaymentMethod m) const {
+        return reimbursement::pendingForms(db_, {m, QDate::currentDate(), QString()});
+    }
+
+    reimbursement::PaymentMethod someMethod() {
+        return chance(50) ? reimbursement::PaymentMethod::Cash : reimbursement::PaymentMethod::OnlineBank;
+    }
+
+    Outcome payBatch() {
+        lastOp_ = QStringLiteral("pay");
+        reimbursement::Confirmation c;
+        c.method = someMethod();
+        auto forms = pending(c.method);
+        if (forms.empty())
+            return kIdle;
+        std::shuffle(forms.begin(), forms.end(), rng_);
+        forms.resize(size_t(1 + pick(std::min(int(forms.size()), 20))));
+        for (const reimbursement::PendingForm &f : forms)
+            c.formIds.push_back(f.id);
+        c.paymentDay = QDate::currentDate();
+        c.confirmedBy = run_.who.userName;
+        const reimbursement::ConfirmationResult r = reimbursement::confirmPayment(db_, c);
+        return outcomeOf(r.result, r.sheetNumber + QStringLiteral(" %1 of %2 forms, left out: %3")
+                                                        .arg(r.paid.size())
+                                                        .arg(c.formIds.size())
+                                                        .arg(r.leftOut.join(QLatin1Char(' '))));
+    }
+
+    Outcome returnOne() {
+        lastOp_ = QStringLiteral("return");
+        const auto forms = pending(someMethod());
+        if (forms.empty())
+            return kIdle;
+        reimbursement::CashierReturn r;
+        r.formId = forms[pick(int(forms.size()))].id;
+        r.reason = QStringLiteral("负载测试退回");
+        r.cashierName = run_.who.userName;
+        return outcomeOf(reimbursement::returnToSubmitter(db_, r), QString::number(r.formId));
     }
 
     Outcome modifyForm() {
         lastOp_ = QStringLiteral("modify");
-        const auto mine = reimbursement::listForms(db_, run_.who.userId, reimbursement::ListFilter::Unsubmitted,
-                                                   QDate::currentDate());
+        const auto mine = unsubmitted();
         if (mine.empty())
             return kIdle;
         const qint64 id = mine[pick(int(mine.size()))].id;
@@ -283,7 +389,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0;; ++i) {
-            if (i % 8 == 0 && runFinished(db_))
+            if (i % 8 == 0 && runFinished(db_, run_.forms))
                 return 0;
             if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
                 return 4;
@@ -297,6 +403,9 @@ public:
                 roll -= x.weight;
             }
             lastOp_ = c->name;
+            // What the kill test reads to kill a workstation in the middle
+            // of an operation of its choice.
+            journalNow(c->name, {QStringLiteral("begin"), {}});
             Outcome o;
             try {
                 o = c->run();
@@ -320,16 +429,17 @@ private:
     std::mt19937 rng_;
     int year_ = 0;
     QString lastOp_;
-    int created_ = 0;
     Journal journal_{run_.journal};
 };
 
 }  // namespace
 
-bool runFinished(const db::Db &db) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报批日期 IS NOT NULL AND 审批日期 IS NULL "
-                                    "AND 作废日期 IS NULL AND ") + kRunForms)
-               .toLongLong() == 0;
+bool runFinished(const db::Db &db, int forms) {
+    const QString open = QStringLiteral(
+        "SELECT COUNT(*) FROM 报销单表 WHERE 作废日期 IS NULL AND (审批日期 IS NULL OR (审批通过 = 1 AND 报销支付单编号 IS NULL "
+        "AND COALESCE(出纳退回, 0) = 0)) AND ");
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE ") + kRunForms).toLongLong() >= forms &&
+           db.scalar(open + kRunForms).toLongLong() == 0;
 }
 
 int runWorkstation(const WorkstationRun &run) {

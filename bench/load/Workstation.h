@@ -9,7 +9,7 @@
 // until the run's forms have gone through. Every finished operation is
 // appended to the workstation's journal as one line
 //   <operation> TAB <outcome> TAB <detail>
-// written straight to the file after the operation returned, so that a
+// after a line "<operation> TAB begin" written before it starts, straight to the file after the operation returned, so that a
 // process killed at any moment leaves a journal that lacks at most the
 // operation it was in.
 namespace load {
@@ -22,12 +22,14 @@ struct WorkstationRun {
     int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
     unsigned seed = 1;
     int formsToCreate = 0;  // this workstation's share of the run's new forms
+    int forms = 0;          // the run's forms
 };
 
 // Returns the process's exit code: 0 when the run finished.
 int runWorkstation(const WorkstationRun &run);
 
-// Whether every form of the run has gone through its life cycle (read only).
-bool runFinished(const db::Db &db);
+// Whether the run's forms have been made and every one has gone through its
+// life cycle: voided, rejected, paid or returned (read only).
+bool runFinished(const db::Db &db, int forms);
 
 }  // namespace load

@@ -9,8 +9,10 @@
 // program against it, each logged in as its own user, waits until F forms
 // have gone through, then checks the invariants and prints them as a table
 // with the throughput. With --kill K the run kills a workstation with
-// SIGKILL at a random moment K times, starting it again each time. The exit
-// code is 0 only when every invariant holds.
+// SIGKILL K times, starting it again each time: in turn in the middle of a
+// submission, a payment confirmation, a save and the other operations (at
+// a random moment when no workstation is in the chosen one within two
+// seconds). The exit code is 0 only when every invariant holds.
 #include "load/Invariants.h"
 #include "load/LoadWorld.h"
 #include "load/Workstation.h"
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -73,7 +76,7 @@ const QString kWorkerMode = QStringLiteral("--as-workstation");
 
 int workstationMain(const QStringList &args) {
     // Arguments as the parent passes them: index, server, user, database,
-    // journal, pause, max seconds, seed, forms to create.
+    // journal, pause, max seconds, seed, forms to create, the run's forms.
     load::WorkstationRun run;
     run.who = load::workstation(args.value(0).toInt());
     run.database = {args.value(1), args.value(2), QString(), args.value(3)};
@@ -82,6 +85,7 @@ int workstationMain(const QStringList &args) {
     run.maxSeconds = args.value(6).toInt();
     run.seed = args.value(7).toUInt();
     run.formsToCreate = args.value(8).toInt();
+    run.forms = args.value(9).toInt();
     try {
         return load::runWorkstation(run);
     } catch (const db::DbError &e) {
@@ -103,7 +107,7 @@ public:
         p->start(QCoreApplication::applicationFilePath(),
                  {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
                   journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed),
-                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations)});
+                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms)});
         if (!p->waitForStarted())
             throw std::runtime_error("cannot start a workstation");
         procs_[index] = std::move(p);
@@ -114,19 +118,47 @@ public:
             start(i, o_.seed + unsigned(i));
     }
 
-    // Kills one running workstation at a random moment and starts it again.
-    void killOne(std::mt19937 &rng, QMap<QString, int> &kills) {
+    // The operation a workstation is in: the last line of its journal when
+    // that line opens an operation, else empty.
+    QString operationOf(int index) const {
+        QFile f(journalOf(index));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        f.seek(std::max<qint64>(0, f.size() - 200));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        const QList<QByteArray> parts = lines.size() >= 2 ? lines[lines.size() - 2].split('\t') : QList<QByteArray>{};
+        return parts.size() >= 2 && parts[1] == "begin" ? QString::fromUtf8(parts[0]) : QString();
+    }
+
+    // Kills a running workstation in the middle of `operation` (any
+    // operation when none is met within two seconds) and starts it again.
+    // Returns the operation it was killed in, empty when between two.
+    QString killDuring(const QString &operation, std::mt19937 &rng, QMap<QString, int> &kills) {
+        QElapsedTimer waited;
+        waited.start();
         std::vector<int> running;
-        for (const auto &[i, p] : procs_)
-            if (p->state() == QProcess::Running)
-                running.push_back(i);
+        int victim = 0;
+        do {
+            running.clear();
+            for (const auto &[i, p] : procs_)
+                if (p->state() == QProcess::Running)
+                    running.push_back(i);
+            for (int i : running)
+                if (operationOf(i) == operation)
+                    victim = i;
+            if (!victim)
+                QThread::usleep(300);
+        } while (!victim && !running.empty() && waited.elapsed() < 2000);
         if (running.empty())
-            return;
-        const int i = running[std::uniform_int_distribution<size_t>(0, running.size() - 1)(rng)];
-        procs_[i]->kill();  // SIGKILL
-        procs_[i]->waitForFinished(-1);
-        ++kills[load::workstation(i).userId];
-        start(i, unsigned(rng()));
+            return {};
+        if (!victim)
+            victim = running[std::uniform_int_distribution<size_t>(0, running.size() - 1)(rng)];
+        procs_[victim]->kill();  // SIGKILL
+        procs_[victim]->waitForFinished(-1);
+        const QString during = operationOf(victim);
+        ++kills[load::workstation(victim).userId];
+        start(victim, unsigned(rng()));
+        return during;
     }
 
     bool anyRunning() const {
@@ -136,13 +168,29 @@ public:
         return false;
     }
 
-    // Exit codes of the workstations that ended by themselves.
-    QStringList failures() {
+    // Waits for the workstations to end by themselves; when one fails (a
+    // crash, an error it could not go on after, the run's time up) the
+    // others are stopped, since its forms would wait for it forever. The
+    // failures.
+    QStringList waitForAll() {
         QStringList out;
+        for (;;) {
+            bool running = false;
+            for (auto &[i, p] : procs_) {
+                p->waitForFinished(20);
+                if (p->state() != QProcess::NotRunning)
+                    running = true;
+                else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                    out << QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+            }
+            if (!running || !out.isEmpty())
+                break;
+        }
         for (auto &[i, p] : procs_) {
-            p->waitForFinished(-1);
-            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
-                out << QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(-1);
+            }
         }
         return out;
     }
@@ -163,8 +211,8 @@ load::Journals readJournals(const Workstations &w, int n) {
             continue;
         for (const QByteArray &raw : f.readAll().split('\n')) {
             const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-            if (parts.size() < 3)
-                continue;  // a line cut short by a kill
+            if (parts.size() < 3 || parts[1] == QLatin1String("begin"))
+                continue;  // an operation's opening line, or a line cut short by a kill
             ++j.counts[user][parts[0]][parts[1]];
             if (parts[1] == QLatin1String("error"))
                 j.errors << user + QLatin1Char(' ') + parts[0] + QStringLiteral(": ") + parts[2];
@@ -209,7 +257,7 @@ int runLoad(const Options &o) {
     {
         const db::Db db = db::Db::open(database);
         load::prepareWorld(db, o.workstations);
-        load::seedFormsUnderReview(db, o.workstations, o.forms, rng);
+        load::routeToWorkstations(db, o.workstations, rng);
         db::Db::close();
     }
     std::printf("%d workstations, %d forms%s\n", o.workstations, o.forms,
@@ -218,14 +266,19 @@ int runLoad(const Options &o) {
 
     Workstations w(o, database, dir.path());
     QMap<QString, int> kills;
+    QMap<QString, int> killedDuring;  // operation → kills in its middle
+    const QStringList targets = {QStringLiteral("submit"), QStringLiteral("pay"), QStringLiteral("create"),
+                                 QStringLiteral("decide"), QStringLiteral("attach"), QStringLiteral("return"),
+                                 QStringLiteral("modify"), QStringLiteral("void")};
     QElapsedTimer clock;
     clock.start();
     w.startAll();
     for (int k = 0; k < o.kills && w.anyRunning(); ++k) {
-        QThread::msleep(unsigned(std::uniform_int_distribution<int>(100, 900)(rng)));
-        w.killOne(rng, kills);
+        QThread::msleep(unsigned(std::uniform_int_distribution<int>(50, 400)(rng)));
+        const QString during = w.killDuring(targets[k % targets.size()], rng, kills);
+        ++killedDuring[during.isEmpty() ? QStringLiteral("between operations") : during];
     }
-    const QStringList failures = w.failures();
+    const QStringList failures = w.waitForAll();
     const double seconds = clock.elapsed() / 1000.0;
 
     load::Journals journals = readJournals(w, o.workstations);
@@ -236,16 +289,23 @@ int runLoad(const Options &o) {
     bool allHold = failures.isEmpty();
     {
         const db::Db db = db::Db::open(database);
-        const auto invariants = load::checkInvariants(db, journals, users, 1000);
-        const qint64 through = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 审批日期 IS NOT NULL AND ") + load::kRunForms).toLongLong();
+        const auto invariants = load::checkInvariants(db, journals, users, 1000, o.forms);
         std::printf("\n%s\n%s\n", qPrintable(operationTable(journals)), qPrintable(load::invariantTable(invariants)));
-        std::printf("forms through: %lld in %.1f s: %.1f forms/s\n", through, seconds, seconds > 0 ? through / seconds : 0.0);
+        const load::Ends ends = load::formEnds(db);
+        std::printf("forms through: %lld (%lld paid, %lld returned, %lld rejected, %lld voided) in %.1f s: %.1f forms/s\n",
+                    ends.total(), ends.paid, ends.returned, ends.rejected, ends.voided, seconds,
+                    seconds > 0 ? ends.total() / seconds : 0.0);
         for (const auto &i : invariants)
             allHold = allHold && i.holds;
         db::Db::close();
     }
-    if (o.kills)
-        std::printf("workstations killed: %d\n", int(std::accumulate(kills.begin(), kills.end(), 0)));
+    if (o.kills) {
+        QStringList during;
+        for (auto k = killedDuring.begin(); k != killedDuring.end(); ++k)
+            during << QStringLiteral("%1 %2").arg(k.key()).arg(k.value());
+        std::printf("workstations killed: %d (during: %s)\n", int(std::accumulate(kills.begin(), kills.end(), 0)),
+                    qPrintable(during.join(QStringLiteral(", "))));
+    }
     for (const QString &f : failures)
         std::printf("%s\n", qPrintable(f));
     if (!o.keep)
