@@ -1,5 +1,9 @@
 #include "reimbursement/FormNumber.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+
 namespace reimbursement {
 
 QString formNumberText(int year, qint64 running) {
@@ -27,6 +31,10 @@ db::WriteResult writeWithNewFormNumber(const db::Db &db, int year, const Numbere
             if (!db::isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= kAttempts)
                 throw;
         }
+        // The workstations that lost this number all read the same largest
+        // one again at once and meet again; a pause of random length, longer
+        // the more often this one lost, spreads them so that each wins soon.
+        QThread::msleep(QRandomGenerator::global()->bounded(1u + 3u * unsigned(std::min(attempt, 10))));
     }
 }
 

@@ -27,7 +27,7 @@ FormNumber nextFormNumber(const db::Db &db, int year);
 // Runs `write` (which inserts the header under the number it is given, in a
 // transaction of its own) with a fresh number, and again with the next one
 // while the unique index refuses the number because another workstation
-// took it meanwhile. Must be called outside a transaction: a refused
+// took it meanwhile, after a short pause of random length. Must be called outside a transaction: a refused
 // statement spoils the transaction around it on PostgreSQL, so there the
 // violation is passed on as it is.
 using NumberedWrite = std::function<db::WriteResult(const FormNumber &)>;

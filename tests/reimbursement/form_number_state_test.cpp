@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 
 #include <QSet>
+#include <QThread>
 
 using namespace reimbursement;
 
@@ -118,10 +119,16 @@ TEST_F(FormNumbering, ARefusalOtherThanATakenNumberIsNotRetried) {
 
 const bool kCreateFormsTask = test::registerChildTask(
     QStringLiteral("bx-create-forms"), [](const db::Db &conn, const QStringList &args) {
-        for (int i = 0; i < 15; ++i) {
+        // Arguments: the year, the number of forms (15), milliseconds each
+        // form's transaction stays open after its insert (0), as writing the
+        // lines keeps it open in entry.
+        const int forms = args.value(1, QStringLiteral("15")).toInt();
+        const unsigned long holdMs = args.value(2, QStringLiteral("0")).toULong();
+        for (int i = 0; i < forms; ++i) {
             const db::WriteResult r = writeWithNewFormNumber(conn, args.value(0).toInt(), [&](const FormNumber &n) {
                 db::Transaction tx(conn);
                 conn.exec(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
+                QThread::msleep(holdMs);
                 tx.commit();
                 return db::WriteResult::done();
             });
@@ -138,6 +145,17 @@ TEST_F(FormNumbering, WorkstationsCreatingAtOnceNeverShareANumber) {
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单表")).toInt(), 45);
     EXPECT_EQ(db().scalar(s("SELECT COUNT(DISTINCT 流水号) FROM 报销单表")).toInt(), 45);
     EXPECT_EQ(db().scalar(s("SELECT MAX(流水号) FROM 报销单表")).toInt(), 45);
+}
+
+// Many workstations creating at once all read the same largest number and
+// all but one lose each round; a workstation that kept losing used to give
+// up with the index's error after its last attempt.
+TEST_F(FormNumbering, AWorkstationAmongManyCreatingAtOnceGetsItsNumbersAtLast) {
+    const std::vector<QStringList> args(12, QStringList{s("2026"), s("20"), s("3")});
+    for (const test::ChildOutcome &o : test::runTogether(s("bx-create-forms"), database()->settings(), args))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(DISTINCT 流水号) FROM 报销单表")).toInt(), 240);
+    EXPECT_EQ(db().scalar(s("SELECT MAX(流水号) FROM 报销单表")).toInt(), 240);
 }
 
 }  // namespace
