@@ -8,8 +8,8 @@ namespace {
 
 // The lines of the forms, joined as the rule reads them; `forms` is the
 // form table as the FROM clause names it.
-QString formsAndLines(const QString &forms = QStringLiteral("报销单表")) {
-    return QStringLiteral(" FROM %1 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID").arg(forms);
+QString formsAndLines() {
+    return QStringLiteral(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID");
 }
 
 // 此前 and 本月 of an amount, split at :month_start by a date column.
@@ -32,21 +32,30 @@ QString sumOfUnitsWhere(const QString &condition, const QString &column) {
     return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(condition, db::unitsOf(column));
 }
 
-QString usedPerFund(const CountingRule &rule, const db::Dialect &dialect) {
-    return QStringLiteral("SELECT 报销单表.经费类别 AS 编号, ") + sumOfUnits(QStringLiteral("报销单明细.金额")) +
-           QStringLiteral(" AS 金额") +
-           formsAndLines(dialect.isPostgres() ? QStringLiteral("报销单表")
-                                              : QStringLiteral("报销单表 INDEXED BY ix_报销单表_类别单号")) +
-           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind AND 报销单表.报销日期 < :until") + countedCondition(rule) +
-           QStringLiteral(" GROUP BY 报销单表.经费类别");
+QString monthKey(const QDate &firstOfMonth) { return firstOfMonth.toString(QStringLiteral("yyyyMM")); }
+
+namespace {
+
+QString keptTotal(const CountingRule &rule) {
+    return rule.leaveOutCashierReturned ? QStringLiteral("(经费使用月计.计入金额 - 经费使用月计.出纳退回金额)")
+                                        : QStringLiteral("经费使用月计.计入金额");
+}
+
+}  // namespace
+
+QString usedPerFund(const CountingRule &rule) {
+    return QStringLiteral("SELECT 经费类别 AS 编号, SUM(%1) AS 金额 FROM 经费使用月计"
+                          " WHERE 报销单类别 = :kind AND 月份 < :until_month GROUP BY 经费类别")
+        .arg(keptTotal(rule));
 }
 
 QString usedPerCategoryAndSubject(const CountingRule &rule) {
-    return QStringLiteral("SELECT 报销单表.经费类别 AS 类别, 报销单明细.科目代号 AS 科目, ") +
-           splitAtMonthStart(QStringLiteral("报销单表.报销日期"), QStringLiteral("报销单明细.金额")) + formsAndLines() +
-           QStringLiteral(" WHERE 报销单表.报销单类别 = :kind"
-                          " AND 报销单表.报销日期 >= :year_start AND 报销单表.报销日期 < :month_end") +
-           countedCondition(rule) + QStringLiteral(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号");
+    return QStringLiteral("SELECT 经费类别 AS 类别, 科目代号 AS 科目,"
+                          " SUM(CASE WHEN 月份 < :month_start_month THEN %1 ELSE 0 END) AS 此前,"
+                          " SUM(CASE WHEN 月份 >= :month_start_month THEN %1 ELSE 0 END) AS 本月"
+                          " FROM 经费使用月计 WHERE 报销单类别 = :kind"
+                          " AND 月份 >= :year_start_month AND 月份 < :month_end_month GROUP BY 经费类别, 科目代号")
+        .arg(keptTotal(rule));
 }
 
 QString usedPerSubject(const CountingRule &rule, bool perReimburser) {

@@ -4,6 +4,7 @@
 #include "platform/db/ExactSum.h"
 #include "platform/util/Money.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -22,17 +23,22 @@ QString sumOfUnits(const QString &column);
 // The same, of the rows where `condition` holds (0 for the others).
 QString sumOfUnitsWhere(const QString &condition, const QString &column);
 
-// Reimbursed per fund of one kind, by the rule, on forms dated before
-// :until (all years). Columns 编号, 金额. Binds :kind, :until. On SQLite the
-// forms are read in the order of their 报销单ID (its planner would take an
-// index in fund order), so that their lines, stored together in that order,
-// are read in turn instead of one random page a form; PostgreSQL joins them
-// by hashing.
-QString usedPerFund(const CountingRule &rule, const db::Dialect &dialect);
+// The two readers below take whole months from the totals the database
+// keeps per fund, subject and month (经费使用月计, kept by triggers on the
+// forms and lines), not from the lines: they stay as fast at five million
+// lines as at five thousand. Months are bound as "YYYYMM" (monthKey). The
+// totals hold the base rule and the cashier-returned part of it; voided
+// forms never count there, a form being voided only while unsubmitted.
+QString monthKey(const QDate &firstOfMonth);
+
+// Reimbursed per fund of one kind, by the rule, on forms dated before the
+// month :until_month (all years). Columns 编号, 金额. Binds :kind, :until_month.
+QString usedPerFund(const CountingRule &rule);
 
 // Reimbursed per fund category and subject on forms of kind :kind dated from
-// :year_start to before :month_end, split into 此前 (before :month_start)
-// and 本月. Columns 类别, 科目, 此前, 本月.
+// the month :year_start_month to before the month :month_end_month, split
+// into 此前 (before the month :month_start_month) and 本月. Columns 类别, 科目,
+// 此前, 本月.
 QString usedPerCategoryAndSubject(const CountingRule &rule);
 
 // Reimbursed per subject of one fund (:kind, :fund), all dates. Columns 科目,

@@ -18,7 +18,10 @@ db::NamedValues monthValues(int year, int month) {
     const QDate start(year, month, 1);
     return {{QStringLiteral("year_start"), QDate(year, 1, 1)},
             {QStringLiteral("month_start"), start},
-            {QStringLiteral("month_end"), start.addMonths(1)}};
+            {QStringLiteral("month_end"), start.addMonths(1)},
+            {QStringLiteral("year_start_month"), ledger::monthKey(QDate(year, 1, 1))},
+            {QStringLiteral("month_start_month"), ledger::monthKey(start)},
+            {QStringLiteral("month_end_month"), ledger::monthKey(start.addMonths(1))}};
 }
 
 // The bound values of the per-fund lists: the kind, the month's start and
@@ -27,7 +30,8 @@ db::NamedValues fundValues(ledger::FundKind kind, int year, int month) {
     const QDate start(year, month, 1);
     return {{QStringLiteral("kind"), ledger::kindWord(kind)},
             {QStringLiteral("month_start"), start},
-            {QStringLiteral("until"), start.addMonths(1)}};
+            {QStringLiteral("until"), start.addMonths(1)},
+            {QStringLiteral("until_month"), ledger::monthKey(start.addMonths(1))}};
 }
 
 FundRow fundRow(const QSqlQuery &q, Money received) {
@@ -127,7 +131,7 @@ std::vector<FundRow> FundsRunningReport::specialFunds(int year, int month) const
     const QString sql =
         QStringLiteral("SELECT ZX专项信息.专项编号, ZX专项信息.专项名称, ZX专项信息.专项经费, B.金额, D.金额"
                        " FROM ZX专项信息 LEFT JOIN (") +
-        ledger::usedPerFund(ledger::kWithoutCashierReturned, db_.dialect()) +
+        ledger::usedPerFund(ledger::kWithoutCashierReturned) +
         QStringLiteral(") B ON ZX专项信息.专项编号 = B.编号 LEFT JOIN (") + ledger::receivedPerSpecialFund() +
         QStringLiteral(") D ON ZX专项信息.专项编号 = D.编号"
                        " WHERE ZX专项信息.开始日期 < :until AND ZX专项信息.执行日期 IS NOT NULL"
@@ -144,7 +148,7 @@ std::vector<FundRow> FundsRunningReport::researchProjects(int year, int month) c
     const QString sql =
         QStringLiteral("SELECT KT课题信息.课题编号, KT课题信息.课题名称, KT课题信息.经费, B.金额, D.金额, H.金额"
                        " FROM KT课题信息 LEFT JOIN (") +
-        ledger::usedPerFund(ledger::kWithoutCashierReturned, db_.dialect()) +
+        ledger::usedPerFund(ledger::kWithoutCashierReturned) +
         QStringLiteral(") B ON KT课题信息.课题编号 = B.编号 LEFT JOIN (") + ledger::receivedPerProject() +
         QStringLiteral(") D ON KT课题信息.课题编号 = D.编号 LEFT JOIN (") + ledger::allocatedPerProject() +
         QStringLiteral(") H ON KT课题信息.课题编号 = H.编号"

@@ -182,6 +182,16 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
     return q;
 }
 
+void Db::execDefinition(const QString &ddl) const {
+    if (!isOpen())
+        throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    if (observer())
+        observer()(ddl, {});
+    QSqlQuery q(database());
+    if (!q.exec(ddl))
+        throw errorFrom(q.lastError());
+}
+
 void Db::runPrepared(const QString &sql, const QVariantList &params,
                      const std::function<void(QSqlQuery &)> &consume) const {
     if (!dialect().isPostgres() || params.isEmpty()) {

@@ -52,6 +52,10 @@ public:
     // often: on PostgreSQL they reuse the statement prepared on the
     // connection, which a query handed out cannot.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+    // Runs one definition of the system's own schema files, whose body (a
+    // trigger's, a function's) holds statements of its own; never text built
+    // while the program runs, which exec() keeps to one statement.
+    void execDefinition(const QString &ddl) const;
     // Runs one statement and returns how many rows it changed.
     int execAffected(const QString &sql, const QVariantList &params = {}) const;
     // First column of the first row, or a null QVariant when there is no row.

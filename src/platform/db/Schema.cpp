@@ -15,9 +15,21 @@ struct SchemaFile {
     QStringList statements;
 };
 
+// "x.pg.sql" and "x.sqlite.sql" hold what only one of the databases reads;
+// "x.sql" holds what both do.
+bool forThisDatabase(const Db &db, const QString &fileName) {
+    if (fileName.endsWith(QLatin1String(".pg.sql")))
+        return db.dialect().isPostgres();
+    if (fileName.endsWith(QLatin1String(".sqlite.sql")))
+        return !db.dialect().isPostgres();
+    return true;
+}
+
 std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
     std::vector<SchemaFile> out;
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        if (!forThisDatabase(db, name))
+            continue;
         QFile f(folder + QLatin1Char('/') + name);
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(-1, QStringLiteral("无法读取 %1").arg(name));
@@ -28,16 +40,18 @@ std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
 
 void runStatement(const Db &db, const QString &file, const QString &stmt) {
     try {
-        db.exec(stmt);
+        db.execDefinition(stmt);
     } catch (const DbError &e) {
         throw DbError(e.number(), file + QStringLiteral(": ") + e.description());
     }
 }
 
-// The table or index a CREATE statement makes, or empty for any other statement.
+// The table, index, trigger or function a CREATE statement makes, or empty
+// for any other statement.
 QString createdObject(const QString &stmt) {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX)\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
+        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|TRIGGER|FUNCTION)\s+)"
+                       R"((?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(stmt);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -49,29 +63,45 @@ QSet<QString> existingObjects(const Db &db) {
     const QString sql =
         db.dialect().isPostgres()
             ? QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'i', 'p')")
-            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
+                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'i', 'p') "
+                             "UNION SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND NOT t.tgisinternal "
+                             "UNION SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                             "WHERE n.nspname = current_schema()")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger')");
     QSet<QString> out;
     for (const QSqlRecord &row : db.rows(sql))
         out.insert(row.value(0).toString().toLower());
     return out;
 }
 
-struct Missing {
+// What an upgrade runs of one file: the definitions of the objects the
+// database lacks and, when there is any, the file's other statements (the
+// fill of a table made or rebuilt with them), in the file's order.
+struct Upgrade {
     QString file;
-    QString object;
-    QString statement;
+    QStringList created;
+    QStringList statements;
 };
 
-std::vector<Missing> missingObjects(const Db &db, const std::vector<SchemaFile> &files) {
+std::vector<Upgrade> upgradesNeeded(const Db &db, const std::vector<SchemaFile> &files) {
     const QSet<QString> present = existingObjects(db);
-    std::vector<Missing> out;
-    for (const SchemaFile &f : files)
+    std::vector<Upgrade> out;
+    for (const SchemaFile &f : files) {
+        Upgrade u{f.name, {}, {}};
         for (const QString &stmt : f.statements) {
             const QString object = createdObject(stmt);
-            if (!object.isEmpty() && !present.contains(object.toLower()))
-                out.push_back({f.name, object, stmt});
+            if (object.isEmpty()) {
+                u.statements << stmt;
+            } else if (!present.contains(object.toLower())) {
+                u.created << object;
+                u.statements << stmt;
+            }
         }
+        if (!u.created.isEmpty())
+            out.push_back(std::move(u));
+    }
     return out;
 }
 
@@ -80,12 +110,21 @@ std::vector<Missing> missingObjects(const Db &db, const std::vector<SchemaFile> 
 QStringList splitStatements(const QString &ddl) {
     QStringList out;
     QString current;
+    bool inDollarBody = false;   // a PostgreSQL function body between $$ marks
+    bool inTriggerBody = false;  // a SQLite trigger body, BEGIN to END;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1String("--")) || (t.isEmpty() && current.isEmpty()))
             continue;
         current += line + QLatin1Char('\n');
-        if (t.endsWith(QLatin1Char(';'))) {
+        if (line.count(QLatin1String("$$")) % 2 == 1)
+            inDollarBody = !inDollarBody;
+        if (!inDollarBody && current.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive) &&
+            t.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+            inTriggerBody = true;
+        if (inTriggerBody && t.compare(QLatin1String("END;"), Qt::CaseInsensitive) == 0)
+            inTriggerBody = false;
+        if (!inDollarBody && !inTriggerBody && t.endsWith(QLatin1Char(';'))) {
             current = current.trimmed();
             current.chop(1);
             out << current;
@@ -112,16 +151,17 @@ QStringList applySchema(const Db &db, const QString &folder) {
 
 QStringList upgradeSchema(const Db &db, const QString &folder) {
     const std::vector<SchemaFile> files = readSchemaFiles(db, folder);
-    if (missingObjects(db, files).empty())
+    if (upgradesNeeded(db, files).empty())
         return {};
     Transaction tx(db);
     if (db.dialect().isPostgres())
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
     // Read again under the lock: another workstation may have upgraded meanwhile.
     QStringList created;
-    for (const Missing &m : missingObjects(db, files)) {
-        runStatement(db, m.file, m.statement);
-        created << m.object;
+    for (const Upgrade &u : upgradesNeeded(db, files)) {
+        for (const QString &stmt : u.statements)
+            runStatement(db, u.file, stmt);
+        created << u.created;
     }
     tx.commit();
     return created;

@@ -1,0 +1,163 @@
+// The running report reads the money used per fund, subject and month from
+// totals the database keeps as forms and lines change. After every kind of
+// change a user or another program can make, those totals must say what the
+// counting rule says of the lines themselves.
+#include "ledger/CountingRule.h"
+#include "ledger/Sums.h"
+#include "platform/db/ExactSum.h"
+#include "platform/db/Schema.h"
+#include "platform/util/Money.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+using Totals = std::map<QString, int64_t>;  // key -> ten-thousandths, zeros left out
+
+class KeptTotalsTest : public test::DbTest {
+protected:
+    void SetUp() override { clearTables({u("报销单表"), u("报销单明细")}); }
+
+    static qint64 addForm(const char *kind, const char *fund, QDate day, bool submitted) {
+        return db().insertReturningId(
+            u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别, 报销日期, 报批日期) VALUES (?, ?, ?, ?, ?)"),
+            {u("KT-%1").arg(++serial), u(kind), u(fund), day, submitted ? QVariant(day) : QVariant()},
+            u("报销单ID"));
+    }
+    static qint64 addLine(qint64 form, const QVariant &subject, const QVariant &amount) {
+        return db().insertReturningId(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, ?, ?)"),
+                                      {form, subject, amount}, u("ID"));
+    }
+    static QVariant money(const char *text) { return QVariant::fromValue(*Money::parse(u(text))); }
+
+    static Totals read(const QString &sql, const db::NamedValues &values, const QStringList &keys,
+                       const QStringList &amounts) {
+        Totals out;
+        for (const QSqlRecord &r : db().rowsNamed(sql, values))
+            for (const QString &a : amounts) {
+                QStringList key;
+                for (const QString &k : keys)
+                    key << r.value(k).toString();
+                const int64_t v = db::moneyFromUnits(r.value(a)).units();
+                if (v != 0)
+                    out[key.join(u("/")) + u(":") + a] += v;
+            }
+        return out;
+    }
+
+    // Both readers, by the kept totals and straight from the lines, for each
+    // rule, kind and month the fixtures use.
+    static void expectTotalsAgreeWithLines(const char *step) {
+        const ledger::CountingRule rules[] = {{}, ledger::kWithoutCashierReturned};
+        for (const auto &rule : rules)
+            for (const char *kind : {"课题经费", "专项经费"})
+                for (int month : {3, 4}) {
+                    const QDate start(2024, month, 1), end = start.addMonths(1);
+                    const QString where = u(" WHERE 报销单表.报销单类别 = :kind");
+                    const QString lines = u(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID");
+                    EXPECT_EQ(read(ledger::usedPerFund(rule),
+                                   {{u("kind"), u(kind)}, {u("until_month"), ledger::monthKey(end)}}, {u("编号")},
+                                   {u("金额")}),
+                              read(u("SELECT 报销单表.经费类别 AS 编号, ") + ledger::sumOfUnits(u("报销单明细.金额")) +
+                                       u(" AS 金额") + lines + where + u(" AND 报销单表.报销日期 < :until") +
+                                       ledger::countedCondition(rule) + u(" GROUP BY 报销单表.经费类别"),
+                                   {{u("kind"), u(kind)}, {u("until"), end}}, {u("编号")}, {u("金额")}))
+                        << step << ", per fund, " << kind << ", month " << month;
+                    const auto split = [](const char *cmp) {
+                        return ledger::sumOfUnitsWhere(u("报销单表.报销日期 %1 :month_start").arg(u(cmp)),
+                                                       u("报销单明细.金额"));
+                    };
+                    EXPECT_EQ(read(ledger::usedPerCategoryAndSubject(rule),
+                                   {{u("kind"), u(kind)},
+                                    {u("year_start_month"), ledger::monthKey(QDate(2024, 1, 1))},
+                                    {u("month_start_month"), ledger::monthKey(start)},
+                                    {u("month_end_month"), ledger::monthKey(end)}},
+                                   {u("类别"), u("科目")}, {u("此前"), u("本月")}),
+                              read(u("SELECT 报销单表.经费类别 AS 类别, 报销单明细.科目代号 AS 科目, ") + split("<") +
+                                       u(" AS 此前, ") + split(">=") + u(" AS 本月") + lines + where +
+                                       u(" AND 报销单表.报销日期 >= :year_start AND 报销单表.报销日期 < :month_end") +
+                                       ledger::countedCondition(rule) +
+                                       u(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号"),
+                                   {{u("kind"), u(kind)}, {u("year_start"), QDate(2024, 1, 1)},
+                                    {u("month_start"), start}, {u("month_end"), end}},
+                                   {u("类别"), u("科目")}, {u("此前"), u("本月")}))
+                        << step << ", per category and subject, " << kind << ", month " << month;
+                }
+    }
+
+    static inline int serial = 0;
+};
+
+TEST_F(KeptTotalsTest, AgreeWithTheLinesAfterEveryKindOfChange) {
+    const QDate march(2024, 3, 5);
+    const qint64 a = addForm("课题经费", "P1", march, true);
+    const qint64 x = addLine(a, u("X"), money("100"));
+    const qint64 y = addLine(a, u("Y"), money("50.25"));
+    const qint64 b = addForm("课题经费", "P1", march, false);
+    addLine(b, u("X"), money("7"));
+    addForm("课题经费", "P1", QDate(), true);  // no date: in no month
+    EXPECT_GT(db().scalar(u("SELECT COUNT(*) FROM 经费使用月计")).toInt(), 0) << "the totals are kept";
+
+    const auto exec = [](const char *sql, const QVariantList &values) { db().exec(u(sql), values); };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } steps[] = {
+        {"submitted forms and lines", [] {}},
+        {"approved", [&] { exec("UPDATE 报销单表 SET 审批日期 = ?, 审批通过 = 1 WHERE 报销单ID = ?", {march, a}); }},
+        {"submitted", [&] { exec("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?", {march, b}); }},
+        {"rejected", [&] { exec("UPDATE 报销单表 SET 审批日期 = ?, 审批通过 = 0 WHERE 报销单ID = ?", {march, b}); }},
+        {"cashier returned", [&] { exec("UPDATE 报销单表 SET 出纳退回日期 = ? WHERE 报销单ID = ?", {march, a}); }},
+        {"amount changed", [&] { exec("UPDATE 报销单明细 SET 金额 = ? WHERE ID = ?", {money("120.5"), x}); }},
+        {"subject changed", [&] { exec("UPDATE 报销单明细 SET 科目代号 = 'Z' WHERE ID = ?", {y}); }},
+        {"empty subject and amount", [&] { addLine(a, QVariant(), QVariant()); addLine(a, QVariant(), money("3")); }},
+        {"line deleted", [&] { exec("DELETE FROM 报销单明细 WHERE ID = ?", {x}); }},
+        {"return undone", [&] { exec("UPDATE 报销单表 SET 出纳退回日期 = NULL WHERE 报销单ID = ?", {a}); }},
+        {"moved to another fund", [&] { exec("UPDATE 报销单表 SET 经费类别 = 'P2' WHERE 报销单ID = ?", {a}); }},
+        {"moved to April", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2024, 4, 10), a}); }},
+        {"moved to another kind", [&] { exec("UPDATE 报销单表 SET 报销单类别 = '专项经费' WHERE 报销单ID = ?", {a}); }},
+        {"lines written before their form",
+         [&] {
+             const qint64 id = db().scalar(u("SELECT MAX(报销单ID) + 100 FROM 报销单表")).toLongLong();
+             addLine(id, u("X"), money("9"));
+             exec("INSERT INTO 报销单表 (报销单ID, 报销单编号, 报销单类别, 经费类别, 报销日期, 报批日期) "
+                  "VALUES (?, 'KT-early', '课题经费', 'P1', ?, ?)",
+                  {id, march, march});
+         }},
+        {"form deleted before its lines", [&] { exec("DELETE FROM 报销单表 WHERE 报销单ID = ?", {a}); }},
+        {"orphan lines deleted", [&] { exec("DELETE FROM 报销单明细 WHERE 报销单ID = ?", {a}); }},
+    };
+    for (const auto &s : steps) {
+        s.change();
+        expectTotalsAgreeWithLines(s.name);
+    }
+}
+
+// A database made before the totals were kept gets them filled from its
+// lines when it is upgraded, and they are kept from then on.
+TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLines) {
+    const qint64 a = addForm("课题经费", "P1", QDate(2024, 3, 5), true);
+    addLine(a, u("X"), money("11"));
+    if (db().dialect().isPostgres()) {
+        db().exec(u("DROP FUNCTION tf_经费使用_明细() CASCADE"));
+        db().exec(u("DROP FUNCTION tf_经费使用_报销单() CASCADE"));
+    } else {
+        for (const QSqlRecord &r : db().rows(u("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+            db().exec(u("DROP TRIGGER ") + r.value(0).toString());
+    }
+    db().exec(u("DROP TABLE 经费使用月计"));
+    addLine(a, u("Y"), money("5"));  // written by the earlier build: no trigger, no table
+
+    EXPECT_TRUE(db::upgradeSchema(db()).contains(u("经费使用月计")));
+    expectTotalsAgreeWithLines("upgraded");
+    addLine(a, u("Y"), money("2"));
+    expectTotalsAgreeWithLines("written after the upgrade");
+}
+
+}  // namespace
