@@ -120,6 +120,22 @@ TEST_F(DbLayer, ErrorsCarryNumberAndDescription) {
     }
 }
 
+TEST_F(DbLayer, AStatementRefusedInATransactionIsReleasedOnTheServerAfterwards) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite keeps no statement on a server";
+    const auto prepared = [] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")).toInt();
+    };
+    add(QStringLiteral("甲"));
+    const int before = prepared();
+    for (int i = 0; i < 3; ++i) {
+        db::Transaction tx;
+        EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO t_items (名称) VALUES (?)"), {QStringLiteral("甲")}), DbError);
+    }
+    EXPECT_EQ(prepared(), before);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 1);
+}
+
 TEST_F(DbLayer, TransactionRollsBackUnlessCommitted) {
     {
         db::Transaction tx;

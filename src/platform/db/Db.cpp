@@ -22,6 +22,11 @@ struct ConnectionState {
     QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
     int depth = 0;
     bool rollbackOnly = false;
+    // PostgreSQL: statements refused inside a transaction. Their prepared
+    // statement can only be released once the transaction has ended (the
+    // server ignores everything in a failed one until then), so they are
+    // kept here and let go when it ends instead of leaking on the server.
+    std::vector<QSqlQuery> refused;
 };
 
 StatementObserver &observer() {
@@ -177,8 +182,13 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
         throw errorFrom(q.lastError());
     for (const QVariant &v : params)
         q.addBindValue(toBindable(v));
-    if (!q.exec())
-        throw errorFrom(q.lastError());
+    if (!q.exec()) {
+        const DbError err = errorFrom(q.lastError());
+        auto &st = states()[name_];
+        if (st.depth > 0 && st.dialect.isPostgres())
+            st.refused.push_back(std::move(q));
+        throw err;
+    }
     return q;
 }
 
@@ -298,13 +308,16 @@ void Db::commit() const {
     if (st.rollbackOnly) {
         database().rollback();
         st.rollbackOnly = false;
+        st.refused.clear();
         throw DbError(-1, QStringLiteral("事务中的一步失败，全部撤销"));
     }
     if (!database().commit()) {
         DbError err = errorFrom(database().lastError(), QStringLiteral("无法提交事务"));
         database().rollback();
+        st.refused.clear();
         throw err;
     }
+    st.refused.clear();
 }
 
 void Db::rollback() const {
@@ -317,6 +330,7 @@ void Db::rollback() const {
     }
     st.rollbackOnly = false;
     database().rollback();
+    st.refused.clear();
 }
 
 int Db::transactionDepth() const {
