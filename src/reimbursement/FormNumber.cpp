@@ -22,11 +22,33 @@ FormNumber nextFormNumber(const db::Db &db, int year) {
     return n;
 }
 
+namespace {
+
+// PostgreSQL: one workstation at a time takes a number and writes its form,
+// held by a lock of the transaction. Without it many workstations creating
+// at once all read the same largest number, all but one lose it each round,
+// and one that keeps losing runs out of attempts. (SQLite writers take the
+// database's write lock at BEGIN anyway.)
+constexpr qint64 kFormNumberLock = 4120714;
+
+db::WriteResult writeUnderNumberLock(const db::Db &db, int year, const NumberedWrite &write) {
+    if (!db.dialect().isPostgres())
+        return write(nextFormNumber(db, year));
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kFormNumberLock});
+    const db::WriteResult r = write(nextFormNumber(db, year));
+    if (r.isDone())
+        tx.commit();
+    return r;
+}
+
+}  // namespace
+
 db::WriteResult writeWithNewFormNumber(const db::Db &db, int year, const NumberedWrite &write) {
     constexpr int kAttempts = 50;
     for (int attempt = 1;; ++attempt) {
         try {
-            return write(nextFormNumber(db, year));
+            return writeUnderNumberLock(db, year, write);
         } catch (const db::DbError &e) {
             if (!db::isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= kAttempts)
                 throw;

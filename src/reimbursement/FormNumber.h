@@ -27,9 +27,13 @@ FormNumber nextFormNumber(const db::Db &db, int year);
 // Runs `write` (which inserts the header under the number it is given, in a
 // transaction of its own) with a fresh number, and again with the next one
 // while the unique index refuses the number because another workstation
-// took it meanwhile, after a short pause of random length. Must be called outside a transaction: a refused
-// statement spoils the transaction around it on PostgreSQL, so there the
-// violation is passed on as it is.
+// took it meanwhile (another program, or on SQLite another workstation),
+// after a short pause of random length. On PostgreSQL the number is taken
+// and the form written under a lock that serialises form creation, so that
+// workstations creating at once do not lose numbers to one another; `write`
+// runs then inside that transaction (its own one nests in it). Must be
+// called outside a transaction: a refused statement spoils the transaction
+// around it on PostgreSQL, so there the violation is passed on as it is.
 using NumberedWrite = std::function<db::WriteResult(const FormNumber &)>;
 db::WriteResult writeWithNewFormNumber(const db::Db &db, int year, const NumberedWrite &write);
 
