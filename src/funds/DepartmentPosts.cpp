@@ -16,6 +16,19 @@ std::vector<Employee> departmentEmployees(const db::Db &db, const QString &depar
     return out;
 }
 
+std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode,
+                                                PostsOffered which) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT p.岗位代号, p.岗位名称, e.工号, e.姓名 FROM 岗位信息new p "
+                                         "LEFT JOIN 员工档案 e ON e.工号 = p.工号 WHERE p.职能部门代号 = ?%1 "
+                                         "ORDER BY p.岗位代号")
+                              .arg(which == PostsOffered::Live ? QStringLiteral(" AND p.终止日期 IS NULL") : QString()),
+                          {departmentCode});
+    std::vector<DepartmentPost> out;
+    while (q.next())
+        out.push_back({{q.value(0).toString(), q.value(1).toString()}, q.value(2).toString(), q.value(3).toString()});
+    return out;
+}
+
 bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QString &departmentCode) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ?"),
                      {postCode, departmentCode})

@@ -7,8 +7,28 @@
 // Organisation and subject look-ups of the fund windows.
 namespace funds {
 
-// The posts of a department with their holders, for the pickers:
-// loadDepartmentPosts (QuotaPlanData.h).
+// A code and its name, as the pickers show them ("code name").
+struct CodeName {
+    QString code;
+    QString name;
+    QString text() const { return code + QLatin1Char(' ') + name; }
+};
+
+// A post of a department with its holder's 工号 and name (both empty for a
+// vacant post, or one whose holder is not in 员工档案).
+struct DepartmentPost {
+    CodeName post;
+    QString holderId;
+    QString holderName;
+    // "code name [holder]", as the post pickers of the step grids list it.
+    QString text() const { return post.text() + QStringLiteral(" [") + holderName + QLatin1Char(']'); }
+};
+// Which posts a picker offers. A post whose 终止日期 is set has ended: it
+// keeps serving the rows that name it, but is offered for no new step.
+enum class PostsOffered { Live, EndedToo };
+// The posts of a department, vacant ones included, by post code.
+std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode,
+                                                PostsOffered which = PostsOffered::Live);
 
 // Whether the post belongs to the department.
 bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QString &departmentCode);

@@ -1,6 +1,6 @@
 #include "funds/PostPickerPanel.h"
 
-#include "funds/PostPickerData.h"
+#include "funds/DepartmentPosts.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/forms/Form.h"
 
@@ -58,9 +58,9 @@ void PostPickerPanel::TreeView1_NodeClick(Node *node) {
         if (node->Children() > 0)  // sub-departments, or posts read before
             return;
         const QString code = masterdata::departmentCodeFromKey(node->Key());
-        for (const auto &p : funds::postsForPicker(db::Db::shared(), code)) {
-            Node *post = TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("Y") + p.postCode,
-                                                p.postName + QStringLiteral(" [") + p.holderName + QLatin1Char(']'), 2);
+        for (const auto &p : funds::loadDepartmentPosts(db::Db::shared(), code, funds::PostsOffered::EndedToo)) {
+            Node *post = TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("Y") + p.post.code,
+                                                p.post.name + QStringLiteral(" [") + p.holderName + QLatin1Char(']'), 2);
             post->Tag = p.holderId;
         }
         node->setExpanded(true);

@@ -296,16 +296,6 @@ std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &depar
     return out;
 }
 
-std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT p.岗位代号, p.岗位名称, y.姓名 FROM 岗位信息new p LEFT JOIN 员工档案 y "
-                                         "ON y.工号 = p.工号 WHERE p.职能部门代号 = ? ORDER BY p.岗位代号"),
-                          {departmentCode});
-    std::vector<DepartmentPost> out;
-    while (q.next())
-        out.push_back({{q.value(0).toString(), q.value(1).toString()}, q.value(2).toString()});
-    return out;
-}
-
 db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId) {
     // A new plan's number may be taken by another workstation between the
     // look-up and the insert; its unique index refuses ours and we try the

@@ -1,4 +1,5 @@
 #pragma once
+#include "funds/DepartmentPosts.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -16,13 +17,6 @@ namespace funds {
 
 // "ED-" followed by the running number, at least eight digits.
 QString quotaPlanNumber(int runningNumber);
-
-// A code and its name, as the pickers show them ("code name").
-struct CodeName {
-    QString code;
-    QString name;
-    QString text() const { return code + QLatin1Char(' ') + name; }
-};
 
 // One plan of the list.
 struct QuotaPlanSummary {
@@ -89,15 +83,6 @@ std::vector<QuotaStep> loadQuotaSteps(const db::Db &db, const QString &number);
 // The holders of the department's posts (工号, 姓名), by 工号; one entry a
 // post, so an employee holding two posts comes twice.
 std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &departmentCode);
-
-// A post of a department with the name of its holder (empty when vacant).
-struct DepartmentPost {
-    CodeName post;
-    QString holderName;
-    // "code name [holder]", as the post picker lists it.
-    QString text() const { return post.text() + QStringLiteral(" [") + holderName + QLatin1Char(']'); }
-};
-std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode);
 
 // What the edit panel saves. An empty number makes a new plan of `year`.
 struct QuotaPlanEdit {

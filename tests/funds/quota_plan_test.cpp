@@ -35,6 +35,8 @@ protected:
         org.post(s("P14"), s("教研员"), s("D1"), s("2001"));  // a second post of 2001
         org.post(s("P21"), s("院长"), s("D2"), s("2003"));
         org.post(s("P31"), s("财务处长"), s("D3"), s("3001"));
+        org.post(s("P32"), s("原会计"), s("D3"));  // ended long ago: no step picker offers it
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P32'"), {QDate(2020, 6, 30)});
         for (const auto &[code, name] : {std::pair{"01", "教学经费"}, {"02", "行政经费"}})
             db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES (?, ?, ?)"),
                       {s(code), s(name), QDate(2015, 1, 1)});
@@ -557,6 +559,24 @@ QuotaPlanEdit completeEdit(int year) {
     step.post = {s("P11"), {}};
     e.steps = {step};
     return e;
+}
+
+TEST_F(QuotaPlan, AnEndedPostIsOfferedForNoNewStepButStillNamesItsStoredOnes) {
+    const auto codes = [](PostsOffered which) {
+        QStringList out;
+        for (const DepartmentPost &p : loadDepartmentPosts(db(), s("D3"), which))
+            out << p.post.code;
+        return out;
+    };
+    EXPECT_EQ(codes(PostsOffered::Live), QStringList{s("P31")});
+    EXPECT_EQ(codes(PostsOffered::EndedToo), (QStringList{s("P31"), s("P32")}));
+
+    const QString number = insertPlan(1, "定额", year);
+    db().exec(s("UPDATE 额度报销审批路径设置 SET 岗位 = 'P32' WHERE 序 = 3 AND 编号 = ?"), {number});
+    const std::vector<QuotaStep> steps = loadQuotaSteps(db(), number);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[2].post.name, s("原会计"));
+    EXPECT_FALSE(steps[2].isMarked());
 }
 
 TEST_F(QuotaPlan, NumbersSkipTakenOnesAndStartAtOne) {
