@@ -15,28 +15,22 @@ namespace funds {
 
 namespace {
 
-constexpr OleColorValue kGoneColour = RGB(192, 0, 0);
 constexpr OleColorValue kEndedColour = RGB(128, 128, 128);
 
-QString departmentText(const PostRow &r) {
-    if (r.departmentCode.isEmpty())
-        return QString();
-    return r.departmentCode + QLatin1Char(' ') + (r.departmentGone ? QStringLiteral("(部门已撤销)") : r.departmentName);
-}
-
-QString postText(const PostRow &r) {
-    if (r.postCode.isEmpty())
-        return QString();
-    return r.postCode + QLatin1Char(' ') + (r.postGone ? QStringLiteral("(岗位已不在该部门)") : r.postName);
+// "code name", or the code with the style's mark when it has gone.
+QString cellText(const QString &code, const QString &name, bool gone, const QString &goneMark) {
+    return code.isEmpty() ? QString() : code + QLatin1Char(' ') + (gone ? goneMark : name);
 }
 
 }  // namespace
 
-DepartmentPostGrid::DepartmentPostGrid(const db::Db &db, Controls c, const QString &holderHeading)
-    : db_(db), c_(c) {
+DepartmentPostGrid::DepartmentPostGrid(const db::Db &db, Controls c, const QString &holderHeading, Style style)
+    : db_(db), c_(c), style_(std::move(style)) {
     FlexGrid *g = c_.grid;
-    g->setFormatString(QStringLiteral("序  |<部门                               |<岗位                              |<") +
-                       holderHeading + QStringLiteral("  |"));
+    g->setFormatString(!style_.format.isEmpty()
+                           ? style_.format
+                           : QStringLiteral("序  |<部门                               |<岗位                              |<") +
+                                 holderHeading + QStringLiteral("  |"));
     for (int col = colNo; col <= colId; ++col)
         g->setFixedAlignment(col, flexAlignCenterCenter);
     g->setColWidth(colId, 0);
@@ -81,12 +75,14 @@ void DepartmentPostGrid::paint() {
     FlexGrid *g = c_.grid;
     g->setRedraw(false);
     g->setRows(1);
-    const auto addRow = [g](const QString &no, const PostRow &r) {
-        g->AddItem(no + QLatin1Char('\t') + departmentText(r) + QLatin1Char('\t') + postText(r) + QLatin1Char('\t') +
-                   r.holderName + QLatin1Char('\t') + (r.id ? QString::number(r.id) : QString()));
+    const auto addRow = [this, g](const QString &no, const PostRow &r) {
+        g->AddItem(no + QLatin1Char('\t') +
+                   cellText(r.departmentCode, r.departmentName, r.departmentGone, style_.departmentGone) +
+                   QLatin1Char('\t') + cellText(r.postCode, r.postName, r.postGone, style_.postGone) +
+                   QLatin1Char('\t') + r.holderName + QLatin1Char('\t') + (r.id ? QString::number(r.id) : QString()));
         const int row = g->Rows() - 1;
         if (r.isGone())
-            kit::paintRow(g, row, colDepartment, vbWindowBackground, kGoneColour);
+            kit::paintRow(g, row, colDepartment, vbWindowBackground, style_.goneColour);
         else if (r.ended)
             kit::paintRow(g, row, colDepartment, vbWindowBackground, kEndedColour);
     };
@@ -128,7 +124,9 @@ void DepartmentPostGrid::click() {
 
 void DepartmentPostGrid::placeButton(QPushButton *b) {
     const FlexGrid *g = c_.grid;
-    placeTw(b, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - 255, toTwips(g->y()) + g->CellTop(), 255, 255);
+    const int width = style_.buttonWidth;
+    placeTw(b, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - width, toTwips(g->y()) + g->CellTop(), width,
+            style_.buttonsFitCell ? g->CellHeight() : width);
     b->show();
     b->raise();
 }
@@ -235,7 +233,7 @@ bool DepartmentPostGrid::moveDown() {
     return true;
 }
 
-void DepartmentPostGrid::removeCurrent() {
+void DepartmentPostGrid::removeCurrent(AfterRemoval after) {
     const int i = currentItem();
     if (i < 0)
         return;
@@ -243,7 +241,16 @@ void DepartmentPostGrid::removeCurrent() {
         removed_.push_back(rows_[size_t(i)].id);
     rows_.erase(rows_.begin() + i);
     paint();
-    goToEntryRow();
+    if (after == AfterRemoval::EntryRow) {
+        goToEntryRow();
+        return;
+    }
+    c_.grid->setRow(std::min(i + 1, entryRow()));
+    hidePickers();
+    c_.departmentButton->hide();
+    c_.postButton->hide();
+    if (onRowButtons)
+        onRowButtons(currentItem() >= 0);
 }
 
 void DepartmentPostGrid::setCurrentEnded(bool on) {

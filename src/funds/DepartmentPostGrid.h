@@ -1,6 +1,7 @@
 #pragma once
 #include "funds/DepartmentPosts.h"
 #include "funds/QuotaPlanData.h"
+#include "platform/util/ColourValue.h"
 
 #include <QString>
 #include <functional>
@@ -14,6 +15,18 @@ class QWidget;
 class TreeView;
 
 namespace funds {
+
+// Where the windows' grids differ in look; the defaults are the usual one.
+struct DepartmentPostGridStyle {
+    // The header's whole format string (the holder's heading included);
+    // empty: 序, 部门, 岗位 and the holder's heading at the usual widths.
+    QString format;
+    QString departmentGone = QStringLiteral("(部门已撤销)");  // shown after the code
+    QString postGone = QStringLiteral("(岗位已不在该部门)");
+    OleColorValue goneColour = RGB(192, 0, 0);
+    int buttonWidth = 255;        // twips
+    bool buttonsFitCell = false;  // the buttons take the cell's height; otherwise they are square
+};
 
 // An editing grid of department posts (an approval route, the handler posts
 // of a fund) with its pickers: columns 序, 部门, 岗位, the holder and a hidden
@@ -39,7 +52,9 @@ public:
         ListBox *postList;
     };
 
-    DepartmentPostGrid(const db::Db &db, Controls c, const QString &holderHeading);
+    using Style = DepartmentPostGridStyle;
+
+    DepartmentPostGrid(const db::Db &db, Controls c, const QString &holderHeading, Style style = {});
 
     // Runs when a click leaves the row buttons to be enabled (an item row
     // is current) or disabled.
@@ -68,8 +83,12 @@ public:
     void choosePost(int listIndex);
     bool moveUp();
     bool moveDown();
+    // Where the current row is after a removal: the entry row (the click rule
+    // run there), or the row that took the removed one's place, the picker
+    // buttons hidden and the row buttons following it.
+    enum class AfterRemoval { EntryRow, SameRow };
     // Takes the current item row out (a stored one is remembered in removedIds).
-    void removeCurrent();
+    void removeCurrent(AfterRemoval after = AfterRemoval::EntryRow);
     // Marks the current item row ended or not; repaints.
     void setCurrentEnded(bool on);
     void hidePickers();
@@ -84,6 +103,7 @@ private:
 
     db::Db db_;
     Controls c_;
+    Style style_;
     std::vector<PostRow> rows_;
     std::vector<qint64> removed_;
     PostRow entry_;  // a department chosen in the entry row

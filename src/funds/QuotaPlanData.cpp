@@ -52,10 +52,11 @@ bool budgetHasRow(const db::Db &db, int year, const QString &category, const QSt
     return !line.isNull() && db::lockRow(db, QStringLiteral("预算详细"), QStringLiteral("ID"), line, db::Lock::Share);
 }
 
-bool postBelongsToDepartment(const db::Db &db, const QuotaStep &s) {
+// The step's post is its department's, and the department exists.
+bool stepStandsOnItsDepartment(const db::Db &db, const PostRow &s) {
     return !db.scalar(QStringLiteral("SELECT p.岗位代号 FROM 岗位信息new p INNER JOIN 职能部门new d "
                                      "ON d.职能部门编号 = p.职能部门代号 WHERE p.岗位代号 = ? AND p.职能部门代号 = ?"),
-                      {s.post.code, s.department.code})
+                      {s.postCode, s.departmentCode})
                 .isNull();
 }
 
@@ -64,7 +65,7 @@ bool postBelongsToDepartment(const db::Db &db, const QuotaStep &s) {
 std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int year) {
     if (e.steps.empty())
         return QStringLiteral("请确定报销审批环节");
-    for (const QuotaStep &s : e.steps) {
+    for (const PostRow &s : e.steps) {
         if (!s.isComplete())
             return QStringLiteral("审批环节数据不完整，请修改后再按[确定]按钮");
     }
@@ -73,11 +74,11 @@ std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int yea
             .arg(e.categoryCode, e.itemCode)
             .arg(year);
     for (int i = 0; i < int(e.steps.size()); ++i) {
-        const QuotaStep &s = e.steps[i];
-        if (!postBelongsToDepartment(db, s))
+        const PostRow &s = e.steps[i];
+        if (!stepStandsOnItsDepartment(db, s))
             return QStringLiteral("第%1个审批环节的岗位%2不属于部门%3（或已撤销），请删除或重新选择。")
                 .arg(i + 1)
-                .arg(s.post.code, s.department.code);
+                .arg(s.postCode, s.departmentCode);
     }
     return std::nullopt;
 }
@@ -140,16 +141,16 @@ bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e,
     for (qint64 id : e.removedSteps)
         db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE ID = ? AND 编号 = ?"), {id, number});
     for (int i = 0; i < int(e.steps.size()); ++i) {
-        const QuotaStep &s = e.steps[i];
+        const PostRow &s = e.steps[i];
         if (s.id != 0) {
             if (db.execAffected(QStringLiteral("UPDATE 额度报销审批路径设置 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDh = ?, "
                                                "UpdateDate = %1 WHERE ID = ? AND 编号 = ?").arg(now),
-                                {i + 1, s.department.code, s.post.code, userId, s.id, number}) != 1)
+                                {i + 1, s.departmentCode, s.postCode, userId, s.id, number}) != 1)
                 return false;
         } else {
             db.exec(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
                                    "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
-                    {number, i + 1, s.department.code, s.post.code, userId});
+                    {number, i + 1, s.departmentCode, s.postCode, userId});
         }
     }
     return true;
@@ -263,27 +264,9 @@ std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number) {
     return out;
 }
 
-std::vector<QuotaStep> loadQuotaSteps(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT r.ID, r.部门, d.职能部门名称, r.岗位, p.岗位名称, y.姓名, d.职能部门编号, p.岗位代号 "
-                       "FROM 额度报销审批路径设置 r "
-                       "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门 "
-                       "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位 AND p.职能部门代号 = r.部门 "
-                       "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
-                       "WHERE r.编号 = ? ORDER BY r.序, r.ID"),
-        {number});
-    std::vector<QuotaStep> out;
-    while (q.next()) {
-        QuotaStep s;
-        s.id = q.value(0).toLongLong();
-        s.department = {q.value(1).toString(), q.value(2).toString()};
-        s.post = {q.value(3).toString(), q.value(4).toString()};
-        s.approverName = q.value(5).toString();
-        s.departmentGone = q.value(6).isNull();
-        s.postGone = q.value(7).isNull();
-        out.push_back(s);
-    }
-    return out;
+std::vector<PostRow> loadQuotaSteps(const db::Db &db, const QString &number) {
+    return loadPostRows(db, {QStringLiteral("额度报销审批路径设置"), QStringLiteral("编号")}, number,
+                        QStringLiteral("t.序, t.ID"));
 }
 
 std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &departmentCode) {

@@ -63,22 +63,10 @@ struct Allowance {
 // In the order they were stored.
 std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number);
 
-// One approval step. The names are empty and the flags set when the
-// department or post no longer exists, or the post no longer belongs to the
-// department.
-struct QuotaStep {
-    qint64 id = 0;
-    CodeName department;
-    CodeName post;
-    QString approverName;
-    bool departmentGone = false;
-    bool postGone = false;
-    bool isComplete() const { return !department.code.isEmpty() && !post.code.isEmpty(); }
-    bool isMarked() const { return departmentGone || postGone; }
-};
-// The steps of a plan in the order of 序; steps whose department or post has
-// gone are kept, marked, so that they can be removed.
-std::vector<QuotaStep> loadQuotaSteps(const db::Db &db, const QString &number);
+// The approval steps of a plan in the order of 序; steps whose department or
+// post has gone (or whose post is no longer the department's) are kept,
+// marked, so that they can be removed.
+std::vector<PostRow> loadQuotaSteps(const db::Db &db, const QString &number);
 
 // The holders of the department's posts (工号, 姓名), by 工号; one entry a
 // post, so an employee holding two posts comes twice.
@@ -96,7 +84,7 @@ struct QuotaPlanEdit {
     QString notes;
     std::vector<Allowance> allowances;
     std::vector<qint64> removedAllowances;  // stored rows removed in the panel
-    std::vector<QuotaStep> steps;           // in route order
+    std::vector<PostRow> steps;             // in route order
     std::vector<qint64> removedSteps;
 };
 

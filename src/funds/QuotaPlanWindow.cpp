@@ -38,6 +38,7 @@ const QString kListFormat = QStringLiteral(
 const QString kAllowanceFormat = QStringLiteral("<序  |<工号        |<姓名            |>额度              |");
 const QString kStepFormat =
     QStringLiteral("序   |<部门                          |<岗位                          |<审批人          |");
+const QString kStepGone = QStringLiteral("（已撤销）");
 
 void centreHeaders(FlexGrid *g) {
     for (int c = 0; c < g->Cols(); ++c)
@@ -45,13 +46,6 @@ void centreHeaders(FlexGrid *g) {
 }
 
 int msg(const QString &text, int buttons = dlg::vbOKOnly) { return dlg::MsgBox(text, buttons); }
-
-// A step's department or post as the grid shows it; a gone one is marked.
-QString stepText(const CodeName &c, bool gone) {
-    if (c.code.isEmpty())
-        return QString();
-    return c.code + QLatin1Char(' ') + (gone ? QStringLiteral("（已撤销）") : c.name);
-}
 
 }  // namespace
 
@@ -206,9 +200,6 @@ void frm额度计划信息::buildStepPage() {
     placeTw(Picture4, kPageLeftTw, kPageTopTw, kPageWidthTw, kPageHeightTw);
     MSFlexGrid3 = new FlexGrid(Picture4);
     placeTw(MSFlexGrid3, 60, 60, 8940, 4110);
-    MSFlexGrid3->setFormatString(kStepFormat);
-    MSFlexGrid3->setColWidth(stepId, 0);
-    centreHeaders(MSFlexGrid3);
     Command15 = kit::button(MSFlexGrid3->parentWidget(), QStringLiteral("…"), 0, 0, 225, 240);
     Command16 = kit::button(MSFlexGrid3->parentWidget(), QStringLiteral("…"), 0, 0, 225, 240);
     Command17 = kit::button(Picture4, QStringLiteral("删除"), 9180, 60, 1215, 405);
@@ -218,9 +209,19 @@ void frm额度计划信息::buildStepPage() {
     TreeView3->resize(tw(3600), tw(2700));
     List3 = new ListBox(Picture4);
     List3->resize(tw(3600), tw(2100));
-    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
-                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
-        w->hide();
+    DepartmentPostGrid::Style style;
+    style.format = kStepFormat;
+    style.departmentGone = style.postGone = kStepGone;
+    style.goneColour = vbRed;
+    style.buttonWidth = 225;
+    style.buttonsFitCell = true;
+    steps_ = std::make_unique<DepartmentPostGrid>(
+        db::Db::shared(), DepartmentPostGrid::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
+        QStringLiteral("审批人"), style);
+    steps_->onRowButtons = [this](bool stepRow) {
+        for (QPushButton *b : {Command17, Command18, Command19})
+            b->setEnabled(stepRow);
+    };
     for (QPushButton *b : {Command17, Command18, Command19})
         b->setEnabled(false);
     Picture4->hide();
@@ -301,20 +302,14 @@ void frm额度计划信息::connectEvents() {
     connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
 }
 
+// The grid, its pickers and their buttons are DepartmentPostGrid's; the row
+// buttons are the window's.
 void frm额度计划信息::connectStepEvents() {
-    connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
-    connect(MSFlexGrid3, &FlexGrid::Scroll, this, [this] {
-        for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
-                           static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
-            w->hide();
-    });
-    connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
-    connect(Command16, &QPushButton::clicked, this, [this] { Command16_Click(); });
+    // A scroll moves the cell the picker buttons stand over.
+    connect(MSFlexGrid3, &FlexGrid::Scroll, this, [this] { hideStepPickers(); });
     connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
     connect(Command18, &QPushButton::clicked, this, [this] { moveStep(-1); });
     connect(Command19, &QPushButton::clicked, this, [this] { moveStep(1); });
-    connect(TreeView3, &TreeView::NodeClick, this, [this](Node *n) { chooseDepartment(n); });
-    connect(List3, &ListBox::Click, this, [this] { choosePost(); });
 }
 
 // ------------------------------------------------------------------ opening
@@ -507,9 +502,7 @@ void frm额度计划信息::Command1_Click() {
     staff_.clear();
     allowances_.clear();
     removedAllowances_.clear();
-    steps_.clear();
-    removedSteps_.clear();
-    inputDepartment_.reset();
+    steps_->clear();
     Label1[13]->setText(kNewNumber);
     Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(currentYear_));
     Command2->setText(kModify);
@@ -524,11 +517,12 @@ void frm额度计划信息::Command2_Click() {
     if (row < 1 || row > int(plans_.size()))
         return;
     std::optional<QuotaPlan> p;
+    std::vector<PostRow> steps;
     try {
         p = loadQuotaPlan(db::Db::shared(), plans_[row - 1].number);
         if (p) {
             allowances_ = loadAllowances(db::Db::shared(), p->number);
-            steps_ = loadQuotaSteps(db::Db::shared(), p->number);
+            steps = loadQuotaSteps(db::Db::shared(), p->number);
         }
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
@@ -543,8 +537,7 @@ void frm额度计划信息::Command2_Click() {
     category_ = p->category;
     item_ = p->item;
     removedAllowances_.clear();
-    removedSteps_.clear();
-    inputDepartment_.reset();
+    steps_->setRows(std::move(steps));
     Label1[13]->setText(p->number);
     Text4->setText(p->name);
     Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(p->year));
@@ -577,6 +570,7 @@ void frm额度计划信息::setEditable(bool on) {
     Text6->setReadOnly(!on);
     Text3->setReadOnly(!on);
     Command10->setEnabled(on);
+    steps_->setReadOnly(!on);
 }
 
 // The panel as it opens: first tab, floating pickers closed, grids painted.
@@ -585,14 +579,10 @@ void frm额度计划信息::showPanel() {
     Text2->hide();
     Command11->setEnabled(false);
     highlighted_ = 0;
-    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
-                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
-        w->hide();
+    hideStepPickers();
     for (QPushButton *b : {Command17, Command18, Command19})
         b->setEnabled(false);
     paintAllowances();
-    paintSteps();
-    MSFlexGrid3->setRow(inputRow());
     showTotal();
     TabStrip1->setSelectedIndex(1);
     showTab(1);
@@ -728,184 +718,36 @@ void frm额度计划信息::Command11_Click() {
 // ----------------------------------------------------------------- steps
 
 void frm额度计划信息::审批路径列表(const QString &number) {
-    steps_ = loadQuotaSteps(db::Db::shared(), number);
-    removedSteps_.clear();
-    inputDepartment_.reset();
-    paintSteps();
-    MSFlexGrid3->setRow(inputRow());
+    steps_->setRows(loadQuotaSteps(db::Db::shared(), number));
 }
 
-void frm额度计划信息::paintSteps() {
-    const int current = MSFlexGrid3->Row();
-    MSFlexGrid3->setRedraw(false);
-    MSFlexGrid3->setRows(1);
-    for (const QuotaStep &s : steps_) {
-        MSFlexGrid3->AddItem(QString());
-        const int row = MSFlexGrid3->Rows() - 1;
-        MSFlexGrid3->setTextMatrix(row, stepNo, QString::number(row));
-        MSFlexGrid3->setTextMatrix(row, stepDepartment, stepText(s.department, s.departmentGone));
-        MSFlexGrid3->setTextMatrix(row, stepPost, stepText(s.post, s.postGone));
-        MSFlexGrid3->setTextMatrix(row, stepApprover, s.approverName);
-        MSFlexGrid3->setTextMatrix(row, stepId, s.id ? QString::number(s.id) : QString());
-        if (s.isMarked())
-            kit::paintRow(MSFlexGrid3, row, stepDepartment, MSFlexGrid3->BackColor(), vbRed);
-    }
-    MSFlexGrid3->AddItem(QString());  // the input row
-    if (inputDepartment_) {
-        MSFlexGrid3->setTextMatrix(inputRow(), stepNo, QString::number(inputRow()));
-        MSFlexGrid3->setTextMatrix(inputRow(), stepDepartment, inputDepartment_->text());
-    }
-    MSFlexGrid3->setRow(std::clamp(current, 1, inputRow()));
-    MSFlexGrid3->setRedraw(true);
-}
-
-void frm额度计划信息::MSFlexGrid3_Click() {
-    for (QWidget *w : {static_cast<QWidget *>(Command15), static_cast<QWidget *>(Command16),
-                       static_cast<QWidget *>(TreeView3), static_cast<QWidget *>(List3)})
-        w->hide();
-    if (!editable_)
-        return;
-    stepCellClicked();
-}
-
-// The picker button over the current cell, and the row buttons for a step row.
-void frm额度计划信息::stepCellClicked() {
-    const int col = MSFlexGrid3->Col();
-    QPushButton *picker = col == stepDepartment ? Command15 : col == stepPost ? Command16 : nullptr;
-    if (picker) {
-        picker->move(MSFlexGrid3->x() + tw(MSFlexGrid3->CellLeft() + MSFlexGrid3->CellWidth() - 225),
-                     MSFlexGrid3->y() + tw(MSFlexGrid3->CellTop()));
-        picker->resize(tw(225), tw(MSFlexGrid3->CellHeight()));
-        picker->show();
-        picker->raise();
-    }
-    const bool step = isStepRow(MSFlexGrid3->Row());
-    for (QPushButton *b : {Command17, Command18, Command19})
-        b->setEnabled(step);
-}
-
-// Below the current cell, or above it when it would reach below the page.
-void frm额度计划信息::placePicker(QWidget *picker) {
-    const int left = MSFlexGrid3->x() + tw(MSFlexGrid3->CellLeft());
-    const int cellTop = MSFlexGrid3->y() + tw(MSFlexGrid3->CellTop());
-    int top = cellTop + tw(MSFlexGrid3->CellHeight());
-    if (top + picker->height() > Picture4->height())
-        top = std::max(0, cellTop - picker->height());
-    picker->move(left, top);
-}
-
-void frm额度计划信息::Command15_Click() {
-    List3->hide();
-    if (TreeView3->isVisible()) {
-        TreeView3->hide();
-        return;
-    }
-    placePicker(TreeView3);
-    TreeView3->show();
-    TreeView3->raise();
-}
-
-void frm额度计划信息::Command16_Click() {
-    TreeView3->hide();
-    if (List3->isVisible()) {
-        List3->hide();
-        return;
-    }
-    // Only the posts of the row's own department are offered.
-    const int row = MSFlexGrid3->Row();
-    const QString department = isStepRow(row) ? steps_[row - 1].department.code
-                               : inputDepartment_ ? inputDepartment_->code
-                                                  : QString();
-    try {
-        posts_ = department.isEmpty() ? std::vector<DepartmentPost>{}
-                                      : loadDepartmentPosts(db::Db::shared(), department);
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-        return;
-    }
-    List3->Clear();
-    for (const DepartmentPost &p : posts_)
-        List3->AddItem(p.text());
-    List3->setListIndex(-1);
-    placePicker(List3);
-    List3->show();
-    List3->raise();
-}
-
-void frm额度计划信息::chooseDepartment(Node *node) {
-    const CodeName d{masterdata::departmentCodeFromKey(node->Key()), plan::splitCodeAndName(node->Text()).second};
-    const int row = MSFlexGrid3->Row();
-    if (isStepRow(row)) {
-        QuotaStep &s = steps_[row - 1];
-        s.department = d;
-        s.post = {};
-        s.approverName.clear();
-        s.departmentGone = s.postGone = false;
-    } else {
-        inputDepartment_ = d;
-    }
-    paintSteps();
-    TreeView3->hide();
-}
-
-void frm额度计划信息::choosePost() {
-    const int i = List3->ListIndex();
-    if (i < 0 || i >= int(posts_.size()))
-        return;
-    const DepartmentPost &p = posts_[i];
-    const int row = MSFlexGrid3->Row();
-    if (isStepRow(row)) {
-        QuotaStep &s = steps_[row - 1];
-        s.post = p.post;
-        s.approverName = p.holderName;
-        s.postGone = false;
-    } else if (inputDepartment_) {
-        QuotaStep s;
-        s.department = *inputDepartment_;
-        s.post = p.post;
-        s.approverName = p.holderName;
-        steps_.push_back(s);
-        inputDepartment_.reset();
-    }
-    List3->hide();
-    paintSteps();
-    MSFlexGrid3->setRow(inputRow());
-    MSFlexGrid3->setCol(stepDepartment);
-    stepCellClicked();
+void frm额度计划信息::hideStepPickers() {
+    steps_->hidePickers();
+    Command15->hide();
+    Command16->hide();
 }
 
 void frm额度计划信息::Command17_Click() {
     Command15->hide();
     Command16->hide();
     const int row = MSFlexGrid3->Row();
-    if (!isStepRow(row))
+    if (steps_->currentItem() < 0)
         return;
     if (msg(QStringLiteral("确认要删除") + MSFlexGrid3->TextMatrix(row, stepPost) + QLatin1Char(' ') +
                 MSFlexGrid3->TextMatrix(row, stepApprover) + QStringLiteral(" 这个审批环节?"),
             dlg::vbYesNo) != dlg::vbYes)
         return;
     // The stored step goes with the next save, so that 取消 keeps it.
-    if (steps_[row - 1].id != 0)
-        removedSteps_.push_back(steps_[row - 1].id);
-    steps_.erase(steps_.begin() + (row - 1));
-    paintSteps();
-    MSFlexGrid3->setRow(std::min(row, inputRow()));
-    const bool step = isStepRow(MSFlexGrid3->Row());
-    for (QPushButton *b : {Command17, Command18, Command19})
-        b->setEnabled(step);
+    steps_->removeCurrent(DepartmentPostGrid::AfterRemoval::SameRow);
 }
 
 void frm额度计划信息::moveStep(int by) {
     Command15->hide();
     Command16->hide();
-    const int row = MSFlexGrid3->Row();
-    const int other = row + by;
-    if (!isStepRow(row) || !isStepRow(other))
-        return;
-    std::swap(steps_[row - 1], steps_[other - 1]);
-    paintSteps();
-    MSFlexGrid3->setRow(other);
-    stepCellClicked();
+    if (by < 0)
+        steps_->moveUp();
+    else
+        steps_->moveDown();
 }
 
 // ------------------------------------------------------------------ save
@@ -923,12 +765,10 @@ std::optional<QString> frm额度计划信息::checkPanel() const {
         return QStringLiteral("请输入经费科目");
     if (合计().isZero())
         return QStringLiteral("请确定每个教职员工的报销额度");
-    if (steps_.empty())
+    if (steps_->rows().empty())
         return QStringLiteral("请确定报销审批环节");
-    for (const QuotaStep &s : steps_) {
-        if (!s.isComplete())
-            return QStringLiteral("审批环节数据不完整，请修改后再按[确定]按钮");
-    }
+    if (steps_->hasIncompleteRow())
+        return QStringLiteral("审批环节数据不完整，请修改后再按[确定]按钮");
     return std::nullopt;
 }
 
@@ -952,8 +792,8 @@ void frm额度计划信息::save() {
     e.notes = Text3->toPlainText();
     e.allowances = allowances_;
     e.removedAllowances = removedAllowances_;
-    e.steps = steps_;
-    e.removedSteps = removedSteps_;
+    e.steps = steps_->rows();
+    e.removedSteps = steps_->removedIds();
     db::WriteResult r;
     kit::Hourglass wait;
     try {

@@ -1,5 +1,6 @@
 // frm额度计划信息: menu 额度计划信息.
 #pragma once
+#include "funds/DepartmentPostGrid.h"
 #include "funds/QuotaPlanData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 
 // The quota plans: a part of one fund category and funding item of the
@@ -87,7 +89,7 @@ public:
 
     // Window state, readable by tests.
     const std::vector<funds::Allowance> &allowances() const { return allowances_; }
-    const std::vector<funds::QuotaStep> &steps() const { return steps_; }
+    const std::vector<funds::PostRow> &steps() const { return steps_->rows(); }
     bool isEditable() const { return editable_; }
 
     void 获取额度计划();
@@ -104,13 +106,10 @@ public:
     void Command9_Click();
     void Command10_Click();
     void Command11_Click();
-    void Command15_Click();
-    void Command16_Click();
     void Command17_Click();
     void moveStep(int by);  // 向上 (-1), 向下 (+1)
     void MSFlexGrid1_Click();
     void MSFlexGrid2_Click();
-    void MSFlexGrid3_Click();
     void Text2_Enter();
 
 protected:
@@ -142,13 +141,7 @@ private:
     void showTotal();
     bool hasEmployee(const QString &employeeId) const;
 
-    void paintSteps();
-    int inputRow() const { return int(steps_.size()) + 1; }
-    bool isStepRow(int row) const { return row >= 1 && row <= int(steps_.size()); }
-    void stepCellClicked();
-    void placePicker(QWidget *picker);
-    void chooseDepartment(Node *node);
-    void choosePost();
+    void hideStepPickers();
 
     std::optional<QString> checkPanel() const;
     void save();
@@ -173,8 +166,5 @@ private:
     std::vector<qint64> removedAllowances_;
     int highlighted_ = 0;
 
-    std::vector<funds::QuotaStep> steps_;
-    std::vector<qint64> removedSteps_;
-    std::optional<funds::CodeName> inputDepartment_;  // chosen on the input row, no post yet
-    std::vector<funds::DepartmentPost> posts_;
+    std::unique_ptr<funds::DepartmentPostGrid> steps_;  // on MSFlexGrid3, with its pickers
 };

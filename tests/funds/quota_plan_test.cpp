@@ -554,9 +554,9 @@ QuotaPlanEdit completeEdit(int year) {
     e.categoryCode = s("01");
     e.itemCode = s("5010201");
     e.allowances = {{0, s("2001"), s("张三"), Money::fromInt(10)}};
-    QuotaStep step;
-    step.department = {s("D1"), {}};
-    step.post = {s("P11"), {}};
+    PostRow step;
+    step.departmentCode = s("D1");
+    step.postCode = s("P11");
     e.steps = {step};
     return e;
 }
@@ -573,10 +573,10 @@ TEST_F(QuotaPlan, AnEndedPostIsOfferedForNoNewStepButStillNamesItsStoredOnes) {
 
     const QString number = insertPlan(1, "定额", year);
     db().exec(s("UPDATE 额度报销审批路径设置 SET 岗位 = 'P32' WHERE 序 = 3 AND 编号 = ?"), {number});
-    const std::vector<QuotaStep> steps = loadQuotaSteps(db(), number);
+    const std::vector<PostRow> steps = loadQuotaSteps(db(), number);
     ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[2].post.name, s("原会计"));
-    EXPECT_FALSE(steps[2].isMarked());
+    EXPECT_EQ(steps[2].postName, s("原会计"));
+    EXPECT_FALSE(steps[2].isGone());
 }
 
 TEST_F(QuotaPlan, NumbersSkipTakenOnesAndStartAtOne) {
@@ -599,7 +599,7 @@ TEST_F(QuotaPlan, ASaveNeverStandsOnAMissingBudgetLineOrAForeignPost) {
     const Case cases[] = {
         {"item not under the category", [](QuotaPlanEdit &e) { e.categoryCode = s("02"); }, "不在"},
         {"a year without a started annual plan", [](QuotaPlanEdit &e) { e.year -= 1; }, "不在"},
-        {"post of another department", [](QuotaPlanEdit &e) { e.steps[0].post.code = s("P31"); }, "不属于部门"},
+        {"post of another department", [](QuotaPlanEdit &e) { e.steps[0].postCode = s("P31"); }, "不属于部门"},
         {"allowances adding up to zero",
          [](QuotaPlanEdit &e) { e.allowances.push_back({0, s("2002"), s("李四"), Money::fromInt(-10)}); },
          "请确定每个教职员工的报销额度"},
