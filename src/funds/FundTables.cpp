@@ -2,7 +2,23 @@
 
 #include "platform/util/Dates.h"
 
+#include <QSqlQuery>
+
 namespace funds {
+
+std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT l.ID, l.经费代号, s.科目名称, l.经费 FROM %1 l "
+                                         "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.%2 = ? ORDER BY %3")
+                              .arg(t.table, t.fundColumn,
+                                   order == PlanOrder::BySubject ? QStringLiteral("length(l.经费代号), l.经费代号")
+                                                                 : QStringLiteral("l.ID")),
+                          {number});
+    std::vector<PlanLine> out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       Money::fromVariant(q.value(3))});
+    return out;
+}
 
 qint64 nextFreeSerial(const db::Db &db, const QString &table, const QString &numberColumn,
                       const std::function<QString(qint64)> &numberOf) {

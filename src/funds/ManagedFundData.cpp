@@ -146,15 +146,8 @@ db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
 // ---------------------------------------------------------------- plan
 
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT l.ID, l.经费代号, s.科目名称, l.经费 FROM DG代管经费计划 l "
-                                         "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.代管编号 = ? "
-                                         "ORDER BY length(l.经费代号), l.经费代号"),
-                          {number});
-    std::vector<PlanLine> out;
-    while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       Money::fromVariant(q.value(3))});
-    return out;
+    return loadPlanLines(db, {QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")}, number,
+                         PlanOrder::BySubject);
 }
 
 db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &line, const QString &userId) {

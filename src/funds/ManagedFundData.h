@@ -1,4 +1,5 @@
 #pragma once
+#include "funds/FundTables.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -30,12 +31,7 @@ struct Fund {
     bool started = false;  // 执行 = 1
 };
 
-struct PlanLine {
-    qint64 id = 0;
-    QString subjectCode;
-    QString subjectName;
-    Money amount;
-};
+using PlanLine = funds::PlanLine;
 
 struct Member {
     qint64 id = 0;

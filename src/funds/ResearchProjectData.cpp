@@ -219,14 +219,7 @@ db::WriteResult lockProject(const db::Db &db, const QString &number, const QStri
 // ------------------------------------------------------------ plan lines
 
 std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
-    std::vector<PlanLine> out;
-    for (const QSqlRecord &r : db.rows(u("SELECT p.ID, s.科目代号, s.科目名称, p.经费 FROM KT课题经费计划 p "
-                                         "INNER JOIN 财务科目 s ON p.经费代号 = s.科目代号 "
-                                         "WHERE p.课题编号 = ? ORDER BY p.ID"),
-                                       {number}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                       Money::fromVariant(r.value(3))});
-    return out;
+    return loadPlanLines(db, {QStringLiteral("KT课题经费计划"), QStringLiteral("课题编号")}, number, PlanOrder::Stored);
 }
 
 Money planTotal(const std::vector<PlanLine> &lines) {

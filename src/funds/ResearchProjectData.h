@@ -1,4 +1,5 @@
 #pragma once
+#include "funds/FundTables.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -86,12 +87,7 @@ db::WriteResult lockProject(const db::Db &db, const QString &number, const QStri
 
 // ------------------------------------------------------------ plan lines
 
-struct PlanLine {
-    qint64 id = 0;  // 0 while not stored
-    QString subjectCode;  // 经费代号
-    QString subjectName;  // 科目名称 of 财务科目
-    Money amount;
-};
+using PlanLine = funds::PlanLine;
 
 // The lines whose subject exists in 财务科目, in stored order.
 std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number);

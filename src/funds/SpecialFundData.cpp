@@ -228,15 +228,8 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT l.ID, l.经费代号, s.科目名称, l.经费 FROM ZX专项经费计划 l "
-                                         "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.专项编号 = ? "
-                                         "ORDER BY length(l.经费代号), l.经费代号"),
-                          {number});
-    std::vector<PlanLine> out;
-    while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       Money::fromVariant(q.value(3))});
-    return out;
+    return loadPlanLines(db, {QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")}, number,
+                         PlanOrder::BySubject);
 }
 
 std::vector<PostRow> loadRoute(const db::Db &db, const QString &number) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "funds/DepartmentPosts.h"
+#include "funds/FundTables.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -35,12 +36,7 @@ struct Fund {
     bool isStarted() const { return startedAt.isValid(); }
 };
 
-struct PlanLine {
-    qint64 id = 0;  // 0 while not stored
-    QString subjectCode;
-    QString subjectName;
-    Money amount;
-};
+using PlanLine = funds::PlanLine;
 
 // The funds of the list by number: those not ended before the month of
 // `today`, or all of them. A fund whose first-review department or post has
