@@ -66,7 +66,9 @@ CREATE INDEX ix_报销单表_经费 ON 报销单表 (报销单类别, 经费类�
 CREATE INDEX ix_报销单表_部门报批 ON 报销单表 (部门代号, 报批日期);
 CREATE INDEX ix_报销单表_报批日期 ON 报销单表 (报批日期);
 CREATE INDEX ix_报销单表_报销人 ON 报销单表 (报销人);
-CREATE INDEX ix_报销单表_支付单 ON 报销单表 (报销支付单编号);
+-- Paid forms only: the unpaid ones are found through ix_报销单表_待付款, and
+-- a planner that took this index for "not paid" would read every one of them.
+CREATE INDEX ix_报销单表_已付 ON 报销单表 (报销支付单编号) WHERE 报销支付单编号 IS NOT NULL;
 
 -- The lines of a form, one finance subject (科目代号) each; listed in the
 -- order stored (ascending ID). 报销类型 is the kind word of the line's

@@ -3,7 +3,10 @@
 #include "funds/FundTables.h"
 #include "platform/util/Dates.h"
 
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <functional>
 
 namespace reimbursement {
 
@@ -12,7 +15,8 @@ namespace {
 // A form waits for the cashier while it is approved and neither paid,
 // returned nor voided. The same condition chooses the lists and guards the
 // writes, so a form that another workstation paid or returned after the list
-// was read is never paid twice.
+// was read is never paid twice. The index ix_报销单表_待付款 holds the forms
+// of this condition: the two change together.
 const QString kWaitingForPayment = QStringLiteral(
     "报销单表.报批日期 IS NOT NULL AND 报销单表.审批日期 IS NOT NULL AND 报销单表.审批通过 = 1 "
     "AND 报销单表.财务支付确认日期 IS NULL AND 报销单表.报销支付单编号 IS NULL AND 报销单表.出纳退回 = 0 "
@@ -55,8 +59,9 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         PendingForm p;
         p.id = q.value(0).toLongLong();
         p.number = text(q.value(1));
-        p.date = dates::fromDb(q.value(2));
-        p.decidedAt = dates::fromDb(q.value(3));
+        // Days only: a date-time would look the time zone up for each.
+        p.date = dates::dateFromDb(q.value(2));
+        p.decidedAt = dates::dateFromDb(q.value(3));
         p.departmentName = text(q.value(4));
         p.reimburser = text(q.value(5));
         p.summary = text(q.value(6));
@@ -94,25 +99,62 @@ SheetNumber nextSheetNumber(const db::Db &db, PaymentMethod m, int countYear, in
 
 namespace {
 
-// Stamps one form as paid by the sheet and copies it into the sheet's line;
-// false when the form no longer waits for payment.
-bool payForm(const db::Db &db, const Confirmation &c, const QString &sheet, const QVariant &stampedAt, qint64 formId) {
-    const int stamped = db.execAffected(
-        QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? "
-                       "WHERE 报销单ID = ? AND 付款方式 = ? AND ") + kWaitingForPayment,
-        {sheet, stampedAt, formId, formMethodWord(c.method)});
-    if (stamped != 1)
-        return false;
-    const bool cash = c.method == PaymentMethod::Cash;
-    db.exec(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
-                           "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID = ?")
-                .arg(cash ? QStringLiteral("发卡银行, 银行卡号, 报销人姓名, NULL")
-                          : QStringLiteral("对方银行, 对方帐号, NULL, 对方单位名称")),
-            {sheet, formId});
-    db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 = "
-                           "(SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ? AND 报销单来源 = ?)"),
-            {sheet, formId, kContractPaymentSource});
-    return true;
+// Ids go into IN (…) lists this many at a time, far below what either
+// database takes as bound values in one statement.
+constexpr size_t kIdsPerStatement = 500;
+
+// Calls `run` for the ids a few hundred at a time with "?, ?, …" for them
+// and their values.
+void inChunks(const std::vector<qint64> &ids, const std::function<void(const QString &, const QVariantList &)> &run) {
+    for (size_t first = 0; first < ids.size(); first += kIdsPerStatement) {
+        const size_t n = std::min(kIdsPerStatement, ids.size() - first);
+        QVariantList values;
+        for (size_t i = first; i < first + n; ++i)
+            values << ids[i];
+        run(QStringLiteral("?") + QStringLiteral(", ?").repeated(int(n) - 1), values);
+    }
+}
+
+// Stamps the forms that still wait for payment as paid by the sheet, a few
+// statements for the whole list rather than some for each form; returns the
+// ids stamped, in the order given.
+std::vector<qint64> stampForms(const db::Db &db, const Confirmation &c, const QString &sheet, const QVariant &stampedAt) {
+    inChunks(c.formIds, [&](const QString &marks, const QVariantList &ids) {
+        db.exec(QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 付款方式 = ? AND ") +
+                    kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1)").arg(marks),
+                QVariantList{sheet, stampedAt, formMethodWord(c.method)} + ids);
+    });
+    QSet<qint64> stamped;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销支付单编号 = ?"), {sheet});
+    while (q.next())
+        stamped.insert(q.value(0).toLongLong());
+    std::vector<qint64> out;
+    for (qint64 id : c.formIds) {
+        if (stamped.remove(id))
+            out.push_back(id);
+    }
+    return out;
+}
+
+// Copies the forms paid by the sheet into its lines in the order given and
+// puts the sheet number on the contract records of the contract-payment
+// forms among them.
+void writeLines(const db::Db &db, const Confirmation &c, const std::vector<qint64> &paid, const QString &sheet) {
+    const QString columns = c.method == PaymentMethod::Cash ? QStringLiteral("发卡银行, 银行卡号, 报销人姓名, NULL")
+                                                             : QStringLiteral("对方银行, 对方帐号, NULL, 对方单位名称");
+    inChunks(paid, [&](const QString &marks, const QVariantList &ids) {
+        QString order = QStringLiteral("CASE 报销单ID");
+        for (int i = 0; i < ids.size(); ++i)
+            order += QStringLiteral(" WHEN ? THEN %1").arg(i);
+        db.exec(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
+                               "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID IN (%2) "
+                               "ORDER BY %3 END")
+                    .arg(columns, marks, order),
+                QVariantList{sheet} + ids + ids);
+    });
+    db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
+                           "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
+            {sheet, sheet, kContractPaymentSource});
 }
 
 QString formNumberOf(const db::Db &db, qint64 formId) {
@@ -137,14 +179,14 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
                                "VALUES (?, ?, ?, ?, ?, 0)"),
                 {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method)});
         const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
+        out.paid = stampForms(db, c, n.text, stampedAt);
         for (qint64 id : c.formIds) {
-            if (payForm(db, c, n.text, stampedAt, id))
-                out.paid.push_back(id);
-            else
+            if (std::find(out.paid.begin(), out.paid.end(), id) == out.paid.end())
                 out.leftOut << formNumberOf(db, id);
         }
         if (out.paid.empty())
             return db::WriteResult::changedMeanwhile();
+        writeLines(db, c, out.paid, n.text);
         db.exec(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = (SELECT COALESCE(SUM(金额), 0) FROM 报销支付确认清单 "
                                "WHERE 报销支付单编号 = ?) WHERE 报销支付单编号 = ?"),
                 {n.text, n.text});

@@ -36,8 +36,8 @@ struct PendingFilter {
 struct PendingForm {
     qint64 id = 0;            // 报销单ID
     QString number;           // 报销单编号
-    QDateTime date;           // 报销日期
-    QDateTime decidedAt;      // 审批日期
+    QDate date;               // 报销日期
+    QDate decidedAt;          // 审批日期
     QString departmentName;   // 职能部门名称 of 部门代号
     QString reimburser;       // 报销人姓名
     QString summary;          // 摘要
@@ -90,8 +90,9 @@ inline const QString kNothingTickedMessage = QStringLiteral("请先在“选择�
 // payment day; 支付日期 is that day at the server's time of day), then for
 // each form still approved, unpaid, not returned and not voided its stamp
 // (报销支付单编号, 财务支付确认日期 = the server's time, the day alone for
-// online bank), its line copied from the form and, for a contract-payment
-// form, the sheet number on its contract records. Forms that no longer
+// online bank), its line copied from the form (the lines in the order of
+// the ids) and, for a contract-payment form, the sheet number on its
+// contract records. Forms that no longer
 // qualify are left out and named; the sheet's 金额 is the sum of its lines.
 // Refused with kNothingTickedMessage for no form; ChangedMeanwhile when none
 // of the forms qualifies any more (nothing is written then). A number taken

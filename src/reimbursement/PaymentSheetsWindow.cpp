@@ -4,6 +4,7 @@
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/BankListFiles.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 
 using namespace reimbursement;
 
@@ -244,7 +244,6 @@ void frm报销支付确认单::fillGrid(FlexGrid *g) {
     g->setRedraw(false);
     g->setRows(1);
     g->setRows(int(lines_.size()) + 1);
-    const QFontMetrics fm(font());
     for (int i = 0; i < int(lines_.size()); ++i) {
         const SheetLine &l = lines_[i];
         QStringList cells;
@@ -255,13 +254,13 @@ void frm报销支付确认单::fillGrid(FlexGrid *g) {
         else
             cells = {l.formNumber, l.unit, l.purpose, amountText(l.amount), l.departmentName};
         cells.prepend(QString::number(i + 1));
-        for (int c = 0; c < cells.size() && c < g->Cols(); ++c) {
+        for (int c = 0; c < cells.size() && c < g->Cols(); ++c)
             g->setTextMatrix(i + 1, c, cells[c]);
-            const int needed = toTwips(fm.horizontalAdvance(cells[c])) + 90;
-            if (needed > g->ColWidth(c))
-                g->setColWidth(c, needed);
-        }
     }
+    if (g == MSFlexGrid3)
+        WidenGridColumnsToText(g, {1, 2, 3, 4, 5});
+    else
+        WidenGridColumnsToText(g, {1, 2, 3, 4, 5, 6});
     if (!lines_.empty())
         g->setRow(int(lines_.size()));
     g->setRedraw(true);

@@ -5,6 +5,7 @@
 #include "core/GridSnapshot.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PaymentSheetsWindow.h"
@@ -342,7 +343,7 @@ void frm报销支付确认::paintList(Tab t) {
         const int r = i + 1;
         g->setTextMatrix(r, colNo, QString::number(r));
         g->setTextMatrix(r, colNumber, f.number);
-        g->setTextMatrix(r, colDate, f.date.isValid() ? f.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        g->setTextMatrix(r, colDate, f.date.isValid() ? f.date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
         g->setTextMatrix(r, colDecided, f.decidedAt.isValid() ? f.decidedAt.toString(QStringLiteral("yyyy/MM/dd")) : QString());
         g->setTextMatrix(r, colDept, f.departmentName);
         g->setTextMatrix(r, colReimburser, f.reimburser);
@@ -351,7 +352,7 @@ void frm报销支付确认::paintList(Tab t) {
         g->setTextMatrix(r, colBank, f.bank);
         g->setTextMatrix(r, colAccount, f.account);
         if (t == BankTab)
-            g->setTextMatrix(r, 12, f.payee);
+            g->setTextMatrix(r, colPayee, f.payee);
         g->setTextMatrix(r, cols - 3, f.source);
         g->setTextMatrix(r, cols - 2, f.kind);
         g->setTextMatrix(r, cols - 1, QString::number(f.id));
@@ -364,6 +365,12 @@ void frm报销支付确认::paintList(Tab t) {
         g->setRow(int(rows.size()));
         g->setCol(colPrint);
     }
+    // Large amounts and card numbers are wider than the columns were made.
+    if (t == BankTab)
+        WidenGridColumnsToText(g, {colAmount, colBank, colAccount, colPayee});
+    else
+        WidenGridColumnsToText(g, {colAmount, colBank, colAccount});
+    layoutTab(t);
     g->setRedraw(true);
     unpaidLabel_[t]->setText(kUnpaid + (t == CashTab ? unpaid.toGrouped() : unpaid.toPlain()));
 }

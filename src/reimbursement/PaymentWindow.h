@@ -31,7 +31,8 @@ public:
 
     // Grid columns; the last three are hidden (报销单来源, 报销单类别, 报销单ID).
     enum : int { colNo = 0, colSelect = 1, colPrint = 2, colNumber = 3, colDate = 4, colDecided = 5, colDept = 6,
-                 colReimburser = 7, colSummary = 8, colAmount = 9, colBank = 10, colAccount = 11 };
+                 colReimburser = 7, colSummary = 8, colAmount = 9, colBank = 10, colAccount = 11,
+                 colPayee = 12 };
 
     // One row of a pending list with its two marks.
     struct Row {

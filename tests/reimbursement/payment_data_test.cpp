@@ -211,6 +211,37 @@ TEST_F(Confirming, LeavesOutFormsPaidOrReturnedElsewhereAndRefusesWhenNoneIsLeft
               db::WriteResult::Kind::ChangedMeanwhile);
 }
 
+// A list longer than one statement takes: every form paid once, the lines in
+// the order given, a form paid elsewhere left out wherever it stands.
+TEST_F(Confirming, ALongListIsPaidWholeInTheOrderGiven) {
+    std::vector<qint64> ids;
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < 1001; ++i)
+            ids.insert(ids.begin(), addForm({}));  // newest first
+        tx.commit();
+    }
+    const qint64 elsewhere = ids[700];
+    ASSERT_TRUE(confirmPayment(database()->openSecond(s("cashier2")), confirmation(PaymentMethod::Cash, {elsewhere}))
+                    .result.isDone());
+    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, ids));
+    ASSERT_TRUE(r.result.isDone());
+    std::vector<qint64> expected = ids;
+    expected.erase(expected.begin() + 700);
+    EXPECT_EQ(r.paid, expected);
+    EXPECT_EQ(r.leftOut, QStringList{formColumn(elsewhere, "报销单编号")});
+    QStringList numbers;
+    for (qint64 id : expected)
+        numbers << formColumn(id, "报销单编号");
+    QStringList lines;
+    for (const QSqlRecord &l : db().rows(s("SELECT 凭证编号 FROM 报销支付确认清单 WHERE 报销支付单编号 = ? ORDER BY ID"),
+                                         {r.sheetNumber}))
+        lines << l.value(0).toString();
+    EXPECT_EQ(lines, numbers);
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {r.sheetNumber})).toPlain(),
+              s("100000.00"));
+}
+
 TEST_F(Confirming, TwoWorkstationsNeverShareASheetNumber) {
     const qint64 a = addForm({});
     const qint64 b = addForm({});

@@ -112,6 +112,37 @@ TEST_F(PaymentWindow, ListsTicksAndMarksRowsKeepingTheSelectedTotal) {
     EXPECT_EQ(script.asked().size(), 2u);
 }
 
+// Amounts of many digits and card and account numbers show in full, in the
+// lists and in the browser, instead of the ### of a number too wide.
+TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
+    FormSpec cash;
+    cash.amount = s("98765432.10");
+    cash.card = s("6222021234567890123");
+    const qint64 cashId = addForm(cash);
+    FormSpec bank = bankForm("东方公司", "86000.00");
+    bank.payeeAccount = s("31001234567890123456");
+    addForm(bank);
+    W *w = openWindow();
+    listAll(w);
+    const auto showsInFull = [](FlexGrid *g, int c) { return g->ShownText(1, c) == g->TextMatrix(1, c); };
+    for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3}) {
+        ASSERT_EQ(g->Rows(), 2);
+        for (int c : {int(W::colAmount), int(W::colAccount)})
+            EXPECT_TRUE(showsInFull(g, c)) << qPrintable(g->TextMatrix(1, c) + s(" shown as ") + g->ShownText(1, c));
+        EXPECT_EQ(g->ColWidth(g->Cols() - 3), 0);  // the hidden columns stay hidden
+    }
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, W::colAmount), s("98,765,432.10"));
+
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {cashId}});
+    ASSERT_TRUE(r.result.isDone());
+    drive::click(w->Command9);
+    frm报销支付确认单 *b = form<frm报销支付确认单>();
+    b->List1->setListIndex(0);
+    ASSERT_EQ(b->MSFlexGrid1->Rows(), 2);
+    for (int c : {3, 5})  // card number, amount
+        EXPECT_TRUE(showsInFull(b->MSFlexGrid1, c)) << qPrintable(b->MSFlexGrid1->ShownText(1, c));
+}
+
 TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     FormSpec a;
     a.number = s("BX-P1");

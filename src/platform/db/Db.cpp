@@ -281,6 +281,8 @@ void Db::begin() const {
     if (st.depth++ > 0)
         return;
     st.rollbackOnly = false;
+    if (observer())
+        observer()(st.dialect.isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
     if (st.dialect.isPostgres()) {
         if (!database().transaction()) {
             st.depth = 0;
@@ -311,6 +313,8 @@ void Db::commit() const {
         st.refused.clear();
         throw DbError(-1, QStringLiteral("事务中的一步失败，全部撤销"));
     }
+    if (observer())
+        observer()(QStringLiteral("COMMIT"), {});
     if (!database().commit()) {
         DbError err = errorFrom(database().lastError(), QStringLiteral("无法提交事务"));
         database().rollback();
@@ -329,6 +333,8 @@ void Db::rollback() const {
         return;
     }
     st.rollbackOnly = false;
+    if (observer())
+        observer()(QStringLiteral("ROLLBACK"), {});
     database().rollback();
     st.refused.clear();
 }

@@ -105,8 +105,9 @@ private:
     bool done_ = false;
 };
 
-// Called with each statement text and its values just before it runs, for
-// tools that show or replay what a piece of code asks of the database (the
+// Called with each statement text and its values just before it runs, and
+// with BEGIN, COMMIT and ROLLBACK of each outermost transaction, for tools
+// that show or replay what a piece of code asks of the database (the
 // benchmark); none by default.
 using StatementObserver = std::function<void(const QString &sql, const QVariantList &values)>;
 void setStatementObserver(StatementObserver observer);
