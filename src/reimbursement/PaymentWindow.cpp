@@ -365,11 +365,12 @@ void frm报销支付确认::paintList(Tab t) {
         g->setRow(int(rows.size()));
         g->setCol(colPrint);
     }
-    // Large amounts and card numbers are wider than the columns were made.
+    // Form numbers, dates, large amounts and card numbers are wider than the
+    // columns were made.
     if (t == BankTab)
-        WidenGridColumnsToText(g, {colAmount, colBank, colAccount, colPayee});
+        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount, colPayee});
     else
-        WidenGridColumnsToText(g, {colAmount, colBank, colAccount});
+        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
     layoutTab(t);
     g->setRedraw(true);
     unpaidLabel_[t]->setText(kUnpaid + (t == CashTab ? unpaid.toGrouped() : unpaid.toPlain()));

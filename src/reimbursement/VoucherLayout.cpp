@@ -86,13 +86,16 @@ void drawGrid(PrintSurface &s, const Rows &r) {
     for (double x : {68.2, 94.5})
         s.Line(x, r.g, x, totalTop);
     s.Line(10, totalTop, 10, r.e);
+    // Headings and 合计 stand in the middle of their rows: a third of a line
+    // down, a line of the body font reaches through the rule below.
     font(s, kBody);
+    const auto middleOfRow = [&s](double top, const QString &text) { return top + (kVoucherRowHeight - s.TextHeight(text)) / 2; };
     for (const Column &c : kColumns) {
         const QString h = QString::fromUtf8(c.heading);
-        at(s, centredX(s, h, c.from, c.width), r.g + s.TextHeight(h) / 3, h);
+        at(s, centredX(s, h, c.from, c.width), middleOfRow(r.g, h), h);
     }
     const QString total = QStringLiteral("合计");
-    at(s, centredX(s, total, 0, 10), totalTop + s.TextHeight(total) / 3, total);
+    at(s, centredX(s, total, 0, 10), middleOfRow(totalTop, total), total);
 }
 
 void drawHeader(PrintSurface &s, const AccountingVoucher &v, const Rows &r) {

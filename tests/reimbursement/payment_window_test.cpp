@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -124,10 +125,14 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
     addForm(bank);
     W *w = openWindow();
     listAll(w);
-    const auto showsInFull = [](FlexGrid *g, int c) { return g->ShownText(1, c) == g->TextMatrix(1, c); };
+    // Neither ### for a number nor text cut at the column's edge.
+    const auto showsInFull = [](FlexGrid *g, int c) {
+        return g->ShownText(1, c) == g->TextMatrix(1, c) &&
+               QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(1, c)) + 7 <= g->ColWidth(c) / 15;
+    };
     for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3}) {
         ASSERT_EQ(g->Rows(), 2);
-        for (int c : {int(W::colAmount), int(W::colAccount)})
+        for (int c : {int(W::colNumber), int(W::colDate), int(W::colDecided), int(W::colAmount), int(W::colAccount)})
             EXPECT_TRUE(showsInFull(g, c)) << qPrintable(g->TextMatrix(1, c) + s(" shown as ") + g->ShownText(1, c));
         EXPECT_EQ(g->ColWidth(g->Cols() - 3), 0);  // the hidden columns stay hidden
     }

@@ -122,6 +122,9 @@ TEST_F(Vouchers, LayoutPlacesHeadingLinesTotalsAndFooter) {
     for (const auto &l : page.lines())
         across += std::abs(l.y - l.y2) < 1e-6 && std::abs(mm(l.x2 - l.x) - 190) < 0.01;
     EXPECT_EQ(across, 9);
+    // Headings and 合计 in the middle of their rows, clear of the rules.
+    EXPECT_NEAR(at("科目代码").second, yg + (6.2 - h) / 2, 0.01);
+    EXPECT_NEAR(at("合计").second, yg + 7 * 6.2 + (6.2 - h) / 2, 0.01);
     // A line that fits is centred in its row; its amount ends 1 mm inside the debit box.
     const RecordingSurface::Op *amount = page.findText(s("1234.50"));
     ASSERT_NE(amount, nullptr);
