@@ -1,5 +1,6 @@
 #include "core/LoginData.h"
 
+#include "platform/db/RecordText.h"
 #include "platform/db/Db.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
@@ -15,7 +16,6 @@ QString rightTrimmed(QString s) {
     return s;
 }
 
-QString text(const QSqlRecord &r, const char *name) { return r.value(QString::fromUtf8(name)).toString(); }
 
 const char *kPostsSql =
     "SELECT 员工档案.姓名, 职能部门类别.部门类别代号, 职能部门类别.部门类别名称, 岗位类别.岗位类别编号, "
@@ -43,7 +43,7 @@ std::optional<QString> checkAccount(const QString &typedName, const QString &typ
     const QString typed = typedPassword.trimmed();
     if (!security::verifyPassword(typed, stored) && !(!security::isHash(stored) && typed == rightTrimmed(stored)))
         return std::nullopt;
-    return text(rows.front(), "工号");
+    return db::textOf(rows.front(), "工号");
 }
 
 std::vector<PostRecord> currentPosts(const QString &employeeNo) {
@@ -51,11 +51,11 @@ std::vector<PostRecord> currentPosts(const QString &employeeNo) {
     for (const QSqlRecord &r : db::Db::shared().rows(QString::fromUtf8(kPostsSql), {employeeNo})) {
         PostRecord p;
         const bool main = r.value(QStringLiteral("主要岗位")).toInt() != 0;
-        p.line = text(r, "职能部门名称") + QLatin1Char(' ') + text(r, "岗位名称") + QLatin1Char('(') +
+        p.line = db::textOf(r, "职能部门名称") + QLatin1Char(' ') + db::textOf(r, "岗位名称") + QLatin1Char('(') +
                  (main ? QStringLiteral("主要") : QStringLiteral("兼职")) + QLatin1Char(')');
-        p.values = {employeeNo,           text(r, "姓名"),         text(r, "职能部门编号"), text(r, "职能部门名称"),
-                    text(r, "岗位代号"),   text(r, "岗位名称"),     text(r, "部门类别代号"), text(r, "部门类别名称"),
-                    text(r, "岗位类别编号"), text(r, "岗位类别名称")};
+        p.values = {employeeNo,           db::textOf(r, "姓名"),         db::textOf(r, "职能部门编号"), db::textOf(r, "职能部门名称"),
+                    db::textOf(r, "岗位代号"),   db::textOf(r, "岗位名称"),     db::textOf(r, "部门类别代号"), db::textOf(r, "部门类别名称"),
+                    db::textOf(r, "岗位类别编号"), db::textOf(r, "岗位类别名称")};
         out.push_back(p);
     }
     return out;

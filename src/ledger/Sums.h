@@ -1,6 +1,5 @@
 #pragma once
 #include "ledger/CountingRule.h"
-#include "platform/db/Dialect.h"
 #include "platform/db/ExactSum.h"
 #include "platform/util/Money.h"
 

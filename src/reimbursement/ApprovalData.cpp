@@ -1,12 +1,12 @@
 #include "reimbursement/ApprovalData.h"
 
+#include "platform/db/RecordText.h"
 #include "platform/util/Dates.h"
 
 namespace reimbursement {
 
 namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }
-QString text(const QSqlRecord &r, const char *column) { return r.value(u(column)).toString(); }
 }  // namespace
 
 std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
@@ -63,9 +63,9 @@ std::optional<Voucher> loadVoucher(const db::Db &db, qint64 formId) {
         return std::nullopt;
     const QSqlRecord &h = head[0];
     Voucher v;
-    v.header = {text(h, "报销单编号"), dates::fromDb(h.value(1)), text(h, "报销人姓名"), text(h, "付款方式"),
-                text(h, "发卡银行"), text(h, "银行卡号"), text(h, "对方单位名称"), text(h, "对方银行"),
-                text(h, "对方帐号")};
+    v.header = {db::textOf(h, "报销单编号"), dates::fromDb(h.value(1)), db::textOf(h, "报销人姓名"),
+                db::textOf(h, "付款方式"), db::textOf(h, "发卡银行"), db::textOf(h, "银行卡号"),
+                db::textOf(h, "对方单位名称"), db::textOf(h, "对方银行"), db::textOf(h, "对方帐号")};
     for (const QSqlRecord &r : db.rows(u("SELECT m.ID, m.摘要, m.科目代号, k.科目名称, k.科目代号, m.金额 "
                                          "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 "
                                          "WHERE m.报销单ID = ? ORDER BY m.ID"),

@@ -1,13 +1,12 @@
 #include "reimbursement/QueryData.h"
 
+#include "platform/db/RecordText.h"
 #include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 
 namespace reimbursement {
 
 namespace {
-
-QString text(const QSqlRecord &r, const char *column) { return r.value(QString::fromUtf8(column)).toString(); }
 
 QDateTime dateTime(const QSqlRecord &r, const char *column) { return dates::fromDb(r.value(QString::fromUtf8(column))); }
 
@@ -65,17 +64,17 @@ std::vector<PaidFormRow> readPaidForms(const db::Db &db, const PaidFormsFilter &
     for (const QSqlRecord &r : db.rows(sql, params)) {
         PaidFormRow row;
         row.id = r.value(QStringLiteral("报销单ID")).toLongLong();
-        row.number = text(r, "报销单编号");
-        row.summary = text(r, "摘要");
+        row.number = db::textOf(r, "报销单编号");
+        row.summary = db::textOf(r, "摘要");
         row.amount = Money::fromVariant(r.value(QStringLiteral("金额")));
-        row.reimburserName = text(r, "报销人姓名");
+        row.reimburserName = db::textOf(r, "报销人姓名");
         row.formDate = dateTime(r, "报销日期").date();
         row.paidAt = dateTime(r, "财务支付确认日期");
-        row.cardBank = text(r, "发卡银行");
-        row.cardNumber = text(r, "银行卡号");
-        row.payee = text(r, "对方单位名称");
-        row.voucherNumber = text(r, "凭证编号");
-        row.contractNumber = text(r, "合同编号");
+        row.cardBank = db::textOf(r, "发卡银行");
+        row.cardNumber = db::textOf(r, "银行卡号");
+        row.payee = db::textOf(r, "对方单位名称");
+        row.voucherNumber = db::textOf(r, "凭证编号");
+        row.contractNumber = db::textOf(r, "合同编号");
         out.push_back(row);
     }
     return out;
@@ -104,10 +103,10 @@ std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &
     for (const QSqlRecord &r : db.rows(sql, params)) {
         StatusFormRow row;
         row.id = r.value(QStringLiteral("报销单ID")).toLongLong();
-        row.number = text(r, "报销单编号");
+        row.number = db::textOf(r, "报销单编号");
         row.date = dateTime(r, "报销日期");
         row.amount = db::moneyFromUnits(r.value(QStringLiteral("金额")));
-        row.formType = text(r, "报销单类型");
+        row.formType = db::textOf(r, "报销单类型");
         out.push_back(row);
     }
     return out;
@@ -129,29 +128,29 @@ std::optional<FormView> readFormView(const db::Db &db, qint64 formId) {
     const QSqlRecord &h = rows.front();
     FormView v;
     v.id = formId;
-    v.number = text(h, "报销单编号");
+    v.number = db::textOf(h, "报销单编号");
     v.date = dateTime(h, "报销日期");
-    v.departmentCode = text(h, "部门代号");
-    v.departmentName = text(h, "职能部门名称");
-    v.paymentMethod = text(h, "付款方式");
+    v.departmentCode = db::textOf(h, "部门代号");
+    v.departmentName = db::textOf(h, "职能部门名称");
+    v.paymentMethod = db::textOf(h, "付款方式");
     v.submittedAt = dateTime(h, "报批日期");
-    v.preparer = text(h, "制单人");
-    v.reimburser = text(h, "报销人");
-    v.formType = text(h, "报销单类型");
+    v.preparer = db::textOf(h, "制单人");
+    v.reimburser = db::textOf(h, "报销人");
+    v.formType = db::textOf(h, "报销单类型");
     v.state = formStateColumns(h);
     for (const QSqlRecord &r : rows) {
         if (r.isNull(QStringLiteral("明细ID")))
             continue;  // a form without lines
         FormViewLine line;
         line.id = r.value(QStringLiteral("明细ID")).toLongLong();
-        line.summary = text(r, "明细摘要");
-        line.subjectCode = text(r, "科目代号");
-        line.subjectName = text(r, "科目名称");
+        line.summary = db::textOf(r, "明细摘要");
+        line.subjectCode = db::textOf(r, "科目代号");
+        line.subjectName = db::textOf(r, "科目名称");
         const QVariant amount = r.value(QStringLiteral("明细金额"));
         if (!amount.isNull())
             line.amount = Money::fromVariant(amount);
-        line.reimbursementType = text(r, "报销类型");
-        line.expenseCategory = text(r, "报销费用类别");
+        line.reimbursementType = db::textOf(r, "报销类型");
+        line.expenseCategory = db::textOf(r, "报销费用类别");
         v.lines.push_back(line);
     }
     return v;
@@ -168,15 +167,15 @@ CostSharing readCostSharing(const db::Db &db, qint64 formId) {
     CostSharing out;
     for (const QSqlRecord &r : rows) {
         CostShare s;
-        s.departmentCode = text(r, "部门编号");
-        s.departmentName = text(r, "职能部门名称");
+        s.departmentCode = db::textOf(r, "部门编号");
+        s.departmentName = db::textOf(r, "职能部门名称");
         s.share = shareText(r.value(QStringLiteral("分摊比例")));
-        s.byQuantity = text(r, "分摊方式") == byQuantity;
+        s.byQuantity = db::textOf(r, "分摊方式") == byQuantity;
         s.amount = Money::fromVariant(r.value(QStringLiteral("分摊金额")));
         out.shares.push_back(s);
     }
     if (!rows.empty()) {
-        out.description = text(rows.front(), "分摊说明");
+        out.description = db::textOf(rows.front(), "分摊说明");
         out.byQuantity = out.shares.front().byQuantity;
     }
     return out;
