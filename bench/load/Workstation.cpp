@@ -193,7 +193,7 @@ public:
         const qint64 id = mine[pick(int(mine.size()))].id;
         if (chance(2))
             return voidForm(id);
-        for (const reimbursement::StoredLine &l : reimbursement::readLines(db_, id)) {
+        for (const reimbursement::FormLine &l : reimbursement::readFormLines(db_, id)) {
             Money receipts;
             for (const reimbursement::Receipt &r : reimbursement::loadReceipts(db_, l.id))
                 receipts += Money::parse(r.amount).value_or(Money());
@@ -275,24 +275,24 @@ public:
         if (mine.empty())
             return kIdle;
         const qint64 id = mine[pick(int(mine.size()))].id;
-        const auto form = reimbursement::readForm(db_, id);
-        const auto lines = reimbursement::readLines(db_, id);
+        const auto form = reimbursement::readFormHeader(db_, id);
+        const auto lines = reimbursement::readFormLines(db_, id);
         if (!form || lines.empty())
             return kIdle;
         reimbursement::FormDraft d;
         d.kind = reimbursement::fundKindOf(form->kind).value_or(reimbursement::FundKind::School);
         d.fund = form->fund;
-        d.date = form->date;
-        d.cash = form->payment == reimbursement::kCash;
+        d.date = form->date.date();
+        d.cash = form->isCash();
         d.cardBank = form->cardBank;
-        d.cardNumber = form->cardNumber;
+        d.cardNumber = form->cardNumber.value_or(QString());
         d.payee = form->payee;
         d.payeeBank = form->payeeBank;
         d.payeeAccount = form->payeeAccount;
         d.userId = run_.who.userId;
         d.userName = run_.who.userName;
         d.deptCode = run_.who.deptCode;
-        for (const reimbursement::StoredLine &l : lines)
+        for (const reimbursement::FormLine &l : lines)
             d.lines.push_back({l.id, l.summary, l.subjectCode, l.amount});
         d.lines.front().amount += Money::fromUnits(100);
         return outcomeOf(reimbursement::modifyForm(db_, id, d), QString::number(id));

@@ -1,6 +1,5 @@
 #include "reimbursement/ApprovalData.h"
 
-#include "platform/db/RecordText.h"
 #include "platform/util/Dates.h"
 
 namespace reimbursement {
@@ -42,42 +41,6 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
         out.push_back(std::move(i));
     }
     return out;
-}
-
-QString VoucherLine::subjectText() const {
-    return knownSubject ? subjectCode + QLatin1Char(' ') + subjectName : subjectCode + u(" （科目不存在）");
-}
-
-Money Voucher::total() const {
-    Money sum;
-    for (const VoucherLine &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
-std::optional<Voucher> loadVoucher(const db::Db &db, qint64 formId) {
-    const auto head = db.rows(u("SELECT 报销单编号, 报销日期, 报销人姓名, 付款方式, 发卡银行, 银行卡号, 对方单位名称, "
-                                "对方银行, 对方帐号 FROM 报销单表 WHERE 报销单ID = ?"),
-                              {formId});
-    if (head.empty())
-        return std::nullopt;
-    const QSqlRecord &h = head[0];
-    Voucher v;
-    v.header = {db::textOf(h, "报销单编号"), dates::fromDb(h.value(1)), db::textOf(h, "报销人姓名"),
-                db::textOf(h, "付款方式"), db::textOf(h, "发卡银行"), db::textOf(h, "银行卡号"),
-                db::textOf(h, "对方单位名称"), db::textOf(h, "对方银行"), db::textOf(h, "对方帐号")};
-    for (const QSqlRecord &r : db.rows(u("SELECT m.ID, m.摘要, m.科目代号, k.科目名称, k.科目代号, m.金额 "
-                                         "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 "
-                                         "WHERE m.报销单ID = ? ORDER BY m.ID"),
-                                       {formId})) {
-        v.lines.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                           r.value(3).toString(), !r.isNull(4), Money::fromVariant(r.value(5))});
-    }
-    v.receiptCount = db.scalar(u("SELECT COALESCE(SUM(a.附件数量), 0) FROM 报销附件 a INNER JOIN 报销单明细 m "
-                                 "ON m.ID = a.报销单明细ID WHERE m.报销单ID = ?"),
-                               {formId})
-                         .toInt();
-    return v;
 }
 
 QString fundLabel(const QString &kind) {

@@ -9,9 +9,10 @@
 #include <optional>
 #include <vector>
 
-// What the approval window reads: the approver's in-tray, the form of a
-// pending step as a voucher, the step history, and the opinion saved on a
-// pending step. Deciding a step is ApprovalRecords' work.
+// What the approval window reads: the approver's in-tray, a fund's caption
+// and name, the step history, and the opinion saved on a pending step (the form
+// itself it reads through FormData). Deciding a step is ApprovalRecords'
+// work.
 namespace reimbursement {
 
 // One pending step addressed to a post the user holds.
@@ -34,40 +35,6 @@ struct InTrayItem {
 // user, by the name of the form's department, then the form's date. A user
 // who holds no post gets none.
 std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
-
-// The form's header as the voucher shows it.
-struct VoucherHeader {
-    QString number;
-    QDateTime date;
-    QString reimburser;
-    QString payment;
-    QString cardBank, cardNumber;               // cash forms
-    QString payee, payeeBank, payeeAccount;     // bank forms
-    bool isCash() const { return payment == QStringLiteral("现金"); }
-};
-
-// One line of the form, in the order stored. A line whose subject is not a
-// finance subject is shown all the same, its subject flagged.
-struct VoucherLine {
-    qint64 id = 0;
-    QString summary;
-    QString subjectCode;
-    QString subjectName;  // empty when the subject is unknown
-    bool knownSubject = true;
-    Money amount;
-    // "code name", or the code flagged as unknown.
-    QString subjectText() const;
-};
-
-struct Voucher {
-    VoucherHeader header;
-    std::vector<VoucherLine> lines;  // every line of the form
-    int receiptCount = 0;            // 附件数量 over the receipts of all lines
-    Money total() const;
-};
-
-// Nothing when the form is gone.
-std::optional<Voucher> loadVoucher(const db::Db &db, qint64 formId);
 
 // The fund's caption word ("经费名称：" …) and its name, by kind; an unknown
 // kind or fund gives an empty name.

@@ -34,6 +34,9 @@ constexpr int kLinesWidth = 10300;
 constexpr int kLinesHeight = 2600;  // a heading and seven lines without scrolling
 constexpr int kBodyLines = 7;  // the voucher shows at least seven line rows
 
+// What a line shows after the code of a subject that is not in 财务科目.
+const QString kUnknownSubject = QString::fromUtf8("（科目不存在）");
+
 const QString kSystemTitle = QStringLiteral("系统提示");
 const QString kAttachmentsWindow = QStringLiteral("frm报销单附件");
 
@@ -361,24 +364,26 @@ void Frm报销审批处理::showForm(const rb::InTrayItem &item) {
     const QString name = rb::fundName(db, item.kind, item.fund);
     Label1_1->setText(name.isEmpty() ? QString() : item.fund + QLatin1Char(' ') + name);
     Text5->setPlainText(rb::stepOpinion(db, item.stepId));
-    const std::optional<rb::Voucher> v = rb::loadVoucher(db, item.formId);
-    if (!v)
+    const std::optional<rb::FormHeader> h = rb::readFormHeader(db, item.formId);
+    if (!h)
         return;
+    const std::vector<rb::FormLine> lines = rb::readFormLines(db, item.formId);
+    const qint64 receipts = rb::readReceiptCount(db, item.formId).value_or(0);
     shownFormId_ = item.formId;
-    Text16[0]->setText(v->header.number);
-    Text16[1]->setText(dates::show(v->header.date.date()));
-    Label1_66->setText(u("报销人：") + v->header.reimburser);
-    showPayment(v->header);
-    showLines(*v);
-    Label1_70->setText(u("附件数量：%1").arg(v->receiptCount));
+    Text16[0]->setText(h->number);
+    Text16[1]->setText(dates::show(h->date.date()));
+    Label1_66->setText(u("报销人：") + h->reimburserName);
+    showPayment(*h);
+    showLines(lines);
+    Label1_70->setText(u("附件数量：%1").arg(receipts));
 }
 
-void Frm报销审批处理::showPayment(const rb::VoucherHeader &h) {
+void Frm报销审批处理::showPayment(const rb::FormHeader &h) {
     Picture12->hide();
     if (h.isCash()) {
         Option6[0]->setValue(true);
         Text16[2]->setText(h.cardBank);
-        Text16[3]->setText(h.cardNumber);
+        Text16[3]->setText(h.cardNumber.value_or(QString()));
         return;
     }
     Option6[1]->setValue(true);
@@ -389,20 +394,20 @@ void Frm报销审批处理::showPayment(const rb::VoucherHeader &h) {
     Picture12->raise();
 }
 
-void Frm报销审批处理::showLines(const rb::Voucher &v) {
-    lines_ = v.lines;
+void Frm报销审批处理::showLines(const std::vector<rb::FormLine> &lines) {
+    lines_ = lines;
     FlexGrid *g = MSFlexGrid4;
     g->setRedraw(false);
     g->setRows(1);
     g->setRows(1 + std::max<int>(kBodyLines, int(lines_.size())));
     for (size_t i = 0; i < lines_.size(); ++i) {
-        const rb::VoucherLine &l = lines_[i];
+        const rb::FormLine &l = lines_[i];
         const int r = int(i) + 1;
         g->setTextMatrix(r, lineNo, QString::number(r));
         g->setTextMatrix(r, lineSummary, l.summary);
-        g->setTextMatrix(r, lineSubject, l.subjectText());
+        g->setTextMatrix(r, lineSubject, l.subjectText(kUnknownSubject));
         g->setTextMatrix(r, lineAmount, l.amount.toPlain());
-        if (!l.knownSubject) {
+        if (!l.subjectKnown) {
             g->setRow(r);
             g->setCol(lineSubject);
             g->setCellForeColor(vbRed);
@@ -411,7 +416,7 @@ void Frm报销审批处理::showLines(const rb::Voucher &v) {
     g->setTopRow(1);
     g->setRow(1);
     g->setRedraw(true);
-    const Money total = v.total();
+    const Money total = rb::linesTotal(lines_);
     Label1_72->setText(total.toPlain());
     Label1_71->setText(u("大写：") + core::AmountToChineseCapitals(total));
     // A new form starts on its first line.

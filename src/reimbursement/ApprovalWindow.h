@@ -8,6 +8,7 @@
 #include "platform/ui/forms/Form.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/BalanceChecks.h"
+#include "reimbursement/FormData.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -111,8 +112,8 @@ private:
 
     const reimbursement::InTrayItem *currentItem() const;
     void showForm(const reimbursement::InTrayItem &item);
-    void showLines(const reimbursement::Voucher &v);
-    void showPayment(const reimbursement::VoucherHeader &h);
+    void showLines(const std::vector<reimbursement::FormLine> &lines);
+    void showPayment(const reimbursement::FormHeader &h);
     void loadHistory();
     void loadPhrases();
     void showBalances(const reimbursement::FundBalances &b);
@@ -123,6 +124,6 @@ private:
 
     std::vector<reimbursement::InTrayItem> inTray_;
     qint64 shownFormId_ = 0;
-    std::vector<reimbursement::VoucherLine> lines_;
+    std::vector<reimbursement::FormLine> lines_;
     int chosenLine_ = 0;
 };

@@ -201,7 +201,7 @@ db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<Li
 void settleHeader(const db::Db &db, qint64 formId) {
     Money total;
     QStringList summaries;
-    for (const StoredLine &l : readLines(db, formId)) {
+    for (const FormLine &l : readFormLines(db, formId)) {
         total += l.amount;
         summaries << l.summary;
     }
@@ -281,59 +281,6 @@ std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId) {
     if (rows.empty())
         return std::nullopt;
     return listRowOf(rows[0]);
-}
-
-std::optional<FormHeader> readForm(const db::Db &db, qint64 formId) {
-    const auto rows =
-        db.rows(u("SELECT 报销单ID, 报销单编号, 报销单类别, 经费类别, 报销日期, 付款方式, 发卡银行, 银行卡号, 对方单位名称, "
-                  "对方银行, 对方帐号, 报销人姓名, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回, "
-                  "财务支付确认日期, 出纳退回日期, 出纳, 出纳退回原因 FROM 报销单表 WHERE 报销单ID = ?"),
-                {formId});
-    if (rows.empty())
-        return std::nullopt;
-    const QSqlRecord &r = rows[0];
-    FormHeader h;
-    h.id = r.value(0).toLongLong();
-    h.number = r.value(1).toString();
-    h.kind = r.value(2).toString();
-    h.fund = r.value(3).toString();
-    h.date = dates::dateFromDb(r.value(4));
-    h.payment = r.value(5).toString();
-    h.cardBank = r.value(6).toString();
-    h.cardNumber = r.value(7).toString();
-    h.payee = r.value(8).toString();
-    h.payeeBank = r.value(9).toString();
-    h.payeeAccount = r.value(10).toString();
-    h.userName = r.value(11).toString();
-    h.state = formStateColumns(r);
-    h.paidAt = dates::fromDb(r.value(18));
-    h.returnedOn = dates::dateFromDb(r.value(19));
-    h.cashier = r.value(20).toString();
-    h.returnReason = r.value(21).toString();
-    return h;
-}
-
-QString StoredLine::subjectText() const {
-    return subjectCode + QLatin1Char(' ') + (subjectKnown ? subjectName : QStringLiteral("（未知科目）"));
-}
-
-std::vector<StoredLine> readLines(const db::Db &db, qint64 formId) {
-    std::vector<StoredLine> out;
-    for (const QSqlRecord &r :
-         db.rows(u("SELECT m.ID, m.摘要, m.科目代号, m.金额, k.科目名称, k.科目代号 FROM 报销单明细 m "
-                   "LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
-                 {formId}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(4).toString(),
-                       !r.isNull(5), Money::fromVariant(r.value(3))});
-    return out;
-}
-
-int attachmentCount(const db::Db &db, qint64 formId) {
-    return db
-        .scalar(u("SELECT SUM(a.附件数量) FROM 报销附件 a INNER JOIN 报销单明细 m ON a.报销单明细ID = m.ID "
-                  "WHERE m.报销单ID = ?"),
-                {formId})
-        .toInt();
 }
 
 namespace {
@@ -484,7 +431,7 @@ db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) 
                                             .arg(sets, db.dialect().now()),
                                         values);
     if (changed != 1) {
-        const std::optional<FormHeader> now = readForm(db, formId);
+        const std::optional<FormHeader> now = readFormHeader(db, formId);
         if (!now)
             return db::WriteResult::gone();
         const QString what = formState(now->state) == FormState::Voided ? QStringLiteral("作废") : QStringLiteral("提交审批");

@@ -3,6 +3,7 @@
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 #include "reimbursement/EntryLines.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/FormState.h"
 
 #include <QDate>
@@ -12,8 +13,9 @@
 #include <vector>
 
 // What the reimbursement entry window reads and writes: the user's list of
-// forms, one form with its lines and approval history, the funds a user may
-// book on with their subjects, and the writes that create and modify a form.
+// forms, a form's approval history (its header, lines and receipts come from
+// FormData), the funds a user may book on with their subjects, and the
+// writes that create and modify a form.
 // Every function throws db::DbError when the database refuses.
 namespace reimbursement {
 
@@ -21,9 +23,6 @@ namespace reimbursement {
 enum class FundKind { School, Special, Research, Quota };
 QString fundKindWord(FundKind kind);  // "办学经费", "专项经费", "课题经费", "额度报销"
 std::optional<FundKind> fundKindOf(const QString &word);
-
-inline const QString kCash = QStringLiteral("现金");
-inline const QString kOnlineBank = QStringLiteral("银行-网上银行");
 
 // The user's salary card: the first row of 银行卡设置 for him.
 struct BankCard {
@@ -64,40 +63,6 @@ std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, List
 std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId);
 
 // ---------------------------------------------------------------- one form
-
-struct FormHeader {
-    qint64 id = 0;
-    QString number;
-    QString kind;
-    QString fund;
-    QDate date;
-    QString payment;
-    QString cardBank, cardNumber;                 // cash
-    QString payee, payeeBank, payeeAccount;       // bank
-    QString userName;                             // 报销人姓名
-    FormStateColumns state;
-    QDateTime paidAt;                             // 财务支付确认日期
-    QDate returnedOn;                             // 出纳退回日期
-    QString cashier, returnReason;
-};
-std::optional<FormHeader> readForm(const db::Db &db, qint64 formId);
-
-// A stored line with its subject's name; a line whose subject is not in
-// 财务科目 comes with subjectKnown false.
-struct StoredLine {
-    qint64 id = 0;
-    QString summary;
-    QString subjectCode;
-    QString subjectName;
-    bool subjectKnown = true;
-    Money amount;
-    QString subjectText() const;  // "code name"
-};
-// Every line of the form in the order stored.
-std::vector<StoredLine> readLines(const db::Db &db, qint64 formId);
-
-// The number of bill sheets recorded against the form's lines.
-int attachmentCount(const db::Db &db, qint64 formId);
 
 // One step of the form's approval route.
 struct RouteHistoryRow {

@@ -113,47 +113,10 @@ std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &
 }
 
 std::optional<FormView> readFormView(const db::Db &db, qint64 formId) {
-    const auto rows = db.rows(
-        QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.部门代号, dep.职能部门名称, h.付款方式, h.报批日期, "
-                       "h.审批日期, h.审批通过, h.作废日期, h.报销支付单编号, h.出纳退回, h.制单人, h.报销人, h.报销单类型, "
-                       "d.ID AS 明细ID, d.摘要 AS 明细摘要, d.科目代号, s.科目名称, d.金额 AS 明细金额, d.报销类型, "
-                       "d.报销费用类别 "
-                       "FROM 报销单表 h LEFT JOIN 报销单明细 d ON d.报销单ID = h.报销单ID "
-                       "LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 "
-                       "LEFT JOIN 财务科目 s ON s.科目代号 = d.科目代号 "
-                       "WHERE h.报销单ID = ? ORDER BY d.ID"),
-        {formId});
-    if (rows.empty())
+    std::optional<FormHeader> header = readFormHeader(db, formId);
+    if (!header)
         return std::nullopt;
-    const QSqlRecord &h = rows.front();
-    FormView v;
-    v.id = formId;
-    v.number = db::textOf(h, "报销单编号");
-    v.date = dateTime(h, "报销日期");
-    v.departmentCode = db::textOf(h, "部门代号");
-    v.departmentName = db::textOf(h, "职能部门名称");
-    v.paymentMethod = db::textOf(h, "付款方式");
-    v.submittedAt = dateTime(h, "报批日期");
-    v.preparer = db::textOf(h, "制单人");
-    v.reimburser = db::textOf(h, "报销人");
-    v.formType = db::textOf(h, "报销单类型");
-    v.state = formStateColumns(h);
-    for (const QSqlRecord &r : rows) {
-        if (r.isNull(QStringLiteral("明细ID")))
-            continue;  // a form without lines
-        FormViewLine line;
-        line.id = r.value(QStringLiteral("明细ID")).toLongLong();
-        line.summary = db::textOf(r, "明细摘要");
-        line.subjectCode = db::textOf(r, "科目代号");
-        line.subjectName = db::textOf(r, "科目名称");
-        const QVariant amount = r.value(QStringLiteral("明细金额"));
-        if (!amount.isNull())
-            line.amount = Money::fromVariant(amount);
-        line.reimbursementType = db::textOf(r, "报销类型");
-        line.expenseCategory = db::textOf(r, "报销费用类别");
-        v.lines.push_back(line);
-    }
-    return v;
+    return FormView{std::move(*header), readFormLines(db, formId)};
 }
 
 CostSharing readCostSharing(const db::Db &db, qint64 formId) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/Db.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/FormState.h"
 #include "reimbursement/QueryFilters.h"
 
@@ -74,29 +75,9 @@ std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &
 
 // ------------------------------------------------------------ form view
 
-struct FormViewLine {
-    qint64 id = 0;              // 报销单明细.ID
-    QString summary;            // the line's 摘要
-    QString subjectCode;        // 科目代号
-    QString subjectName;        // 科目名称 (empty when the subject is gone)
-    std::optional<Money> amount;  // the line's 金额; none when NULL
-    QString reimbursementType;  // 报销类型
-    QString expenseCategory;    // 报销费用类别
-};
-
 struct FormView {
-    qint64 id = 0;
-    QString number;             // 报销单编号
-    QDateTime date;             // 报销日期
-    QString departmentCode;     // 部门代号
-    QString departmentName;     // 职能部门名称 (empty when the department is gone)
-    QString paymentMethod;      // 付款方式
-    QDateTime submittedAt;      // 报批日期
-    QString preparer;           // 制单人
-    QString reimburser;         // 报销人 (工号)
-    QString formType;           // 报销单类型
-    FormStateColumns state;
-    std::vector<FormViewLine> lines;  // every line, in the order stored
+    FormHeader header;
+    std::vector<FormLine> lines;  // every line, in the order stored
 };
 
 // The form with all its lines; none when the form does not exist.

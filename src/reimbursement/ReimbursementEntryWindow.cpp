@@ -28,6 +28,8 @@ const QString kModify = QStringLiteral("修改");
 const QString kView = QStringLiteral("查看详细");
 const QString kSubmit = QStringLiteral("提交审批");
 const QString kShowApproval = QStringLiteral("查看审批情况");
+// What a line shows beside the code of a subject that is not in 财务科目.
+const QString kUnknownSubject = QStringLiteral("（未知科目）");
 const QString kUnsubmittedBanner = QStringLiteral("【未提交】");
 const QString kTheForm = QStringLiteral("报销单");
 const OleColorValue kHighlight = RGB(214, 254, 252);
@@ -552,7 +554,7 @@ void frm报销单处理::refreshListRow(qint64 formId) {
 void frm报销单处理::showStoredState(qint64 formId) {
     try {
         if (formId == formId_) {
-            if (const auto h = readForm(db::Db::shared(), formId))
+            if (const auto h = readFormHeader(db::Db::shared(), formId))
                 showFormState(*h);
         }
         refreshListRow(formId);
@@ -565,7 +567,7 @@ void frm报销单处理::showStoredState(qint64 formId) {
 
 void frm报销单处理::Command1_Click() {
     try {
-        if (const auto h = readForm(db::Db::shared(), chosenFormId()))
+        if (const auto h = readFormHeader(db::Db::shared(), chosenFormId()))
             报销单显示(*h);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
@@ -578,7 +580,7 @@ void frm报销单处理::Command1_Click() {
 void frm报销单处理::报销单显示(const FormHeader &h) {
     formId_ = h.id;
     emptyLines();
-    formDate_ = h.date;
+    formDate_ = h.date.date();
     for (OptionButton *o : Option1) {
         QSignalBlocker quiet(o);
         o->setValue(false);
@@ -607,14 +609,14 @@ void frm报销单处理::报销单显示(const FormHeader &h) {
     Text1->show();
     Text1->raise();
     Text16[0]->setText(h.number);
-    Text16[1]->setText(dates::show(h.date));
-    Label1[66]->setText(QStringLiteral("制单人：") + h.userName);
-    const bool cash = h.payment == kCash;
+    Text16[1]->setText(dates::show(h.date.date()));
+    Label1[66]->setText(QStringLiteral("制单人：") + h.reimburserName);
+    const bool cash = h.isCash();
     Option6[cash ? 0 : 1]->setValue(true);
     Option6_Click(cash ? 0 : 1);
     if (cash) {
         Text16[2]->setText(h.cardBank);
-        Text16[3]->setText(h.cardNumber);
+        Text16[3]->setText(h.cardNumber.value_or(QString()));
     } else {
         Text16[4]->setText(h.payee);
         Text16[5]->setText(h.payeeBank);
@@ -641,22 +643,22 @@ void frm报销单处理::showFormState(const FormHeader &h) {
 }
 
 void frm报销单处理::报销单明细显示(qint64 formId) {
-    const std::vector<StoredLine> lines = readLines(db::Db::shared(), formId);
+    const std::vector<FormLine> lines = readFormLines(db::Db::shared(), formId);
     for (QLineEdit *box : Text17)
         box->clear();
     lineIds_.fill(0);
     Command28[0]->setProperty("Tag", QString());
     activeLine_ = 0;
     loadedLines_.clear();
-    std::vector<StoredLine> extra;
+    std::vector<FormLine> extra;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (int(i) >= kEntryLines) {
             extra.push_back(lines[i]);
             continue;
         }
-        const StoredLine &l = lines[i];
+        const FormLine &l = lines[i];
         Text17[i * 3]->setText(l.summary);
-        Text17[i * 3 + 1]->setText(l.subjectText());
+        Text17[i * 3 + 1]->setText(l.subjectText(kUnknownSubject));
         Text17[i * 3 + 2]->setText(l.amount.toGrouped());
         lineIds_[i] = l.id;
         loadedLines_.push_back(l);
@@ -679,7 +681,7 @@ QStringList frm报销单处理::voucherTexts() const {
 // Whether the voucher on show holds changes that 确定 has not saved.
 bool frm报销单处理::voucherChanged() const { return Picture11->isVisible() && voucherTexts() != shownVoucher_; }
 
-void frm报销单处理::showExtraLines(const std::vector<StoredLine> &extra) {
+void frm报销单处理::showExtraLines(const std::vector<FormLine> &extra) {
     extraLines_ = extra;
     const bool any = !extra.empty();
     Label1[73]->setVisible(any);
@@ -691,8 +693,8 @@ void frm报销单处理::showExtraLines(const std::vector<StoredLine> &extra) {
                                 .arg(kEntryLines + 1));
         ExtraLines->setRows(int(extra.size()) + 1);
         for (int i = 0; i < int(extra.size()); ++i) {
-            const StoredLine &l = extra[size_t(i)];
-            const QString cells[] = {QString::number(kEntryLines + 1 + i), l.summary, l.subjectText(),
+            const FormLine &l = extra[size_t(i)];
+            const QString cells[] = {QString::number(kEntryLines + 1 + i), l.summary, l.subjectText(kUnknownSubject),
                                      l.amount.toGrouped()};
             for (int c = 0; c < 4; ++c)
                 ExtraLines->setTextMatrix(i + 1, c, cells[c]);
@@ -702,7 +704,7 @@ void frm报销单处理::showExtraLines(const std::vector<StoredLine> &extra) {
 }
 
 void frm报销单处理::showAttachmentCount(qint64 formId) {
-    Label1[70]->setText(QStringLiteral("附件数量：") + QString::number(attachmentCount(db::Db::shared(), formId)));
+    Label1[70]->setText(QStringLiteral("附件数量：") + QString::number(readReceiptCount(db::Db::shared(), formId).value_or(0)));
 }
 
 void frm报销单处理::Command4_Click() {
@@ -990,7 +992,7 @@ void frm报销单处理::showTotal() {
     for (int k = 1; k <= kEntryLines; ++k)
         if (const auto amount = Money::parse(Text17[k * 3 - 1]->text().trimmed()))
             total += *amount;
-    for (const StoredLine &l : extraLines_)
+    for (const FormLine &l : extraLines_)
         total += l.amount;
     Label1[72]->setText(total.toGrouped());
     Label1[71]->setText(QStringLiteral("大写：") + core::AmountToChineseCapitals(total));
@@ -1176,7 +1178,7 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
 // its state in the list.
 void frm报销单处理::redisplay(qint64 formId) {
     try {
-        const auto h = readForm(db::Db::shared(), formId);
+        const auto h = readFormHeader(db::Db::shared(), formId);
         if (!h)
             return;
         报销单显示(*h);

@@ -69,7 +69,7 @@ public:
     // Window state, read by the submission and by tests.
     QDate formDate() const { return formDate_; }           // FormYear and FormMonth
     const reimbursement::FundList &funds() const { return funds_; }
-    const std::vector<reimbursement::StoredLine> &loadedLines() const { return loadedLines_; }
+    const std::vector<reimbursement::FormLine> &loadedLines() const { return loadedLines_; }
     qint64 lineIdOf(int line) const { return lineIds_[size_t(line - 1)]; }  // 0: not stored
     qint64 chosenFormId() const;                            // the list's current row, 0 when none
     int activeLine() const { return activeLine_; }
@@ -115,7 +115,7 @@ private:
     void paintLine(int line, bool on);
     void showTotal();
     void showAttachmentCount(qint64 formId);
-    void showExtraLines(const std::vector<reimbursement::StoredLine> &extra);
+    void showExtraLines(const std::vector<reimbursement::FormLine> &extra);
     void amountEnter(int line);
 
     void fillList(const std::vector<reimbursement::FormListRow> &rows);
@@ -141,8 +141,8 @@ private:
     QDate formDate_;
     reimbursement::FundList funds_;
     std::vector<reimbursement::SubjectItem> subjects_;
-    std::vector<reimbursement::StoredLine> loadedLines_;
-    std::vector<reimbursement::StoredLine> extraLines_;
+    std::vector<reimbursement::FormLine> loadedLines_;
+    std::vector<reimbursement::FormLine> extraLines_;
     std::array<qint64, 7> lineIds_{};
     QStringList shownVoucher_;  // the voucher's boxes as last loaded or saved
     int activeLine_ = 0;

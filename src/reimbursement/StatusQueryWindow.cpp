@@ -431,30 +431,30 @@ void Frm报销审批查询::ListView1_Click() {
 }
 
 void Frm报销审批查询::showForm(const FormView &v) {
-    setText(label1[15], reimbursement::formViewBanner(reimbursement::formState(v.state)));
-    label1[12]->setText(v.number);
-    label1[13]->setText(dates::showRegional(v.date));
-    label1[1]->setText(v.departmentName);
-    const reimbursement::FormViewLine first = v.lines.empty() ? reimbursement::FormViewLine{} : v.lines.front();
+    const reimbursement::FormHeader &h = v.header;
+    setText(label1[15], reimbursement::formViewBanner(reimbursement::formState(h.state)));
+    label1[12]->setText(h.number);
+    label1[13]->setText(dates::showRegional(h.date));
+    label1[1]->setText(h.departmentName);
+    const reimbursement::FormLine first = v.lines.empty() ? reimbursement::FormLine{} : v.lines.front();
     label1[5]->setText(first.reimbursementType);
     label1[7]->setText(first.expenseCategory);
-    label1[9]->setText(v.paymentMethod);
-    label1[11]->setText(dates::showRegional(v.submittedAt));
-    setText(Label4, QStringLiteral("制单人：") + v.preparer);
-    setText(label5, QStringLiteral("报销人：") + v.reimburser);
+    label1[9]->setText(h.payment);
+    label1[11]->setText(dates::showRegional(h.submittedAt));
+    setText(Label4, QStringLiteral("制单人：") + h.preparer);
+    setText(label5, QStringLiteral("报销人：") + h.reimburserId);
 
     showLineRows(int(v.lines.size()));
     Money total;
     for (size_t k = 0; k < v.lines.size(); ++k) {
-        const reimbursement::FormViewLine &l = v.lines[k];
+        const reimbursement::FormLine &l = v.lines[k];
         Text1[k]->setText(l.summary);
         Text1[k]->setCursorPosition(0);
         Text2[k]->setText(l.subjectCode);
         Text3[k]->setText(l.subjectName);
         Text3[k]->setCursorPosition(0);
-        Text4[k]->setText(l.amount ? l.amount->toHashDot() : QStringLiteral("0.00"));
-        if (l.amount)
-            total += *l.amount;
+        Text4[k]->setText(l.amountNull ? QStringLiteral("0.00") : l.amount.toHashDot());
+        total += l.amount;
         Command1[k]->show();
     }
     Text4Total->setText(total.toHashDot());
@@ -500,22 +500,22 @@ void Frm报销审批查询::Command1_Click(int index) {
     if (!shown_ || index >= int(shown_->lines.size()))
         return;
     std::optional<reimbursement::CostSharing> sharing;
-    if (shown_->formType == QStringLiteral("分摊")) {
+    if (shown_->header.formType == QStringLiteral("分摊")) {
         try {
-            sharing = reimbursement::readCostSharing(db::Db::shared(), shown_->id);
+            sharing = reimbursement::readCostSharing(db::Db::shared(), shown_->header.id);
         } catch (const db::DbError &e) {
             core::showDescriptionError(e);
             return;
         }
     }
-    reimbursement::showLineAttachments(shown_->lines[size_t(index)].id, shown_->id, sharing);
+    reimbursement::showLineAttachments(shown_->lines[size_t(index)].id, shown_->header.id, sharing);
 }
 
 void Frm报销审批查询::Command10_Click(int index) {
     if (!shown_ || index >= int(shown_->lines.size()))
         return;
-    const reimbursement::FormViewLine &l = shown_->lines[size_t(index)];
-    reimbursement::showSubjectBrowser(shown_->departmentCode, l.reimbursementType, l.expenseCategory, index);
+    const reimbursement::FormLine &l = shown_->lines[size_t(index)];
+    reimbursement::showSubjectBrowser(shown_->header.departmentCode, l.reimbursementType, l.expenseCategory, index);
 }
 
 // The look-up button sits inside the right end of the subject code or name

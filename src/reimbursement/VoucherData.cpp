@@ -3,7 +3,6 @@
 #include "funds/FundTables.h"
 #include "platform/util/Dates.h"
 
-#include <QSqlQuery>
 
 namespace reimbursement {
 
@@ -39,12 +38,7 @@ QStringList approvalEntries(const db::Db &db, qint64 formId) {
 
 }  // namespace
 
-Money AccountingVoucher::total() const {
-    Money sum;
-    for (const AccountingVoucherLine &l : lines)
-        sum += l.amount;
-    return sum;
-}
+Money AccountingVoucher::total() const { return linesTotal(lines); }
 
 QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day) {
     return text(db.scalar(
@@ -56,39 +50,15 @@ QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day
 }
 
 std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId) {
-    const auto head = db.rows(
-        QStringLiteral("SELECT 报销单表.报销单类别, 报销单表.报销日期, 报销单表.报销单编号, 职能部门new.职能部门名称, "
-                       "报销单表.付款方式, 报销单表.报销人姓名, 报销单表.银行卡号, 报销单表.对方单位名称, 报销单表.对方帐号, "
-                       "报销单表.对方银行, (SELECT SUM(报销附件.附件数量) FROM 报销附件 INNER JOIN 报销单明细 "
-                       "ON 报销附件.报销单明细ID = 报销单明细.ID WHERE 报销单明细.报销单ID = 报销单表.报销单ID) "
-                       "FROM 报销单表 INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
-                       "WHERE 报销单表.报销单ID = ?"),
-        {formId});
-    if (head.empty())
+    std::optional<FormHeader> form = readFormHeader(db, formId);
+    if (!form || !form->departmentKnown)
         return std::nullopt;
-    const QSqlRecord &h = head[0];
     AccountingVoucher v;
-    v.formId = formId;
-    v.kind = text(h.value(0));
-    v.date = dates::fromDb(h.value(1));
-    v.formNumber = text(h.value(2));
-    v.unit = text(h.value(3));
-    if (!h.value(4).isNull())
-        v.method = h.value(4).toString();
-    v.reimburser = text(h.value(5));
-    if (!h.value(6).isNull())
-        v.card = h.value(6).toString();
-    v.payee = text(h.value(7));
-    v.payeeAccount = text(h.value(8));
-    v.payeeBank = text(h.value(9));
-    if (!h.value(10).isNull())
-        v.attachments = h.value(10).toLongLong();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 报销单明细.摘要, 报销单明细.科目代号, 财务科目.科目名称, 报销单明细.金额 "
-                                         "FROM 报销单明细 INNER JOIN 财务科目 ON 报销单明细.科目代号 = 财务科目.科目代号 "
-                                         "WHERE 报销单明细.报销单ID = ? ORDER BY 报销单明细.ID"),
-                          {formId});
-    while (q.next())
-        v.lines.push_back({text(q.value(0)), text(q.value(1)), text(q.value(2)), Money::fromVariant(q.value(3))});
+    v.form = std::move(*form);
+    v.attachments = readReceiptCount(db, formId);
+    for (FormLine &l : readFormLines(db, formId))
+        if (l.subjectKnown)
+            v.lines.push_back(std::move(l));
     v.approvals = approvalEntries(db, formId);
     return v;
 }

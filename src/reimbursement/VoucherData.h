@@ -2,6 +2,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,25 +16,10 @@
 // approvers it names, its number and the stamp of its printing.
 namespace reimbursement {
 
-struct AccountingVoucherLine {
-    QString summary;      // 报销单明细.摘要
-    QString subjectCode;  // 科目代号
-    QString subjectName;  // 财务科目.科目名称
-    Money amount;         // NULL as 0
-};
-
 struct AccountingVoucher {
-    qint64 formId = 0;
-    QString kind;                        // 报销单类别
-    QDateTime date;                      // 报销日期
-    QString formNumber;                  // 报销单编号, printed after "凭证编号："
+    FormHeader form;                     // its department's name is the voucher's unit
     std::optional<qint64> attachments;   // sum of 附件数量; nullopt without attachment rows
-    QString unit;                        // the department's 职能部门名称
-    std::optional<QString> method;       // 付款方式
-    QString reimburser;                  // 报销人姓名
-    std::optional<QString> card;         // 银行卡号
-    QString payee, payeeAccount, payeeBank;  // 对方单位名称, 对方帐号, 对方银行
-    std::vector<AccountingVoucherLine> lines;      // lines whose subject exists, in stored order
+    std::vector<FormLine> lines;         // lines whose subject exists, in stored order
     QStringList approvals;               // one entry per decided step, the last step first
 
     Money total() const;

@@ -100,25 +100,25 @@ void drawGrid(PrintSurface &s, const Rows &r) {
 
 void drawHeader(PrintSurface &s, const AccountingVoucher &v, const Rows &r) {
     font(s, kBody);
-    at(s, 0, 0, QStringLiteral("【") + v.kind + QStringLiteral("】"));
-    at(s, 70, r.a, v.date.isValid() ? v.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    at(s, 118, r.a, v.formNumber);
+    at(s, 0, 0, QStringLiteral("【") + v.form.kind + QStringLiteral("】"));
+    at(s, 70, r.a, v.form.date.isValid() ? v.form.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    at(s, 118, r.a, v.form.number);
     at(s, 177, r.a, v.attachments ? QLatin1Char(' ') + QString::number(*v.attachments) : QString());
-    at(s, 17, r.b, v.unit);
-    at(s, 95, r.b, v.method.value_or(QString()));
-    if (v.method == QStringLiteral("现金")) {
+    at(s, 17, r.b, v.form.departmentName);
+    at(s, 95, r.b, v.form.payment);
+    if (v.form.isCash()) {
         const double h = s.TextHeight(QStringLiteral("的"));
         at(s, 121, r.b, QStringLiteral("受款人："));
-        at(s, 135, r.b - h / 2, v.reimburser);
-        at(s, 135, r.b + h, v.card.value_or(QStringLiteral("不进银行卡")));
+        at(s, 135, r.b - h / 2, v.form.reimburserName);
+        at(s, 135, r.b + h, v.form.cardNumber.value_or(QStringLiteral("不进银行卡")));
         return;
     }
     at(s, 121, r.b, QStringLiteral("对方单位："));
     font(s, 9);
     const double h9 = s.TextHeight(QStringLiteral("的"));
-    at(s, 138, r.b - h9, v.payee);
-    at(s, 138, r.b, v.payeeAccount);
-    at(s, 138, r.b + h9, v.payeeBank);
+    at(s, 138, r.b - h9, v.form.payee);
+    at(s, 138, r.b, v.form.payeeAccount);
+    at(s, 138, r.b + h9, v.form.payeeBank);
     font(s, kBody);
 }
 
@@ -126,7 +126,7 @@ void drawLines(PrintSurface &s, const AccountingVoucher &v, const Rows &r, int p
     const int first = page * kVoucherLineRows;
     const int last = std::min<int>(int(v.lines.size()), first + kVoucherLineRows);
     for (int i = first; i < last; ++i) {
-        const AccountingVoucherLine &l = v.lines[i];
+        const FormLine &l = v.lines[i];
         const double top = r.g + (i - first + 1) * kVoucherRowHeight;
         printInBox(s, l.summary, top, 1, 66, false);
         printInBox(s, l.subjectCode, top, 69, 24, false);
@@ -159,8 +159,8 @@ void drawFooter(PrintSurface &s, const AccountingVoucher &v, const Rows &r) {
             at(s, 11, y, line);
         y += s.TextHeight(line) + 2.5;
     }
-    at(s, 160, yf, QStringLiteral("制单人：") + v.reimburser);
-    at(s, 160, yf + s.TextHeight(QStringLiteral("的")) + 1, QStringLiteral("报销人：") + v.reimburser);
+    at(s, 160, yf, QStringLiteral("制单人：") + v.form.reimburserName);
+    at(s, 160, yf + s.TextHeight(QStringLiteral("的")) + 1, QStringLiteral("报销人：") + v.form.reimburserName);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
             if (i > 0)
                 surface.NewPage();
             drawVoucher(surface, *v, core::OrganisationName());
-            stampVoucherPrinted(db, v->formId);
+            stampVoucherPrinted(db, v->form.id);
         }
     } catch (const db::DbError &e) {
         hourglass.restore();

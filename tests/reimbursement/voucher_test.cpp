@@ -69,8 +69,8 @@ TEST_F(Vouchers, ReadTheFormItsLinesWithSubjectsAndTheApproversOfEachDecidedStep
     step(form, 4, "D9", "P9", QDate(2026, 6, 5));       // nobody found and no name: no entry
     step(form, 5, "D2", "P2", QDate());                  // pending: not on the voucher
     const AccountingVoucher v = voucherOf(form);
-    EXPECT_EQ(v.formNumber, s("BX2026-000777"));
-    EXPECT_EQ(v.unit, s("教务处"));
+    EXPECT_EQ(v.form.number, s("BX2026-000777"));
+    EXPECT_EQ(v.form.departmentName, s("教务处"));
     EXPECT_EQ(v.attachments, 6);
     ASSERT_EQ(v.lines.size(), 2u);
     EXPECT_EQ(v.lines[0].subjectName, s("办公费"));

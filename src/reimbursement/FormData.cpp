@@ -1,0 +1,97 @@
+#include "reimbursement/FormData.h"
+
+#include "platform/db/RecordText.h"
+#include "platform/util/Dates.h"
+
+namespace reimbursement {
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+QDateTime dateTimeOf(const QSqlRecord &r, const char *column) { return dates::fromDb(r.value(u(column))); }
+
+}  // namespace
+
+std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
+    const auto rows = db.rows(
+        u("SELECT h.报销单ID, h.报销单编号, h.报销单类别, h.经费类别, h.报销单类型, h.报销日期, h.部门代号, "
+          "dep.职能部门编号, dep.职能部门名称, h.付款方式, h.发卡银行, h.银行卡号, h.对方单位名称, h.对方银行, h.对方帐号, "
+          "h.报销人, h.报销人姓名, h.制单人, h.报批日期, h.作废日期, h.审批日期, h.审批通过, h.报销支付单编号, h.出纳退回, "
+          "h.财务支付确认日期, h.出纳退回日期, h.出纳, h.出纳退回原因 "
+          "FROM 报销单表 h LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 WHERE h.报销单ID = ?"),
+        {formId});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &r = rows[0];
+    FormHeader h;
+    h.id = r.value(u("报销单ID")).toLongLong();
+    h.number = db::textOf(r, "报销单编号");
+    h.kind = db::textOf(r, "报销单类别");
+    h.fund = db::textOf(r, "经费类别");
+    h.formType = db::textOf(r, "报销单类型");
+    h.date = dateTimeOf(r, "报销日期");
+    h.departmentCode = db::textOf(r, "部门代号");
+    h.departmentName = db::textOf(r, "职能部门名称");
+    h.departmentKnown = !r.isNull(u("职能部门编号"));
+    h.payment = db::textOf(r, "付款方式");
+    h.cardBank = db::textOf(r, "发卡银行");
+    if (!r.isNull(u("银行卡号")))
+        h.cardNumber = db::textOf(r, "银行卡号");
+    h.payee = db::textOf(r, "对方单位名称");
+    h.payeeBank = db::textOf(r, "对方银行");
+    h.payeeAccount = db::textOf(r, "对方帐号");
+    h.reimburserId = db::textOf(r, "报销人");
+    h.reimburserName = db::textOf(r, "报销人姓名");
+    h.preparer = db::textOf(r, "制单人");
+    h.submittedAt = dateTimeOf(r, "报批日期");
+    h.state = formStateColumns(r);
+    h.paidAt = dateTimeOf(r, "财务支付确认日期");
+    h.returnedOn = dates::dateFromDb(r.value(u("出纳退回日期")));
+    h.cashier = db::textOf(r, "出纳");
+    h.returnReason = db::textOf(r, "出纳退回原因");
+    return h;
+}
+
+QString FormLine::subjectText(const QString &unknown) const {
+    return subjectCode + QLatin1Char(' ') + (subjectKnown ? subjectName : unknown);
+}
+
+std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId) {
+    std::vector<FormLine> out;
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT m.ID, m.摘要, m.科目代号, m.金额, m.报销类型, m.报销费用类别, k.科目名称, k.科目代号 AS 财务科目代号 "
+                   "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
+                 {formId})) {
+        FormLine l;
+        l.id = r.value(u("ID")).toLongLong();
+        l.summary = db::textOf(r, "摘要");
+        l.subjectCode = db::textOf(r, "科目代号");
+        l.subjectName = db::textOf(r, "科目名称");
+        l.subjectKnown = !r.isNull(u("财务科目代号"));
+        l.amountNull = r.isNull(u("金额"));
+        l.amount = Money::fromVariant(r.value(u("金额")));
+        l.reimbursementType = db::textOf(r, "报销类型");
+        l.expenseCategory = db::textOf(r, "报销费用类别");
+        out.push_back(l);
+    }
+    return out;
+}
+
+Money linesTotal(const std::vector<FormLine> &lines) {
+    Money sum;
+    for (const FormLine &l : lines)
+        sum += l.amount;
+    return sum;
+}
+
+std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId) {
+    const QVariant sum = db.scalar(u("SELECT SUM(a.附件数量) FROM 报销附件 a INNER JOIN 报销单明细 m "
+                                     "ON m.ID = a.报销单明细ID WHERE m.报销单ID = ?"),
+                                   {formId});
+    if (sum.isNull())
+        return std::nullopt;
+    return sum.toLongLong();
+}
+
+}  // namespace reimbursement

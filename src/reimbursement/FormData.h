@@ -1,0 +1,74 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/util/Money.h"
+#include "reimbursement/FormState.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One reimbursement form as the windows that show it read it: the header,
+// the lines and the receipts counted against them. Each window reads the
+// form here and takes what it shows; a column one of them needs is read for
+// all. A NULL text column reads as empty text unless said otherwise. Every
+// function throws db::DbError when the database refuses.
+namespace reimbursement {
+
+// The two payment methods that entry stores in 付款方式.
+inline const QString kCash = QStringLiteral("现金");
+inline const QString kOnlineBank = QStringLiteral("银行-网上银行");
+
+struct FormHeader {
+    qint64 id = 0;
+    QString number;                          // 报销单编号
+    QString kind;                            // 报销单类别
+    QString fund;                            // 经费类别
+    QString formType;                        // 报销单类型
+    QDateTime date;                          // 报销日期
+    QString departmentCode;                  // 部门代号
+    QString departmentName;                  // 职能部门名称
+    bool departmentKnown = false;            // the department is in 职能部门new
+    QString payment;                         // 付款方式
+    QString cardBank;                        // 发卡银行
+    std::optional<QString> cardNumber;       // 银行卡号; none when NULL, which the voucher prints apart from ""
+    QString payee, payeeBank, payeeAccount;  // 对方单位名称, 对方银行, 对方帐号
+    QString reimburserId;                    // 报销人 (工号)
+    QString reimburserName;                  // 报销人姓名
+    QString preparer;                        // 制单人
+    QDateTime submittedAt;                   // 报批日期
+    FormStateColumns state;
+    QDateTime paidAt;                        // 财务支付确认日期
+    QDate returnedOn;                        // 出纳退回日期
+    QString cashier;                         // 出纳
+    QString returnReason;                    // 出纳退回原因
+    bool isCash() const { return payment == kCash; }
+};
+// Nothing when the form does not exist.
+std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
+
+struct FormLine {
+    qint64 id = 0;              // 报销单明细.ID
+    QString summary;            // 摘要
+    QString subjectCode;        // 科目代号
+    QString subjectName;        // 财务科目.科目名称; empty when the subject is unknown
+    bool subjectKnown = true;   // the subject is in 财务科目
+    Money amount;               // 金额, a NULL one as 0
+    bool amountNull = false;    // 金额 is NULL
+    QString reimbursementType;  // 报销类型
+    QString expenseCategory;    // 报销费用类别
+    // "code name", or "code " + `unknown` while the subject is unknown.
+    QString subjectText(const QString &unknown) const;
+};
+// Every line of the form in the order stored, also those whose subject is
+// not in 财务科目.
+std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId);
+// The sum of the lines' amounts.
+Money linesTotal(const std::vector<FormLine> &lines);
+
+// The receipt sheets recorded against the form's lines (the sum of
+// 附件数量); none when no receipt row holds a number.
+std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId);
+
+}  // namespace reimbursement

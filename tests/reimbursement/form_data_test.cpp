@@ -1,0 +1,82 @@
+// The one reader of a form that the entry, approval, voucher and query
+// windows share: how it reads the columns that are empty, unknown or NULL,
+// which the windows show apart (a voucher prints "不进银行卡" for a NULL card
+// but nothing for an empty one; the query shows a NULL amount as "0.00").
+#include "reimbursement/FormData.h"
+#include "reimbursement/PaymentFixture.h"
+
+using namespace reimbursement;
+using namespace paytest;
+
+namespace {
+
+class FormReading : public PaymentTest {
+protected:
+    static qint64 line(qint64 form, const char *subject, const QVariant &amount) {
+        return db().insertReturningId(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型) VALUES (?, '行', ?, ?, '预算')"),
+                                      {form, s(subject), amount});
+    }
+};
+
+TEST_F(FormReading, HeaderTellsANullCardAndAMissingDepartmentApart) {
+    struct Case {
+        const char *name;
+        const char *dept;
+        QVariant card;  // 银行卡号 as stored
+        std::optional<QString> cardNumber;
+        bool departmentKnown;
+        const char *departmentName;
+    };
+    const Case cases[] = {
+        {"card stored", "D1", s("6222"), s("6222"), true, "教务处"},
+        {"card empty", "D1", s(""), s(""), true, "教务处"},
+        {"card NULL", "D1", QVariant(), std::nullopt, true, "教务处"},
+        {"department gone", "D9", s("6222"), s("6222"), false, ""},
+    };
+    for (const Case &c : cases) {
+        FormSpec f;
+        f.dept = s(c.dept);
+        const qint64 id = addForm(f);
+        db().exec(s("UPDATE 报销单表 SET 银行卡号 = ? WHERE 报销单ID = ?"), {c.card, id});
+        const std::optional<FormHeader> h = readFormHeader(db(), id);
+        ASSERT_TRUE(h.has_value()) << c.name;
+        EXPECT_EQ(h->id, id) << c.name;
+        EXPECT_EQ(h->cardNumber, c.cardNumber) << c.name;
+        EXPECT_EQ(h->departmentKnown, c.departmentKnown) << c.name;
+        EXPECT_EQ(h->departmentName, s(c.departmentName)) << c.name;
+        EXPECT_EQ(h->departmentCode, s(c.dept)) << c.name;
+        EXPECT_TRUE(h->isCash()) << c.name;
+    }
+    EXPECT_FALSE(readFormHeader(db(), 424242).has_value());
+}
+
+TEST_F(FormReading, LinesKeepUnknownSubjectsAndNullAmountsAndReceiptsCountOnlyRowsThatHoldANumber) {
+    const qint64 form = addForm(FormSpec{});
+    const qint64 known = line(form, "5010201", s("12.50"));
+    const qint64 unknown = line(form, "9999", QVariant());
+    const std::vector<FormLine> lines = readFormLines(db(), form);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].id, known);
+    EXPECT_EQ(lines[0].subjectText(s("?")), s("5010201 办公费"));
+    EXPECT_FALSE(lines[0].amountNull);
+    EXPECT_EQ(lines[0].reimbursementType, s("预算"));
+    EXPECT_EQ(lines[1].id, unknown);
+    EXPECT_FALSE(lines[1].subjectKnown);
+    EXPECT_EQ(lines[1].subjectName, QString());
+    EXPECT_EQ(lines[1].subjectText(s("（未知科目）")), s("9999 （未知科目）"));
+    EXPECT_TRUE(lines[1].amountNull);
+    EXPECT_TRUE(lines[1].amount.isZero());
+    EXPECT_EQ(linesTotal(lines).toPlain(), s("12.50"));
+
+    // No receipt row, or none that holds a number: nothing (the voucher
+    // prints no count, entry and approval show 0); a row of 0 counts.
+    EXPECT_EQ(readReceiptCount(db(), form), std::nullopt);
+    db().exec(s("INSERT INTO 报销附件 (报销单明细ID, 附件数量) VALUES (?, NULL)"), {known});
+    EXPECT_EQ(readReceiptCount(db(), form), std::nullopt);
+    db().exec(s("INSERT INTO 报销附件 (报销单明细ID, 附件数量) VALUES (?, 0)"), {unknown});
+    EXPECT_EQ(readReceiptCount(db(), form), std::optional<qint64>(0));
+    db().exec(s("INSERT INTO 报销附件 (报销单明细ID, 附件数量) VALUES (?, 3)"), {unknown});
+    EXPECT_EQ(readReceiptCount(db(), form), std::optional<qint64>(3));
+}
+
+}  // namespace
