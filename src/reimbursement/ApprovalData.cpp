@@ -71,30 +71,6 @@ QString fundName(const db::Db &db, const QString &kind, const QString &fund) {
     return rows.empty() ? QString() : rows[0].value(0).toString();
 }
 
-std::vector<HistoryStep> loadHistory(const db::Db &db, qint64 formId) {
-    // Every step is listed, also one whose post or department has been
-    // removed from the organisation since.
-    const auto rows = db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意 "
-                                "FROM 报销单审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
-                                "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
-                                "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
-                                "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID"),
-                              {formId});
-    std::vector<HistoryStep> out;
-    for (const QSqlRecord &r : rows) {
-        HistoryStep s;
-        s.id = r.value(0).toLongLong();
-        s.step = r.value(1).toInt();
-        s.deptName = r.value(2).toString();
-        s.approver = r.value(3).toString().isEmpty() ? r.value(4).toString() : r.value(3).toString();
-        s.decidedAt = dates::fromDb(r.value(5));
-        s.opinion = r.value(6).toString();
-        s.agreed = r.value(7).toInt() == 1;
-        out.push_back(std::move(s));
-    }
-    return out;
-}
-
 QString stepOpinion(const db::Db &db, qint64 stepId) {
     return db.scalar(u("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {stepId}).toString();
 }

@@ -10,9 +10,8 @@
 #include <vector>
 
 // What the approval window reads: the approver's in-tray, a fund's caption
-// and name, the step history, and the opinion saved on a pending step (the form
-// itself it reads through FormData). Deciding a step is ApprovalRecords'
-// work.
+// and name, and the opinion saved on a pending step (the form and its steps
+// it reads through FormData). Deciding a step is ApprovalRecords' work.
 namespace reimbursement {
 
 // One pending step addressed to a post the user holds.
@@ -40,19 +39,6 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
 // kind or fund gives an empty name.
 QString fundLabel(const QString &kind);
 QString fundName(const db::Db &db, const QString &kind, const QString &fund);
-
-// One step of a form's travel, in step order.
-struct HistoryStep {
-    qint64 id = 0;
-    int step = 0;
-    QString deptName;
-    QString approver;  // who decided, or the present holder of a pending step's post
-    QDateTime decidedAt;
-    QString opinion;
-    bool agreed = false;  // meaningful once decided
-    bool isDecided() const { return decidedAt.isValid(); }
-};
-std::vector<HistoryStep> loadHistory(const db::Db &db, qint64 formId);
 
 // The opinion stored on a step (empty when none).
 QString stepOpinion(const db::Db &db, qint64 stepId);

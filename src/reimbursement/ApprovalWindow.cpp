@@ -520,7 +520,7 @@ void Frm报销审批处理::loadHistory() {
         return;
     std::vector<rb::HistoryStep> steps;
     try {
-        steps = rb::loadHistory(db::Db::shared(), item->formId);
+        steps = rb::readApprovalSteps(db::Db::shared(), item->formId, rb::StepsOutsideOrganisation::Listed);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -533,7 +533,7 @@ void Frm报销审批处理::loadHistory() {
         const QString cells[kHistCols] = {
             QString::number(s.step), s.deptName, s.approver,
             s.isDecided() ? s.decidedAt.toString(u("yyyy/MM/dd")) : QString(), s.opinion,
-            s.isDecided() && s.agreed ? u("√") : QString(), QString::number(s.id)};
+            s.isDecided() && s.agreed() ? u("√") : QString(), QString::number(s.id)};
         for (int c = 0; c < kHistCols; ++c) {
             g->setTextMatrix(r, c, cells[c]);
             // Columns widen to their texts, never narrow.

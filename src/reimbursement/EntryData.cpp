@@ -311,18 +311,13 @@ void appendRouteAhead(const db::Db &db, qint64 formId, std::vector<RouteHistoryR
 
 std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
     std::vector<RouteHistoryRow> out;
-    for (const QSqlRecord &r :
-         db.rows(u("SELECT d.职能部门名称, p.岗位名称, s.审批人, y.姓名, s.审批意见, s.审批日期, s.同意 "
-                   "FROM 报销单审批 s INNER JOIN 岗位信息new p ON p.岗位代号 = s.岗位代号 "
-                   "INNER JOIN 职能部门new d ON d.职能部门编号 = s.部门代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
-                   "WHERE s.报销单ID = ? ORDER BY s.审批环节序号, s.ID"),
-                 {formId})) {
+    for (const HistoryStep &step : readApprovalSteps(db, formId, StepsOutsideOrganisation::LeftOut)) {
         RouteHistoryRow s;
-        s.deptPost = r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
-        s.approver = r.value(2).toString().isEmpty() ? r.value(3).toString() : r.value(2).toString();
-        s.opinion = r.value(4).toString();
-        s.decidedAt = dates::fromDb(r.value(5));
-        s.agreed = !r.isNull(6) && r.value(6).toInt() != 0;
+        s.deptPost = step.deptName + QLatin1Char(' ') + step.postName;
+        s.approver = step.approver;
+        s.opinion = step.opinion;
+        s.decidedAt = step.decidedAt;
+        s.agreed = step.agreement != 0;  // here any value but 0 is an agreement
         out.push_back(s);
     }
     appendRouteAhead(db, formId, out);

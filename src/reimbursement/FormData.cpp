@@ -94,4 +94,30 @@ std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId) {
     return sum.toLongLong();
 }
 
+std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, StepsOutsideOrganisation outside) {
+    // An inner join leaves out the step that a left join keeps with empty
+    // names; the holder is looked up either way. Fixed words, never user text.
+    const QString join = outside == StepsOutsideOrganisation::Listed ? u("LEFT") : u("INNER");
+    std::vector<HistoryStep> out;
+    for (const QSqlRecord &r :
+         db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, p.岗位名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意 "
+                   "FROM 报销单审批 a %1 JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
+                   "%1 JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+                   "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID")
+                     .arg(join),
+                 {formId})) {
+        HistoryStep s;
+        s.id = r.value(0).toLongLong();
+        s.step = r.value(1).toInt();
+        s.deptName = r.value(2).toString();
+        s.postName = r.value(3).toString();
+        s.approver = r.value(4).toString().isEmpty() ? r.value(5).toString() : r.value(4).toString();
+        s.decidedAt = dates::fromDb(r.value(6));
+        s.opinion = r.value(7).toString();
+        s.agreement = r.value(8).toInt();
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 }  // namespace reimbursement

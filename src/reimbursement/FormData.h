@@ -10,7 +10,8 @@
 #include <vector>
 
 // One reimbursement form as the windows that show it read it: the header,
-// the lines and the receipts counted against them. Each window reads the
+// the lines, the receipts counted against them and the recorded steps of
+// its approval. Each window reads the
 // form here and takes what it shows; a column one of them needs is read for
 // all. A NULL text column reads as empty text unless said otherwise. Every
 // function throws db::DbError when the database refuses.
@@ -70,5 +71,27 @@ Money linesTotal(const std::vector<FormLine> &lines);
 // The receipt sheets recorded against the form's lines (the sum of
 // 附件数量); none when no receipt row holds a number.
 std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId);
+
+// One recorded step of the form's approval (a row of 报销单审批).
+struct HistoryStep {
+    qint64 id = 0;         // 报销单审批.ID
+    int step = 0;          // 审批环节序号
+    QString deptName;      // 职能部门名称; empty when the department is gone
+    QString postName;      // 岗位名称; empty when the post is gone
+    QString approver;      // who decided (审批人), else the present holder of the step's post
+    QDateTime decidedAt;   // 审批日期; invalid while pending
+    QString opinion;       // 审批意见
+    int agreement = 0;     // 同意 as stored: 1 agreed, 0 not
+    bool isDecided() const { return decidedAt.isValid(); }
+    bool agreed() const { return agreement == 1; }
+};
+
+// What becomes of a step whose post is no longer in 岗位信息new or whose
+// department is no longer in 职能部门new.
+enum class StepsOutsideOrganisation { Listed, LeftOut };
+
+// The form's recorded steps by step number, steps of one number in the
+// order written.
+std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, StepsOutsideOrganisation outside);
 
 }  // namespace reimbursement

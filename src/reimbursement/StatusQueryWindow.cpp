@@ -10,7 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
-#include "reimbursement/ApprovalData.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/LineWindows.h"
 
 #include <QEvent>
@@ -469,7 +469,8 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
     MSFlexGrid1->setColWidth(4, kHistoryOpinionWidth);
     std::vector<reimbursement::HistoryStep> steps;
     try {
-        steps = reimbursement::loadHistory(db::Db::shared(), formId);
+        steps = reimbursement::readApprovalSteps(db::Db::shared(), formId,
+                                                 reimbursement::StepsOutsideOrganisation::Listed);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -483,7 +484,7 @@ void Frm报销审批查询::ShowApprovalHistory(qint64 formId) {
         const QString opinion = s.opinion.trimmed();
         const QStringList cells{QString::number(r), s.deptName, s.approver,
                                 s.isDecided() ? s.decidedAt.date().toString(QStringLiteral("yyyy/MM/dd")) : QString(),
-                                opinion, s.isDecided() && s.agreed ? QStringLiteral("√") : QString()};
+                                opinion, s.isDecided() && s.agreed() ? QStringLiteral("√") : QString()};
         for (int c = 0; c < cells.size(); ++c)
             MSFlexGrid1->setTextMatrix(r, c, cells[c]);
         const int w = widthTw(opinion) + 90;

@@ -1,7 +1,9 @@
 // The one reader of a form that the entry, approval, voucher and query
 // windows share: how it reads the columns that are empty, unknown or NULL,
 // which the windows show apart (a voucher prints "不进银行卡" for a NULL card
-// but nothing for an empty one; the query shows a NULL amount as "0.00").
+// but nothing for an empty one; the query shows a NULL amount as "0.00"),
+// and the approval steps that the entry lists otherwise than the others.
+#include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
 #include "reimbursement/PaymentFixture.h"
 
@@ -12,6 +14,13 @@ namespace {
 
 class FormReading : public PaymentTest {
 protected:
+    static void SetUpTestSuite() {
+        PaymentTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.employee(s("E1"), s("赵一"), s("x"));
+        org.post(s("P1"), s("处长"), s("D1"), s("E1"));
+    }
+
     static qint64 line(qint64 form, const char *subject, const QVariant &amount) {
         return db().insertReturningId(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型) VALUES (?, '行', ?, ?, '预算')"),
                                       {form, s(subject), amount});
@@ -77,6 +86,37 @@ TEST_F(FormReading, LinesKeepUnknownSubjectsAndNullAmountsAndReceiptsCountOnlyRo
     EXPECT_EQ(readReceiptCount(db(), form), std::optional<qint64>(0));
     db().exec(s("INSERT INTO 报销附件 (报销单明细ID, 附件数量) VALUES (?, 3)"), {unknown});
     EXPECT_EQ(readReceiptCount(db(), form), std::optional<qint64>(3));
+}
+
+TEST_F(FormReading, StepsOutsideTheOrganisationAreListedByTheApproverAndQueryAndLeftOutByTheEntry) {
+    const qint64 form = addForm(FormSpec{});
+    const auto step = [form](int n, const char *dept, const char *post, int agreement, const QVariant &on) {
+        db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 同意, 审批日期) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {form, s(dept), s(post), n, agreement, on});
+    };
+    step(2, "D1", "P9", 0, QVariant());                // the post is gone; pending
+    step(1, "D9", "P1", 1, QDate(2026, 3, 12));        // the department is gone
+    step(0, "D1", "P1", -1, QDate(2026, 3, 11));       // "true" as another program may store it
+    const auto listed = readApprovalSteps(db(), form, StepsOutsideOrganisation::Listed);
+    ASSERT_EQ(listed.size(), 3u);
+    const auto names = [](const HistoryStep &h) {
+        return QStringList{QString::number(h.step), h.deptName, h.postName, h.approver};
+    };
+    EXPECT_EQ(names(listed[0]), (QStringList{s("0"), s("教务处"), s("处长"), s("赵一")}));
+    EXPECT_EQ(names(listed[1]), (QStringList{s("1"), s(""), s("处长"), s("赵一")}));
+    EXPECT_EQ(names(listed[2]), (QStringList{s("2"), s("教务处"), s(""), s("")}));
+    EXPECT_FALSE(listed[2].isDecided());
+    // The approval and query windows tick only 1; the entry any value but 0.
+    EXPECT_FALSE(listed[0].agreed());
+    EXPECT_TRUE(listed[1].agreed());
+
+    const auto left = readApprovalSteps(db(), form, StepsOutsideOrganisation::LeftOut);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, listed[0].id);
+    const std::vector<RouteHistoryRow> entry = readRouteHistory(db(), form);
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_EQ(entry[0].deptPost, s("教务处 处长"));
+    EXPECT_TRUE(entry[0].agreed);
 }
 
 }  // namespace
