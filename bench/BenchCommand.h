@@ -95,7 +95,17 @@ inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db
         fillRows(db);
         tx.commit();
     }
-    db.exec(db.dialect().isPostgres() ? u("VACUUM ANALYZE") : u("ANALYZE"));
+    if (db.dialect().isPostgres()) {
+        // The kept month totals took one new row version per line filled,
+        // all in one transaction: about ten times the table's size, which no
+        // database that grew form by form would hold (its old versions are
+        // pruned or vacuumed as it goes, and the upgrade's rebuild writes the
+        // table compact). Rewritten as that database would have it.
+        db.exec(u("VACUUM FULL 经费使用月计"));
+        db.exec(u("VACUUM ANALYZE"));
+    } else {
+        db.exec(u("ANALYZE"));
+    }
     std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 

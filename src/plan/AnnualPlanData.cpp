@@ -52,10 +52,14 @@ std::optional<db::WriteResult> refusedRows(const std::vector<AnnualPlanRow> &row
 std::optional<Money> storedAmount(const QVariant &v) {
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QString text = v.toString().trimmed();
-        bool isNumber = false;
-        text.toDouble(&isNumber);  // exponent forms from the driver
-        if (!text.isEmpty() && !Money::parse(text) && !isNumber)
-            return std::nullopt;
+        if (!text.isEmpty()) {
+            if (const std::optional<Money> typed = Money::parse(text))
+                return typed;  // the form the databases give: read once
+            bool isNumber = false;
+            text.toDouble(&isNumber);  // exponent forms from the driver
+            if (!isNumber)
+                return std::nullopt;
+        }
     }
     return Money::fromVariant(v);
 }
@@ -174,6 +178,9 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
                                          "是否结转, 备注 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
                           {planNumber});
     std::vector<AnnualPlanRow> out;
+    // A plan holds thousands of rows: one allocation instead of a dozen
+    // growing copies (the count is known on PostgreSQL, not on SQLite).
+    out.reserve(std::max(0, q.size()));
     while (q.next()) {
         AnnualPlanRow r;
         r.id = q.value(0).toLongLong();
@@ -187,7 +194,7 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
         r.forReimbursement = q.value(6).toInt() == 1;
         r.carryOver = q.value(7).toInt() == 1;
         r.remark = q.value(8).toString();
-        out.push_back(r);
+        out.push_back(std::move(r));
     }
     return out;
 }

@@ -20,6 +20,11 @@ TEST(Money, ParsesStrictly) {
         {"1.23456", false, 0},      {"12a", false, 0},          {"1-2", false, 0},
         {"--1", false, 0},          {"1,23", false, 0},         {"'; DROP TABLE x; --", false, 0},
         {"1e5", false, 0},
+        // the plain form the databases give, and its borders
+        {"-0.0000", true, 0},       {"00012.3400", true, 123400}, {"-.5", true, -5000},
+        {"+5", true, 50000},        {"-", false, 0},            {".", false, 0},
+        {"-12.", true, -120000},    {"0000000000000001", true, 10000},
+        {"1234567890123456", false, 0}, {"12.3400 ", true, 123400}, {"1.2.3", false, 0},
     };
     for (const Case &c : cases) {
         const auto m = Money::parse(QString::fromUtf8(c.text));

@@ -167,12 +167,21 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params)
     if (observer())
         observer()(sql, params);
 }
+
+// SQLite steps through its rows as they are read, forward only. The
+// PostgreSQL driver would fetch a forward-only result one row at a time
+// (a result set of its own for each row), which took twice the program's
+// time on a plan of 10,000 rows; scrollable, the rows come in one piece.
+void setFetchMode(QSqlQuery &q, const Dialect &dialect) {
+    q.setForwardOnly(!dialect.isPostgres());
+}
+
 }  // namespace
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
     beforeRunning(*this, sql, params);
     QSqlQuery q(database());
-    q.setForwardOnly(true);
+    setFetchMode(q, dialect());
     if (params.isEmpty()) {
         if (!q.exec(sql))
             throw errorFrom(q.lastError());
@@ -214,7 +223,7 @@ void Db::runPrepared(const QString &sql, const QVariantList &params,
     std::shared_ptr<QSqlQuery> q = cache.value(sql);
     if (!q) {
         q = std::make_shared<QSqlQuery>(database());
-        q->setForwardOnly(true);
+        setFetchMode(*q, dialect());
         if (!q->prepare(sql))
             throw errorFrom(q->lastError());
         if (cache.size() < 256)

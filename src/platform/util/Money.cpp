@@ -11,12 +11,66 @@ MoneyRangeError::MoneyRangeError(const QString &what)
 
 namespace {
 
+// Whole digits and decimals to units, checked: 15 significant whole digits
+// make at most 10^19 - 1 ten-thousandths and int64 ends at 9.2 * 10^18.
+std::optional<int64_t> unitsOf(int64_t whole, int64_t frac, bool negative, bool *outOfRange) {
+    int64_t units = 0;
+    if (__builtin_mul_overflow(whole, int64_t{10000}, &units) || __builtin_add_overflow(units, frac, &units)) {
+        *outOfRange = true;
+        return std::nullopt;
+    }
+    return negative ? -units : units;
+}
+
+// The form both databases give every stored amount, "[-]digits[.digits]",
+// read by one pass over the text: an amount column of thousands of rows
+// would otherwise go through the pattern below once a value. False when the
+// text has any other form, which the pattern then decides.
+bool plainUnits(QStringView t, std::optional<int64_t> *units, bool *outOfRange) {
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == QLatin1Char('-');
+    if (negative)
+        ++i;
+    const auto digitAt = [&](qsizetype k) { return k < t.size() && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9'); };
+    const qsizetype wholeStart = i;
+    int64_t whole = 0;
+    int significant = 0;
+    for (; digitAt(i); ++i) {
+        if (significant > 0 || t[i] != QLatin1Char('0'))
+            ++significant;
+        if (significant > 15) {
+            *outOfRange = true;
+            *units = std::nullopt;
+            return true;
+        }
+        whole = whole * 10 + (t[i].unicode() - '0');
+    }
+    const bool hasWhole = i > wholeStart;
+    int64_t frac = 0;
+    int decimals = 0;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        for (++i; digitAt(i); ++i, ++decimals) {
+            if (decimals == 4)
+                return false;
+            frac = frac * 10 + (t[i].unicode() - '0');
+        }
+    }
+    if (i != t.size() || (!hasWhole && decimals == 0))
+        return false;
+    for (; decimals < 4; ++decimals)
+        frac *= 10;
+    *units = unitsOf(whole, frac, negative, outOfRange);
+    return true;
+}
+
 // Sign, whole digits and up to four decimals of a number's text; the whole
 // part may carry "," between groups of three.
 std::optional<int64_t> unitsOfText(const QString &text, bool *outOfRange) {
+    *outOfRange = false;
+    if (std::optional<int64_t> units; plainUnits(text, &units, outOfRange))
+        return units;
     static const QRegularExpression re(
         QStringLiteral("^\\s*([+-]?)((?:\\d{1,3}(?:,\\d{3})+)|\\d+)?(?:\\.(\\d{0,4}))?\\s*$"));
-    *outOfRange = false;
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -27,19 +81,12 @@ std::optional<int64_t> unitsOfText(const QString &text, bool *outOfRange) {
     whole.remove(QLatin1Char(','));
     while (whole.size() > 1 && whole.front() == QLatin1Char('0'))
         whole.remove(0, 1);
-    // 15 whole digits make at most 10^19 - 1 ten-thousandths; int64 ends at
-    // 9.2 * 10^18, so the sum below is checked.
     if (whole.size() > 15) {
         *outOfRange = true;
         return std::nullopt;
     }
-    int64_t units = 0;
-    if (__builtin_mul_overflow(whole.isEmpty() ? 0 : whole.toLongLong(), int64_t{10000}, &units) ||
-        __builtin_add_overflow(units, frac.leftJustified(4, QLatin1Char('0')).toLongLong(), &units)) {
-        *outOfRange = true;
-        return std::nullopt;
-    }
-    return m.captured(1) == QLatin1String("-") ? -units : units;
+    return unitsOf(whole.isEmpty() ? 0 : whole.toLongLong(), frac.leftJustified(4, QLatin1Char('0')).toLongLong(),
+                   m.captured(1) == QLatin1String("-"), outOfRange);
 }
 
 }  // namespace
