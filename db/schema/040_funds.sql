@@ -39,6 +39,8 @@ CREATE TABLE KT课题经费计划 (
     经费 {MONEY}
 );
 CREATE UNIQUE INDEX ux_KT课题经费计划_课题科目 ON KT课题经费计划 (课题编号, 经费代号);
+-- Retired: the plain index on the same columns, replaced by the unique one.
+DROP INDEX IF EXISTS ix_KT课题经费计划_课题;
 
 -- Members of a project's group, listed by 序 (1..n). The one member with
 -- 报销 = 1 is the first reviewer of the project's reimbursement forms.

@@ -69,6 +69,9 @@ CREATE INDEX ix_报销单表_报销人 ON 报销单表 (报销人);
 -- Paid forms only: the unpaid ones are found through ix_报销单表_待付款, and
 -- a planner that took this index for "not paid" would read every one of them.
 CREATE INDEX ix_报销单表_已付 ON 报销单表 (报销支付单编号) WHERE 报销支付单编号 IS NOT NULL;
+-- Retired: the full index on 报销支付单编号, replaced by ix_报销单表_已付 above
+-- and ix_报销单表_待付款 (092_payment.sql).
+DROP INDEX IF EXISTS ix_报销单表_支付单;
 
 -- The lines of a form, one finance subject (科目代号) each; listed in the
 -- order stored (ascending ID). 报销类型 is the kind word of the line's

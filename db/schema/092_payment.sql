@@ -43,3 +43,5 @@ CREATE INDEX ix_报销支付确认清单_凭证 ON 报销支付确认清单 (凭
 CREATE INDEX ix_报销单表_待付款 ON 报销单表 (付款方式, 报销日期, 报销单ID)
     WHERE 报批日期 IS NOT NULL AND 审批日期 IS NOT NULL AND 审批通过 = 1 AND 财务支付确认日期 IS NULL
     AND 报销支付单编号 IS NULL AND 出纳退回 = 0 AND 作废日期 IS NULL;
+-- Retired: the first index of unpaid forms, replaced by the one above.
+DROP INDEX IF EXISTS ix_报销单表_待支付;

@@ -14,12 +14,10 @@ CREATE INDEX ix_报销单表_类别日期 ON 报销单表 (报销单类别, 报�
 -- amounts): the date bound and the state read from the index alone.
 CREATE INDEX ix_报销单表_类别经费 ON 报销单表 (报销单类别, 经费类别, 报销日期, 报批日期, 出纳退回日期, 审批日期, 审批通过, 作废日期, 报销单ID);
 
--- The forms of a kind in the order of their 报销单ID, with the fund and the
--- state, for the sums per fund over all years: their lines, stored with the
--- form and so in 报销单ID order, are then read in turn instead of one
--- random page of the lines' index a form (the special-fund and research
--- lists read every line of their kind since the beginning).
-CREATE INDEX ix_报销单表_类别单号 ON 报销单表 (报销单类别, 报销单ID, 经费类别, 报销日期, 报批日期, 出纳退回日期, 审批日期, 审批通过, 作废日期);
+-- Retired: the forms of a kind in 报销单ID order, for line sums per fund over
+-- all years that the lists now read from the kept totals (经费使用月计).
+-- Nothing reads it and every write of a form paid for it.
+DROP INDEX IF EXISTS ix_报销单表_类别单号;
 
 -- The lines of a form with their subject and amount.
 CREATE INDEX ix_报销单明细_报销单科目金额 ON 报销单明细 (报销单ID, 科目代号, 金额);

@@ -146,12 +146,16 @@ int init(const Target &t, QTextStream &out) {
 }
 
 int upgrade(const Target &t, QTextStream &out) {
-    const QStringList created = db::upgradeSchema(db::Db::open(t.conn, QStringLiteral("admin")));
+    QStringList dropped;
+    const QStringList created =
+        db::upgradeSchema(db::Db::open(t.conn, QStringLiteral("admin")), QStringLiteral(":/schema"), &dropped);
     db::Db::close(QStringLiteral("admin"));
-    if (created.isEmpty())
+    if (created.isEmpty() && dropped.isEmpty())
         out << "数据库 " << t.conn.database << " 的结构已是最新\n";
-    else
+    if (!created.isEmpty())
         out << "数据库 " << t.conn.database << " 新建了 " << created.size() << " 个表或索引：" << created.join(QStringLiteral("、")) << "\n";
+    if (!dropped.isEmpty())
+        out << "数据库 " << t.conn.database << " 删除了 " << dropped.size() << " 个停用的表或索引：" << dropped.join(QStringLiteral("、")) << "\n";
     return 0;
 }
 

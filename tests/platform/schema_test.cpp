@@ -8,6 +8,9 @@
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -266,23 +269,111 @@ TEST_F(SchemaTest, PlanYearMatchesNumberAndText) {
 }
 
 // A database made by an earlier build lacks a table and an index added
-// since (the running report names that index): the upgrade creates exactly
+// since (the usage reports read that index): the upgrade creates exactly
 // those, the database works again, and a second upgrade finds nothing to do.
 // A table with capitals in its name checks PostgreSQL's folded catalog names.
 TEST_F(SchemaTest, UpgradeCreatesWhatAnEarlierBuildLacked) {
     EXPECT_TRUE(db::upgradeSchema(db()).isEmpty()) << "a fresh database is current";
-    db().exec(QStringLiteral("DROP INDEX ix_报销单表_类别单号"));
+    db().exec(QStringLiteral("DROP INDEX ix_报销单表_类别经费"));
     db().exec(QStringLiteral("DROP TABLE KC采购付款记录"));
 
     EXPECT_EQ(db::upgradeSchema(db()),
               (QStringList{QStringLiteral("KC采购付款记录"), QStringLiteral("ix_KC采购付款记录_计划"),
-                           QStringLiteral("ix_KC采购付款记录_报销单"), QStringLiteral("ix_报销单表_类别单号")}));
+                           QStringLiteral("ix_KC采购付款记录_报销单"), QStringLiteral("ix_报销单表_类别经费")}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM KC采购付款记录")).toInt(), 0);
     if (!db().dialect().isPostgres()) {
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 INDEXED BY ix_报销单表_类别单号 "
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 INDEXED BY ix_报销单表_类别经费 "
                                              "WHERE 报销单类别 = 1")).toInt(), 0);
     }
     EXPECT_TRUE(db::upgradeSchema(db()).isEmpty());
+}
+
+// Whether the database holds an object of this name (PostgreSQL folds
+// unquoted names to lower case).
+bool holds(const db::Db &d, const QString &name) {
+    const QString sql = d.dialect().isPostgres()
+                            ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = lower(?)")
+                            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?");
+    return d.scalar(sql, {name}).toInt() > 0;
+}
+
+// The statements an upgrade runs.
+QStringList statementsOfUpgrade(const db::Db &d, const QString &folder, QStringList *dropped) {
+    QStringList run;
+    db::setStatementObserver([&](const QString &sql, const QVariantList &) { run << sql.simplified(); });
+    try {
+        db::upgradeSchema(d, folder, dropped);
+    } catch (...) {
+        db::setStatementObserver({});
+        throw;
+    }
+    db::setStatementObserver({});
+    return run;
+}
+
+// Indexes that earlier builds made and this one retired, as they made them.
+const char *const kRetiredIndexes[][2] = {
+    {"ix_报销单表_类别单号",
+     "CREATE INDEX ix_报销单表_类别单号 ON 报销单表 (报销单类别, 报销单ID, 经费类别, 报销日期, 报批日期, "
+     "出纳退回日期, 审批日期, 审批通过, 作废日期)"},
+    {"ix_报销单表_支付单", "CREATE INDEX ix_报销单表_支付单 ON 报销单表 (报销支付单编号)"},
+    {"ix_报销单表_待支付",
+     "CREATE INDEX ix_报销单表_待支付 ON 报销单表 (付款方式, 报销日期) WHERE 财务支付确认日期 IS NULL"},
+    {"ix_KT课题经费计划_课题", "CREATE INDEX ix_KT课题经费计划_课题 ON KT课题经费计划 (课题编号, 经费代号)"},
+};
+
+// A current database costs the upgrade one catalog read and no write; one
+// that still holds retired indexes loses them in one transaction, and nothing
+// else of their files runs again; a new database never had them.
+TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
+    QStringList dropped;
+    EXPECT_EQ(statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped).size(), 1);
+    EXPECT_TRUE(dropped.isEmpty());
+    for (const auto &[name, definition] : kRetiredIndexes) {
+        EXPECT_FALSE(holds(db(), QString::fromUtf8(name))) << name << " made by a new database";
+        db().exec(QString::fromUtf8(definition));
+    }
+
+    const QStringList run = statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped);
+    QStringList expected;
+    for (const auto &[name, definition] : kRetiredIndexes) {
+        EXPECT_FALSE(holds(db(), QString::fromUtf8(name))) << name << " kept";
+        expected << QString::fromUtf8(name);
+    }
+    expected.sort();
+    dropped.sort();
+    EXPECT_EQ(dropped, expected);
+    const QStringList writes = run.filter(QRegularExpression(QStringLiteral("^(?!SELECT|BEGIN|COMMIT)")));
+    EXPECT_EQ(writes.size(), 4) << writes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(writes.filter(QRegularExpression(QStringLiteral("^DROP INDEX IF EXISTS "))).size(), 4);
+    EXPECT_EQ(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).size(), 1);
+
+    dropped.clear();
+    EXPECT_EQ(statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped).size(), 1);
+    EXPECT_TRUE(dropped.isEmpty());
+}
+
+// A file whose only change is a retired object runs its drop alone: the
+// fill of its table does not run a second time.
+TEST_F(SchemaTest, DroppingARetiredObjectDoesNotRunItsFileAgain) {
+    QTemporaryDir folder;
+    QFile f(folder.path() + QStringLiteral("/010_sample.sql"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE 升级样例 (n INTEGER);\n"
+            "INSERT INTO 升级样例 (n) VALUES (1);\n"
+            "-- Retired.\n"
+            "DROP INDEX IF EXISTS ix_升级样例_旧;\n");
+    f.close();
+    db().exec(QStringLiteral("CREATE TABLE 升级样例 (n INTEGER)"));
+    db().exec(QStringLiteral("INSERT INTO 升级样例 (n) VALUES (1)"));
+    db().exec(QStringLiteral("CREATE INDEX ix_升级样例_旧 ON 升级样例 (n)"));
+
+    QStringList dropped;
+    EXPECT_TRUE(db::upgradeSchema(db(), folder.path(), &dropped).isEmpty());
+    EXPECT_EQ(dropped, QStringList{QStringLiteral("ix_升级样例_旧")});
+    EXPECT_FALSE(holds(db(), QStringLiteral("ix_升级样例_旧")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 升级样例")).toInt(), 1);
+    db().exec(QStringLiteral("DROP TABLE 升级样例"));
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ QString createdObject(const QString &stmt) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The table, index, trigger, function or view a DROP statement retires, or
+// empty for any other statement.
+QString droppedObject(const QString &stmt) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*DROP\s+(?:TABLE|INDEX|TRIGGER|FUNCTION|VIEW)\s+(?:IF\s+EXISTS\s+)?"?([^\s("]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(stmt);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // Both databases compare unquoted names without regard to case (PostgreSQL
 // stores them folded to lower case).
 QSet<QString> existingObjects(const Db &db) {
@@ -76,30 +86,45 @@ QSet<QString> existingObjects(const Db &db) {
     return out;
 }
 
-// What an upgrade runs of one file: the definitions of the objects the
-// database lacks and, when there is any, the file's other statements (the
-// fill of a table made or rebuilt with them), in the file's order.
+// What an upgrade runs of one file, in the file's order: the drops of the
+// retired objects the database still holds, the definitions of the objects
+// it lacks and, when there is any of those, the file's other statements (the
+// fill of a table made or rebuilt with them).
 struct Upgrade {
     QString file;
     QStringList created;
+    QStringList dropped;
     QStringList statements;
 };
+
+Upgrade upgradeOf(const SchemaFile &f, const QSet<QString> &present) {
+    Upgrade u{f.name, {}, {}, {}};
+    QStringList drops;
+    for (const QString &stmt : f.statements) {
+        if (const QString gone = droppedObject(stmt); !gone.isEmpty()) {
+            if (present.contains(gone.toLower())) {
+                u.dropped << gone;
+                u.statements << stmt;
+                drops << stmt;
+            }
+        } else if (const QString object = createdObject(stmt); object.isEmpty()) {
+            u.statements << stmt;
+        } else if (!present.contains(object.toLower())) {
+            u.created << object;
+            u.statements << stmt;
+        }
+    }
+    if (u.created.isEmpty())
+        u.statements = drops;
+    return u;
+}
 
 std::vector<Upgrade> upgradesNeeded(const Db &db, const std::vector<SchemaFile> &files) {
     const QSet<QString> present = existingObjects(db);
     std::vector<Upgrade> out;
     for (const SchemaFile &f : files) {
-        Upgrade u{f.name, {}, {}};
-        for (const QString &stmt : f.statements) {
-            const QString object = createdObject(stmt);
-            if (object.isEmpty()) {
-                u.statements << stmt;
-            } else if (!present.contains(object.toLower())) {
-                u.created << object;
-                u.statements << stmt;
-            }
-        }
-        if (!u.created.isEmpty())
+        Upgrade u = upgradeOf(f, present);
+        if (!u.statements.isEmpty())
             out.push_back(std::move(u));
     }
     return out;
@@ -149,7 +174,7 @@ QStringList applySchema(const Db &db, const QString &folder) {
     return names;
 }
 
-QStringList upgradeSchema(const Db &db, const QString &folder) {
+QStringList upgradeSchema(const Db &db, const QString &folder, QStringList *dropped) {
     const std::vector<SchemaFile> files = readSchemaFiles(db, folder);
     if (upgradesNeeded(db, files).empty())
         return {};
@@ -162,6 +187,8 @@ QStringList upgradeSchema(const Db &db, const QString &folder) {
         for (const QString &stmt : u.statements)
             runStatement(db, u.file, stmt);
         created << u.created;
+        if (dropped)
+            *dropped << u.dropped;
     }
     tx.commit();
     return created;

@@ -22,8 +22,12 @@ QStringList applySchema(const Db &db, const QString &folder = QStringLiteral(":/
 // object (the fill of what it made), and returns the objects' names; a
 // current database costs one catalog read and no write. Columns added to an existing table are not
 // found this way: such a change needs an ALTER statement of its own.
+// An object a file retires with "DROP <kind> IF EXISTS <name>" (a new
+// database runs it and finds nothing) is dropped, in the same transaction,
+// from a database that still holds it; its name goes to `dropped`.
 // Workstations upgrading at once are serialised (the write lock on SQLite,
 // an advisory lock on PostgreSQL).
-QStringList upgradeSchema(const Db &db, const QString &folder = QStringLiteral(":/schema"));
+QStringList upgradeSchema(const Db &db, const QString &folder = QStringLiteral(":/schema"),
+                          QStringList *dropped = nullptr);
 
 }  // namespace db
