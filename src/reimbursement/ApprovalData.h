@@ -14,6 +14,10 @@
 // it reads through FormData). Deciding a step is ApprovalRecords' work.
 namespace reimbursement {
 
+// What the approval window and its balances show after the code of a line's
+// subject that is not in 财务科目.
+inline const QString kSubjectNotFound = QStringLiteral("（科目不存在）");
+
 // One pending step addressed to a post the user holds.
 struct InTrayItem {
     qint64 stepId = 0;   // 报销单审批.ID

@@ -34,9 +34,6 @@ constexpr int kLinesWidth = 10300;
 constexpr int kLinesHeight = 2600;  // a heading and seven lines without scrolling
 constexpr int kBodyLines = 7;  // the voucher shows at least seven line rows
 
-// What a line shows after the code of a subject that is not in 财务科目.
-const QString kUnknownSubject = QString::fromUtf8("（科目不存在）");
-
 const QString kSystemTitle = QStringLiteral("系统提示");
 const QString kAttachmentsWindow = QStringLiteral("frm报销单附件");
 
@@ -405,7 +402,7 @@ void Frm报销审批处理::showLines(const std::vector<rb::FormLine> &lines) {
         const int r = int(i) + 1;
         g->setTextMatrix(r, lineNo, QString::number(r));
         g->setTextMatrix(r, lineSummary, l.summary);
-        g->setTextMatrix(r, lineSubject, l.subjectText(kUnknownSubject));
+        g->setTextMatrix(r, lineSubject, l.subjectText(rb::kSubjectNotFound));
         g->setTextMatrix(r, lineAmount, l.amount.toPlain());
         if (!l.subjectKnown) {
             g->setRow(r);
@@ -464,10 +461,10 @@ void Frm报销审批处理::Command8_Click() {
             5300, 3750);
     try {
         const db::Db db = db::Db::shared();
-        const std::optional<rb::FormFund> form = rb::loadFormFund(db, shownFormId_);
+        const std::optional<rb::FormHeader> form = rb::readFormHeader(db, shownFormId_);
         if (!form)
             return;
-        const rb::FundBalances b = rb::fundBalances(db, *form, form->date.year());
+        const rb::FundBalances b = rb::fundBalances(db, *form, form->date.date().year());
         if (b.issue == rb::BalanceIssue::NoBalances)
             return;
         if (b.issue == rb::BalanceIssue::NoStartedPlan)

@@ -32,22 +32,17 @@ QString sum(const char *column) { return ledger::sumOfUnits(u(column)); }
 std::vector<SubjectBalance> formSubjects(const db::Db &db, qint64 formId) {
     std::vector<SubjectBalance> out;
     QHash<QString, size_t> at;
-    for (const QSqlRecord &r : db.rows(u("SELECT m.科目代号, k.科目名称, k.科目代号, m.金额 FROM 报销单明细 m "
-                                         "LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 "
-                                         "WHERE m.报销单ID = ? ORDER BY m.ID"),
-                                       {formId})) {
-        const QString code = r.value(0).toString();
-        const Money amount = Money::fromVariant(r.value(3));
-        if (auto it = at.constFind(code); it != at.constEnd()) {
-            out[*it].formAmount += amount;
+    for (const FormLine &l : readFormLines(db, formId)) {
+        if (auto it = at.constFind(l.subjectCode); it != at.constEnd()) {
+            out[*it].formAmount += l.amount;
             continue;
         }
         SubjectBalance s;
-        s.code = code;
-        s.knownSubject = !r.isNull(2);
-        s.text = s.knownSubject ? code + QLatin1Char(' ') + r.value(1).toString() : code + u(" （科目不存在）");
-        s.formAmount = amount;
-        at.insert(code, out.size());
+        s.code = l.subjectCode;
+        s.knownSubject = l.subjectKnown;
+        s.text = l.subjectText(kSubjectNotFound);
+        s.formAmount = l.amount;
+        at.insert(l.subjectCode, out.size());
         out.push_back(std::move(s));
     }
     return out;
@@ -55,10 +50,10 @@ std::vector<SubjectBalance> formSubjects(const db::Db &db, qint64 formId) {
 
 // Runs a balance query whose rows are: subject, then amounts in
 // ten-thousandths, each added (+1) or taken away (-1) as `signs` says.
-FundBalances fill(const db::Db &db, const FormFund &form, const QString &sql, const db::NamedValues &binds,
+FundBalances fill(const db::Db &db, const FormHeader &form, const QString &sql, const db::NamedValues &binds,
                   const std::vector<int> &signs) {
     FundBalances out;
-    out.subjects = formSubjects(db, form.formId);
+    out.subjects = formSubjects(db, form.id);
     if (out.subjects.empty()) {
         out.issue = BalanceIssue::NoLines;
         return out;
@@ -102,16 +97,7 @@ bool FundBalances::allCovered() const {
 
 QString noPlanMessage(int year) { return u("没有找到%1的办学经费计划，请核对").arg(year); }
 
-std::optional<FormFund> loadFormFund(const db::Db &db, qint64 formId) {
-    const auto rows =
-        db.rows(u("SELECT 报销单编号, 报销单类别, 经费类别, 报销日期 FROM 报销单表 WHERE 报销单ID = ?"), {formId});
-    if (rows.empty())
-        return std::nullopt;
-    return FormFund{formId, rows[0].value(0).toString(), rows[0].value(1).toString(), rows[0].value(2).toString(),
-                    dates::dateFromDb(rows[0].value(3))};
-}
-
-FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year) {
+FundBalances schoolFundBalances(const db::Db &db, const FormHeader &form, int year) {
     const QString planNumber = plan::annualPlanNumber(year);
     if (db.scalar(u("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NOT NULL"), {planNumber})
             .toInt() == 0) {
@@ -132,7 +118,7 @@ FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year
             .arg(sum("上年度结转"), sum("年度预算总额"), ledger::usedPerSubjectBesidesForm(kRule, true),
                  sum("划拨金额"), sum("额度计划"), kFormSubjects);
     FundBalances out = fill(db, form, sql,
-                            {{u("plan"), planNumber}, {u("fund"), form.fund}, {u("form"), form.formId},
+                            {{u("plan"), planNumber}, {u("fund"), form.fund}, {u("form"), form.id},
                              {u("kind"), kSchool}, {u("from"), QDate(year, 1, 1)}, {u("to"), QDate(year + 1, 1, 1)},
                              {u("year"), QString::number(year)}},
                             {+1, +1, -1, -1, -1});
@@ -140,16 +126,16 @@ FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year
     return out;
 }
 
-FundBalances specialFundBalances(const db::Db &db, const FormFund &form) {
+FundBalances specialFundBalances(const db::Db &db, const FormHeader &form) {
     const QString sql = u("SELECT k.科目, k.金额, u.金额 FROM "
                           "(SELECT d.经费代号 AS 科目, %1 AS 金额 FROM ZX专项到款记录 r INNER JOIN ZX专项到款记录明细 d "
                           "ON d.到款记录编号 = r.到款记录编号 WHERE r.专项编号 = :fund AND d.经费代号 IN %3 "
                           "GROUP BY d.经费代号) k LEFT JOIN (%2) u ON u.科目 = k.科目")
                             .arg(sum("d.到位金额"), ledger::usedPerSubjectBesidesForm(kRule, false), kFormSubjects);
-    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.formId}, {u("kind"), kSpecial}}, {+1, -1});
+    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.id}, {u("kind"), kSpecial}}, {+1, -1});
 }
 
-FundBalances researchFundBalances(const db::Db &db, const FormFund &form) {
+FundBalances researchFundBalances(const db::Db &db, const FormHeader &form) {
     const QString sql =
         u("SELECT p.科目, k.金额, h.金额, u.金额 FROM "
           "(SELECT DISTINCT 经费代号 AS 科目 FROM KT课题经费计划 WHERE 课题编号 = :fund AND 经费代号 IN %4) p "
@@ -161,11 +147,11 @@ FundBalances researchFundBalances(const db::Db &db, const FormFund &form) {
           "ON h.科目 = p.科目 "
           "LEFT JOIN (%3) u ON u.科目 = p.科目")
             .arg(sum("d.到位金额"), sum("d.金额"), ledger::usedPerSubjectBesidesForm(kRule, false), kFormSubjects);
-    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.formId}, {u("kind"), kResearch}},
+    return fill(db, form, sql, {{u("fund"), form.fund}, {u("form"), form.id}, {u("kind"), kResearch}},
                 {+1, +1, -1});
 }
 
-FundBalances fundBalances(const db::Db &db, const FormFund &form, int schoolYear) {
+FundBalances fundBalances(const db::Db &db, const FormHeader &form, int schoolYear) {
     if (form.kind == kSchool)
         return schoolFundBalances(db, form, schoolYear);
     if (form.kind == kSpecial)
@@ -187,18 +173,18 @@ bool researchProjectOpenOn(const db::Db &db, const QString &project, const QDate
 
 FirstReviewCheck checkFirstReview(const db::Db &db, qint64 formId, int currentYear) {
     FirstReviewCheck out;
-    const std::optional<FormFund> form = loadFormFund(db, formId);
+    const std::optional<FormHeader> form = readFormHeader(db, formId);
     if (!form)
         return out;
     if (form->kind == kSchool) {
-        if (form->date.year() != currentYear) {
+        if (form->date.date().year() != currentYear) {
             out.message = kNotThisYearMessage;
             return out;
         }
     } else if (form->kind == kSpecial || form->kind == kResearch) {
         const bool special = form->kind == kSpecial;
-        const bool open = special ? specialFundOpenOn(db, form->fund, form->date)
-                                  : researchProjectOpenOn(db, form->fund, form->date);
+        const bool open = special ? specialFundOpenOn(db, form->fund, form->date.date())
+                                  : researchProjectOpenOn(db, form->fund, form->date.date());
         if (!open) {
             const QString name = fundName(db, form->kind, form->fund);
             out.message = form->fund + QLatin1Char(' ') + name +

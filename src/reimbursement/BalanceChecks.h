@@ -2,6 +2,7 @@
 #include "platform/db/Db.h"
 #include "platform/util/Money.h"
 #include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/FormData.h"
 
 #include <QDate>
 #include <QString>
@@ -13,23 +14,14 @@
 // window shows beside the form.
 //
 // Everything is read from the stored form (its kind, fund, number, date and
-// lines), never from what a window shows. The form's lines are summed per
+// lines, through readFormHeader and readFormLines), never from what a window
+// shows. The form's lines are summed per
 // subject before they are weighed against the subject's balance, so that two
 // lines of one subject cannot each pass on a balance that holds only one of
 // them; every line counts, also one whose subject is not a finance subject.
 // The used amounts of other forms follow the shared counting rule without
 // the forms the cashier returned, and never count the form itself.
 namespace reimbursement {
-
-// The form under approval, as stored.
-struct FormFund {
-    qint64 formId = 0;
-    QString number;  // 报销单编号
-    QString kind;    // 报销单类别
-    QString fund;    // 经费类别
-    QDate date;      // 报销日期
-};
-std::optional<FormFund> loadFormFund(const db::Db &db, qint64 formId);
 
 // One subject of the form.
 struct SubjectBalance {
@@ -59,14 +51,14 @@ struct FundBalances {
 // School funds of a category: per subject of the year's started annual plan,
 // carried over + budget − used by forms dated in the year − allocated to
 // research projects in the year − quota plans of the year already started.
-FundBalances schoolFundBalances(const db::Db &db, const FormFund &form, int year);
+FundBalances schoolFundBalances(const db::Db &db, const FormHeader &form, int year);
 // A special fund: per subject received on it − used, over all years.
-FundBalances specialFundBalances(const db::Db &db, const FormFund &form);
+FundBalances specialFundBalances(const db::Db &db, const FormHeader &form);
 // A research project: per subject of its plan, received + allocated − used,
 // over all years.
-FundBalances researchFundBalances(const db::Db &db, const FormFund &form);
+FundBalances researchFundBalances(const db::Db &db, const FormHeader &form);
 // By the form's kind; school funds of `schoolYear`.
-FundBalances fundBalances(const db::Db &db, const FormFund &form, int schoolYear);
+FundBalances fundBalances(const db::Db &db, const FormHeader &form, int schoolYear);
 
 // Whether a date's month lies in the fund's months (start month to end
 // month, both included; an empty end never ends, an empty start never

@@ -3,8 +3,8 @@
 #include "core/Connection.h"
 #include "ledger/CountingRule.h"
 #include "platform/db/RowLock.h"
-#include "platform/util/Dates.h"
 #include "reimbursement/EntryData.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/RouteTemplateData.h"
 
 #include <QSqlQuery>
@@ -28,43 +28,12 @@ std::optional<ledger::FundKind> submittedKind(const QString &word) {
 
 bool isQuota(const QString &word) { return word == ledger::kindWord(ledger::FundKind::Quota); }
 
-struct FormHead {
-    QString number;
-    QString kind;      // 报销单类别
-    QString fundCode;  // 经费类别
-    QString maker;     // 报销人
-    QDate date;        // 报销日期
-    bool open = false; // neither submitted nor voided
-};
-
-struct Line {
-    qint64 id = 0;
-    QString summary;
-    Money amount;
-};
-
-std::optional<FormHead> lockForm(const db::Db &db, qint64 formId) {
+// The form's header, locked against a second submission or a void; empty
+// when the form is gone.
+std::optional<FormHeader> lockForm(const db::Db &db, qint64 formId) {
     if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId, db::Lock::Update))
         return std::nullopt;
-    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报销单类别, 经费类别, 报销人, 报销日期, 报批日期, 作废日期 "
-                                          "FROM 报销单表 WHERE 报销单ID = ?"),
-                           {formId});
-    FormHead h;
-    h.number = r[0].value(0).toString();
-    h.kind = r[0].value(1).toString();
-    h.fundCode = r[0].value(2).toString();
-    h.maker = r[0].value(3).toString();
-    h.date = dates::dateFromDb(r[0].value(4));
-    h.open = r[0].isNull(5) && r[0].isNull(6);
-    return h;
-}
-
-std::vector<Line> storedLines(const db::Db &db, qint64 formId) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 摘要, 金额 FROM 报销单明细 WHERE 报销单ID = ? ORDER BY ID"), {formId});
-    std::vector<Line> out;
-    while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), Money::fromVariant(q.value(2))});
-    return out;
+    return readFormHeader(db, formId);
 }
 
 Money receiptsOf(const db::Db &db, qint64 lineId) {
@@ -98,10 +67,10 @@ db::WriteResult refuseLine(const QString &text, int index) {
 
 // The receipts rule: school, special and research lines must equal their
 // receipts; a quota line may not exceed them. Done with the largest line.
-db::WriteResult checkReceipts(const db::Db &db, const QString &kind, const std::vector<Line> &lines, Money &largest) {
+db::WriteResult checkReceipts(const db::Db &db, const QString &kind, const std::vector<FormLine> &lines, Money &largest) {
     largest = Money();
     for (size_t i = 0; i < lines.size(); ++i) {
-        const Line &l = lines[i];
+        const FormLine &l = lines[i];
         const Money receipts = receiptsOf(db, l.id);
         const QString head = QLatin1Char('<') + l.summary + QStringLiteral("> 附件金额合计") + plainNumber(receipts);
         if (isQuota(kind) && l.amount > receipts)
@@ -116,20 +85,20 @@ db::WriteResult checkReceipts(const db::Db &db, const QString &kind, const std::
     return db::WriteResult::done();
 }
 
-db::WriteResult checkQuota(const db::Db &db, const FormHead &h, qint64 formId, const std::vector<Line> &lines) {
+db::WriteResult checkQuota(const db::Db &db, const FormHeader &h, qint64 formId, const std::vector<FormLine> &lines) {
     Money amount;
-    for (const Line &l : lines)
+    for (const FormLine &l : lines)
         amount += l.amount;
     // Quota forms see no balance check in approval: a form of 0 or less would
     // be approved and paid, and a negative one would raise the remainder.
     if (amount.isZero() || amount.isNegative())
         return db::WriteResult::refused(QStringLiteral("额度报销的报销金额必须大于0，无法提交！"));
-    const std::optional<Money> left = quotaLeft(db, h.fundCode, h.maker, formId, h.date);
+    const std::optional<Money> left = quotaLeft(db, h.fund, h.reimburserId, formId, h.date.date());
     if (!left)
         return db::WriteResult::refused(
-            QStringLiteral("编号为 %1 的额度计划在报销日期所在月份未执行，或其中没有您的额度，无法提交！").arg(h.fundCode));
+            QStringLiteral("编号为 %1 的额度计划在报销日期所在月份未执行，或其中没有您的额度，无法提交！").arg(h.fund));
     if (amount > *left)
-        return db::WriteResult::refused(QStringLiteral("您填写的报销金额大于了编号为 ") + h.fundCode +
+        return db::WriteResult::refused(QStringLiteral("您填写的报销金额大于了编号为 ") + h.fund +
                                         QStringLiteral(" 的额度计划的报销剩余额度（") + plainNumber(*left) +
                                         QStringLiteral("） ，请核对"));
     return db::WriteResult::done();
@@ -300,13 +269,13 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
 
 db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId) {
     db::Transaction tx(db);
-    const std::optional<FormHead> head = lockForm(db, formId);
+    const std::optional<FormHeader> head = lockForm(db, formId);
     if (!head)
         return db::WriteResult::gone();
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
-    if (!head->open)
+    if (formState(head->state) != FormState::Unsubmitted)
         return db::WriteResult::changedMeanwhile(which);
-    const std::vector<Line> lines = storedLines(db, formId);
+    const std::vector<FormLine> lines = readFormLines(db, formId);
     if (lines.empty())
         return db::WriteResult::refused(QStringLiteral("报销单没有报销明细，无法提交！"));
     if (isQuota(head->kind)) {
@@ -316,7 +285,7 @@ db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userI
     Money largest;
     if (db::WriteResult r = checkReceipts(db, head->kind, lines, largest); !r)
         return r;
-    const RoutePlan plan = planRoute(db, head->kind, head->fundCode, largest);
+    const RoutePlan plan = planRoute(db, head->kind, head->fund, largest);
     if (!plan.result)
         return plan.result;
     const QDate today = core::serverDate(db);

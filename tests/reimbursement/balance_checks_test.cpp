@@ -129,7 +129,7 @@ TEST_F(BalanceChecks, SchoolFundsOfAnotherYearOrWithoutAStartedPlanFail) {
     EXPECT_TRUE(unstarted.message.isEmpty());
     EXPECT_EQ(unstarted.balances.issue, BalanceIssue::NoStartedPlan);
     // The balance view of last year's form reads last year's plan.
-    const FundBalances view = fundBalances(d(), *loadFormFund(d(), addForm(f, Stage::Pending)), kYear - 1);
+    const FundBalances view = fundBalances(d(), *readFormHeader(d(), addForm(f, Stage::Pending)), kYear - 1);
     EXPECT_EQ(shown(view), QStringList{s("S1 办公费=1000.00/10.00")});
 }
 
