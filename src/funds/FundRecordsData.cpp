@@ -2,6 +2,7 @@
 
 #include "plan/AnnualPlanData.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -81,15 +82,6 @@ std::optional<db::WriteResult> refuseSource(const db::Db &db, const BudgetSource
 // The budget year of an allocation is the year of the plan it draws on.
 int budgetYearOf(const QString &planNumber) { return planNumber.mid(3).toInt(); }
 
-qint64 nextFreeSerial(const db::Db &db, const RecordFamily &f) {
-    qint64 serial =
-        db.scalar(QStringLiteral("SELECT COALESCE(MAX(流水号), 0) + 1 FROM %1").arg(f.headerTable)).toLongLong();
-    const QString taken = QStringLiteral("SELECT ID FROM %1 WHERE %2 = ?").arg(f.headerTable, f.numberColumn);
-    while (!db.scalar(taken, {recordNumber(serial)}).isNull())
-        ++serial;
-    return serial;
-}
-
 qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &number,
                     qint64 serial, const QString &userId) {
     QString columns = QStringLiteral("%1, %2, %3, %4, 流水号, CzyDH, UpdateDate")
@@ -114,10 +106,9 @@ void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number
             {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
 }
 
-// One attempt of an insert; a number stored meanwhile by another
-// workstation surfaces as a unique violation of the header's index.
-db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
-    db::Transaction t(db);
+// One attempt of an insert, in the transaction that took its number.
+db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, const db::NewNumber &n,
+                           const QString &userId) {
     if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
     if (f.allocation) {
@@ -138,13 +129,10 @@ db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRec
     }
     if (auto refusal = refuseAmounts(f, r.amount, shares))
         return *refusal;
-    const qint64 serial = nextFreeSerial(db, f);
-    const QString number = recordNumber(serial);
-    const qint64 id = insertHeader(db, f, r, number, serial, userId);
+    const qint64 id = insertHeader(db, f, r, n.text, n.running, userId);
     for (const SubjectShare &s : subjects)
-        insertDetail(db, f, number, s, userId);
-    t.commit();
-    return db::WriteResult::done(QVariantList{id, number});
+        insertDetail(db, f, n.text, s, userId);
+    return db::WriteResult::done(QVariantList{id, n.text});
 }
 
 struct StoredHeader {
@@ -323,15 +311,9 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
 }
 
 db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
-    constexpr int kAttempts = 20;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return insertOnce(db, f, r, userId);
-        } catch (const db::DbError &e) {
-            if (!db::isUniqueViolation(e) || attempt == kAttempts)
-                throw;
-        }
-    }
+    const db::Numbering numbering{f.headerTable, f.numberColumn, recordNumber};
+    return db::writeWithNewNumber(db, numbering,
+                                  [&](const db::NewNumber &n) { return insertOnce(db, f, r, n, userId); });
 }
 
 db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId) {

@@ -20,26 +20,6 @@ std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const 
     return out;
 }
 
-qint64 nextFreeSerial(const db::Db &db, const QString &table, const QString &numberColumn,
-                      const std::function<QString(qint64)> &numberOf) {
-    qint64 n = db.scalar(QStringLiteral("SELECT MAX(流水号) FROM %1").arg(table)).toLongLong() + 1;
-    const QString taken = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, numberColumn);
-    while (db.scalar(taken, {numberOf(n)}).toInt() > 0)
-        ++n;
-    return n;
-}
-
-db::WriteResult retryWhenNumberTaken(const db::Db &db, const std::function<db::WriteResult()> &attempt) {
-    for (int tries = 1;; ++tries) {
-        try {
-            return attempt();
-        } catch (const db::DbError &e) {
-            if (!db::isUniqueViolation(e) || tries >= 5 || db.transactionDepth() > 0)
-                throw;
-        }
-    }
-}
-
 bool isBookedOn(const db::Db &db, const QString &receiptTable, const QString &fundColumn, const QString &formKind,
                 const QString &number) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(receiptTable, fundColumn), {number})

@@ -8,19 +8,8 @@
 #include <functional>
 #include <vector>
 
-// What the fund tables share when they number and stamp their rows.
+// What the fund tables share when they stamp their rows and read their plans.
 namespace funds {
-
-// The next free running number of a numbered table: its largest 流水号 plus
-// one, bumped past numbers that are taken (rows written without a 流水号).
-// `table` and `numberColumn` are names of our own tables, never user text.
-qint64 nextFreeSerial(const db::Db &db, const QString &table, const QString &numberColumn,
-                      const std::function<QString(qint64)> &numberOf);
-
-// Runs `attempt`, one whole transaction that inserts a numbered row, again
-// when its insert met the unique index of the number: another workstation
-// took the number between the look-up and the insert.
-db::WriteResult retryWhenNumberTaken(const db::Db &db, const std::function<db::WriteResult()> &attempt);
 
 // Whether anything has been booked on a fund: a receipt in its receipt
 // table (`receiptTable` with the fund's number in `fundColumn`), or a line of

@@ -1,6 +1,7 @@
 #include "funds/ManagedFundData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -58,20 +59,15 @@ QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
-db::WriteResult insertOnce(const db::Db &db, const Fund &f) {
-    db::Transaction tx(db);
-    const qint64 serial =
-        nextFreeSerial(db, QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber);
-    const QString number = fundNumber(serial);
+db::WriteResult insertOnce(const db::Db &db, const Fund &f, const db::NewNumber &n) {
     if (numberHook())
-        numberHook()(number);
+        numberHook()(n.text);
     QVariantList values = headerValues(f);
-    values << number << serial;
+    values << n.text << n.running;
     db.exec(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
                            "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             values);
-    tx.commit();
-    return db::WriteResult::done(number);
+    return db::WriteResult::done(n.text);
 }
 
 }  // namespace
@@ -102,7 +98,8 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {
-    return retryWhenNumberTaken(db, [&] { return insertOnce(db, f); });
+    static const db::Numbering numbering{QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber};
+    return db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) { return insertOnce(db, f, n); });
 }
 
 db::WriteResult updateFund(const db::Db &db, const Fund &f) {

@@ -1,6 +1,7 @@
 #include "funds/QuotaPlanData.h"
 
 #include "plan/AnnualPlanData.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -83,27 +84,18 @@ std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int yea
     return std::nullopt;
 }
 
-int nextRunningNumber(const db::Db &db) {
-    int n = db.scalar(QStringLiteral("SELECT COALESCE(MAX(流水号), 0) FROM 额度计划")).toInt() + 1;
-    while (!db.scalar(QStringLiteral("SELECT ID FROM 额度计划 WHERE 编号 = ?"), {quotaPlanNumber(n)}).isNull())
-        ++n;
-    return n;
-}
-
 QVariantList headerValues(const QuotaPlanEdit &e) {
     return {e.name, e.categoryCode, e.itemCode, db::orNull(e.notes), e.start, db::orNull(e.end)};
 }
 
-QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const QString &userId) {
-    const int n = nextRunningNumber(db);
-    const QString number = quotaPlanNumber(n);
+QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumber &n, const QString &userId) {
     QVariantList values = headerValues(e);
-    values << number << QString::number(e.year) << n << userId;
+    values << n.text << QString::number(e.year) << n.running << userId;
     db.exec(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
                            "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0)")
                 .arg(db.dialect().now()),
             values);
-    return number;
+    return n.text;
 }
 
 // Changes the header of a plan that has not started; its row lock keeps
@@ -166,13 +158,15 @@ Money storeTotal(const db::Db &db, const QString &number) {
 
 enum class Step { Header, Rows };
 
-// One attempt of the save; `step` tells the caller where a failure came from.
-db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, Step &step) {
+// One attempt of the save: a new plan under `fresh`, or the stored one when
+// it is null; `step` tells the caller where a failure came from.
+db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, const db::NewNumber *fresh,
+                          Step &step) {
     db::Transaction tx(db);
     QString number = e.number;
     step = Step::Header;
-    if (number.isEmpty()) {
-        number = insertHeader(db, e, userId);
+    if (fresh) {
+        number = insertHeader(db, e, *fresh, userId);
     } else {
         const db::WriteResult r = updateHeader(db, e);
         if (!r)
@@ -280,22 +274,22 @@ std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &depar
 }
 
 db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId) {
-    // A new plan's number may be taken by another workstation between the
-    // look-up and the insert; its unique index refuses ours and we try the
-    // next one.
-    for (int attempt = 0;; ++attempt) {
+    const bool nested = db.transactionDepth() > 0;
+    const auto attempt = [&](const db::NewNumber *fresh) {
         Step step = Step::Header;
         try {
-            return writePlan(db, edit, userId, step);
+            return writePlan(db, edit, userId, fresh, step);
         } catch (const db::DbError &e) {
-            if (!db::isUniqueViolation(e) || db.transactionDepth() > 0)
-                throw;
-            if (step == Step::Rows)
+            if (step == Step::Rows && db::isUniqueViolation(e) && !nested)
                 return db::WriteResult::changedMeanwhile();  // an employee added meanwhile
-            if (!edit.number.isEmpty() || attempt >= 20)
-                throw;
+            throw;
         }
-    }
+    };
+    if (!edit.number.isEmpty())
+        return attempt(nullptr);
+    static const db::Numbering numbering{QStringLiteral("额度计划"), QStringLiteral("编号"),
+                                         [](qint64 running) { return quotaPlanNumber(int(running)); }};
+    return db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) { return attempt(&n); });
 }
 
 db::WriteResult startQuotaPlan(const db::Db &db, qint64 id, const QString &userId) {

@@ -2,6 +2,7 @@
 
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -77,17 +78,21 @@ QVariantList headerValues(const Fund &f) {
             f.start, db::orNull(f.end)};
 }
 
-QString insertHeader(const db::Db &db, const Fund &f, const QString &userId, const QDateTime &now) {
-    const qint64 serial = nextFreeSerial(db, QStringLiteral("ZX专项信息"), QStringLiteral("专项编号"), fundNumber);
-    const QString number = fundNumber(serial);
+const db::Numbering &fundNumbering() {
+    static const db::Numbering n{QStringLiteral("ZX专项信息"), QStringLiteral("专项编号"), fundNumber};
+    return n;
+}
+
+QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, const QString &userId,
+                     const QDateTime &now) {
     if (numberHook())
-        numberHook()(number);
+        numberHook()(n.text);
     QVariantList values = headerValues(f);
-    values << number << serial << userId << now;
+    values << n.text << n.running << userId << now;
     db.exec(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
                            "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             values);
-    return number;
+    return n.text;
 }
 
 db::WriteResult whyNotWritable(const db::Db &db, const QString &where, const QVariant &key) {
@@ -184,13 +189,14 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
     }
 }
 
-db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId) {
+// Stores a new fund under `fresh`, or changes the stored one when it is null.
+db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, const db::NewNumber *fresh) {
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
     checkReferences(db, e);
     QString number = e.header.number;
-    if (number.isEmpty())
-        number = insertHeader(db, e.header, userId, now);
+    if (fresh)
+        number = insertHeader(db, e.header, *fresh, userId, now);
     else
         updateHeader(db, e.header);
     writePlan(db, number, e, userId, now);
@@ -243,16 +249,16 @@ std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {
-    const auto attempt = [&] {
+    const auto attempt = [&](const db::NewNumber *fresh) {
         try {
-            return writeOnce(db, edit, userId);
+            return writeOnce(db, edit, userId, fresh);
         } catch (const Refusal &r) {
             return r.result;
         }
     };
     if (!edit.header.number.isEmpty())
-        return attempt();
-    return retryWhenNumberTaken(db, attempt);
+        return attempt(nullptr);
+    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return attempt(&n); });
 }
 
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {

@@ -383,7 +383,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     if (const auto refusal = refuseLines(d))
         return *refusal;
     const FundTable &fundTable = kFundTables[int(d.kind)];
-    return writeWithNewFormNumber(db, year, [&](const FormNumber &n) {
+    return db::writeWithNewNumber(db, formNumbering(year), [&](const db::NewNumber &n) {
         db::Transaction tx(db);
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));

@@ -1,6 +1,7 @@
 #include "reimbursement/PaymentData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/Numbering.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -83,18 +84,11 @@ QString sheetNumberText(PaymentMethod m, int year, qint64 running) {
         .arg(running, digits, 10, QLatin1Char('0'));
 }
 
-SheetNumber nextSheetNumber(const db::Db &db, PaymentMethod m, int countYear, int numberYear) {
-    const QVariant largest = db.scalar(
-        QStringLiteral("SELECT MAX(流水号) FROM 报销支付确认单 WHERE 支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
-        {sheetMethodWord(m), yearStart(countYear), yearStart(countYear + 1)});
-    SheetNumber n;
-    n.running = (largest.isNull() ? 0 : largest.toLongLong()) + 1;
-    n.text = sheetNumberText(m, numberYear, n.running);
-    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {n.text}).toInt() > 0) {
-        ++n.running;
-        n.text = sheetNumberText(m, numberYear, n.running);
-    }
-    return n;
+db::Numbering sheetNumbering(PaymentMethod m, int countYear, int numberYear) {
+    return {QStringLiteral("报销支付确认单"), QStringLiteral("报销支付单编号"),
+            [m, numberYear](qint64 running) { return sheetNumberText(m, numberYear, running); },
+            QStringLiteral("流水号"), QStringLiteral("支付方式 = ? AND 支付日期 >= ? AND 支付日期 < ?"),
+            {sheetMethodWord(m), yearStart(countYear), yearStart(countYear + 1)}};
 }
 
 namespace {
@@ -169,12 +163,11 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         out.result = db::WriteResult::refused(kNothingTickedMessage);
         return out;
     }
-    out.result = funds::retryWhenNumberTaken(db, [&]() -> db::WriteResult {
+    const QDateTime now = funds::serverNow(db);
+    const db::Numbering numbering = sheetNumbering(c.method, c.paymentDay.year(), now.date().year());
+    out.result = db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) -> db::WriteResult {
         out.paid.clear();
         out.leftOut.clear();
-        db::Transaction tx(db);
-        const QDateTime now = funds::serverNow(db);
-        const SheetNumber n = nextSheetNumber(db, c.method, c.paymentDay.year(), now.date().year());
         db.exec(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
                                "VALUES (?, ?, ?, ?, ?, 0)"),
                 {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method)});
@@ -190,10 +183,10 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         db.exec(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = (SELECT COALESCE(SUM(金额), 0) FROM 报销支付确认清单 "
                                "WHERE 报销支付单编号 = ?) WHERE 报销支付单编号 = ?"),
                 {n.text, n.text});
-        tx.commit();
-        out.sheetNumber = n.text;
         return db::WriteResult::done(n.text);
     });
+    if (out.result.isDone())
+        out.sheetNumber = out.result.value.toString();
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/db/Db.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -60,14 +60,10 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &fil
 // "现金-" + year + "-" + six digits, "网上银行-" + year + "-" + five digits.
 QString sheetNumberText(PaymentMethod m, int year, qint64 running);
 
-struct SheetNumber {
-    qint64 running = 0;  // 流水号
-    QString text;        // 报销支付单编号
-};
-
-// The largest 流水号 of the method's sheets paid in `countYear` plus one,
-// bumped while the number it gives (with `numberYear`) is taken.
-SheetNumber nextSheetNumber(const db::Db &db, PaymentMethod m, int countYear, int numberYear);
+// How sheets are numbered: 流水号 counts the method's sheets paid in
+// `countYear` (the payment day's), the number shows `numberYear` (the
+// present one); a number taken by a sheet of another year is stepped over.
+db::Numbering sheetNumbering(PaymentMethod m, int countYear, int numberYear);
 
 struct Confirmation {
     PaymentMethod method = PaymentMethod::Cash;

@@ -1,6 +1,7 @@
 #include "reimbursement/RouteTemplateData.h"
 
 #include "core/Connection.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -47,30 +48,19 @@ db::WriteResult overlapRefusal(const RouteTemplate &t) {
         QStringLiteral("该经费类别已有金额范围与之重叠的审批路径 %1 %2（%3），不能保存!").arg(t.code, t.name, bandText(t.band)));
 }
 
-qint64 nextRunning(const db::Db &db) {
-    qint64 running = db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 经费报销路径设置")).toLongLong() + 1;
-    while (!db.scalar(QStringLiteral("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = ?"), {routeTemplateCode(running)})
-                .isNull())
-        ++running;
-    return running;
-}
-
-db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, const QString &userId) {
-    db::Transaction tx(db);
+db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, const db::NewNumber &n, const QString &userId) {
     // Held to the commit, so that two workstations cannot both pass the
     // overlap check for one category.
     if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), e.categoryCode, db::Lock::Update))
         return db::WriteResult::gone(QStringLiteral("经费类别“%1”").arg(e.categoryCode));
     if (const auto other = overlapping(db, e.categoryCode, e.band, 0))
         return overlapRefusal(*other);
-    const qint64 running = nextRunning(db);
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号, 金额下限, 金额上限, "
                        "开始日期, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db.dialect().now()),
-        {routeTemplateCode(running), running, e.name, e.categoryCode, money(e.band.lower), money(e.band.upper),
-         db::orNull(e.start), db::orNull(e.notes), userId});
-    tx.commit();
+        {n.text, n.running, e.name, e.categoryCode, money(e.band.lower), money(e.band.upper), db::orNull(e.start),
+         db::orNull(e.notes), userId});
     return db::WriteResult::done(id);
 }
 
@@ -181,16 +171,9 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
 db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const QString &userId) {
     if (edit.id != 0)
         return updateTemplate(db, edit, userId);
-    // Another workstation may take the code between the look-up and the
-    // insert: its unique index refuses ours, and the next code is tried.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return insertTemplate(db, edit, userId);
-        } catch (const db::DbError &e) {
-            if (!db::isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= 20)
-                throw;
-        }
-    }
+    static const db::Numbering numbering{kTemplates, QStringLiteral("路径编号"), routeTemplateCode};
+    return db::writeWithNewNumber(db, numbering,
+                                  [&](const db::NewNumber &n) { return insertTemplate(db, edit, n, userId); });
 }
 
 db::WriteResult endTemplate(const db::Db &db, qint64 id, const QString &userId) {

@@ -1,6 +1,7 @@
 #include "reimbursement/VoucherData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/Numbering.h"
 #include "platform/util/Dates.h"
 
 
@@ -85,24 +86,24 @@ std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vecto
 
 VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
     VoucherNumbering out;
-    out.result = funds::retryWhenNumberTaken(db, [&]() -> db::WriteResult {
+    const QDate month = funds::serverNow(db).date();
+    const db::Numbering numbering{QStringLiteral("报销单表"), QStringLiteral("凭证编号"),
+                                  [&month](qint64 running) { return voucherNumberText(month, running); },
+                                  QStringLiteral("凭证流水号")};
+    out.result = db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &first) -> db::WriteResult {
         out.given.clear();
-        db::Transaction tx(db);
-        const QDate month = funds::serverNow(db).date();
-        qint64 n = db.scalar(QStringLiteral("SELECT MAX(凭证流水号) FROM 报销单表")).toLongLong() + 1;
+        std::optional<db::NewNumber> n = first;
         for (qint64 id : formIds) {
-            QString candidate = voucherNumberText(month, n);
-            while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 凭证编号 = ?"), {candidate}).toInt() > 0)
-                candidate = voucherNumberText(month, ++n);
+            if (!n)
+                n = db::nextNumber(db, numbering);
             const int changed = db.execAffected(
                 QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ? WHERE 报销单ID = ? AND ") + kNoNumber,
-                {candidate, n, id});
+                {n->text, n->running, id});
             if (changed == 1) {
-                out.given[id] = candidate;
-                ++n;
+                out.given[id] = n->text;
+                n.reset();
             }
         }
-        tx.commit();
         return db::WriteResult::done();
     });
     return out;

@@ -59,7 +59,7 @@ protected:
     }
 
     // The write a creation does: the header under the number it is given.
-    static db::WriteResult insertHeader(const db::Db &conn, const FormNumber &n) {
+    static db::WriteResult insertHeader(const db::Db &conn, const db::NewNumber &n) {
         db::Transaction tx(conn);
         conn.exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
         tx.commit();
@@ -68,7 +68,8 @@ protected:
 
     static QString create(int year) {
         const db::WriteResult r =
-            writeWithNewFormNumber(db(), year, [](const FormNumber &n) { return insertHeader(db(), n); });
+            db::writeWithNewNumber(db(), formNumbering(year),
+                                   [](const db::NewNumber &n) { return insertHeader(db(), n); });
         EXPECT_TRUE(r.isDone());
         return r.value.toString();
     }
@@ -92,9 +93,11 @@ TEST_F(FormNumbering, ANumberTakenByAnotherProgramIsPassedOver) {
 }
 
 TEST_F(FormNumbering, ANumberTakenMeanwhileIsRetriedWithTheNext) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite lets one writer at a time: the race cannot happen there";
     const db::Db second = database()->openSecond(s("numbering-second"));
     QStringList tried;
-    const db::WriteResult r = writeWithNewFormNumber(db(), 2026, [&](const FormNumber &n) {
+    const db::WriteResult r = db::writeWithNewNumber(db(), formNumbering(2026), [&](const db::NewNumber &n) {
         tried << n.text;
         if (tried.size() == 1)  // another workstation stores the same number first
             second.exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
@@ -107,8 +110,8 @@ TEST_F(FormNumbering, ANumberTakenMeanwhileIsRetriedWithTheNext) {
 
 TEST_F(FormNumbering, ARefusalOtherThanATakenNumberIsNotRetried) {
     int calls = 0;
-    EXPECT_THROW(writeWithNewFormNumber(db(), 2026,
-                                        [&](const FormNumber &) -> db::WriteResult {
+    EXPECT_THROW(db::writeWithNewNumber(db(), formNumbering(2026),
+                                        [&](const db::NewNumber &) -> db::WriteResult {
                                             ++calls;
                                             db().exec(s("INSERT INTO 报销单表 (流水号) VALUES (1)"));  // no number
                                             return db::WriteResult::done();
@@ -125,7 +128,8 @@ const bool kCreateFormsTask = test::registerChildTask(
         const int forms = args.value(1, QStringLiteral("15")).toInt();
         const unsigned long holdMs = args.value(2, QStringLiteral("0")).toULong();
         for (int i = 0; i < forms; ++i) {
-            const db::WriteResult r = writeWithNewFormNumber(conn, args.value(0).toInt(), [&](const FormNumber &n) {
+            const db::Numbering numbering = formNumbering(args.value(0).toInt());
+            const db::WriteResult r = db::writeWithNewNumber(conn, numbering, [&](const db::NewNumber &n) {
                 db::Transaction tx(conn);
                 conn.exec(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
                 QThread::msleep(holdMs);

@@ -103,13 +103,13 @@ TEST_F(Confirming, NumbersSheetsPerMethodAndYearOfPaymentSteppingOverTakenNumber
     db().exec(s("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 支付方式, 金额) VALUES "
                 "('现金-2025-000007', 7, '2025-12-31 10:00:00', '现金', 0), "
                 "('网上银行-2026-00004', 4, '2026-02-01 10:00:00', '网上银行', 0)"));
-    EXPECT_EQ(nextSheetNumber(db(), PaymentMethod::Cash, 2026, 2026).text, s("现金-2026-000001"));
+    EXPECT_EQ(db::nextNumber(db(), sheetNumbering(PaymentMethod::Cash, 2026, 2026)).text, s("现金-2026-000001"));
     // The count follows the payment day's year, the number the present year.
-    EXPECT_EQ(nextSheetNumber(db(), PaymentMethod::Cash, 2025, 2026).text, s("现金-2026-000008"));
+    EXPECT_EQ(db::nextNumber(db(), sheetNumbering(PaymentMethod::Cash, 2025, 2026)).text, s("现金-2026-000008"));
     // A number taken by a sheet of another year is stepped over, and 流水号 follows.
     db().exec(s("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 支付方式, 金额) VALUES "
                 "('现金-2026-000008', 1, '2024-06-01 10:00:00', '现金', 0)"));
-    const SheetNumber n = nextSheetNumber(db(), PaymentMethod::Cash, 2025, 2026);
+    const db::NewNumber n = db::nextNumber(db(), sheetNumbering(PaymentMethod::Cash, 2025, 2026));
     EXPECT_EQ(n.text, s("现金-2026-000009"));
     EXPECT_EQ(n.running, 9);
 
@@ -247,7 +247,7 @@ TEST_F(Confirming, TwoWorkstationsNeverShareASheetNumber) {
     const qint64 b = addForm({});
     const db::Db other = database()->openSecond(s("cashier3"));
     // The other workstation takes the number this one is about to use, between its look-up and its insert.
-    const QString first = nextSheetNumber(db(), PaymentMethod::Cash, 2026, serverYear()).text;
+    const QString first = db::nextNumber(db(), sheetNumbering(PaymentMethod::Cash, 2026, serverYear())).text;
     ASSERT_TRUE(confirmPayment(other, confirmation(PaymentMethod::Cash, {b})).result.isDone());
     const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {a}));
     ASSERT_TRUE(r.result.isDone());

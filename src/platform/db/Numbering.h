@@ -1,0 +1,62 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// Numbers the system hands out (forms, vouchers, payment sheets, funds,
+// receipts, plans, route templates): a running number (流水号) and the text
+// made of it, which a unique index on the table keeps unique. Every such
+// number is taken through writeWithNewNumber, so that workstations creating
+// at once take them one at a time instead of racing for the same one.
+namespace db {
+
+// How a table numbers its rows. Table and column names are our own, never
+// user text.
+struct Numbering {
+    QString table;                           // the numbered table
+    QString numberColumn;                    // the number, under a unique index
+    std::function<QString(qint64)> format;   // the number of a running number
+    QString runningColumn = QStringLiteral("流水号");
+    // Where the count runs over only some rows of the table (a payment
+    // method in one year): a condition with `?` marks and their values.
+    // Whether a number is taken is always asked of the whole table.
+    QString scope = {};
+    QVariantList scopeValues = {};
+};
+
+struct NewNumber {
+    qint64 running = 0;  // the running number
+    QString text;        // its number
+};
+
+// The largest running number of the rows in scope plus one (1 for none),
+// bumped while its number is already taken: rows written by other programs
+// may hold a number their running number does not show. Reading takes no
+// lock; call it inside writeWithNewNumber's write.
+NewNumber nextNumber(const Db &db, const Numbering &numbering);
+
+// Takes a new number of `numbering` and runs `write` with it in one
+// transaction, which commits when `write` returns Done and rolls back
+// otherwise (the write's own Transaction guards nest in it).
+//
+// Numbers of one table are taken one at a time: on PostgreSQL under a lock of
+// the transaction keyed by the table and column (other tables' numbers do not
+// wait for it), on SQLite under the database's write lock, which the
+// transaction takes at its BEGIN. When the unique index refuses the number
+// anyway (a program that does not take the lock), the whole write runs again
+// with the next number after a pause of random length, longer the more often
+// it lost, so that workstations losing together do not meet again.
+//
+// Call it outside a transaction. Inside one, the lock is held until that
+// transaction ends, a write that is not Done makes it fail at its commit,
+// and a refused number is passed on as the DbError it is: on PostgreSQL the
+// refusal has spoiled the transaction, which must be rolled back as a
+// whole. Take at most one table's numbers per transaction: two writers
+// taking two tables' locks in opposite orders would wait for each other.
+using NumberedWrite = std::function<WriteResult(const NewNumber &)>;
+WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write);
+
+}  // namespace db

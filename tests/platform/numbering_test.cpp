@@ -1,0 +1,119 @@
+// Numbers taken by several workstations at once, on a real database, with
+// further processes and a second connection playing the other workstations.
+#include "platform/db/Numbering.h"
+#include "support/ChildProcesses.h"
+#include "support/TestDb.h"
+
+#include <QThread>
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// Two numbered tables: "A-" and "B-" numbers, each under a unique index.
+const char *const kTables[] = {"t_numbered_a", "t_numbered_b"};
+
+db::Numbering numberingOf(const QString &table) {
+    const QString prefix = table.endsWith(QLatin1Char('a')) ? s("A-") : s("B-");
+    return {table, s("编号"), [prefix](qint64 running) { return prefix + QString::number(running); }};
+}
+
+db::WriteResult insertRow(const db::Db &conn, const QString &table, const db::NewNumber &n) {
+    conn.exec(s("INSERT INTO %1 (编号, 流水号) VALUES (?, ?)").arg(table), {n.text, n.running});
+    return db::WriteResult::done(n.text);
+}
+
+class Numbering : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        for (const char *table : kTables) {
+            db().exec(db().dialect().applyTokens(
+                s("CREATE TABLE %1 (ID {ID}, 编号 VARCHAR(30) NOT NULL, 流水号 INTEGER)").arg(s(table))));
+            db().exec(s("CREATE UNIQUE INDEX ux_%1_编号 ON %1 (编号)").arg(s(table)));
+        }
+    }
+    void SetUp() override { clearTables({s(kTables[0]), s(kTables[1])}); }
+
+    static int count(const QString &sql) { return db().scalar(sql).toInt(); }
+};
+
+// Arguments: the table, how many numbers, milliseconds each write keeps its
+// transaction open after its insert. Exit code 4: a write ran more than once
+// for one number, i.e. another workstation had taken the number it was
+// given, which the lock is there to prevent.
+const bool kTakeNumbersTask = test::registerChildTask(
+    QStringLiteral("take-numbers"), [](const db::Db &conn, const QStringList &args) {
+        const QString table = args.value(0);
+        const int numbers = args.value(1).toInt();
+        const unsigned long holdMs = args.value(2).toULong();
+        for (int i = 0; i < numbers; ++i) {
+            int writes = 0;
+            const db::WriteResult r = db::writeWithNewNumber(conn, numberingOf(table), [&](const db::NewNumber &n) {
+                ++writes;
+                const db::WriteResult done = insertRow(conn, table, n);
+                QThread::msleep(holdMs);
+                return done;
+            });
+            if (!r.isDone())
+                return 1;
+            if (writes != 1)
+                return 4;
+        }
+        return 0;
+    });
+
+TEST_F(Numbering, WorkstationsTakingNumbersOfTwoTablesAtOnceGetDistinctOnesWithoutALoss) {
+    constexpr int kPerWorkstation = 12;
+    std::vector<QStringList> args;
+    for (int w = 0; w < 4; ++w) {
+        for (const char *table : kTables)
+            args.push_back({s(table), QString::number(kPerWorkstation), s("2")});
+    }
+    for (const test::ChildOutcome &o : test::runTogether(s("take-numbers"), database()->settings(), args))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    for (const char *table : kTables) {
+        const QString t = s(table);
+        EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(t)), 4 * kPerWorkstation) << table;
+        EXPECT_EQ(count(s("SELECT COUNT(DISTINCT 流水号) FROM %1").arg(t)), 4 * kPerWorkstation) << table;
+        EXPECT_EQ(count(s("SELECT MAX(流水号) FROM %1").arg(t)), 4 * kPerWorkstation) << table;
+        for (const QSqlRecord &row : db().rows(s("SELECT 编号, 流水号 FROM %1").arg(t)))
+            EXPECT_EQ(row.value(0).toString(), numberingOf(t).format(row.value(1).toLongLong()));
+    }
+}
+
+// While one workstation holds table A's numbers, another (which gives up
+// after a moment instead of waiting) takes a number of A or of B.
+TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWholeFileOnSqlite) {
+    const db::Db other = database()->openSecond(s("numbering-other"));
+    test::waitBriefly(other);
+    struct Case {
+        const char *table;
+        bool waits;
+    };
+    const Case cases[] = {
+        {kTables[0], true},
+        {kTables[1], !test::usingPostgres()},  // SQLite has one write lock for the whole file
+    };
+    for (const Case &c : cases) {
+        const QString table = s(c.table);
+        bool otherWaited = false;
+        const db::WriteResult r =
+            db::writeWithNewNumber(db(), numberingOf(s(kTables[0])), [&](const db::NewNumber &n) {
+                insertRow(db(), s(kTables[0]), n);
+                try {
+                    db::writeWithNewNumber(other, numberingOf(table),
+                                           [&](const db::NewNumber &m) { return insertRow(other, table, m); });
+                } catch (const db::DbError &) {
+                    otherWaited = true;
+                }
+                return db::WriteResult::done();
+            });
+        ASSERT_TRUE(r.isDone()) << c.table;
+        EXPECT_EQ(otherWaited, c.waits) << c.table;
+    }
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM t_numbered_a")), 2);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM t_numbered_b")), test::usingPostgres() ? 1 : 0);
+}
+
+}  // namespace
