@@ -54,8 +54,9 @@ NewNumber nextNumber(const Db &db, const Numbering &numbering);
 // transaction ends, a write that is not Done makes it fail at its commit,
 // and a refused number is passed on as the DbError it is: on PostgreSQL the
 // refusal has spoiled the transaction, which must be rolled back as a
-// whole. Take at most one table's numbers per transaction: two writers
-// taking two tables' locks in opposite orders would wait for each other.
+// whole. A transaction that takes numbers of several tables (the demo data
+// fills receipts of three) takes them in one fixed order: two writers taking
+// two tables' locks in opposite orders would wait for each other.
 using NumberedWrite = std::function<WriteResult(const NewNumber &)>;
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write);
 
