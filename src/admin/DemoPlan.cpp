@@ -1,6 +1,7 @@
 // Annual plans of the school funds for last year and this year, both under
 // execution, by fund category and funding item; and one department plan of
-// this year, so that both shapes of the plan tables live side by side.
+// this year under the budget system TX01, so that both shapes of the plan
+// tables live side by side.
 #include "admin/Demo.h"
 
 #include "platform/util/Dates.h"
@@ -64,9 +65,26 @@ void addAnnualPlan(const db::Db &db, int year, bool lastYear, const QDate &start
     }
 }
 
+// The budget system TX01 under which the administrative departments (category
+// 01) draw up their plans, in force since the start of last year.
+void addBudgetSystem(const db::Db &db, int year, const QDateTime &stamp) {
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 部门类别代号, 预算类型, 起始日期, czydh, updatedate) "
+                       "VALUES ('TX01', '行政部门支出预算', '01', '预算主表', ?, ?, ?)"),
+        {QDate(year - 1, 1, 1), kOperator, stamp});
+    struct Row { int no; const char *subject; const char *name; };
+    for (const Row &r : {Row{1, "5010201", "办公费"}, Row{2, "5010202", "印刷费"}, Row{3, "5010203", "差旅费"},
+                         Row{4, "5010204", "会议费"}})
+        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, czydh, updatedate) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {id, r.no, u(r.subject), u(r.name), kOperator, stamp});
+}
+
 // A department plan of the finance office with monthly amounts, not yet
-// approved; its number has the department plans' own form.
+// approved, under the budget system TX01; its number has the department
+// plans' own form.
 QString addDepartmentPlan(const db::Db &db, int year, const QDateTime &stamp) {
+    addBudgetSystem(db, year, stamp);
     const QString number = QString::number(year) + QStringLiteral("0101YS01");
     db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度, 审核通过, 部门代号, 预算体系编号, 预算类型, 审核状态, "
                            "审批环节序号, CzyDH, UpdateDate) VALUES (?, ?, 0, '002', 'TX01', '预算主表', '未审核', 1, ?, ?)"),
@@ -94,7 +112,7 @@ void fillPlan(const db::Db &db, QTextStream &out) {
     addAnnualPlan(db, year - 1, true, QDate(year - 1, 1, 9), QDateTime(QDate(year - 1, 1, 9), QTime(9, 30)));
     addAnnualPlan(db, year, false, startedThisYear, now);
     const QString departmentPlan = addDepartmentPlan(db, year, now);
-    out << QStringLiteral("年度预算计划：JH-%1、JH-%2（已开始执行，各 %3 行）；部门预算计划：%4\n")
+    out << QStringLiteral("年度预算计划：JH-%1、JH-%2（已开始执行，各 %3 行）；部门预算计划：%4（预算体系 TX01）\n")
                .arg(year - 1)
                .arg(year)
                .arg(std::size(kLines))

@@ -1,6 +1,7 @@
 #include "app/AllWindows.h"
 
 #include "contracts/ContractReferences.h"
+#include "contracts/ContractsWindows.h"
 #include "core/CoreWindows.h"
 #include "funds/FundsReferences.h"
 #include "funds/FundsWindows.h"
@@ -18,6 +19,7 @@ void registerAllWindows() {
     plan::registerPlanWindows();
     funds::registerFundsWindows();
     reimbursement::registerReimbursementWindows();
+    contracts::registerContractsWindows();
 }
 
 void registerAllReferences() {

@@ -3,6 +3,7 @@
 #include "core/SubjectPickerWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
+#include "support/TreeLines.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,19 +14,7 @@ namespace {
 using core::Subject;
 using core::SubjectRow;
 
-// The nodes of a tree as indented lines ("key text", two blanks a level).
-void renderNodes(Node *first, int depth, QStringList &lines) {
-    for (Node *n = first; n; n = n->Next()) {
-        lines << QString(2 * depth, QLatin1Char(' ')) + n->Text();
-        renderNodes(n->Child(), depth + 1, lines);
-    }
-}
-QStringList render(TreeView *tree) {
-    QStringList lines;
-    if (tree->Nodes().Count() > 0)
-        renderNodes(tree->Nodes().Item(1)->Root()->FirstSibling(), 0, lines);
-    return lines;
-}
+QStringList render(TreeView *tree) { return test::treeLines(tree); }
 
 void clickNode(TreeView *tree, Node *n) {
     n->EnsureVisible();

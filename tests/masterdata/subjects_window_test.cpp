@@ -10,6 +10,7 @@
 #include "platform/util/Dates.h"
 #include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"
+#include "support/TreeLines.h"
 
 #include <QSqlError>
 #include <QMdiSubWindow>
@@ -19,18 +20,11 @@ namespace {
 
 const QString kCode = QStringLiteral("科目代号");
 
-void renderNodes(Node *first, int depth, QStringList &lines) {
-    for (Node *n = first; n; n = n->Next()) {
-        lines << QString(2 * depth, QLatin1Char(' ')) + n->Text() + (n->ForeColor() == RGB(255, 0, 0) ? " (red)" : "");
-        renderNodes(n->Child(), depth + 1, lines);
-    }
-}
 // The tree as indented lines, ended subjects marked "(red)".
 QStringList render(TreeView *tree) {
-    QStringList lines;
-    if (tree->Nodes().Count() > 0)
-        renderNodes(tree->Nodes().Item(1)->Root()->FirstSibling(), 0, lines);
-    return lines;
+    return test::treeLines(tree, [](Node *n) {
+        return n->ForeColor() == RGB(255, 0, 0) ? QStringLiteral(" (red)") : QString();
+    });
 }
 
 class SubjectsWindowTest : public test::DbTest {

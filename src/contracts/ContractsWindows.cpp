@@ -1,0 +1,12 @@
+#include "contracts/ContractsWindows.h"
+
+#include "contracts/SubjectBrowserWindow.h"
+#include "platform/ui/forms/Form.h"
+
+namespace contracts {
+void registerContractsWindows() {
+    // Each window adds its line here, in menu order; windows opened only
+    // from other windows follow.
+    registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
+}
+}  // namespace contracts

@@ -1,0 +1,5 @@
+#pragma once
+namespace contracts {
+// Registers the windows of contracts by name.
+void registerContractsWindows();
+}  // namespace contracts
