@@ -3,42 +3,18 @@
 #include "contracts/SubjectBrowserData.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
-#include "core/FormKit.h"
 #include "core/SubjectTree.h"
+#include "core/SubjectTreeControls.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Db.h"
-#include "platform/ui/controls/OleColor.h"
 
 #include <QDateTime>
-#include <QStyle>
-
-namespace {
-
-QLineEdit *lockedBox(QWidget *parent, int left, int top) {
-    QLineEdit *box = kit::textBox(parent, left, top, 2115, 285);
-    box->setReadOnly(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, OleColor(vbScrollBars));
-    box->setPalette(p);
-    return box;
-}
-
-}  // namespace
 
 frm财务科目浏览::frm财务科目浏览() {
     setCaption(QStringLiteral("财务科目浏览"));
     core::UseFixedDialogFrame(this, 6210, 6600);
 
-    TreeView1 = new TreeView(this);
-    placeTw(TreeView1, 60, 60, 6075, 5685);
-    TreeView1->setImages({style()->standardIcon(QStyle::SP_FileIcon)});
-
-    Label1[0] = kit::label(this, QStringLiteral("代码"), 210, 5910);
-    Text1[0] = lockedBox(this, 660, 5850);
-    Label1[1] = kit::label(this, QStringLiteral("名称"), 210, 6240);
-    Text1[1] = lockedBox(this, 660, 6180);
-    Command1 = kit::button(this, QStringLiteral("选择"), 4050, 6180, 1000, 315);
-    Command2 = kit::button(this, QStringLiteral("退出"), 5100, 6180, 1000, 315);
+    core::placeSubjectTreeControls(this, 6075, QStringLiteral("退出"), TreeView1, Label1, Text1, Command1, Command2);
 
     connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

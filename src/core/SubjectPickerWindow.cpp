@@ -2,50 +2,16 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
+#include "core/SubjectTreeControls.h"
 #include "core/WindowHelpers.h"
-#include "platform/ui/controls/OleColor.h"
 
 #include <QPointer>
-#include <QStyle>
-
-namespace {
-
-QLineEdit *readOnlyBox(QWidget *parent, int left, int top) {
-    auto *box = new QLineEdit(parent);
-    placeTw(box, left, top, 2115, 285);
-    box->setReadOnly(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, OleColor(vbScrollBars));
-    box->setPalette(p);
-    return box;
-}
-
-QLabel *label(QWidget *parent, const QString &text, int left, int top) {
-    auto *l = new QLabel(text, parent);
-    l->move(tw(left), tw(top));
-    l->adjustSize();
-    return l;
-}
-
-}  // namespace
 
 frm会计科目浏览::frm会计科目浏览() {
     setCaption(QStringLiteral("会计科目浏览"));
     core::UseFixedDialogFrame(this, 6210, 6600);
 
-    TreeView1 = new TreeView(this);
-    placeTw(TreeView1, 60, 60, 6045, 5685);
-    TreeView1->setImages({style()->standardIcon(QStyle::SP_FileIcon)});
-
-    Label1[0] = label(this, QStringLiteral("代码"), 210, 5910);
-    Text1[0] = readOnlyBox(this, 660, 5850);
-    Label1[1] = label(this, QStringLiteral("名称"), 210, 6240);
-    Text1[1] = readOnlyBox(this, 660, 6180);
-
-    Command1 = new QPushButton(QStringLiteral("选择"), this);
-    placeTw(Command1, 4050, 6180, 1000, 315);
-    Command2 = new QPushButton(QStringLiteral("取消"), this);
-    placeTw(Command2, 5100, 6180, 1000, 315);
+    core::placeSubjectTreeControls(this, 6045, QStringLiteral("取消"), TreeView1, Label1, Text1, Command1, Command2);
 
     connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
     connect(TreeView1, &TreeView::Expand, this, [this](Node *n) { TreeView1_Expand(n); });
