@@ -123,12 +123,7 @@ void DepartmentPostGrid::click() {
 }
 
 void DepartmentPostGrid::placeButton(QPushButton *b) {
-    const FlexGrid *g = c_.grid;
-    const int width = style_.buttonWidth;
-    placeTw(b, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - width, toTwips(g->y()) + g->CellTop(), width,
-            style_.buttonsFitCell ? g->CellHeight() : width);
-    b->show();
-    b->raise();
+    placeCellButton(c_.grid, b, style_.buttonWidth, style_.buttonsFitCell ? 0 : style_.buttonWidth);
 }
 
 void DepartmentPostGrid::placePicker(QWidget *picker) {

@@ -74,4 +74,30 @@ void layoutListFrame(QWidget *window, StatusBar *status, PictureBox *bar, FlexGr
     panel->move(std::max(0, (w - panel->width()) / 2), std::max(0, (bar->y() - panel->height()) / 2));
 }
 
+void layOverCell(const FlexGrid *grid, QWidget *editor) {
+    placeTw(editor, toTwips(grid->x()) + grid->CellLeft(), toTwips(grid->y()) + grid->CellTop(), grid->CellWidth(),
+            grid->CellHeight());
+    editor->show();
+    editor->raise();
+}
+
+void placeCellButton(const FlexGrid *grid, QWidget *button, int widthTw, int heightTw) {
+    placeTw(button, toTwips(grid->x()) + grid->CellLeft() + grid->CellWidth() - widthTw,
+            toTwips(grid->y()) + grid->CellTop(), widthTw, heightTw ? heightTw : grid->CellHeight());
+    button->show();
+    button->raise();
+}
+
+void toggleDropDown(QWidget *dropDown, const QWidget *button, const QWidget *area, int left, int gapTw) {
+    if (dropDown->isVisible()) {
+        dropDown->hide();
+        return;
+    }
+    const int below = button->y() + button->height() + tw(gapTw);
+    dropDown->move(left, below + dropDown->height() <= area->height() ? below
+                                                                      : std::max(0, button->y() - dropDown->height()));
+    dropDown->show();
+    dropDown->raise();
+}
+
 }  // namespace funds

@@ -3,7 +3,10 @@
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QSet>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -16,6 +19,47 @@ namespace funds {
 // a reimbursement form of `formKind` ("专项经费", "代管经费") on it.
 bool isBookedOn(const db::Db &db, const QString &receiptTable, const QString &fundColumn, const QString &formKind,
                 const QString &number);
+
+// The header table of a kind of fund and what goes with its rows; our own
+// tables' names and conditions, never user text.
+struct FundTable {
+    QString table;         // ZX专项信息, DG代管经费信息
+    QString numberColumn;  // 专项编号, 代管编号
+    QString notStarted;    // the condition a fund that has not started meets
+    QString startedMark;   // the assignment that starts a fund; each "?" in it is the present time
+    QString receiptTable;  // its receipts, keyed by the number column
+    QString formKind;      // 报销单类别 of the reimbursement forms booked on it ("专项经费", "代管经费")
+    // The tables of its parts, each with its column of the fund's number, in
+    // the order a delete clears them.
+    std::vector<std::pair<QString, QString>> parts;
+};
+
+// The funds of a list, by `orderBy`: `select` (up to its joins) with, when
+// `notEndedBefore` is valid, only the funds whose `endColumn` is NULL or not
+// before that date.
+QSqlQuery selectFunds(const db::Db &db, const QString &select, const QString &endColumn, const QDate &notEndedBefore,
+                      const QString &orderBy);
+
+// Why a write conditioned on the fund not having started changed nothing:
+// ChangedMeanwhile while the fund whose `keyColumn` holds `key` (its ID or
+// number) still exists, Gone when it does not.
+db::WriteResult whyNotWritable(const db::Db &db, const FundTable &t, const QString &keyColumn, const QVariant &key);
+
+// Records the start of execution of fund `id`, only while it has not started.
+db::WriteResult startFund(const db::Db &db, const FundTable &t, qint64 id, const QString &userId);
+
+// Deletes the fund with its parts in one transaction, only while it has not
+// started and nothing has been booked on it (receipts, reimbursement lines);
+// its row is taken first, so that nothing is booked on it between the check
+// and the delete.
+db::WriteResult deleteUnbookedFund(const db::Db &db, const FundTable &t, qint64 id, const QString &number);
+
+// Gives the steps of a fund's route that were not `written` the numbers
+// (序) after `lastStep`, in their stored order: steps another workstation
+// added meanwhile follow the route just written, and 序 stays unique within
+// the fund. `table` and `numberColumn` are our own names.
+void numberOtherSteps(const db::Db &db, const QString &table, const QString &numberColumn, const QString &number,
+                      const QSet<qint64> &written, int lastStep);
 
 // A line of a fund's plan: a finance subject and its amount.
 struct PlanLine {

@@ -17,7 +17,15 @@ std::function<void(const QString &)> &numberHook() {
     return hook;
 }
 
-const QString kNotStarted = QStringLiteral("(执行 IS NULL OR 执行 <> 1)");
+const FundTable kFunds{QStringLiteral("DG代管经费信息"),
+                       QStringLiteral("代管编号"),
+                       QStringLiteral("(执行 IS NULL OR 执行 <> 1)"),
+                       QStringLiteral("执行 = 1"),
+                       QStringLiteral("DG代管经费到款记录"),
+                       QStringLiteral("代管经费"),
+                       {{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("代管编号")},
+                        {QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")},
+                        {QStringLiteral("DG小组成员"), QStringLiteral("代管经费编号")}}};
 
 const QString kFundColumns = QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
                                             "FROM DG代管经费信息 ");
@@ -38,8 +46,7 @@ Fund fundFrom(const QSqlQuery &q) {
 
 // Why a write conditioned on the fund not being started changed nothing.
 db::WriteResult whyNotWritable(const db::Db &db, const QString &number) {
-    const int exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = ?"), {number}).toInt();
-    return exists > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+    return funds::whyNotWritable(db, kFunds, kFunds.numberColumn, number);
 }
 
 // Takes the fund's row for the rest of the transaction, so that nothing is
@@ -47,7 +54,7 @@ db::WriteResult whyNotWritable(const db::Db &db, const QString &number) {
 // `mustBeOpen` the fund must not have started.
 db::WriteResult lockFund(const db::Db &db, const QString &number, bool mustBeOpen) {
     const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管编号 = 代管编号 WHERE 代管编号 = ?%1")
-                                      .arg(mustBeOpen ? QStringLiteral(" AND ") + kNotStarted : QString()),
+                                      .arg(mustBeOpen ? QStringLiteral(" AND ") + kFunds.notStarted : QString()),
                                   {number});
     return n == 1 ? db::WriteResult::done() : whyNotWritable(db, number);
 }
@@ -77,13 +84,8 @@ QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
-    QString sql = kFundColumns;
-    QVariantList params;
-    if (!withEnded) {
-        sql += QStringLiteral("WHERE 终止日期 IS NULL OR 终止日期 >= ? ");
-        params << today;
-    }
-    QSqlQuery q = db.exec(sql + QStringLiteral("ORDER BY 代管编号"), params);
+    QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("终止日期"), withEnded ? QDate() : today,
+                              QStringLiteral("代管编号"));
     std::vector<Fund> out;
     while (q.next())
         out.push_back(fundFrom(q));
@@ -107,37 +109,17 @@ db::WriteResult updateFund(const db::Db &db, const Fund &f) {
     values << f.number;
     const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, "
                                                  "终止日期 = ?, 说明 = ?, 代管经费 = ? WHERE 代管编号 = ? AND ") +
-                                      kNotStarted,
+                                      kFunds.notStarted,
                                   values);
     return n == 1 ? db::WriteResult::done() : whyNotWritable(db, f.number);
 }
 
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
-    const QDateTime now = serverNow(db);
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE DG代管经费信息 SET 执行 = 1, CZYDH = ?, UpdateDate = ? WHERE ID = ? AND ") + kNotStarted,
-        {userId, now, id});
-    if (n == 1)
-        return db::WriteResult::done();
-    const int exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费信息 WHERE ID = ?"), {id}).toInt();
-    return exists > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+    return funds::startFund(db, kFunds, id, userId);
 }
 
 db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
-    db::Transaction tx(db);
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE DG代管经费信息 SET 代管编号 = 代管编号 WHERE ID = ? AND 代管编号 = ? AND ") + kNotStarted,
-        {id, number});
-    if (n != 1)
-        return whyNotWritable(db, number);
-    if (isBookedOn(db, QStringLiteral("DG代管经费到款记录"), QStringLiteral("代管编号"), QStringLiteral("代管经费"), number))
-        return db::WriteResult::refused(QStringLiteral("该代管经费已有到款记录或报销记录，不能删除"));
-    db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE 代管编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE 代管编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE 代管经费编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM DG代管经费信息 WHERE ID = ?"), {id});
-    tx.commit();
-    return db::WriteResult::done();
+    return deleteUnbookedFund(db, kFunds, id, number);
 }
 
 // ---------------------------------------------------------------- plan
@@ -298,13 +280,7 @@ db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std
                 {number, step, a.employeeId, a.name, userId, now}));
         }
     }
-    for (const QSqlRecord &rec : db.rows(QStringLiteral("SELECT ID FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
-                                                        "ORDER BY 序, ID"),
-                                         {number})) {
-        const qint64 id = rec.value(0).toLongLong();
-        if (!written.contains(id))
-            db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {++step, id});
-    }
+    numberOtherSteps(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step);
     tx.commit();
     return db::WriteResult::done();
 }

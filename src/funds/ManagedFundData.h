@@ -29,6 +29,8 @@ struct Fund {
     QString unit;    // 说明: the cooperating unit; empty is stored as NULL
     QDate start, end;
     bool started = false;  // 执行 = 1
+
+    bool isStarted() const { return started; }
 };
 
 using PlanLine = funds::PlanLine;

@@ -12,7 +12,6 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
-#include <QMdiSubWindow>
 #include <QStyle>
 
 namespace mg = funds::managed;
@@ -53,7 +52,9 @@ QLineEdit *cellEditor(QWidget *parent) {
 
 }  // namespace
 
-frm代管经费信息::frm代管经费信息() {
+frm代管经费信息::frm代管经费信息()
+    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, [](mg::Fund &f) { f.started = true; },
+                      false}) {
     setCaption(QStringLiteral("代管经费信息"));
     buildList();
     buildPanel();
@@ -67,22 +68,12 @@ frm代管经费信息::frm代管经费信息() {
 // ---------------------------------------------------------------- building
 
 void frm代管经费信息::buildList() {
-    const funds::ListFrame f = funds::listFrame(
-        this, QStringLiteral("代管经费列表"),
+    Label1[0] = buildListFrame(
+        QStringLiteral("代管经费列表"),
         QStringLiteral("<序 |<经费编号         |<经费名称                      |经费来源           |>金额              "
                        "|<协作单位                                                      |<开始日期          "
                        "|<终止日期         |"),
         colId);
-    Label1[0] = f.heading;
-    Check1 = f.showEnded;
-    MSFlexGrid1 = f.grid;
-    StatusBar1 = f.status;
-    Picture1 = f.bar;
-    Command1 = f.add;
-    Command2 = f.open;
-    Command3 = f.remove;
-    Command4 = f.start;
-    Command5 = f.quit;
 }
 
 void frm代管经费信息::buildPanel() {
@@ -194,9 +185,6 @@ void frm代管经费信息::connectEvents() {
     const auto on = [this](QPushButton *b, auto handler) { QObject::connect(b, &QPushButton::clicked, this, handler); };
     on(Command1, [this] { funds::guarded([&] { Command1_Click(); }); });
     on(Command2, [this] { funds::guarded([&] { Command2_Click(); }); });
-    on(Command3, [this] { funds::guarded([&] { Command3_Click(); }); });
-    on(Command4, [this] { funds::guarded([&] { Command4_Click(); }); });
-    on(Command5, [this] { funds::guarded([&] { Command5_Click(); }); });
     on(Command6, [this] { funds::guarded([&] { Command6_Click(); }); });
     on(Command7, [this] { funds::guarded([&] { Command7_Click(); }); });
     on(Command8, [this] { funds::guarded([&] { Command8_Click(); }); });
@@ -217,7 +205,6 @@ void frm代管经费信息::connectEvents() {
     }
     for (int i = 0; i < 3; ++i)
         events::onClick(Label2[i], [this, i] { funds::guarded([&] { Label2_Click(i); }); });
-    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid1_Click(); }); });
     QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid2_Click(); }); });
     QObject::connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid3_Click(); }); });
     QObject::connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid4_Click(); }); });
@@ -225,7 +212,6 @@ void frm代管经费信息::connectEvents() {
     QObject::connect(List2, &ListBox::Click, this, [this] { funds::guarded([&] { List2_Click(); }); });
     QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { funds::guarded([&] { TreeView1_NodeClick(n); }); });
     QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { funds::guarded([&] { MonthView1_DateClick(d); }); });
-    QObject::connect(Check1, &QCheckBox::toggled, this, [this](bool on) { funds::guarded([&] { 代管经费列表(on); }); });
     core::installDecimalKeyFilter(Text7);
     events::onKeyPress(Text8, [this](int &k) { funds::guarded([&] { Text8_KeyPress(k); }); });
     events::onKeyPress(Text9, [this](int &k) { funds::guarded([&] { Text9_KeyPress(k); }); });
@@ -284,11 +270,6 @@ void frm代管经费信息::Form_Load() {
     Form_Resize();
 }
 
-void frm代管经费信息::Form_Activate() {
-    if (QMdiSubWindow *sub = subWindow())
-        sub->showMaximized();
-}
-
 void frm代管经费信息::Form_Resize() {
     funds::layoutListFrame(this, StatusBar1, Picture1, MSFlexGrid1, colUnit, colId, Picture2, 30);
 }
@@ -297,13 +278,7 @@ void frm代管经费信息::Form_Resize() {
 
 void frm代管经费信息::代管经费列表(bool all) {
     funds_ = mg::listFunds(db::Db::shared(), QDate::currentDate(), all);
-    MSFlexGrid1->setRedraw(false);
-    MSFlexGrid1->setRows(1);
-    for (size_t i = 0; i < funds_.size(); ++i) {
-        MSFlexGrid1->AddItem(QString());
-        paintListRow(int(i) + 1);
-    }
-    MSFlexGrid1->setRedraw(true);
+    paintList();
     setListButtons(false);
 }
 
@@ -325,22 +300,6 @@ void frm代管经费信息::appendListRow(const mg::Fund &f) {
     paintListRow(int(funds_.size()));
 }
 
-void frm代管经费信息::setListButtons(bool enabled) {
-    const int row = MSFlexGrid1->Row();
-    const bool chosen = enabled && row >= 1 && row <= int(funds_.size());
-    const bool started = chosen && funds_[size_t(row - 1)].started;
-    Command2->setEnabled(chosen);
-    Command2->setText(chosen && !started ? QStringLiteral("修改") : QStringLiteral("查看详细"));
-    Command3->setEnabled(chosen && !started);
-    Command4->setEnabled(chosen && !started);
-}
-
-void frm代管经费信息::chooseListRow(int row) {
-    MSFlexGrid1->setRow(row);
-    MSFlexGrid1->setCol(colNumber);
-    MSFlexGrid1_Click();
-}
-
 void frm代管经费信息::MSFlexGrid1_Click() {
     if (Picture2->isVisible() && !数据核对())
         return;
@@ -352,44 +311,9 @@ void frm代管经费信息::MSFlexGrid1_Click() {
     setListButtons(true);
 }
 
-void frm代管经费信息::Command3_Click() {
-    const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()))
-        return;
-    const mg::Fund f = funds_[size_t(row - 1)];
-    if (!ask(QStringLiteral("确认要删除") + f.name + QStringLiteral(" 代管经费计划?")))
-        return;
-    const db::WriteResult r = mg::deleteFund(db::Db::shared(), f.id, f.number);
-    if (!kit::tellResult(r, QStringLiteral("代管经费“%1”").arg(f.number))) {
-        if (kit::isConflict(r))
-            代管经费列表(Check1->isChecked());
-        return;
-    }
-    funds_.erase(funds_.begin() + (row - 1));
-    MSFlexGrid1->RemoveItem(row);
-    for (int r2 = 1; r2 < MSFlexGrid1->Rows(); ++r2)
-        MSFlexGrid1->setTextMatrix(r2, colNo, QString::number(r2));
+void frm代管经费信息::showRemoved(int row) {
+    removeListRow(row);
     setListButtons(false);
-}
-
-void frm代管经费信息::Command4_Click() {
-    const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()))
-        return;
-    mg::Fund &f = funds_[size_t(row - 1)];
-    if (!ask(QStringLiteral("确认 ") + f.name + QStringLiteral(" 代管经费计划开始执行?")))
-        return;
-    const db::WriteResult r = mg::startFund(db::Db::shared(), f.id, core::logon().LogonUserId);
-    if (!kit::tellResult(r, QStringLiteral("代管经费“%1”").arg(f.number))) {
-        if (kit::isConflict(r))
-            代管经费列表(Check1->isChecked());
-        return;
-    }
-    f.started = true;
-    paintListRow(row);
-    Command2->setText(QStringLiteral("查看详细"));
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- panel
@@ -628,28 +552,6 @@ void frm代管经费信息::MonthView1_DateClick(const QDate &date) {
     MonthView1->hide();
 }
 
-// ---------------------------------------------------------------- cell editors
-
-void frm代管经费信息::placeOverCell(FlexGrid *g, QWidget *w) {
-    placeTw(w, toTwips(g->x()) + g->CellLeft(), toTwips(g->y()) + g->CellTop(), g->CellWidth(), g->CellHeight());
-    w->show();
-    w->raise();
-}
-
-void frm代管经费信息::placeDropButton(FlexGrid *g, QPushButton *b) {
-    placeTw(b, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - 255, toTwips(g->y()) + g->CellTop(), 255, 255);
-    b->show();
-    b->raise();
-}
-
-void frm代管经费信息::placeDropDown(QWidget *dropDown, QPushButton *button, QWidget *area) {
-    const int below = button->y() + button->height() + tw(30);
-    const int top = below + dropDown->height() <= area->height() ? below : std::max(0, button->y() - dropDown->height());
-    dropDown->move(tw(120), top);
-    dropDown->setVisible(!dropDown->isVisible());
-    dropDown->raise();
-}
-
 // ---------------------------------------------------------------- plan area
 
 void frm代管经费信息::经费计划列表(const QString &number) {
@@ -691,13 +593,13 @@ void frm代管经费信息::MSFlexGrid2_Click() {
     Command10->setEnabled(plan_[size_t(row - 1)].id != 0);
     if (MSFlexGrid2->Col() <= planSubject) {
         MSFlexGrid2->setCol(planSubject);
-        placeDropButton(MSFlexGrid2, Command20);
-        placeOverCell(MSFlexGrid2, Text8);
+        funds::placeCellButton(MSFlexGrid2, Command20);
+        funds::layOverCell(MSFlexGrid2, Text8);
         Text8->setText(MSFlexGrid2->Text());
         Text8->setReadOnly(true);
         Command20->raise();
     } else {
-        placeOverCell(MSFlexGrid2, Text8);
+        funds::layOverCell(MSFlexGrid2, Text8);
         Text8->setText(MSFlexGrid2->Text());
         Text8->setReadOnly(false);
         Text8->setFocus();
@@ -705,7 +607,7 @@ void frm代管经费信息::MSFlexGrid2_Click() {
     }
 }
 
-void frm代管经费信息::Command20_Click() { placeDropDown(List1, Command20, Picture4[0]); }
+void frm代管经费信息::Command20_Click() { funds::toggleDropDown(List1, Command20, Picture4[0], tw(120), 30); }
 
 void frm代管经费信息::List1_Click() {
     const int i = List1->ListIndex();
@@ -852,11 +754,11 @@ void frm代管经费信息::MSFlexGrid3_Click() {
         MSFlexGrid3->setCol(memName);
     const int col = MSFlexGrid3->Col();
     if (col == memName) {
-        placeDropButton(MSFlexGrid3, Command19);
+        funds::placeCellButton(MSFlexGrid3, Command19);
     } else if (col == memLeader) {
         toggleLeader(row - 1);
     } else if (col == memDuty || col == memTask) {
-        placeOverCell(MSFlexGrid3, Text9);
+        funds::layOverCell(MSFlexGrid3, Text9);
         Text9->setText(MSFlexGrid3->Text());
         Text9->setFocus();
         Text9->selectAll();
@@ -895,7 +797,7 @@ void frm代管经费信息::toggleLeader(int index) {
     MSFlexGrid3->setCol(col);
 }
 
-void frm代管经费信息::Command19_Click() { placeDropDown(TreeView1, Command19, Picture4[1]); }
+void frm代管经费信息::Command19_Click() { funds::toggleDropDown(TreeView1, Command19, Picture4[1], tw(120), 30); }
 
 void frm代管经费信息::loadEmployees(Node *node) {
     const QString code = masterdata::departmentCodeFromKey(node->Key());
@@ -1069,7 +971,7 @@ void frm代管经费信息::MSFlexGrid4_Click() {
     if (row < 1 || row > int(approvers_.size()))
         return;
     MSFlexGrid4->setCol(appName);
-    placeDropButton(MSFlexGrid4, Command21);
+    funds::placeCellButton(MSFlexGrid4, Command21);
     const bool stored = approvers_[size_t(row - 1)].id != 0;
     if (stored) {
         for (QPushButton *b : {Command15, Command16, Command17[0], Command17[1]})
@@ -1083,7 +985,7 @@ void frm代管经费信息::MSFlexGrid4_Click() {
     MSFlexGrid4->setCol(appName);
 }
 
-void frm代管经费信息::Command21_Click() { placeDropDown(List2, Command21, Picture4[2]); }
+void frm代管经费信息::Command21_Click() { funds::toggleDropDown(List2, Command21, Picture4[2], tw(120), 30); }
 
 void frm代管经费信息::List2_Click() {
     const int i = List2->ListIndex();

@@ -1,15 +1,11 @@
 // frm代管经费信息: menu 代管经费信息.
 #pragma once
+#include "funds/FundListFrame.h"
 #include "funds/ManagedFundData.h"
 #include "masterdata/SubjectData.h"
-#include "platform/ui/controls/CheckBox.h"
-#include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/MonthView.h"
-#include "platform/ui/controls/PictureBox.h"
-#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TreeView.h"
-#include "platform/ui/forms/Form.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +17,7 @@
 // leader and the approvers are stored line by line in their sections. A
 // fund may be left only while its plan matches its amount (until it has
 // started), it has a leader and every approver is a member.
-class frm代管经费信息 : public Form {
+class frm代管经费信息 : public funds::FundListWindow<funds::managed::Fund> {
 public:
     frm代管经费信息();
 
@@ -36,13 +32,8 @@ public:
     static inline const QString kNewNumber = QStringLiteral("<保存时自动生成>");
 
     QLabel *Label1[12] = {};  // 0 list title, 1 panel title, 2 执行之中, 11 plan total
-    CheckBox *Check1;
-    FlexGrid *MSFlexGrid1;
-    PictureBox *Picture1;
-    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
-    StatusBar *StatusBar1;
 
-    PictureBox *Picture2;  // detail panel
+    // On the detail panel Picture2:
     QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6, *Text7;
     QPushButton *Command18[2] = {};
     MonthView *MonthView1;
@@ -83,13 +74,11 @@ public:
     Mode mode() const { return mode_; }
     bool isStarted() const { return started_; }
     int section() const { return section_; }
-    const std::vector<funds::managed::Fund> &funds() const { return funds_; }
     const std::vector<PlanRow> &planRows() const { return plan_; }
     const std::vector<funds::managed::Member> &members() const { return members_; }
     const std::vector<funds::managed::Approver> &approvers() const { return approvers_; }
     bool approverIsMember(int index) const { return index >= 0 && index < int(approverMember_.size()) && approverMember_[size_t(index)]; }
     Money planTotal() const { return planTotal_; }
-    bool isRowStarted(int row) const { return row >= 1 && row <= int(funds_.size()) && funds_[size_t(row - 1)].started; }
 
     void 代管经费列表(bool all);
     bool AddNew();
@@ -99,13 +88,9 @@ public:
     void 小组成员列表(const QString &number);
     void 审批环节列表(const QString &number);
 
-    void chooseListRow(int row);
-    void MSFlexGrid1_Click();
+    void MSFlexGrid1_Click() override;
     void Command1_Click();
     void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click() { Unload(); }
     void Command6_Click();
     void Command7_Click();
     void Label2_Click(int index);
@@ -138,8 +123,10 @@ public:
 
 protected:
     void Form_Load() override;
-    void Form_Activate() override;
     void Form_Resize() override;
+    void reloadList() override { 代管经费列表(Check1->isChecked()); }
+    void paintListRow(int row) override;
+    void showRemoved(int row) override;
 
 private:
     void buildList();
@@ -149,9 +136,7 @@ private:
     void buildApproverArea();
     void connectEvents();
 
-    void paintListRow(int row);
     void appendListRow(const funds::managed::Fund &f);
-    void setListButtons(bool enabled);
     void resetAreas();
     void selectSection(int index);
     void hideAreaEditors();
@@ -162,9 +147,6 @@ private:
 
     void paintPlan();
     void showPlanTotal();
-    void placeOverCell(FlexGrid *g, QWidget *w);
-    void placeDropButton(FlexGrid *g, QPushButton *b);
-    void placeDropDown(QWidget *dropDown, QPushButton *button, QWidget *area);
 
     void paintMembers();
     void toggleLeader(int index);
@@ -176,7 +158,6 @@ private:
     void writeApprovers(const std::vector<qint64> &removed);
     bool enterApproverArea();
 
-    std::vector<funds::managed::Fund> funds_;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<PlanRow> plan_;
     std::vector<funds::managed::Member> members_;

@@ -23,6 +23,16 @@ struct Refusal {
     db::WriteResult result;
 };
 
+const FundTable kFunds{QStringLiteral("ZX专项信息"),
+                       QStringLiteral("专项编号"),
+                       QStringLiteral("执行日期 IS NULL"),
+                       QStringLiteral("执行日期 = ?"),
+                       QStringLiteral("ZX专项到款记录"),
+                       QStringLiteral("专项经费"),
+                       {{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")},
+                        {QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")},
+                        {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号")}}};
+
 const QString kFundColumns = QStringLiteral(
     "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
     "z.负责部门, d.职能部门名称, z.负责岗位, p.岗位名称, e.姓名 FROM ZX专项信息 z "
@@ -95,12 +105,6 @@ QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, co
     return n.text;
 }
 
-db::WriteResult whyNotWritable(const db::Db &db, const QString &where, const QVariant &key) {
-    const QVariant started =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM ZX专项信息 WHERE %1 = ?").arg(where), {key});
-    return started.toInt() > 0 ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
-}
-
 void updateHeader(const db::Db &db, const Fund &f) {
     QVariantList values = headerValues(f);
     values << f.number;
@@ -109,7 +113,7 @@ void updateHeader(const db::Db &db, const Fund &f) {
                                                  "WHERE 专项编号 = ? AND 执行日期 IS NULL"),
                                   values);
     if (n != 1)
-        throw Refusal{whyNotWritable(db, QStringLiteral("专项编号"), f.number)};
+        throw Refusal{whyNotWritable(db, kFunds, kFunds.numberColumn, f.number)};
 }
 
 void requireOne(int affected) {
@@ -159,15 +163,7 @@ void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, cons
                 {number, step, r.departmentCode, r.postCode, approver, userId, now}));
         }
     }
-    // Steps that another workstation added meanwhile follow, so that 序 stays
-    // unique within the fund.
-    for (const QSqlRecord &rec : db.rows(QStringLiteral("SELECT ID FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? "
-                                                        "ORDER BY 序, ID"),
-                                         {number})) {
-        const qint64 id = rec.value(0).toLongLong();
-        if (!written.contains(id))
-            db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ? WHERE ID = ?"), {++step, id});
-    }
+    numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
 }
 
 void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
@@ -213,13 +209,8 @@ QString fundNumber(qint64 serial) { return QStringLiteral("ZX-%1").arg(serial, 8
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
-    QString sql = kFundColumns;
-    QVariantList params;
-    if (!withEnded) {
-        sql += QStringLiteral("WHERE z.终止日期 IS NULL OR z.终止日期 >= ? ");
-        params << QDate(today.year(), today.month(), 1);
-    }
-    QSqlQuery q = db.exec(sql + QStringLiteral("ORDER BY z.专项编号"), params);
+    QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("z.终止日期"),
+                              withEnded ? QDate() : QDate(today.year(), today.month(), 1), QStringLiteral("z.专项编号"));
     std::vector<Fund> out;
     while (q.next())
         out.push_back(fundFrom(q));
@@ -262,28 +253,11 @@ db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &
 }
 
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
-    const QDateTime now = serverNow(db);
-    const int n = db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 执行日期 = ?, CZYDH = ?, UpdateDate = ? "
-                                                 "WHERE ID = ? AND 执行日期 IS NULL"),
-                                  {now, userId, now, id});
-    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, QStringLiteral("ID"), id);
+    return funds::startFund(db, kFunds, id, userId);
 }
 
 db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
-    db::Transaction tx(db);
-    // Take the fund's row first, so that nothing is booked on it between the
-    // check and the delete.
-    if (db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 专项编号 = 专项编号 WHERE ID = ? AND 专项编号 = ? "
-                                       "AND 执行日期 IS NULL"),
-                        {id, number}) != 1)
-        return whyNotWritable(db, QStringLiteral("ID"), id);
-    if (isBookedOn(db, QStringLiteral("ZX专项到款记录"), QStringLiteral("专项编号"), QStringLiteral("专项经费"), number))
-        return db::WriteResult::refused(QStringLiteral("该专项经费已有到款记录或报销记录，不能删除"));
-    for (const char *table : {"ZX专项经费报销审批路径", "ZX专项经费计划", "ZX专项经费经办人员"})
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE 专项编号 = ?").arg(QString::fromUtf8(table)), {number});
-    db.exec(QStringLiteral("DELETE FROM ZX专项信息 WHERE ID = ?"), {id});
-    tx.commit();
-    return db::WriteResult::done();
+    return deleteUnbookedFund(db, kFunds, id, number);
 }
 
 }  // namespace funds::special

@@ -12,7 +12,6 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
-#include <QMdiSubWindow>
 #include <QStyle>
 
 namespace sp = funds::special;
@@ -42,7 +41,9 @@ bool ask(const QString &question) { return MsgBox(question, dlg::vbYesNo) == dlg
 
 }  // namespace
 
-frm专项计划信息::frm专项计划信息() {
+frm专项计划信息::frm专项计划信息()
+    : FundListWindow({QStringLiteral("专项经费"), &sp::deleteFund, &sp::startFund,
+                      [](sp::Fund &f) { f.startedAt = QDateTime::currentDateTime(); }, true}) {
     setCaption(QStringLiteral("专项计划信息"));
     buildList();
     buildPanel();
@@ -55,21 +56,11 @@ frm专项计划信息::frm专项计划信息() {
 // ---------------------------------------------------------------- building
 
 void frm专项计划信息::buildList() {
-    const funds::ListFrame f = funds::listFrame(
-        this, QStringLiteral("专项计划列表"),
+    Label1[0] = buildListFrame(
+        QStringLiteral("专项计划列表"),
         QStringLiteral("序  |<计划编号          |<计划名称                    |<经费来源            |>金额              |<说明"
                        "|<开始日期      |<终止日期      |<负责部门              |<负责岗位              |<负责人    |"),
         colId);
-    Label1[0] = f.heading;
-    Check1 = f.showEnded;
-    MSFlexGrid1 = f.grid;
-    StatusBar1 = f.status;
-    Picture1 = f.bar;
-    Command1 = f.add;
-    Command2 = f.open;
-    Command3 = f.remove;
-    Command4 = f.start;
-    Command5 = f.quit;
     // The legend of started funds.
     Label1[1] = kit::label(this, QString(), 6600, 170, 360, 200);
     Label1[1]->setFrameShape(QFrame::Box);
@@ -225,9 +216,6 @@ void frm专项计划信息::connectEvents() {
     };
     onClick(Command1, &frm专项计划信息::Command1_Click);
     onClick(Command2, &frm专项计划信息::Command2_Click);
-    onClick(Command3, &frm专项计划信息::Command3_Click);
-    onClick(Command4, &frm专项计划信息::Command4_Click);
-    onClick(Command5, &frm专项计划信息::Command5_Click);
     onClick(Command8, &frm专项计划信息::Command8_Click);
     onClick(Command9, &frm专项计划信息::Command9_Click);
     onClick(Command10, &frm专项计划信息::Command10_Click);
@@ -258,7 +246,6 @@ void frm专项计划信息::connectEvents() {
     QObject::connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { funds::guarded([&] { TreeView1_NodeClick(n); }); });
     QObject::connect(List2, &ListBox::Click, this, [this] { funds::guarded([&] { List2_Click(); }); });
     QObject::connect(List1, &ListBox::Click, this, [this] { funds::guarded([&] { List1_Click(); }); });
-    QObject::connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid1_Click(); }); });
     QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid2_Click(); }); });
     QObject::connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] {
         List1->hide();
@@ -266,7 +253,6 @@ void frm专项计划信息::connectEvents() {
         TreeView1->hide();
         Text8->hide();
     });
-    QObject::connect(Check1, &QCheckBox::toggled, this, [this] { funds::guarded([&] { 获取专项计划(); }); });
     QObject::connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     QObject::connect(Text2, &QLineEdit::textChanged, this,
                      [this](const QString &t) { Label1[9]->setText(core::AmountToChineseCapitals(t)); });
@@ -294,12 +280,6 @@ void frm专项计划信息::Form_Load() {
     获取专项计划();
 }
 
-void frm专项计划信息::Form_Activate() {
-    if (QMdiSubWindow *sub = subWindow())
-        sub->showMaximized();
-    shown_ = true;
-}
-
 void frm专项计划信息::Form_Resize() {
     funds::layoutListFrame(this, StatusBar1, Picture1, MSFlexGrid1, colRemark, colId, Picture2);
     const int left = TabStrip1->ClientLeft(), top = TabStrip1->ClientTop();
@@ -313,19 +293,7 @@ void frm专项计划信息::Form_Resize() {
 void frm专项计划信息::获取专项计划() {
     funds_ = sp::listFunds(db::Db::shared(), QDate::currentDate(), Check1->isChecked());
     paintList();
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
-}
-
-void frm专项计划信息::paintList() {
-    MSFlexGrid1->setRedraw(false);
-    MSFlexGrid1->setRows(1);
-    for (size_t i = 0; i < funds_.size(); ++i) {
-        MSFlexGrid1->AddItem(QString());
-        paintListRow(int(i) + 1);
-    }
-    MSFlexGrid1->setRedraw(true);
+    listButtonsOff();
 }
 
 void frm专项计划信息::paintListRow(int row) {
@@ -340,12 +308,6 @@ void frm专项计划信息::paintListRow(int row) {
     kit::paintRow(MSFlexGrid1, row, colNumber, f.isStarted() ? kStartedColour : vbWindowBackground, vbWindowText);
 }
 
-void frm专项计划信息::chooseListRow(int row) {
-    MSFlexGrid1->setRow(row);
-    MSFlexGrid1->setCol(colNumber);
-    MSFlexGrid1_Click();
-}
-
 void frm专项计划信息::MSFlexGrid1_Click() {
     if (MSFlexGrid1->Rows() <= 1)
         return;
@@ -353,60 +315,12 @@ void frm专项计划信息::MSFlexGrid1_Click() {
     StatusBar1->Panels(5)->setText(QString());
     MSFlexGrid1->setCol(colNo);
     MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
-    setListButtons();
+    setListButtons(true);
 }
 
-// 修改 / 查看详细, 删除 and 计划执行 follow the chosen row; while the panel
-// is open 删除 and 计划执行 wait.
-void frm专项计划信息::setListButtons() {
-    const int row = MSFlexGrid1->Row();
-    const bool chosen = row >= 1 && row <= int(funds_.size());
-    const bool started = chosen && funds_[size_t(row - 1)].isStarted();
-    Command2->setEnabled(chosen);
-    Command2->setText(chosen && !started ? QStringLiteral("修改") : QStringLiteral("查看详细"));
-    const bool free = chosen && !started && !Picture2->isVisible();
-    Command3->setEnabled(free);
-    Command4->setEnabled(free);
-}
-
-void frm专项计划信息::Command3_Click() {
-    const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()) || Picture2->isVisible())
-        return;
-    const sp::Fund f = funds_[size_t(row - 1)];
-    if (!ask(QStringLiteral("确认要删除") + f.name + QStringLiteral(" 专项经费计划?")))
-        return;
-    const db::WriteResult r = sp::deleteFund(db::Db::shared(), f.id, f.number);
-    if (!kit::tellResult(r, QStringLiteral("专项经费“%1”").arg(f.number))) {
-        if (kit::isConflict(r))
-            获取专项计划();
-        return;
-    }
-    funds_.erase(funds_.begin() + (row - 1));
+void frm专项计划信息::showRemoved(int) {
     paintList();
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
-}
-
-void frm专项计划信息::Command4_Click() {
-    const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()) || Picture2->isVisible())
-        return;
-    sp::Fund &f = funds_[size_t(row - 1)];
-    if (!ask(QStringLiteral("确认 ") + f.name + QStringLiteral(" 专项经费计划开始执行?")))
-        return;
-    const db::WriteResult r = sp::startFund(db::Db::shared(), f.id, core::logon().LogonUserId);
-    if (!kit::tellResult(r, QStringLiteral("专项经费“%1”").arg(f.number))) {
-        if (kit::isConflict(r))
-            获取专项计划();
-        return;
-    }
-    f.startedAt = QDateTime::currentDateTime();
-    paintListRow(row);
-    Command2->setText(QStringLiteral("查看详细"));
-    Command3->setEnabled(false);
-    Command4->setEnabled(false);
+    listButtonsOff();
 }
 
 // ---------------------------------------------------------------- panel
@@ -485,7 +399,7 @@ void frm专项计划信息::Command2_Click() {
     paintListRow(row);
     panelRow_ = row;
     showFund(*f);
-    setListButtons();
+    setListButtons(true);
 }
 
 void frm专项计划信息::showFund(const sp::Fund &f) {
@@ -512,7 +426,7 @@ void frm专项计划信息::showFund(const sp::Fund &f) {
 void frm专项计划信息::Command9_Click() {
     Picture2->hide();
     StatusBar1->Panels(5)->setText(QString());
-    setListButtons();
+    setListButtons(true);
 }
 
 void frm专项计划信息::TabStrip1_Click() {
@@ -621,17 +535,12 @@ void frm专项计划信息::MSFlexGrid2_Click() {
     if (viewOnly_ || MSFlexGrid2->Rows() <= 1)
         return;
     FlexGrid *g = MSFlexGrid2;
-    const int gx = toTwips(g->x()), gy = toTwips(g->y());
     if (g->Col() <= planName) {
         g->setCol(planName);
-        placeTw(Command10, gx + g->CellLeft() + g->CellWidth() - 255, gy + g->CellTop(), 255, 255);
-        Command10->show();
-        Command10->raise();
+        funds::placeCellButton(g, Command10);
     } else if (g->Col() == planAmount) {
-        placeTw(Text8, gx + g->CellLeft(), gy + g->CellTop(), g->CellWidth(), g->CellHeight());
+        funds::layOverCell(g, Text8);
         Text8->setText(g->Text());
-        Text8->show();
-        Text8->raise();
         Text8->setFocus();
         Text8->selectAll();
     }
@@ -639,19 +548,7 @@ void frm专项计划信息::MSFlexGrid2_Click() {
         Command11->setEnabled(true);
 }
 
-void frm专项计划信息::Command10_Click() {
-    if (List1->isVisible()) {
-        List1->hide();
-        return;
-    }
-    const int below = Command10->y() + Command10->height();
-    if (toTwips(below + List1->height()) <= toTwips(Picture3->height()))
-        List1->move(List1->x(), below);
-    else
-        List1->move(List1->x(), std::max(0, Command10->y() - List1->height()));
-    List1->show();
-    List1->raise();
-}
+void frm专项计划信息::Command10_Click() { funds::toggleDropDown(List1, Command10, Picture3, List1->x()); }
 
 void frm专项计划信息::List1_Click() {
     const int i = List1->ListIndex();
@@ -866,7 +763,7 @@ void frm专项计划信息::afterSave(const QString &number) {
     StatusBar1->Panels(5)->setText(QString());
     showFund(*f);
     TabStrip1->setSelectedIndex(tab);
-    setListButtons();
+    setListButtons(true);
 }
 
 // Another workstation changed the fund: show what it holds now.

@@ -1,17 +1,13 @@
 // frm专项计划信息: menu 专项计划信息.
 #pragma once
 #include "funds/DepartmentPostGrid.h"
+#include "funds/FundListFrame.h"
 #include "funds/SpecialFundData.h"
 #include "masterdata/SubjectData.h"
-#include "platform/ui/controls/CheckBox.h"
-#include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/MonthView.h"
-#include "platform/ui/controls/PictureBox.h"
-#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
-#include "platform/ui/forms/Form.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +20,7 @@
 // which a fund's header, its plan by finance subject, its handler posts and
 // its approval route are edited and saved together with "确定". A started
 // fund is shown for viewing only.
-class frm专项计划信息 : public Form {
+class frm专项计划信息 : public funds::FundListWindow<funds::special::Fund> {
 public:
     frm专项计划信息();
 
@@ -35,13 +31,8 @@ public:
     static inline const QString kNewNumber = QStringLiteral("<编号保存时自动生成>");
 
     QLabel *Label1[14] = {};  // 0 list heading, 1-2 legend, 9 amount in capitals, 13 fund number
-    FlexGrid *MSFlexGrid1;
-    CheckBox *Check1;
-    PictureBox *Picture1;     // bottom bar
-    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
-    StatusBar *StatusBar1;
 
-    PictureBox *Picture2;     // detail panel
+    // On the detail panel Picture2:
     QLineEdit *Text1[3] = {}; // department, post, holder
     QLineEdit *Text2;         // amount
     QPlainTextEdit *Text3;    // remark
@@ -86,19 +77,14 @@ public:
     funds::DepartmentPostGrid &routeGrid() { return *route_; }
     funds::DepartmentPostGrid &handlerGrid() { return *handlers_; }
     // What the window holds, readable by tests.
-    const std::vector<funds::special::Fund> &funds() const { return funds_; }
     const std::vector<funds::special::PlanLine> &planLines() const { return plan_; }
     bool isViewOnly() const { return viewOnly_; }
-    bool isRowStarted(int row) const { return row >= 1 && row <= int(funds_.size()) && funds_[size_t(row - 1)].isStarted(); }
 
     void 获取专项计划();
     void 专项计划列表(const QString &number);
-    void MSFlexGrid1_Click();
+    void MSFlexGrid1_Click() override;
     void Command1_Click();
     void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click() { Unload(); }
     void Command8_Click();
     void Command9_Click();
     void Command10_Click();
@@ -114,13 +100,13 @@ public:
     void TabStrip1_Click();
     void openCalendar(QLineEdit *box, QPushButton *button, int tag);
     void MonthView1_DateClick(const QDate &date);
-    // Chooses the list row as a click on it.
-    void chooseListRow(int row);
 
 protected:
     void Form_Load() override;
-    void Form_Activate() override;
     void Form_Resize() override;
+    void reloadList() override { 获取专项计划(); }
+    void paintListRow(int row) override;
+    void showRemoved(int row) override;
 
 private:
     void buildList();
@@ -129,9 +115,6 @@ private:
     void buildPostPages();
     void connectEvents();
 
-    void paintList();
-    void paintListRow(int row);
-    void setListButtons();
     void showFund(const funds::special::Fund &f);
     void showPanel();
     void hideHeaderPickers();
@@ -147,7 +130,6 @@ private:
     void afterSave(const QString &number);
     void reopen(const QString &number);
 
-    std::vector<funds::special::Fund> funds_;
     std::vector<funds::special::PlanLine> plan_;
     std::vector<qint64> removedPlan_;
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
@@ -156,5 +138,4 @@ private:
     std::vector<masterdata::SubjectEntry> subjects_;
     int panelRow_ = 0;  // the list row of the fund in the panel; 0 for a new fund
     bool viewOnly_ = false;
-    bool shown_ = false;
 };
