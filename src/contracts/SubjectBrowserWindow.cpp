@@ -13,6 +13,9 @@
 frm财务科目浏览::frm财务科目浏览() {
     setCaption(QStringLiteral("财务科目浏览"));
     core::UseFixedDialogFrame(this, 6210, 6600);
+    // Only ever shown modally: a dialog over the main window's document
+    // area, centred there when it loads.
+    setMdiChild(false);
 
     core::placeSubjectTreeControls(this, 6075, QStringLiteral("退出"), TreeView1, Label1, Text1, Command1, Command2);
 
