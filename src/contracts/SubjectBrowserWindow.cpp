@@ -24,7 +24,12 @@ frm财务科目浏览::frm财务科目浏览() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
-void frm财务科目浏览::Form_Load() { CenterInMdi(this); }
+// Centred at the size it is shown at: the frame's size grown to hold the
+// buttons at the foot.
+void frm财务科目浏览::Form_Load() {
+    setFixedSize(designSize());
+    CenterInMdi(this);
+}
 
 QString frm财务科目浏览::parameter(const char *name) const { return property(name).toString(); }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMdiArea>
 #include <QTest>
 #include <QTimer>
 
@@ -209,9 +210,13 @@ TEST_F(SubjectBrowserTest, StatusQueryLookUpOpensTheBrowserOnTheLine) {
     core::logon().setFields({s("E2"), s("李四"), s("D1"), s("财务处"), s("P2"), s("会计")});
     addForm({.state = St::Unsubmitted,
              .lines = {{"50101", s("10"), "纸", "预算", "管理费用"}, {"601", s("5"), "学费", "非预算", ""}}});
+    QMdiArea area;  // the main window's document area
+    area.setGeometry(100, 50, 1400, 900);
+    area.show();
+    Form::setMdiArea(&area);
     auto *query = form<Frm报销审批查询>();
-    query->resize(1500, 900);
-    query->show();
+    query->resize(1300, 850);
+    query->Show();
     query->Combo1->setText(s("全部"));
     query->Combo2->setText(s("全部"));
     QTest::mouseClick(query->Command3, Qt::LeftButton);
@@ -220,6 +225,8 @@ TEST_F(SubjectBrowserTest, StatusQueryLookUpOpensTheBrowserOnTheLine) {
     struct Seen {
         QString tag, kind, category, row, command1;
         QStringList tree;
+        bool documentChild = true;
+        QPoint centre;
     };
     const auto lookUp = [query](int line) {
         QFocusEvent in(QEvent::FocusIn);
@@ -237,7 +244,9 @@ TEST_F(SubjectBrowserTest, StatusQueryLookUpOpensTheBrowserOnTheLine) {
                     b->property("Text1(1).Tag").toString(),
                     b->property("TreeView1.Tag").toString(),
                     b->property("Command1.Tag").toString(),
-                    test::treeLines(b->TreeView1)};
+                    test::treeLines(b->TreeView1),
+                    b->subWindow() != nullptr,
+                    b->geometry().center()};
             QTest::mouseClick(b->Command2, Qt::LeftButton);
         });
         QTest::mouseClick(query->Command10[size_t(line)], Qt::LeftButton);
@@ -253,11 +262,19 @@ TEST_F(SubjectBrowserTest, StatusQueryLookUpOpensTheBrowserOnTheLine) {
     EXPECT_EQ(budget.row, s("0"));
     EXPECT_EQ(budget.command1, s("审批"));
     EXPECT_EQ(budget.tree, (QStringList{"5 支出", "  501 办公支出", "    50101 办公用品", "    50102 邮电 通讯费"}));
+    // A dialog centred over the document area, not a document child.
+    EXPECT_FALSE(budget.documentChild);
+    const QPoint areaCentre = area.viewport()->mapToGlobal(area.viewport()->rect().center());
+    EXPECT_LE((budget.centre - areaCentre).manhattanLength(), 4)
+        << budget.centre.x() << "," << budget.centre.y() << " vs " << areaCentre.x() << "," << areaCentre.y();
 
     const Seen nonBudget = lookUp(1);
     EXPECT_EQ(nonBudget.row, s("1"));
     EXPECT_EQ(nonBudget.tree, (QStringList{"6 代收代付", "  601 代收学费", "  602 代付水电"}));
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    query->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form::setMdiArea(nullptr);
 }
 
 }  // namespace
