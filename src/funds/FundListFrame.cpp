@@ -7,6 +7,7 @@
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/PictureBox.h"
 #include "platform/ui/controls/StatusBar.h"
+#include "platform/util/Dates.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +99,11 @@ void toggleDropDown(QWidget *dropDown, const QWidget *button, const QWidget *are
                                                                       : std::max(0, button->y() - dropDown->height()));
     dropDown->show();
     dropDown->raise();
+}
+
+void placeCalendar(MonthView *calendar, const QLineEdit *box, const QWidget *rightEdge) {
+    calendar->move(std::max(0, rightEdge->x() + rightEdge->width() - calendar->width()), box->y() + box->height() + 2);
+    calendar->setValue(dates::parse(box->text()).value_or(QDate::currentDate()));
 }
 
 }  // namespace funds

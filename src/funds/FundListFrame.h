@@ -5,12 +5,14 @@
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/MonthView.h"
 #include "platform/ui/controls/PictureBox.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QString>
@@ -64,6 +66,10 @@ void placeCellButton(const FlexGrid *grid, QWidget *button, int widthTw = 255, i
 // under `button` (`gapTw` below it), or above the button when it would not
 // fit in `area` there.
 void toggleDropDown(QWidget *dropDown, const QWidget *button, const QWidget *area, int left, int gapTw = 0);
+
+// Places the calendar under a date box, its right edge at `rightEdge`'s, on
+// the box's date (today when the box holds none).
+void placeCalendar(MonthView *calendar, const QLineEdit *box, const QWidget *rightEdge);
 
 // A fund window built on the list frame: the list of its funds (a `Fund`
 // has id, number, name and isStarted()), the row buttons that follow the

@@ -539,10 +539,8 @@ void frm代管经费信息::Label2_Click(int index) {
 
 void frm代管经费信息::Command18_Click(int index) {
     QLineEdit *box = index == 0 ? Text4 : Text5;
-    MonthView1->move(std::max(0, box->x() + box->width() - MonthView1->width()), box->y() + box->height() + 2);
+    funds::placeCalendar(MonthView1, box, box);
     MonthView1->setProperty("Tag", index == 0 ? 4 : 5);
-    const std::optional<QDate> d = dates::parse(box->text());
-    MonthView1->setValue(d.value_or(QDate::currentDate()));
     MonthView1->show();
     MonthView1->raise();
 }

@@ -443,10 +443,8 @@ void frm专项计划信息::openCalendar(QLineEdit *box, QPushButton *button, in
     List1->hide();
     TreeView1->hide();
     List2->hide();
-    MonthView1->move(std::max(0, button->x() + button->width() - MonthView1->width()), box->y() + box->height() + 2);
+    funds::placeCalendar(MonthView1, box, button);
     MonthView1->setProperty("Tag", tag);
-    const std::optional<QDate> d = dates::parse(box->text());
-    MonthView1->setValue(d ? *d : QDate::currentDate());
     MonthView1->setVisible(!MonthView1->isVisible());
     MonthView1->raise();
 }

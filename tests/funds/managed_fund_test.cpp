@@ -7,6 +7,7 @@
 #include "funds/ManagedFundData.h"
 #include "funds/ManagedFundWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -367,6 +368,33 @@ TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
     script.clear();
     click(f->Command7);
     EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+}
+
+// A date button shows while its box has the focus and opens the calendar
+// under the box (right edges level) on the box's date; a day fills the box.
+TEST_F(ManagedFund, TheDateButtonsOpenTheCalendarOnTheBoxDate) {
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openWindow();
+    click(f->Command1);
+    type(f->Text5, dates::show(QDate(2026, 3, 15)));
+    f->Text5->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->Command18[1]->isVisible());
+    EXPECT_FALSE(f->Command18[0]->isVisible());
+    click(f->Command18[1]);
+    ASSERT_TRUE(f->MonthView1->isVisible());
+    EXPECT_EQ(f->MonthView1->selectedDate(), QDate(2026, 3, 15));
+    EXPECT_EQ(f->MonthView1->x() + f->MonthView1->width(), f->Text5->x() + f->Text5->width());
+    EXPECT_GT(f->MonthView1->y(), f->Text5->y());
+    emit f->MonthView1->DateClick(QDate(2026, 4, 30));
+    EXPECT_EQ(f->Text5->text(), dates::show(QDate(2026, 4, 30)));
+    EXPECT_FALSE(f->MonthView1->isVisible());
+
+    f->Text4->clear();
+    f->Text4->setFocus();
+    QApplication::processEvents();
+    click(f->Command18[0]);
+    EXPECT_EQ(f->MonthView1->selectedDate(), QDate::currentDate());
 }
 
 // ---------------------------------------------------------------- list, start and delete

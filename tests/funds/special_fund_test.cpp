@@ -438,6 +438,30 @@ TEST_F(SpecialFund, HandlersCanBeEndedAndRemoved) {
     EXPECT_EQ(f->handlerGrid().rows().size(), 2u);
 }
 
+// The date buttons open the calendar under their box on the box's date (its
+// right edge at the button's); a second click closes it, a day fills the box.
+TEST_F(SpecialFund, TheDateButtonsOpenTheCalendarOnTheBoxDate) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    type(f->Text6, dates::show(QDate(2026, 3, 15)));
+    click(f->Command14);
+    ASSERT_TRUE(f->MonthView1->isVisible());
+    EXPECT_EQ(f->MonthView1->selectedDate(), QDate(2026, 3, 15));
+    EXPECT_EQ(f->MonthView1->x() + f->MonthView1->width(), f->Command14->x() + f->Command14->width());
+    EXPECT_GT(f->MonthView1->y(), f->Text6->y());
+    emit f->MonthView1->DateClick(QDate(2026, 4, 30));
+    EXPECT_EQ(f->Text6->text(), dates::show(QDate(2026, 4, 30)));
+    EXPECT_FALSE(f->MonthView1->isVisible());
+
+    f->Text5->clear();
+    click(f->Command13);
+    EXPECT_EQ(f->MonthView1->selectedDate(), QDate::currentDate());
+    click(f->Command13);
+    EXPECT_FALSE(f->MonthView1->isVisible());
+    EXPECT_TRUE(f->Text5->text().isEmpty());
+}
+
 // ---------------------------------------------------------------- list, start and delete
 
 TEST_F(SpecialFund, TheListHidesFundsEndedBeforeThisMonthUnlessAskedAndMarksStartedOnes) {
