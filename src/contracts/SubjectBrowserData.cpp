@@ -1,6 +1,6 @@
 #include "contracts/SubjectBrowserData.h"
 
-#include <QSet>
+#include <QHash>
 #include <QSqlRecord>
 
 namespace contracts {
@@ -65,16 +65,39 @@ std::vector<core::SubjectRow> readBrowsedSubjects(const db::Db &db, const Subjec
     return out;
 }
 
-QString hangOrphansAtTop(std::vector<core::SubjectRow> &rows) {
-    QSet<QString> codes;
-    for (const core::SubjectRow &r : rows)
-        codes.insert(r.code);
+QString hangBrokenParentsAtTop(std::vector<core::SubjectRow> &rows) {
+    QHash<QString, size_t> indexOf;
+    for (size_t i = 0; i < rows.size(); ++i)
+        indexOf.insert(rows[i].code, i);
+    // Whether the walk up from row i comes back to it; the walk is bounded,
+    // so a loop above it that does not hold it ends it too (that loop is
+    // broken at its own first row).
+    const auto closesLoop = [&](size_t i) {
+        QString code = rows[i].parentCode;
+        for (size_t steps = 0; steps <= rows.size() && !code.isEmpty(); ++steps) {
+            const auto at = indexOf.constFind(code);
+            if (at == indexOf.constEnd())
+                return false;
+            if (*at == i)
+                return true;
+            code = rows[*at].parentCode;
+        }
+        return false;
+    };
     QString first;
-    for (core::SubjectRow &r : rows) {
-        if (r.parentCode.isEmpty() || codes.contains(r.parentCode))
+    for (size_t i = 0; i < rows.size(); ++i) {
+        core::SubjectRow &r = rows[i];
+        if (r.parentCode.isEmpty())
+            continue;
+        QString problem;
+        if (!indexOf.contains(r.parentCode))
+            problem = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
+        else if (closesLoop(i))
+            problem = QStringLiteral("科目 %1 与上级科目 %2 形成循环").arg(r.code, r.parentCode);
+        if (problem.isEmpty())
             continue;
         if (first.isEmpty())
-            first = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
+            first = problem;
         r.parentCode.clear();
     }
     return first;

@@ -43,19 +43,19 @@ void frm财务科目浏览::Form_Activate() {
 }
 
 // The tree is built anew at each activation, so that no subject appears
-// twice. A subject whose parent code names no subject stands at the top
-// level, and the user is told of it once the tree is complete.
+// twice. A subject whose parent code names no subject, or leads back to it,
+// stands at the top level, and the user is told of it once the tree is
+// complete.
 void frm财务科目浏览::buildTree() {
     try {
         const contracts::SubjectBrowsing browsing =
             contracts::browsingFor(parameter("Text1(0).Tag"), parameter("Text1(1).Tag"), parameter("Command2.Tag"),
                                    Tag, QDateTime::currentDateTime());
         std::vector<core::SubjectRow> subjects = contracts::readBrowsedSubjects(db::Db::shared(), browsing);
-        const QString orphan = contracts::hangOrphansAtTop(subjects);
-        const QString stoppedBy = core::fillSubjectTree(TreeView1, subjects);
-        for (const QString &problem : {orphan, stoppedBy})
-            if (!problem.isEmpty())
-                core::showDescription(problem);
+        const QString broken = contracts::hangBrokenParentsAtTop(subjects);
+        core::fillSubjectTree(TreeView1, subjects);
+        if (!broken.isEmpty())
+            core::showDescription(broken);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -204,6 +204,20 @@ TEST_F(SubjectBrowserTest, ASubjectWhoseParentIsMissingStandsAtTheTop) {
     EXPECT_EQ(script.last()->buttons, dlg::vbInformation);
 }
 
+// Parent codes that name each other: the walk up the parents ends, both
+// subjects are shown, and the user is told of the loop.
+TEST_F(SubjectBrowserTest, ParentCodesInALoopEndTheWalk) {
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号, 其他) VALUES ('90', '甲', '91', 1)"));
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号, 其他) VALUES ('91', '乙', '90', 0)"));
+    dlg::DialogScript script;
+    frm财务科目浏览 *w = open({.kind = "其他"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(test::treeLines(w->TreeView1),
+              (QStringList{"7 往来", "  701 押金", "    70101 押金退还", "90 甲", "  91 乙"}));
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->text, s("科目 90 与上级科目 91 形成循环"));
+}
+
 // The status query's form view looks a line's subject up: the browser opens
 // modally on the form's department and the line's kind and category.
 TEST_F(SubjectBrowserTest, StatusQueryLookUpOpensTheBrowserOnTheLine) {
