@@ -311,8 +311,15 @@ void frm代管经费信息::MSFlexGrid1_Click() {
     setListButtons(true);
 }
 
+// A list click that the data check refused leaves the panel open on another
+// fund, whose list row then follows the removal (none when it was the one
+// deleted), so that its refresh after 确定 lands on its own row.
 void frm代管经费信息::showRemoved(int row) {
     removeListRow(row);
+    if (openRow_ > row)
+        --openRow_;
+    else if (openRow_ == row)
+        openRow_ = 0;
     setListButtons(false);
 }
 

@@ -370,6 +370,28 @@ TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
     EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
 }
 
+// A list click that the data check refuses keeps the panel but moves the
+// list's row; deleting that row leaves the open fund's list row to follow it,
+// so that 确定 refreshes the open fund's row and no other.
+TEST_F(ManagedFund, DeletingAnotherRowWhileAFundIsOpenKeepsItsListRow) {
+    for (int n = 1; n <= 3; ++n)
+        insertFund(n, s("合作") + QString::number(n));
+    db().exec(s("UPDATE DG代管经费信息 SET 代管经费 = 120 WHERE 代管编号 = 'DG-000002'"));  // fails the check
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(2);
+    f->chooseListRow(1);
+    ASSERT_TRUE(f->Picture2->isVisible());
+    click(f->Command3);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = 'DG-000001'"), 0);
+    type(f->Text2, s("合作二改"));
+    click(f->Command6);
+    EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 ORDER BY 代管编号"), (QStringList{s("合作二改"), s("合作3")}));
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm代管经费信息::colName), s("合作二改"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, frm代管经费信息::colNumber), s("DG-000003"));
+    EXPECT_EQ(f->funds()[1].number, s("DG-000003"));
+}
+
 // A date button shows while its box has the focus and opens the calendar
 // under the box (right edges level) on the box's date; a day fills the box.
 TEST_F(ManagedFund, TheDateButtonsOpenTheCalendarOnTheBoxDate) {
