@@ -5,8 +5,10 @@
 # TIMER is a command that times "TIMER --vs 'B' -- A" pairs (for instance a
 # wrapper over /usr/bin/time). For each size (reimbursement lines, default
 # 100000 1000000 5000000): the funds running report (each list and the
-# whole), the annual plan's open, the approval in-tray, the first review's
-# balance checks and the entry window's list and funds; then, once, the fund usage report and
+# whole), the annual plan's open (also 41 times in one process against
+# once, to compare the databases without their start), the approval
+# in-tray, the first review's balance checks and the entry window's list
+# and funds; then, once, the fund usage report and
 # the receipt window's fund pick (bench_fund_usage), and the reimbursement
 # queries on ten years of forms (bench_reimbursement_queries).
 # A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
@@ -29,6 +31,21 @@ for n in "${sizes[@]}"; do
         pair "$build/bench/ledger_bench" "lines_$n" "$f"
     done
 done
+
+# The plan opens in a program whose connection is open already: 41 opens in
+# one process, PostgreSQL against SQLite, and each against one open (the
+# difference is 40 opens without the start).
+if [ "${#databases[@]}" -eq 2 ] && [[ " ${BENCH_FIGURES:-plan} " == *" plan "* ]]; then
+    lb=$build/bench/ledger_bench
+    for n in "${sizes[@]}"; do
+        echo "== lines_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
+        $timer --vs "$lb sqlite:$dir/lines_$n.db run plan 41" -- "$lb" "pg:127.0.0.1:$port/lines_$n" run plan 41
+        for c in "sqlite:$dir/lines_$n.db" "pg:127.0.0.1:$port/lines_$n"; do
+            echo "== lines_$n, plan open x41 (A) against x1 (B), $c"
+            $timer --vs "$lb $c run plan 1" -- "$lb" "$c" run plan 41
+        done
+    done
+fi
 filled "$build/bench/bench_fund_usage" fund_usage
 for f in usage lines pick; do
     pair "$build/bench/bench_fund_usage" fund_usage "$f"
