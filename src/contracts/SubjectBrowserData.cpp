@@ -1,6 +1,5 @@
 #include "contracts/SubjectBrowserData.h"
 
-#include <QHash>
 #include <QSqlRecord>
 
 namespace contracts {
@@ -63,44 +62,6 @@ std::vector<core::SubjectRow> readBrowsedSubjects(const db::Db &db, const Subjec
         out.push_back(std::move(row));
     }
     return out;
-}
-
-QString hangBrokenParentsAtTop(std::vector<core::SubjectRow> &rows) {
-    QHash<QString, size_t> indexOf;
-    for (size_t i = 0; i < rows.size(); ++i)
-        indexOf.insert(rows[i].code, i);
-    // Whether the walk up from row i comes back to it; the walk is bounded,
-    // so a loop above it that does not hold it ends it too (that loop is
-    // broken at its own first row).
-    const auto closesLoop = [&](size_t i) {
-        QString code = rows[i].parentCode;
-        for (size_t steps = 0; steps <= rows.size() && !code.isEmpty(); ++steps) {
-            const auto at = indexOf.constFind(code);
-            if (at == indexOf.constEnd())
-                return false;
-            if (*at == i)
-                return true;
-            code = rows[*at].parentCode;
-        }
-        return false;
-    };
-    QString first;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        core::SubjectRow &r = rows[i];
-        if (r.parentCode.isEmpty())
-            continue;
-        QString problem;
-        if (!indexOf.contains(r.parentCode))
-            problem = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
-        else if (closesLoop(i))
-            problem = QStringLiteral("科目 %1 与上级科目 %2 形成循环").arg(r.code, r.parentCode);
-        if (problem.isEmpty())
-            continue;
-        if (first.isEmpty())
-            first = problem;
-        r.parentCode.clear();
-    }
-    return first;
 }
 
 }  // namespace contracts

@@ -37,11 +37,4 @@ SubjectBrowsing browsingFor(const QString &kind, const QString &expenseCategory,
 // parents; one row a subject, ordered by 科目代号.
 std::vector<core::SubjectRow> readBrowsedSubjects(const db::Db &db, const SubjectBrowsing &browsing);
 
-// Subjects whose parent code names none of the rows, or whose parents lead
-// back to themselves, stand at the top level instead, so that one broken
-// parent code moves only its own subject; gives the description of the first
-// such subject ("科目 X 的上级科目 Y 不存在", "科目 X 与上级科目 Y 形成循环"),
-// "" when every parent is sound.
-QString hangBrokenParentsAtTop(std::vector<core::SubjectRow> &rows);
-
 }  // namespace contracts

@@ -51,9 +51,9 @@ void frm财务科目浏览::buildTree() {
         const contracts::SubjectBrowsing browsing =
             contracts::browsingFor(parameter("Text1(0).Tag"), parameter("Text1(1).Tag"), parameter("Command2.Tag"),
                                    Tag, QDateTime::currentDateTime());
-        std::vector<core::SubjectRow> subjects = contracts::readBrowsedSubjects(db::Db::shared(), browsing);
-        const QString broken = contracts::hangBrokenParentsAtTop(subjects);
-        core::fillSubjectTree(TreeView1, subjects);
+        const QString broken =
+            core::fillSubjectTree(TreeView1, contracts::readBrowsedSubjects(db::Db::shared(), browsing), {},
+                                  core::BrokenParents::HangAtTop);
         if (!broken.isEmpty())
             core::showDescription(broken);
     } catch (const db::DbError &e) {

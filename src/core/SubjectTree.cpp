@@ -45,7 +45,7 @@ bool isSelfOrAbove(int node, int from, const std::vector<int> &parent) {
 
 }  // namespace
 
-SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
+SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows, BrokenParents broken) {
     std::vector<const SubjectRow *> unique;
     QHash<QString, int> indexOf;
     for (const SubjectRow &r : rows) {
@@ -58,9 +58,10 @@ SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
 
     // Subjects are hung under their parents from the last one back to the
     // first. A parent that does not exist, or one that would close a loop,
-    // stops the building there: the subjects handled so far keep their
-    // places, that one and those before it stay at the top level. The parent
-    // links stay a forest throughout, so every walk up them ends.
+    // either stops the building there (the subjects handled so far keep their
+    // places, that one and those before it stay at the top level) or leaves
+    // only that subject at the top level. The parent links stay a forest
+    // throughout, so every walk up them ends.
     SubjectTreeLayout out;
     std::vector<int> parent(size_t(n), -1);
     for (int i = n - 1; i >= 0; --i) {
@@ -68,15 +69,18 @@ SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
         if (r.parentCode.isEmpty())
             continue;
         const int p = indexOf.value(r.parentCode, -1);
-        if (p == -1) {
-            out.stoppedBy = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
-            break;
+        QString problem;
+        if (p == -1)
+            problem = QStringLiteral("科目 %1 的上级科目 %2 不存在").arg(r.code, r.parentCode);
+        else if (isSelfOrAbove(i, p, parent))
+            problem = QStringLiteral("科目 %1 与上级科目 %2 形成循环").arg(r.code, r.parentCode);
+        if (problem.isEmpty()) {
+            parent[size_t(i)] = p;
+            continue;
         }
-        if (isSelfOrAbove(i, p, parent)) {
-            out.stoppedBy = QStringLiteral("科目 %1 与上级科目 %2 形成循环").arg(r.code, r.parentCode);
+        out.stoppedBy = problem;  // going back, the last one said is the first row's
+        if (broken == BrokenParents::StopBuilding)
             break;
-        }
-        parent[size_t(i)] = p;
     }
 
     std::vector<std::vector<int>> children(static_cast<size_t>(n));
@@ -109,9 +113,9 @@ SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows) {
 }
 
 QString fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
-                        const std::function<void(Node *, const SubjectRow &)> &decorate) {
+                        const std::function<void(Node *, const SubjectRow &)> &decorate, BrokenParents broken) {
     tree->Nodes().Clear();
-    const SubjectTreeLayout layout = arrangeSubjectTree(rows);
+    const SubjectTreeLayout layout = arrangeSubjectTree(rows, broken);
     for (const SubjectTreeEntry &e : layout.entries) {
         Node *n = e.parentKey.isEmpty() ? tree->Nodes().Add(QString(), tvwLast, e.key, e.text, 1)
                                         : tree->Nodes().Add(e.parentKey, tvwChild, e.key, e.text, 1);

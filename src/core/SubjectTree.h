@@ -46,7 +46,16 @@ struct SubjectTreeEntry {
 
 struct SubjectTreeLayout {
     std::vector<SubjectTreeEntry> entries;
-    QString stoppedBy;  // why the building stopped early; "" when it did not
+    // Why the building stopped early, or with BrokenParents::HangAtTop the
+    // first row (in the order of `rows`) whose parent was broken; "" when
+    // every parent was sound.
+    QString stoppedBy;
+};
+
+// What a parent code that names no row, or that closes a loop, does.
+enum class BrokenParents {
+    StopBuilding,  // the building stops there (the subject windows)
+    HangAtTop,     // only that subject stands at the top level; the rest is whole
 };
 
 // Orders the rows as a tree control adds them: every node after its parent,
@@ -54,17 +63,21 @@ struct SubjectTreeLayout {
 //
 // Every row gets a node (a code met a second time is left out), and the
 // building always ends. Subjects are hung under their parents from the last
-// row back to the first; the first subject met whose parent code names no
-// row in `rows`, or whose parent is the subject itself or hangs under it,
-// stops the building: the subjects handled before keep their places, it and
-// the rows before it stand at the top level, and `stoppedBy` says why.
-SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows);
+// row back to the first. A subject whose parent code names no row in `rows`,
+// or whose parent is the subject itself or hangs under it, is broken: with
+// StopBuilding the first one met stops the building (the subjects handled
+// before keep their places, it and the rows before it stand at the top
+// level); with HangAtTop it alone stands at the top level. `stoppedBy` says
+// why.
+SubjectTreeLayout arrangeSubjectTree(const std::vector<SubjectRow> &rows,
+                                     BrokenParents broken = BrokenParents::StopBuilding);
 
 // Empties the tree and fills it with the arranged rows, every node with
 // picture 1; `decorate` is called for each node (tag, colour) as it is added.
-// Returns why the building stopped early, "" when it did not.
+// Returns the layout's `stoppedBy`.
 QString fillSubjectTree(TreeView *tree, const std::vector<SubjectRow> &rows,
-                        const std::function<void(Node *, const SubjectRow &)> &decorate = {});
+                        const std::function<void(Node *, const SubjectRow &)> &decorate = {},
+                        BrokenParents broken = BrokenParents::StopBuilding);
 
 // Node keys and texts of subjects.
 QString subjectKey(const QString &code);

@@ -23,7 +23,8 @@ void clickNode(TreeView *tree, Node *n) {
 
 // The builder alone: order by code length then code, parents from
 // 上级科目代号 hung from the last row back; a missing parent or a loop stops
-// the building at that row, and nothing makes it run on forever.
+// the building at that row, or moves only that row to the top, and nothing
+// makes it run on forever.
 TEST(SubjectTree, ArrangesByParentCodeAndStopsAtABrokenParent) {
     auto row = [](const char *code, const char *parent) {
         return SubjectRow{QString::fromLatin1(code), QStringLiteral("n") + QString::fromLatin1(code), QString(),
@@ -34,6 +35,7 @@ TEST(SubjectTree, ArrangesByParentCodeAndStopsAtABrokenParent) {
         std::vector<SubjectRow> rows;  // in the reading order: shorter codes first
         QStringList tree;
         QString stoppedBy;
+        core::BrokenParents broken = core::BrokenParents::StopBuilding;
     };
     const Case cases[] = {
         {"whole tree",
@@ -57,9 +59,17 @@ TEST(SubjectTree, ArrangesByParentCodeAndStopsAtABrokenParent) {
          {row("1", "1234"), row("12", "1"), row("123", "12"), row("1234", "123")},
          {"1 n1", "  12 n12", "    123 n123", "      1234 n1234"},
          QStringLiteral("科目 1 与上级科目 1234 形成循环")},
+        {"missing parent hung at the top: only that subject moves",
+         {row("2", ""), row("10", "2"), row("11", "99"), row("12", "10"), row("100", "2")},
+         {"2 n2", "  10 n10", "    12 n12", "  100 n100", "11 n11"},
+         QStringLiteral("科目 11 的上级科目 99 不存在"), core::BrokenParents::HangAtTop},
+        {"hung at the top: a loop and a missing parent, the first row's named",
+         {row("3", "4"), row("4", "3"), row("5", "77")},
+         {"3 n3", "  4 n4", "5 n5"},
+         QStringLiteral("科目 3 与上级科目 4 形成循环"), core::BrokenParents::HangAtTop},
     };
     for (const Case &c : cases) {
-        const core::SubjectTreeLayout layout = core::arrangeSubjectTree(c.rows);
+        const core::SubjectTreeLayout layout = core::arrangeSubjectTree(c.rows, c.broken);
         QStringList lines;
         for (const auto &e : layout.entries) {
             lines << QString(2 * e.depth, QLatin1Char(' ')) + e.text;
