@@ -5,7 +5,7 @@
 # there.
 set -euo pipefail
 PROGRAM=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
   libxlsxwriter-dev libzip-dev libsodium-dev

@@ -208,8 +208,6 @@ QString FundRef::text() const {
 
 QString recordNumber(qint64 serial) { return QStringLiteral("DK-%1").arg(serial, 8, 10, QLatin1Char('0')); }
 
-std::optional<Money> parseCentAmount(const QString &text) { return plan::parsePlanAmount(text); }
-
 std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year) {
     const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
                                         : QString();

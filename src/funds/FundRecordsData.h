@@ -134,10 +134,6 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
 // "DK-" and the running number, eight digits at least.
 QString recordNumber(qint64 serial);
 
-// Amounts are kept to the cent: a text with more than two decimals, or no
-// amount at all, gives nothing.
-std::optional<Money> parseCentAmount(const QString &text);
-
 // Inserts a record with its details in one transaction and gives its key
 // and number (value: QVariantList{id, number}). The number is the table's
 // largest running number plus one, the next free one when that is taken,

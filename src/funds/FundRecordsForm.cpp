@@ -690,7 +690,7 @@ void FundRecordsForm::Text5_KeyPress(int &keyAscii) {
         details_[i].share = Money();
         shareEntered_[i] = false;
     } else {
-        const std::optional<Money> m = parseCentAmount(text);
+        const std::optional<Money> m = Money::parseTyped(text);
         if (!m) {
             say(QStringLiteral("本次到位金额只能是数字，最多两位小数"));
             return;
@@ -730,7 +730,7 @@ bool FundRecordsForm::confirmInput(QDate &date, Money &amount) {
         say(word + QStringLiteral("金额不能为0"));
         return false;
     }
-    if (!parseCentAmount(Text2->text())) {
+    if (!Money::parseTyped(Text2->text())) {
         say(word + QStringLiteral("金额最多只能有两位小数"));
         return false;
     }

@@ -425,7 +425,7 @@ bool frm代管经费信息::readHeader(mg::Fund &f) {
     const std::optional<QDate> end = dates::parse(Text5->text());
     if (!Text5->text().isEmpty() && !end)
         return refuse("结束日期非法");
-    const std::optional<Money> amount = plan::parsePlanAmount(Text7->text());
+    const std::optional<Money> amount = Money::parseTyped(Text7->text());
     if (!amount || amount->isZero())
         return refuse("请输入经费金额");
     f.name = Text2->text();
@@ -510,7 +510,7 @@ bool frm代管经费信息::数据核对() {
     // A started fund's plan can no longer be put right here: its total is
     // not held against the amount, so the fund can always be left.
     if (!started_) {
-        const std::optional<Money> amount = plan::parsePlanAmount(Text7->text());
+        const std::optional<Money> amount = Money::parseTyped(Text7->text());
         if (!amount || *amount != planTotal_) {
             MsgBox(QStringLiteral("经费计划合计") + planTotal_.toPlain() + QStringLiteral("不等于") + Text7->text() +
                    QStringLiteral(",请核对"));
@@ -680,7 +680,7 @@ void frm代管经费信息::Command9_Click() {
     };
     if (r.subjectCode.isEmpty())
         return refuseAt("请选择财务科目", planSubject);
-    const std::optional<Money> amount = plan::parsePlanAmount(r.amountText.trimmed());
+    const std::optional<Money> amount = Money::parseTyped(r.amountText.trimmed());
     if (r.amountText.trimmed().isEmpty() || (amount && amount->isZero()))
         return refuseAt("请输入金额", planAmount);
     if (!amount)
@@ -699,7 +699,7 @@ void frm代管经费信息::Command9_Click() {
     plan_[size_t(row - 1)].amountText = amount->toPlain();
     planTotal_ = Money();
     for (const PlanRow &p : plan_)
-        if (const std::optional<Money> a = plan::parsePlanAmount(p.amountText); a && p.id)
+        if (const std::optional<Money> a = Money::parseTyped(p.amountText); a && p.id)
             planTotal_ += *a;
     paintPlan();
     showPlanTotal();

@@ -640,7 +640,7 @@ bool frm额度计划信息::hasEmployee(const QString &employeeId) const {
 
 void frm额度计划信息::Command10_Click() {
     const Money amount = Check2->Value() == vbChecked
-                             ? plan::parsePlanAmount(Text2->text()).value_or(Money())
+                             ? Money::parseTyped(Text2->text()).value_or(Money())
                              : Money();
     for (int i = 0; i < List2->ListCount() && i < int(staff_.size()); ++i) {
         if (!List2->Selected(i) || hasEmployee(staff_[i].code))
@@ -677,7 +677,7 @@ void frm额度计划信息::MSFlexGrid2_Click() {
 }
 
 void frm额度计划信息::Text2_Enter() {
-    const std::optional<Money> amount = plan::parsePlanAmount(Text2->text());
+    const std::optional<Money> amount = Money::parseTyped(Text2->text());
     if (!amount) {
         msg(QStringLiteral("额度“%1”不是有效的金额：只能是数字，最多两位小数。").arg(Text2->text().trimmed()));
         Text2->selectAll();

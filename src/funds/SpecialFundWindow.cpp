@@ -588,7 +588,7 @@ void frm专项计划信息::Text8_KeyPress(int &keyAscii) {
         MsgBox(QStringLiteral("请确定科目"));
         return;
     }
-    const std::optional<Money> amount = plan::parsePlanAmount(Text8->text());
+    const std::optional<Money> amount = Money::parseTyped(Text8->text());
     if (!amount) {
         MsgBox(QStringLiteral("金额非法，请输入数字，最多两位小数"));
         return;
@@ -674,7 +674,7 @@ bool frm专项计划信息::validate(Money &amount) {
     if (Text1[1]->text().trimmed().isEmpty())
         return refuse(QStringLiteral("请输入经费审批岗位及审批人"));
     const std::optional<Money> typed =
-        Text2->text().trimmed().isEmpty() ? std::optional<Money>(Money()) : plan::parsePlanAmount(Text2->text());
+        Text2->text().trimmed().isEmpty() ? std::optional<Money>(Money()) : Money::parseTyped(Text2->text());
     if (!typed)
         return refuse(QStringLiteral("专项额度非法，请输入数字，最多两位小数"));
     if (*typed != planTotal())

@@ -256,11 +256,4 @@ std::pair<QString, QString> splitCodeAndName(const QString &text) {
     return {t.left(blank), t.mid(blank + 1).trimmed()};
 }
 
-std::optional<Money> parsePlanAmount(const QString &text) {
-    const std::optional<Money> m = Money::parse(text.trimmed());
-    if (!m || m->units() % 100 != 0)
-        return std::nullopt;
-    return m;
-}
-
 }  // namespace plan

@@ -100,7 +100,4 @@ QString amountShown(const AnnualPlanRow &r);
 // blank and the rest. Either may come back empty.
 std::pair<QString, QString> splitCodeAndName(const QString &text);
 
-// An amount typed into the edit panel: strict, at most two decimals.
-std::optional<Money> parsePlanAmount(const QString &text);
-
 }  // namespace plan

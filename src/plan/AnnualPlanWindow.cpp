@@ -442,7 +442,7 @@ void frm预算计划::Command11_Click() {
         dlg::MsgBox(QString());  // a required value is missing
         return;
     }
-    const std::optional<Money> amount = parsePlanAmount(amountText);
+    const std::optional<Money> amount = Money::parseTyped(amountText);
     if (!amount) {
         dlg::MsgBox(QStringLiteral("预算额度“%1”不是有效的金额：只能是数字，最多两位小数，不超过%2。")
                         .arg(amountText, Money::maxTyped().toGrouped()),

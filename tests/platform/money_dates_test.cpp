@@ -92,6 +92,22 @@ TEST(Money, BoxesRefuseAmountsBeyondTheMaximum) {
         EXPECT_FALSE(Money::parse(QString::fromUtf8(text)).has_value()) << text;
 }
 
+TEST(Money, TypedAmountsCarryAtMostTwoDecimals) {
+    struct Case {
+        const char *text;
+        const char *stored;  // nullptr: refused
+    } cases[] = {{"10.01", "10.0100"}, {" 10.5 ", "10.5000"}, {"10.000", "10.0000"}, {"-3", "-3.0000"},
+                 {"10.005", nullptr},  {"0.0001", nullptr},  {"", nullptr},          {"1e3", nullptr},
+                 {"99999999999.99", "99999999999.9900"}, {"100000000000", nullptr}};
+    for (const Case &c : cases) {
+        const std::optional<Money> m = Money::parseTyped(QString::fromUtf8(c.text));
+        if (c.stored)
+            EXPECT_EQ(m ? m->toDbText() : QStringLiteral("refused"), QString::fromUtf8(c.stored)) << c.text;
+        else
+            EXPECT_FALSE(m.has_value()) << c.text;
+    }
+}
+
 TEST(Money, FloatingValuesUpToTheMaximumAreExact) {
     EXPECT_EQ(Money::fromVariant(QVariant(70000000000.07)).toDbText(), QStringLiteral("70000000000.0700"));
     EXPECT_EQ(Money::fromVariant(QVariant(99999999999.99)), Money::maxTyped());

@@ -106,6 +106,13 @@ std::optional<Money> Money::parse(const QString &text) {
     return fromUnits(*units);
 }
 
+std::optional<Money> Money::parseTyped(const QString &text) {
+    const std::optional<Money> m = parse(text.trimmed());
+    if (!m || m->units() % 100 != 0)
+        return std::nullopt;
+    return m;
+}
+
 Money Money::fromDouble(double d) {
     if (!std::isfinite(d))
         throw MoneyRangeError(QString::number(d));

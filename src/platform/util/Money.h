@@ -38,6 +38,11 @@ public:
     // digit groups. Blank text, anything else and amounts beyond maxTyped()
     // give no value.
     static std::optional<Money> parse(const QString &text);
+    // An amount a user typed into a box: what parse takes (surrounding
+    // blanks aside) when its value has at most two decimals, since amounts
+    // are kept and shown to the cent. 10.005 gives no value, so that every
+    // window refuses it with its own message; 10.000 is 10.
+    static std::optional<Money> parseTyped(const QString &text);
     // A value read from the database: numeric text (PostgreSQL NUMERIC comes
     // as exact text), integer or floating value (SQLite hands NUMERIC back as
     // a double), rounded to 4 decimals. NULL and empty text give zero; a
