@@ -8,6 +8,7 @@
 #include "admin/Demo.h"
 #include "masterdata/SubjectData.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormSubmission.h"
 
 #include <QDate>
 #include <algorithm>
@@ -302,8 +303,8 @@ int insertQuotas(const db::Db &db, const Calendar &c) {
 
 // ------------------------------------------------------------ reimbursement forms
 
-// Pending: at its first review; Reviewed: the first review agreed, the head
-// of finance's step pending.
+// Pending: at its first step; Reviewed: the first step agreed, the second
+// pending.
 enum class State { Unsubmitted, Pending, Reviewed, Approved, Rejected, Paid, Returned };
 
 struct Line {
@@ -345,11 +346,42 @@ struct FormWriter {
                 {form, dept, post, number, opinion, agreed ? 1 : 0, post, on, u(writer), on});
     }
 
+    // The route the form was frozen with at submission, as submission finds
+    // it in the demo's route settings, and the steps it has reached: the
+    // first review agreed two days after the form's date, the later steps a
+    // day after; a rejection comes at the second step.
+    void writeRoute(const DemoForm &f, qint64 form, const QString &number, Money largestLine) const {
+        const reimbursement::RoutePlan route = reimbursement::planRoute(db, u(f.kind), f.fund, largestLine);
+        if (!route.result.isDone())
+            throw db::DbError(-1, QStringLiteral("演示报销单 %1 没有审批路径：%2").arg(number, route.result.reason));
+        for (const reimbursement::FrozenStep &s : route.steps)
+            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
+                    {form, s.departmentCode, s.postCode, s.number});
+        const bool decided = f.state != State::Pending && f.state != State::Reviewed;
+        size_t reached = route.steps.size();  // approved, paid, returned: every step agreed
+        if (f.state == State::Pending)
+            reached = 1;
+        else if (f.state == State::Reviewed || f.state == State::Rejected)
+            reached = std::min<size_t>(2, reached);
+        for (size_t i = 0; i < reached; ++i) {
+            const reimbursement::FrozenStep &s = route.steps[i];
+            const bool last = i + 1 == reached;
+            const bool pending = last && !decided;
+            const bool rejects = last && f.state == State::Rejected;
+            const QDate on = pending ? QDate() : c.capped(f.date.addDays(i == 0 ? 2 : 3));
+            step(form, s.departmentCode, s.postCode, s.number, on, !rejects,
+                 rejects ? u("发票不全，请补齐") : u("同意"), f.employee);
+        }
+    }
+
     void write(const DemoForm &f) {
         ++serial;
-        Money total;
-        for (const Line &l : f.lines)
-            total += *Money::parse(u(l.amount));
+        Money total, largest;
+        for (const Line &l : f.lines) {
+            const Money m = *Money::parse(u(l.amount));
+            total += m;
+            largest = std::max(largest, m);
+        }
         const bool submitted = f.state != State::Unsubmitted;
         const bool decided = f.state != State::Unsubmitted && f.state != State::Pending && f.state != State::Reviewed;
         const bool approved = decided && f.state != State::Rejected;
@@ -395,26 +427,8 @@ struct FormWriter {
                       "VALUES (?, '发票', ?, ?, 1, ?, ?)"),
                     {line, u(f.summary), amount(*Money::parse(u(l.amount))), u(f.employee), f.date});
         }
-        if (submitted) {
-            // The route frozen at submission: first review (none on quota
-            // forms, which start at the plan's first step), then the head of
-            // finance.
-            const int first = u(f.kind) == u("额度报销") ? 1 : 0;
-            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
-                    {id, u(f.dept), u(f.dept) + u("001"), first});
-            db.exec(u("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, ?, ?, ?)"),
-                    {id, u("002"), u("002001"), first + 1});
-            // The steps reached: the first review, then the head of finance
-            // once the first review agreed; a rejection comes at the second.
-            const bool reviewed = decided || f.state == State::Reviewed;
-            step(id, u(f.dept), u(f.dept) + u("001"), first, reviewed ? c.capped(f.date.addDays(2)) : QDate(),
-                 true, u("同意"), f.employee);
-            if (decided)
-                step(id, u("002"), u("002001"), first + 1, decidedOn, approved,
-                     approved ? u("同意") : u("发票不全，请补齐"), f.employee);
-            else if (reviewed)
-                step(id, u("002"), u("002001"), first + 1, QDate(), false, QString(), f.employee);
-        }
+        if (submitted)
+            writeRoute(f, id, number, largest);
     }
 };
 
@@ -475,7 +489,7 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {quota, ed1, "00501", "1007", "赵敏", c.date(11, 3), S::Pending, "办公用品", {{"5010201", "1200.00"}}},
         // A form of several lines
         {school, u("01"), "00501", "1008", "黄强", c.date(12, 3), S::Unsubmitted, "教学实习",
-         {{"5010201", "320.00"}, {"5010202", "1480.00"}, {"5010203", "2260.50"}, {"5010204", "600.00"}}},
+         {{"5010201", "320.00"}, {"5010202", "1480.00"}, {"5010205", "2260.50"}, {"5010302", "600.00"}}},
     };
 }
 

@@ -36,6 +36,7 @@ const PlanLine kLines[] = {
     {"03", "行政经费", "5010102", "津贴补贴", 960000, false, false, nullptr},
     {"03", "行政经费", "5010201", "办公费", 180000, true, false, nullptr},
     {"03", "行政经费", "5010203", "差旅费", 60000, true, false, nullptr},
+    {"03", "行政经费", "5010204", "会议费", 80000, true, false, nullptr},
     {"04", "后勤经费", "5010201", "办公费", 50000, true, false, nullptr},
     {"04", "后勤经费", "5010301", "设备购置费", 260000, true, true, nullptr},
     {"05", "学生活动经费", "5010202", "印刷费", 20000, true, false, nullptr},
