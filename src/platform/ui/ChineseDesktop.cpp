@@ -33,9 +33,18 @@ bool loadToolkitTranslation(QApplication &app) {
     return QApplication::installTranslator(translator);
 }
 
+QLocale regionalLocale(const QLocale &system) {
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Chinese, QLocale::China);
+    return system;
+}
+
+void useRegionalConventions() { QLocale::setDefault(regionalLocale(QLocale::system())); }
+
 void setUpChineseDesktop(QApplication &app) {
     useChineseFaces(app);
     loadToolkitTranslation(app);
+    useRegionalConventions();
 }
 
 }  // namespace ui

@@ -1,4 +1,6 @@
 #pragma once
+#include <QLocale>
+
 class QApplication;
 
 // The program speaks Simplified Chinese whatever the desktop's locale.
@@ -15,7 +17,16 @@ void useChineseFaces(QApplication &app);
 // buttons read 确定/是/否/取消. False when the translation is not installed.
 bool loadToolkitTranslation(QApplication &app);
 
-// Both, for the program and for the tests.
+// The conventions of shown dates: those of the workstation's regional
+// setting, except where it names none (the bare "C" locale of containers and
+// fresh machines, LANG unset, C or POSIX), whose English month names
+// ("14 Dec 2026") the program replaces with Chinese conventions.
+QLocale regionalLocale(const QLocale &system);
+
+// Makes regionalLocale(QLocale::system()) what every QLocale() gives.
+void useRegionalConventions();
+
+// All three, for the program and for the tests.
 void setUpChineseDesktop(QApplication &app);
 
 // The faces the names map to.
