@@ -1,6 +1,7 @@
 #include "reimbursement/ApprovalData.h"
 
 #include "platform/util/Dates.h"
+#include "reimbursement/ApprovalRecords.h"
 
 namespace reimbursement {
 
@@ -11,16 +12,16 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
     if (userId.isEmpty())
         return {};
-    // The posts are those the user holds now, looked up in the statement; a
-    // form whose department is missing from the organisation is still listed,
-    // so that its step can be decided.
+    // The steps the user may decide: those whose post he holds now, by the
+    // rule the decision itself applies. A form whose department is missing
+    // from the organisation is still listed, so that its step can be decided.
     const auto rows = db.rows(
         u("SELECT a.ID, a.审批环节序号, f.报销单ID, d.职能部门名称, f.报销人姓名, f.报销单编号, f.报销日期, f.摘要, "
           "f.报销单类别, f.付款方式, f.金额, f.经费类别 "
           "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
           "LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号 "
-          "WHERE a.审批日期 IS NULL AND a.岗位代号 IN (SELECT p.岗位代号 FROM 岗位信息new p WHERE p.工号 = ?) "
-          "ORDER BY d.职能部门名称, f.报销日期, a.ID"),
+          "WHERE a.审批日期 IS NULL AND %1 ORDER BY d.职能部门名称, f.报销日期, a.ID")
+            .arg(stepHeldByUser(u("a"))),
         {userId});
     std::vector<InTrayItem> out;
     out.reserve(rows.size());
@@ -80,13 +81,16 @@ db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opin
     if (trimmed.isEmpty())
         return db::WriteResult::refused(kOpinionMissingMessage);
     const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
-                                          "WHERE ID = ? AND 审批日期 IS NULL")
-                                            .arg(db.dialect().now()),
-                                        {trimmed, userId, stepId});
+                                          "WHERE ID = ? AND 审批日期 IS NULL AND %2")
+                                            .arg(db.dialect().now(), stepHeldByUser(u("报销单审批"))),
+                                        {trimmed, userId, stepId, userId});
     if (changed == 1)
         return db::WriteResult::done();
-    if (db.scalar(u("SELECT COUNT(*) FROM 报销单审批 WHERE ID = ?"), {stepId}).toInt() == 0)
+    const auto r = db.rows(u("SELECT 审批日期 FROM 报销单审批 WHERE ID = ?"), {stepId});
+    if (r.empty())
         return db::WriteResult::gone();
+    if (r[0].isNull(0))
+        return stepNotHeld(db, stepId, u("保存审批意见"));
     return db::WriteResult::changedMeanwhile();
 }
 

@@ -34,9 +34,9 @@ struct InTrayItem {
     QString fund;        // 经费类别: the fund within its kind
 };
 
-// The pending steps of every post whose holder (岗位信息new.工号) is the
-// user, by the name of the form's department, then the form's date. A user
-// who holds no post gets none.
+// The pending steps that the user may decide (stepHeldByUser: the posts he
+// holds now, in their departments), by the name of the form's department,
+// then the form's date. A user who holds no post gets none.
 std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
 
 // The fund's caption word ("经费名称：" …) and its name, by kind; an unknown
@@ -50,9 +50,10 @@ QString stepOpinion(const db::Db &db, qint64 stepId);
 inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意见！");
 
 // Stores the trimmed opinion on the step while it is still pending (Refused
-// with kOpinionMissingMessage when it is blank; ChangedMeanwhile when the
-// step was decided meanwhile: a decided step keeps what it was decided with;
-// Gone when the step does not exist).
+// with kOpinionMissingMessage when it is blank; stepNotHeld when the user
+// does not hold the step's post now; ChangedMeanwhile when the step was
+// decided meanwhile: a decided step keeps what it was decided with; Gone when
+// the step does not exist).
 db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opinion, const QString &userId);
 
 }  // namespace reimbursement

@@ -7,6 +7,12 @@
 
 namespace reimbursement {
 
+QString stepHeldByUser(const QString &step) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM 岗位信息new h WHERE h.岗位代号 = %1.岗位代号 "
+                          "AND h.职能部门代号 = %1.部门代号 AND h.工号 = ?)")
+        .arg(step);
+}
+
 namespace {
 
 struct PendingRow {
@@ -26,12 +32,30 @@ std::optional<PendingRow> lockPendingRow(const db::Db &db, qint64 rowId) {
     return r;
 }
 
-// Marks the row decided while it is still pending.
+const QString kStepNotHeldMark = QStringLiteral("step-not-held");
+
+// Marks the row decided while it is still pending and its post is the
+// deciding user's.
 bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, bool agreed) {
     return db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, 同意 = ?, 审批日期 = %1, 审批人 = ?, "
-                                          "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL")
-                               .arg(db.dialect().now()),
-                           {opinion, agreed ? 1 : 0, d.userName, d.userId, d.rowId}) == 1;
+                                          "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL AND %2")
+                               .arg(db.dialect().now(), stepHeldByUser(QStringLiteral("报销单审批"))),
+                           {opinion, agreed ? 1 : 0, d.userName, d.userId, d.rowId, d.userId}) == 1;
+}
+
+// Why the row cannot be decided by the user now: decided meanwhile, or its
+// post is not his; nothing when it can.
+std::optional<db::WriteResult> undecidable(const db::Db &db, const StepDecision &d) {
+    const auto r = db.rows(QStringLiteral("SELECT a.审批日期, CASE WHEN %1 THEN 1 ELSE 0 END FROM 报销单审批 a WHERE a.ID = ?")
+                               .arg(stepHeldByUser(QStringLiteral("a"))),
+                           {d.userId, d.rowId});
+    if (r.empty())
+        return db::WriteResult::gone();
+    if (!r[0].isNull(0))
+        return db::WriteResult::changedMeanwhile();
+    if (r[0].value(1).toInt() != 1)
+        return stepNotHeld(db, d.rowId, QStringLiteral("审批"));
+    return std::nullopt;
 }
 
 // Ends the route of a form under review.
@@ -59,16 +83,41 @@ bool openNextStep(const db::Db &db, const PendingRow &r, const QString &userId) 
 
 }  // namespace
 
+db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what) {
+    const auto r = db.rows(QStringLiteral("SELECT f.报销单编号, a.部门代号, d.职能部门名称, a.岗位代号, p.岗位名称 "
+                                          "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
+                                          "LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
+                                          "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 WHERE a.ID = ?"),
+                           {rowId});
+    const auto named = [&](int code, int name) {
+        return r[0].isNull(name) ? r[0].value(code).toString() : r[0].value(name).toString();
+    };
+    const QString step =
+        r.empty() ? QStringLiteral("该审批环节") : QStringLiteral("报销单“%1”的审批环节（%2 %3）").arg(r[0].value(0).toString(), named(1, 2), named(3, 4));
+    db::WriteResult refusal = db::WriteResult::refused(
+        step + QStringLiteral("的岗位现在不由您担任，不能%1。\n待审报销单将重新读取。").arg(what));
+    refusal.value = kStepNotHeldMark;
+    return refusal;
+}
+
+bool isStepNotHeld(const db::WriteResult &r) {
+    return r.kind == db::WriteResult::Kind::Refused && r.value.toString() == kStepNotHeldMark;
+}
+
 db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard) {
     db::Transaction tx(db);
     const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
     if (!row)
         return db::WriteResult::gone();
+    // Asked before the balances, so that a user who lost the post is not
+    // shown the form's balance messages.
+    if (auto refusal = undecidable(db, decision))
+        return *refusal;
     if (row->step == 0 && guard && !guard(db, row->formId))
         return db::WriteResult::refused(kBalanceShortMessage);
     const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
     if (!decideRow(db, decision, opinion, true))
-        return db::WriteResult::changedMeanwhile();
+        return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
     if (!openNextStep(db, *row, decision.userId) && !endRoute(db, row->formId, true, decision.userId))
         return db::WriteResult::changedMeanwhile();
     tx.commit();
@@ -84,7 +133,7 @@ db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
     if (!row)
         return db::WriteResult::gone();
     if (!decideRow(db, decision, opinion, false))
-        return db::WriteResult::changedMeanwhile();
+        return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
     const auto form =
         db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
     if (form[0].value(1).toString() == QStringLiteral("合同付款"))

@@ -10,10 +10,25 @@
 // 审批日期 is empty. Written once here for every window that decides a step.
 //
 // Each decision runs in one transaction with everything that follows from
-// it, and marks its row only while the row is still pending: of two users
-// who hold the same post and decide the same row at once, the second is told
-// that it changed meanwhile and nothing of his is written.
+// it, and marks its row only while the row is still pending and its post is
+// held by the deciding user: of two workstations deciding the same row at
+// once, the second is told that it changed meanwhile and writes nothing; a
+// user whose post was given to someone else after he read his in-tray is
+// refused.
 namespace reimbursement {
+
+// The condition that the user holds the post of a step now: the post stands
+// in the step's department and names the user as its holder
+// (岗位信息new.工号). The in-tray lists, and a decision or a saved opinion
+// writes, only the steps it takes. `step` is the alias (or name) of
+// 报销单审批 in the caller's statement; the condition binds the user's 工号.
+QString stepHeldByUser(const QString &step);
+
+// The refusal of a write on a step whose post the user no longer holds (the
+// message names the form and the step); the window then reads its in-tray
+// again. `what` is the act refused ("审批", "保存审批意见").
+db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what);
+bool isStepNotHeld(const db::WriteResult &r);
 
 struct StepDecision {
     qint64 rowId = 0;  // 报销单审批.ID of the pending row
@@ -33,7 +48,8 @@ inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不�
 // is stored as "同意"), then the route's next step (the smallest step number
 // greater than this one) gets a new pending row, or, when there is none, the
 // form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
-// exist; ChangedMeanwhile when it was decided meanwhile; Refused with
+// exist; ChangedMeanwhile when it was decided meanwhile; stepNotHeld when
+// the user does not hold the step's post now; Refused with
 // kBalanceShortMessage when the guard refuses at step 0.
 db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard);
 
@@ -41,7 +57,8 @@ db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, cons
 // trimmed opinion (refused with kOpinionRequiredMessage when it is blank),
 // the contract payments booked under a contract-payment form's number are
 // undone, and the form gets 审批通过 = 0 and 审批日期 set. No row is opened
-// for the remaining steps.
+// for the remaining steps. Gone, ChangedMeanwhile and stepNotHeld as for
+// approveStep.
 db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision);
 
 }  // namespace reimbursement

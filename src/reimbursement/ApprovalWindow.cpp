@@ -249,7 +249,9 @@ void Frm报销审批处理::buildBalancePanel() {
 }
 
 void Frm报销审批处理::Form_Load() {
-    core::showLogonInStatusBar(StatusBar2);
+    // The status bar shows only its headings, the date and the time: the
+    // in-tray holds the steps of every post the user holds, not only of the
+    // post he logged in with.
     加载待审报销单();
     try {
         loadPhrases();
@@ -588,6 +590,8 @@ void Frm报销审批处理::Command2_Click() {
             rb::saveOpinion(db::Db::shared(), item->stepId, Text5->toPlainText(), core::logon().LogonUserId);
         if (r.isDone())
             MsgBox(u("审批意见已保存！"), dlg::vbInformation, kSystemTitle);
+        else if (rb::isStepNotHeld(r))
+            stepNoLongerHeld(r);
         else
             stepChangedMeanwhile();
     } catch (const db::DbError &e) {
@@ -626,6 +630,8 @@ void Frm报销审批处理::Command3_Click() {
                             rb::firstReviewGuard(year, &check));
         if (r.isDone()) {
             takeDecidedLineOut();
+        } else if (rb::isStepNotHeld(r)) {
+            stepNoLongerHeld(r);
         } else if (r.kind == db::WriteResult::Kind::Refused) {
             if (!check.message.isEmpty())
                 MsgBox(check.message);
@@ -655,6 +661,8 @@ void Frm报销审批处理::Command4_Click() {
             db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId, who.LogonUserName});
         if (r.isDone())
             takeDecidedLineOut();
+        else if (rb::isStepNotHeld(r))
+            stepNoLongerHeld(r);
         else if (r.kind == db::WriteResult::Kind::Refused)
             MsgBox(r.reason, dlg::vbInformation, kSystemTitle);
         else
@@ -690,6 +698,12 @@ void Frm报销审批处理::hidePanelsAfterDecision() {
 void Frm报销审批处理::stepChangedMeanwhile() {
     const rb::InTrayItem *item = currentItem();
     kit::tellChangedMeanwhile(u("报销单“%1”的审批").arg(item ? item->number : QString()));
+    hidePanelsAfterDecision();
+    加载待审报销单();
+}
+
+void Frm报销审批处理::stepNoLongerHeld(const db::WriteResult &refusal) {
+    MsgBox(refusal.reason, dlg::vbInformation, kSystemTitle);
     hidePanelsAfterDecision();
     加载待审报销单();
 }

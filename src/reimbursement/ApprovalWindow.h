@@ -121,6 +121,8 @@ private:
     void hidePanelsAfterDecision();
     // After another workstation decided the step: tell the user, refill.
     void stepChangedMeanwhile();
+    // After the step's post was given to someone else: the refusal, a refill.
+    void stepNoLongerHeld(const db::WriteResult &refusal);
 
     std::vector<reimbursement::InTrayItem> inTray_;
     qint64 shownFormId_ = 0;

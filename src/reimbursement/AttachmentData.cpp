@@ -3,6 +3,7 @@
 #include "core/KeyFilters.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/FormData.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -41,17 +42,24 @@ bool isNumber(const QString &text) {
 struct LineForm {
     bool open = false;
     QString number;
+    QString maker;  // 报销人
 };
 std::optional<LineForm> lockFormOfLine(const db::Db &db, qint64 lineId) {
     const QVariant form = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {lineId});
     if (form.isNull() || !db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), form, db::Lock::Update))
         return std::nullopt;
-    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报批日期, 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {form});
-    return LineForm{r[0].isNull(1) && r[0].isNull(2), r[0].value(0).toString()};
+    const auto r =
+        db.rows(QStringLiteral("SELECT 报销单编号, 报批日期, 作废日期, 报销人 FROM 报销单表 WHERE 报销单ID = ?"), {form});
+    return LineForm{r[0].isNull(1) && r[0].isNull(2), r[0].value(0).toString(), r[0].value(3).toString()};
 }
 
-db::WriteResult formClosed(const LineForm &f) {
-    return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(f.number));
+// Why the user cannot change the form's receipts now; nothing when he can.
+std::optional<db::WriteResult> formClosedTo(const LineForm &f, const QString &userId) {
+    if (f.maker != userId)
+        return db::WriteResult::refused(notYourFormMessage(f.number, QStringLiteral("修改附件")));
+    if (!f.open)
+        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(f.number));
+    return std::nullopt;
 }
 
 const QString kReceiptColumns = QStringLiteral(
@@ -98,9 +106,13 @@ qint64 billTotal(const std::vector<Receipt> &receipts) {
 }
 
 std::optional<QString> receiptProblem(const Receipt &r) {
-    const std::optional<Money> amount = Money::parse(r.amount);
-    if (!amount || amount->isZero())
-        return QStringLiteral("必须输入金额");
+    if (r.amount.trimmed().isEmpty())
+        return kAmountRequired;
+    const std::optional<Money> amount = Money::parseTyped(r.amount);
+    if (!amount)
+        return kAmountNotTyped;
+    if (amount->isZero())
+        return kAmountRequired;
     if (amount->isNegative())
         return QStringLiteral("金额不能小于0");
     if (!r.bills.trimmed().isEmpty()) {
@@ -115,6 +127,8 @@ std::optional<QString> receiptProblem(const Receipt &r) {
     return std::nullopt;
 }
 
+bool isAmountProblem(const QString &reason) { return reason == kAmountRequired || reason == kAmountNotTyped; }
+
 db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, const QString &userId) {
     if (const auto why = receiptProblem(r))
         return db::WriteResult::refused(*why);
@@ -122,8 +136,8 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
     const std::optional<LineForm> form = lockFormOfLine(db, lineId);
     if (!form)
         return db::WriteResult::gone();
-    if (!form->open)
-        return formClosed(*form);
+    if (auto closed = formClosedTo(*form, userId))
+        return *closed;
     const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
     const QVariant price =
         r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
@@ -136,7 +150,7 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
                               textOrNull(r.memo),
                               quantity,
                               price,
-                              QVariant::fromValue(*Money::parse(r.amount)),
+                              QVariant::fromValue(*Money::parseTyped(r.amount)),
                               core::ParseWholeNumber(r.bills).value_or(0),
                               textOrNull(r.billNo),
                               textOrNull(r.contract),
@@ -167,14 +181,16 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
     return db::WriteResult::done(id);
 }
 
-db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId) {
+db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString &userId) {
     db::Transaction tx(db);
     const QVariant line = db.scalar(QStringLiteral("SELECT 报销单明细ID FROM 报销附件 WHERE ID = ?"), {receiptId});
     if (line.isNull())
         return db::WriteResult::gone();
     const std::optional<LineForm> form = lockFormOfLine(db, line.toLongLong());
-    if (form && !form->open)
-        return formClosed(*form);
+    if (!form)
+        return db::WriteResult::gone();
+    if (auto closed = formClosedTo(*form, userId))
+        return *closed;
     if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receiptId}) != 1)
         return db::WriteResult::gone();
     tx.commit();

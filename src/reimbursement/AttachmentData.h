@@ -38,10 +38,16 @@ std::vector<Receipt> loadReceipts(const db::Db &db, qint64 lineId);
 // The bill count of the receipts (附件数量 summed).
 qint64 billTotal(const std::vector<Receipt> &receipts);
 
-// Why the fields of a receipt cannot be stored: 金额 must be an amount above
-// 0 ("必须输入金额"), 票据数量 a whole number not below 0, 数量 and 单价
-// numbers when given. Nothing when they can.
+inline const QString kAmountRequired = QStringLiteral("必须输入金额");
+inline const QString kAmountNotTyped = QStringLiteral("金额只能是数字，最多两位小数");
+
+// Why the fields of a receipt cannot be stored: 金额 must be given and above
+// 0 (kAmountRequired) as an amount of at most two decimals (kAmountNotTyped),
+// 票据数量 a whole number not below 0, 数量 and 单价 numbers when given (a
+// unit price may carry fractions of a cent). Nothing when they can.
 std::optional<QString> receiptProblem(const Receipt &r);
+// Whether a refusal is about 金额, so that the window puts the focus there.
+bool isAmountProblem(const QString &reason);
 
 // Stores a receipt of the line: a new one (id 0) is added, a stored one
 // overwritten whole. Blank fields are stored as NULL (附件数量 as 0),
@@ -49,11 +55,13 @@ std::optional<QString> receiptProblem(const Receipt &r);
 // written. The form is held while it is written, and only a form that is
 // neither submitted nor voided takes receipts (ChangedMeanwhile otherwise);
 // Gone when the line or the receipt was deleted meanwhile; Refused with
-// receiptProblem. Done carries the receipt's ID.
+// receiptProblem, and when the form's 报销人 is not `userId` (receipts are
+// the maker's to change). Done carries the receipt's ID.
 db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, const QString &userId);
 
-// Deletes a receipt of a form that is neither submitted nor voided.
-db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId);
+// Deletes a receipt of the user's own form that is neither submitted nor
+// voided.
+db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString &userId);
 
 // One payment booked on a form, with its plan row, purchase line and order.
 struct PurchasePayment {

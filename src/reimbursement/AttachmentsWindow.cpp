@@ -158,7 +158,8 @@ void frm报销单附件::connectEvents() {
             installKeyRules(i);
     }
     events::onLostFocus(Text1[fAmount], [this] {
-        if (const std::optional<Money> m = Money::parse(Text1[fAmount]->text()))
+        // An amount of more than two decimals is left as typed, for 保存 to refuse.
+        if (const std::optional<Money> m = Money::parseTyped(Text1[fAmount]->text()))
             Text1[fAmount]->setText(m->toPlain());
     });
 }
@@ -298,7 +299,7 @@ bool frm报销单附件::saveShown() {
     if (!attempt([&] { result = rt::saveReceipt(db::Db::shared(), lineId(), r, core::logon().LogonUserId); }))
         return false;
     if (!result) {
-        if (result.reason == QStringLiteral("必须输入金额")) {
+        if (result.kind == db::WriteResult::Kind::Refused && rt::isAmountProblem(result.reason)) {
             MsgBox(result.reason);
             Text1[fAmount]->setFocus();
             return false;
@@ -321,7 +322,7 @@ bool frm报销单附件::saveShown() {
 
 void frm报销单附件::Command3_Click() {
     if (readsAsZero(Text1[fAmount]->text())) {
-        MsgBox(QStringLiteral("必须输入金额"));
+        MsgBox(rt::kAmountRequired);
         Text1[fAmount]->setFocus();
         return;
     }
@@ -334,7 +335,7 @@ bool frm报销单附件::askToSaveChanges() {
     if (MsgBox(QStringLiteral("是否要保存修改后的数据？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
         return true;
     if (readsAsZero(Text1[fAmount]->text())) {
-        MsgBox(QStringLiteral("必须输入金额"));
+        MsgBox(rt::kAmountRequired);
         Text1[fAmount]->setFocus();
         return false;
     }
@@ -389,7 +390,7 @@ void frm报销单附件::Command5_Click() {
         return;
     const qint64 id = receipts_[size_t(position_ - 1)].id;
     db::WriteResult result;
-    if (!attempt([&] { result = rt::deleteReceipt(db::Db::shared(), id); }))
+    if (!attempt([&] { result = rt::deleteReceipt(db::Db::shared(), id, core::logon().LogonUserId); }))
         return;
     if (!result && result.kind != db::WriteResult::Kind::Gone) {
         kit::tellResult(result, QStringLiteral("附件"), dlg::vbOKOnly);

@@ -285,6 +285,12 @@ std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId) {
 
 namespace {
 
+// "department post" of a step by their names, by the code of one that is no
+// longer in the organisation tables.
+QString stepPlace(const QString &deptName, const QString &deptCode, const QString &postName, const QString &postCode) {
+    return (deptName.isEmpty() ? deptCode : deptName) + QLatin1Char(' ') + (postName.isEmpty() ? postCode : postName);
+}
+
 // The frozen steps after the last recorded one, while that one is pending: a
 // decided last step either ended the route or its successor is recorded.
 void appendRouteAhead(const db::Db &db, qint64 formId, std::vector<RouteHistoryRow> &out) {
@@ -294,14 +300,14 @@ void appendRouteAhead(const db::Db &db, qint64 formId, std::vector<RouteHistoryR
     if (last.empty() || !last[0].isNull(1))
         return;
     for (const QSqlRecord &r :
-         db.rows(u("SELECT d.职能部门名称, p.岗位名称, y.姓名 FROM 报销审批路径 a "
-                   "INNER JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
-                   "INNER JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+         db.rows(u("SELECT d.职能部门名称, a.部门代号, p.岗位名称, a.岗位代号, y.姓名 FROM 报销审批路径 a "
+                   "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 "
+                   "LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
                    "WHERE a.报销单ID = ? AND a.审批环节序号 > ? ORDER BY a.审批环节序号"),
                  {formId, last[0].value(0)})) {
         RouteHistoryRow s;
-        s.deptPost = r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
-        s.approver = r.value(2).toString();
+        s.deptPost = stepPlace(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString());
+        s.approver = r.value(4).toString();
         s.ahead = true;
         out.push_back(s);
     }
@@ -311,9 +317,11 @@ void appendRouteAhead(const db::Db &db, qint64 formId, std::vector<RouteHistoryR
 
 std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
     std::vector<RouteHistoryRow> out;
-    for (const HistoryStep &step : readApprovalSteps(db, formId, StepsOutsideOrganisation::LeftOut)) {
+    // A step whose post or department has gone is listed all the same: a
+    // pending one would otherwise vanish from view.
+    for (const HistoryStep &step : readApprovalSteps(db, formId, StepsOutsideOrganisation::Listed)) {
         RouteHistoryRow s;
-        s.deptPost = step.deptName + QLatin1Char(' ') + step.postName;
+        s.deptPost = stepPlace(step.deptName, step.deptCode, step.postName, step.postCode);
         s.approver = step.approver;
         s.opinion = step.opinion;
         s.decidedAt = step.decidedAt;
@@ -420,18 +428,19 @@ db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) 
     for (const QString &c : payeeNames)
         sets += u(", ") + c + u(" = ?");
     QVariantList values{d.date, d.cash ? kCash : kOnlineBank};
-    values << payeeValues << d.userId << formId;
+    values << payeeValues << d.userId;
+    values << formId << d.userId;
     const int changed = db.execAffected(u("UPDATE 报销单表 SET %1, updatedate = %2, CzyDH = ? "
-                                          "WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
+                                          "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
                                             .arg(sets, db.dialect().now()),
                                         values);
     if (changed != 1) {
         const std::optional<FormHeader> now = readFormHeader(db, formId);
         if (!now)
             return db::WriteResult::gone();
-        const QString what = formState(now->state) == FormState::Voided ? QStringLiteral("作废") : QStringLiteral("提交审批");
-        return db::WriteResult::refused(
-            QStringLiteral("该报销单已在其他地方%1。\n只有状态为'未提交'的报销单可以修改信息!").arg(what));
+        if (now->reimburserId != d.userId)
+            return db::WriteResult::refused(notYourFormMessage(now->number, QStringLiteral("修改")));
+        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(now->number));
     }
     const db::WriteResult lines = writeLines(db, formId, d.lines, d.userId);
     if (!lines.isDone())

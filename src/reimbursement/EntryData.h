@@ -66,7 +66,7 @@ std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId);
 
 // One step of the form's approval route.
 struct RouteHistoryRow {
-    QString deptPost;   // department name + " " + post name
+    QString deptPost;   // department name + " " + post name (the code of one that is gone)
     QString approver;   // who decided, or the post's holder while pending or ahead
     QString opinion;
     QDateTime decidedAt;  // invalid while pending
@@ -75,8 +75,8 @@ struct RouteHistoryRow {
 };
 // The recorded steps in step order, then, while the last of them is pending,
 // the steps of the frozen route beyond it, so that the whole way ahead shows;
-// a step whose post or department is not in the organisation tables is left
-// out.
+// a step whose post or department is no longer in the organisation tables is
+// listed too.
 std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId);
 
 // ---------------------------------------------------------------- funds
@@ -147,7 +147,8 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
 // method's payee columns) and its lines: stored lines by ID, new ones added.
-// Refused when the form was submitted or voided meanwhile.
+// ChangedMeanwhile when the form was submitted or voided meanwhile; Refused
+// when its 报销人 is not draft.userId, and as createForm for the lines.
 db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &draft);
 
 }  // namespace reimbursement

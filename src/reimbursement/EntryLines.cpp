@@ -50,9 +50,10 @@ ScannedVoucher scanVoucher(const std::vector<VoucherCells> &cells) {
             out.refusal = incompleteLine(k);
             return out;
         }
-        const std::optional<Money> amount = Money::parse(c.amount.trimmed());
+        const std::optional<Money> amount = Money::parseTyped(c.amount);
         if (!amount) {
-            out.refusal = QStringLiteral("第 %1 行的金额“%2”不是有效的金额!").arg(k).arg(c.amount.trimmed());
+            out.refusal =
+                QStringLiteral("第 %1 行的金额“%2”不是有效的金额：只能是数字，最多两位小数!").arg(k).arg(c.amount.trimmed());
             return out;
         }
         out.lines.push_back({c.lineId, c.summary, codeOfItem(c.subject.trimmed()), *amount});

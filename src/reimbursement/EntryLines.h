@@ -41,7 +41,8 @@ struct ScannedVoucher {
 // Refused: a line with one or two of its cells empty, a wholly empty line
 // before a filled one (a gap), a stored line whose cells were emptied (no
 // line is ever deleted, so emptying it could not be saved), an amount that is
-// no number, and a voucher without any line.
+// no number or carries more than two decimals, and a voucher without any
+// line.
 ScannedVoucher scanVoucher(const std::vector<VoucherCells> &cells);
 
 // The code of a "code name" item: its text before the first blank (the

@@ -78,6 +78,10 @@ std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId) {
     return out;
 }
 
+QString notYourFormMessage(const QString &number, const QString &act) {
+    return QStringLiteral("报销单“%1”不是您本人的报销单，不能%2!").arg(number, act);
+}
+
 Money linesTotal(const std::vector<FormLine> &lines) {
     Money sum;
     for (const FormLine &l : lines)
@@ -100,7 +104,8 @@ std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, Step
     const QString join = outside == StepsOutsideOrganisation::Listed ? u("LEFT") : u("INNER");
     std::vector<HistoryStep> out;
     for (const QSqlRecord &r :
-         db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, p.岗位名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意 "
+         db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, p.岗位名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意, "
+                   "a.部门代号, a.岗位代号 "
                    "FROM 报销单审批 a %1 JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
                    "%1 JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
                    "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID")
@@ -115,6 +120,8 @@ std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, Step
         s.decidedAt = dates::fromDb(r.value(6));
         s.opinion = r.value(7).toString();
         s.agreement = r.value(8).toInt();
+        s.deptCode = r.value(9).toString();
+        s.postCode = r.value(10).toString();
         out.push_back(std::move(s));
     }
     return out;

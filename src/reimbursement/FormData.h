@@ -49,6 +49,10 @@ struct FormHeader {
 // Nothing when the form does not exist.
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
 
+// Why `act` ("修改", "提交审批", "作废") is refused on a form whose 报销人 is
+// not the user: a form is changed, submitted and voided only by its maker.
+QString notYourFormMessage(const QString &number, const QString &act);
+
 struct FormLine {
     qint64 id = 0;              // 报销单明细.ID
     QString summary;            // 摘要
@@ -76,7 +80,9 @@ std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId);
 struct HistoryStep {
     qint64 id = 0;         // 报销单审批.ID
     int step = 0;          // 审批环节序号
+    QString deptCode;      // 部门代号
     QString deptName;      // 职能部门名称; empty when the department is gone
+    QString postCode;      // 岗位代号
     QString postName;      // 岗位名称; empty when the post is gone
     QString approver;      // who decided (审批人), else the present holder of the step's post
     QDateTime decidedAt;   // 审批日期; invalid while pending

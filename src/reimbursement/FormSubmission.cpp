@@ -202,14 +202,38 @@ Configured configuredSteps(const db::Db &db, ledger::FundKind kind, const QStrin
     return c;
 }
 
+QString stepName(const FrozenStep &s) {
+    return s.number == 0 ? QStringLiteral("初审环节") : QStringLiteral("第%1个审批环节").arg(s.number);
+}
+
 // A step that names no department or no post cannot be decided by anyone.
 std::optional<QString> incompleteStep(const std::vector<FrozenStep> &steps) {
     for (const FrozenStep &s : steps) {
-        const QString which = s.number == 0 ? QStringLiteral("初审环节") : QStringLiteral("第%1个审批环节").arg(s.number);
         if (s.departmentCode.isEmpty())
-            return which + QStringLiteral("（岗位 ") + s.postCode + QStringLiteral("）没有设置部门，无法提交！请设置审批环节");
+            return stepName(s) + QStringLiteral("（岗位 ") + s.postCode + QStringLiteral("）没有设置部门，无法提交！请设置审批环节");
         if (s.postCode.isEmpty())
-            return which + QStringLiteral("（部门 ") + s.departmentCode + QStringLiteral("）没有设置岗位，无法提交！请设置审批环节");
+            return stepName(s) + QStringLiteral("（部门 ") + s.departmentCode + QStringLiteral("）没有设置岗位，无法提交！请设置审批环节");
+    }
+    return std::nullopt;
+}
+
+// A step whose post has no holder now (none named, or one who has left):
+// the form would wait there for nobody, since only the holder of a step's
+// post decides it.
+std::optional<QString> unheldStep(const db::Db &db, const std::vector<FrozenStep> &steps) {
+    for (const FrozenStep &s : steps) {
+        const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, y.工号 FROM 岗位信息new p "
+                                              "LEFT JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                              "LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
+                                              "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?"),
+                               {s.postCode, s.departmentCode});
+        if (r.empty())
+            return stepName(s) + QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门，无法提交！请设置审批环节")
+                                     .arg(s.departmentCode, s.postCode);
+        if (r[0].value(2).toString().trimmed().isEmpty())
+            return stepName(s) +
+                   QStringLiteral("（%1 %2）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")
+                       .arg(r[0].value(0).toString(), r[0].value(1).toString());
     }
     return std::nullopt;
 }
@@ -273,6 +297,8 @@ db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userI
     if (!head)
         return db::WriteResult::gone();
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
+    if (head->reimburserId != userId)
+        return db::WriteResult::refused(notYourFormMessage(head->number, QStringLiteral("提交审批")));
     if (formState(head->state) != FormState::Unsubmitted)
         return db::WriteResult::changedMeanwhile(which);
     const std::vector<FormLine> lines = readFormLines(db, formId);
@@ -288,12 +314,14 @@ db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userI
     const RoutePlan plan = planRoute(db, head->kind, head->fund, largest);
     if (!plan.result)
         return plan.result;
+    if (const auto why = unheldStep(db, plan.steps))
+        return db::WriteResult::refused(*why);
     const QDate today = core::serverDate(db);
     const int n = db.execAffected(
         QStringLiteral("UPDATE 报销单表 SET 报批日期 = ?, 提交审批日期 = CASE WHEN 报销单类别 = ? THEN ? ELSE 提交审批日期 END, "
-                       "updatedate = %1 WHERE 报销单ID = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
+                       "updatedate = %1 WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
             .arg(db.dialect().now()),
-        {today, ledger::kindWord(ledger::FundKind::Quota), today, formId});
+        {today, ledger::kindWord(ledger::FundKind::Quota), today, formId, userId});
     if (n != 1)
         return db::WriteResult::changedMeanwhile(which);
     writeRoute(db, formId, plan.steps, userId);

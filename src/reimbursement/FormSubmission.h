@@ -38,14 +38,18 @@ QString plainNumber(Money m);
 //   without step 0, as quota forms do;
 // - no configured step; for school funds none or several live templates of
 //   the category whose band takes the largest line (the message names them);
-// - a step without department or post (the message names the step).
+// - a step without department or post (the message names the step);
+// - a step whose post has no holder now, or is not in the step's department
+//   (the message names the step): nobody could decide it;
+// - a form that is not the user's (报销人 is another employee).
 // Gone when the form does not exist; ChangedMeanwhile when it was submitted
 // or voided meanwhile. Done carries the number of steps frozen.
 db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId);
 
 // The route a form of this kind and fund would be frozen with now, with
 // `largestLine` choosing the school-funds template; step 0 first. Reads only;
-// refused as submitForm for the route's own reasons.
+// refused as submitForm for the route's own reasons (whether its posts have
+// holders now is submitForm's check).
 struct RoutePlan {
     db::WriteResult result;  // Done when the route is complete
     std::vector<FrozenStep> steps;

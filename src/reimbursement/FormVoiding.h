@@ -17,7 +17,8 @@ inline const QString kNothingToVoidMessage = QStringLiteral("没有可以作废�
 
 // Gone when the form does not exist; ChangedMeanwhile when it was submitted
 // or voided meanwhile (the reason names the form); Refused with
-// kNothingToVoidMessage when it has no number.
-db::WriteResult voidForm(const db::Db &db, qint64 formId);
+// kNothingToVoidMessage when it has no number, and when its 报销人 is not
+// `userId` (a form is voided only by its maker).
+db::WriteResult voidForm(const db::Db &db, qint64 formId, const QString &userId);
 
 }  // namespace reimbursement

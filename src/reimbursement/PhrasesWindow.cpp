@@ -171,12 +171,10 @@ void frm常用审批用语设置::Command2_Click() {
 
 void frm常用审批用语设置::Command3_Click() {
     FlexGrid *g = MSFlexGrid1;
-    if (isAdding())
+    // The current row, chosen or not (after listing it is the last phrase):
+    // the question names the phrase before anything is deleted.
+    if (isAdding() || phraseCount() == 0 || g->Row() < 1)
         return;
-    if (!rowChosen_ || g->Row() < 1) {
-        MsgBox(u("请先在列表中选择要删除的常用语"), dlg::vbInformation);
-        return;
-    }
     const int r = g->Row();
     if (MsgBox(u("确认要删除 ") + g->TextMatrix(r, colPhrase) + u(" ?"), dlg::vbYesNo | dlg::vbInformation) !=
         dlg::vbYes)

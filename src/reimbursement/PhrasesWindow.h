@@ -9,9 +9,10 @@
 
 // The user's own common approval phrases: a list with the phrase of the
 // chosen row in the box below it, 新增 / 取消 switching between adding and
-// changing, 确定 storing the box's text, 删除 and 退出. A phrase is changed
-// only when its row was chosen: right after opening, 确定 adds what was
-// typed as a new phrase instead of overwriting the last one.
+// changing, 确定 storing the box's text, 删除 (of the current row, after a
+// question that names the phrase) and 退出. A phrase is changed only when its
+// row was chosen: right after opening, 确定 adds what was typed as a new
+// phrase instead of overwriting the last one without a word.
 class frm常用审批用语设置 : public Form {
 public:
     frm常用审批用语设置();

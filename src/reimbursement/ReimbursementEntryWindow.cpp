@@ -775,7 +775,7 @@ void frm报销单处理::Command5_Click() {
     const qint64 formId = chosenFormId();
     db::WriteResult r;
     try {
-        r = voidForm(db::Db::shared(), formId);
+        r = voidForm(db::Db::shared(), formId, core::logon().LogonUserId);
     } catch (const db::DbError &e) {
         msg(e.description());
         return;
@@ -823,17 +823,10 @@ void frm报销单处理::Command2_Click() {
         o->setValue(false);
         o->setEnabled(true);
     }
+    // The card boxes too: a new form starts without a card, so that saving a
+    // cash form without one asks whether to go on.
     for (QLineEdit *box : Text16)
         box->clear();
-    try {
-        // A cash payment goes to the user's own salary card.
-        if (const auto card = readBankCard(db::Db::shared(), core::logon().LogonUserId)) {
-            Text16[2]->setText(card->bank);
-            Text16[3]->setText(card->number);
-        }
-    } catch (const db::DbError &e) {
-        core::showNumberedError(e);
-    }
     formDate_ = today;
     Text16[0]->setText(kNewNumber);
     Text16[1]->setText(dates::show(today));
@@ -990,7 +983,7 @@ void frm报销单处理::Text17_Change(int index) {
 void frm报销单处理::showTotal() {
     Money total;
     for (int k = 1; k <= kEntryLines; ++k)
-        if (const auto amount = Money::parse(Text17[k * 3 - 1]->text().trimmed()))
+        if (const auto amount = Money::parseTyped(Text17[k * 3 - 1]->text()))
             total += *amount;
     for (const FormLine &l : extraLines_)
         total += l.amount;
@@ -1159,7 +1152,10 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
         const db::WriteResult r = modifyForm(db::Db::shared(), formId_, d);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
-            redisplay(formId_);
+            // A refusal leaves the input for the user to correct; a form
+            // changed elsewhere is shown as it now stands.
+            if (kit::isConflict(r))
+                redisplay(formId_);
             return false;
         }
         const int row = listRowOf(formId_);

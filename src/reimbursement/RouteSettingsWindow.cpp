@@ -430,13 +430,21 @@ void frm报销审批路径设置::saveSteps(const std::vector<funds::PostRow> &r
 void frm报销审批路径设置::comSSave_Click() { saveSteps(steps_->rows(), steps_->removedIds()); }
 
 void frm报销审批路径设置::comSDel_Click() {
-    const funds::PostRow *row = steps_->currentItem() >= 0 ? steps_->currentRow() : nullptr;
-    if (!row)
+    const int i = steps_->currentItem();
+    if (i < 0)
         return;
-    const QString post = row->postCode + QLatin1Char(' ') + row->postName;
+    const funds::PostRow &row = steps_->rows()[size_t(i)];
+    // The step as its 岗位 cell reads when stored: post, name and holder.
+    const QString post = row.postCode + QLatin1Char(' ') + row.postName + QLatin1Char('[') + row.holderName + QLatin1Char(']');
     if (MsgBox(QStringLiteral("是否要删除 ") + post + QStringLiteral("这个审批环节？"), dlg::vbYesNo | dlg::vbInformation) !=
         dlg::vbYes)
         return;
-    steps_->removeCurrent();
-    saveSteps(steps_->rows(), steps_->removedIds());
+    // The grid loses the step only once the save took it out: a refused save
+    // leaves the grid showing what is stored and what the user has edited.
+    std::vector<funds::PostRow> rows = steps_->rows();
+    std::vector<qint64> removed = steps_->removedIds();
+    if (rows[size_t(i)].id != 0)
+        removed.push_back(rows[size_t(i)].id);
+    rows.erase(rows.begin() + i);
+    saveSteps(rows, removed);
 }

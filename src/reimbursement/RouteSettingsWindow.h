@@ -88,6 +88,7 @@ private:
     void paintTemplates();
     void reloadTemplates(qint64 selectId);
     void afterConflict(const db::WriteResult &r, const QString &what);
+    // Writes the steps and shows them as stored; a refusal leaves the grid as it is.
     void saveSteps(const std::vector<funds::PostRow> &rows, const std::vector<qint64> &removed);
     QString currentCode() const;
 

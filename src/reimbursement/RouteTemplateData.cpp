@@ -20,7 +20,7 @@ const QString kTemplates = QStringLiteral("经费报销路径设置");
 Money effectiveLower(const AmountBand &b) { return b.lower.isNegative() ? Money() : b.lower; }
 
 std::optional<Money> boundIn(const QString &text) {
-    const std::optional<Money> m = Money::parse(text.trimmed());
+    const std::optional<Money> m = Money::parseTyped(text);
     if (!m || m->isNegative())
         return std::nullopt;
     return m;
@@ -123,10 +123,10 @@ QString bandText(const AmountBand &band) {
 BandReading readBand(const QString &lowerText, const QString &upperText) {
     const std::optional<Money> lower = boundIn(lowerText);
     if (!lower)
-        return {std::nullopt, QStringLiteral("金额下限必须是不小于0的数字!")};
+        return {std::nullopt, QStringLiteral("金额下限必须是不小于0的数字，最多两位小数!")};
     const std::optional<Money> upper = boundIn(upperText);
     if (!upper)
-        return {std::nullopt, QStringLiteral("金额上限必须是不小于0的数字!")};
+        return {std::nullopt, QStringLiteral("金额上限必须是不小于0的数字，最多两位小数!")};
     if (!lower->isZero() && !upper->isZero() && !(*lower < *upper))
         return {std::nullopt, QStringLiteral("金额下限必须小于金额上限!")};
     return {AmountBand{*lower, *upper}, QString()};

@@ -29,8 +29,8 @@ bool bandsOverlap(const AmountBand &a, const AmountBand &b);
 // "0.00 - 5000.00", an open upper bound as "不限".
 QString bandText(const AmountBand &band);
 
-// Reads the two bound boxes: each must be a number not below 0, and the
-// lower one below the upper one when both are set. The message for the user
+// Reads the two bound boxes: each must be an amount of at most two decimals
+// not below 0, and the lower one below the upper one when both are set. The message for the user
 // when they are not.
 struct BandReading {
     std::optional<AmountBand> band;

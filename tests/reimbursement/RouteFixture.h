@@ -33,9 +33,11 @@ protected:
         org.department(s("D2"), s("校办"));
         org.employee(s("1001"), s("张三"), s("x"));
         org.employee(s("1002"), s("李四"), s("x"));
+        org.employee(s("1003"), s("王五"), s("x"));
         org.post(s("P1"), s("会计"), s("D1"), s("1001"));
         org.post(s("P2"), s("处长"), s("D1"), s("1002"));
-        org.post(s("P3"), s("校长"), s("D2"));
+        org.post(s("P3"), s("校长"), s("D2"), s("1003"));
+        org.post(s("P4"), s("副校长"), s("D2"));  // vacant
         category(s("01"), s("教学"), s("D1"), s("P1"));
     }
 

@@ -2,6 +2,7 @@
 // several steps, rejecting, a decision that comes second, and the balance
 // guard of the first review.
 #include "reimbursement/ApprovalRecords.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 using namespace reimbursement;
@@ -13,7 +14,12 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 class ApprovalRecords : public test::DbTest {
 protected:
     void SetUp() override {
-        clearTables({s("报销单表"), s("报销审批路径"), s("报销单审批"), s("合同付款记录"), s("合同付款计划表")});
+        clearTables({s("报销单表"), s("报销审批路径"), s("报销单审批"), s("合同付款记录"), s("合同付款计划表"),
+                     s("岗位信息new")});
+        // The deciding user holds the post of every step.
+        test::OrgBuilder org(db());
+        for (int step = 0; step < 10; ++step)
+            org.post(QStringLiteral("P%1").arg(step), QStringLiteral("岗位%1").arg(step), s("D1"), s("2001"));
     }
 
     // A form submitted along a route of the given step numbers, its first

@@ -2,7 +2,8 @@
 // holds, the chosen form with all of its lines, opinions saved and copied,
 // a route walked to its end by the holders of its posts, a rejection at the
 // middle step with its reversal, the first review refused by the balance
-// check, and two workstations deciding one step.
+// check, two workstations deciding one step, and a post given to someone
+// else between the in-tray and the decision.
 #include "ApprovalFixture.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
@@ -123,6 +124,9 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     at("D1", QDate(kYear, 1, 1), "P2");                          // another holder's post
     const qint64 decided = at("D1", QDate(kYear, 1, 1), "P1");  // decided meanwhile
     d().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1 WHERE 报销单ID = ?"), {QDate(kYear, 1, 2), decided});
+    // A step of his post in another department is not his to decide.
+    f.date = QDate(kYear, 1, 1);
+    route(addForm(f, Stage::Pending), {{0, "P1"}}, s("D2"));
 
     dlg::DialogScript script;
     W *w = openWindow("1001", "张一");
@@ -136,6 +140,9 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     clickCell(w->MSFlexGrid2, 2, W::colSummary);
     EXPECT_TRUE(w->Command1->isEnabled());
     EXPECT_TRUE(w->Command10->isEnabled());
+    // The status bar carries no department or post: the in-tray is every post's.
+    EXPECT_TRUE(w->StatusBar2->Panels(2)->Text().isEmpty());
+    EXPECT_TRUE(w->StatusBar2->Panels(4)->Text().isEmpty());
 
     W *none = openWindow("1004", "赵四");  // holds no post
     EXPECT_EQ(none->Label1_3->text(), s("共有 0 张"));
@@ -364,8 +371,8 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
 
     // Another holder of the post decides the first two on his own connection.
     const db::Db other = database()->openSecond(s("second-a"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("9"), s("他人")}, {}).isDone());
-    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("9"), s("他人")}).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, {}).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("1002"), s("他人")}).isDone());
 
     open(w, 1);  // the in-tray still shows the decided step
     typeOpinion(w, s("我的意见"));
@@ -385,13 +392,64 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     W *w = openWindow("1002", "王二");
     open(w, 1);
     const db::Db other = database()->openSecond(s("second-b"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("9"), s("他人")}, {}).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, {}).isDone());
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
                                            s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));
     EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
     EXPECT_EQ(steps(form), (QStringList{s("1 1 他人 他人同意"), s("2 pending  ")}));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ?", {form}), 2);
+}
+
+TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothing) {
+    struct Case {
+        const char *what;
+        QPushButton *W::*button;
+        const char *change;  // what another workstation does to the post P2 meanwhile
+        QStringList asked;   // before the refusal
+    };
+    const Case cases[] = {
+        {"agreeing, post reassigned", &W::Command3, "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'",
+         {s("确定通过审批吗？")}},
+        {"rejecting, post reassigned", &W::Command4, "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'",
+         {s("确定不通过审批吗？")}},
+        {"saving the opinion, post reassigned", &W::Command2,
+         "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'", {}},
+        {"agreeing, post moved to another department", &W::Command3,
+         "UPDATE 岗位信息new SET 职能部门代号 = 'D2' WHERE 岗位代号 = 'P2'", {s("确定通过审批吗？")}},
+    };
+    const db::Db other = database()->openSecond(s("second-c"));
+    for (const Case &c : cases) {
+        const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+        dlg::DialogScript script;
+        W *w = openWindow("1002", "王二");
+        ASSERT_EQ(inTrayNumbers(w), QStringList{s("1:") + number(form)}) << c.what;
+        open(w, 1);
+        typeOpinion(w, s("我的意见"));
+        other.exec(s(c.change));
+        click(w->*c.button);
+        EXPECT_EQ(script.texts(), c.asked + QStringList{s("报销单“%1”的审批环节（A财务处 处长）的岗位现在不由您担任，不能%2。\n"
+                                                          "待审报销单将重新读取。")
+                                                           .arg(number(form), c.button == &W::Command2 ? s("保存审批意见")
+                                                                                                       : s("审批"))})
+            << c.what;
+        // Nothing written; the in-tray read again no longer lists the step.
+        EXPECT_EQ(steps(form), QStringList{s("1 pending  ")}) << c.what;
+        EXPECT_EQ(formEnd(form), s("open")) << c.what;
+        EXPECT_TRUE(w->inTray().empty()) << c.what;
+        EXPECT_EQ(w->Label1_3->text(), s("共有 0 张")) << c.what;
+        EXPECT_FALSE(w->Picture11->isVisible()) << c.what;
+        // The post's holder now decides it.
+        if (c.button == &W::Command3 && QString::fromUtf8(c.what).contains(s("reassigned"))) {
+            W *holder = openWindow("1003", "李三");
+            ASSERT_EQ(inTrayNumbers(holder), QStringList{s("1:") + number(form)});
+            open(holder, 1);
+            click(holder->Command3);
+            EXPECT_EQ(steps(form), (QStringList{s("1 1 李三 同意"), s("2 pending  ")}));
+        }
+        d().exec(s("UPDATE 岗位信息new SET 工号 = '1002', 职能部门代号 = 'D1' WHERE 岗位代号 = 'P2'"));
+        d().exec(s("UPDATE 报销单审批 SET 审批日期 = ? WHERE 报销单ID = ?"), {QDate(kYear, 1, 12), form});
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The receipts of a line as a user meets them: adding the first receipt,
 // moving past both ends, the unsaved-change question, deleting, the key
-// rules, the read-only mode of other callers, the contract and purchase rows,
-// a form submitted meanwhile; and the purchase details of a form.
+// rules, an amount of three decimals, the read-only mode of other callers,
+// the contract and purchase rows, a form submitted meanwhile; and the
+// purchase details of a form.
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -110,6 +111,22 @@ TEST_F(AttachmentsWindow, KeysOfTheAmountAndBillBoxes) {
     EXPECT_EQ(script.lastText(), s("数量必须是数字"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
     EXPECT_TRUE(script.asked().size() == 1u);
+}
+
+TEST_F(AttachmentsWindow, AnAmountOfMoreThanTwoDecimalsIsRefused) {
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    type(f->Text1[7], s("10.005"));
+    type(f->Text1[8], s("1"));  // leaving 金额 keeps the text as typed
+    EXPECT_EQ(f->Text1[7]->text(), s("10.005"));
+    click(f->Command3);
+    EXPECT_EQ(script.texts(), QStringList{s("金额只能是数字，最多两位小数")});
+    EXPECT_TRUE(f->Text1[7]->hasFocus());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
+    type(f->Text1[7], s("10.01"));
+    click(f->Command3);
+    EXPECT_EQ(column("SELECT 金额 FROM 报销附件").size(), 1);
+    EXPECT_EQ(f->Text1[7]->text(), s("10.01"));
 }
 
 TEST_F(AttachmentsWindow, OtherCallersSeeTheReceiptsReadOnly) {

@@ -6,6 +6,7 @@
 #include "ApprovalFixture.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/BalanceChecks.h"
+#include "support/OrgBuilder.h"
 
 using namespace approval_test;
 using namespace reimbursement;
@@ -223,6 +224,7 @@ TEST_F(BalanceChecks, TheGuardRefusesTheFirstReviewAndKeepsItsOutcome) {
     f.lines = {{"S1", "60"}, {"S1", "60"}};
     const qint64 form = addForm(f, Stage::Pending);
     route(form, {{0, "P0"}, {1, "P1"}});
+    test::OrgBuilder(d()).post(s("P0"), s("初审"), s("D1"), s("u1"));
     FirstReviewCheck outcome;
     const db::WriteResult r = approveStep(d(), {pendingStep(form), s("同意"), s("u1"), s("甲")},
                                           firstReviewGuard(kYear, &outcome));

@@ -92,7 +92,7 @@ TEST_F(EntrySubmission, TheButtonFreezesTheRouteShowsItAndTurnsTheReceiptsReadOn
     ASSERT_TRUE(f->Picture2->isVisible());
     EXPECT_FALSE(f->Picture11->isVisible());
     ASSERT_EQ(f->MSFlexGrid2->Rows(), 4);
-    const QStringList expected[] = {{s("财务处 会计"), s("张三")}, {s("财务处 处长"), s("李四")}, {s("校办 校长"), QString()}};
+    const QStringList expected[] = {{s("财务处 会计"), s("张三")}, {s("财务处 处长"), s("李四")}, {s("校办 校长"), s("王五")}};
     for (int r = 1; r <= 3; ++r) {
         EXPECT_EQ((QStringList{f->MSFlexGrid2->TextMatrix(r, 1), f->MSFlexGrid2->TextMatrix(r, 2)}), expected[r - 1]);
         EXPECT_TRUE(f->MSFlexGrid2->TextMatrix(r, 4).isEmpty());
@@ -214,8 +214,8 @@ TEST_F(EntrySubmission, AFormSubmittedOrVoidedElsewhereMeanwhileIsToldAndShownAs
         click(f->Command7);
         choose(f, id);
         click(f->Command1);
-        const db::WriteResult there = c.elsewhereVoids ? reimbursement::voidForm(second, id)
-                                                       : reimbursement::submitForm(second, id, s("1002"));
+        const db::WriteResult there = c.elsewhereVoids ? reimbursement::voidForm(second, id, s("1001"))
+                                                       : reimbursement::submitForm(second, id, s("1001"));
         ASSERT_TRUE(there.isDone()) << c.what;
         click(c.hereVoids ? f->Command5 : f->Command4);  // a void is answered Yes by default
         EXPECT_EQ(script.lastText(), s("报销单“") + number(id) + s("”已被其他用户修改或删除，数据将重新读取。")) << c.what;

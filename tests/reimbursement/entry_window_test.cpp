@@ -14,6 +14,8 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QScopeGuard>
+
 using namespace reimbursement;
 using drive::s;
 
@@ -194,7 +196,10 @@ TEST(EntryLinesTest, ScanningTakesTheLinesUpToTheLastFilledAndRefusesHoles) {
         {"a gap before a filled line", {a, none, b}, "第 2 行是空行，不能跳过它填写后面的行；请先填写第 2 行!", 0, ""},
         {"a stored line emptied at the end", {a, stored}, "第 2 行已经保存，不能清空；请重新填写第 2 行!", 0, ""},
         {"an amount that is no number", {{s("x"), s("5010202 印刷费"), s("1-2"), 0}},
-         "第 1 行的金额“1-2”不是有效的金额!", 0, ""},
+         "第 1 行的金额“1-2”不是有效的金额：只能是数字，最多两位小数!", 0, ""},
+        {"a third decimal", {a, {s("x"), s("5010202 印刷费"), s("10.005"), 0}},
+         "第 2 行的金额“10.005”不是有效的金额：只能是数字，最多两位小数!", 0, ""},
+        {"a third decimal of 0", {{s("x"), s("5010202 印刷费"), s("10.000"), 0}}, "", 1, "10.00"},
     };
     for (const Case &c : cases) {
         const ScannedVoucher v = scanVoucher(c.cells);
@@ -219,7 +224,10 @@ TEST_F(EntryWindow, CreatingSavingModifyingAndCancellingAForm) {
     newForm(f, 0);
     EXPECT_EQ(f->Label1[2]->text(), s("【新报销单】"));
     EXPECT_EQ(f->Text16[0]->text(), s("<保存时自动生成>"));
-    EXPECT_EQ(f->Text16[3]->text(), s("6222001"));  // the user's card is proposed
+    // A new form starts without a card: every Text16 box is emptied, the
+    // card loaded at the window's start too, so 确定 asks about it.
+    for (int i = 2; i <= 6; ++i)
+        EXPECT_TRUE(f->Text16[i]->text().isEmpty()) << i;
     EXPECT_FALSE(f->Command27->isEnabled());
     EXPECT_EQ(f->Label1[43]->text(), s("经费选择"));
     EXPECT_EQ(drive::items(f->List2).size(), 7);  // 招待费 is not reimbursable
@@ -227,6 +235,13 @@ TEST_F(EntryWindow, CreatingSavingModifyingAndCancellingAForm) {
     typeLine(f, 2, s("差旅"), "5010203", s("20.5"));
     EXPECT_EQ(f->Label1[72]->text(), s("30.50"));
     EXPECT_EQ(f->Label1[71]->text(), s("大写：叁拾圆伍角"));
+    script.answer(dlg::vbNo);
+    drive::click(f->Command3);
+    EXPECT_EQ(script.texts(), QStringList{s("系统发现，报销人的银行卡未设置\r\n\r\n是否确认继续？")});
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+    drive::type(f->Text16[2], s("工商银行"));
+    drive::type(f->Text16[3], s("6222001"));
+    script.clear();
     drive::click(f->Command3);
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
 
@@ -398,8 +413,8 @@ TEST_F(EntryWindow, TheQuotaRemainderCountsOnlyFormsThatStillUseTheAllowance) {
     EXPECT_EQ(f->Label1[44]->text(), s("额度余额：-50.00"));
     EXPECT_EQ(f->Text17[2]->text(), s("0.00"));
     drive::type(f->Text17[2], s("20"));
-    drive::click(f->Command3);
-    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    drive::click(f->Command3);  // without a card: asked, and answered Yes
+    EXPECT_EQ(script.texts(), QStringList{s("系统发现，报销人的银行卡未设置\r\n\r\n是否确认继续？")});
     const qint64 id = db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 流水号 = 79")).toLongLong();
     EXPECT_EQ(header(id, "报销单类别"), s("额度报销"));
     EXPECT_EQ(header(id, "经费类别"), s("ED-1"));
@@ -417,7 +432,7 @@ TEST_F(EntryWindow, AFormSubmittedElsewhereMeanwhileIsNotModified) {
     second.exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate::currentDate(), id});
     drive::type(f->Text17[2], s("99"));
     drive::click(f->Command3);
-    EXPECT_EQ(script.lastText(), s("该报销单已在其他地方提交审批。\n只有状态为'未提交'的报销单可以修改信息!"));
+    EXPECT_EQ(script.lastText(), s("报销单“BX2026-000080”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(headerAmount(id), s("12.00"));
     EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
     EXPECT_FALSE(f->Command3->isEnabled());
@@ -480,6 +495,68 @@ TEST_F(EntryWindow, TheListShowsTheUsersFormsByOptionAndOffersWhatEachStateAllow
     f->Text11[0]->setText(s("明天"));
     drive::click(f->Command7);
     EXPECT_EQ(script.lastText(), s("日期格式输入不正确!"));
+}
+
+TEST_F(EntryWindow, AnAmountOfMoreThanTwoDecimalsIsRefusedInEveryLine) {
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    newForm(f, 0);
+    drive::type(f->Text16[2], s("工商银行"));
+    drive::type(f->Text16[3], s("6222001"));
+    const char *subjects[] = {"5010201", "5010202", "5010203", "5010204", "5010205", "5010206", "5010207"};
+    for (int k = 1; k <= 7; ++k)
+        typeLine(f, k, s("行") + QString::number(k), subjects[k - 1], s("1"));
+    for (int k = 1; k <= 7; ++k) {
+        QLineEdit *amount = f->Text17[(k - 1) * 3 + 2];
+        drive::type(amount, s("10.005"));
+        script.clear();
+        drive::click(f->Command3);
+        EXPECT_EQ(script.texts(),
+                  QStringList{s("第 %1 行的金额“10.005”不是有效的金额：只能是数字，最多两位小数!").arg(k)})
+            << k;
+        EXPECT_EQ(amount->text(), s("10.005")) << k;  // kept for the user to correct
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0) << k;
+        drive::type(amount, s("1"));
+    }
+    drive::click(f->Command3);
+    EXPECT_EQ(storedLines(db().scalar(s("SELECT 报销单ID FROM 报销单表")).toLongLong()).size(), 7);
+}
+
+TEST_F(EntryWindow, ARefusedModifyKeepsWhatWasTyped) {
+    dlg::DialogScript script;
+    const qint64 id = storedForm({"BX2026-000090"}, {{"5010201", "12"}});
+    frm报销单处理 *f = openWindow();
+    showStored(f, id);
+    drive::type(f->Text16[4], s("近邻公司"));
+    drive::type(f->Text17[2], s("30"));
+    typeLine(f, 2, s("新行"), "5010202", s("5"));
+    // Another workstation deletes the new line's subject meanwhile; it is put
+    // back when the test ends, for the tests after it.
+    const db::Db second = database()->openSecond(s("entry-refused"));
+    second.exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5010202'"));
+    const auto restore = qScopeGuard([] {
+        db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 费用类别, 非预算) VALUES ('5010202', '印刷费', '印刷', 1)"));
+    });
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("科目“5010202”已不存在，不能保存!"));
+    // Nothing stored; everything typed still there to be corrected.
+    EXPECT_EQ(headerAmount(id), s("12.00"));
+    EXPECT_EQ(storedLines(id).size(), 1);
+    EXPECT_EQ(cells(f, 1), (QStringList{s("摘01"), s("5010201 办公费"), s("30")}));
+    EXPECT_EQ(cells(f, 2), (QStringList{s("新行"), s("5010202 印刷费"), s("5")}));
+    EXPECT_EQ(f->Text16[4]->text(), s("近邻公司"));
+    EXPECT_EQ(f->Label1[2]->text(), s("【未提交】"));
+    EXPECT_TRUE(f->Command3->isEnabled());
+
+    // The line on another subject saves with the rest of what was typed.
+    for (int c = 3; c < 6; ++c)
+        f->Text17[c]->clear();
+    typeLine(f, 2, s("新行"), "5010203", s("5"));
+    script.clear();
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(headerAmount(id), s("35.00"));
+    EXPECT_EQ(header(id, "对方单位名称"), s("近邻公司"));
 }
 
 }  // namespace

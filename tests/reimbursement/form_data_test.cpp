@@ -88,7 +88,7 @@ TEST_F(FormReading, LinesKeepUnknownSubjectsAndNullAmountsAndReceiptsCountOnlyRo
     EXPECT_EQ(readReceiptCount(db(), form), std::optional<qint64>(3));
 }
 
-TEST_F(FormReading, StepsOutsideTheOrganisationAreListedByTheApproverAndQueryAndLeftOutByTheEntry) {
+TEST_F(FormReading, StepsOutsideTheOrganisationAreListedEverywhere) {
     const qint64 form = addForm(FormSpec{});
     const auto step = [form](int n, const char *dept, const char *post, int agreement, const QVariant &on) {
         db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 同意, 审批日期) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -113,10 +113,12 @@ TEST_F(FormReading, StepsOutsideTheOrganisationAreListedByTheApproverAndQueryAnd
     const auto left = readApprovalSteps(db(), form, StepsOutsideOrganisation::LeftOut);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].id, listed[0].id);
-    const std::vector<RouteHistoryRow> entry = readRouteHistory(db(), form);
-    ASSERT_EQ(entry.size(), 1u);
-    EXPECT_EQ(entry[0].deptPost, s("教务处 处长"));
-    EXPECT_TRUE(entry[0].agreed);
+    // The entry lists them too, naming what has gone by its code, so that a
+    // pending step never vanishes from view; it ticks any value but 0.
+    QStringList entry;
+    for (const RouteHistoryRow &r : readRouteHistory(db(), form))
+        entry << r.deptPost + (r.agreed ? s(" √") : QString());
+    EXPECT_EQ(entry, (QStringList{s("教务处 处长 √"), s("D9 处长 √"), s("教务处 P9")}));
 }
 
 }  // namespace

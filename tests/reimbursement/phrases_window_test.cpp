@@ -1,6 +1,7 @@
 // The common phrases window: a user's own phrases listed in the order of
-// entry, added, changed and deleted with quotes intact, and 确定 right after
-// opening adding what was typed instead of overwriting the last phrase.
+// entry, added, changed and deleted with quotes intact, 确定 right after
+// opening adding what was typed instead of overwriting the last phrase, and
+// 删除 right after opening asking about the current (last) phrase.
 #include "ApprovalFixture.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
@@ -87,18 +88,23 @@ TEST_F(PhrasesWindow, PhrasesAreAddedChangedAndDeletedExactlyAsTyped) {
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 个性化设置 WHERE 员工编号 = '2002'"), 1);
 }
 
-TEST_F(PhrasesWindow, AnEmptyBoxWithoutAChosenRowIsRefusedAndTheLastDeletionLeavesAddMode) {
-    d().exec(s("DELETE FROM 个性化设置 WHERE 关联信息 = '同意'"));
+TEST_F(PhrasesWindow, DeletingWithoutAChosenRowAsksAboutTheCurrentPhraseAndTheLastDeletionLeavesAddMode) {
     dlg::DialogScript script;
     W *w = openWindow();
     click(w->Command2);
     EXPECT_EQ(script.lastText(), s("请先在列表中选择要修改的常用语，或点击“新增”"));
+    // After listing the current row is the last phrase: 删除 asks about it.
+    script.answer(dlg::vbNo);
     click(w->Command3);
-    EXPECT_EQ(script.lastText(), s("请先在列表中选择要删除的常用语"));
-    EXPECT_EQ(stored(), QStringList{s("请补齐发票")});
+    EXPECT_EQ(script.lastText(), s("确认要删除 请补齐发票 ?"));
+    EXPECT_EQ(stored(), (QStringList{s("同意"), s("请补齐发票")}));
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    EXPECT_EQ(script.lastText(), s("确认要删除 请补齐发票 ?"));
+    EXPECT_EQ(stored(), QStringList{s("同意")});
+    EXPECT_EQ(listed(w), QStringList{s("1:同意")});
 
-    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
-    click(w->Command3);
+    click(w->Command3);  // the one left is current
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(w->Command1->text(), s("取消"));  // add mode

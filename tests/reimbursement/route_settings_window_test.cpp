@@ -1,6 +1,7 @@
 // The route settings window as a user meets it: an empty table opens in add
 // mode, a template is added and its steps picked from the trees, reordered,
-// saved and deleted; 终止 and the delete guard; an overlapping band refused.
+// saved and deleted; 终止 and the delete guard; an overlapping band refused;
+// a step delete whose save is refused, and bounds of three decimals.
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -98,7 +99,7 @@ TEST_F(RouteSettingsWindow, ATemplateIsAddedWithItsStepsReorderedAndSaved) {
     clickCell(f->MSFlexGrid2, 2, funds::DepartmentPostGrid::colPost);
     script.answer(dlg::vbYes);
     click(f->comSDel);
-    EXPECT_EQ(script.lastText(), s("是否要删除 P3 校长这个审批环节？"));
+    EXPECT_EQ(script.lastText(), s("是否要删除 P3 校长[王五]这个审批环节？"));
     EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"),
               (QStringList{s("1 D1 P2"), s("2 D1 P1")}));
     EXPECT_EQ(f->MSFlexGrid2->Rows(), 4);
@@ -141,6 +142,55 @@ TEST_F(RouteSettingsWindow, OverlapEndAndTheDeleteGuard) {
     EXPECT_FALSE(f->comSave->isEnabled());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销路径设置 WHERE 终止日期 IS NOT NULL"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销审批路径详细"), 1);
+}
+
+TEST_F(RouteSettingsWindow, ARefusedStepDeleteLeavesTheStepInTheGrid) {
+    const QString code = routefx::RouteTest::templ(s("01"), "0", "0", {{s("D1"), s("P1")}, {s("D1"), s("P2")}});
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    ASSERT_EQ(f->Text1[0]->text(), code);
+    FlexGrid *g = f->MSFlexGrid2;
+    ASSERT_EQ(g->Rows(), 4);
+    // Step 1 gets another department, which empties its post; then step 2 is
+    // deleted, and the save that takes it out is refused for step 1.
+    clickCell(g, 1, funds::DepartmentPostGrid::colDepartment);
+    click(f->Command1);
+    clickNode(f->TreeView1, s("$D2"));
+    clickCell(g, 2, funds::DepartmentPostGrid::colPost);
+    click(f->comSDel);
+    EXPECT_EQ(script.texts(), (QStringList{s("是否要删除 P2 处长[李四]这个审批环节？"),
+                                           s("第1个审批环节没有选择部门或岗位，不能保存!")}));
+    EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"),
+              (QStringList{s("1 D1 P1"), s("2 D1 P2")}));
+    // The grid still holds both steps, step 1 as edited.
+    ASSERT_EQ(g->Rows(), 4);
+    EXPECT_TRUE(g->TextMatrix(1, funds::DepartmentPostGrid::colDepartment).startsWith(s("D2")));
+    EXPECT_TRUE(g->TextMatrix(2, funds::DepartmentPostGrid::colPost).startsWith(s("P2")));
+
+    // Once step 1 is whole the delete goes through.
+    clickCell(g, 1, funds::DepartmentPostGrid::colPost);
+    click(f->Command4);
+    clickItem(f->List1, s("P3"));
+    clickCell(g, 2, funds::DepartmentPostGrid::colPost);
+    click(f->comSDel);
+    EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"), QStringList{s("1 D2 P3")});
+    EXPECT_EQ(g->Rows(), 3);
+}
+
+TEST_F(RouteSettingsWindow, ABoundOfMoreThanTwoDecimalsIsRefused) {
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    addTemplate(f, s("小额"), s("10.005"), s("0"));
+    EXPECT_EQ(script.lastText(), s("金额下限必须是不小于0的数字，最多两位小数!"));
+    type(f->Text1[2], s("0"));
+    type(f->Text1[3], s("10.005"));
+    click(f->comSave);
+    EXPECT_EQ(script.lastText(), s("金额上限必须是不小于0的数字，最多两位小数!"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费报销路径设置"), 0);
+    type(f->Text1[3], s("10.000"));  // a third decimal of 0 is no third decimal
+    click(f->comSave);
+    EXPECT_EQ(column("SELECT 金额上限 FROM 经费报销路径设置").size(), 1);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销审批路径设置::colUpper), s("10.00"));
 }
 
 }  // namespace

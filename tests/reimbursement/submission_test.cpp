@@ -1,15 +1,24 @@
 // Submitting a form: which school-funds template a form's largest line
 // takes, the route frozen with its step numbers for each kind of fund, the
-// receipts and quota refusals, and a second workstation submitting or voiding
-// the same form.
+// receipts and quota refusals, routes with a step nobody holds, a form that
+// is not the user's, and a second workstation submitting or voiding the same
+// form.
+#include "funds/WindowDriving.h"
 #include "ledger/CountingRule.h"
+#include "platform/util/Dates.h"
+#include "reimbursement/AttachmentData.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
 #include "RouteFixture.h"
 #include "support/FailingWrite.h"
 
+#include <functional>
+
 using namespace reimbursement;
 using namespace routefx;
+using drive::column;
+using drive::count;
 
 namespace {
 
@@ -141,17 +150,41 @@ TEST_F(Submission, EachKindOfFundHasItsOwnFirstReview) {
     EXPECT_FALSE(submitted(f));
 }
 
-TEST_F(Submission, RoutesThatCannotBeDecidedAreRefused) {
-    db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 负责部门, 负责岗位) VALUES ('ZX-1', '专项', 'D2', 'P3')"));
-    db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 负责部门, 负责岗位) VALUES ('ZX-2', '专项', 'D2', 'P3')"));
-    db().exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-2', 1, 'D1', 'P1')"));
-    db().exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-2', 2, '', 'P2')"));
+TEST_F(Submission, RoutesThatNobodyCouldDecideAreRefusedNamingTheStep) {
+    test::OrgBuilder org(db());
+    org.employee(s("1005"), s("赵六"), s("x"), QDate(2025, 12, 31));
+    org.post(s("P5"), s("出纳"), s("D1"), s("1005"));  // its holder has left
+    // Special funds by (first review, steps): department and post each.
+    const struct {
+        const char *fund;
+        const char *reviewDept, *reviewPost;
+        std::vector<std::pair<const char *, const char *>> steps;
+    } funds[] = {
+        {"ZX-1", "D2", "P3", {}},
+        {"ZX-2", "D2", "P3", {{"D1", "P1"}, {"", "P2"}}},
+        {"ZX-3", "D2", "P4", {{"D1", "P1"}}},
+        {"ZX-4", "D1", "P1", {{"D1", "P2"}, {"D2", "P4"}}},
+        {"ZX-5", "D1", "P1", {{"D1", "P3"}}},
+        {"ZX-6", "D1", "P1", {{"D1", "P5"}}},
+    };
+    for (const auto &f : funds) {
+        db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 负责部门, 负责岗位) VALUES (?, '专项', ?, ?)"),
+                  {s(f.fund), s(f.reviewDept), s(f.reviewPost)});
+        int n = 0;
+        for (const auto &[dept, post] : f.steps)
+            db().exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES (?, ?, ?, ?)"),
+                      {s(f.fund), ++n, s(dept), s(post)});
+    }
     const struct {
         QString fund;
         QString message;
     } cases[] = {
         {s("ZX-1"), s("专项经费的审批环节没有设置，请设置审批环节")},
         {s("ZX-2"), s("第2个审批环节（岗位 P2）没有设置部门，无法提交！请设置审批环节")},
+        {s("ZX-3"), s("初审环节（校办 副校长）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")},
+        {s("ZX-4"), s("第2个审批环节（校办 副校长）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")},
+        {s("ZX-5"), s("第1个审批环节（部门 D1 岗位 P3）的岗位已不存在或不在该部门，无法提交！请设置审批环节")},
+        {s("ZX-6"), s("第1个审批环节（财务处 出纳）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")},
     };
     for (const auto &c : cases) {
         const qint64 f = makeForm(kSpecialFunds, c.fund, {"100"});
@@ -222,7 +255,7 @@ TEST_F(Submission, AQuotaFormMayUseOnlyWhatIsLeftOfTheQuota) {
         const qint64 f = makeForm(kQuotaFunds, s("ED-1"), {amount}, {}, date);
         const db::WriteResult r = submit(f);
         EXPECT_FALSE(submitted(f)) << amount;
-        EXPECT_TRUE(voidForm(db(), f).isDone());
+        EXPECT_TRUE(voidForm(db(), f, s("1001")).isDone());
         return r.reason;
     };
     EXPECT_EQ(refusal("499.51"), s("您填写的报销金额大于了编号为 ED-1 的额度计划的报销剩余额度（499.5） ，请核对"));
@@ -241,17 +274,55 @@ TEST_F(Submission, ASecondWorkstationFindsTheFormSubmittedOrVoided) {
     const qint64 a = makeForm(kSchoolFunds, s("01"), {"100"});
     ASSERT_TRUE(submit(a, second).isDone());
     EXPECT_EQ(submit(a).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(voidForm(db(), a).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(voidForm(db(), a, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(route(a).size(), 2);
     EXPECT_EQ(pending(a).size(), 1);
     EXPECT_TRUE(db().scalar(s("SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {a}).isNull());
     // Voided there first: it can be neither submitted nor voided here.
     const qint64 b = makeForm(kSchoolFunds, s("01"), {"100"});
-    ASSERT_TRUE(voidForm(second, b).isDone());
+    ASSERT_TRUE(voidForm(second, b, s("1001")).isDone());
     EXPECT_EQ(submit(b).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(voidForm(db(), b).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(voidForm(db(), b, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_TRUE(route(b).isEmpty());
     EXPECT_EQ(submit(b + 1000).kind, db::WriteResult::Kind::Gone);
+}
+
+TEST_F(Submission, OnlyItsMakerSubmitsModifiesVoidsOrChangesTheReceiptsOfAForm) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
+    const qint64 f = makeForm(kSchoolFunds, s("01"), {"100"});
+    const qint64 line = db().scalar(s("SELECT ID FROM 报销单明细 WHERE 报销单ID = ?"), {f}).toLongLong();
+    const qint64 receipt = db().scalar(s("SELECT ID FROM 报销附件 WHERE 报销单明细ID = ?"), {line}).toLongLong();
+    FormDraft draft;
+    draft.date = QDate(2026, 3, 9);
+    draft.lines = {{line, s("改过"), s("101"), yuan("100")}};
+    draft.userId = s("1002");  // not the maker
+    Receipt more;
+    more.amount = s("5");
+    const QString notHis = s("报销单“BX2026-000001”不是您本人的报销单，不能%1!");
+    struct Case {
+        const char *act;
+        std::function<db::WriteResult()> run;
+    };
+    const Case cases[] = {
+        {"提交审批", [&] { return submitForm(db(), f, s("1002")); }},
+        {"修改", [&] { return modifyForm(db(), f, draft); }},
+        {"作废", [&] { return voidForm(db(), f, s("1002")); }},
+        {"修改附件", [&] { return saveReceipt(db(), line, more, s("1002")); }},
+        {"修改附件", [&] { return deleteReceipt(db(), receipt, s("1002")); }},
+    };
+    for (const Case &c : cases) {
+        const db::WriteResult r = c.run();
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.act;
+        EXPECT_EQ(r.reason, notHis.arg(s(c.act))) << c.act;
+    }
+    // Nothing of it was written.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报批日期 IS NULL AND 作废日期 IS NULL"), 1);
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 报销日期 FROM 报销单表"))), QDate(2026, 3, 5));
+    EXPECT_EQ(column("SELECT 摘要 FROM 报销单明细"), QStringList{s("摘要1")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 1);
+    EXPECT_TRUE(route(f).isEmpty());
+    // Its maker may.
+    EXPECT_TRUE(submit(f).isDone());
 }
 
 class Voiding : public RouteTest {
@@ -295,7 +366,7 @@ TEST_F(Voiding, UndoesTheBookingOfTheFormsOrigin) {
         db().exec(s("UPDATE 报销单表 SET 报销单来源 = ?, 报销单类型 = ? WHERE 报销单ID = ?"),
                   {c.source ? s(c.source) : QVariant(), c.type ? s(c.type) : QVariant(), f});
         bookUnder(f);
-        ASSERT_TRUE(voidForm(db(), f).isDone()) << c.what;
+        ASSERT_TRUE(voidForm(db(), f, s("1001")).isDone()) << c.what;
         EXPECT_EQ(bookings(), c.after) << c.what;
         const auto head = db().rows(s("SELECT 作废日期, updatedate FROM 报销单表 WHERE 报销单ID = ?"), {f});
         EXPECT_FALSE(head[0].isNull(0)) << c.what;
@@ -311,7 +382,7 @@ TEST_F(Voiding, AFailedVoidKeepsTheBookings) {
         bookUnder(f);
         {
             test::FailingWrite fail(s("报销单表"), s("UPDATE"), QStringLiteral("OLD.报销单ID = %1").arg(f));
-            EXPECT_THROW(voidForm(db(), f), db::DbError) << type;
+            EXPECT_THROW(voidForm(db(), f, s("1001")), db::DbError) << type;
         }
         EXPECT_EQ(bookings(), s("records 1 balance 40.00 refund 1")) << type;
         EXPECT_TRUE(db().scalar(s("SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {f}).isNull());
