@@ -221,7 +221,7 @@ public:
 
     Outcome voidForm(qint64 id) {
         lastOp_ = QStringLiteral("void");
-        return outcomeOf(reimbursement::voidForm(db_, id), QString::number(id));
+        return outcomeOf(reimbursement::voidForm(db_, id, run_.who.userId), QString::number(id));
     }
 
 
