@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/workbook/WorkbookWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -227,10 +228,15 @@ void frmToExcel::Command2_Click() {
         dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
         return;
     }
-    const QString path = Text1[0]->text();
-    if (Check1->isChecked() && !dlg::OpenWithAssociatedProgram(QFileInfo(path).absoluteFilePath()))
-        dlg::MsgBox(QStringLiteral("文件已输出，但无法打开：") + path, dlg::vbInformation);
+    if (Check1->isChecked())
+        core::openWrittenFile(Text1[0]->text());
     Unload();
+}
+
+void core::openWrittenFile(const QString &path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!dlg::OpenWithAssociatedProgram(full))
+        dlg::MsgBox(QStringLiteral("文件已输出，但无法打开：") + QDir::toNativeSeparators(full), dlg::vbInformation);
 }
 
 void frmToExcel::Command3_Click() { Unload(); }

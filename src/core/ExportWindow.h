@@ -12,6 +12,12 @@
 #include <QTableWidget>
 #include <functional>
 
+namespace core {
+// Opens a file the program has just written with the desktop's program for
+// it; when none opens it, tells the user where the file was written.
+void openWrittenFile(const QString &path);
+}  // namespace core
+
 // The dialog through which windows export a result grid to a sheet of a
 // workbook: the caller hands over its grid, a sheet name and a title with
 // Config (and may set Tag to a subtitle line), the user picks the file, may

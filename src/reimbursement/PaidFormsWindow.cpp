@@ -131,7 +131,10 @@ frm报销清单::frm报销清单() {
     Command8 = bank.exportButton;
     Command6 = bank.close;
 
+    // The bar keeps its design texts: this window writes nothing into it.
     StatusBar1 = core::addUserStatusBar(this);
+    StatusBar1->Panels(2)->setText(QStringLiteral("部门"));
+    StatusBar1->Panels(4)->setText(QStringLiteral("岗位"));
 
     connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { TreeView1_NodeClick(n); });
@@ -153,7 +156,6 @@ void frm报销清单::Form_Load() {
     const QDate today = QDate::currentDate();
     for (DTPicker *p : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
         p->setValue(today);
-    core::showLogonInStatusBar(StatusBar1);
     LoadDepartmentTree();
     Form_Resize();
 }

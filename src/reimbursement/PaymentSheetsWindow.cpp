@@ -5,6 +5,7 @@
 #include "core/GridSnapshot.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
+#include "funds/PictureButtons.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/BankListFiles.h"
@@ -60,7 +61,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
                         dlg::vbExclamation);
             return;
         }
-        dlg::OpenWithAssociatedProgram(path);
+        core::openWrittenFile(path);
     } catch (const db::DbError &e) {
         dlg::MsgBox(e.description());
     }
@@ -152,8 +153,9 @@ void frm报销支付确认单::Form_Load() {
     }
 }
 
+// Maximised without a control box: the window closes through 退出 only.
 void frm报销支付确认单::Form_Activate() {
-    setWindowState(windowState() | Qt::WindowMaximized);
+    funds::frameAsMaximizedChild(this);
     clearGrids();
     ShouNotesToList();
     if (Tag == QStringLiteral("现金"))

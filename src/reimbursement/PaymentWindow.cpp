@@ -6,6 +6,7 @@
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
+#include "funds/PictureButtons.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PaymentSheetsWindow.h"
@@ -257,8 +258,9 @@ void frm报销支付确认::Form_Load() {
     }
 }
 
+// Maximised without a control box: the window closes through 退出 only.
 void frm报销支付确认::Form_Activate() {
-    setWindowState(windowState() | Qt::WindowMaximized);
+    funds::frameAsMaximizedChild(this);
     core::showLogonInStatusBar(StatusBar1);
 }
 
@@ -498,23 +500,30 @@ void frm报销支付确认::openReturnPanel(Tab t) {
     Text4->setFocus();
 }
 
+// The panel holds the form of the current row by its key and number: a
+// 刷新 that drops the row from the list leaves the panel on that form.
 void frm报销支付确认::showReturnTarget() {
     const int row = grid(returnTab_)->Row();
     const std::vector<Row> &rows = rows_[returnTab_];
-    returnForm_ = row >= 1 && row <= int(rows.size()) ? rows[row - 1].form.id : 0;
-    Label4->setText(returnForm_ ? QStringLiteral("退回报销单：") + rows[row - 1].form.number : QString());
+    const bool listed = row >= 1 && row <= int(rows.size());
+    returnForm_ = listed ? rows[row - 1].form.id : 0;
+    returnNumber_ = listed ? rows[row - 1].form.number : QString();
+    Label4->setText(listed ? QStringLiteral("退回报销单：") + returnNumber_ : QString());
 }
 
+// Returns the panel's form, whether or not a 刷新 kept it in the list; a
+// form paid or returned meanwhile (elsewhere, or by this window) is refused
+// in the statement, told, and the panel closes on the list read again.
 void frm报销支付确认::Command18_Click() {
     if (Text4->toPlainText().trimmed().isEmpty()) {
         dlg::MsgBox(kReasonRequiredMessage);
         return;
     }
-    const Tab t = returnTab_;
-    auto &rows = rows_[t];
-    const auto it = std::find_if(rows.begin(), rows.end(), [this](const Row &r) { return r.form.id == returnForm_; });
-    if (it == rows.end())
+    if (returnForm_ == 0) {
+        dlg::MsgBox(QStringLiteral("请在列表中选择要退回的报销单"), dlg::vbExclamation);
         return;
+    }
+    const Tab t = returnTab_;
     db::WriteResult r;
     {
         kit::Hourglass hourglass;
@@ -526,18 +535,25 @@ void frm报销支付确认::Command18_Click() {
             return;
         }
     }
-    if (!kit::tellResult(r, QStringLiteral("报销单“%1”").arg(it->form.number))) {
-        if (kit::isConflict(r)) {
-            Picture1->hide();
-            loadList(t);
-            showSelectedTotal(t);
-        }
+    if (r.kind == db::WriteResult::Kind::Refused) {
+        dlg::MsgBox(r.reason, dlg::vbExclamation);
         return;
     }
-    rows.erase(it);
-    paintList(t);
-    showSelectedTotal(t);
     Picture1->hide();
+    if (!r.isDone()) {
+        dlg::MsgBox(QStringLiteral("报销单“%1”已被支付或退回（或已不存在），不能退单。").arg(returnNumber_),
+                    dlg::vbInformation);
+        loadList(t);
+        showSelectedTotal(t);
+        return;
+    }
+    auto &rows = rows_[t];
+    const auto it = std::find_if(rows.begin(), rows.end(), [this](const Row &row) { return row.form.id == returnForm_; });
+    if (it != rows.end()) {
+        rows.erase(it);
+        paintList(t);
+        showSelectedTotal(t);
+    }
 }
 
 // ---- vouchers, export, browser
@@ -552,6 +568,11 @@ void frm报销支付确认::printVouchers(Tab t) {
                                 dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
                     return;
                 const VoucherNumbering n = numberVouchers(db, unnumbered);
+                if (!n.result.isDone()) {
+                    dlg::MsgBox(n.result.reason.isEmpty() ? QStringLiteral("凭证编号未能生成，请重试。") : n.result.reason,
+                                dlg::vbExclamation);
+                    return;
+                }
                 for (Row &r : rows_[t]) {
                     if (const auto it = n.given.find(r.form.id); it != n.given.end())
                         r.form.voucherNumber = it->second;

@@ -140,5 +140,6 @@ private:
     std::array<PictureBox *, 2> frame_{};
     QString departmentCode_;
     Tab returnTab_ = CashTab;
-    qint64 returnForm_ = 0;
+    qint64 returnForm_ = 0;  // the form the return panel names
+    QString returnNumber_;
 };

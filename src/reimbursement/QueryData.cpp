@@ -88,7 +88,7 @@ bool mayViewAllDepartments(const db::Db &db, const QString &departmentCode) {
 
 std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &departmentCode, StateFilter state,
                                                const std::optional<DaySpan> &span) {
-    QString sql = QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.报销单类型, SUM(%1) AS 金额 "
+    QString sql = QStringLiteral("SELECT h.报销单ID, h.报销单编号, h.报销日期, h.报销单类别, SUM(%1) AS 金额 "
                                  "FROM 报销单表 h INNER JOIN 报销单明细 d ON d.报销单ID = h.报销单ID "
                                  "WHERE h.部门代号 = ? AND h.作废日期 IS NULL")
                       .arg(db::unitsOf(QStringLiteral("d.金额")));
@@ -98,7 +98,7 @@ std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &
         sql += QStringLiteral(" AND h.报销日期 >= ? AND h.报销日期 < ?");
         params << span->first << dayAfter(span->last);
     }
-    sql += QStringLiteral(" GROUP BY h.报销单ID, h.报销单编号, h.报销日期, h.报销单类型 ORDER BY h.报销日期, h.报销单ID");
+    sql += QStringLiteral(" GROUP BY h.报销单ID, h.报销单编号, h.报销日期, h.报销单类别 ORDER BY h.报销日期, h.报销单ID");
     std::vector<StatusFormRow> out;
     for (const QSqlRecord &r : db.rows(sql, params)) {
         StatusFormRow row;
@@ -106,7 +106,7 @@ std::vector<StatusFormRow> readDepartmentForms(const db::Db &db, const QString &
         row.number = db::textOf(r, "报销单编号");
         row.date = dateTime(r, "报销日期");
         row.amount = db::moneyFromUnits(r.value(QStringLiteral("金额")));
-        row.formType = db::textOf(r, "报销单类型");
+        row.kind = db::textOf(r, "报销单类别");
         out.push_back(row);
     }
     return out;
@@ -123,7 +123,7 @@ CostSharing readCostSharing(const db::Db &db, qint64 formId) {
     const auto rows = db.rows(
         QStringLiteral("SELECT m.部门编号, dep.职能部门名称, m.分摊比例, m.分摊金额, t.分摊方式, t.分摊说明 "
                        "FROM 分摊单明细表 m INNER JOIN 分摊单表 t ON t.分摊单编号 = m.分摊单编号 "
-                       "LEFT JOIN 职能部门new dep ON dep.职能部门编号 = m.部门编号 "
+                       "INNER JOIN 职能部门new dep ON dep.职能部门编号 = m.部门编号 "
                        "WHERE t.报销单ID = ? ORDER BY t.分摊单编号, m.ID"),
         {formId});
     const QString byQuantity = QStringLiteral("按数量分摊");

@@ -64,7 +64,7 @@ struct StatusFormRow {
     QString number;    // 报销单编号
     QDateTime date;    // 报销日期
     Money amount;      // the sum of its lines' 金额
-    QString formType;  // 报销单类型 (empty when NULL)
+    QString kind;      // 报销单类别, the form's fund kind (empty when NULL)
 };
 
 // The department's forms that are not voided and have lines, in the state
@@ -86,7 +86,7 @@ std::optional<FormView> readFormView(const db::Db &db, qint64 formId);
 // The cost sharing of a form.
 struct CostShare {
     QString departmentCode;  // 部门编号
-    QString departmentName;  // 职能部门名称 (empty when the department is gone)
+    QString departmentName;  // 职能部门名称
     QString share;           // 分摊比例 as stored, "" when NULL
     bool byQuantity = false;  // the row's sheet shares by quantity
     Money amount;            // 分摊金额 (zero when NULL)
@@ -98,7 +98,8 @@ struct CostSharing {
     std::vector<CostShare> shares;
 };
 
-// The shares of the form's sharing sheets; no shares when it has none.
+// The shares of the form's sharing sheets; no shares when it has none. A
+// share whose department is gone is left out.
 CostSharing readCostSharing(const db::Db &db, qint64 formId);
 
 }  // namespace reimbursement

@@ -66,6 +66,29 @@ void setText(QLabel *l, const QString &text) {
     l->adjustSize();
 }
 
+// The department's name as the department box reads: its text after the
+// first blank (the whole text when it has none), without surrounding blanks.
+QString departmentBoxName(const QString &boxText) {
+    const qsizetype blank = boxText.indexOf(QLatin1Char(' '));
+    return (blank < 0 ? boxText : boxText.mid(blank + 1)).trimmed();
+}
+
+// Widens each of the list's columns (1-based) to its widest text, never
+// narrower than it was made, so that dates with their time and amounts of
+// many digits show whole.
+void widenListColumnsToText(ListView *list, std::initializer_list<int> columns) {
+    const QFontMetrics fm(list->font());
+    constexpr int kRoomTw = 240;  // the cell's margins on either side
+    for (int c : columns) {
+        ColumnHeader *h = list->ColumnHeaders().Item(c);
+        int widest = toTwips(fm.horizontalAdvance(h->Text())) + kRoomTw;
+        for (int i = 1; i <= list->ListItems().Count(); ++i)
+            widest = std::max(widest, toTwips(fm.horizontalAdvance(list->ListItems().Item(i)->SubItems(c - 1))) + kRoomTw);
+        if (widest > h->Width())
+            h->setWidth(widest);
+    }
+}
+
 }  // namespace
 
 Frm报销审批查询::Frm报销审批查询() {
@@ -74,19 +97,23 @@ Frm报销审批查询::Frm报销审批查询() {
     buildFormView();
     buildLeftColumn();
     StatusBar2 = core::addUserStatusBar(this);
-    StatusBar2->Panels(8);  // eight panels: the texts of 5 and 6 stay empty
-    StatusBar2->Panels(6)->setStyle(sbrDate);
-    StatusBar2->Panels(6)->setWidth(1200);
-    StatusBar2->Panels(7)->setStyle(sbrTime);
-    StatusBar2->Panels(7)->setWidth(800);
-    StatusBar2->Panels(8)->setStyle(sbrText);
-    StatusBar2->Panels(8)->setWidth(15);
+    // Eight panels: department and post, two empty panels of this window's
+    // own, then the date and the time.
+    StatusBar2->Panels(8);
+    StatusBar2->Panels(6)->setStyle(sbrText);
+    StatusBar2->Panels(6)->setText(QString());
+    StatusBar2->Panels(6)->setWidth(600);
+    StatusBar2->Panels(7)->setStyle(sbrDate);
+    StatusBar2->Panels(7)->setWidth(1200);
+    StatusBar2->Panels(8)->setStyle(sbrTime);
+    StatusBar2->Panels(8)->setWidth(800);
 }
 
 void Frm报销审批查询::buildLeftColumn() {
     label1[18] = kit::label(this, QStringLiteral("选择部门"), kLeftTw, 120);
+    // Typing here renames the department in the next list; only the tree
+    // chooses which department is listed.
     Text5 = kit::textBox(this, 900, 60, 3000, 315);
-    Text5->setReadOnly(true);  // the department is chosen in the tree only
     Text5->installEventFilter(this);
     Command2 = kit::button(this, QStringLiteral("▼"), 900 + 3000 - 270, 90, 255, 255);
 
@@ -327,7 +354,6 @@ void Frm报销审批查询::TreeView1_DblClick() {
 
 void Frm报销审批查询::chooseDepartment(const QString &code, const QString &name) {
     deptCode_ = code;
-    deptName_ = name;
     Text5->setText(code + QLatin1Char(' ') + name);
     ShouList1();
     TreeView1->hide();
@@ -368,15 +394,17 @@ void Frm报销审批查询::ShouList1() {
         core::showDescriptionError(e);
         return;
     }
+    const QString deptText = departmentBoxName(Text5->text());
     for (int i = 0; i < int(rows_.size()); ++i) {
         const reimbursement::StatusFormRow &r = rows_[size_t(i)];
         ListItem *item = ListView1->ListItems().Add(-1, QString::number(r.id) + QStringLiteral(" K"), QString::number(i + 1));
         item->setSubItems(1, dates::showRegional(r.date));
-        item->setSubItems(2, deptName_);
+        item->setSubItems(2, deptText);
         item->setSubItems(3, r.amount.toHashDot());
-        item->setSubItems(4, r.formType);
+        item->setSubItems(4, r.kind);
         item->Tag = QString::number(r.id);
     }
+    widenListColumnsToText(ListView1, {2, 4, 5});
     if (rows_.empty())
         return;
     ListView1->setSelectedItem(ListView1->ListItems().Item(1));
@@ -445,6 +473,8 @@ void Frm报销审批查询::showForm(const FormView &v) {
     setText(label5, QStringLiteral("报销人：") + h.reimburserId);
 
     showLineRows(int(v.lines.size()));
+    // The total adds the amounts as shown, each to the cent, so that it
+    // agrees with the column above it.
     Money total;
     for (size_t k = 0; k < v.lines.size(); ++k) {
         const reimbursement::FormLine &l = v.lines[k];
@@ -454,7 +484,7 @@ void Frm报销审批查询::showForm(const FormView &v) {
         Text3[k]->setText(l.subjectName);
         Text3[k]->setCursorPosition(0);
         Text4[k]->setText(l.amountNull ? QStringLiteral("0.00") : l.amount.toHashDot());
-        total += l.amount;
+        total += l.amount.dividedBy(100) * 100;
         Command1[k]->show();
     }
     Text4Total->setText(total.toHashDot());
@@ -512,11 +542,14 @@ void Frm报销审批查询::Command1_Click(int index) {
     reimbursement::showLineAttachments(shown_->lines[size_t(index)].id, shown_->header.id, sharing);
 }
 
+// The subjects that fit the row's line; a row without a line takes the
+// form's kind and category as its header shows them.
 void Frm报销审批查询::Command10_Click(int index) {
-    if (!shown_ || index >= int(shown_->lines.size()))
-        return;
-    const reimbursement::FormLine &l = shown_->lines[size_t(index)];
-    reimbursement::showSubjectBrowser(shown_->header.departmentCode, l.reimbursementType, l.expenseCategory, index);
+    const bool hasLine = shown_ && index >= 0 && index < int(shown_->lines.size());
+    const reimbursement::FormLine *l = hasLine ? &shown_->lines[size_t(index)] : nullptr;
+    reimbursement::showSubjectBrowser(shown_ ? shown_->header.departmentCode : QString(),
+                                      l ? l->reimbursementType : label1[5]->text(),
+                                      l ? l->expenseCategory : label1[7]->text(), index);
 }
 
 // The look-up button sits inside the right end of the subject code or name

@@ -95,7 +95,6 @@ private:
     void setupListColumns();
 
     QString deptCode_;  // the department listed (the department box's Tag)
-    QString deptName_;
     std::vector<reimbursement::StatusFormRow> rows_;
     std::optional<reimbursement::FormView> shown_;
 };

@@ -1,6 +1,7 @@
 #include "reimbursement/VoucherLayout.h"
 
 #include "core/ChineseCapitals.h"
+#include "platform/util/Dates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void drawGrid(PrintSurface &s, const Rows &r) {
 void drawHeader(PrintSurface &s, const AccountingVoucher &v, const Rows &r) {
     font(s, kBody);
     at(s, 0, 0, QStringLiteral("【") + v.form.kind + QStringLiteral("】"));
-    at(s, 70, r.a, v.form.date.isValid() ? v.form.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    at(s, 70, r.a, dates::showRegionalDate(v.form.date.date()));  // the workstation's short date
     at(s, 118, r.a, v.form.number);
     at(s, 177, r.a, v.attachments ? QLatin1Char(' ') + QString::number(*v.attachments) : QString());
     at(s, 17, r.b, v.form.departmentName);

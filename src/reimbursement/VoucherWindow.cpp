@@ -1,23 +1,27 @@
 #include "reimbursement/VoucherWindow.h"
 
 #include "core/Connection.h"
+#include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "platform/print/ImageSurface.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/VoucherLayout.h"
 
+#include <QMdiArea>
 #include <QPageSize>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 
 using namespace reimbursement;
 
 namespace {
 
-// The preview page: the voucher's width with a little room, tall enough for
-// the footer of a long approvals text.
-const QSizeF kPreviewPage(196, 140);
-constexpr double kPreviewDpi = 96;
+// The preview page: the voucher's width and its right-hand rule, tall
+// enough for the footer of a long approvals text.
+const QSizeF kPreviewPage(kVoucherWidth + 1, 140);
 
 const QString kPaymentMode = QStringLiteral("报销支付确认");
 
@@ -38,10 +42,20 @@ std::optional<qint64> formOfTag(const QString &tag, const QVariant &formProperty
 frm财务凭证打印::frm财务凭证打印()
     : layout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter) {
     setCaption(QStringLiteral("财务凭证打印"));
-    resize(tw(11220), tw(7860));
+    // A fixed dialog of its own: a maximised document child would stretch
+    // round a preview of fixed size and leave its frame behind when closed.
+    setMdiChild(false);
+    const Qt::WindowFlags dialog = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (QMdiArea *area = Form::mdiArea())
+        setParent(area->window(), dialog);  // kept above the main window
+    else
+        setWindowFlags(dialog);
+    setFixedSize(tw(11220 - core::kFixedFrameWidthTw), tw(7860 - core::kFixedFrameHeightTw));
     Picture1 = new QScrollArea(this);
     placeTw(Picture1, 210, 240, 10829, 6735);
     Picture1->setBackgroundRole(QPalette::Base);
+    Picture1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the preview fits the width
     preview = new QLabel;
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setWidget(preview);
@@ -65,44 +79,73 @@ frm财务凭证打印::frm财务凭证打印()
 
 void frm财务凭证打印::showForm(qint64 formId, const QString &mode) {
     frm财务凭证打印 *w = form<frm财务凭证打印>();
-    w->Hide();
     w->Tag = mode + QLatin1Char(':') + QString::number(formId);
-    w->Show(vbModal);
+    w->open(vbModal);
 }
 
 void frm财务凭证打印::showMarked(FormSource source, int mode) {
     frm财务凭证打印 *w = form<frm财务凭证打印>();
-    if (mode == vbModal)
-        w->Hide();
     w->Tag = kPaymentMode;
     w->source_ = std::move(source);
-    w->Show(mode);
-    w->rebuild();
+    w->open(mode);
 }
 
-void frm财务凭证打印::Form_Activate() { rebuild(); }
+// A window open modeless is hidden first when it is wanted modal: showing
+// builds the list before the modal loop starts.
+void frm财务凭证打印::open(int mode) {
+    if (mode == vbModeless && isVisible()) {
+        rebuild();
+        Show(vbModeless);
+        return;
+    }
+    Hide();
+    if (mode == vbModeless)
+        setWindowModality(Qt::NonModal);
+    Show(mode);
+}
+
+void frm财务凭证打印::showEvent(QShowEvent *e) {
+    Form::showEvent(e);
+    if (e->spontaneous())
+        return;
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    rebuild();
+}
+
+void frm财务凭证打印::Form_Activate() { rebuild(true); }
+
+// Back from another window: the payment window's marks may have changed.
+void frm财务凭证打印::changeEvent(QEvent *e) {
+    Form::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        rebuild(true);
+}
+
+std::optional<std::vector<qint64>> frm财务凭证打印::wantedForms() const {
+    if (Tag == kPaymentMode) {
+        std::vector<qint64> marked = source_ ? source_() : std::vector<qint64>{};
+        return marked.empty() ? std::nullopt : std::optional(std::move(marked));
+    }
+    if (const std::optional<qint64> id = formOfTag(Tag, property("报销单ID")))
+        return std::vector<qint64>{*id};
+    return std::nullopt;
+}
 
 // In the payment mode the list is the forms marked 打印 at this moment (an
 // empty set keeps the previous one); otherwise the one form of the Tag.
-void frm财务凭证打印::rebuild() {
-    if (Tag == kPaymentMode) {
-        if (!source_)
-            return;
-        std::vector<qint64> marked = source_();
-        if (marked.empty())
-            return;
-        CertificateIds = std::move(marked);
-        for (QPushButton *b : Command4)
-            b->setEnabled(true);
-        Label1->show();
-    } else if (const std::optional<qint64> id = formOfTag(Tag, property("报销单ID"))) {
-        CertificateIds = {*id};
-        for (QPushButton *b : Command4)
-            b->setEnabled(false);
-        Label1->hide();
-    } else {
+void frm财务凭证打印::rebuild(bool onlyWhenChanged) {
+    std::optional<std::vector<qint64>> wanted = wantedForms();
+    if (!wanted || (onlyWhenChanged && *wanted == CertificateIds))
         return;
-    }
+    CertificateIds = std::move(*wanted);
+    const bool paging = Tag == kPaymentMode;
+    for (QPushButton *b : Command4)
+        b->setEnabled(paging);
+    Label1->setVisible(paging);
     current_ = 1;
     showPaging();
     ShowCertificate();
@@ -137,7 +180,7 @@ void frm财务凭证打印::ShowCertificate() {
             dlg::MsgBox(QStringLiteral("报销单不存在或其部门已不存在，无法显示凭证。"));
             return;
         }
-        print::ImageSurface surface(kPreviewPage, kPreviewDpi * devicePixelRatioF());
+        print::ImageSurface surface(kPreviewPage, previewDpi() * devicePixelRatioF());
         drawVoucher(surface, *v, core::OrganisationName());
         QPixmap pic = QPixmap::fromImage(surface.stackedPages(8));
         pic.setDevicePixelRatio(devicePixelRatioF());
@@ -145,6 +188,13 @@ void frm财务凭证打印::ShowCertificate() {
     } catch (const db::DbError &e) {
         dlg::MsgBox(e.description());
     }
+}
+
+// The resolution at which the voucher's whole width fits Picture1 beside
+// its vertical scroll bar.
+double frm财务凭证打印::previewDpi() const {
+    const int width = Picture1->width() - 2 * Picture1->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(1, width) / (kPreviewPage.width() / 25.4);
 }
 
 bool frm财务凭证打印::printAll(print::PrintSurface &surface) {

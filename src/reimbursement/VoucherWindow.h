@@ -12,7 +12,9 @@
 // ("支付确认清单:" + ID is the same for the sheets browser.) A Tag of the mode
 // alone ("报销单") with the form's ID in the window's property "报销单ID" is
 // read the same way. The window then holds that one voucher, with the paging
-// buttons disabled.
+// buttons disabled. Every showing builds the list afresh before the window
+// appears, so a window shown again for another form never shows (or prints)
+// the forms it held before.
 #pragma once
 #include "platform/ui/forms/Form.h"
 #include "reimbursement/VoucherData.h"
@@ -32,8 +34,9 @@ class PrintSurface;
 // The accounting vouchers of a set of forms, one at a time on screen; the
 // user pages through them, chooses the paper's orientation and prints all of
 // them in one job to the printer or to a PDF file, which stamps each form's
-// 凭证打印日期. Opened from the payment window it takes the forms marked 打印
-// there, afresh each time it becomes active.
+// 凭证打印日期. It is a fixed dialog of its own, centred on the screen, above
+// the main window, never a document child. Opened from the payment window it
+// takes the forms marked 打印 there, afresh each time it becomes active.
 class frm财务凭证打印 : public Form {
 public:
     frm财务凭证打印();
@@ -67,9 +70,20 @@ public:
 
 protected:
     void Form_Activate() override;
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
-    void rebuild();
+    // Shows the window in the mode for the parameters just set.
+    void open(int mode);
+    // The forms the parameters name now; nullopt when they name none (the
+    // payment window with no row marked: the window keeps what it holds).
+    std::optional<std::vector<qint64>> wantedForms() const;
+    // Builds the list from the parameters and shows voucher 1; with
+    // onlyWhenChanged it keeps the list and the voucher on screen while the
+    // parameters name the same forms (a message box closing, say).
+    void rebuild(bool onlyWhenChanged = false);
+    double previewDpi() const;
     void ShowCertificate();
     void showPaging();
     // Draws every voucher of the list on the surface, stamping each form;
@@ -78,5 +92,6 @@ private:
 
     FormSource source_;
     int current_ = 0;
+    bool placed_ = false;
     QPageLayout layout_;
 };

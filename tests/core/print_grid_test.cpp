@@ -4,11 +4,11 @@
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/PdfTools.h"
 
 #include <QDate>
 #include <QFile>
 #include <QPageLayout>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -250,18 +250,6 @@ TEST(PrintGrid, GridsThatCannotBePrintedAreRefusedWithAMessage) {
     }
 }
 
-namespace {
-
-QString runTool(const QString &tool, const QStringList &args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("%1 failed: %2").arg(tool, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
-
 // The real surface: a table through QPainter into a PDF, one page per
 // printed page, read back with the desktop's PDF tools: the text comes back
 // as printed (a Japanese face would turn 示 into the radical ⽰), in the
@@ -284,13 +272,13 @@ TEST(PrintGrid, PrintsToPdfInChineseFacesThatReadBackWhole) {
     print::PrinterSurface pdf(path);
     ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度")));
     // A4 less margins holds about 40 rows at a 330-twip allowance: two pages.
-    EXPECT_NE(runTool(QStringLiteral("pdfinfo"), {path}).indexOf(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), -1);
-    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_NE(test::runTool(QStringLiteral("pdfinfo"), {path}).indexOf(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), -1);
+    const QString text = test::pdfText(path, {QStringLiteral("-layout")});
     for (const QString &printed : {QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度"),
                                    QStringLiteral("示范学院项目1部门处长意见"), QStringLiteral("示范学院项目60"),
                                    QStringLiteral("办公经费"), QStringLiteral("第2页 共2页"), QStringLiteral("3183.00")})
         EXPECT_TRUE(text.contains(printed)) << printed.toStdString() << " not in:\n" << text.toStdString();
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    const QString fonts = test::runTool(QStringLiteral("pdffonts"), {path});
     EXPECT_TRUE(fonts.contains(QStringLiteral("SerifCJKsc"))) << fonts.toStdString();
     EXPECT_FALSE(fonts.contains(QStringLiteral("CJKjp"))) << fonts.toStdString();
 }
@@ -308,7 +296,7 @@ TEST(PrintGrid, PageSetupChoiceReachesThePrinter) {
         return a.kind == QStringLiteral("PageSetup") ? QVariant::fromValue(landscape) : QVariant();
     });
     ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("宽表"), QString()));
-    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    const QString info = test::runTool(QStringLiteral("pdfinfo"), {path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +84[12][.0-9]* x 595[.0-9]* pts")))) << info.toStdString();
-    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("列9")));
+    EXPECT_TRUE(test::pdfText(path).contains(QStringLiteral("列9")));
 }

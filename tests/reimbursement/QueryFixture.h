@@ -34,6 +34,7 @@ struct FormSpec {
     QVariant amount = QStringLiteral("100");  // header 金额
     QVariant summary = QStringLiteral("摘要");
     QVariant formType;                         // 报销单类型
+    QVariant kind = QStringLiteral("教学经费");  // 报销单类别
     std::vector<Line> lines = {{"S1", QStringLiteral("100")}};
     QVariant preparer = QStringLiteral("制单员");
 };
@@ -69,7 +70,8 @@ protected:
         const qint64 id = db().insertReturningId(
             s("INSERT INTO 报销单表 (报销单编号, 流水号, 部门代号, 报销日期, 摘要, 金额, 付款方式, 报销人姓名, 报销人, "
               "报批日期, 审批日期, 审批通过, 作废日期, 报销支付单编号, 财务支付确认日期, 凭证编号, 对方单位名称, 合同编号, "
-              "发卡银行, 银行卡号, 报销单类型, 制单人) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              "发卡银行, 银行卡号, 报销单类型, 制单人, 报销单类别) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {QStringLiteral("BX2025-%1").arg(serial, 6, 10, QLatin1Char('0')), serial, s(f.dept), f.date, f.summary,
              f.amount, s(f.method), s(f.reimburser) == s("E1") ? s("张三") : s("李四"), s(f.reimburser),
              submitted ? QVariant(d.addDays(1)) : QVariant(), decided ? QVariant(d.addDays(2)) : QVariant(),
@@ -79,7 +81,7 @@ protected:
              f.state == St::Paid ? QVariant(QDateTime(d.addDays(40), QTime(9, 30))) : QVariant(),
              f.state == St::Paid ? QVariant(QStringLiteral("o202505%1").arg(serial, 6, 10, QLatin1Char('0'))) : QVariant(),
              QVariant(), QVariant(), f.state == St::Paid ? QVariant(s("中国工商银行")) : QVariant(),
-             f.state == St::Paid ? QVariant(s("6222021010050001")) : QVariant(), f.formType, f.preparer},
+             f.state == St::Paid ? QVariant(s("6222021010050001")) : QVariant(), f.formType, f.preparer, f.kind},
             s("报销单ID"));
         for (const Line &l : f.lines)
             db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别) VALUES (?, ?, ?, ?, ?, ?)"),

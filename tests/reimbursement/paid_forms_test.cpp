@@ -4,6 +4,7 @@
 #include "QueryFixture.h"
 #include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
+#include "core/LogonContext.h"
 #include "platform/print/RecordingSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -112,8 +113,13 @@ TEST_F(PaidFormsWindow, CashListNeedsDepartmentAndReimburserAndEndsWithItsTotal)
           .summary = s("差旅")});
     addForm({.date = QDateTime(QDate(2025, 5, 4), QTime(0, 0)), .state = St::Paid, .amount = s("100")});
     w->Unload();
+    core::logon().LogonDeptName = s("财务处");
     w = form<frm报销清单>();
     w->show();
+    // The status bar keeps its design texts: the window writes nothing there.
+    EXPECT_EQ(w->StatusBar1->Panels(2)->Text(), s("部门"));
+    EXPECT_EQ(w->StatusBar1->Panels(4)->Text(), s("岗位"));
+    core::logon().clear();
     setDates(w->DTPicker1, w->DTPicker2, QDate(2025, 5, 1), QDate(2025, 5, 31));
 
     dlg::DialogScript script;

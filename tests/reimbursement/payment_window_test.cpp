@@ -11,12 +11,16 @@
 #include "reimbursement/PaymentWindow.h"
 #include "reimbursement/ReimbursementWindows.h"
 #include "reimbursement/VoucherWindow.h"
+#include "support/SuperuserMainWindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace reimbursement;
 using namespace paytest;
@@ -194,6 +198,11 @@ TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     drive::click(w->Command1);
     EXPECT_TRUE(script.lastText().contains(s("已存在")));
     EXPECT_EQ(script.asked().size(), 3u);
+    // Replaced with no program to open it: the user is told where it is.
+    script.answer(dlg::vbYes).answerWith([](const dlg::Asked &) { return QVariant(false); });
+    drive::click(w->Command1);
+    ASSERT_EQ(script.asked().size(), 6u);
+    EXPECT_EQ(script.lastText(), s("文件已输出，但无法打开：") + QDir::toNativeSeparators(path));
 }
 
 TEST_F(PaymentWindow, ReturnActsOnTheChosenFormAndRenumbersTheRows) {
@@ -225,6 +234,56 @@ TEST_F(PaymentWindow, ReturnActsOnTheChosenFormAndRenumbersTheRows) {
     drive::click(w->Command18);
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-R3")});
     EXPECT_EQ(script.asked().size(), 2u);
+}
+
+// The panel keeps the form it names: a 刷新 that drops the row leaves it on
+// that form; paid elsewhere meanwhile, 确定 says so and closes the panel
+// without writing; still waiting (only out of the list's dates), it is
+// returned.
+TEST_F(PaymentWindow, ReturnAfterARefreshActsOnThePanelsOwnForm) {
+    FormSpec early;
+    early.number = s("BX-E1");
+    early.date = QDate(2026, 3, 1);
+    const qint64 earlyId = addForm(early);
+    FormSpec paidElsewhere;
+    paidElsewhere.number = s("BX-E2");
+    const qint64 paidId = addForm(paidElsewhere);
+    FormSpec late;
+    late.number = s("BX-E3");
+    late.date = QDate(2026, 3, 20);
+    const qint64 lateId = addForm(late);
+    W *w = openWindow();
+    listAll(w);
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+    drive::click(w->Command14);
+    ASSERT_EQ(w->Label4->text(), s("退回报销单：BX-E2"));
+    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 25), s("王会计"), {paidId}}).result.isDone());
+    drive::click(w->Command12);
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-E1"), s("BX-E3")}));
+    ASSERT_TRUE(w->Picture1->isVisible());
+    EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-E2"));
+    w->Text4->setPlainText(s("重复报销"));
+    drive::click(w->Command18);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(script.lastText().contains(s("BX-E2")) && script.lastText().contains(s("已被支付或退回")))
+        << script.lastText().toStdString();
+    EXPECT_FALSE(w->Picture1->isVisible());
+    EXPECT_EQ(formColumn(paidId, "出纳退回"), s("0"));
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-E1"), s("BX-E3")}));
+
+    drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+    drive::click(w->Command14);
+    w->DTPicker4->setValue(QDate(2026, 3, 5));
+    drive::click(w->Command12);
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-E1")});
+    w->Text4->setPlainText(s("金额有误"));
+    drive::click(w->Command18);
+    EXPECT_EQ(script.asked().size(), 1u) << script.lastText().toStdString();
+    EXPECT_FALSE(w->Picture1->isVisible());
+    EXPECT_EQ(formColumn(lateId, "出纳退回"), s("1"));
+    EXPECT_EQ(formColumn(earlyId, "出纳退回"), s("0"));
+    EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-E1")});
 }
 
 TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
@@ -275,6 +334,83 @@ TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
     drive::click(v->Command5);
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 1);
+}
+
+// Opened for a sheet's form while it stands open on the online-bank marks,
+// the voucher window shows and prints that form; opened again for another
+// sheet, that sheet's form. It is a dialog of its own, never a frame in the
+// main window's area, and closing it leaves the browser's lines in place.
+// The payment window and the browser are maximised without a control box.
+TEST_F(PaymentWindow, TheVoucherWindowOpenedAgainShowsAndPrintsTheChosenSheetsForm) {
+    test::SuperuserMainWindow main;
+    core::logon().LogonUserName = s("刘洋");
+    const auto formWithLine = [](FormSpec f) {
+        const qint64 id = addForm(f);
+        db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 100)"), {id});
+        return id;
+    };
+    FormSpec a, b;
+    a.number = s("BX-V1");
+    b.number = s("BX-V2");
+    const qint64 aId = formWithLine(a), bId = formWithLine(b), bankId = formWithLine(bankForm());
+    const QDate today = QDate::currentDate();
+    const QString sheetA = confirmPayment(db(), {PaymentMethod::Cash, today, s("刘洋"), {aId}}).sheetNumber;
+    const QString sheetB = confirmPayment(db(), {PaymentMethod::Cash, today, s("刘洋"), {bId}}).sheetNumber;
+    ASSERT_FALSE(sheetA.isEmpty() || sheetB.isEmpty());
+    const auto printed = [] { return drive::column("SELECT 报销单编号 FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL ORDER BY 1"); };
+    const auto framedInMainWindow = [] {
+        for (QMdiSubWindow *sub : Form::mdiArea()->subWindowList())
+            if (sub->windowTitle() == s("财务凭证打印") || dynamic_cast<frm财务凭证打印 *>(sub->widget()))
+                return true;
+        return false;
+    };
+
+    W *w = openWindow();
+    listAll(w);
+    w->TabStrip1->setSelectedIndex(2);
+    drive::clickCell(w->MSFlexGrid3, 1, W::colPrint);
+    dlg::DialogScript script;  // 是: the marked form gets its voucher number first
+    drive::click(w->Command8);
+    frm财务凭证打印 *v = form<frm财务凭证打印>();
+    EXPECT_EQ(v->CertificateIds, std::vector<qint64>{bankId});
+    EXPECT_TRUE(v->isWindow() && v->isVisible());
+    EXPECT_FALSE(framedInMainWindow());
+
+    w->TabStrip1->setSelectedIndex(1);
+    drive::click(w->Command9);
+    frm报销支付确认单 *browser = form<frm报销支付确认单>();
+    for (Form *f : {static_cast<Form *>(w), static_cast<Form *>(browser)}) {  // no control box: closed by 退出
+        ASSERT_NE(f->subWindow(), nullptr);
+        EXPECT_FALSE(f->subWindow()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                                                      Qt::WindowMinMaxButtonsHint));
+    }
+    EXPECT_TRUE(browser->subWindow()->isMaximized());
+    QTemporaryDir out;
+    // Prints the voucher of the chosen sheet's line to a PDF; gives the forms it held.
+    const auto printSheetsVoucher = [&](const QString &sheet) {
+        drive::clickItem(browser->List1, sheet);
+        std::vector<qint64> held;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            frm财务凭证打印 *m = form<frm财务凭证打印>();
+            held = m->CertificateIds;
+            modal = m->isModalShown();
+            script.answerText(out.filePath(sheet + s(".pdf")));
+            drive::click(m->Command5);
+            drive::click(m->Command3);
+        });
+        drive::click(browser->Command4);
+        EXPECT_TRUE(modal);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return held;
+    };
+    EXPECT_EQ(printSheetsVoucher(sheetA), std::vector<qint64>{aId});
+    EXPECT_EQ(printed(), QStringList{s("BX-V1")});
+    EXPECT_FALSE(framedInMainWindow());
+    EXPECT_EQ(browser->MSFlexGrid1->Rows(), 2);  // the sheet's line stays shown
+    EXPECT_EQ(printSheetsVoucher(sheetB), std::vector<qint64>{bId});
+    EXPECT_EQ(printed(), (QStringList{s("BX-V1"), s("BX-V2")}));
+    EXPECT_EQ(browser->MSFlexGrid1->TextMatrix(1, 1), s("BX-V2"));
 }
 
 TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {

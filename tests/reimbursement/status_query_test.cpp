@@ -104,16 +104,32 @@ TEST_F(StatusList, StateAndPeriodFiltersOfADepartment) {
     EXPECT_TRUE(readDepartmentForms(db(), s(""), StateFilter::All, std::nullopt).empty());
 }
 
-TEST_F(StatusList, SumsTheLinesExactlyAndKeepsAnEmptyType) {
-    const qint64 id = addForm({.lines = {{"S1", s("0.1")}, {"S1", s("0.2")}, {"S2", QVariant()}}});
-    addForm({.formType = s("分摊"), .lines = {{"S1", s("1234.5")}}});
+TEST_F(StatusList, SumsTheLinesExactlyAndGivesTheFormsKind) {
+    const qint64 id = addForm({.kind = QVariant(), .lines = {{"S1", s("0.1")}, {"S1", s("0.2")}, {"S2", QVariant()}}});
+    addForm({.formType = s("分摊"), .kind = s("科研经费"), .lines = {{"S1", s("1234.5")}}});
     const auto rows = readDepartmentForms(db(), s("D1"), StateFilter::All, std::nullopt);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, id);
     EXPECT_EQ(rows[0].amount.toHashDot(), s(".30"));
-    EXPECT_EQ(rows[0].formType, s(""));
+    EXPECT_EQ(rows[0].kind, s(""));
     EXPECT_EQ(rows[1].amount.toHashDot(), s("1234.50"));
-    EXPECT_EQ(rows[1].formType, s("分摊"));
+    EXPECT_EQ(rows[1].kind, s("科研经费"));
+}
+
+// The sharing of a form as its attachments panel shows it: a share whose
+// department has gone is left out, as the department's name would be.
+TEST_F(StatusList, CostSharingLeavesOutSharesOfDepartmentsThatAreGone) {
+    const qint64 id = addForm({.formType = s("分摊")});
+    db().exec(s("INSERT INTO 分摊单表 (分摊单编号, 报销单ID, 分摊方式, 分摊说明) VALUES ('FT1', ?, '按数量分摊', '按人数')"), {id});
+    db().exec(s("INSERT INTO 分摊单明细表 (分摊单编号, 部门编号, 分摊比例, 分摊金额) VALUES "
+                "('FT1', 'D1', 3, 60), ('FT1', 'D9', 1, 20), ('FT1', 'D2', 1, 20)"));
+    const CostSharing c = readCostSharing(db(), id);
+    EXPECT_EQ(c.description, s("按人数"));
+    EXPECT_EQ(costSharingShareHeading(c), s("数量"));
+    std::vector<QStringList> cells = costSharingCells(c);
+    EXPECT_EQ(cells, (std::vector<QStringList>{{s("1"), s("D1 财务处"), s("3"), s("60.00")},
+                                               {s("2"), s("D2 教务处"), s("1"), s("20.00")}}));
+    EXPECT_TRUE(readCostSharing(db(), addForm({})).shares.empty());
 }
 
 class StatusQueryWindow : public QueryTest {
@@ -165,7 +181,7 @@ TEST_F(StatusQueryWindow, WithoutTheRightOnlyTheOwnDepartmentIsListed) {
     EXPECT_FALSE(w->TreeView1->isVisible());
     EXPECT_FALSE(w->DTPicker1->isEnabled());
     ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
-    EXPECT_EQ(listRow(w->ListView1, 1).mid(2), (QStringList{s("财务处"), s("1235.00"), s("")}));
+    EXPECT_EQ(listRow(w->ListView1, 1).mid(2), (QStringList{s("财务处"), s("1235.00"), s("教学经费")}));
     EXPECT_EQ(w->label1[15]->text(), s("状态 审核中"));
     EXPECT_EQ(w->Text4Total->text(), s("1235.00"));
 
@@ -207,7 +223,7 @@ TEST_F(StatusQueryWindow, WithTheRightAnyDepartmentIsChosenInTheTree) {
     EXPECT_FALSE(t->isVisible());
     EXPECT_EQ(w->Text5->text(), s("D11 出纳室"));
     ASSERT_EQ(w->ListView1->ListItems().Count(), 1);  // only D11's own forms
-    EXPECT_EQ(w->ListView1->ListItems().Item(1)->SubItems(4), s("分摊"));
+    EXPECT_EQ(w->ListView1->ListItems().Item(1)->SubItems(4), s("教学经费"));  // the form's kind
     EXPECT_EQ(w->label1[15]->text(), s("状态 审核未通过"));
 
     QTest::mouseClick(w->Command2, Qt::LeftButton);  // the tree drops down again
@@ -218,6 +234,50 @@ TEST_F(StatusQueryWindow, WithTheRightAnyDepartmentIsChosenInTheTree) {
     EXPECT_EQ(w->ListView1->ListItems().Count(), 0);
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(w->Text1[0]->text(), s(""));
+}
+
+// The list's columns: the department as the box names it (typed into, the
+// box renames it in the next list; only the tree chooses what is listed),
+// amounts of many digits shown whole, and the form's kind. The form view's
+// total adds the amounts as shown; every row's look-up opens the subject
+// browser; the status bar's panels stand in their order.
+TEST_F(StatusQueryWindow, ListColumnsViewTotalLookUpsAndStatusBar) {
+    addForm({.state = St::Approved, .kind = s("科研经费"),
+             .lines = {{"S1", s("98767060.5")}, {"S2", s("10.005")}, {"S2", s("10.005")}}});
+    open();
+    allPeriodsAndStates();
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+    EXPECT_EQ(listRow(w->ListView1, 1).mid(2), (QStringList{s("财务处"), s("98767080.51"), s("科研经费")}));
+    const QFontMetrics fm(w->ListView1->font());
+    for (int c : {4, 5}) {
+        const QString text = w->ListView1->ListItems().Item(1)->SubItems(c - 1);
+        EXPECT_GE(w->ListView1->ColumnHeaders().Item(c)->Width(), toTwips(fm.horizontalAdvance(text)) + 120)
+            << text.toStdString();
+    }
+    EXPECT_EQ(w->Text4Total->text(), s("98767080.52"));  // 98767060.50 + 10.01 + 10.01
+
+    EXPECT_FALSE(w->Text5->isReadOnly());
+    w->Text5->setFocus();
+    w->Text5->selectAll();
+    QTest::keyClicks(w->Text5, s("D1  Finance office "));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    EXPECT_EQ(w->chosenDepartment(), s("D1"));
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+    EXPECT_EQ(w->ListView1->ListItems().Item(1)->SubItems(2), s("Finance office"));
+
+    // A row that shows no line looks up the subjects of the form.
+    dlg::DialogScript script;
+    w->Command10_Click(5);
+    EXPECT_EQ(script.lastText(), s("该功能尚未安装"));
+
+    StatusBar *bar = w->StatusBar2;
+    ASSERT_EQ(bar->PanelCount(), 8);
+    const std::vector<int> styles{sbrText, sbrText, sbrText, sbrText, sbrText, sbrText, sbrDate, sbrTime};
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(bar->Panels(i)->Style(), styles[size_t(i - 1)]) << i;
+    EXPECT_EQ(bar->Panels(2)->Text(), s(" 财务处"));
+    EXPECT_EQ(bar->Panels(4)->Text(), s(" 会计"));
+    EXPECT_EQ(bar->Panels(6)->Text(), s(""));
 }
 
 TEST_F(StatusQueryWindow, FormOfEightLinesShowsEveryLineAndItsTotal) {

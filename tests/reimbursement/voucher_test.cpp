@@ -1,13 +1,17 @@
 // The accounting voucher: what it reads of a form, where each item stands on
-// the page (through the recording surface), a second page for a long form,
-// the approvers' names, and the voucher numbers.
+// the page (through the recording surface), its text read back from a PDF, a
+// second page for a long form, the approvers' names, and the voucher numbers.
 #include "core/ChineseCapitals.h"
+#include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingSurface.h"
 #include "reimbursement/PaymentFixture.h"
 #include "reimbursement/VoucherData.h"
 #include "reimbursement/VoucherLayout.h"
 #include "support/OrgBuilder.h"
+#include "support/PdfTools.h"
 
+#include <QLocale>
+#include <QTemporaryDir>
 #include <cmath>
 
 using namespace reimbursement;
@@ -110,6 +114,10 @@ TEST_F(Vouchers, LayoutPlacesHeadingLinesTotalsAndFooter) {
     const double h = mm(RecordingSurface::lineHeight(10.5));
     EXPECT_NEAR(at("核  算  凭  证").second, 2 * h16, 0.01);
     const double ya = 2 * h16 + 2 * h14, yb = ya + 2 * h, yg = yb + 2 * h;
+    // The form's date in the workstation's short date form.
+    const RecordingSurface::Op *date = page.findText(QLocale().toString(QDate(2026, 3, 10), QLocale::ShortFormat));
+    ASSERT_NE(date, nullptr);
+    EXPECT_NEAR(mm(date->x), 70, 0.01);
     EXPECT_NEAR(at("BX2026-000100").first, 118, 0.01);
     EXPECT_NEAR(at("BX2026-000100").second, ya, 0.01);
     EXPECT_NEAR(at(" 4").first, 177, 0.01);  // two attachment sheets per line
@@ -147,6 +155,32 @@ TEST_F(Vouchers, LayoutPlacesHeadingLinesTotalsAndFooter) {
     EXPECT_NEAR(at("财务处 孙三 |  教务处 赵一 |  ").first, 11, 0.01);
     EXPECT_NEAR(at("制单人：张三").first, 160, 0.01);
     EXPECT_NE(page.findText(s("报销人：张三")), nullptr);
+}
+
+// Printed to a PDF, the voucher reads back as printed: the form number
+// whose digits follow Latin letters, the amounts, the Chinese texts (金 of
+// 借方金额 too, which the CJK faces draw with a radical's glyph).
+TEST_F(Vouchers, PrintedToPdfItsTextReadsBackWhole) {
+    FormSpec f;
+    f.number = s("BX2026-000043");
+    const qint64 form = addForm(f);
+    line(form, "打印纸", "5010201", "1234.50");
+    line(form, "差旅", "5010203", "100.00");
+    step(form, 0, "D1", "P1", QDate(2026, 5, 20));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("voucher.pdf"));
+    {
+        print::PrinterSurface pdf(path);
+        drawVoucher(pdf, voucherOf(form), s("测试学院"));
+        ASSERT_TRUE(pdf.EndDoc()) << pdf.errorText().toStdString();
+    }
+    const QString text = test::pdfText(path);
+    const QStringList printed{s("BX2026-000043"), s("1234.50"), s("100.00"), s("1334.50"), s("测试学院"),
+                              s("凭证类型：付款凭证"), s("借方金额"), s("贷方金额"), s("科目名称"), s("教务处 赵一"),
+                              s("打印纸"), s("办公费"), s("差旅费"), s("制单人：张三"),
+                              s("大写：") + core::AmountToChineseCapitals(*Money::parse(s("1334.50")))};
+    for (const QString &t : printed)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << " not in:\n" << text.toStdString();
 }
 
 TEST_F(Vouchers, ALongFormContinuesOnASecondPageWithItsTotalOnTheLast) {

@@ -6,10 +6,18 @@
 
 namespace print {
 
+// Printed text is drawn without the fonts' optional substitutions. The CJK
+// faces swap digits that follow Latin letters (the 2026 of BX2026-000043)
+// for alternate glyphs that no character maps to, and the toolkit's PDF
+// writer names a glyph's text only through the font's character map, so
+// such digits came back from the PDF as blanks. Without the substitutions
+// every glyph drawn is the glyph of its own character; scripts that need
+// shaping to be legible keep it.
 QFont surfaceFont(const PrintSurface::Font &f) {
     QFont font(f.name);
     font.setPointSizeF(f.size > 0 ? f.size : 9);
     font.setBold(f.bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

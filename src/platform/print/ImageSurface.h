@@ -43,7 +43,8 @@ private:
     QPainter painter_;
 };
 
-// The face, size and weight of a surface font as a QFont.
+// The face, size and weight of a surface font as a QFont, drawn without
+// optional glyph substitutions so that a PDF's text reads back as printed.
 QFont surfaceFont(const PrintSurface::Font &f);
 
 }  // namespace print
