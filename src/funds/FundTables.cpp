@@ -21,6 +21,13 @@ std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const 
     return out;
 }
 
+Money planTotal(const std::vector<PlanLine> &lines) {
+    Money sum;
+    for (const PlanLine &l : lines)
+        sum += l.amount;
+    return sum;
+}
+
 bool isBookedOn(const db::Db &db, const QString &receiptTable, const QString &fundColumn, const QString &formKind,
                 const QString &number) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(receiptTable, fundColumn), {number})

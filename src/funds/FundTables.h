@@ -80,6 +80,8 @@ enum class PlanOrder {
 };
 // The plan lines of a fund whose subject is in 财务科目.
 std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order);
+// The total of plan lines.
+Money planTotal(const std::vector<PlanLine> &lines);
 
 // The database server's present time; throws DbError when it cannot be read.
 QDateTime serverNow(const db::Db &db);

@@ -77,6 +77,24 @@ db::WriteResult insertOnce(const db::Db &db, const Fund &f, const db::NewNumber 
     return db::WriteResult::done(n.text);
 }
 
+// The first approver who is new, or given another person than stored, and
+// is not a current member of the fund. Approvers left as they are stay, so
+// that a route whose member has gone can still be reordered or cut.
+std::optional<Approver> newApproverNotMember(const db::Db &db, const QString &number,
+                                             const std::vector<Approver> &approvers) {
+    QSet<QString> members, stored;
+    for (const Member &m : loadMembers(db, number))
+        members.insert(m.employeeId + QLatin1Char('\n') + m.name);
+    for (const Approver &a : loadApprovers(db, number))
+        stored.insert(QString::number(a.id) + QLatin1Char('\n') + a.employeeId + QLatin1Char('\n') + a.name);
+    for (const Approver &a : approvers) {
+        const QString person = a.employeeId + QLatin1Char('\n') + a.name;
+        if (!members.contains(person) && !(a.id && stored.contains(QString::number(a.id) + QLatin1Char('\n') + person)))
+            return a;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6, 10, QLatin1Char('0')); }
@@ -114,8 +132,46 @@ db::WriteResult updateFund(const db::Db &db, const Fund &f) {
     return n == 1 ? db::WriteResult::done() : whyNotWritable(db, f.number);
 }
 
+QString storedFundRefusal(const db::Db &db, const QString &number) {
+    const std::optional<Fund> f = loadFund(db, number);
+    if (!f)
+        return {};
+    if (!f->isStarted()) {
+        const Money total = planTotal(loadPlan(db, number));
+        if (total != f->amount)
+            return QStringLiteral("经费计划合计") + total.toPlain() + QStringLiteral("不等于") + f->amount.toPlain() +
+                   QStringLiteral(",请核对");
+    }
+    const int leaders = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = ? "
+                                                 "AND 退出日期 IS NULL AND COALESCE(负责人, 0) <> 0"),
+                                  {number})
+                            .toInt();
+    if (leaders == 0)
+        return QStringLiteral("未确定经费的主要负责人(组长)，请核对");
+    if (leaders > 1)
+        return QStringLiteral("经费的主要负责人(组长)只能有一个，请核对");
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费报销审批路径 a WHERE a.代管编号 = ? AND NOT EXISTS ("
+                                 "SELECT 1 FROM DG小组成员 m WHERE m.代管经费编号 = a.代管编号 AND m.退出日期 IS NULL "
+                                 "AND m.工号 = a.工号 AND COALESCE(m.姓名, '') = COALESCE(a.姓名, ''))"),
+                  {number})
+            .toInt() > 0)
+        return QStringLiteral("审批环节中存在不在小组成员内的人员，请核对");
+    return {};
+}
+
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
-    return funds::startFund(db, kFunds, id, userId);
+    db::Transaction tx(db);
+    const QVariant number = db.scalar(QStringLiteral("SELECT 代管编号 FROM DG代管经费信息 WHERE ID = ?"), {id});
+    if (number.isNull())
+        return db::WriteResult::gone();
+    if (db::WriteResult r = lockFund(db, number.toString(), true); !r)
+        return r;
+    if (const QString refusal = storedFundRefusal(db, number.toString()); !refusal.isEmpty())
+        return db::WriteResult::refused(refusal);
+    const db::WriteResult r = funds::startFund(db, kFunds, id, userId);
+    if (r)
+        tx.commit();
+    return r;
 }
 
 db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
@@ -262,6 +318,9 @@ db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std
         return r;
     for (qint64 id : removed)
         db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ? AND 代管编号 = ?"), {id, number});
+    if (const std::optional<Approver> stranger = newApproverNotMember(db, number, approvers))
+        return db::WriteResult::refused(stranger->employeeId + QLatin1Char(' ') + stranger->name +
+                                        QStringLiteral(" 不在小组成员内，不能作为审批人"));
     const QDateTime now = serverNow(db);
     QSet<qint64> written;
     int step = 0;

@@ -58,6 +58,14 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 db::WriteResult insertFund(const db::Db &db, const Fund &f);
 // Writes the header of a fund that has not started.
 db::WriteResult updateFund(const db::Db &db, const Fund &f);
+// Why the fund may not be left or started as it is stored, in the window's
+// words: its plan total differs from its amount (not asked of a started
+// fund, whose plan is frozen), no current member or more than one leads it,
+// or an approver is not a current member. Empty when it may, and for a fund
+// that no longer exists.
+QString storedFundRefusal(const db::Db &db, const QString &number);
+// Records the start of a fund that has not started, in one transaction with
+// storedFundRefusal, which refuses it otherwise.
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId);
 // Deletes a fund that has not started and has nothing booked on it, with
 // its plan, members and approvers.
@@ -83,7 +91,8 @@ db::WriteResult deleteMember(const db::Db &db, const QString &number, qint64 id)
 
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
 // Deletes the removed approvers and writes the rest with 序 = 1..n in order;
-// approvers another workstation added meanwhile follow them.
+// approvers another workstation added meanwhile follow them. A new approver,
+// or one given another person, must be a current member of the fund.
 db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &approvers,
                               const std::vector<qint64> &removed, const QString &userId);
 

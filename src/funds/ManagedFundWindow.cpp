@@ -54,7 +54,7 @@ QLineEdit *cellEditor(QWidget *parent) {
 
 frm代管经费信息::frm代管经费信息()
     : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, [](mg::Fund &f) { f.started = true; },
-                      false}) {
+                      true}) {
     setCaption(QStringLiteral("代管经费信息"));
     buildList();
     buildPanel();
@@ -279,7 +279,7 @@ void frm代管经费信息::Form_Resize() {
 void frm代管经费信息::代管经费列表(bool all) {
     funds_ = mg::listFunds(db::Db::shared(), QDate::currentDate(), all);
     paintList();
-    setListButtons(false);
+    listButtonsOff();
 }
 
 void frm代管经费信息::paintListRow(int row) {
@@ -303,7 +303,7 @@ void frm代管经费信息::appendListRow(const mg::Fund &f) {
 void frm代管经费信息::MSFlexGrid1_Click() {
     if (Picture2->isVisible() && !数据核对())
         return;
-    setListButtons(false);
+    listButtonsOff();
     Picture2->hide();
     mode_ = Mode::Closed;
     if (MSFlexGrid1->Rows() <= 1)
@@ -311,16 +311,16 @@ void frm代管经费信息::MSFlexGrid1_Click() {
     setListButtons(true);
 }
 
-// A list click that the data check refused leaves the panel open on another
-// fund, whose list row then follows the removal (none when it was the one
-// deleted), so that its refresh after 确定 lands on its own row.
 void frm代管经费信息::showRemoved(int row) {
     removeListRow(row);
-    if (openRow_ > row)
-        --openRow_;
-    else if (openRow_ == row)
-        openRow_ = 0;
-    setListButtons(false);
+    listButtonsOff();
+}
+
+int frm代管经费信息::listRowOf(const QString &number) const {
+    for (size_t i = 0; i < funds_.size(); ++i)
+        if (funds_[i].number == number)
+            return int(i) + 1;
+    return 0;
 }
 
 // ---------------------------------------------------------------- panel
@@ -356,7 +356,20 @@ void frm代管经费信息::resetAreas() {
     paintApprovers();
 }
 
+// 新增 and 修改 leave a stored fund open in the panel: only as a list click
+// or 取消 would, after the data check.
+bool frm代管经费信息::mayLeaveOpenFund() { return mode_ != Mode::Edit || !Picture2->isVisible() || 数据核对(); }
+
+void frm代管经费信息::showPanel() {
+    Picture2->show();
+    Picture2->raise();
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+}
+
 void frm代管经费信息::Command1_Click() {
+    if (!mayLeaveOpenFund())
+        return;
     selectSection(0);
     Text1->setText(kNewNumber);
     for (QLineEdit *b : {Text2, Text3, Text4, Text5, Text6})
@@ -372,16 +385,15 @@ void frm代管经费信息::Command1_Click() {
         a->setEnabled(false);
     hideAreaEditors();
     resetAreas();
+    Label1[11]->setText(QStringLiteral("合计:0.00元"));
     mode_ = Mode::Add;
-    openRow_ = 0;
-    Picture2->show();
-    Picture2->raise();
+    showPanel();
     Text2->setFocus();
 }
 
 void frm代管经费信息::Command2_Click() {
     const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()))
+    if (row < 1 || row > int(funds_.size()) || !mayLeaveOpenFund())
         return;
     const mg::Fund &f = funds_[size_t(row - 1)];
     selectSection(0);
@@ -400,7 +412,6 @@ void frm代管经费信息::Command2_Click() {
     Label1[2]->setVisible(started_);
     Command6->setVisible(!started_);
     mode_ = Mode::Edit;
-    openRow_ = row;
     for (PictureBox *a : Picture4)
         a->setEnabled(true);
     经费计划列表(f.number);
@@ -408,8 +419,7 @@ void frm代管经费信息::Command2_Click() {
     审批环节列表(f.number);
     refreshMemberList();
     markApprovers(false);
-    Picture2->show();
-    Picture2->raise();
+    showPanel();
 }
 
 bool frm代管经费信息::readHeader(mg::Fund &f) {
@@ -426,8 +436,10 @@ bool frm代管经费信息::readHeader(mg::Fund &f) {
     if (!Text5->text().isEmpty() && !end)
         return refuse("结束日期非法");
     const std::optional<Money> amount = Money::parseTyped(Text7->text());
-    if (!amount || amount->isZero())
+    if (Text7->text().trimmed().isEmpty() || (amount && amount->isZero()))
         return refuse("请输入经费金额");
+    if (!amount)
+        return refuse("经费额度非法，请输入数字，最多两位小数");
     f.name = Text2->text();
     f.source = Text3->text();
     f.start = *start;
@@ -461,8 +473,7 @@ bool frm代管经费信息::AddNew() {
         return false;
     Text1->setText(stored->number);
     appendListRow(*stored);
-    openRow_ = int(funds_.size());
-    MSFlexGrid1->setRow(openRow_);
+    MSFlexGrid1->setRow(int(funds_.size()));
     return true;
 }
 
@@ -474,10 +485,12 @@ void frm代管经费信息::Update() {
     const db::WriteResult r = mg::updateFund(db::Db::shared(), f);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
-    if (const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number);
-        stored && openRow_ >= 1 && openRow_ <= int(funds_.size())) {
-        funds_[size_t(openRow_ - 1)] = *stored;
-        paintListRow(openRow_);
+    // The list may have been filled anew or cut since the fund was opened:
+    // its row is found by its number.
+    const int row = listRowOf(f.number);
+    if (const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number); stored && row) {
+        funds_[size_t(row - 1)] = *stored;
+        paintListRow(row);
     }
 }
 
@@ -506,28 +519,23 @@ void frm代管经费信息::reopenCurrent() {
     }
 }
 
+// A stored fund is checked as it is stored, never by what the areas show
+// unsaved. A new fund has nothing stored: its plan total is 0 and it has no
+// leader, so it is held until 取消.
 bool frm代管经费信息::数据核对() {
-    // A started fund's plan can no longer be put right here: its total is
-    // not held against the amount, so the fund can always be left.
-    if (!started_) {
+    QString refusal;
+    if (mode_ == Mode::Edit) {
+        refusal = mg::storedFundRefusal(db::Db::shared(), openNumber());
+    } else {
         const std::optional<Money> amount = Money::parseTyped(Text7->text());
-        if (!amount || *amount != planTotal_) {
-            MsgBox(QStringLiteral("经费计划合计") + planTotal_.toPlain() + QStringLiteral("不等于") + Text7->text() +
-                   QStringLiteral(",请核对"));
-            return false;
-        }
+        refusal = amount && amount->isZero()
+                      ? QStringLiteral("未确定经费的主要负责人(组长)，请核对")
+                      : QStringLiteral("经费计划合计0.00不等于") + Text7->text() + QStringLiteral(",请核对");
     }
-    if (std::none_of(members_.begin(), members_.end(), [](const mg::Member &m) { return m.leader; })) {
-        MsgBox(QStringLiteral("未确定经费的主要负责人(组长)，请核对"));
-        return false;
-    }
-    for (size_t i = 0; i < approvers_.size(); ++i) {
-        if (!approverMember_[i] && !approvers_[i].employeeId.isEmpty()) {
-            MsgBox(QStringLiteral("审批环节中存在不在小组成员内的人员，请核对"));
-            return false;
-        }
-    }
-    return true;
+    if (refusal.isEmpty())
+        return true;
+    MsgBox(refusal);
+    return false;
 }
 
 void frm代管经费信息::Command7_Click() {
@@ -563,7 +571,7 @@ void frm代管经费信息::经费计划列表(const QString &number) {
     plan_.clear();
     planTotal_ = Money();
     for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
-        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain()});
+        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount});
         planTotal_ += l.amount;
     }
     paintPlan();
@@ -697,10 +705,11 @@ void frm代管经费信息::Command9_Click() {
         return;
     }
     plan_[size_t(row - 1)].amountText = amount->toPlain();
+    plan_[size_t(row - 1)].storedAmount = *amount;
+    // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
     for (const PlanRow &p : plan_)
-        if (const std::optional<Money> a = Money::parseTyped(p.amountText); a && p.id)
-            planTotal_ += *a;
+        planTotal_ += p.storedAmount;
     paintPlan();
     showPlanTotal();
 }
@@ -737,7 +746,7 @@ void frm代管经费信息::paintMembers() {
     for (size_t i = 0; i < members_.size(); ++i) {
         const mg::Member &m = members_[i];
         g->AddItem((m.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + m.employeeId + QLatin1Char('\t') +
-                   m.name + QLatin1Char('\t') + (m.leader ? kLeaderMark : kNoLeaderMark) + QLatin1Char('\t') + m.duty +
+                   m.name + QLatin1Char('\t') + (showsLeader(i) ? kLeaderMark : kNoLeaderMark) + QLatin1Char('\t') + m.duty +
                    QLatin1Char('\t') + m.task + QLatin1Char('\t') + (m.id ? QString::number(m.id) : QString()));
         g->setRow(g->Rows() - 1);
         g->setCol(memLeader);
@@ -772,29 +781,30 @@ void frm代管经费信息::MSFlexGrid3_Click() {
     Command11->setEnabled(members_[size_t(row - 1)].id != 0);
 }
 
-// At most one member leads; a second click on the leader takes the mark away.
-// Stored rows are written at once, a row not yet stored carries its mark into
-// its insert.
+// A row not yet stored that is marked as the leader shows the mark in place
+// of the stored leader, who keeps it in the table until that row is stored.
+bool frm代管经费信息::showsLeader(size_t index) const {
+    const mg::Member &m = members_[index];
+    if (!m.leader)
+        return false;
+    return m.id == 0 || std::none_of(members_.begin(), members_.end(),
+                                     [](const mg::Member &x) { return x.id == 0 && x.leader; });
+}
+
+// At most one member shows the mark; a click on it takes it away. A stored
+// member's mark is written at once; a row not yet stored carries its mark
+// into its insert, which takes it from the stored leader then.
 void frm代管经费信息::toggleLeader(int index) {
     mg::Member &m = members_[size_t(index)];
-    const db::Db db = db::Db::shared();
-    const QString what = QStringLiteral("代管经费“%1”的组员").arg(openNumber());
-    if (m.leader) {
-        if (m.id && conflict(mg::setLeader(db, openNumber(), m.id, false), what))
-            return;
-        m.leader = false;
+    if (m.id == 0) {
+        m.leader = !m.leader;
     } else {
-        auto previous = std::find_if(members_.begin(), members_.end(), [](const mg::Member &x) { return x.leader; });
-        if (m.id) {
-            if (conflict(mg::setLeader(db, openNumber(), m.id, true), what))
-                return;
-        } else if (previous != members_.end() && previous->id) {
-            if (conflict(mg::setLeader(db, openNumber(), previous->id, false), what))
-                return;
-        }
-        if (previous != members_.end())
-            previous->leader = false;
-        m.leader = true;
+        const bool lead = !showsLeader(size_t(index));
+        if (conflict(mg::setLeader(db::Db::shared(), openNumber(), m.id, lead),
+                     QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
+            return;
+        for (mg::Member &x : members_)
+            x.leader = lead && &x == &m;
     }
     const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
     paintMembers();
@@ -937,10 +947,13 @@ void frm代管经费信息::paintApprovers() {
     g->setRedraw(true);
 }
 
+// Approvers are taken from the stored members only, and marked against
+// them: a row of the member grid counts once it is stored.
 void frm代管经费信息::refreshMemberList() {
+    storedMembers_ = mg::loadMembers(db::Db::shared(), openNumber());
     memberList_.clear();
     List2->Clear();
-    for (const mg::Member &m : members_) {
+    for (const mg::Member &m : storedMembers_) {
         memberList_ << m.employeeId + QLatin1Char(' ') + m.name;
         List2->AddItem(memberList_.back());
     }
@@ -960,11 +973,11 @@ void frm代管经费信息::markApprovers(bool skipBlank) {
 }
 
 bool frm代管经费信息::enterApproverArea() {
-    if (members_.empty()) {
+    refreshMemberList();
+    if (storedMembers_.empty()) {
         MsgBox(QStringLiteral("请先设置小组成员信息"));
         return false;
     }
-    refreshMemberList();
     markApprovers(true);
     return true;
 }
@@ -995,11 +1008,11 @@ void frm代管经费信息::Command21_Click() { funds::toggleDropDown(List2, Com
 void frm代管经费信息::List2_Click() {
     const int i = List2->ListIndex();
     const int row = MSFlexGrid4->Row();
-    if (i < 0 || i >= int(members_.size()) || row < 1 || row > int(approvers_.size()))
+    if (i < 0 || i >= int(storedMembers_.size()) || row < 1 || row > int(approvers_.size()))
         return;
     mg::Approver &a = approvers_[size_t(row - 1)];
-    a.employeeId = members_[size_t(i)].employeeId;
-    a.name = members_[size_t(i)].name;
+    a.employeeId = storedMembers_[size_t(i)].employeeId;
+    a.name = storedMembers_[size_t(i)].name;
     List2->hide();
     writeApprovers({});
 }
@@ -1012,8 +1025,15 @@ void frm代管经费信息::writeApprovers(const std::vector<qint64> &removed) {
         rows.pop_back();
     Command21->hide();
     const db::WriteResult r = mg::saveApprovers(db::Db::shared(), openNumber(), rows, removed, core::logon().LogonUserId);
-    if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber())))
+    if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
+        // A refusal puts the stored route back, the pick or the removal undone
+        // (after a conflict the whole fund was shown afresh).
+        if (!kit::isConflict(r)) {
+            审批环节列表(openNumber());
+            markApprovers(false);
+        }
         return;
+    }
     审批环节列表(openNumber());
     Label2_Click(2);
 }

@@ -15,8 +15,9 @@
 // The managed funds: a list of the funds with a detail panel over it. The
 // header is stored with "确定"; the plan lines, the group members with their
 // leader and the approvers are stored line by line in their sections. A
-// fund may be left only while its plan matches its amount (until it has
-// started), it has a leader and every approver is a member.
+// fund may be left, and started, only while what is stored of it holds: its
+// plan matches its amount (until it has started), it has a leader and every
+// approver is a member. 删除 and 计划执行 wait while the panel is open.
 class frm代管经费信息 : public funds::FundListWindow<funds::managed::Fund> {
 public:
     frm代管经费信息();
@@ -63,11 +64,13 @@ public:
     QPushButton *Command14, *Command15, *Command16;  // 新增 保存 删除
     QPushButton *Command17[2] = {};                 // ↑ ↓
 
-    // One plan row as the grid shows it; the amount as typed.
+    // One plan row as the grid shows it; the amount as typed, and as stored
+    // (0 while the row is not).
     struct PlanRow {
         qint64 id = 0;
         QString subjectCode, subjectName;
         QString amountText;
+        Money storedAmount;
     };
 
     // What the window holds, readable by tests.
@@ -137,6 +140,9 @@ private:
     void connectEvents();
 
     void appendListRow(const funds::managed::Fund &f);
+    int listRowOf(const QString &number) const;  // 0 when not listed
+    void showPanel();
+    bool mayLeaveOpenFund();
     void resetAreas();
     void selectSection(int index);
     void hideAreaEditors();
@@ -149,6 +155,7 @@ private:
     void showPlanTotal();
 
     void paintMembers();
+    bool showsLeader(size_t index) const;
     void toggleLeader(int index);
     void loadEmployees(Node *node);
 
@@ -163,11 +170,11 @@ private:
     std::vector<funds::managed::Member> members_;
     std::vector<funds::managed::Approver> approvers_;
     std::vector<bool> approverMember_;
+    std::vector<funds::managed::Member> storedMembers_;  // the approvers' source
     QStringList memberList_;
     Money planTotal_;
     Mode mode_ = Mode::Closed;
     bool started_ = false;
     int section_ = 0;
-    int openRow_ = 0;  // list row of the open fund
     bool painting_ = false;
 };

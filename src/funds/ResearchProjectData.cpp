@@ -3,6 +3,7 @@
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -222,13 +223,6 @@ std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
     return loadPlanLines(db, {QStringLiteral("KT课题经费计划"), QStringLiteral("课题编号")}, number, PlanOrder::Stored);
 }
 
-Money planTotal(const std::vector<PlanLine> &lines) {
-    Money sum;
-    for (const PlanLine &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
 db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QString &userId,
                               const std::vector<PlanLine> &lines) {
     QSet<QString> seen;
@@ -239,24 +233,40 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
             seen.insert(l.subjectCode);
     try {
         return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+            QHash<qint64, QString> stored;
+            for (const QSqlRecord &r : db.rows(u("SELECT ID, 经费代号 FROM KT课题经费计划 WHERE 课题编号 = ?"), {number}))
+                stored.insert(r.value(0).toLongLong(), r.value(1).toString());
             for (const PlanLine &l : lines) {
                 if (!db::lockRow(db, u("财务科目"), u("科目代号"), l.subjectCode, db::Lock::Share))
                     return db::WriteResult::refused(l.subjectCode + u(" 财务科目不存在，请核对"));
-                if (l.id != 0) {
-                    const int changed = db.execAffected(
-                        u("UPDATE KT课题经费计划 SET 经费代号 = ?, 经费 = ? WHERE ID = ? AND 课题编号 = ?"),
-                        {l.subjectCode, QVariant::fromValue(l.amount), l.id, number});
-                    if (changed != 1)
-                        return db::WriteResult::changedMeanwhile();
-                } else {
+                if (l.id != 0 && !stored.contains(l.id))
+                    return db::WriteResult::changedMeanwhile();
+            }
+            // Lines that take each other's subjects (two swapped, say) let go
+            // of theirs first, so that no line meets a subject another line
+            // is about to give up; each keeps its ID.
+            for (const PlanLine &l : lines)
+                if (l.id != 0 && stored.value(l.id) != l.subjectCode)
+                    db.exec(u("UPDATE KT课题经费计划 SET 经费代号 = NULL WHERE ID = ?"), {l.id});
+            for (const PlanLine &l : lines) {
+                if (l.id != 0)
+                    db.exec(u("UPDATE KT课题经费计划 SET 经费代号 = ?, 经费 = ? WHERE ID = ?"),
+                            {l.subjectCode, QVariant::fromValue(l.amount), l.id});
+                else
                     db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
                             {number, l.subjectCode, QVariant::fromValue(l.amount)});
-                }
             }
+            // One line per subject: another workstation may have stored a
+            // line on one of these subjects meanwhile.
+            if (count(db,
+                      "SELECT COUNT(*) FROM (SELECT 经费代号 FROM KT课题经费计划 WHERE 课题编号 = ? AND 经费代号 IS NOT NULL "
+                      "GROUP BY 经费代号 HAVING COUNT(*) > 1) d",
+                      {number}) > 0)
+                return db::WriteResult::changedMeanwhile();
             return db::WriteResult::done();
         });
     } catch (const db::DbError &e) {
-        if (db::isUniqueViolation(e))  // a line on the subject was stored meanwhile
+        if (db::isUniqueViolation(e))  // the index says the same as the count above
             return db::WriteResult::changedMeanwhile();
         throw;
     }

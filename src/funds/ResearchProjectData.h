@@ -91,8 +91,7 @@ using PlanLine = funds::PlanLine;
 
 // The lines whose subject exists in 财务科目, in stored order.
 std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number);
-// The total of those lines.
-Money planTotal(const std::vector<PlanLine> &lines);
+using funds::planTotal;
 
 // Writes the lines of an open project of `userId` in one transaction:
 // stored lines (id set) are updated, new ones inserted. Refused when a

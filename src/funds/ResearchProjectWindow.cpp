@@ -422,7 +422,7 @@ void frm课题设置::经费计划列表(const QString &number) {
 }
 
 void frm课题设置::showPlanIndicator(Money storedTotal) {
-    const std::optional<Money> amount = Money::parse(Text1[7]->text());
+    const std::optional<Money> amount = Money::parseTyped(Text1[7]->text());
     Label1_23->setVisible(!amount || *amount != storedTotal);
 }
 
@@ -694,13 +694,13 @@ std::optional<rp::Project> frm课题设置::projectFromFields() {
         return std::nullopt;
     }
     const QString amountText = Text1[7]->text().trimmed();
-    const std::optional<Money> amount = Money::parse(amountText);
+    const std::optional<Money> amount = Money::parseTyped(amountText);
     if (amountText.isEmpty() || (amount && amount->isZero())) {
         MsgBox(u("请输入课题经费金额"));
         return std::nullopt;
     }
     if (!amount) {
-        MsgBox(u("课题经费金额“%1”不是有效的金额，请核对").arg(amountText));
+        MsgBox(u("课题经费金额“%1”不是有效的金额，最多两位小数，请核对").arg(amountText));
         return std::nullopt;
     }
     const QString startText = Text1[8]->text().trimmed();
@@ -998,9 +998,9 @@ void frm课题设置::经费计划保存() {
             return;
         }
         const QString amountText = g->TextMatrix(r, planAmount).trimmed();
-        const std::optional<Money> amount = amountText.isEmpty() ? Money() : Money::parse(amountText);
+        const std::optional<Money> amount = amountText.isEmpty() ? Money() : Money::parseTyped(amountText);
         if (!amount) {
-            MsgBox(u("第%1行的金额“%2”不是有效的金额，请核对").arg(r).arg(amountText));
+            MsgBox(u("第%1行的金额“%2”不是有效的金额，最多两位小数，请核对").arg(r).arg(amountText));
             clickCell(g, r, planAmount);
             return;
         }

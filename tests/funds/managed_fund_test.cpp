@@ -126,7 +126,8 @@ TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) 
         {"合作项目", "", "", "100", "开始日期非法"},
         {"合作项目", "2026-01-01", "2026-02-30", "100", "结束日期非法"},
         {"合作项目", "2026-01-01", "", "0", "请输入经费金额"},
-        {"合作项目", "2026-01-01", "", "1.234", "请输入经费金额"},
+        {"合作项目", "2026-01-01", "", "", "请输入经费金额"},
+        {"合作项目", "2026-01-01", "", "10.005", "经费额度非法，请输入数字，最多两位小数"},
     };
     dlg::DialogScript script;
     frm代管经费信息 *f = openWindow();
@@ -336,7 +337,7 @@ TEST_F(ManagedFund, MembersWithOneLeaderAndApproversWhoMustBeMembers) {
     EXPECT_FALSE(f->approverIsMember(0));
     script.clear();
     click(f->Command7);
-    EXPECT_EQ(script.texts(), QStringList{s("经费计划合计0.00不等于100,请核对")});
+    EXPECT_EQ(script.texts(), QStringList{s("经费计划合计0.00不等于100.00,请核对")});
     addPlanLine(f, s("5010201"), s("100"));
     script.clear();
     click(f->Command7);
@@ -370,26 +371,164 @@ TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
     EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
 }
 
-// A list click that the data check refuses keeps the panel but moves the
-// list's row; deleting that row leaves the open fund's list row to follow it,
-// so that 确定 refreshes the open fund's row and no other.
-TEST_F(ManagedFund, DeletingAnotherRowWhileAFundIsOpenKeepsItsListRow) {
-    for (int n = 1; n <= 3; ++n)
+// While the panel is open, 删除 and 计划执行 wait and 修改 runs the data check
+// first; the panel stays bound to its fund when the list is filled anew, so
+// that 确定 refreshes the fund's own row.
+TEST_F(ManagedFund, TheRowButtonsWaitWhileThePanelHoldsItsFund) {
+    insertFund(1, s("合作一"), false, QDate::currentDate().addDays(-1));  // listed only with ended funds
+    for (int n = 2; n <= 3; ++n)
         insertFund(n, s("合作") + QString::number(n));
     db().exec(s("UPDATE DG代管经费信息 SET 代管经费 = 120 WHERE 代管编号 = 'DG-000002'"));  // fails the check
     dlg::DialogScript script;
-    frm代管经费信息 *f = openFund(2);
+    frm代管经费信息 *f = openWindow();
+    EXPECT_EQ(f->Command2->text(), s("修改"));
+    EXPECT_FALSE(f->Command2->isEnabled());
+
     f->chooseListRow(1);
+    ASSERT_TRUE(f->Command3->isEnabled() && f->Command4->isEnabled());
+    click(f->Command2);
     ASSERT_TRUE(f->Picture2->isVisible());
-    click(f->Command3);
-    ASSERT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = 'DG-000001'"), 0);
+    EXPECT_FALSE(f->Command3->isEnabled());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    // A list click the check refuses moves the list's row, not the panel.
+    f->chooseListRow(2);
+    EXPECT_EQ(script.lastText(), s("经费计划合计100.00不等于120.00,请核对"));
+    ASSERT_TRUE(f->Picture2->isVisible());
+    for (QPushButton *b : {f->Command3, f->Command4}) {
+        EXPECT_FALSE(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 = 1"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息"), 3);
+    script.clear();
+    click(f->Command2);  // 修改 on the other fund leaves this one: checked first
+    EXPECT_EQ(script.texts(), QStringList{s("经费计划合计100.00不等于120.00,请核对")});
+    EXPECT_EQ(f->Text1->text(), s("DG-000002"));
+
+    // The list filled anew with the ended fund first: 确定 still refreshes the open fund's row.
+    click(f->Check1);
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 4);
     type(f->Text2, s("合作二改"));
+    type(f->Text7, s("100"));
     click(f->Command6);
-    EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 ORDER BY 代管编号"), (QStringList{s("合作二改"), s("合作3")}));
-    ASSERT_EQ(f->MSFlexGrid1->Rows(), 3);
-    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm代管经费信息::colName), s("合作二改"));
-    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, frm代管经费信息::colNumber), s("DG-000003"));
-    EXPECT_EQ(f->funds()[1].number, s("DG-000003"));
+    EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 ORDER BY 代管编号"),
+              (QStringList{s("合作一"), s("合作二改"), s("合作3")}));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm代管经费信息::colName), s("合作一"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, frm代管经费信息::colName), s("合作二改"));
+    EXPECT_EQ(f->funds()[0].name, s("合作一"));
+
+    // A new fund's panel keeps them waiting too, and shows an empty plan total.
+    click(f->Command7);
+    ASSERT_FALSE(f->Picture2->isVisible());
+    f->chooseListRow(3);
+    ASSERT_TRUE(f->Command3->isEnabled());
+    click(f->Command1);
+    EXPECT_FALSE(f->Command3->isEnabled());
+    EXPECT_FALSE(f->Command4->isEnabled());
+    EXPECT_EQ(f->Label1[11]->text(), s("合计:0.00元"));
+    click(f->Command7);
+
+    // After a delete 修改 waits with its own caption.
+    f->chooseListRow(3);
+    click(f->Command3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管编号 = 'DG-000003'"), 0);
+    EXPECT_EQ(f->Command2->text(), s("修改"));
+    EXPECT_FALSE(f->Command2->isEnabled());
+}
+
+// Leaving a fund counts what is stored of it: amounts typed on other rows,
+// a leader mark on a row not yet stored, members not yet stored.
+TEST_F(ManagedFund, LeavingAFundCountsOnlyWhatIsStored) {
+    insertFund(1, s("合作一"));
+    db().exec(s("UPDATE DG代管经费信息 SET 代管经费 = 300"));
+    db().exec(s("UPDATE DG代管经费计划 SET 经费 = 150"));
+    db().exec(s("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费) VALUES ('DG-000001', '5010203', 100)"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    EXPECT_EQ(f->Label1[11]->text(), s("合计：250.00元"));
+    // 200 typed on the first line and left unsaved; the second line saved.
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    type(f->Text8, s("200"));
+    clickCell(f->MSFlexGrid2, 2, frm代管经费信息::planAmount);
+    type(f->Text8, s("100"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, frm代管经费信息::planAmount), s("200"));
+    EXPECT_EQ(f->Label1[11]->text(), s("合计：250.00元"));
+    script.clear();
+    click(f->Command7);
+    EXPECT_EQ(script.texts(), QStringList{s("经费计划合计250.00不等于300.00,请核对")});
+    ASSERT_TRUE(f->Picture2->isVisible());
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    QTest::keyClick(f->Text8, Qt::Key_Return);  // the 200 saved
+
+    // A row not yet stored marked as the leader: the stored leader keeps the
+    // mark in the table until that row is stored.
+    addMember(f, s("002"), s("1002"));
+    f->Label2_Click(1);
+    click(f->Command13);
+    click(f->Command19);
+    clickNode(f->TreeView1, s("$001"));
+    clickNode(f->TreeView1, s("G$001-1003"));
+    markLeader(f, 3);
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, frm代管经费信息::memLeader), s("☆"));
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(3, frm代管经费信息::memLeader), s("★"));
+    EXPECT_EQ(column("SELECT 工号 FROM DG小组成员 WHERE 负责人 = 1"), QStringList{s("1001")});
+    // Approvers are taken from the stored members only.
+    f->Label2_Click(2);
+    EXPECT_EQ(items(f->List2), (QStringList{s("1001 王芳"), s("1002 陈静")}));
+    // Without a stored leader the fund cannot be left, whatever the grid marks.
+    f->Label2_Click(1);
+    markLeader(f, 1);  // the stored leader, shown unmarked: marked again
+    markLeader(f, 1);  // and unmarked: written at once
+    ASSERT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 负责人 = 1"), 0);
+    markLeader(f, 3);
+    script.clear();
+    click(f->Command7);
+    EXPECT_EQ(script.texts(), QStringList{s("未确定经费的主要负责人(组长)，请核对")});
+    ASSERT_TRUE(f->Picture2->isVisible());
+    click(f->Command12);  // the row is stored with its mark
+    EXPECT_EQ(column("SELECT 工号 FROM DG小组成员 WHERE 负责人 = 1"), QStringList{s("1003")});
+    script.clear();
+    click(f->Command7);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_FALSE(f->Picture2->isVisible());
+}
+
+// 计划执行 checks the stored fund in its own transaction, with the messages
+// of the data check.
+TEST_F(ManagedFund, StartingChecksTheStoredFund) {
+    struct Case { const char *sql, *message; };
+    const Case cases[] = {
+        {"UPDATE DG代管经费计划 SET 经费 = 90", "经费计划合计90.00不等于100.00,请核对"},
+        {"UPDATE DG小组成员 SET 负责人 = 0", "未确定经费的主要负责人(组长)，请核对"},
+        {"INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES ('DG-000001', 2, '1002', '陈静', 1)",
+         "经费的主要负责人(组长)只能有一个，请核对"},
+        {"UPDATE DG代管经费报销审批路径 SET 工号 = '1003', 姓名 = '李娜'", "审批环节中存在不在小组成员内的人员，请核对"},
+        {"UPDATE DG小组成员 SET 退出日期 = '2026-01-01'", "未确定经费的主要负责人(组长)，请核对"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
+        insertFund(1, s("合作一"));
+        db().exec(s(c.sql));
+        dlg::DialogScript script;
+        frm代管经费信息 *f = openWindow();
+        f->chooseListRow(1);
+        click(f->Command4);
+        EXPECT_EQ(script.texts(), (QStringList{s("确认 合作一 代管经费计划开始执行?"), s(c.message)}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 IS NULL"), 1);
+        EXPECT_FALSE(f->isRowStarted(1));
+        drive::unloadAll();
+    }
+    // An approver who is not a stored member is refused when the route is stored.
+    clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
+    insertFund(1, s("合作一"));
+    const std::vector<mg::Approver> route = mg::loadApprovers(db(), s("DG-000001"));
+    EXPECT_TRUE(mg::saveApprovers(db(), s("DG-000001"), {route[0], {0, s("1003"), s("李娜")}}, {}, s("1001")).kind ==
+                db::WriteResult::Kind::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径"), 1);
+    ASSERT_TRUE(mg::startFund(db(), mg::loadFund(db(), s("DG-000001"))->id, s("1001")).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 = 1"), 1);
 }
 
 // A date button shows while its box has the focus and opens the calendar

@@ -171,9 +171,25 @@ TEST_F(ResearchData, PlanLinesKeepOneLinePerSubject) {
     ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).isDone());
     // Another workstation stores the same subject meanwhile: the index refuses it.
     EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).kind, Kind::ChangedMeanwhile);
-    const auto lines = listPlanLines(db(), s("KT-1"));
+    auto lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].subjectName, s("办公费"));
+
+    // Three lines passing their subjects round save in one go, each on its row.
+    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), {lines[0], {0, s("5010203"), {}, m100}, {0, s("5010301"), {}, m100}})
+                    .isDone());
+    lines = listPlanLines(db(), s("KT-1"));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<PlanLine> turned{{lines[0].id, s("5010203"), {}, m100},
+                                       {lines[1].id, s("5010301"), {}, m100},
+                                       {lines[2].id, s("5010201"), {}, m100}};
+    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), turned).isDone());
+    lines = listPlanLines(db(), s("KT-1"));
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].id, turned[i].id);
+        EXPECT_EQ(lines[i].subjectCode, turned[i].subjectCode);
+    }
 }
 
 TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {

@@ -144,7 +144,7 @@ TEST_F(ResearchWindow, ANewProjectIsValidatedBeforeItIsStored) {
         {"KT-1", "课题", "", "100", nullptr, "请输入负责人"},
         {"KT-1", "课题", "李四", "0.00", nullptr, "请输入课题经费金额"},
         {"KT-1", "课题", "李四", "", nullptr, "请输入课题经费金额"},
-        {"KT-1", "课题", "李四", "5--", nullptr, "课题经费金额“5--”不是有效的金额，请核对"},
+        {"KT-1", "课题", "李四", "5--", nullptr, "课题经费金额“5--”不是有效的金额，最多两位小数，请核对"},
         {"KT-1", "课题", "李四", "100", "", "请输入立项日期"},
         {"KT-1", "课题", "李四", "100", "2026-13-01", "立项日期“2026-13-01”无效，请按“YYYY-MM-DD”输入"},
         {"KT-OLD", "课题", "李四", "100", nullptr, "KT-OLD 课题编号已经存在，请核对！"},
@@ -351,7 +351,7 @@ TEST_F(ResearchWindow, PlanLinesAreChosenTypedAndSavedStrictly) {
     {
         dlg::DialogScript script;
         press(f->Picture10[0]);
-        EXPECT_EQ(script.texts(), QStringList{s("第2行的金额“5-3”不是有效的金额，请核对")});
+        EXPECT_EQ(script.texts(), QStringList{s("第2行的金额“5-3”不是有效的金额，最多两位小数，请核对")});
         EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 0);
     }
     f->Text4->selectAll();
@@ -376,6 +376,63 @@ TEST_F(ResearchWindow, PlanLinesAreChosenTypedAndSavedStrictly) {
     press(f->Picture10[1]);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 1);
     EXPECT_TRUE(f->Label1_23->isVisible());
+}
+
+// Amounts are kept to the cent: a third decimal is refused where it is typed,
+// in the header and in the plan, whether the project is new or stored.
+TEST_F(ResearchWindow, AThirdDecimalIsRefusedInEveryAmountBox) {
+    W *f = openWindow();
+    dlg::DialogScript script;
+    addThroughWindow(f, s("KT-1"), s("课题"), s("李四"), s("10.005"));
+    EXPECT_EQ(script.texts(), QStringList{s("课题经费金额“10.005”不是有效的金额，最多两位小数，请核对")});
+    ASSERT_EQ(rowsOf("KT课题信息", s("KT-1")), 0);
+    addThroughWindow(f, s("KT-1"), s("课题"), s("李四"), s("10.010"));
+    ASSERT_EQ(f->mode(), s("EDIT"));
+    script.clear();
+    type(f->Text1[7], s("10.005"));
+    press(f->Picture2[W::btnSave]);
+    EXPECT_EQ(script.texts(), QStringList{s("课题经费金额“10.005”不是有效的金额，最多两位小数，请核对")});
+    EXPECT_EQ(Money::fromVariant(stored(s("KT-1"), "经费")), *Money::parse(s("10.01")));
+    type(f->Text1[7], s("10.01"));
+    planLine(f, 1, "5010201", "10.005");
+    script.clear();
+    press(f->Picture10[0]);
+    EXPECT_EQ(script.texts(), QStringList{s("第1行的金额“10.005”不是有效的金额，最多两位小数，请核对")});
+    EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 0);
+    clickCell(f->MSFlexGrid3, 1, W::planAmount);
+    f->Text4->selectAll();
+    QTest::keyClicks(f->Text4, s("10.01"));
+    press(f->Picture10[0]);
+    const auto lines = funds::research::listPlanLines(db(), s("KT-1"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].amount, *Money::parse(s("10.01")));
+    EXPECT_FALSE(f->Label1_23->isVisible());
+}
+
+// Two lines trading their subjects (through a third, as the picker refuses a
+// subject another row shows) save as one edit; each line keeps its row.
+TEST_F(ResearchWindow, LinesTradingSubjectsSave) {
+    addProject(s("KT-1"), "300");
+    const qint64 first = addLine(s("KT-1"), "5010201", "100");
+    const qint64 second = addLine(s("KT-1"), "5010203", "200");
+    dlg::DialogScript script;
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    planLine(f, 1, "5010301", "");
+    planLine(f, 2, "5010201", "");
+    planLine(f, 1, "5010203", "");
+    ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    press(f->Picture10[0]);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_TRUE(f->Picture6->isVisible());
+    const auto lines = funds::research::listPlanLines(db(), s("KT-1"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].id, first);
+    EXPECT_EQ(lines[0].subjectCode, s("5010203"));
+    EXPECT_EQ(lines[0].amount, Money::fromInt(100));
+    EXPECT_EQ(lines[1].id, second);
+    EXPECT_EQ(lines[1].subjectCode, s("5010201"));
+    EXPECT_EQ(column(f->MSFlexGrid3, W::planSubject), (QStringList{s("5010203 差旅费"), s("5010201 办公费"), QString()}));
 }
 
 TEST_F(ResearchWindow, RouteStepsKeepTheOrderShown) {
