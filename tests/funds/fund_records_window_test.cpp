@@ -260,25 +260,25 @@ class RecordsFamilies : public RecordsWindow {
 protected:
     static std::vector<FamilyCase> families() {
         return {
-            {"research receipts", researchReceipts(), [] -> FundRecordsForm * { return open<frm课题经费到款记录>(); },
+            {"research receipts", researchReceipts(), []() -> FundRecordsForm * { return open<frm课题经费到款记录>(); },
              [] {
                  addProject("F1", "课题一", {u("5010201=5000")});
                  addProject("F2", "课题二", {u("5010201=5000")});
              },
              "到款金额最多只能有两位小数"},
-            {"special receipts", specialReceipts(), [] -> FundRecordsForm * { return open<frm专项经费到款记录>(); },
+            {"special receipts", specialReceipts(), []() -> FundRecordsForm * { return open<frm专项经费到款记录>(); },
              [] {
                  addSpecial("F1", "专项一", {u("5010201=5000")});
                  addSpecial("F2", "专项二", {u("5010201=5000")});
              },
              "到款金额最多只能有两位小数"},
-            {"managed receipts", managedReceipts(), [] -> FundRecordsForm * { return open<frm代管经费到款记录>(); },
+            {"managed receipts", managedReceipts(), []() -> FundRecordsForm * { return open<frm代管经费到款记录>(); },
              [] {
                  addManaged("F1", "代管一", {u("5010201=5000")});
                  addManaged("F2", "代管二", {u("5010201=5000")});
              },
              "到款金额最多只能有两位小数"},
-            {"allocations", researchAllocations(), [] -> FundRecordsForm * { return open<frm课题经费划拨记录>(); },
+            {"allocations", researchAllocations(), []() -> FundRecordsForm * { return open<frm课题经费划拨记录>(); },
              [] {
                  addProject("F1", "课题一", {u("5010201=5000")});
                  addProject("F2", "课题二", {u("5010201=5000")});
@@ -367,9 +367,10 @@ TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
                                                               c.family.numberColumn),
                                                      {mine})),
                       yuan("300"));
-            if (const int row = listRowOf(w, mine))
+            if (const int row = listRowOf(w, mine)) {
                 EXPECT_EQ(w->MSFlexGrid1->TextMatrix(row, w->listColumn(FundRecordsForm::ListCol::Amount)),
                           u("300.00"));
+            }
             EXPECT_EQ(w->panelRecord()->number, mine);
         }
     }
@@ -420,9 +421,10 @@ TEST_F(RecordsFamilies, LabelsAndTheFundColumnShowTheirTextsWhole) {
         FundRecordsForm *w = c.open();
         click(w->Command1);
         for (QLabel *l : w->Picture2->findChildren<QLabel *>()) {
-            if (!l->text().isEmpty())
+            if (!l->text().isEmpty()) {
                 EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
                     << l->text().toStdString();
+            }
         }
         const int col = w->listColumn(FundRecordsForm::ListCol::Fund);
         const QString fund = w->MSFlexGrid1->TextMatrix(1, col);
