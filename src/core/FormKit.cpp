@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace kit {
@@ -41,6 +42,26 @@ QLabel *label(QWidget *parent, const QString &caption, const QFont &font, int le
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
     auto *t = new QLineEdit(parent);
     placeTw(t, left, top, width, height);
+    return t;
+}
+
+QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars) {
+    auto *t = new QPlainTextEdit(parent);
+    placeTw(t, left, top, width, height);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QObject::connect(t, &QPlainTextEdit::textChanged, t, [t, maxChars] {
+        const int over = int(t->toPlainText().size()) - maxChars;
+        if (over <= 0)
+            return;
+        // The overflow goes from the end of what was just put in; text set
+        // whole (the cursor at its start) loses its tail.
+        QTextCursor c = t->textCursor();
+        if (c.position() < over)
+            c.movePosition(QTextCursor::End);
+        c.clearSelection();
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, over);
+        c.removeSelectedText();
+    });
     return t;
 }
 
@@ -105,6 +126,10 @@ void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColor
 
 void tellChangedMeanwhile(const QString &what) {
     dlg::MsgBox(QStringLiteral("%1已被其他用户修改或删除，数据将重新读取。").arg(what), dlg::vbInformation);
+}
+
+bool mayDiscardInput(const QString &what) {
+    return dlg::MsgBox(QStringLiteral("%1的修改尚未保存，要放弃这些修改吗？").arg(what), dlg::vbYesNo) == dlg::vbYes;
 }
 
 bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon) {

@@ -11,6 +11,7 @@ class FlexGrid;
 class QFont;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 // What every window repeats, once. Look here before writing a helper of a
@@ -26,6 +27,10 @@ QLabel *label(QWidget *parent, const QString &caption, int left, int top, int wi
 QLabel *label(QWidget *parent, const QString &caption, int left, int top);
 QLabel *label(QWidget *parent, const QString &caption, const QFont &font, int left, int top);
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height);
+// A box of several lines with its vertical scroll bar shown that holds at
+// most `maxChars` characters, as a box with a maximum length: what is typed
+// or pasted beyond it is dropped from the insertion.
+QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars);
 
 // A label's fore colour and face as the layout gives them: `points` <= 0 keeps
 // the size, an empty `family` keeps the face.
@@ -54,6 +59,11 @@ void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColor
 // The one wording for "another workstation got there first": `what` names the
 // record ("经费类别“01 教学”", "计划JH-2026"). The window reloads after it.
 void tellChangedMeanwhile(const QString &what);
+
+// Asks before a panel's unsaved input is thrown away (by another record
+// opened in it, or a list action on its record): `what` names what the panel
+// holds ("额度计划ED-00000001"). True when the user lets the input go.
+bool mayDiscardInput(const QString &what);
 
 // Turns a write result into the user's message: Done shows nothing and gives
 // true; ChangedMeanwhile and Gone show the changed-meanwhile message for the

@@ -161,10 +161,12 @@ void DepartmentPostGrid::togglePostPicker() {
 }
 
 void DepartmentPostGrid::fillPostList(const QString &departmentCode) {
-    posts_ = departmentCode.isEmpty() ? std::vector<DepartmentPost>() : loadDepartmentPosts(db_, departmentCode);
+    posts_ = departmentCode.isEmpty()
+                 ? std::vector<DepartmentPost>()
+                 : loadDepartmentPosts(db_, departmentCode, PostsOffered::Live, style_.postOrder);
     c_.postList->Clear();
     for (const DepartmentPost &p : posts_)
-        c_.postList->AddItem(p.text());
+        c_.postList->AddItem(p.text(style_.beforeHolder));
 }
 
 void DepartmentPostGrid::chooseDepartment(Node *node) {

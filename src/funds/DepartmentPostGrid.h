@@ -16,7 +16,8 @@ class TreeView;
 
 namespace funds {
 
-// Where the windows' grids differ in look; the defaults are the usual one.
+// Where the windows' grids differ in look; the defaults are those of the
+// school-funds route settings.
 struct DepartmentPostGridStyle {
     // The header's whole format string (the holder's heading included);
     // empty: 序, 部门, 岗位 and the holder's heading at the usual widths.
@@ -26,6 +27,10 @@ struct DepartmentPostGridStyle {
     OleColorValue goneColour = RGB(192, 0, 0);
     int buttonWidth = 255;        // twips
     bool buttonsFitCell = false;  // the buttons take the cell's height; otherwise they are square
+    // The post picker: in which order, and what stands between a post's name
+    // and its holder's ("code name  [holder]").
+    PostOrder postOrder = PostOrder::LengthThenCode;
+    QString beforeHolder = QStringLiteral("  [");
 };
 
 // An editing grid of department posts (an approval route, the handler posts

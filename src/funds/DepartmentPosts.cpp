@@ -17,11 +17,14 @@ std::vector<Employee> departmentEmployees(const db::Db &db, const QString &depar
 }
 
 std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode,
-                                                PostsOffered which) {
+                                                PostsOffered which, PostOrder order, PostHolders holders) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT p.岗位代号, p.岗位名称, e.工号, e.姓名 FROM 岗位信息new p "
-                                         "LEFT JOIN 员工档案 e ON e.工号 = p.工号 WHERE p.职能部门代号 = ?%1 "
-                                         "ORDER BY p.岗位代号")
-                              .arg(which == PostsOffered::Live ? QStringLiteral(" AND p.终止日期 IS NULL") : QString()),
+                                         "%1 JOIN 员工档案 e ON e.工号 = p.工号 WHERE p.职能部门代号 = ?%2 "
+                                         "ORDER BY %3p.岗位代号")
+                              .arg(holders == PostHolders::All ? QStringLiteral("LEFT") : QStringLiteral("INNER"),
+                                   which == PostsOffered::Live ? QStringLiteral(" AND p.终止日期 IS NULL") : QString(),
+                                   order == PostOrder::LengthThenCode ? QStringLiteral("length(p.岗位代号), ")
+                                                                      : QString()),
                           {departmentCode});
     std::vector<DepartmentPost> out;
     while (q.next())

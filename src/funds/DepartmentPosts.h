@@ -20,15 +20,25 @@ struct DepartmentPost {
     CodeName post;
     QString holderId;
     QString holderName;
-    // "code name [holder]", as the post pickers of the step grids list it.
-    QString text() const { return post.text() + QStringLiteral(" [") + holderName + QLatin1Char(']'); }
+    // "code name [holder]" as a picker lists it; `beforeHolder` is what
+    // stands between the name and the holder's name.
+    QString text(const QString &beforeHolder = QStringLiteral(" [")) const {
+        return post.text() + beforeHolder + holderName + QLatin1Char(']');
+    }
 };
 // Which posts a picker offers. A post whose 终止日期 is set has ended: it
 // keeps serving the rows that name it, but is offered for no new step.
 enum class PostsOffered { Live, EndedToo };
-// The posts of a department, vacant ones included, by post code.
+// In which order: by post code, or by the code's length first, so that "9"
+// comes before "10".
+enum class PostOrder { Code, LengthThenCode };
+// Vacant posts too, or only posts whose holder is in 员工档案.
+enum class PostHolders { All, HeldOnly };
+// The posts of a department.
 std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString &departmentCode,
-                                                PostsOffered which = PostsOffered::Live);
+                                                PostsOffered which = PostsOffered::Live,
+                                                PostOrder order = PostOrder::Code,
+                                                PostHolders holders = PostHolders::All);
 
 // Whether the post belongs to the department.
 bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QString &departmentCode);

@@ -7,6 +7,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -41,6 +42,16 @@ void centreHeaders(FlexGrid *g) {
 }
 
 void say(const QString &text) { dlg::MsgBox(text); }
+
+// An amount box's text as the window shows it to the cent ("0.00"); a text
+// that is no amount stays as it is.
+QString inCents(const QString &text) {
+    const std::optional<Money> m = Money::parse(text.trimmed());
+    return m ? m->toPlain() : text;
+}
+
+// The amount in an amount box, 0 when it holds none.
+Money amountIn(const QLineEdit *box) { return Money::parse(box->text().trimmed()).value_or(Money()); }
 
 }  // namespace
 
@@ -112,19 +123,21 @@ void FundRecordsForm::buildPanel() {
 
     Label1[1] = kit::label(Picture2, texts_.panelTitle, 240, 120, 6000, 360);
     kit::styleLabel(Label1[1], kOrange, 12, false);
-    Label1[2] = kit::label(Picture2, texts_.fundLabel, 240, 630, 1200, 270);
+    // The labels before the boxes at 1440 twips take the room up to them, so
+    // that the longest ("到款记录单编号") shows whole.
+    Label1[2] = kit::label(Picture2, texts_.fundLabel, 120, 630, 1320, 270);
     Text3 = lockedBox(Picture2, 1440, 600, 4605, 300);
     Command7 = kit::button(Picture2, QStringLiteral("…"), 6045, 600, 300, 300);
     if (family_.allocation)
         buildBudgetSource(1050);
 
-    Label1[5] = kit::label(Picture2, word + QStringLiteral("记录单编号"), 240, 1080 + off, 1200, 270);
+    Label1[5] = kit::label(Picture2, word + QStringLiteral("记录单编号"), 120, 1080 + off, 1320, 270);
     Text4 = lockedBox(Picture2, 1440, 1050 + off, 2400, 300);
     Label1[3] = kit::label(Picture2, word + QStringLiteral("日期"), 4200, 1080 + off, 900, 270);
     Text1 = lockedBox(Picture2, 5160, 1050 + off, 1965, 300);
     Command6 = kit::button(Picture2, QStringLiteral("…"), 7125, 1050 + off, 300, 300);
 
-    Label1[4] = kit::label(Picture2, word + QStringLiteral("金额"), 240, 1530 + off, 1200, 270);
+    Label1[4] = kit::label(Picture2, word + QStringLiteral("金额"), 120, 1530 + off, 1320, 270);
     Text2 = kit::textBox(Picture2, 1440, 1500 + off, 2400, 300);
     Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Text2->setText(QStringLiteral("0.00"));
@@ -143,12 +156,12 @@ void FundRecordsForm::buildPanel() {
         Text6[i] = lockedBox(Picture2, 1140 + i * 2940, 2310 + off, 1800, 300, true);
     }
 
-    Label1[8] = kit::label(Picture2, QStringLiteral("经费详细"), 240, 2790 + off, 1200, 270);
+    Label1[8] = kit::label(Picture2, QStringLiteral("经费详细"), 120, 2790 + off, 1200, 270);
     MSFlexGrid2 = new FlexGrid(Picture2);
     placeTw(MSFlexGrid2, 120, 3090 + off, 9015, 2100);
     MSFlexGrid2->setFormatString(QStringLiteral("序  |<经费科目                          |>计划金额         "
                                                 "|>到款金额         |>本次到位金额     |"));
-    Label1[13] = kit::label(Picture2, QStringLiteral("经费详细合计"), 240, 5310 + off, 1400, 270);
+    Label1[13] = kit::label(Picture2, QStringLiteral("经费详细合计"), 120, 5310 + off, 1500, 270);
     Text6[3] = lockedBox(Picture2, 1680, 5280 + off, 1800, 300, true);
     Text6[4] = lockedBox(Picture2, 3540, 5280 + off, 1800, 300, true);
     Command8 = kit::button(Picture2, QStringLiteral("确定"), 6180, 5760 + off, 1215, 405);
@@ -174,7 +187,7 @@ void FundRecordsForm::buildPanel() {
 void FundRecordsForm::buildBudgetSource(int top) {
     Label1[14] = kit::label(Picture2, QString(), 240, top, 8000, 300);
     kit::styleLabel(Label1[14], vbWindowText, 9, true);
-    Label1[15] = kit::label(Picture2, QStringLiteral("经费类别"), 240, top + 480, 1200, 270);
+    Label1[15] = kit::label(Picture2, QStringLiteral("经费类别"), 120, top + 480, 1320, 270);
     Text8 = lockedBox(Picture2, 1440, top + 450, 2900, 300);
     Command10 = kit::button(Picture2, QStringLiteral("…"), 4340, top + 450, 300, 300);
     Label1[16] = kit::label(Picture2, QStringLiteral("预算经费"), 4800, top + 480, 900, 270);
@@ -210,7 +223,7 @@ void FundRecordsForm::connectEvents() {
         MonthView1->hide();
     });
     connect(Text2, &QLineEdit::textChanged, this,
-            [this](const QString &t) { Label1[7]->setText(core::AmountToChineseCapitals(t)); });
+            [this](const QString &t) { Label1[7]->setText(core::AmountToChineseCapitals(inCents(t))); });
     events::onKeyPress(Text5, [this](int &k) { Text5_KeyPress(k); });
     if (family_.allocation) {
         click(Command10, &FundRecordsForm::Command10_Click);
@@ -288,6 +301,7 @@ void FundRecordsForm::showList() {
         MSFlexGrid1->AddItem(QString());
         fillListRow(MSFlexGrid1->Rows() - 1, r);
     }
+    fitListColumns();
     MSFlexGrid1->setRedraw(true);
 }
 
@@ -295,6 +309,25 @@ void FundRecordsForm::appendListRow(const RecordListRow &r) {
     list_.push_back(r);
     MSFlexGrid1->AddItem(QString());
     fillListRow(MSFlexGrid1->Rows() - 1, r);
+    fitListColumns();
+}
+
+// The fund and the budget source show whole; the last column takes the rest.
+void FundRecordsForm::fitListColumns() {
+    if (family_.allocation)
+        WidenGridColumnsToText(MSFlexGrid1, {listColumn(ListCol::Fund), listColumn(ListCol::Category),
+                                             listColumn(ListCol::Item)});
+    else
+        WidenGridColumnsToText(MSFlexGrid1, {listColumn(ListCol::Fund)});
+    Form_Resize();
+}
+
+int FundRecordsForm::listRowOf(qint64 id) const {
+    for (size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i].id == id)
+            return int(i) + 1;
+    }
+    return 0;
 }
 
 void FundRecordsForm::fillListRow(int row, const RecordListRow &r) {
@@ -380,6 +413,8 @@ void FundRecordsForm::Command3_Click() {
     if (row < 1 || row > int(list_.size()))
         return;
     const RecordListRow r = list_[row - 1];
+    if (editing_ && editing_->id == r.id && !mayLeavePanel())
+        return;
     const QString what = family_.allocation ? r.planNumber : dates::show(r.date);
     if (dlg::MsgBox(QStringLiteral("确认要删除 %1 %2 %3的%4记录?").arg(what, r.fund.text(), texts_.fundWord, family_.recordWord),
                     dlg::vbYesNo) != dlg::vbYes)
@@ -399,9 +434,11 @@ void FundRecordsForm::Command3_Click() {
         MSFlexGrid1->RemoveItem(row);
     for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
         MSFlexGrid1->setTextMatrix(i, 0, QString::number(i));
-    if (editingRow_ == row)
+    // The panel keeps another record; the record it held is gone.
+    if (editing_ && editing_->id == r.id) {
         Picture2->hide();
-    editingRow_ = editingRow_ > row ? editingRow_ - 1 : editingRow_;
+        editing_.reset();
+    }
     Command2->setEnabled(false);
     Command3->setEnabled(false);
 }
@@ -443,7 +480,8 @@ void FundRecordsForm::resetPanel() {
     showDetails();
     fund_ = {};
     source_ = {};
-    editingRow_ = 0;
+    editing_.reset();
+    detailsStored_ = false;
     const QDate today = core::GetServerDate();
     Text1->setText(dates::show(today.isValid() ? today : QDate::currentDate()));
     Text2->setText(QStringLiteral("0.00"));
@@ -472,27 +510,56 @@ void FundRecordsForm::showPanel(QWidget *focus) {
     Picture2->show();
     Picture2->raise();
     focus->setFocus();
+    shownInput_ = panelInput();
 }
+
+QString FundRecordsForm::panelInput() const {
+    QStringList parts{Text1->text(), Text2->text().trimmed(), fund_.code, source_.categoryCode, source_.itemCode};
+    for (size_t i = 0; i < details_.size(); ++i)
+        parts << (shareEntered_[i] ? details_[i].share.toDbText() : QString());
+    return parts.join(QChar(0x1f));
+}
+
+QString FundRecordsForm::panelName() const {
+    return editing_ ? family_.recordWord + QStringLiteral("记录") + editing_->number
+                    : QStringLiteral("新") + family_.recordWord + QStringLiteral("记录");
+}
+
+bool FundRecordsForm::holdsUnsavedInput() const {
+    return Picture2->isVisible() && panelTag.isEmpty() && panelInput() != shownInput_;
+}
+
+bool FundRecordsForm::mayLeavePanel() const { return !holdsUnsavedInput() || kit::mayDiscardInput(panelName()); }
 
 void FundRecordsForm::setStatus(const QString &text) { StatusBar1->Panels(5)->setText(text); }
 
 void FundRecordsForm::Command1_Click() {
-    resetPanel();
-    if (family_.allocation && currentYear_ != budgetYear_) {
-        say(QStringLiteral("目前列表是非本年度的划拨记录，不能新增"));
-        return;
+    // The budget year is the year the window opened in; once the year has
+    // turned the window would draw on an old plan. The refusal leaves the
+    // panel as it was.
+    if (family_.allocation) {
+        const QDate today = core::GetServerDate();
+        if (!today.isValid())
+            return;
+        if (today.year() != budgetYear_) {
+            say(QStringLiteral("目前列表是非本年度的划拨记录，不能新增"));
+            return;
+        }
     }
+    if (!mayLeavePanel())
+        return;
+    resetPanel();
     showPanel(Text3);
     setStatus(QStringLiteral("新增记录单"));
 }
 
 void FundRecordsForm::Command2_Click() {
     const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(list_.size()))
+    if (row < 1 || row > int(list_.size()) || !mayLeavePanel())
         return;
-    const RecordListRow &r = list_[row - 1];
+    const RecordListRow r = list_[row - 1];
     resetPanel();
-    editingRow_ = row;
+    editing_ = r;
     fund_ = r.fund;
     try {
         if (hasLaterRecord(db::Db::shared(), family_, r.fund.code, r.date)) {
@@ -557,6 +624,7 @@ void FundRecordsForm::takeFund(Node *node) {
     TreeView1->hide();
     details_.clear();
     shareEntered_.clear();
+    detailsStored_ = false;
     fund_ = {};
     Text3->setText(node->Text());
     if (node->Key().startsWith(QLatin1Char('Z'))) {
@@ -601,6 +669,7 @@ void FundRecordsForm::takeCategory(Node *node) {
 void FundRecordsForm::到位记录列表(const QString &number) {
     details_ = loadRecordDetails(db::Db::shared(), family_, number);
     shareEntered_.assign(details_.size(), true);
+    detailsStored_ = true;
     showDetails();
     showSummary();
 }
@@ -614,7 +683,8 @@ void FundRecordsForm::showDetails() {
         const int row = MSFlexGrid2->Rows() - 1;
         MSFlexGrid2->setTextMatrix(row, dNo, QString::number(row));
         MSFlexGrid2->setTextMatrix(row, dSubject, s.code + QLatin1Char(' ') + s.name);
-        MSFlexGrid2->setTextMatrix(row, dPlan, s.plan.toGrouped());
+        // A fund's plan shows its amounts as they are stored, a saved record's as amounts.
+        MSFlexGrid2->setTextMatrix(row, dPlan, detailsStored_ ? s.plan.toGrouped() : s.plan.toShortText());
         MSFlexGrid2->setTextMatrix(row, dBefore, s.before.toGrouped());
         MSFlexGrid2->setTextMatrix(row, dShare, shareEntered_[i] ? s.share.toGrouped() : QString());
         MSFlexGrid2->setTextMatrix(row, dId, s.detailId ? QString::number(s.detailId) : QString());
@@ -636,8 +706,7 @@ void FundRecordsForm::showSummary() {
 
 void FundRecordsForm::showDetailTotals() {
     Text6[3]->setText(合计().toGrouped());
-    const Money amount = Money::parse(Text2->text()).value_or(Money());
-    Text6[4]->setText((amount - 合计()).toPlain());
+    Text6[4]->setText((amountIn(Text2) - 合计()).toPlain());
 }
 
 Money FundRecordsForm::合计() const {
@@ -666,9 +735,8 @@ void FundRecordsForm::openEditor(bool useDefault) {
     if (shareEntered_[i] || !useDefault) {
         Text5->setText(shareEntered_[i] ? details_[i].share.toPlain() : QString());
     } else {
-        // The part of the amount not split yet.
-        const Money amount = Money::parse(Text2->text()).value_or(Money());
-        Text5->setText((amount - 合计()).toPlain());
+        // The part of the amount not split yet, as a plain number.
+        Text5->setText((amountIn(Text2) - 合计()).toShortText());
     }
     Text5->show();
     Text5->raise();
@@ -791,11 +859,12 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
     row.itemCode = source_.itemCode;
     row.itemName = source_.itemName;
     appendListRow(row);
-    editingRow_ = MSFlexGrid1->Rows() - 1;
-    MSFlexGrid1->setRow(editingRow_);
+    editing_ = row;
+    MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
     Text4->setText(row.number);
     到位记录列表(row.number);
     setStatus(QStringLiteral("修改记录"));
+    shownInput_ = panelInput();
     Command7->hide();
     if (family_.allocation) {
         Command10->setEnabled(false);
@@ -803,24 +872,30 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
     }
 }
 
+// Saves the record the panel holds, by its key: the list may show another
+// year or have lost the row meanwhile.
 void FundRecordsForm::saveChange(const QDate &date, Money amount) {
-    if (editingRow_ < 1 || editingRow_ > int(list_.size()))
+    if (!editing_)
         return;
-    RecordListRow &row = list_[editingRow_ - 1];
+    RecordListRow &record = *editing_;
     RecordChange c;
-    c.id = row.id;
-    c.number = row.number;
-    c.readDate = row.date;
-    c.readAmount = row.amount;
+    c.id = record.id;
+    c.number = record.number;
+    c.readDate = record.date;
+    c.readAmount = record.amount;
     c.date = date;
     c.amount = amount;
     for (const SubjectShare &s : details_)
         c.shares.emplace_back(s.detailId, s.share);
     const db::WriteResult result = updateRecord(db::Db::shared(), family_, c, core::logon().LogonUserId);
-    if (!told(result, family_.recordWord + QStringLiteral("记录") + row.number))
+    if (!told(result, family_.recordWord + QStringLiteral("记录") + record.number))
         return;
-    row.date = date;
-    row.amount = amount;
-    fillListRow(editingRow_, row);
-    到位记录列表(row.number);
+    record.date = date;
+    record.amount = amount;
+    if (const int row = listRowOf(record.id)) {
+        list_[size_t(row - 1)] = record;
+        fillListRow(row, record);
+    }
+    到位记录列表(record.number);
+    shownInput_ = panelInput();
 }

@@ -84,8 +84,8 @@ public:
     const std::vector<funds::SubjectShare> &details() const { return details_; }
     int budgetYear() const { return budgetYear_; }
     QString budgetPlanNumber() const { return budgetPlan_; }
-    int currentYearForTest() const { return currentYear_; }
-    void setCurrentYearForTest(int year) { currentYear_ = year; }
+    // The saved record the panel holds, as it was read; none for a new one.
+    const std::optional<funds::RecordListRow> &panelRecord() const { return editing_; }
 
     void 获取年度到款记录(int year);
     void 获取未终止课题();
@@ -121,6 +121,8 @@ private:
     void showList();
     void appendListRow(const funds::RecordListRow &r);
     void fillListRow(int gridRow, const funds::RecordListRow &r);
+    void fitListColumns();
+    int listRowOf(qint64 id) const;
     void showDetails();
     void showDetailTotals();
     void showSummary();
@@ -135,6 +137,12 @@ private:
     bool told(const db::WriteResult &result, const QString &what);
     void afterConflict();
     void showPanel(QWidget *focus);
+    // What the panel holds as the user entered it, to tell unsaved input.
+    QString panelInput() const;
+    QString panelName() const;
+    bool holdsUnsavedInput() const;
+    // True when the panel is closed, holds nothing unsaved, or the user lets it go.
+    bool mayLeavePanel() const;
 
     const funds::RecordFamily &family_;
     RecordsWindowTexts texts_;
@@ -146,7 +154,11 @@ private:
     std::vector<funds::RecordListRow> list_;
     std::vector<funds::SubjectShare> details_;
     std::vector<bool> shareEntered_;
+    bool detailsStored_ = false;  // the details are a saved record's, not the fund's plan
     funds::FundRef fund_;
     funds::BudgetSource source_;
-    int editingRow_ = 0;  // list row of the saved record in the panel, 0 for a new one
+    // The saved record in the panel, by its key and as it was read, whatever
+    // the list shows meanwhile; none while the panel holds a new record.
+    std::optional<funds::RecordListRow> editing_;
+    QString shownInput_;  // panelInput() as the panel was opened or last saved
 };

@@ -100,4 +100,6 @@ QDateTime serverNow(const db::Db &db) {
     return now;
 }
 
+QString notesTooLongText() { return QStringLiteral("说明最多只能有%1个字").arg(kNotesMaxChars); }
+
 }  // namespace funds

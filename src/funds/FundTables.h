@@ -86,4 +86,9 @@ Money planTotal(const std::vector<PlanLine> &lines);
 // The database server's present time; throws DbError when it cannot be read.
 QDateTime serverNow(const db::Db &db);
 
+// 说明 of the special and managed funds and of the quota plans holds at most
+// this many characters; the refusal of longer notes.
+constexpr int kNotesMaxChars = 500;
+QString notesTooLongText();
+
 }  // namespace funds

@@ -1,5 +1,6 @@
 #include "funds/QuotaPlanData.h"
 
+#include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
@@ -162,6 +163,8 @@ enum class Step { Header, Rows };
 // it is null; `step` tells the caller where a failure came from.
 db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, const db::NewNumber *fresh,
                           Step &step) {
+    if (e.notes.size() > kNotesMaxChars)
+        return db::WriteResult::refused(notesTooLongText());
     db::Transaction tx(db);
     QString number = e.number;
     step = Step::Header;

@@ -6,6 +6,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "funds/FundTables.h"
 #include "masterdata/DepartmentTree.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -127,13 +128,7 @@ void frm额度计划信息::buildEditPanel() {
     Text1[1]->setReadOnly(true);
 
     Label1[14] = kit::label(Picture2, QStringLiteral("说明"), 300, 2115, 960, 300);
-    Text3 = new QPlainTextEdit(Picture2);
-    placeTw(Text3, 1260, 2070, 9330, 780);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(Text3, &QPlainTextEdit::textChanged, this, [this] {
-        if (Text3->toPlainText().size() > 500)
-            Text3->setPlainText(Text3->toPlainText().left(500));
-    });
+    Text3 = kit::notesBox(Picture2, 1260, 2070, 9330, 780, kNotesMaxChars);
 
     TabStrip1 = new TabStrip(Picture2);
     placeTw(TabStrip1, 240, 2940, 10650, 4620);
@@ -215,6 +210,8 @@ void frm额度计划信息::buildStepPage() {
     style.goneColour = vbRed;
     style.buttonWidth = 225;
     style.buttonsFitCell = true;
+    style.postOrder = PostOrder::Code;
+    style.beforeHolder = QStringLiteral(" [");
     steps_ = std::make_unique<DepartmentPostGrid>(
         db::Db::shared(), DepartmentPostGrid::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
         QStringLiteral("审批人"), style);
@@ -374,20 +371,24 @@ void frm额度计划信息::获取额度计划() {
 void frm额度计划信息::showPlans() {
     MSFlexGrid1->setRedraw(false);
     MSFlexGrid1->setRows(1);
-    for (const QuotaPlanSummary &p : plans_) {
+    for (size_t i = 0; i < plans_.size(); ++i) {
         MSFlexGrid1->AddItem(QString());
-        const int row = MSFlexGrid1->Rows() - 1;
-        const QString texts[listCols] = {QString::number(row), p.number, p.name, p.year, p.total.toGrouped(),
-                                         p.notes, dates::show(p.start), dates::show(p.end), QString::number(p.id)};
-        for (int c = 0; c < listCols; ++c)
-            MSFlexGrid1->setTextMatrix(row, c, texts[c]);
-        if (p.started)
-            paintStarted(row);
+        paintPlanRow(int(i) + 1);
     }
     MSFlexGrid1->setRedraw(true);
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command4->setEnabled(false);
+}
+
+void frm额度计划信息::paintPlanRow(int row) {
+    const QuotaPlanSummary &p = plans_[size_t(row - 1)];
+    const QString texts[listCols] = {QString::number(row), p.number, p.name, p.year, p.total.toGrouped(),
+                                     p.notes, dates::show(p.start), dates::show(p.end), QString::number(p.id)};
+    for (int c = 0; c < listCols; ++c)
+        MSFlexGrid1->setTextMatrix(row, c, texts[c]);
+    if (p.started)
+        paintStarted(row);
 }
 
 void frm额度计划信息::paintStarted(int row) {
@@ -476,7 +477,9 @@ void frm额度计划信息::MSFlexGrid1_Click() {
     Command3->setEnabled(!started);
     Command4->setEnabled(!started);
     selectListRow(row);
-    Picture2->hide();
+    // Choosing a row closes the panel, unless it holds input the user keeps.
+    if (mayLeavePanel())
+        Picture2->hide();
 }
 
 void frm额度计划信息::selectListRow(int row) {
@@ -487,6 +490,8 @@ void frm额度计划信息::selectListRow(int row) {
 }
 
 void frm额度计划信息::Command1_Click() {
+    if (!mayLeavePanel())
+        return;
     StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
     number_.clear();
     category_.reset();
@@ -514,8 +519,12 @@ void frm额度计划信息::Command1_Click() {
 
 void frm额度计划信息::Command2_Click() {
     const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(plans_.size()))
+    if (row < 1 || row > int(plans_.size()) || !mayLeavePanel())
         return;
+    openPlan(row);
+}
+
+void frm额度计划信息::openPlan(int row) {
     std::optional<QuotaPlan> p;
     std::vector<PostRow> steps;
     try {
@@ -588,7 +597,32 @@ void frm额度计划信息::showPanel() {
     showTab(1);
     Picture2->show();
     Picture2->raise();
+    shownInput_ = panelInput();
 }
+
+QString frm额度计划信息::panelInput() const {
+    QStringList parts{Text4->text(), Text5->text(), Text6->text(), Text1[0]->text(), Text1[1]->text(),
+                      Text3->toPlainText()};
+    for (const Allowance &a : allowances_)
+        parts << a.employeeId + QLatin1Char('=') + a.amount.toDbText();
+    for (qint64 id : removedAllowances_)
+        parts << QStringLiteral("-a") + QString::number(id);
+    for (const PostRow &r : steps_->rows())
+        parts << r.departmentCode + QLatin1Char('/') + r.postCode;
+    for (qint64 id : steps_->removedIds())
+        parts << QStringLiteral("-s") + QString::number(id);
+    return parts.join(QChar(0x1f));
+}
+
+QString frm额度计划信息::panelName() const {
+    return number_.isEmpty() ? QStringLiteral("新额度计划") : QStringLiteral("额度计划") + number_;
+}
+
+bool frm额度计划信息::holdsUnsavedInput() const {
+    return Picture2->isVisible() && editable_ && panelInput() != shownInput_;
+}
+
+bool frm额度计划信息::mayLeavePanel() const { return !holdsUnsavedInput() || kit::mayDiscardInput(panelName()); }
 
 void frm额度计划信息::Command9_Click() {
     Picture2->hide();
@@ -639,9 +673,14 @@ bool frm额度计划信息::hasEmployee(const QString &employeeId) const {
 }
 
 void frm额度计划信息::Command10_Click() {
-    const Money amount = Check2->Value() == vbChecked
-                             ? Money::parseTyped(Text2->text()).value_or(Money())
-                             : Money();
+    // With one amount for all, the added employees take the amount box's.
+    Money amount;
+    if (Check2->Value() == vbChecked) {
+        const std::optional<Money> typed = typedAllowance();
+        if (!typed)
+            return;
+        amount = *typed;
+    }
     for (int i = 0; i < List2->ListCount() && i < int(staff_.size()); ++i) {
         if (!List2->Selected(i) || hasEmployee(staff_[i].code))
             continue;
@@ -676,10 +715,16 @@ void frm额度计划信息::MSFlexGrid2_Click() {
     Command11->setEnabled(true);
 }
 
-void frm额度计划信息::Text2_Enter() {
+std::optional<Money> frm额度计划信息::typedAllowance() const {
     const std::optional<Money> amount = Money::parseTyped(Text2->text());
-    if (!amount) {
+    if (!amount)
         msg(QStringLiteral("额度“%1”不是有效的金额：只能是数字，最多两位小数。").arg(Text2->text().trimmed()));
+    return amount;
+}
+
+void frm额度计划信息::Text2_Enter() {
+    const std::optional<Money> amount = typedAllowance();
+    if (!amount) {
         Text2->selectAll();
         return;
     }
@@ -805,36 +850,49 @@ void frm额度计划信息::save() {
     }
     wait.restore();
     if (!r) {
-        tellNotDone(r, QStringLiteral("额度计划") + (number_.isEmpty() ? e.name : number_));
+        tellNotDone(r, QStringLiteral("额度计划") + (number_.isEmpty() ? e.name : number_), true);
         return;
     }
     afterSaved(r.value.toString());
 }
 
-// The panel stays open on the saved plan, its rows now with their keys.
+// The panel stays open on the saved plan, its rows now with their keys. A
+// new plan's row is appended to the list, a changed plan's row shows it
+// anew: whatever the list's filter, the saved plan stays in view and can be
+// chosen for 删除 and 计划执行.
 void frm额度计划信息::afterSaved(const QString &number) {
     number_ = number;
     Label1[13]->setText(number);
+    std::optional<QuotaPlan> stored;
     try {
         员工额度列表(number);
         审批路径列表(number);
-        获取额度计划();
+        stored = loadQuotaPlan(db::Db::shared(), number);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
     }
     showTotal();
-    const int row = listRowOf(number);
-    if (row > 0) {
-        selectListRow(row);
-        Command2->setEnabled(true);
-        Command2->setText(kModify);
-        Command3->setEnabled(true);
-        Command4->setEnabled(true);
+    shownInput_ = panelInput();
+    if (!stored)
+        return;
+    int row = listRowOf(number);
+    if (row == 0) {
+        plans_.push_back(*stored);
+        MSFlexGrid1->AddItem(QString());
+        row = int(plans_.size());
+    } else {
+        plans_[size_t(row - 1)] = *stored;
     }
+    paintPlanRow(row);
+    selectListRow(row);
+    Command2->setEnabled(true);
+    Command2->setText(kModify);
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
 }
 
-void frm额度计划信息::tellNotDone(const db::WriteResult &r, const QString &what) {
+void frm额度计划信息::tellNotDone(const db::WriteResult &r, const QString &what, bool panelsPlan) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         msg(r.reason);
         return;
@@ -843,7 +901,8 @@ void frm额度计划信息::tellNotDone(const db::WriteResult &r, const QString 
         msg(r.reason);
     else
         kit::tellChangedMeanwhile(what);
-    Picture2->hide();
+    if (panelsPlan)
+        Picture2->hide();
     try {
         获取额度计划();
     } catch (const db::DbError &e) {
@@ -858,6 +917,11 @@ void frm额度计划信息::Command3_Click() {
     if (row < 1 || row > int(plans_.size()))
         return;
     const QuotaPlanSummary p = plans_[row - 1];
+    // The panel may hold another plan: it stays as it is. Its own plan's
+    // unsaved input is asked about before it goes with the plan.
+    const bool panelsPlan = Picture2->isVisible() && number_ == p.number;
+    if (panelsPlan && !mayLeavePanel())
+        return;
     if (msg(QStringLiteral("确认要删除") + p.name + QStringLiteral(" 报销额度计划?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     db::WriteResult r;
@@ -869,12 +933,13 @@ void frm额度计划信息::Command3_Click() {
     }
     // A plan already deleted elsewhere is as good as deleted here.
     if (!r && r.kind != db::WriteResult::Kind::Gone) {
-        tellNotDone(r, QStringLiteral("额度计划") + p.number);
+        tellNotDone(r, QStringLiteral("额度计划") + p.number, panelsPlan);
         return;
     }
     plans_.erase(plans_.begin() + (row - 1));
     showPlans();
-    Picture2->hide();
+    if (panelsPlan)
+        Picture2->hide();
 }
 
 void frm额度计划信息::Command4_Click() {
@@ -882,6 +947,9 @@ void frm额度计划信息::Command4_Click() {
     if (row < 1 || row > int(plans_.size()))
         return;
     QuotaPlanSummary &p = plans_[row - 1];
+    const bool panelsPlan = Picture2->isVisible() && number_ == p.number;
+    if (panelsPlan && !mayLeavePanel())
+        return;
     if (msg(QStringLiteral("确认 ") + p.name + QStringLiteral(" 额度报销计划开始执行?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     db::WriteResult r;
@@ -892,7 +960,7 @@ void frm额度计划信息::Command4_Click() {
         return;
     }
     if (!r) {
-        tellNotDone(r, QStringLiteral("额度计划") + p.number);
+        tellNotDone(r, QStringLiteral("额度计划") + p.number, panelsPlan);
         return;
     }
     p.started = true;
@@ -900,5 +968,7 @@ void frm额度计划信息::Command4_Click() {
     Command2->setText(kView);
     Command3->setEnabled(false);
     Command4->setEnabled(false);
-    Picture2->hide();
+    // A started plan is only shown: the panel on it shows what is stored.
+    if (panelsPlan)
+        openPlan(row);
 }

@@ -126,6 +126,7 @@ private:
     void connectStepEvents();
 
     void showPlans();
+    void paintPlanRow(int row);
     void paintStarted(int row);
     int listRowOf(const QString &number) const;
     void selectListRow(int row);
@@ -138,17 +139,28 @@ private:
     void showTab(int index);
 
     void paintAllowances();
+    // The amount in the amount box; none, with the window's message, when it is no amount of cents.
+    std::optional<Money> typedAllowance() const;
     void showTotal();
     bool hasEmployee(const QString &employeeId) const;
 
     void hideStepPickers();
 
+    void openPlan(int row);
+    // What the panel holds as the user entered it, to tell unsaved input.
+    QString panelInput() const;
+    QString panelName() const;
+    bool holdsUnsavedInput() const;
+    // True when the panel is closed, holds nothing unsaved, or the user lets it go.
+    bool mayLeavePanel() const;
+
     std::optional<QString> checkPanel() const;
     void save();
     void afterSaved(const QString &number);
     // Tells the user why a write on a plan did not happen; reloads the list
-    // when another workstation changed the plan.
-    void tellNotDone(const db::WriteResult &r, const QString &what);
+    // when another workstation changed the plan, and closes the panel when
+    // the plan was the panel's (`panelsPlan`).
+    void tellNotDone(const db::WriteResult &r, const QString &what, bool panelsPlan);
 
     QDate today_;
     int currentYear_ = 0;
@@ -158,6 +170,7 @@ private:
     std::optional<funds::CodeName> category_;
     std::optional<funds::CodeName> item_;
     QString number_;  // the plan in the panel; empty for a new one
+    QString shownInput_;  // panelInput() as the panel was opened or last saved
     bool editable_ = false;
     QLineEdit *calendarBox_ = nullptr;
 

@@ -65,6 +65,8 @@ void refuseUnlessPostOfDepartment(const db::Db &db, const QString &post, const Q
 }
 
 void checkReferences(const db::Db &db, const FundEdit &e) {
+    if (e.header.remark.size() > kNotesMaxChars)
+        throw Refusal{db::WriteResult::refused(notesTooLongText())};
     refuseUnlessPostOfDepartment(db, e.header.postCode, e.header.departmentCode);
     QSet<QString> subjects;
     for (const PlanLine &l : e.plan) {

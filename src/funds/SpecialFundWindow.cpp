@@ -1,6 +1,7 @@
 #include "funds/SpecialFundWindow.h"
 
 #include "funds/FundListFrame.h"
+#include "funds/FundTables.h"
 #include "core/ChineseCapitals.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
@@ -13,6 +14,7 @@
 #include "platform/util/Dates.h"
 
 #include <QStyle>
+#include <algorithm>
 
 namespace sp = funds::special;
 using dlg::MsgBox;
@@ -104,9 +106,7 @@ void frm专项计划信息::buildPanel() {
     Text1[2] = lockedBox(Picture2, 10320, 1500, 2340, 330);
 
     kit::label(Picture2, QStringLiteral("说明"), 240, 1980, 1200, 300);
-    Text3 = new QPlainTextEdit(Picture2);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    placeTw(Text3, 1500, 1950, 11160, 600);
+    Text3 = kit::notesBox(Picture2, 1500, 1950, 11160, 600, funds::kNotesMaxChars);
 
     TabStrip1 = new TabStrip(Picture2);
     TabStrip1->AddTab(QStringLiteral("专项经费计划"));
@@ -189,12 +189,16 @@ void frm专项计划信息::buildPostPages() {
     Command19 = kit::button(Picture4, QStringLiteral("向下"), 8760, 1080, 1125, 375);
 
     const db::Db db = db::Db::shared();
+    // Their post pickers list a department's posts by code.
+    funds::DepartmentPostGrid::Style style;
+    style.postOrder = funds::PostOrder::Code;
+    style.beforeHolder = QStringLiteral(" [");
     handlers_ = std::make_unique<funds::DepartmentPostGrid>(
         db, funds::DepartmentPostGrid::Controls{Picture5, MSFlexGrid4, Command20, Command21, TreeView2, List4},
-        QStringLiteral("经办人"));
+        QStringLiteral("经办人"), style);
     route_ = std::make_unique<funds::DepartmentPostGrid>(
         db, funds::DepartmentPostGrid::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
-        QStringLiteral("审批人"));
+        QStringLiteral("审批人"), style);
     handlers_->onClick = [this] { hideHeaderPickers(); };
     route_->onClick = [this] { hideHeaderPickers(); };
     handlers_->onRowButtons = [this](bool itemRow) {
@@ -311,8 +315,11 @@ void frm专项计划信息::paintListRow(int row) {
 void frm专项计划信息::MSFlexGrid1_Click() {
     if (MSFlexGrid1->Rows() <= 1)
         return;
-    Picture2->hide();
-    StatusBar1->Panels(5)->setText(QString());
+    // Choosing a row closes the panel, unless it holds input the user keeps.
+    if (mayLeavePanel()) {
+        Picture2->hide();
+        StatusBar1->Panels(5)->setText(QString());
+    }
     MSFlexGrid1->setCol(colNo);
     MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
     setListButtons(true);
@@ -360,6 +367,8 @@ void frm专项计划信息::showPanel() {
 }
 
 void frm专项计划信息::Command1_Click() {
+    if (!mayLeavePanel())
+        return;
     StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
     for (QLineEdit *b : {Text1[0], Text1[1], Text1[2], Text2, Text4, Text6, Text7})
         b->clear();
@@ -370,7 +379,6 @@ void frm专项计划信息::Command1_Click() {
     Command2->setEnabled(false);
     MonthView1->setValue(QDate::currentDate());
     MonthView1->setProperty("Tag", QString());
-    panelRow_ = 0;
     setViewOnly(false);
     plan_.clear();
     removedPlan_.clear();
@@ -382,11 +390,12 @@ void frm专项计划信息::Command1_Click() {
     paintPlan();
     goToPlanEntry();
     Text4->setFocus();
+    shownInput_ = panelInput();
 }
 
 void frm专项计划信息::Command2_Click() {
     const int row = MSFlexGrid1->Row();
-    if (row < 1 || row > int(funds_.size()))
+    if (row < 1 || row > int(funds_.size()) || !mayLeavePanel())
         return;
     const QString number = funds_[size_t(row - 1)].number;
     const std::optional<sp::Fund> f = sp::loadFund(db::Db::shared(), number);
@@ -397,7 +406,6 @@ void frm专项计划信息::Command2_Click() {
     }
     funds_[size_t(row - 1)] = *f;  // it may have started meanwhile
     paintListRow(row);
-    panelRow_ = row;
     showFund(*f);
     setListButtons(true);
 }
@@ -421,6 +429,35 @@ void frm专项计划信息::showFund(const sp::Fund &f) {
     fillHeaderPosts(f.departmentCode);
     showPanel();
     专项计划列表(f.number);
+    shownInput_ = panelInput();
+}
+
+QString frm专项计划信息::panelInput() const {
+    QStringList parts{Text4->text(), Text7->text(), Text5->text(), Text6->text(), Text1[0]->text(),
+                      Text1[1]->text(), Text2->text().trimmed(), Text3->toPlainText()};
+    for (const sp::PlanLine &l : plan_)
+        parts << l.subjectCode + QLatin1Char('=') + l.amount.toDbText();
+    for (const auto *grid : {route_.get(), handlers_.get()}) {
+        parts << QStringLiteral("|");
+        for (const funds::PostRow &r : grid->rows())
+            parts << r.departmentCode + QLatin1Char('/') + r.postCode + (r.ended ? QStringLiteral("/ended") : QString());
+    }
+    for (const auto *removed : {&removedPlan_, &route_->removedIds(), &handlers_->removedIds()}) {
+        parts << QStringLiteral("|");
+        for (qint64 id : *removed)
+            parts << QString::number(id);
+    }
+    return parts.join(QChar(0x1f));
+}
+
+QString frm专项计划信息::panelName() const {
+    return Label1[13]->text() == kNewNumber ? QStringLiteral("新专项经费")
+                                            : QStringLiteral("专项经费“%1”").arg(Label1[13]->text());
+}
+
+bool frm专项计划信息::mayLeavePanel() const {
+    const bool unsaved = Picture2->isVisible() && !viewOnly_ && panelInput() != shownInput_;
+    return !unsaved || kit::mayDiscardInput(panelName());
 }
 
 void frm专项计划信息::Command9_Click() {
@@ -466,22 +503,22 @@ void frm专项计划信息::TreeView1_NodeClick(Node *node) {
     TreeView1->hide();
 }
 
-// The first-review posts of a department that have a holder, as
-// "code name [holder]".
+// The first-review posts of a department that have a holder, shorter codes
+// first, as "code name [holder]".
 void frm专项计划信息::fillHeaderPosts(const QString &departmentCode) {
+    headerPosts_ = funds::loadDepartmentPosts(db::Db::shared(), departmentCode, funds::PostsOffered::Live,
+                                              funds::PostOrder::LengthThenCode, funds::PostHolders::HeldOnly);
     List2->Clear();
-    for (const masterdata::PostListItem &p : masterdata::获取岗位信息(db::Db::shared(), departmentCode))
-        List2->AddItem(p.postCode + QLatin1Char(' ') + p.postName + QStringLiteral(" [") + p.holderName +
-                       QLatin1Char(']'));
+    for (const funds::DepartmentPost &p : headerPosts_)
+        List2->AddItem(p.text());
 }
 
 void frm专项计划信息::List2_Click() {
-    const QString item = List2->Text();
-    const int bracket = item.indexOf(QLatin1Char('['));
-    if (bracket < 0)
+    const int i = List2->ListIndex();
+    if (i < 0 || i >= int(headerPosts_.size()))
         return;
-    Text1[1]->setText(item.left(bracket).trimmed());
-    Text1[2]->setText(item.mid(bracket + 1).chopped(1));
+    Text1[1]->setText(headerPosts_[size_t(i)].post.text());
+    Text1[2]->setText(headerPosts_[size_t(i)].holderName);
     List2->hide();
 }
 
@@ -742,22 +779,24 @@ void frm专项计划信息::Command8_Click() {
         MsgBox(QStringLiteral("请设置专项经费的经办人"));
 }
 
-// The panel stays open on the saved fund, reloaded; the list shows it.
+// The panel stays open on the saved fund, reloaded; the list shows it: its
+// row found by number (the list may have been filled anew meanwhile), or a
+// new row appended.
 void frm专项计划信息::afterSave(const QString &number) {
     const std::optional<sp::Fund> f = sp::loadFund(db::Db::shared(), number);
     if (!f)
         return;
     const int tab = TabStrip1->SelectedIndex();
-    if (panelRow_ >= 1 && panelRow_ <= int(funds_.size()) && funds_[size_t(panelRow_ - 1)].number == number) {
-        funds_[size_t(panelRow_ - 1)] = *f;
-        paintListRow(panelRow_);
+    const auto listed = std::find_if(funds_.begin(), funds_.end(), [&](const sp::Fund &x) { return x.number == number; });
+    const int row = int(listed - funds_.begin()) + 1;
+    if (listed != funds_.end()) {
+        *listed = *f;
     } else {
         funds_.push_back(*f);
         MSFlexGrid1->AddItem(QString());
-        panelRow_ = int(funds_.size());
-        paintListRow(panelRow_);
     }
-    MSFlexGrid1->setRow(panelRow_);
+    paintListRow(row);
+    MSFlexGrid1->setRow(row);
     StatusBar1->Panels(5)->setText(QString());
     showFund(*f);
     TabStrip1->setSelectedIndex(tab);

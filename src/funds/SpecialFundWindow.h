@@ -128,6 +128,11 @@ private:
     bool validate(Money &amount);
     funds::special::FundEdit collectEdit(Money amount) const;
     void afterSave(const QString &number);
+    // What the panel holds as the user entered it, to tell unsaved input.
+    QString panelInput() const;
+    QString panelName() const;
+    // True when the panel is closed, holds nothing unsaved, or the user lets it go.
+    bool mayLeavePanel() const;
     void reopen(const QString &number);
 
     std::vector<funds::special::PlanLine> plan_;
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<funds::DepartmentPostGrid> route_;
     std::unique_ptr<funds::DepartmentPostGrid> handlers_;
     std::vector<masterdata::SubjectEntry> subjects_;
-    int panelRow_ = 0;  // the list row of the fund in the panel; 0 for a new fund
+    std::vector<funds::DepartmentPost> headerPosts_;  // what List2 offers
+    QString shownInput_;  // panelInput() as the panel was opened or last saved
     bool viewOnly_ = false;
 };

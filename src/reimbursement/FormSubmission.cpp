@@ -251,14 +251,7 @@ void writeRoute(const db::Db &db, qint64 formId, const std::vector<FrozenStep> &
 
 }  // namespace
 
-QString plainNumber(Money m) {
-    QString text = m.format(4, false);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
+QString plainNumber(Money m) { return m.toShortText(); }
 
 RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCode, Money largestLine) {
     RoutePlan plan;

@@ -1,10 +1,12 @@
 // The receipt and allocation windows driven as a user meets them: clicks,
 // typed keys, message boxes answered by a script, a real database.
+#include "core/Connection.h"
 #include "funds/ManagedReceiptsWindow.h"
 #include "funds/RecordsFixture.h"
 #include "funds/ResearchAllocationsWindow.h"
 #include "funds/ResearchReceiptsWindow.h"
 #include "funds/SpecialReceiptsWindow.h"
+#include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QTest>
@@ -74,16 +76,21 @@ TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
     pickFund(w, "KT-1");
     EXPECT_EQ(w->Text3->text(), u("KT-1 课题一"));
     ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    // The fund's plan shows its amounts as stored, a saved receipt's (below) as amounts.
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dPlan), u("5000"));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dBefore), u("1,000.00"));
     EXPECT_EQ(w->Text6[0]->text(), u("25,000.00"));
     EXPECT_EQ(w->Text6[2]->text(), u("24,000.00"));
 
+    // The capitals are those of the amount to the cent.
+    type(w->Text2, u("10.005"));
+    EXPECT_EQ(w->Label1[7]->text(), u("壹拾圆零壹分"));
     type(w->Text2, u("1234.5"));
     EXPECT_EQ(w->Label1[7]->text(), u("壹仟贰佰叁拾肆圆伍角"));
     enterShare(w, 1, u("1000"));
-    // The next cell opens by itself with the part not split yet.
+    // The next cell opens by itself with the part not split yet, a plain number.
     ASSERT_TRUE(w->Text5->isVisible());
-    EXPECT_EQ(w->Text5->text(), u("234.50"));
+    EXPECT_EQ(w->Text5->text(), u("234.5"));
     QTest::keyClick(w->Text5, Qt::Key_Return);
     EXPECT_FALSE(w->Text5->isVisible());
     EXPECT_EQ(w->Text6[3]->text(), u("1,234.50"));
@@ -99,6 +106,7 @@ TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), u("DK-00000002"));
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), u("1,234.50"));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, FundRecordsForm::dShare), u("234.50"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dPlan), u("5,000.00"));
 
     // A second 确定 changes the saved receipt.
     type(w->Text2, u("1300"));
@@ -210,14 +218,219 @@ TEST_F(RecordsWindow, AllocationsTakeCategoryAndItemFromTheStartedPlanAndKeepThe
     EXPECT_FALSE(w->Command10->isEnabled());
     EXPECT_FALSE(w->Command11->isEnabled());
     EXPECT_EQ(w->Text8->text(), u("03 类别 03"));
+}
 
-    // A window left open into the next year no longer adds.
+TEST_F(RecordsWindow, AWindowLeftOpenIntoTheNextYearAddsNoAllocation) {
+    addProject("KT-1", "课题一", {u("5010203=5000")});
+    addAnnualPlan(year, true, {u("02:5010203")});
+    auto *w = open<frm课题经费划拨记录>();
+    dlg::DialogScript script;
+    click(w->Command1);
+    EXPECT_TRUE(w->Picture2->isVisible());
     click(w->Command9);
-    w->setCurrentYearForTest(year + 1);
+
+    const QDate today = core::GetServerDate();
+    {
+        // The last day of the year still adds; the first of the next does not.
+        test::ServerClockShift lastDay(int(today.daysTo(QDate(today.year(), 12, 31))));
+        click(w->Command1);
+        EXPECT_TRUE(script.asked().empty());
+        EXPECT_TRUE(w->Picture2->isVisible());
+        click(w->Command9);
+    }
+    test::ServerClockShift nextYear(int(today.daysTo(QDate(today.year() + 1, 1, 1))));
     click(w->Command1);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text, u("目前列表是非本年度的划拨记录，不能新增"));
     EXPECT_FALSE(w->Picture2->isVisible());
+}
+
+// Each window of the family with two funds: the panel's fund ("F1", its
+// record dated March) and another ("F2", its record dated February).
+struct FamilyCase {
+    const char *name;
+    const RecordFamily &family;
+    FundRecordsForm *(*open)();
+    void (*addFunds)();
+    const char *refusal;  // 确定 on an amount of three decimals
+    const char *cellRefusal = "本次到位金额只能是数字，最多两位小数";
+};
+
+class RecordsFamilies : public RecordsWindow {
+protected:
+    static std::vector<FamilyCase> families() {
+        return {
+            {"research receipts", researchReceipts(), []() -> FundRecordsForm * { return open<frm课题经费到款记录>(); },
+             [] {
+                 addProject("F1", "课题一", {u("5010201=5000")});
+                 addProject("F2", "课题二", {u("5010201=5000")});
+             },
+             "到款金额最多只能有两位小数"},
+            {"special receipts", specialReceipts(), []() -> FundRecordsForm * { return open<frm专项经费到款记录>(); },
+             [] {
+                 addSpecial("F1", "专项一", {u("5010201=5000")});
+                 addSpecial("F2", "专项二", {u("5010201=5000")});
+             },
+             "到款金额最多只能有两位小数"},
+            {"managed receipts", managedReceipts(), []() -> FundRecordsForm * { return open<frm代管经费到款记录>(); },
+             [] {
+                 addManaged("F1", "代管一", {u("5010201=5000")});
+                 addManaged("F2", "代管二", {u("5010201=5000")});
+             },
+             "到款金额最多只能有两位小数"},
+            {"allocations", researchAllocations(), []() -> FundRecordsForm * { return open<frm课题经费划拨记录>(); },
+             [] {
+                 addProject("F1", "课题一", {u("5010201=5000")});
+                 addProject("F2", "课题二", {u("5010201=5000")});
+                 addAnnualPlan(QDate::currentDate().year(), true, {u("02:5010203")});
+             },
+             "划拨金额最多只能有两位小数"},
+        };
+    }
+
+    // The budget row the allocations draw on; nothing for receipts.
+    static BudgetSource sourceFor(const RecordFamily &f, int y) {
+        if (!f.allocation)
+            return {};
+        return {y, plan::annualPlanNumber(y), u("02"), u("类别"), u("5010203"), u("科目")};
+    }
+
+    static QString add(const RecordFamily &f, const char *fund, QDate date, const char *share,
+                       const db::Db &on = db::Db::shared()) {
+        return addRecord(f, fund, date, {u("5010201=") + u(share)}, on, sourceFor(f, date.year()));
+    }
+
+    static int listRowOf(FundRecordsForm *w, const QString &number) {
+        for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
+            if (w->MSFlexGrid1->TextMatrix(r, w->listColumn(FundRecordsForm::ListCol::Number)) == number)
+                return r;
+        return 0;
+    }
+
+    void SetUp() override {
+        RecordsWindow::SetUp();
+        drive::unloadAll();
+    }
+};
+
+// The panel holds its record by its key: 刷新 to another year, 刷新 after
+// another workstation added an earlier record, and 删除 of another row leave
+// it bound to that record, and 确定 saves that record.
+TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
+    enum class Meanwhile { RefreshOtherYear, RefreshAfterEarlierAdded, DeleteOtherRow };
+    const db::Db other = database()->openSecond(u("second"));
+    for (const FamilyCase &c : families()) {
+        for (Meanwhile m : {Meanwhile::RefreshOtherYear, Meanwhile::RefreshAfterEarlierAdded, Meanwhile::DeleteOtherRow}) {
+            SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(int(m)));
+            RecordsWindow::SetUp();
+            drive::unloadAll();
+            c.addFunds();
+            const QString theirs = add(c.family, "F2", QDate(year, 2, 1), "50");
+            const QString mine = add(c.family, "F1", QDate(year, 3, 1), "100");
+            FundRecordsForm *w = c.open();
+            dlg::DialogScript script;
+            clickCell(w->MSFlexGrid1, listRowOf(w, mine), 1);
+            click(w->Command2);
+            type(w->Text2, u("300"));
+            enterShare(w, 1, u("300"));
+
+            switch (m) {
+            case Meanwhile::RefreshOtherYear:
+                type(w->Text10, QString::number(year - 1));
+                click(w->Command4);
+                EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+                break;
+            case Meanwhile::RefreshAfterEarlierAdded:
+                add(c.family, "F2", QDate(year, 1, 15), "20", other);
+                click(w->Command4);
+                EXPECT_EQ(listRowOf(w, mine), 3);
+                break;
+            case Meanwhile::DeleteOtherRow:
+                clickCell(w->MSFlexGrid1, listRowOf(w, theirs), 1);
+                click(w->Command3);
+                ASSERT_EQ(script.asked().size(), 1u);  // the delete's question
+                script.clear();
+                EXPECT_EQ(count(c.family.headerTable), 1);
+                break;
+            }
+            ASSERT_TRUE(w->Picture2->isVisible());
+            EXPECT_EQ(w->Text4->text(), mine);
+            click(w->Command8);
+            EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+            EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                         .arg(c.family.amountColumn, c.family.headerTable,
+                                                              c.family.numberColumn),
+                                                     {mine})),
+                      yuan("300"));
+            EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                         .arg(c.family.shareColumn, c.family.detailTable,
+                                                              c.family.numberColumn),
+                                                     {mine})),
+                      yuan("300"));
+            if (const int row = listRowOf(w, mine)) {
+                EXPECT_EQ(w->MSFlexGrid1->TextMatrix(row, w->listColumn(FundRecordsForm::ListCol::Amount)),
+                          u("300.00"));
+            }
+            EXPECT_EQ(w->panelRecord()->number, mine);
+        }
+    }
+}
+
+// 10.005 in the amount box and in the share editor of every window of the
+// family is refused with the window's own text; nothing is written.
+TEST_F(RecordsFamilies, AThirdDecimalIsRefusedInEveryAmountBox) {
+    for (const FamilyCase &c : families()) {
+        SCOPED_TRACE(c.name);
+        RecordsWindow::SetUp();
+        drive::unloadAll();
+        c.addFunds();
+        FundRecordsForm *w = c.open();
+        dlg::DialogScript script;
+        click(w->Command1);
+        pickFund(w, "F1");
+        if (c.family.allocation) {
+            click(w->Command10);
+            clickNode(w->TreeView2, u("L02"));
+            click(w->Command11);
+            clickNode(w->TreeView3, u("J5010203"));
+        }
+        enterShare(w, 1, u("10.005"));
+        ASSERT_EQ(script.texts(), QStringList{u(c.cellRefusal)});
+        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dShare), QString());
+        EXPECT_EQ(w->Text6[3]->text(), u("0.00"));
+        script.clear();
+        type(w->Text2, u("10.005"));
+        enterShare(w, 1, u("10.01"));
+        click(w->Command8);
+        EXPECT_EQ(script.texts(), QStringList{u(c.refusal)});
+        EXPECT_EQ(count(c.family.headerTable), 0);
+    }
+}
+
+// The panel's labels and the list's fund column show their texts whole.
+TEST_F(RecordsFamilies, LabelsAndTheFundColumnShowTheirTextsWhole) {
+    for (const FamilyCase &c : families()) {
+        SCOPED_TRACE(c.name);
+        RecordsWindow::SetUp();
+        drive::unloadAll();
+        c.addFunds();
+        addProject("F3", "一个名称相当长的国家自然科学基金面上项目", {u("5010201=5000")});
+        addSpecial("F3", "一个名称相当长的省级重点实验室建设专项", {u("5010201=5000")});
+        addManaged("F3", "一个名称相当长的横向合作代管经费项目", {u("5010201=5000")});
+        add(c.family, "F3", QDate(year, 3, 1), "100");
+        FundRecordsForm *w = c.open();
+        click(w->Command1);
+        for (QLabel *l : w->Picture2->findChildren<QLabel *>()) {
+            if (!l->text().isEmpty()) {
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                    << l->text().toStdString();
+            }
+        }
+        const int col = w->listColumn(FundRecordsForm::ListCol::Fund);
+        const QString fund = w->MSFlexGrid1->TextMatrix(1, col);
+        EXPECT_TRUE(fund.startsWith(u("F3 一个名称相当长的")));
+        EXPECT_LE(w->MSFlexGrid1->fontMetrics().horizontalAdvance(fund), tw(w->MSFlexGrid1->ColWidth(col)));
+    }
 }
 
 TEST_F(RecordsWindow, WithoutAStartedPlanNoAllocationCanBeSaved) {

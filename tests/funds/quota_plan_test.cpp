@@ -324,7 +324,7 @@ TEST_F(QuotaPlan, AllowanceAmountsThatAreNoAmountsAreRefusedAtEntry) {
     click(f->Command1);
     addStaff(f, "D2");
     typeAllowance(f, 1, s("12.5"));
-    for (const char *typed : {"-", ".", "1-2", "", "1.234"}) {
+    for (const char *typed : {"-", ".", "1-2", "", "1.234", "10.005"}) {
         SCOPED_TRACE(typed);
         dlg::DialogScript script;
         typeAllowance(f, 1, s(typed));
@@ -333,6 +333,111 @@ TEST_F(QuotaPlan, AllowanceAmountsThatAreNoAmountsAreRefusedAtEntry) {
         EXPECT_EQ(f->MSFlexGrid2->TextMatrix(1, frm额度计划信息::allowAmount), s("12.50"));
         EXPECT_EQ(f->Label1[12]->text(), s("12.50"));
         f->Text2->hide();
+    }
+    // Employees added with one amount for all take the box's amount: one
+    // that is no amount of cents adds nobody.
+    dlg::DialogScript script;
+    clickNode(f->TreeView2, s("$D1"));
+    click(f->Command12[0]);
+    click(f->Command10);
+    EXPECT_EQ(script.texts(), QStringList{s("额度“10.005”不是有效的金额：只能是数字，最多两位小数。")});
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 2);
+}
+
+// 删除 and 计划执行 act on the list's row; the panel, holding another plan,
+// keeps what was typed in it and 确定 saves it.
+TEST_F(QuotaPlan, ListActionsOnAnotherPlanKeepThePanelsInput) {
+    for (QPushButton *frm额度计划信息::*action : {&frm额度计划信息::Command3, &frm额度计划信息::Command4}) {
+        clearTables({s("额度计划"), s("额度计划详细"), s("额度报销审批路径设置")});
+        const QString other = insertPlan(1, "另一计划", year);
+        dlg::DialogScript script;
+        frm额度计划信息 *f = openWindow();
+        clickListRow(f, other);
+        fillNewPlan(f);
+        click(f->*action);
+        ASSERT_EQ(script.texts().size(), 1);  // the Part's question about the other plan
+        EXPECT_TRUE(script.lastText().contains(s("另一计划")));
+        EXPECT_EQ(stored(other).isEmpty(), action == &frm额度计划信息::Command3);
+        ASSERT_TRUE(f->Picture2->isVisible());
+        EXPECT_EQ(f->Text4->text(), s("教师办公定额"));
+        script.clear();
+        click(f->Command8);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        EXPECT_EQ(stored(f->Label1[13]->text()).size(), 4);
+        EXPECT_EQ(f->MSFlexGrid1->TextMatrix(f->MSFlexGrid1->Rows() - 1, frm额度计划信息::listName), s("教师办公定额"));
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A saved plan is appended to the list (or its row shown anew) and stays
+// chosen, even when it ends before this month and a fill would leave it out.
+TEST_F(QuotaPlan, ASavedPlanStaysInTheListWhateverItsEnd) {
+    const QDate today = QDate::currentDate();
+    const QString lastMonth = dates::show(QDate(today.year(), today.month(), 1).addDays(-1));
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    fillNewPlan(f);
+    f->Text6->setText(lastMonth);
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listNumber), s("ED-00000001"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listEnd), lastMonth);
+    EXPECT_FALSE(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listId).isEmpty());
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 1);
+    for (QPushButton *b : {f->Command2, f->Command3, f->Command4})
+        EXPECT_TRUE(b->isEnabled());
+
+    f->Text4->setText(s("改名"));
+    click(f->Command8);
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listName), s("改名"));
+    click(f->Command4);
+    EXPECT_FALSE(db().scalar(s("SELECT 拨付日期 FROM 额度计划 WHERE 编号 = 'ED-00000001'")).isNull());
+}
+
+// What the panel holds unsaved is asked about before anything throws it
+// away; No keeps it, Yes lets the action go on.
+TEST_F(QuotaPlan, UnsavedInputIsAskedAboutBeforeItGoes) {
+    const QString mine = insertPlan(1, "定额", year);
+    const QString other = insertPlan(2, "另一计划", year);
+    struct Case {
+        const char *what;
+        std::function<void(frm额度计划信息 *)> act;
+    };
+    const Case cases[] = {
+        {"another row chosen", [&](frm额度计划信息 *f) { clickListRow(f, other); }},
+        {"新增", [](frm额度计划信息 *f) { click(f->Command1); }},
+        {"修改 again", [](frm额度计划信息 *f) { click(f->Command2); }},
+        {"删除 of the panel's plan", [](frm额度计划信息 *f) { click(f->Command3); }},
+        {"计划执行 of the panel's plan", [](frm额度计划信息 *f) { click(f->Command4); }},
+    };
+    const QStringList before = stored(mine);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        frm额度计划信息 *f = openWindow();
+        clickListRow(f, mine);
+        click(f->Command2);
+        f->Text4->setText(s("改了名"));
+        {
+            dlg::DialogScript script;
+            script.answer(dlg::vbNo);
+            c.act(f);
+            EXPECT_EQ(script.texts(), QStringList{s("额度计划ED-00000001的修改尚未保存，要放弃这些修改吗？")});
+            EXPECT_TRUE(f->Picture2->isVisible());
+            EXPECT_EQ(f->Text4->text(), s("改了名"));
+            EXPECT_EQ(stored(mine), before);
+        }
+        // Unchanged input goes without a word.
+        f->Text4->setText(s("定额"));
+        dlg::DialogScript script;
+        script.answer(dlg::vbNo);
+        c.act(f);
+        EXPECT_FALSE(script.lastText().contains(s("尚未保存")));
+        EXPECT_EQ(stored(mine), before);
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

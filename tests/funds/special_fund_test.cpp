@@ -235,6 +235,8 @@ TEST_F(SpecialFund, ARefusedConfirmWritesNothing) {
         {"bad end date", [](frm专项计划信息 *f) { type(f->Text6, s("2026-13-01")); }, "终止日期非法"},
         {"amount differs from plan", [](frm专项计划信息 *f) { type(f->Text2, s("300.31")); },
          "经费计划合计与专项经费金额不符，请核对"},
+        {"amount of three decimals", [](frm专项计划信息 *f) { type(f->Text2, s("10.005")); },
+         "专项额度非法，请输入数字，最多两位小数"},
         {"no route",
          [](frm专项计划信息 *f) {
              f->TabStrip1->setSelectedIndex(3);
@@ -294,6 +296,69 @@ TEST_F(SpecialFund, ADatabaseFailureMidwayIsShownAndLeavesNothingWritten) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费经办人员"), 1);
 }
 
+// 说明 holds 500 characters: the box takes no more, and the store refuses more.
+TEST_F(SpecialFund, NotesHoldFiveHundredCharacters) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    enterCompleteFund(f);
+    f->Text3->setFocus();
+    keys(f->Text3, s("开头"));
+    f->Text3->insertPlainText(QString(520, QChar(0x5b57)));  // pasted
+    EXPECT_EQ(f->Text3->toPlainText(), s("开头") + QString(498, QChar(0x5b57)));
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT 说明 FROM ZX专项信息")).toString().size(), 500);
+
+    sp::FundEdit e;
+    e.header = *sp::loadFund(db(), f->Label1[13]->text());
+    e.header.remark = QString(501, QLatin1Char('x'));
+    const db::WriteResult r = sp::saveFund(db(), e, s("1001"));
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(r.reason, s("说明最多只能有500个字"));
+}
+
+// The first review offers the department's posts that have a holder, shorter
+// codes first, each as "code name [holder]".
+TEST_F(SpecialFund, TheFirstReviewOffersHeldPostsShorterCodesFirst) {
+    test::OrgBuilder org(db());
+    org.department(s("003"), s("科研处"));
+    org.employee(s("1004"), s("赵敏"), s("x"));
+    org.post(s("00300"), s("科长"), s("003"), s("1004"));
+    org.post(s("0031"), s("科员"), s("003"), s("1003"));
+    org.post(s("0032"), s("文员"), s("003"));  // vacant
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    click(f->Command6);
+    clickNode(f->TreeView1, s("$003"));
+    click(f->Command7);
+    EXPECT_EQ(items(f->List2), (QStringList{s("0031 科员 [李娜]"), s("00300 科长 [赵敏]")}));
+    clickItem(f->List2, s("00300"));
+    EXPECT_EQ(f->Text1[1]->text(), s("00300 科长"));
+    EXPECT_EQ(f->Text1[2]->text(), s("赵敏"));
+}
+
+// Choosing another fund in the list while the panel holds unsaved input asks
+// first; No keeps the panel and its input.
+TEST_F(SpecialFund, ChoosingAnotherFundAsksBeforeTheInputGoes) {
+    insertFund(db(), 1, s("已有专项"));
+    frm专项计划信息 *f = openWindow();
+    clickCell(f->MSFlexGrid1, 1, frm专项计划信息::colName);
+    click(f->Command2);
+    clickCell(f->MSFlexGrid1, 1, frm专项计划信息::colName);  // unchanged: no question
+    EXPECT_FALSE(f->Picture2->isVisible());
+    enterCompleteFund(f, s("新专项"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbNo);
+    clickCell(f->MSFlexGrid1, 1, frm专项计划信息::colName);
+    EXPECT_EQ(script.texts(), QStringList{s("新专项经费的修改尚未保存，要放弃这些修改吗？")});
+    ASSERT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Text4->text(), s("新专项"));
+    script.clear();
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 2);
+}
+
 // ---------------------------------------------------------------- plan lines
 
 TEST_F(SpecialFund, PlanLinesRefuseRepeatedOrMissingSubjectsAndLooseAmountsAndTotalExactly) {
@@ -321,7 +386,7 @@ TEST_F(SpecialFund, PlanLinesRefuseRepeatedOrMissingSubjectsAndLooseAmountsAndTo
 
     // More than two decimals.
     clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planAmount);
-    f->Text8->setText(s("1.234"));
+    f->Text8->setText(s("10.005"));
     QTest::keyClick(f->Text8, Qt::Key_Return);
     EXPECT_EQ(script.lastText(), s("金额非法，请输入数字，最多两位小数"));
     EXPECT_EQ(f->planLines()[0].amount, *Money::parse(s("0.10")));

@@ -44,6 +44,16 @@ protected:
     static void clearTables(const QStringList &tables);
 };
 
+// The shared connection's server clock moved by whole days while it lives,
+// to try what a window does on another day (a year's turn).
+class ServerClockShift {
+public:
+    explicit ServerClockShift(int days) { db::Db::shared().shiftServerClock(days); }
+    ~ServerClockShift() { db::Db::shared().shiftServerClock(0); }
+    ServerClockShift(const ServerClockShift &) = delete;
+    ServerClockShift &operator=(const ServerClockShift &) = delete;
+};
+
 // Makes a connection give up waiting for another workstation's lock after a
 // moment, so that a test sees "it would have waited" as an error.
 void waitBriefly(const db::Db &db);

@@ -156,6 +156,12 @@ const Dialect &Db::dialect() const {
     return it == states().constEnd() ? fallback : it->dialect;
 }
 
+void Db::shiftServerClock(int days) const {
+    auto it = states().find(name_);
+    if (it != states().end())
+        it->dialect.setClockShiftDays(days);
+}
+
 namespace {
 // What every statement passes before it runs: one statement only, an open
 // connection; then the observer sees it.

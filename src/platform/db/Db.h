@@ -46,6 +46,11 @@ public:
     QString connectionName() const { return name_; }
     QSqlDatabase database() const;
     const Dialect &dialect() const;
+    // Moves the server's clock, as this connection's statements and the
+    // server date read through it see it, by whole days (0 puts it back):
+    // what a window does on another day, a year's turn say, is tried against
+    // the real database.
+    void shiftServerClock(int days) const;
 
     // Runs one statement and returns the active query (for reading rows).
     // Prefer rows(), scalar() and execAffected() for statements that run

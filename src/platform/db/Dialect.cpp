@@ -18,8 +18,10 @@ QString Dialect::ymdText(const QString &column) const {
 }
 
 QString Dialect::now() const {
-    return isPostgres() ? QStringLiteral("LOCALTIMESTAMP(0)")
-                        : QStringLiteral("datetime('now', 'localtime')");
+    if (clockShiftDays_ == 0)
+        return isPostgres() ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now', 'localtime')");
+    return isPostgres() ? QStringLiteral("(LOCALTIMESTAMP(0) + INTERVAL '%1 days')").arg(clockShiftDays_)
+                        : QStringLiteral("datetime('now', 'localtime', '%1 days')").arg(clockShiftDays_);
 }
 
 QString Dialect::addDays(const QString &column, const QString &daysExpr) const {

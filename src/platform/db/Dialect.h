@@ -17,8 +17,10 @@ public:
     QString yearText(const QString &column) const;
     QString yearMonthText(const QString &column) const;
     QString ymdText(const QString &column) const;
-    // The current date-time of the server, to second precision.
+    // The current date-time of the server, to second precision, moved by
+    // the clock shift (Db::shiftServerClock).
     QString now() const;
+    void setClockShiftDays(int days) { clockShiftDays_ = days; }
     // A date column moved by a whole number of days given as a bound parameter.
     QString addDays(const QString &column, const QString &daysExpr) const;
 
@@ -34,6 +36,7 @@ public:
 
 private:
     Kind kind_;
+    int clockShiftDays_ = 0;
 };
 
 }  // namespace db

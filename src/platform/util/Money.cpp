@@ -233,6 +233,15 @@ QString Money::toHashDot() const {
     return out;
 }
 
+QString Money::toShortText() const {
+    QString text = format(4, false);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 QString Money::toDbText() const {
     const uint64_t a = magnitude(v_);
     return (v_ < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) +

@@ -64,6 +64,9 @@ public:
     // "#.00": two decimals, no thousands separator and no digit before the
     // point below one: 1234.5 gives "1234.50", 0.5 ".50", zero ".00".
     QString toHashDot() const;
+    // Plain number text without trailing zeros, as an amount stored or
+    // computed reads when nothing formats it: 50000, 1234.5, -3.25, 0.
+    QString toShortText() const;
     // Exact text for binding: "-123.4500".
     QString toDbText() const;
     double toDouble() const { return static_cast<double>(v_) / 10000.0; }
