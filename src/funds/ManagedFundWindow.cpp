@@ -6,6 +6,7 @@
 #include "core/UserStatusBar.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundListFrame.h"
+#include "funds/FundTables.h"
 #include "masterdata/DepartmentTree.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/controls/ControlEvents.h"
@@ -98,6 +99,7 @@ void frm代管经费信息::buildPanel() {
     Command18[1] = kit::button(Picture2, QStringLiteral("…"), 10190, 1087, 255, 255);
     kit::label(Picture2, QStringLiteral("协作单位"), 240, 1530, 1200, 300);
     Text6 = kit::textBox(Picture2, 1500, 1500, 5600, 330);
+    Text6->setMaxLength(funds::kNotesMaxChars);  // the unit is kept in 说明
     kit::label(Picture2, QStringLiteral("经费额度"), 7600, 1530, 900, 300);
     Text7 = kit::textBox(Picture2, 8560, 1500, 2400, 330);
     Text7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
