@@ -25,11 +25,7 @@ QString numberText(const QVariant &v) {
     if (v.isNull())
         return QString();
     // Quantities are shown as the plain number they hold ("2", "2.5").
-    const Money m = Money::fromVariant(v);
-    QString t = m.format(4, false);
-    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-        t.chop(1);
-    return t;
+    return Money::fromVariant(v).toShortText();
 }
 
 bool isNumber(const QString &text) {

@@ -70,16 +70,6 @@ void setPicture(FlexGrid *g, int row, int col, const QPixmap &pic) {
     g->setColSel(cs);
 }
 
-// A currency amount as plain text without grouping and trailing zeros: 1334.5, 100, 0.
-QString plainAmount(Money m) {
-    QString t = m.format(4, false);
-    while (t.endsWith(QLatin1Char('0')))
-        t.chop(1);
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    return t;
-}
-
 PaymentMethod methodOf(frm报销支付确认::Tab t) {
     return t == frm报销支付确认::CashTab ? PaymentMethod::Cash : PaymentMethod::OnlineBank;
 }
@@ -393,7 +383,7 @@ Money frm报销支付确认::selectedTotal(Tab t) const {
     return sum;
 }
 
-void frm报销支付确认::showSelectedTotal(Tab t) { totalBox_[t]->setText(plainAmount(selectedTotal(t))); }
+void frm报销支付确认::showSelectedTotal(Tab t) { totalBox_[t]->setText(selectedTotal(t).toShortText()); }
 
 std::vector<qint64> frm报销支付确认::markedForms(Tab t) const {
     std::vector<qint64> out;

@@ -18,12 +18,7 @@ QDate dayAfter(const QDate &last) { return last.addDays(1); }
 QString shareText(const QVariant &v) {
     if (v.isNull())
         return {};
-    QString s = Money::fromVariant(v).format(4, false);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
+    return Money::fromVariant(v).toShortText();
 }
 
 // The condition of a state filter, read as formState() reads the columns
