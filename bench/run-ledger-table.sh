@@ -4,11 +4,13 @@
 #   bench/run-ledger-table.sh TIMER BUILD_DIR [SIZES...]
 # TIMER is a command that times "TIMER --vs 'B' -- A" pairs (for instance a
 # wrapper over /usr/bin/time). For each size (reimbursement lines, default
-# 100000 1000000 5000000): the funds running report (each list and the
-# whole), the annual plan's open (also 41 times in one process against
-# once, to compare the databases without their start), the approval
-# in-tray, the first review's balance checks and the entry window's list
-# and funds; then, once, the fund usage report and
+# 100000 1000000 5000000) of the large institution's data (the fill every
+# benchmark shares, bench/fill/InstitutionFill.h): the funds running report
+# (each list and the whole, for December and June), the annual plan's open
+# (also 41 times in one process against once, to compare the databases
+# without their start), the approval in-tray, the first review's balance
+# checks, the entry window's list and funds, saving a form of seven lines
+# and numbering twenty vouchers; then, once, the fund usage report and
 # the receipt window's fund pick (bench_fund_usage), and the reimbursement
 # queries on ten years of forms (bench_reimbursement_queries).
 # A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
@@ -26,9 +28,9 @@ read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
 
 for n in "${sizes[@]}"; do
-    filled "$build/bench/ledger_bench" "lines_$n" "$n"
-    for f in ${BENCH_FIGURES:-school special projects report plan intray balance-school balance-special balance-research entry-list entry-funds}; do
-        pair "$build/bench/ledger_bench" "lines_$n" "$f"
+    filled "$build/bench/ledger_bench" "institution_$n" "$n"
+    for f in ${BENCH_FIGURES:-school special projects report report-june plan intray balance-school balance-special balance-research entry-list entry-funds save vouchers}; do
+        pair "$build/bench/ledger_bench" "institution_$n" "$f"
     done
 done
 
@@ -38,10 +40,10 @@ done
 if [ "${#databases[@]}" -eq 2 ] && [[ " ${BENCH_FIGURES:-plan} " == *" plan "* ]]; then
     lb=$build/bench/ledger_bench
     for n in "${sizes[@]}"; do
-        echo "== lines_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
-        $timer --vs "$lb sqlite:$dir/lines_$n.db run plan 41" -- "$lb" "pg:127.0.0.1:$port/lines_$n" run plan 41
-        for c in "sqlite:$dir/lines_$n.db" "pg:127.0.0.1:$port/lines_$n"; do
-            echo "== lines_$n, plan open x41 (A) against x1 (B), $c"
+        echo "== institution_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
+        $timer --vs "$lb sqlite:$dir/institution_$n.db run plan 41" -- "$lb" "pg:127.0.0.1:$port/institution_$n" run plan 41
+        for c in "sqlite:$dir/institution_$n.db" "pg:127.0.0.1:$port/institution_$n"; do
+            echo "== institution_$n, plan open x41 (A) against x1 (B), $c"
             $timer --vs "$lb $c run plan 1" -- "$lb" "$c" run plan 41
         done
     done
