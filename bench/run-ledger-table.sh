@@ -10,9 +10,9 @@
 # (also 41 times in one process against once, to compare the databases
 # without their start), the approval in-tray, the first review's balance
 # checks, the entry window's list and funds, saving a form of seven lines
-# and numbering twenty vouchers; then, once, the fund usage report and
-# the receipt window's fund pick (bench_fund_usage), and the reimbursement
-# queries on ten years of forms (bench_reimbursement_queries).
+# and numbering twenty vouchers; then, on the largest size, the fund usage
+# report and the receipt window's fund pick (bench_fund_usage), and the
+# reimbursement queries (bench_reimbursement_queries).
 # A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
 # answers there; the SQLite files and the filled databases are kept in
 # $BENCH_DIR (default /tmp/ledger-bench) so that a second run skips the fill.
@@ -29,15 +29,15 @@ source "$here/bench/pairs.sh"
 
 for n in "${sizes[@]}"; do
     filled "$build/bench/ledger_bench" "institution_$n" "$n"
-    for f in ${BENCH_FIGURES:-school special projects report report-june plan intray balance-school balance-special balance-research entry-list entry-funds save vouchers}; do
-        pair "$build/bench/ledger_bench" "institution_$n" "$f"
+    for f in school special projects report report-june plan intray balance-school balance-special balance-research entry-list entry-funds save vouchers; do
+        if wanted "$f"; then pair "$build/bench/ledger_bench" "institution_$n" "$f"; fi
     done
 done
 
 # The plan opens in a program whose connection is open already: 41 opens in
 # one process, PostgreSQL against SQLite, and each against one open (the
 # difference is 40 opens without the start).
-if [ "${#databases[@]}" -eq 2 ] && [[ " ${BENCH_FIGURES:-plan} " == *" plan "* ]]; then
+if [ "${#databases[@]}" -eq 2 ] && wanted plan; then
     lb=$build/bench/ledger_bench
     for n in "${sizes[@]}"; do
         echo "== institution_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
@@ -48,11 +48,11 @@ if [ "${#databases[@]}" -eq 2 ] && [[ " ${BENCH_FIGURES:-plan} " == *" plan "* ]
         done
     done
 fi
-filled "$build/bench/bench_fund_usage" fund_usage
+# The usage report and the queries on the largest size's data.
+big=${sizes[${#sizes[@]}-1]}
 for f in usage lines pick; do
-    pair "$build/bench/bench_fund_usage" fund_usage "$f"
+    if wanted "$f"; then pair "$build/bench/bench_fund_usage" "institution_$big" "$f"; fi
 done
-filled "$build/bench/bench_reimbursement_queries" reimbursement_queries
 for f in status paid-cash paid-bank; do
-    pair "$build/bench/bench_reimbursement_queries" reimbursement_queries "$f"
+    if wanted "$f"; then pair "$build/bench/bench_reimbursement_queries" "institution_$big" "$f"; fi
 done

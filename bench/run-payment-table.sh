@@ -18,6 +18,6 @@ source "$here/bench/pairs.sh"
 
 lines=${BENCH_LINES:-5000000}
 filled "$build/bench/bench_payment" "institution_$lines" "$lines"
-for f in ${BENCH_FIGURES:-pending-cash pending-bank pending-dept sheet confirm}; do
-    pair "$build/bench/bench_payment" "institution_$lines" "$f"
+for f in pending-cash pending-bank pending-dept sheet confirm; do
+    if wanted "$f"; then pair "$build/bench/bench_payment" "institution_$lines" "$f"; fi
 done
