@@ -1,6 +1,8 @@
 -- Keeps 经费使用月计 and 经费使用年计 (096_fund_use_totals.sql) equal to the
--- counted lines: every change of a line, or of a form's kind, fund, date or
--- state, takes out what the old row counted and adds what the new one counts.
+-- counted lines: every change of a line, or of a form's kind, fund, month or
+-- whether it counts or was returned, takes out what the old row counted and
+-- adds what the new one counts. A form's other changes (approval of a
+-- pending form, payment) leave its totals alone and cost nothing here.
 -- The SQLite and PostgreSQL files say the same; change both together.
 
 -- Retired: the triggers that kept 经费使用月计 alone.
@@ -109,7 +111,11 @@ BEGIN
 END;
 
 CREATE TRIGGER tr_经费使用计_报销单改 AFTER UPDATE OF 报销单类别, 经费类别, 报销日期, 报批日期, 审批日期, 审批通过, 出纳退回日期 ON 报销单表
-WHEN OLD.报销单类别 IS NOT NEW.报销单类别 OR OLD.经费类别 IS NOT NEW.经费类别 OR OLD.报销日期 IS NOT NEW.报销日期 OR OLD.报批日期 IS NOT NEW.报批日期 OR OLD.审批日期 IS NOT NEW.审批日期 OR OLD.审批通过 IS NOT NEW.审批通过 OR OLD.出纳退回日期 IS NOT NEW.出纳退回日期
+WHEN OLD.报销单类别 IS NOT NEW.报销单类别
+    OR OLD.经费类别 IS NOT NEW.经费类别
+    OR strftime('%Y%m', OLD.报销日期) IS NOT strftime('%Y%m', NEW.报销日期)
+    OR (OLD.报销单类别 IS NOT NULL AND OLD.报销日期 IS NOT NULL AND OLD.报批日期 IS NOT NULL AND (OLD.审批日期 IS NULL OR OLD.审批通过 = 1)) IS NOT (NEW.报销单类别 IS NOT NULL AND NEW.报销日期 IS NOT NULL AND NEW.报批日期 IS NOT NULL AND (NEW.审批日期 IS NULL OR NEW.审批通过 = 1))
+    OR (OLD.出纳退回日期 IS NULL) IS NOT (NEW.出纳退回日期 IS NULL)
 BEGIN
     INSERT INTO 经费使用月计 (报销单类别, 经费类别, 科目代号, 月份, 计入金额, 出纳退回金额)
     SELECT OLD.报销单类别, COALESCE(OLD.经费类别, ''), COALESCE(l.科目代号, ''), strftime('%Y%m', OLD.报销日期),

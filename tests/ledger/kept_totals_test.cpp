@@ -157,6 +157,7 @@ TEST_F(KeptTotalsTest, AgreeWithTheLinesAfterEveryKindOfChange) {
         {"line deleted", [&] { exec("DELETE FROM 报销单明细 WHERE ID = ?", {x}); }},
         {"return undone", [&] { exec("UPDATE 报销单表 SET 出纳退回日期 = NULL WHERE 报销单ID = ?", {a}); }},
         {"moved to another fund", [&] { exec("UPDATE 报销单表 SET 经费类别 = 'P2' WHERE 报销单ID = ?", {a}); }},
+        {"re-dated within March", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2024, 3, 30), a}); }},
         {"moved to April", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2024, 4, 10), a}); }},
         {"moved to the year before", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2023, 12, 31), b}); }},
         {"voided", [&] {
