@@ -7,9 +7,8 @@
 //
 // The figures: status (the status list of department D042 for the second
 // quarter of 2024, every state), paid-cash (the paid-forms list of one
-// reimburser of D042 for November 2023, cash: E0170, whose forms are those
-// numbered 13 + 2000 k, all in D042) and paid-bank (the same month's list of
-// D042 paid by online bank).
+// reimburser of D042 for November 2023, cash: E0042, who works there) and
+// paid-bank (the same month's list of D042 paid by online bank).
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "reimbursement/QueryData.h"
@@ -20,7 +19,7 @@ using bench::u;
 namespace inst = bench::institution;
 
 const QString kDepartment = inst::department(42);
-const QString kReimburser = inst::employee(170);
+const QString kReimburser = inst::employee(42);
 const QDate kQuarterFirst(2024, 4, 1), kQuarterLast(2024, 6, 30);
 const QDate kMonthFirst(2023, 11, 1), kMonthLast(2023, 11, 30);
 

@@ -40,20 +40,39 @@ public:
     }
     QString dayAfter(int days) const { return f_.daysAfter(day(), days); }
 
+    // Traits of a form that must not follow each other or its kind (i % 20)
+    // take digits of different scramblings of i: the upper half of i times
+    // an odd constant, modulo 2^32 (0 … 65535).
+    static QString scrambled(const char *factor, const QString &i = u("i")) {
+        return u("(((%1) * %2) % 4294967296 / 65536)").arg(i, u(factor));
+    }
+
     // The state: 0 unsubmitted, 1 under review, 2 rejected, 3 voided, 4
     // returned by the cashier, 5 waiting for the cashier, 6 paid. The last
     // fiftieth of the forms holds them all; the older ones are decided.
     QString state() const {
-        return u("(CASE WHEN i > %1 THEN (CASE WHEN (i * 7) % 100 < 10 THEN 0 WHEN (i * 7) % 100 < 40 THEN 1 "
-                 "WHEN (i * 7) % 100 < 45 THEN 2 WHEN (i * 7) % 100 < 47 THEN 3 WHEN (i * 7) % 100 < 50 THEN 4 "
-                 "WHEN (i * 7) % 100 < 62 THEN 5 ELSE 6 END) "
-                 "ELSE (CASE WHEN (i * 7) % 100 < 2 THEN 2 WHEN (i * 7) % 100 = 2 THEN 3 WHEN (i * 7) % 100 = 3 THEN 4 "
-                 "WHEN (i * 7) % 100 = 4 THEN 0 ELSE 6 END) END)")
-            .arg(forms_ - forms_ / 50);
+        const QString s = scrambled("2654435761") + u(" % 100");
+        return u("(CASE WHEN i > %1 THEN (CASE WHEN %2 < 10 THEN 0 WHEN %2 < 40 THEN 1 WHEN %2 < 45 THEN 2 "
+                 "WHEN %2 < 47 THEN 3 WHEN %2 < 50 THEN 4 WHEN %2 < 62 THEN 5 ELSE 6 END) "
+                 "ELSE (CASE WHEN %2 < 2 THEN 2 WHEN %2 = 2 THEN 3 WHEN %2 = 3 THEN 4 WHEN %2 = 4 THEN 0 ELSE 6 END) END)")
+            .arg(QString::number(forms_ - forms_ / 50), s);
     }
     QString in(const char *states) const { return state() + u(" IN (%1)").arg(u(states)); }
 
-    static QString cash() { return u("((i / 3) % 10 < 7)"); }
+    // Seven in ten paid in cash.
+    static QString cash() { return u("(") + scrambled("2654435761") + u(" / 100 % 10 < 7)"); }
+    // The reimburser, one of 2,000 employees, and the form's department, the
+    // reimburser's: employee e works in department (e - 1) % 50 + 1.
+    static QString reimburser() { return scrambled("3266489917") + u(" % 2000 + 1"); }
+    static QString department() { return u("(") + reimburser() + u(" - 1) % 50 + 1"); }
+    // The post of the form's first approval step, and one form in ten from a
+    // contract payment.
+    static QString approvalPost() { return scrambled("2246822519") + u(" % 200 + 1"); }
+    static QString fromContract() { return u("(") + scrambled("2246822519") + u(" / 200 % 10 = 0)"); }
+    // The subject of line l: four different ones on a form.
+    static QString lineSubject() {
+        return u("(") + scrambled("2654435761", u("(i + 3) / 4")) + u(" + (i % 4) * 13) % 50 + 1");
+    }
 
     QString kind() const {
         return u("CASE WHEN i % 20 < 12 THEN '办学经费' WHEN i % 20 < 15 THEN '专项经费' WHEN i % 20 < 18 THEN '课题经费' "
@@ -208,19 +227,19 @@ void fillForms(const Fill &f, const Forms &forms, qint64 first, qint64 last) {
           "审批通过, 作废日期, 报销单来源, 报销支付单编号, 财务支付确认日期, 出纳, 出纳退回, 出纳退回日期, 出纳退回原因, "
           "凭证编号, 凭证流水号)"),
         u("i, 'BX' || ") + f.yearOf(forms.day()) + u(" || '-' || ") + f.code("", u("i"), 6) + u(", i, ") +
-            f.code("D", u("(i * 7) % 50 + 1"), 3) + u(", ") + forms.kind() + u(", ") + forms.fund() + u(", ") +
+            f.code("D", Forms::department(), 3) + u(", ") + forms.kind() + u(", ") + forms.fund() + u(", ") +
             forms.day() + u(", '摘要' || i, ") + Forms::formAmount() +
             u(", CASE WHEN %1 THEN '现金' ELSE '银行-网上银行' END, CASE WHEN %1 THEN '中国工商银行' END, "
               "CASE WHEN %1 THEN '622202' || ").arg(cash) + f.code("", u("i"), 13) +
             u(" END, CASE WHEN NOT %1 THEN '供应商' || (i % 900) END, CASE WHEN NOT %1 THEN '3100' || ").arg(cash) +
             f.code("", u("i"), 12) + u(" END, CASE WHEN NOT %1 THEN '中国建设银行' END, ").arg(cash) +
-            u("'员工' || ((i * 13) % 2000 + 1), ") + f.code("E", u("(i * 13) % 2000 + 1"), 4) + u(", ") +
-            f.code("E", u("(i * 13) % 2000 + 1"), 4) +
+            u("'员工' || (") + Forms::reimburser() + u("), ") + f.code("E", Forms::reimburser(), 4) + u(", ") +
+            f.code("E", Forms::reimburser(), 4) +
             u(", CASE WHEN NOT %1 THEN ").arg(forms.in("0, 3")) + forms.dayAfter(1) +
             u(" END, CASE WHEN NOT %1 THEN ").arg(forms.in("0, 3")) + forms.dayAfter(1) +
             u(" END, CASE WHEN %1 THEN ").arg(forms.in("2, 4, 5, 6")) + forms.dayAfter(2) +
             u(" END, CASE WHEN %1 THEN 1 ELSE 0 END, CASE WHEN %2 = 3 THEN ").arg(forms.in("4, 5, 6"), st) +
-            forms.dayAfter(1) + u(" END, CASE WHEN i % 10 = 0 THEN '合同付款' END, CASE WHEN %1 = 6 THEN ").arg(st) +
+            forms.dayAfter(1) + u(" END, CASE WHEN %1 THEN '合同付款' END, CASE WHEN %2 = 6 THEN ").arg(Forms::fromContract(), st) +
             forms.sheetNumber() + u(" END, CASE WHEN %1 = 6 THEN ").arg(st) + forms.sheetDay() +
             u(" END, CASE WHEN %1 IN (4, 6) THEN '出纳' END, CASE WHEN %1 = 4 THEN 1 ELSE 0 END, CASE WHEN %1 = 4 THEN ")
                 .arg(st) +
@@ -230,11 +249,11 @@ void fillForms(const Fill &f, const Forms &forms, qint64 first, qint64 last) {
             u(" END, CASE WHEN %1 = 6 AND NOT %2 THEN i END").arg(st, cash));
     f.runRange(4 * first - 3, 4 * last,
                u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别)"),
-               u("(i + 3) / 4, '明细' || i, ") + f.code("S", u("i % 50 + 1"), 2) + u(", ") + Forms::lineAmount(u("i")) +
+               u("(i + 3) / 4, '明细' || i, ") + f.code("S", Forms::lineSubject(), 2) + u(", ") + Forms::lineAmount(u("i")) +
                    u(" / 100.0, '预算', '公用经费'"));
     f.runRange(first, last,
                u("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, 审批日期, 同意, 审批人, 姓名)"),
-               u("i, ") + f.code("D", u("i % 50 + 1"), 3) + u(", ") + f.code("P", u("i % 200 + 1"), 3) +
+               u("i, ") + f.code("D", Forms::department(), 3) + u(", ") + f.code("P", Forms::approvalPost(), 3) +
                    u(", 0, CASE WHEN %1 <> 1 THEN ").arg(st) + forms.dayAfter(2) +
                    u(" END, CASE WHEN %1 THEN 1 ELSE 0 END, CASE WHEN %2 <> 1 THEN '审批人' END, "
                      "CASE WHEN %2 <> 1 THEN '审批人' END")

@@ -3,8 +3,8 @@
 // benchmark (the running report and the annual plan, the lists, the payment
 // window, voucher numbering, saving a form, the windows shown with data):
 //
-// - 2015 to 2024; 50 departments, 2,000 employees, 200 posts each held by one
-//   of them (P001 by E0001 …);
+// - 2015 to 2024; 50 departments, 2,000 employees (employee e in department
+//   (e - 1) % 50 + 1), 200 posts each held by one of them (P001 by E0001 …);
 // - 200 fund categories (C001 …) of 50 funding items (S01 …, finance
 //   subjects) in every year's annual plan "JH-" + year, which is started,
 //   with 20 department plans of 100 rows beside it each year;
@@ -17,8 +17,10 @@
 //   the forms in date order over the ten years: three in five on school
 //   funds, three in twenty each on special funds and research projects (one
 //   in eight of those on KT00001), one in twenty each on managed funds and
-//   quota plans; seven in ten paid in cash, the others by online bank; one
-//   in ten from a contract payment, with its contract record. Forms older
+//   quota plans, each by one of the employees; seven in ten paid in cash,
+//   the others by online bank; one in ten from a contract payment, with its
+//   contract record. State, reimburser, payment and subjects are spread
+//   independently of each other and of the kind and fund. Forms older
 //   than the last fiftieth are decided and mostly paid (some rejected,
 //   voided, returned by the cashier or never submitted); the last fiftieth
 //   holds every state: unsubmitted, under review, rejected, voided,
