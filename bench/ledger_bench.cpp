@@ -19,9 +19,9 @@
 // form with seven lines), entry-list (one user's forms in the entry
 // window's default list), entry-funds (the school funds and the subjects of
 // one category), save (a new form of seven lines, taken out again after)
-// or vouchers (voucher numbers for twenty forms paid by online bank, taken
-// off again after). save and vouchers print their own time in the process
-// on stderr. bench/run-ledger-table.sh makes the table.
+// or vouchers (voucher numbers for twenty forms waiting for online-bank
+// payment, taken off again after). Each figure prints its own time in the
+// process on stderr. bench/run-ledger-table.sh makes the table.
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "plan/AnnualPlanData.h"
@@ -145,8 +145,18 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
 
 }  // namespace
 
+// Each figure prints its own time in the process on stderr (save and
+// vouchers that of the save and the numbering alone).
+std::function<void()> timedFigure(const db::Db &db, const QString &name) {
+    std::function<void()> run = figure(db, name);
+    if (name == u("save") || name == u("vouchers"))
+        return run;
+    const QByteArray label = name.toUtf8();
+    return [run, label] { timed(label.constData(), run); };
+}
+
 int main(int argc, char **argv) {
     return bench::runCommand(
         argc, argv, "ledger_bench CONN fill LINES | run FIGURE [TIMES] | sql FIGURE [TIMES]",
-        [](const db::Db &db, const QString &lines) { inst::fill(db, lines.toLongLong()); }, figure);
+        [](const db::Db &db, const QString &lines) { inst::fill(db, lines.toLongLong()); }, timedFigure);
 }
