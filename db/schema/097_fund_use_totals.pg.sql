@@ -117,3 +117,10 @@ DELETE FROM 经费使用年计;
 INSERT INTO 经费使用年计 (报销单类别, 经费类别, 年份, 计入金额, 出纳退回金额)
 SELECT 报销单类别, 经费类别, substr(月份, 1, 4), SUM(计入金额), SUM(出纳退回金额)
 FROM 经费使用月计 GROUP BY 报销单类别, 经费类别, substr(月份, 1, 4);
+
+-- The school list groups a year of its kind's months by fund and subject:
+-- the planner, which takes the columns for unrelated, expected several times
+-- the groups there are and sorted a hundred thousand rows on disk instead of
+-- hashing them. Told how many pairs there are, it hashes.
+CREATE STATISTICS IF NOT EXISTS st_经费使用月计_类别经费科目 (ndistinct) ON 报销单类别, 经费类别, 科目代号 FROM 经费使用月计;
+ANALYZE 经费使用月计;
