@@ -49,9 +49,10 @@ public:
     Fill(const db::Db &db, int firstYear) : db_(db), pg_(db.dialect().isPostgres()), firstYear_(firstYear) {}
     bool pg() const { return pg_; }
 
-    // "C007" from a prefix, a number expression and a width.
+    // "C007" from a prefix, a number expression and a width: at least that
+    // many digits, more when the number needs them.
     QString code(const char *prefix, const QString &expr, int width) const {
-        return pg_ ? u("('%1' || lpad((%2)::text, %3, '0'))").arg(u(prefix), expr).arg(width)
+        return pg_ ? u("('%1' || lpad((%2)::text, greatest(%3, length((%2)::text)), '0'))").arg(u(prefix), expr).arg(width)
                    : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
     }
     // A date spread over ten years from the first year by the counter i.
@@ -69,9 +70,16 @@ public:
     // INSERT … SELECT over the counter i = 1..n, of the i where `where` holds.
     void run(qint64 n, const QString &insert, const QString &select, const QVariantList &values = {},
              const QString &where = QString()) const {
+        runRange(1, n, insert, select, values, where);
+    }
+    // The same over i = first..last.
+    void runRange(qint64 first, qint64 last, const QString &insert, const QString &select,
+                  const QVariantList &values = {}, const QString &where = QString()) const {
+        if (last < first)
+            return;
         const QString counter =
-            pg_ ? u("WITH n(i) AS (SELECT generate_series(1::bigint, %1)) ").arg(n)
-                : u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
+            pg_ ? u("WITH n(i) AS (SELECT generate_series(%1::bigint, %2)) ").arg(first).arg(last)
+                : u("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ").arg(first).arg(last);
         const QString from = where.isEmpty() ? u(" FROM n") : u(" FROM n WHERE ") + where;
         db_.exec(pg_ ? counter + insert + u(" SELECT ") + select + from
                      : insert + u(" ") + counter + u("SELECT ") + select + from,
@@ -84,6 +92,23 @@ private:
     int firstYear_;
 };
 
+// After a fill: the tables as a database in use holds them, and the
+// statistics the planners read.
+inline void settleFill(const db::Db &db) {
+    if (db.dialect().isPostgres()) {
+        // The kept totals took one new row version per line filled, many of
+        // them in one transaction: several times the tables' size, which no
+        // database that grew form by form would hold (its old versions are
+        // pruned or vacuumed as it goes, and the upgrade's rebuild writes the
+        // tables compact). Rewritten as that database would have them.
+        db.exec(u("VACUUM FULL 经费使用月计"));
+        db.exec(u("VACUUM FULL 经费使用年计"));
+        db.exec(u("VACUUM ANALYZE"));
+    } else {
+        db.exec(u("ANALYZE"));
+    }
+}
+
 // The schema, the rows `fillRows` adds in one transaction, then the
 // statistics; prints the time taken.
 inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db &)> &fillRows) {
@@ -95,17 +120,7 @@ inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db
         fillRows(db);
         tx.commit();
     }
-    if (db.dialect().isPostgres()) {
-        // The kept month totals took one new row version per line filled,
-        // all in one transaction: about ten times the table's size, which no
-        // database that grew form by form would hold (its old versions are
-        // pruned or vacuumed as it goes, and the upgrade's rebuild writes the
-        // table compact). Rewritten as that database would have it.
-        db.exec(u("VACUUM FULL 经费使用月计"));
-        db.exec(u("VACUUM ANALYZE"));
-    } else {
-        db.exec(u("ANALYZE"));
-    }
+    settleFill(db);
     std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 

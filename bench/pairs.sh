@@ -34,3 +34,8 @@ pair() {
         fi
     done
 }
+
+# wanted FIGURE: whether BENCH_FIGURES (when set) names the figure.
+wanted() {
+    [ -z "${BENCH_FIGURES:-}" ] || [[ " $BENCH_FIGURES " == *" $1 "* ]]
+}

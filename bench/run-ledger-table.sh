@@ -4,13 +4,15 @@
 #   bench/run-ledger-table.sh TIMER BUILD_DIR [SIZES...]
 # TIMER is a command that times "TIMER --vs 'B' -- A" pairs (for instance a
 # wrapper over /usr/bin/time). For each size (reimbursement lines, default
-# 100000 1000000 5000000): the funds running report (each list and the
-# whole), the annual plan's open (also 41 times in one process against
-# once, to compare the databases without their start), the approval
-# in-tray, the first review's balance checks and the entry window's list
-# and funds; then, once, the fund usage report and
-# the receipt window's fund pick (bench_fund_usage), and the reimbursement
-# queries on ten years of forms (bench_reimbursement_queries).
+# 100000 1000000 5000000) of the large institution's data (the fill every
+# benchmark shares, bench/fill/InstitutionFill.h): the funds running report
+# (each list and the whole, for December and June), the annual plan's open
+# (also 41 times in one process against once, to compare the databases
+# without their start), the approval in-tray, the first review's balance
+# checks, the entry window's list and funds, saving a form of seven lines
+# and numbering twenty vouchers; then, on the largest size, the fund usage
+# report and the receipt window's fund pick (bench_fund_usage), and the
+# reimbursement queries (bench_reimbursement_queries).
 # A throw-away PostgreSQL is started on port 54340 (BENCH_PG_PORT) if none
 # answers there; the SQLite files and the filled databases are kept in
 # $BENCH_DIR (default /tmp/ledger-bench) so that a second run skips the fill.
@@ -26,31 +28,31 @@ read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
 
 for n in "${sizes[@]}"; do
-    filled "$build/bench/ledger_bench" "lines_$n" "$n"
-    for f in ${BENCH_FIGURES:-school special projects report plan intray balance-school balance-special balance-research entry-list entry-funds}; do
-        pair "$build/bench/ledger_bench" "lines_$n" "$f"
+    filled "$build/bench/ledger_bench" "institution_$n" "$n"
+    for f in school special projects report report-june plan intray balance-school balance-special balance-research entry-list entry-funds save vouchers; do
+        if wanted "$f"; then pair "$build/bench/ledger_bench" "institution_$n" "$f"; fi
     done
 done
 
 # The plan opens in a program whose connection is open already: 41 opens in
 # one process, PostgreSQL against SQLite, and each against one open (the
 # difference is 40 opens without the start).
-if [ "${#databases[@]}" -eq 2 ] && [[ " ${BENCH_FIGURES:-plan} " == *" plan "* ]]; then
+if [ "${#databases[@]}" -eq 2 ] && wanted plan; then
     lb=$build/bench/ledger_bench
     for n in "${sizes[@]}"; do
-        echo "== lines_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
-        $timer --vs "$lb sqlite:$dir/lines_$n.db run plan 41" -- "$lb" "pg:127.0.0.1:$port/lines_$n" run plan 41
-        for c in "sqlite:$dir/lines_$n.db" "pg:127.0.0.1:$port/lines_$n"; do
-            echo "== lines_$n, plan open x41 (A) against x1 (B), $c"
+        echo "== institution_$n, plan open x41 in one process, PostgreSQL (A) against SQLite (B)"; uptime
+        $timer --vs "$lb sqlite:$dir/institution_$n.db run plan 41" -- "$lb" "pg:127.0.0.1:$port/institution_$n" run plan 41
+        for c in "sqlite:$dir/institution_$n.db" "pg:127.0.0.1:$port/institution_$n"; do
+            echo "== institution_$n, plan open x41 (A) against x1 (B), $c"
             $timer --vs "$lb $c run plan 1" -- "$lb" "$c" run plan 41
         done
     done
 fi
-filled "$build/bench/bench_fund_usage" fund_usage
+# The usage report and the queries on the largest size's data.
+big=${sizes[${#sizes[@]}-1]}
 for f in usage lines pick; do
-    pair "$build/bench/bench_fund_usage" fund_usage "$f"
+    if wanted "$f"; then pair "$build/bench/bench_fund_usage" "institution_$big" "$f"; fi
 done
-filled "$build/bench/bench_reimbursement_queries" reimbursement_queries
 for f in status paid-cash paid-bank; do
-    pair "$build/bench/bench_reimbursement_queries" reimbursement_queries "$f"
+    if wanted "$f"; then pair "$build/bench/bench_reimbursement_queries" "institution_$big" "$f"; fi
 done

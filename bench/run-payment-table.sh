@@ -6,7 +6,8 @@
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
 # /usr/bin/time). BENCH_DIR (default /tmp/payment-bench), BENCH_PG_PORT
 # (54340), BENCH_FIGURES and BENCH_DATABASES (sqlite pg) as in
-# run-ledger-table.sh.
+# run-ledger-table.sh; BENCH_LINES (5000000) the size of the large
+# institution's data they run on, the fill every benchmark shares.
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,8 @@ port=${BENCH_PG_PORT:-54340}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
 
-filled "$build/bench/bench_payment" payment
-for f in ${BENCH_FIGURES:-pending-cash pending-bank pending-dept sheet confirm}; do
-    pair "$build/bench/bench_payment" payment "$f"
+lines=${BENCH_LINES:-5000000}
+filled "$build/bench/bench_payment" "institution_$lines" "$lines"
+for f in pending-cash pending-bank pending-dept sheet confirm; do
+    if wanted "$f"; then pair "$build/bench/bench_payment" "institution_$lines" "$f"; fi
 done

@@ -73,6 +73,10 @@ CREATE TABLE 预算详细 (
 CREATE INDEX ix_预算详细_计划编号 ON 预算详细 (计划编号, 序);
 CREATE INDEX ix_预算详细_科目代码 ON 预算详细 (科目代码);
 CREATE INDEX ix_预算详细_类别经费 ON 预算详细 (经费类别, 经费编号);
+-- The rows of one plan in category and item order, as the annual plan's
+-- readers and the running report take them: they bind the plan number, and
+-- a bound value cannot use the partial index below.
+CREATE INDEX ix_预算详细_计划类别经费 ON 预算详细 (计划编号, 经费类别, 经费编号);
 -- One row per fund category and funding item in the annual plan of a year
 -- (the year is part of its number "JH-" + year). Department plan rows are
 -- left out by the condition: their numbers never start with "JH-", and

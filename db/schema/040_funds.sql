@@ -1,6 +1,7 @@
 -- Research project (KT), special (ZX), managed (DG) and quota funds with
 -- their plans, members and approval routes, and the receipt and allocation
--- records booked on them.
+-- records booked on them. Each numbered table has an index on 流水号: the
+-- next number is its largest plus one, read under the number's lock.
 
 -- ------------------------------------------------------------------
 -- Research projects
@@ -108,6 +109,7 @@ CREATE TABLE ZX专项信息 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_ZX专项信息_专项编号 ON ZX专项信息 (专项编号);
+CREATE INDEX ix_ZX专项信息_流水号 ON ZX专项信息 (流水号);
 
 -- The plan of a special fund: one finance subject and amount a line.
 CREATE TABLE ZX专项经费计划 (
@@ -169,6 +171,7 @@ CREATE TABLE DG代管经费信息 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_DG代管经费信息_代管编号 ON DG代管经费信息 (代管编号);
+CREATE INDEX ix_DG代管经费信息_流水号 ON DG代管经费信息 (流水号);
 
 -- The plan of a managed fund: one finance subject and amount a line.
 CREATE TABLE DG代管经费计划 (
@@ -238,6 +241,7 @@ CREATE TABLE 额度计划 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_额度计划_编号 ON 额度计划 (编号);
+CREATE INDEX ix_额度计划_流水号 ON 额度计划 (流水号);
 CREATE INDEX ix_额度计划_年份 ON 额度计划 (年份, 经费类别, 经费科目);
 
 -- The allowance of each employee under a quota plan; an employee appears
@@ -287,6 +291,7 @@ CREATE TABLE KT课题到款记录 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_KT课题到款记录_编号 ON KT课题到款记录 (到款记录编号);
+CREATE INDEX ix_KT课题到款记录_流水号 ON KT课题到款记录 (流水号);
 CREATE INDEX ix_KT课题到款记录_课题 ON KT课题到款记录 (课题编号, 到款日期);
 CREATE INDEX ix_KT课题到款记录_日期 ON KT课题到款记录 (到款日期);
 
@@ -316,6 +321,7 @@ CREATE TABLE ZX专项到款记录 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_ZX专项到款记录_编号 ON ZX专项到款记录 (到款记录编号);
+CREATE INDEX ix_ZX专项到款记录_流水号 ON ZX专项到款记录 (流水号);
 CREATE INDEX ix_ZX专项到款记录_专项 ON ZX专项到款记录 (专项编号, 到款日期);
 CREATE INDEX ix_ZX专项到款记录_日期 ON ZX专项到款记录 (到款日期);
 
@@ -345,6 +351,7 @@ CREATE TABLE DG代管经费到款记录 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_DG代管经费到款记录_编号 ON DG代管经费到款记录 (到款记录编号);
+CREATE INDEX ix_DG代管经费到款记录_流水号 ON DG代管经费到款记录 (流水号);
 CREATE INDEX ix_DG代管经费到款记录_代管 ON DG代管经费到款记录 (代管编号, 到款日期);
 CREATE INDEX ix_DG代管经费到款记录_日期 ON DG代管经费到款记录 (到款日期);
 
@@ -380,6 +387,7 @@ CREATE TABLE KT课题划拨记录 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_KT课题划拨记录_编号 ON KT课题划拨记录 (划拨记录编号);
+CREATE INDEX ix_KT课题划拨记录_流水号 ON KT课题划拨记录 (流水号);
 CREATE INDEX ix_KT课题划拨记录_课题 ON KT课题划拨记录 (课题编号, 划拨日期);
 CREATE INDEX ix_KT课题划拨记录_类别经费 ON KT课题划拨记录 (经费类别, 经费编号, 划拨日期);
 

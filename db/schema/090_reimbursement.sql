@@ -62,6 +62,11 @@ CREATE UNIQUE INDEX ux_报销单表_报销单编号 ON 报销单表 (报销单�
 -- The accounting voucher number "o" + YYYYMM + 凭证流水号, one per form
 -- (empty until the cashier numbers the form).
 CREATE UNIQUE INDEX ux_报销单表_凭证编号 ON 报销单表 (凭证编号);
+-- The running numbers of forms and vouchers: the next one is the largest
+-- plus one, read under the number's lock from these indexes (a scan would
+-- hold every other workstation's save for its length).
+CREATE INDEX ix_报销单表_流水号 ON 报销单表 (流水号);
+CREATE INDEX ix_报销单表_凭证流水号 ON 报销单表 (凭证流水号);
 CREATE INDEX ix_报销单表_经费 ON 报销单表 (报销单类别, 经费类别);
 CREATE INDEX ix_报销单表_部门报批 ON 报销单表 (部门代号, 报批日期);
 CREATE INDEX ix_报销单表_报批日期 ON 报销单表 (报批日期);

@@ -23,6 +23,7 @@ CREATE TABLE 经费报销路径设置 (
     UpdateDate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_经费报销路径设置_路径编号 ON 经费报销路径设置 (路径编号);
+CREATE INDEX ix_经费报销路径设置_流水号 ON 经费报销路径设置 (流水号);
 CREATE INDEX ix_经费报销路径设置_类别 ON 经费报销路径设置 (经费类别编号);
 
 -- The steps of a template in 序 order (1 for the first). Rows with 终止日期

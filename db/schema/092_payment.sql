@@ -13,7 +13,11 @@ CREATE TABLE 报销支付确认单 (
     金额 {MONEY}
 );
 CREATE UNIQUE INDEX ux_报销支付确认单_编号 ON 报销支付确认单 (报销支付单编号);
-CREATE INDEX ix_报销支付确认单_方式日期 ON 报销支付确认单 (支付方式, 支付日期);
+-- The sheets of a method by date, with 流水号 read from the index alone:
+-- the next sheet number is the largest of the method's year.
+CREATE INDEX ix_报销支付确认单_方式日期流水号 ON 报销支付确认单 (支付方式, 支付日期, 流水号);
+-- Retired: the same without 流水号, which the index above serves.
+DROP INDEX IF EXISTS ix_报销支付确认单_方式日期;
 CREATE INDEX ix_报销支付确认单_日期 ON 报销支付确认单 (支付日期);
 
 -- One line per paid form. 凭证编号 holds the paid form's 报销单编号 (not a

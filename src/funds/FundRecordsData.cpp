@@ -208,6 +208,18 @@ QString FundRef::text() const {
 
 QString recordNumber(qint64 serial) { return QStringLiteral("DK-%1").arg(serial, 8, 10, QLatin1Char('0')); }
 
+namespace {
+
+db::Numbering recordNumbering(const RecordFamily &f) { return {f.headerTable, f.numberColumn, recordNumber}; }
+
+const bool kDeclared = [] {
+    for (const RecordFamily *f : {&researchReceipts(), &specialReceipts(), &managedReceipts(), &researchAllocations()})
+        db::declareNumbering(recordNumbering(*f));
+    return true;
+}();
+
+}  // namespace
+
 std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year) {
     const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
                                         : QString();
@@ -309,8 +321,7 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
 }
 
 db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
-    const db::Numbering numbering{f.headerTable, f.numberColumn, recordNumber};
-    return db::writeWithNewNumber(db, numbering,
+    return db::writeWithNewNumber(db, recordNumbering(f),
                                   [&](const db::NewNumber &n) { return insertOnce(db, f, r, n, userId); });
 }
 

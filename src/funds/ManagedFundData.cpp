@@ -99,6 +99,17 @@ std::optional<Approver> newApproverNotMember(const db::Db &db, const QString &nu
 
 QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6, 10, QLatin1Char('0')); }
 
+namespace {
+
+const db::Numbering &fundNumbering() {
+    static const db::Numbering n{QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber};
+    return n;
+}
+
+const bool kDeclared = db::declareNumbering(fundNumbering());
+
+}  // namespace
+
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
@@ -118,8 +129,7 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {
-    static const db::Numbering numbering{QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber};
-    return db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) { return insertOnce(db, f, n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return insertOnce(db, f, n); });
 }
 
 db::WriteResult updateFund(const db::Db &db, const Fund &f) {

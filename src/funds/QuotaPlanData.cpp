@@ -276,6 +276,18 @@ std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &depar
     return out;
 }
 
+namespace {
+
+const db::Numbering &planNumbering() {
+    static const db::Numbering n{QStringLiteral("额度计划"), QStringLiteral("编号"),
+                                 [](qint64 running) { return quotaPlanNumber(int(running)); }};
+    return n;
+}
+
+const bool kDeclared = db::declareNumbering(planNumbering());
+
+}  // namespace
+
 db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId) {
     const bool nested = db.transactionDepth() > 0;
     const auto attempt = [&](const db::NewNumber *fresh) {
@@ -290,9 +302,7 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const
     };
     if (!edit.number.isEmpty())
         return attempt(nullptr);
-    static const db::Numbering numbering{QStringLiteral("额度计划"), QStringLiteral("编号"),
-                                         [](qint64 running) { return quotaPlanNumber(int(running)); }};
-    return db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) { return attempt(&n); });
+    return db::writeWithNewNumber(db, planNumbering(), [&](const db::NewNumber &n) { return attempt(&n); });
 }
 
 db::WriteResult startQuotaPlan(const db::Db &db, qint64 id, const QString &userId) {

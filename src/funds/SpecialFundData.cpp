@@ -95,6 +95,8 @@ const db::Numbering &fundNumbering() {
     return n;
 }
 
+const bool kDeclared = db::declareNumbering(fundNumbering());
+
 QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, const QString &userId,
                      const QDateTime &now) {
     if (numberHook())

@@ -37,15 +37,21 @@ QString monthKey(const QDate &firstOfMonth) { return firstOfMonth.toString(QStri
 namespace {
 
 QString keptTotal(const CountingRule &rule) {
-    return rule.leaveOutCashierReturned ? QStringLiteral("(经费使用月计.计入金额 - 经费使用月计.出纳退回金额)")
-                                        : QStringLiteral("经费使用月计.计入金额");
+    return rule.leaveOutCashierReturned ? QStringLiteral("(计入金额 - 出纳退回金额)") : QStringLiteral("计入金额");
 }
 
 }  // namespace
 
+// Whole years before the year of :until_month from the yearly totals, the
+// months of that year before it from the monthly ones: a few rows a fund
+// however many years it ran.
 QString usedPerFund(const CountingRule &rule) {
-    return QStringLiteral("SELECT 经费类别 AS 编号, SUM(%1) AS 金额 FROM 经费使用月计"
-                          " WHERE 报销单类别 = :kind AND 月份 < :until_month GROUP BY 经费类别")
+    return QStringLiteral("SELECT 编号, SUM(金额) AS 金额 FROM ("
+                          "SELECT 经费类别 AS 编号, %1 AS 金额 FROM 经费使用年计"
+                          " WHERE 报销单类别 = :kind AND 年份 < substr(:until_month, 1, 4)"
+                          " UNION ALL SELECT 经费类别, %1 FROM 经费使用月计"
+                          " WHERE 报销单类别 = :kind AND 月份 >= substr(:until_month, 1, 4) || '01'"
+                          " AND 月份 < :until_month) K GROUP BY 编号")
         .arg(keptTotal(rule));
 }
 

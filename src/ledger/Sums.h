@@ -23,9 +23,9 @@ QString sumOfUnits(const QString &column);
 QString sumOfUnitsWhere(const QString &condition, const QString &column);
 
 // The two readers below take whole months from the totals the database
-// keeps per fund, subject and month (经费使用月计, kept by triggers on the
-// forms and lines), not from the lines: they stay as fast at five million
-// lines as at five thousand. Months are bound as "YYYYMM" (monthKey). The
+// keeps per fund, subject and month (经费使用月计) and per fund and year
+// (经费使用年计), kept by triggers on the forms and lines, not from the
+// lines: they stay as fast at five million lines as at five thousand. Months are bound as "YYYYMM" (monthKey). The
 // totals hold the base rule and the cashier-returned part of it; voided
 // forms never count there, a form being voided only while unsubmitted.
 QString monthKey(const QDate &firstOfMonth);

@@ -173,6 +173,10 @@ std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
     return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2))};
 }
 
+qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {planNumber}).toLongLong();
+}
+
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, "
                                          "是否结转, 备注 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
@@ -180,7 +184,7 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
     std::vector<AnnualPlanRow> out;
     // A plan holds thousands of rows: one allocation instead of a dozen
     // growing copies (the count is known on PostgreSQL, not on SQLite).
-    out.reserve(std::max(0, q.size()));
+    out.reserve(q.size() >= 0 ? q.size() : planRowCount(db, planNumber));
     while (q.next()) {
         AnnualPlanRow r;
         r.id = q.value(0).toLongLong();

@@ -69,6 +69,11 @@ std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year);
 // The rows of a plan by category and item.
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber);
 
+// How many rows the plan holds, read from the index, for sizing what holds
+// them once: a vector grown row by row moved its thousands of rows again and
+// again, into fresh memory each time, and took as long as the query.
+qsizetype planRowCount(const db::Db &db, const QString &planNumber);
+
 // Writes the rows into the year's plan in one transaction; Done with the
 // plan's number as value. The plan is created when it does not exist; when
 // another workstation created it meanwhile, that plan is used and the rows

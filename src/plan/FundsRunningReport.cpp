@@ -110,6 +110,7 @@ std::vector<SchoolFundsRow> FundsRunningReport::schoolFunds(const QString &planN
                                  {QStringLiteral("plan"), planNumber}});
     QSqlQuery q = db_.execNamed(sql, values);
     std::vector<SchoolFundsRow> rows;
+    rows.reserve(q.size() >= 0 ? q.size() : planRowCount(db_, planNumber));
     while (q.next()) {
         SchoolFundsRow r;
         r.categoryCode = q.value(0).toString();

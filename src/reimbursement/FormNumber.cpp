@@ -11,4 +11,8 @@ db::Numbering formNumbering(int year) {
             [year](qint64 running) { return formNumberText(year, running); }};
 }
 
+namespace {
+const bool kDeclared = db::declareNumbering(formNumbering(2024));
+}  // namespace
+
 }  // namespace reimbursement

@@ -92,6 +92,10 @@ db::Numbering sheetNumbering(PaymentMethod m, int countYear, int numberYear) {
 }
 
 namespace {
+const bool kDeclared = db::declareNumbering(sheetNumbering(PaymentMethod::Cash, 2024, 2024));
+}  // namespace
+
+namespace {
 
 // Ids go into IN (…) lists this many at a time, far below what either
 // database takes as bound values in one statement.

@@ -136,6 +136,17 @@ QString routeTemplateCode(qint64 running) {
     return QStringLiteral("B") + QStringLiteral("%1").arg(running, 4, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+const db::Numbering &templateNumbering() {
+    static const db::Numbering n{kTemplates, QStringLiteral("路径编号"), routeTemplateCode};
+    return n;
+}
+
+const bool kDeclared = db::declareNumbering(templateNumbering());
+
+}  // namespace
+
 std::vector<funds::CodeName> liveFundCategories(const db::Db &db) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT 经费类别编号, 经费类别名称 FROM 经费类别设置 WHERE 终止日期 IS NULL "
                                          "ORDER BY 经费类别编号"));
@@ -171,8 +182,7 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
 db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const QString &userId) {
     if (edit.id != 0)
         return updateTemplate(db, edit, userId);
-    static const db::Numbering numbering{kTemplates, QStringLiteral("路径编号"), routeTemplateCode};
-    return db::writeWithNewNumber(db, numbering,
+    return db::writeWithNewNumber(db, templateNumbering(),
                                   [&](const db::NewNumber &n) { return insertTemplate(db, edit, n, userId); });
 }
 

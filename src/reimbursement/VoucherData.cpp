@@ -84,24 +84,30 @@ std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vecto
     return out;
 }
 
+db::Numbering voucherNumbering(const QDate &month) {
+    return {QStringLiteral("报销单表"), QStringLiteral("凭证编号"),
+            [month](qint64 running) { return voucherNumberText(month, running); }, QStringLiteral("凭证流水号")};
+}
+
+namespace {
+const bool kDeclared = db::declareNumbering(voucherNumbering(QDate(2024, 1, 1)));
+}  // namespace
+
 VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
     VoucherNumbering out;
-    const QDate month = funds::serverNow(db).date();
-    const db::Numbering numbering{QStringLiteral("报销单表"), QStringLiteral("凭证编号"),
-                                  [&month](qint64 running) { return voucherNumberText(month, running); },
-                                  QStringLiteral("凭证流水号")};
+    const db::Numbering numbering = voucherNumbering(funds::serverNow(db).date());
+    // The largest running number is read once for the whole batch; each
+    // voucher after the first takes the next free one.
     out.result = db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &first) -> db::WriteResult {
         out.given.clear();
-        std::optional<db::NewNumber> n = first;
+        db::NewNumber n = first;
         for (qint64 id : formIds) {
-            if (!n)
-                n = db::nextNumber(db, numbering);
             const int changed = db.execAffected(
                 QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ? WHERE 报销单ID = ? AND ") + kNoNumber,
-                {n->text, n->running, id});
+                {n.text, n.running, id});
             if (changed == 1) {
-                out.given[id] = n->text;
-                n.reset();
+                out.given[id] = n.text;
+                n = db::numberAfter(db, numbering, n);
             }
         }
         return db::WriteResult::done();

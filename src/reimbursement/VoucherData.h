@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 #include "reimbursement/FormData.h"
@@ -41,6 +42,10 @@ db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId);
 // "o" + year and month "YYYYMM" + the running number in six digits or more.
 QString voucherNumberText(const QDate &month, qint64 running);
 
+// How voucher numbers are taken: 凭证流水号 over the whole table, the text
+// made with the month of `month`.
+db::Numbering voucherNumbering(const QDate &month);
+
 struct VoucherNumbering {
     db::WriteResult result;
     std::map<qint64, QString> given;  // form → its new 凭证编号
@@ -48,7 +53,8 @@ struct VoucherNumbering {
 
 // Gives each listed form that has no voucher number yet the next free one,
 // in list order, in one transaction: 凭证流水号 continues the largest over
-// the whole table (never restarted), the month is the server's, and every
+// the whole table (read once for the batch, never restarted), each further
+// voucher taking the next running number, the month is the server's, and every
 // candidate is tested against the numbers stored; forms that have a number
 // keep it. A number taken meanwhile by another workstation is retried.
 VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds);

@@ -51,14 +51,50 @@ protected:
         return out;
     }
 
+    // The kept tables row by row against the same grouping of the counted
+    // lines: per fund, subject and month, and per fund and year.
+    static void expectKeptTablesAgreeWithLines(const char *step) {
+        const db::Dialect &d = db().dialect();
+        const QString lines = u(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID"
+                                " WHERE 报销单表.报销单类别 IS NOT NULL AND 报销单表.报销日期 IS NOT NULL") +
+                              ledger::countedCondition();
+        const QString returned = ledger::sumOfUnitsWhere(u("报销单表.出纳退回日期 IS NOT NULL"), u("报销单明细.金额"));
+        const struct {
+            const char *table;
+            QStringList keys;
+            QString period;
+        } kept[] = {
+            {"经费使用月计", {u("类别"), u("经费"), u("科目"), u("时段")}, d.yearMonthText(u("报销单表.报销日期"))},
+            {"经费使用年计", {u("类别"), u("经费"), u("时段")}, d.yearText(u("报销单表.报销日期"))},
+        };
+        for (const auto &k : kept) {
+            const bool bySubject = k.keys.size() == 4;
+            const QString subject = bySubject ? u("科目代号 AS 科目, ") : QString();
+            const QString period = bySubject ? u("月份") : u("年份");
+            const QString lineSubject = bySubject ? u("COALESCE(报销单明细.科目代号, '') AS 科目, ") : QString();
+            EXPECT_EQ(read(u("SELECT 报销单类别 AS 类别, 经费类别 AS 经费, ") + subject + period +
+                               u(" AS 时段, 计入金额, 出纳退回金额 FROM ") + u(k.table),
+                           {}, k.keys, {u("计入金额"), u("出纳退回金额")}),
+                      read(u("SELECT 报销单表.报销单类别 AS 类别, COALESCE(报销单表.经费类别, '') AS 经费, ") + lineSubject +
+                               k.period + u(" AS 时段, ") + ledger::sumOfUnits(u("报销单明细.金额")) +
+                               u(" AS 计入金额, ") + returned + u(" AS 出纳退回金额") + lines +
+                               u(" GROUP BY 报销单表.报销单类别, COALESCE(报销单表.经费类别, ''), ") +
+                               (bySubject ? u("COALESCE(报销单明细.科目代号, ''), ") : QString()) + k.period,
+                           {}, k.keys, {u("计入金额"), u("出纳退回金额")}))
+                << step << ", " << k.table;
+        }
+    }
+
     // Both readers, by the kept totals and straight from the lines, for each
-    // rule, kind and month the fixtures use.
+    // rule, kind and month the fixtures use; and the kept tables themselves.
     static void expectTotalsAgreeWithLines(const char *step) {
+        expectKeptTablesAgreeWithLines(step);
         const ledger::CountingRule rules[] = {{}, ledger::kWithoutCashierReturned};
         for (const auto &rule : rules)
             for (const char *kind : {"课题经费", "专项经费"})
-                for (int month : {3, 4}) {
-                    const QDate start(2024, month, 1), end = start.addMonths(1);
+                for (const QDate start : {QDate(2023, 12, 1), QDate(2024, 1, 1), QDate(2024, 3, 1), QDate(2024, 4, 1)}) {
+                    const QDate end = start.addMonths(1);
+                    const std::string month = start.toString(u("yyyy-MM")).toStdString();
                     const QString where = u(" WHERE 报销单表.报销单类别 = :kind");
                     const QString lines = u(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID");
                     EXPECT_EQ(read(ledger::usedPerFund(rule),
@@ -75,7 +111,7 @@ protected:
                     };
                     EXPECT_EQ(read(ledger::usedPerCategoryAndSubject(rule),
                                    {{u("kind"), u(kind)},
-                                    {u("year_start_month"), ledger::monthKey(QDate(2024, 1, 1))},
+                                    {u("year_start_month"), ledger::monthKey(QDate(start.year(), 1, 1))},
                                     {u("month_start_month"), ledger::monthKey(start)},
                                     {u("month_end_month"), ledger::monthKey(end)}},
                                    {u("类别"), u("科目")}, {u("此前"), u("本月")}),
@@ -84,7 +120,7 @@ protected:
                                        u(" AND 报销单表.报销日期 >= :year_start AND 报销单表.报销日期 < :month_end") +
                                        ledger::countedCondition(rule) +
                                        u(" GROUP BY 报销单表.经费类别, 报销单明细.科目代号"),
-                                   {{u("kind"), u(kind)}, {u("year_start"), QDate(2024, 1, 1)},
+                                   {{u("kind"), u(kind)}, {u("year_start"), QDate(start.year(), 1, 1)},
                                     {u("month_start"), start}, {u("month_end"), end}},
                                    {u("类别"), u("科目")}, {u("此前"), u("本月")}))
                         << step << ", per category and subject, " << kind << ", month " << month;
@@ -102,6 +138,7 @@ TEST_F(KeptTotalsTest, AgreeWithTheLinesAfterEveryKindOfChange) {
     const qint64 b = addForm("课题经费", "P1", march, false);
     addLine(b, u("X"), money("7"));
     addForm("课题经费", "P1", QDate(), true);  // no date: in no month
+    addLine(addForm("课题经费", "P1", QDate(2022, 11, 30), true), u("X"), money("40"));  // an earlier year
     EXPECT_GT(db().scalar(u("SELECT COUNT(*) FROM 经费使用月计")).toInt(), 0) << "the totals are kept";
 
     const auto exec = [](const char *sql, const QVariantList &values) { db().exec(u(sql), values); };
@@ -120,7 +157,14 @@ TEST_F(KeptTotalsTest, AgreeWithTheLinesAfterEveryKindOfChange) {
         {"line deleted", [&] { exec("DELETE FROM 报销单明细 WHERE ID = ?", {x}); }},
         {"return undone", [&] { exec("UPDATE 报销单表 SET 出纳退回日期 = NULL WHERE 报销单ID = ?", {a}); }},
         {"moved to another fund", [&] { exec("UPDATE 报销单表 SET 经费类别 = 'P2' WHERE 报销单ID = ?", {a}); }},
+        {"re-dated within March", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2024, 3, 30), a}); }},
         {"moved to April", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2024, 4, 10), a}); }},
+        {"moved to the year before", [&] { exec("UPDATE 报销单表 SET 报销日期 = ? WHERE 报销单ID = ?", {QDate(2023, 12, 31), b}); }},
+        {"voided", [&] {
+             const qint64 c = addForm("课题经费", "P1", march, false);
+             addLine(c, u("X"), money("8"));
+             exec("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ?", {march, c});
+         }},
         {"moved to another kind", [&] { exec("UPDATE 报销单表 SET 报销单类别 = '专项经费' WHERE 报销单ID = ?", {a}); }},
         {"lines written before their form",
          [&] {
@@ -139,22 +183,38 @@ TEST_F(KeptTotalsTest, AgreeWithTheLinesAfterEveryKindOfChange) {
     }
 }
 
-// A database made before the totals were kept gets them filled from its
-// lines when it is upgraded, and they are kept from then on.
-TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLines) {
+// A database of an earlier build, with no yearly totals and with triggers
+// that kept the monthly ones alone (stood in for here by triggers that would
+// spoil them), gets the new tables filled from its lines when it is
+// upgraded, loses the old triggers, and is kept right from then on.
+TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers) {
     const qint64 a = addForm("课题经费", "P1", QDate(2024, 3, 5), true);
     addLine(a, u("X"), money("11"));
+    const QString spoil = u("UPDATE 经费使用月计 SET 计入金额 = 计入金额 + 1");
     if (db().dialect().isPostgres()) {
-        db().exec(u("DROP FUNCTION tf_经费使用_明细() CASCADE"));
-        db().exec(u("DROP FUNCTION tf_经费使用_报销单() CASCADE"));
+        db().exec(u("DROP FUNCTION tf_经费使用计_明细() CASCADE"));
+        db().exec(u("DROP FUNCTION tf_经费使用计_报销单() CASCADE"));
+        db().execDefinition(u("CREATE FUNCTION tf_经费使用_明细() RETURNS trigger AS $$ BEGIN ") + spoil +
+                            u("; RETURN NULL; END $$ LANGUAGE plpgsql"));
+        db().exec(u("CREATE TRIGGER tr_经费使用_明细增删 AFTER INSERT OR DELETE ON 报销单明细 "
+                    "FOR EACH ROW EXECUTE FUNCTION tf_经费使用_明细()"));
     } else {
         for (const QSqlRecord &r : db().rows(u("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
             db().exec(u("DROP TRIGGER ") + r.value(0).toString());
+        db().execDefinition(u("CREATE TRIGGER tr_经费使用_明细增 AFTER INSERT ON 报销单明细 BEGIN ") + spoil + u("; END"));
     }
+    db().exec(u("DROP TABLE 经费使用年计"));
     db().exec(u("DROP TABLE 经费使用月计"));
-    addLine(a, u("Y"), money("5"));  // written by the earlier build: no trigger, no table
+    db().exec(u("CREATE TABLE 经费使用月计 (报销单类别 VARCHAR(20) NOT NULL, 经费类别 VARCHAR(30) NOT NULL, "
+                "科目代号 VARCHAR(30) NOT NULL, 月份 VARCHAR(6) NOT NULL, 计入金额 BIGINT NOT NULL DEFAULT 0, "
+                "出纳退回金额 BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (报销单类别, 经费类别, 月份, 科目代号))"));
+    addLine(a, u("Y"), money("5"));  // written by the earlier build
 
-    EXPECT_TRUE(db::upgradeSchema(db()).contains(u("经费使用月计")));
+    QStringList dropped;
+    const QStringList made = db::upgradeSchema(db(), QStringLiteral(":/schema"), &dropped);
+    EXPECT_TRUE(made.contains(u("经费使用年计")));
+    EXPECT_TRUE(made.contains(u("ix_经费使用月计_类别月份")));
+    EXPECT_EQ(dropped.filter(u("经费使用_明细")).size(), db().dialect().isPostgres() ? 2 : 1) << dropped.join(u(" ")).toStdString();
     expectTotalsAgreeWithLines("upgraded");
     addLine(a, u("Y"), money("2"));
     expectTotalsAgreeWithLines("written after the upgrade");

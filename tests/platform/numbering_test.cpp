@@ -18,6 +18,8 @@ db::Numbering numberingOf(const QString &table) {
     return {table, s("编号"), [prefix](qint64 running) { return prefix + QString::number(running); }};
 }
 
+const bool kDeclared = db::declareNumbering(numberingOf(s(kTables[0]))) && db::declareNumbering(numberingOf(s(kTables[1])));
+
 db::WriteResult insertRow(const db::Db &conn, const QString &table, const db::NewNumber &n) {
     conn.exec(s("INSERT INTO %1 (编号, 流水号) VALUES (?, ?)").arg(table), {n.text, n.running});
     return db::WriteResult::done(n.text);
@@ -114,6 +116,17 @@ TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWhole
     }
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM t_numbered_a")), 2);
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM t_numbered_b")), test::usingPostgres() ? 1 : 0);
+}
+
+// A numbering nobody declared could hide a table without the indexes that
+// keep taking its numbers quick: it is refused before it reads anything.
+TEST_F(Numbering, AnUndeclaredNumberingIsRefused) {
+    db::Numbering undeclared = numberingOf(s(kTables[0]));
+    undeclared.runningColumn = s("ID");
+    EXPECT_THROW(db::nextNumber(db(), undeclared), db::DbError);
+    EXPECT_THROW(db::writeWithNewNumber(db(), undeclared, [](const db::NewNumber &) { return db::WriteResult::done(); }),
+                 db::DbError);
+    EXPECT_EQ(db::nextNumber(db(), numberingOf(s(kTables[0]))).text, s("A-1"));
 }
 
 }  // namespace

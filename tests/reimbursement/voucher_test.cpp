@@ -11,6 +11,7 @@
 #include "support/PdfTools.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -50,6 +51,13 @@ protected:
                     "VALUES (?, ?, ?, ?, 1, ?, ?)"),
                   {form, dept ? QVariant(s(dept)) : QVariant(), post ? QVariant(s(post)) : QVariant(), number,
                    on.isValid() ? QVariant(on) : QVariant(), name ? QVariant(s(name)) : QVariant()});
+    }
+
+    static std::vector<qint64> addForms(int n) {
+        std::vector<qint64> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(addForm({}));
+        return out;
     }
 
     static AccountingVoucher voucherOf(qint64 form) {
@@ -246,6 +254,86 @@ TEST_F(Vouchers, NumbersContinueOverTheWholeTableInListOrderSteppingOverTakenOne
     ASSERT_TRUE(stampVoucherPrinted(db(), a).isDone());
     EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 凭证打印日期 FROM 报销单表 WHERE 报销单ID = ?"), {a})), month);
     EXPECT_EQ(stampVoucherPrinted(db(), 424242).kind, db::WriteResult::Kind::Gone);
+}
+
+// The statements a piece of code runs that read the largest voucher running number.
+class MaxReads {
+public:
+    MaxReads() {
+        db::setStatementObserver([this](const QString &sql, const QVariantList &) {
+            if (sql.contains(s("MAX(凭证流水号)")))
+                ++count;
+        });
+    }
+    ~MaxReads() { db::setStatementObserver({}); }
+    int count = 0;
+};
+
+// A batch reads the largest running number once and counts on from it,
+// stepping over a number that another program's workstation wrote without
+// its running number; nothing is given twice.
+TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbers) {
+    const QDate month = QDate::currentDate();
+    db().exec(s("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = 7 WHERE 报销单ID = ?"), {voucherNumberText(month, 7), addForm({})});
+    const db::Db other = database()->openSecond(s("voucher-other"));
+    other.exec(s("UPDATE 报销单表 SET 凭证编号 = ? WHERE 报销单ID = ?"), {voucherNumberText(month, 9), addForm({})});
+    const std::vector<qint64> forms = addForms(20);
+
+    MaxReads reads;
+    const VoucherNumbering n = numberVouchers(db(), forms);
+    ASSERT_TRUE(n.result.isDone());
+    EXPECT_EQ(reads.count, 1);
+    ASSERT_EQ(n.given.size(), forms.size());
+    EXPECT_EQ(n.given.at(forms[0]), voucherNumberText(month, 8));
+    for (size_t i = 1; i < forms.size(); ++i)
+        EXPECT_EQ(n.given.at(forms[i]), voucherNumberText(month, qint64(i) + 9)) << i;
+    EXPECT_EQ(formColumn(forms.back(), "凭证流水号"), s("28"));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(DISTINCT 凭证编号) FROM 报销单表")).toInt(),
+              db().scalar(s("SELECT COUNT(凭证编号) FROM 报销单表")).toInt());
+}
+
+// Another workstation numbers a form while a batch is under way. On SQLite
+// the batch holds the file's write lock, so the other waits (here: gives up
+// at once). On PostgreSQL a program that takes no lock can write the very
+// number the batch is about to write: the unique index refuses the batch's
+// write and the batch runs again from the new largest number.
+TEST_F(Vouchers, ANumberTakenMeanwhileByAnotherWorkstationIsNeverGivenTwice) {
+    const QDate month = QDate::currentDate();
+    const std::vector<qint64> forms = addForms(5);
+    const qint64 othersForm = addForm({});
+    const db::Db other = database()->openSecond(s("voucher-meanwhile"));
+    test::waitBriefly(other);
+    bool inside = false, otherWrote = false, otherWaited = false;
+    db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
+        // When the batch is about to write its third number, once.
+        if (inside || otherWrote || otherWaited || !sql.startsWith(s("UPDATE 报销单表 SET 凭证编号")) ||
+            values.value(0) != voucherNumberText(month, 3))
+            return;
+        inside = true;
+        try {
+            other.exec(s("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = 3 WHERE 报销单ID = ?"),
+                       {voucherNumberText(month, 3), othersForm});
+            otherWrote = true;
+        } catch (const db::DbError &) {
+            otherWaited = true;
+        }
+        inside = false;
+    });
+    const VoucherNumbering n = numberVouchers(db(), forms);
+    db::setStatementObserver({});
+    ASSERT_TRUE(n.result.isDone());
+    EXPECT_EQ(otherWrote, test::usingPostgres());
+    EXPECT_EQ(otherWaited, !test::usingPostgres());
+    ASSERT_EQ(n.given.size(), forms.size());
+    QSet<QString> given;
+    for (const auto &[form, number] : n.given) {
+        EXPECT_EQ(formColumn(form, "凭证编号"), number);
+        given.insert(number);
+    }
+    EXPECT_EQ(given.size(), qsizetype(forms.size()));
+    EXPECT_EQ(given.contains(voucherNumberText(month, 3)), !test::usingPostgres());
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(DISTINCT 凭证编号) FROM 报销单表")).toInt(),
+              db().scalar(s("SELECT COUNT(凭证编号) FROM 报销单表")).toInt());
 }
 
 }  // namespace

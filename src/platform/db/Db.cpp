@@ -7,9 +7,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <chrono>
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 
 namespace db {
 
@@ -53,6 +57,28 @@ DbError errorFrom(const QSqlError &e, const QString &fallback = QString()) {
     return err;
 }
 
+// Waiting for another workstation's write on SQLite. The driver's own wait
+// sleeps longer the more often it missed the lock (up to 100 ms a time), so
+// a workstation that missed it a few times slept through the moments it was
+// free while others took it, and waited up to a second behind saves of
+// 15 ms each. This one tries again after about a millisecond (a random part
+// keeps waiting workstations from trying in step), for about 30 s in all.
+constexpr int kBusyTries = 30000;
+
+int tryAgainSoon(void *, int tries) {
+    if (tries >= kBusyTries)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1000)));
+    return 1;
+}
+
+void waitForWritersBriefly(const QSqlDatabase &qdb) {
+    const QVariant handle = qdb.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData()))
+            sqlite3_busy_handler(h, &tryAgainSoon, nullptr);
+}
+
 void splitHostPort(const QString &server, QString *host, int *port) {
     *host = server.trimmed();
     *port = 5432;
@@ -82,7 +108,8 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
             throw DbError(-1, QStringLiteral("数据库文件不存在：%1").arg(s.database));
         qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         qdb.setDatabaseName(s.database);
-        // Another workstation may hold the file for a moment: wait rather than fail.
+        // Another workstation may hold the file for a moment: wait rather
+        // than fail (while the file is opened; then waitForWritersBriefly).
         qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         state.dialect = Dialect(Dialect::Kind::SQLite);
     } else {
@@ -111,6 +138,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
     states().insert(name, state);
     Db db(name);
     if (s.isSqlite()) {
+        waitForWritersBriefly(qdb);
         // Readers no longer wait for a writer, nor a writer for readers.
         db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // With WAL a commit survives a program crash; only a power cut may

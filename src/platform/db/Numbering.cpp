@@ -3,20 +3,74 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <mutex>
 
 namespace db {
 
-NewNumber nextNumber(const Db &db, const Numbering &n) {
-    QString largest = QStringLiteral("SELECT MAX(%1) FROM %2").arg(n.runningColumn, n.table);
-    if (!n.scope.isEmpty())
-        largest += QStringLiteral(" WHERE ") + n.scope;
-    NewNumber out;
-    out.running = db.scalar(largest, n.scopeValues).toLongLong() + 1;
-    out.text = n.format(out.running);
+namespace {
+
+bool sameShape(const Numbering &a, const Numbering &b) {
+    return a.table == b.table && a.numberColumn == b.numberColumn && a.runningColumn == b.runningColumn &&
+           a.scope == b.scope;
+}
+
+// Declarations run while the program's static objects are made, before any
+// thread of its own starts; the lock keeps later ones (a test's) safe too.
+struct Declared {
+    std::mutex lock;
+    std::vector<Numbering> numberings;
+};
+
+Declared &declared() {
+    static Declared d;
+    return d;
+}
+
+void requireDeclared(const Numbering &n) {
+    Declared &d = declared();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    for (const Numbering &known : d.numberings)
+        if (sameShape(known, n))
+            return;
+    throw DbError(-1, QStringLiteral("未登记的编号规则：%1.%2").arg(n.table, n.numberColumn));
+}
+
+NewNumber firstFreeFrom(const Db &db, const Numbering &n, qint64 running) {
+    NewNumber out{running, n.format(running)};
     const QString taken = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n.table, n.numberColumn);
     while (db.scalar(taken, {out.text}).toInt() > 0)
         out.text = n.format(++out.running);
     return out;
+}
+
+}  // namespace
+
+bool declareNumbering(const Numbering &example) {
+    Declared &d = declared();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    for (const Numbering &known : d.numberings)
+        if (sameShape(known, example))
+            return true;
+    d.numberings.push_back(example);
+    return true;
+}
+
+std::vector<Numbering> declaredNumberings() {
+    Declared &d = declared();
+    const std::lock_guard<std::mutex> hold(d.lock);
+    return d.numberings;
+}
+
+NewNumber nextNumber(const Db &db, const Numbering &n) {
+    requireDeclared(n);
+    QString largest = QStringLiteral("SELECT MAX(%1) FROM %2").arg(n.runningColumn, n.table);
+    if (!n.scope.isEmpty())
+        largest += QStringLiteral(" WHERE ") + n.scope;
+    return firstFreeFrom(db, n, db.scalar(largest, n.scopeValues).toLongLong() + 1);
+}
+
+NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber &previous) {
+    return firstFreeFrom(db, numbering, previous.running + 1);
 }
 
 namespace {

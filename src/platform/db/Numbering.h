@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 // Numbers the system hands out (forms, vouchers, payment sheets, funds,
 // receipts, plans, route templates): a running number (流水号) and the text
@@ -27,6 +28,16 @@ struct Numbering {
     QVariantList scopeValues = {};
 };
 
+// Every kind of number is declared once, beside the function that builds
+// its Numbering, with example scope values:
+//   const bool kDeclared = db::declareNumbering(formNumbering(2024));
+// nextNumber refuses a numbering of a table, columns and scope that no one
+// declared, so that no kind of number escapes the check (run over
+// declaredNumberings()) that its table holds the indexes that keep taking a
+// number from scanning the table under the number's lock.
+bool declareNumbering(const Numbering &example);
+std::vector<Numbering> declaredNumberings();
+
 struct NewNumber {
     qint64 running = 0;  // the running number
     QString text;        // its number
@@ -35,8 +46,14 @@ struct NewNumber {
 // The largest running number of the rows in scope plus one (1 for none),
 // bumped while its number is already taken: rows written by other programs
 // may hold a number their running number does not show. Reading takes no
-// lock; call it inside writeWithNewNumber's write.
+// lock; call it inside writeWithNewNumber's write. Throws DbError for a
+// numbering that was not declared.
 NewNumber nextNumber(const Db &db, const Numbering &numbering);
+
+// The first free number after `previous`, for a write that takes several
+// numbers under one lock: the largest is read once, by nextNumber, and each
+// further number is the one after, bumped while taken.
+NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber &previous);
 
 // Takes a new number of `numbering` and runs `write` with it in one
 // transaction, which commits when `write` returns Done and rolls back
