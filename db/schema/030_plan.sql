@@ -104,7 +104,10 @@ CREATE TABLE 预算体系索引 (
     updatedate {DATETIME}
 );
 CREATE UNIQUE INDEX ux_预算体系索引_体系编号 ON 预算体系索引 (体系编号);
-CREATE INDEX ix_预算体系索引_体系名称 ON 预算体系索引 (体系名称);
+-- Names are unique as numbers are: department plans look a system up by
+-- its name. The plain index that stood here gives way to the unique one.
+DROP INDEX IF EXISTS ix_预算体系索引_体系名称;
+CREATE UNIQUE INDEX ux_预算体系索引_体系名称 ON 预算体系索引 (体系名称);
 
 -- Subject rows of a budget system, numbered 1..n by 序 (formulas and
 -- extraction references name rows by that number).
@@ -129,6 +132,36 @@ CREATE TABLE 预算体系明细表 (
 );
 CREATE INDEX ix_预算体系明细表_体系 ON 预算体系明细表 (体系ID, 序);
 CREATE INDEX ix_预算体系明细表_科目 ON 预算体系明细表 (明细科目代号);
+
+-- Copies of row formulas, at most one per system row: department plans
+-- take a row's formula from here (else from the row itself).
+CREATE TABLE 公式表 (
+    ID {ID},
+    体系明细ID INTEGER NOT NULL,
+    公式 VARCHAR(4000),
+    起始日期 {DATETIME},
+    czydh VARCHAR(20),
+    updatedate {DATETIME}
+);
+CREATE UNIQUE INDEX ux_公式表_体系明细ID ON 公式表 (体系明细ID);
+
+-- The approval steps a system's department plans pass, numbered 1..n by
+-- 环节序号 without gaps; 平行审批 of the system says whether they are
+-- passed in order or side by side.
+CREATE TABLE 预算审核路径设置 (
+    ID {ID},
+    体系ID INTEGER NOT NULL,
+    环节序号 INTEGER NOT NULL,
+    部门编号 VARCHAR(20),
+    岗位编号 VARCHAR(20),
+    起始日期 {DATETIME},
+    终止日期 {DATETIME},
+    备注 VARCHAR(1000),
+    czydh VARCHAR(20),
+    updatedate {DATETIME}
+);
+CREATE INDEX ix_预算审核路径设置_体系 ON 预算审核路径设置 (体系ID, 环节序号);
+CREATE INDEX ix_预算审核路径设置_岗位 ON 预算审核路径设置 (部门编号, 岗位编号);
 
 -- Budget adjustment requests on a department plan; only approved ones
 -- (是否通过 = 1) count.
