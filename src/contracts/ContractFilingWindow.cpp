@@ -83,17 +83,17 @@ void frm合同建档处理::buildMainPanel() {
     struct Box {
         int index;
         const char *caption;
-        int left, top, width;
+        int left, top, boxWidth;  // the box stands 1250 right of its caption
     };
     const Box boxes[] = {
-        {0, "合同编号", 240, 700, 2800},  {1, "合同名称", 4300, 700, 5200},  {2, "对方单位", 240, 1150, 9255},
-        {3, "开始日期", 240, 1600, 1800}, {4, "终止日期", 3340, 1600, 1800}, {5, "签订日期", 6440, 1600, 1800},
-        {9, "生效日期", 240, 2050, 1800}, {6, "总金额  ￥", 240, 3500, 1800}, {7, "本方签字代表", 240, 3950, 2800},
-        {8, "对方签字代表", 4300, 3950, 3000},
+        {0, "合同编号", 240, 700, 2700},  {1, "合同名称", 4300, 700, 3950},  {2, "对方单位", 240, 1150, 8010},
+        {3, "开始日期", 240, 1600, 1600}, {4, "终止日期", 3340, 1600, 1600}, {5, "签订日期", 6440, 1600, 1600},
+        {9, "生效日期", 240, 2050, 1600}, {6, "总金额  ￥", 240, 3500, 1600}, {7, "本方签字代表", 240, 3950, 2700},
+        {8, "对方签字代表", 4300, 3950, 2700},
     };
     for (const Box &b : boxes) {
         kit::label(Picture1, QString::fromUtf8(b.caption), b.left, b.top + 30, 1200, 300);
-        Text1[b.index] = kit::textBox(Picture1, b.left + 1250, b.top, b.width - 1250 + 1200, 330);
+        Text1[b.index] = kit::textBox(Picture1, b.left + 1250, b.top, b.boxWidth, 330);
     }
     Text1[6]->setText(QStringLiteral("0.00"));
     Text1[6]->setAlignment(Qt::AlignRight);
