@@ -130,10 +130,10 @@ void frm合同建档处理::buildMainPanel() {
     auto *kindGroup = new QButtonGroup(this);
     for (OptionButton *o : Option1)
         kindGroup->addButton(o);
-    kit::label(Picture1, QStringLiteral("对应经费"), 6200, 4420, 900, 300);
-    Text3 = kit::textBox(Picture1, 7100, 4390, 2100, 330);
+    kit::label(Picture1, QStringLiteral("对应经费"), 6250, 4420, 800, 300);
+    Text3 = kit::textBox(Picture1, 7000, 4390, 2430, 330);
     Text3->setReadOnly(true);
-    Command6 = ellipsis(Picture1, 9220, 4427);
+    Command6 = ellipsis(Picture1, 9440, 4427);
     kit::label(Picture1, QStringLiteral("合同事务处理人"), 1650, 4870, 1500, 300);
     Text2 = kit::textBox(Picture1, 3150, 4840, 3000, 330);
     Text2->setReadOnly(true);
@@ -210,7 +210,8 @@ void frm合同建档处理::buildPlanPanel() {
     MSFlexGrid1->setFixedRows(1);
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setFormatString(QStringLiteral("序 |<日期            |>金额                |<条件说明                                                  |"));
-    MSFlexGrid1->setColWidth(colHidden, 0);
+    for (const auto &[c, width] : {std::pair{0, 450}, {colDate, 1500}, {colAmount, 1600}, {colCondition, 5600}, {colHidden, 0}})
+        MSFlexGrid1->setColWidth(c, width);
     for (int c = 0; c <= 3; ++c)
         MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
 
@@ -230,7 +231,7 @@ void frm合同建档处理::buildPlanPanel() {
     Command13 = ellipsis(Picture3, 0, 0);
     Command13->hide();
     MonthView1 = new MonthView(Picture3);
-    placeTw(MonthView1, 0, 0, 3600, 2910);
+    placeTw(MonthView1, 0, 0, 4200, 2910);
     MonthView1->setValue(QDate::currentDate());
     MonthView1->hide();
 
@@ -244,8 +245,10 @@ void frm合同建档处理::buildPlanPanel() {
     MSFlexGrid3->setFixedRows(1);
     MSFlexGrid3->setFixedCols(1);
     MSFlexGrid3->setFormatString(QStringLiteral("序  |<科目                                        |>计划金额            "));
-    for (int c = 0; c <= 2; ++c)
+    for (const auto &[c, width] : {std::pair{0, 500}, {1, 4300}, {2, 1800}}) {
+        MSFlexGrid3->setColWidth(c, width);
         MSFlexGrid3->setFixedAlignment(c, flexAlignCenterCenter);
+    }
     Command19 = kit::button(Picture6, QStringLiteral("关闭"), 5800, 4880, 1095, 375);
     Picture6->hide();
 
@@ -297,7 +300,8 @@ void frm合同建档处理::buildPerformancePanel() {
     MSFlexGrid2->setFixedCols(1);
     MSFlexGrid2->setFormatString(QStringLiteral(
         "序 |<时间节点       |<履行阶段                          |<目标及要求说明                                                                 |"));
-    MSFlexGrid2->setColWidth(colHidden, 0);
+    for (const auto &[c, width] : {std::pair{0, 450}, {colDate, 1500}, {colStage, 2900}, {colRequirement, 4300}, {colHidden, 0}})
+        MSFlexGrid2->setColWidth(c, width);
     for (int c = 0; c <= 3; ++c)
         MSFlexGrid2->setFixedAlignment(c, flexAlignCenterCenter);
     Text8 = kit::textBox(Picture5, 3450, 2460, 1695, 405);
@@ -306,7 +310,7 @@ void frm合同建档处理::buildPerformancePanel() {
     Command17 = ellipsis(Picture5, 3780, 1170);
     Command17->hide();
     MonthView2 = new MonthView(Picture5);
-    placeTw(MonthView2, 180, 1920, 3600, 2910);
+    placeTw(MonthView2, 180, 1920, 4200, 2910);
     MonthView2->setValue(QDate::currentDate());
     MonthView2->hide();
     Command15 = kit::button(Picture5, QStringLiteral("保存"), 5010, 8760, 1095, 375);
