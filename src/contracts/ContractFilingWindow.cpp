@@ -6,16 +6,15 @@
 #include "core/KeyFilters.h"
 #include "core/LargeObjects.h"
 #include "core/LogonContext.h"
+#include "funds/PictureButtons.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
-#include <QApplication>
 #include <QButtonGroup>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QStyle>
+#include <type_traits>
 
 using contracts::FundKind;
 
@@ -56,6 +55,42 @@ QLabel *heading(QWidget *parent, const QString &caption, int left, int top) {
 }
 
 QPushButton *ellipsis(QWidget *parent, int left, int top) { return kit::button(parent, QStringLiteral("…"), left, top, 255, 255); }
+
+// An editor laid exactly over the grid's current cell, shown in front with
+// the cell's text (set without its change handler running).
+template <class Editor>
+void coverCell(Editor *editor, FlexGrid *g, const QString &text) {
+    placeTw(editor, toTwips(g->x()) + g->CellLeft(), toTwips(g->y()) + g->CellTop(), g->CellWidth(), g->CellHeight());
+    editor->blockSignals(true);
+    if constexpr (std::is_same_v<Editor, QPlainTextEdit>)
+        editor->setPlainText(text);
+    else
+        editor->setText(text);
+    editor->blockSignals(false);
+    editor->show();
+    editor->raise();
+}
+
+// The calendar button at the right edge of the current cell, centred in
+// its height.
+void placeCellButton(QPushButton *button, FlexGrid *g) {
+    placeTw(button, toTwips(g->x()) + g->CellLeft() + g->CellWidth() - 255,
+            toTwips(g->y()) + g->CellTop() + (g->CellHeight() - 255) / 2, 255, 255);
+    button->show();
+    button->raise();
+}
+
+// Shows or hides a cell's calendar: below its button, or above it where the
+// panel has no room below; its left edge at the cell editor's.
+void toggleCalendar(MonthView *calendar, const QPushButton *button, const QWidget *editor, const PictureBox *panel) {
+    const int buttonTop = toTwips(button->y());
+    const int buttonHeight = toTwips(button->height());
+    const int height = toTwips(calendar->height());
+    const int top = buttonTop + buttonHeight + height > panel->ScaleHeight() ? buttonTop - height : buttonTop + buttonHeight;
+    placeTw(calendar, toTwips(editor->x()), top, toTwips(calendar->width()), height);
+    calendar->setVisible(!calendar->isVisible());
+    calendar->raise();
+}
 
 PictureBox *panel(QWidget *parent) {
     auto *p = new PictureBox(parent);
@@ -360,8 +395,9 @@ void frm合同建档处理::bindStored(const QString &number) {
     Text1[0]->setText(number);
 }
 
+// Maximised without a close box: only 关闭 closes it.
 void frm合同建档处理::Form_Activate() {
-    frameAsMaximizedChild();
+    funds::frameAsMaximizedChild(this);
     if (modeFixed_)
         return;
     modeFixed_ = true;
@@ -391,21 +427,6 @@ void frm合同建档处理::Form_Activate() {
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
-}
-
-// A maximised child without a close box: only 关闭 closes it.
-void frm合同建档处理::frameAsMaximizedChild() {
-    QMdiSubWindow *sub = subWindow();
-    if (!sub) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    if (!framed_) {
-        framed_ = true;
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    }
-    if (!sub->isMaximized())
-        sub->showMaximized();
 }
 
 void frm合同建档处理::Form_Resize() {
@@ -917,40 +938,21 @@ void frm合同建档处理::enterPlanCell() {
     FlexGrid *g = MSFlexGrid1;
     if (g->Row() < g->Rows() - 1)
         Command11->setEnabled(true);
-    const int left = toTwips(g->x()) + g->CellLeft();
-    const int top = toTwips(g->y()) + g->CellTop();
     switch (g->Col()) {
     case colDate:
-        placeTw(Text6, left, top, g->CellWidth(), g->CellHeight());
-        Text6->blockSignals(true);
-        Text6->setText(g->Text());
-        Text6->blockSignals(false);
+        coverCell(Text6, g, g->Text());
         Text6->setReadOnly(true);
-        Text6->show();
-        Text6->raise();
-        placeTw(Command13, left + g->CellWidth() - 255, top + (g->CellHeight() - 255) / 2, 255, 255);
-        Command13->show();
-        Command13->raise();
+        placeCellButton(Command13, g);
         Command13_Click();
         break;
     case colAmount:
-        placeTw(Text6, left, top, g->CellWidth(), g->CellHeight());
+        coverCell(Text6, g, g->Text());
         Text6->setReadOnly(false);
-        Text6->blockSignals(true);
-        Text6->setText(g->Text());
-        Text6->blockSignals(false);
         Text6->selectAll();
-        Text6->show();
-        Text6->raise();
         Text6->setFocus();
         break;
     case colCondition:
-        placeTw(Text7, left, top, g->CellWidth(), g->CellHeight());
-        Text7->blockSignals(true);
-        Text7->setPlainText(g->Text());
-        Text7->blockSignals(false);
-        Text7->show();
-        Text7->raise();
+        coverCell(Text7, g, g->Text());
         Text7->selectAll();
         Text7->setFocus();
         break;
@@ -959,17 +961,7 @@ void frm合同建档处理::enterPlanCell() {
     }
 }
 
-void frm合同建档处理::Command13_Click() {
-    const int buttonTop = toTwips(Command13->y());
-    const int buttonHeight = toTwips(Command13->height());
-    const int calendarHeight = toTwips(MonthView1->height());
-    int top = buttonTop + buttonHeight;
-    if (calendarHeight + buttonTop + buttonHeight > Picture3->ScaleHeight())
-        top = buttonTop - calendarHeight;
-    placeTw(MonthView1, toTwips(Text6->x()), top, toTwips(MonthView1->width()), calendarHeight);
-    MonthView1->setVisible(!MonthView1->isVisible());
-    MonthView1->raise();
-}
+void frm合同建档处理::Command13_Click() { toggleCalendar(MonthView1, Command13, Text6, Picture3); }
 
 void frm合同建档处理::MonthView1_DateClick(const QDate &d) {
     MSFlexGrid1->setRowData(MSFlexGrid1->Row(), d.toJulianDay());
@@ -1134,21 +1126,12 @@ void frm合同建档处理::enterMilestoneCell() {
     FlexGrid *g = MSFlexGrid2;
     if (g->Row() < g->Rows() - 1)
         Command16->setEnabled(true);
-    const int left = toTwips(g->x()) + g->CellLeft();
-    const int top = toTwips(g->y()) + g->CellTop();
     if (g->Col() < colDate || g->Col() > colRequirement)
         return;
-    placeTw(Text8, left, top, g->CellWidth(), g->CellHeight());
-    Text8->blockSignals(true);
-    Text8->setText(g->Text());
-    Text8->blockSignals(false);
+    coverCell(Text8, g, g->Text());
     Text8->setReadOnly(g->Col() == colDate);
-    Text8->show();
-    Text8->raise();
     if (g->Col() == colDate) {
-        placeTw(Command17, left + g->CellWidth() - 255, top + (g->CellHeight() - 255) / 2, 255, 255);
-        Command17->show();
-        Command17->raise();
+        placeCellButton(Command17, g);
         Command17_Click();
         return;
     }
@@ -1156,17 +1139,7 @@ void frm合同建档处理::enterMilestoneCell() {
     Text8->setFocus();
 }
 
-void frm合同建档处理::Command17_Click() {
-    const int buttonTop = toTwips(Command17->y());
-    const int buttonHeight = toTwips(Command17->height());
-    const int calendarHeight = toTwips(MonthView2->height());
-    int top = buttonTop + buttonHeight;
-    if (buttonTop + buttonHeight + calendarHeight > Picture5->ScaleHeight())
-        top = buttonTop - calendarHeight;
-    placeTw(MonthView2, toTwips(Text8->x()), top, toTwips(MonthView2->width()), calendarHeight);
-    MonthView2->setVisible(!MonthView2->isVisible());
-    MonthView2->raise();
-}
+void frm合同建档处理::Command17_Click() { toggleCalendar(MonthView2, Command17, Text8, Picture5); }
 
 void frm合同建档处理::MonthView2_DateClick(const QDate &d) {
     MSFlexGrid2->setRowData(MSFlexGrid2->Row(), d.toJulianDay());

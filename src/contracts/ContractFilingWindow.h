@@ -136,7 +136,6 @@ private:
     void buildPickers();
     void buildPlanPanel();
     void buildPerformancePanel();
-    void frameAsMaximizedChild();
     void showStored(const contracts::ContractRecord &c);
     void fixMode();
     bool isReadOnly() const { return mode_ == Mode::ReadOnly; }
@@ -190,7 +189,6 @@ private:
     QString subjectsFund_;  // the fund whose subjects Combo1 shows
     std::vector<contracts::Milestone> milestones_;
     std::vector<DocumentItem> documents_;
-    bool framed_ = false;
 };
 
 namespace contracts {
