@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <latch>
+#include <thread>
 
 using namespace filing;
 using drive::column;
@@ -167,6 +169,39 @@ TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
     EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
     EXPECT_EQ(column("SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("E9")});
     EXPECT_THROW(db().exec(s("INSERT INTO 合同信息 (合同编号) VALUES ('HT-2')")), db::DbError);
+}
+
+// Two workstations file one number at the same moment: one wins, the other
+// is told, whichever passed the look-up first.
+TEST_F(FilingTest, TwoWorkstationsFilingOneNumberAtOnceStoreOneContract) {
+    for (int round = 0; round < 5; ++round) {
+        const QString number = s("SAME-%1").arg(round);
+        std::latch ready(2);
+        db::WriteResult results[2];
+        const auto file = [&](int i) {
+            const QString name = s("filing-%1-%2").arg(round).arg(i);
+            {
+                const db::Db own = db::Db::open(database()->settings(), name);
+                contracts::ContractRecord c;
+                c.number = number;
+                c.name = s("工作站%1").arg(i);
+                std::vector<contracts::StoredDocument> none;
+                ready.arrive_and_wait();
+                results[i] = contracts::saveContract(own, c, {}, s("E%1").arg(i), none);
+            }
+            db::Db::close(name);
+        };
+        std::thread a(file, 0), b(file, 1);
+        a.join();
+        b.join();
+        EXPECT_NE(results[0].isDone(), results[1].isDone());
+        for (const db::WriteResult &r : results) {
+            if (!r.isDone()) {
+                EXPECT_EQ(r.reason, contracts::kNumberTaken);
+            }
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {number}), 1);
+    }
 }
 
 TEST_F(FilingTest, EachWindowWritesOnlyItsOwnContract) {
