@@ -159,9 +159,11 @@ void frm合同建档处理::buildMainPanel() {
     for (int i = 0; i < 4; ++i) {
         Option1[i] = new OptionButton(QString::fromUtf8(kinds[i]), Picture1);
         placeTw(Option1[i], 2900 + i * 800, 4420, 780, 300);
-        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
     }
+    // 办学 at first; its list is read when the window loads.
     Option1[0]->setValue(true);
+    for (int i = 0; i < 4; ++i)
+        connect(Option1[i], &OptionButton::Click, this, [this, i] { Option1_Click(i); });
     auto *kindGroup = new QButtonGroup(this);
     for (OptionButton *o : Option1)
         kindGroup->addButton(o);
@@ -491,8 +493,7 @@ void frm合同建档处理::showStored(const contracts::ContractRecord &c) {
     Label1[18]->setText(QStringLiteral("合同建档日期 ") + dates::showRegional(c.updated));
     Option3[c.inPerformance ? 0 : 1]->setValue(true);
     if (const auto kind = contracts::fundKindOf(c.fundKind)) {
-        Option1[int(*kind)]->setValue(true);
-        Option1_Click(int(*kind));
+        Option1[int(*kind)]->setValue(true);  // refills the fund list as a click does
     }
     for (const contracts::FundEntry &f : funds_)
         if (f.code == c.fundCode) {
