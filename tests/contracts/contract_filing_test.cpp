@@ -357,6 +357,7 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     dlg::DialogScript script;
     storePlanRow(w, QDate(2025, 5, 1), s("0.1"), s("首付"));
     storePlanRow(w, QDate(2025, 6, 1), s("0.2"));
+    EXPECT_EQ(w->Text5->text(), s("0.30"));
     storePlanRow(w, QDate(2025, 7, 1), s("-0.05"));  // negative amounts are allowed
     EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
     EXPECT_EQ(w->Text5->text(), s("0.25"));
