@@ -15,6 +15,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillFunds(db, out);
     fillReceipts(db, out);
     fillPayments(db, out);
+    fillContracts(db, out);
     tx.commit();
 }
 

@@ -22,5 +22,6 @@ void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
 void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
+void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
 
 }  // namespace admin::demo

@@ -1,5 +1,6 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/ContractFilingWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/forms/Form.h"
 
@@ -7,6 +8,7 @@ namespace contracts {
 void registerContractsWindows() {
     // Each window adds its line here, in menu order; windows opened only
     // from other windows follow.
+    registerWindow<frm合同建档处理>(QStringLiteral("frm合同建档处理"));
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
 }
 }  // namespace contracts

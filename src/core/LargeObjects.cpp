@@ -3,10 +3,14 @@
 #include "platform/db/Db.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSaveFile>
 #include <array>
 #include <optional>
+#include <unistd.h>
 
 namespace core {
 
@@ -147,6 +151,35 @@ bool LoadFileToField(const LargeObjectField &field, const QString &path) {
         showLoadError(e.description);
     }
     return false;
+}
+
+QString cleanFileName(const QString &storedName) {
+    const int cut = std::max(storedName.lastIndexOf(QLatin1Char('/')), storedName.lastIndexOf(QLatin1Char('\\')));
+    QString clean;
+    for (QChar c : storedName.mid(cut + 1)) {
+        if (c.unicode() >= 32 && !QStringLiteral(":*?\"<>|").contains(c))
+            clean += c;
+    }
+    clean = clean.trimmed();
+    while (clean.startsWith(QLatin1Char('.')))
+        clean.remove(0, 1);
+    return clean.isEmpty() ? QStringLiteral("附件") : clean;
+}
+
+QString outgoingFilePath(const QString &storedName) {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QStringLiteral("user");
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("tessaly-") + user);
+    QDir dir(folder);
+    if (!dir.exists() && !QDir().mkpath(folder))
+        return {};
+    // A folder of that name that another user made is never written into.
+    if (QFileInfo(folder).ownerId() != ::getuid())
+        return {};
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir.filePath(cleanFileName(storedName));
 }
 
 }  // namespace core

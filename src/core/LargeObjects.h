@@ -44,4 +44,13 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path);
 // makes that transaction's commit fail.
 bool LoadFileToField(const LargeObjectField &field, const QString &path);
 
+// Where a file that comes out of the database is written before it is
+// opened: the user's own temporary folder (created readable by the user
+// only) and the stored name cleaned to a bare file name: the part after the
+// last "/" or "\", without control characters and characters a file name
+// cannot hold, without leading dots; "附件" when nothing is left. Empty when
+// the folder cannot be made.
+QString cleanFileName(const QString &storedName);
+QString outgoingFilePath(const QString &storedName);
+
 }  // namespace core

@@ -4,6 +4,7 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -173,3 +174,20 @@ TEST_F(LargeObjectsTest, LoadJoinsTheCallersTransaction) {
 }
 
 }  // namespace
+
+// A stored name never leads out of the user's own temporary folder, nor
+// names a hidden file or one the file system refuses.
+TEST(OutgoingFiles, StoredNamesBecomeBareFileNames) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"合同.pdf", "合同.pdf"},      {"../../x.sh", "x.sh"}, {"C:\\docs\\a.doc", "a.doc"},
+        {"/etc/passwd", "passwd"},     {"..", "附件"},         {".bashrc", "bashrc"},
+        {"a<b>:c|d?.txt", "abcd.txt"}, {"", "附件"},           {"x\ty.txt", "xy.txt"},
+    };
+    for (const auto &[stored, clean] : cases)
+        EXPECT_EQ(core::cleanFileName(QString::fromUtf8(stored)), QString::fromUtf8(clean)) << stored;
+    const QString path = core::outgoingFilePath(QStringLiteral("../x.sh"));
+    ASSERT_FALSE(path.isEmpty());
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("x.sh"));
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+}

@@ -48,11 +48,13 @@ const Case kCases[] = {
     {Referred::Subject, "报销单明细", "科目代号", "INSERT INTO 报销单明细 (报销单ID, 科目代号) VALUES (1, ?)"},
     {Referred::Subject, "合同付款记录", "科目代号", "INSERT INTO 合同付款记录 (凭证编号, 科目代号) VALUES ('BX2024-000001', ?)"},
     {Referred::Subject, "合同收付款记录", "科目代号", "INSERT INTO 合同收付款记录 (计划ID, 科目代号) VALUES (1, ?)"},
+    {Referred::Subject, "合同收付款计划表", "科目编号", "INSERT INTO 合同收付款计划表 (合同编号, 科目编号) VALUES ('HT-1', ?)"},
     {Referred::Category, "预算详细", "经费类别", "INSERT INTO 预算详细 (计划编号, 经费类别) VALUES ('JH-2024', ?)"},
     {Referred::Category, "额度计划", "经费类别", "INSERT INTO 额度计划 (编号, 经费类别) VALUES ('ED-1', ?)"},
     {Referred::Category, "KT课题划拨记录", "经费类别", "INSERT INTO KT课题划拨记录 (划拨记录编号, 课题编号, 经费类别) VALUES ('DK-1', 'KT1', ?)"},
     // A category code is looked for on forms of any kind.
     {Referred::Category, "报销单表", "经费类别", "INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES ('BX2024-000001', '办学经费', ?)"},
+    {Referred::Category, "合同信息", "对应经费编号", "INSERT INTO 合同信息 (合同编号, 对应经费类别, 对应经费编号) VALUES ('HT-1', '办学经费', ?)"},
     {Referred::Category, "经费报销路径设置", "经费类别编号", "INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号) VALUES ('B0001', 1, '路径', ?)"},
 };
 

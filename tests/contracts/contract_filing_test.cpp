@@ -1,0 +1,636 @@
+// The contract filing window driven as a user does: the main panel's checks
+// and save, the window per contract, the modes, the closing check, the plan
+// and performance panels, the documents and the pickers.
+#include "contracts/ContractFilingData.h"
+#include "contracts/FilingFixture.h"
+#include "core/LargeObjects.h"
+#include "platform/util/Dates.h"
+#include "support/FailingWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <latch>
+#include <thread>
+
+using namespace filing;
+using drive::column;
+using drive::count;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Stores a plan row through the panel: subject, a date from the calendar,
+// the amount typed and Enter, then 保存.
+void storePlanRow(frm合同建档处理 *w, const QDate &d, const QString &amount, const QString &condition = {}) {
+    FlexGrid *g = w->MSFlexGrid1;
+    g->setRow(g->Rows() - 1);
+    g->setCol(1);
+    w->MSFlexGrid1_Click();
+    w->MonthView1_DateClick(d);
+    drive::type(w->Text6, amount);
+    if (!condition.isEmpty()) {
+        g->setCol(3);
+        w->MSFlexGrid1_Click();
+        w->Text7->setPlainText(condition);
+    }
+    drive::click(w->Command10);
+}
+
+void chooseSubject(frm合同建档处理 *w, const QString &prefix) {
+    for (int i = 0; i < w->Combo1->ListCount(); ++i)
+        if (w->Combo1->List(i).startsWith(prefix)) {
+            w->Combo1->setListIndex(i);
+            return;
+        }
+    FAIL() << "no subject " << prefix.toStdString();
+}
+
+QStringList planAmounts() {
+    QStringList out;
+    for (const QSqlRecord &r : db::Db::shared().rows(s("SELECT 金额 FROM 合同收付款计划表 ORDER BY ID")))
+        out << Money::fromVariant(r.value(0)).toShortText();
+    return out;
+}
+
+QStringList comboItems(ComboBox *c) {
+    QStringList out;
+    for (int i = 0; i < c->ListCount(); ++i)
+        out << c->List(i);
+    return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ main panel
+
+TEST_F(FilingTest, ValidationStopsAtTheFirstFailingCheckAndWritesNothing) {
+    struct Case {
+        int box;  // -1: the fund box cleared, -2: the post box cleared
+        const char *text;
+        const char *message;  // "" when the save goes through
+    };
+    const Case cases[] = {
+        {0, "  ", "请输入合同编号"},
+        {1, "", "合同名称不能为空，请填写合同名称!"},
+        {2, "", "请输入对方单位名称"},
+        {3, "   ", "请输入合同开始日期"},
+        {3, "2025-13-01", "合同开始日期格式错误"},
+        {4, "   ", "合同终止日期格式错误"},  // blanks fill an end date box
+        {4, "01/02/2025", "合同终止日期格式错误"},
+        {5, "  ", "请输入合同签订日期"},
+        {5, "abc", "合同签订日期格式错误"},
+        {9, "2025-02-30", "合同生效日期格式错误"},
+        {6, "", "请输入合同金额"},
+        {6, "12-3", "合同金额格式错误"},
+        {6, "1.234", "合同金额格式错误"},
+        {7, "", "请输入本方签字人"},
+        {8, "", "请输入对方签字人"},
+        {-1, "", "请确定对应经费"},
+        {-2, "", "请确定今后的合同事务处理人"},
+        {3, "2025/03/04", ""},
+        {3, "20250304", ""},
+        {9, "   ", ""},  // blanks leave the effective date empty
+        {6, "0.00", ""},
+    };
+    int n = 0, stored = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.message) + " / " + c.text);
+        frm合同建档处理 *w = newFiling();
+        fillValid(w, QStringLiteral("V-%1").arg(++n).toUtf8().constData());
+        if (c.box >= 0)
+            drive::type(w->Text1[c.box], s(c.text));
+        else if (c.box == -1)
+            drive::click(w->Option1[2]);  // another kind empties the fund box
+        else
+            w->Text2->clear();
+        dlg::DialogScript script;
+        drive::click(w->Command8);
+        if (*c.message) {
+            EXPECT_EQ(script.texts(), QStringList{s(c.message)});
+            EXPECT_EQ(w->contractId(), 0);
+        } else {
+            EXPECT_NE(w->contractId(), 0) << script.lastText().toStdString();
+            ++stored;
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息"), stored);
+        drive::unloadAll();
+    }
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 合同起始日期 FROM 合同信息 WHERE 合同编号 = 'V-19'"))), QDate(2025, 3, 4));
+    EXPECT_TRUE(db().scalar(s("SELECT 合同生效日期 FROM 合同信息 WHERE 合同编号 = 'V-20'")).isNull());
+    EXPECT_TRUE(Money::fromVariant(db().scalar(s("SELECT 合同金额 FROM 合同信息 WHERE 合同编号 = 'V-21'"))).isZero());
+}
+
+TEST_F(FilingTest, ANewFilingSavedTwiceKeepsOneRowAndItsNumber) {
+    frm合同建档处理 *w = newFiling();
+    EXPECT_EQ(w->mode(), frm合同建档处理::Mode::NewFiling);
+    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_EQ(w->Label1[17]->text(), s("合同建档人：张三"));
+    fillValid(w, "HT-1");
+    dlg::DialogScript script;
+    drive::click(w->Command8);
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_TRUE(w->Command7->isEnabled());
+    EXPECT_TRUE(w->Text1[0]->isReadOnly());
+    drive::type(w->Text1[1], s("改名"));
+    drive::click(w->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 合同类型, 对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人 FROM 合同信息")
+                  .join(s("|"))
+                  .toStdString(),
+              "HT-1 改名 付款合同 专项经费 ZX1 D1 P1 履行中 E1");
+}
+
+TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
+    addContract("HT-1");
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "HT-1");
+    dlg::DialogScript script;
+    drive::click(w->Command8);
+    EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
+    EXPECT_EQ(w->contractId(), 0);
+    EXPECT_FALSE(w->Text1[0]->isReadOnly());
+
+    // Both workstations file HT-2: the one that stores first wins, the other
+    // is told, and the unique index stands behind the check.
+    drive::type(w->Text1[0], s("HT-2"));
+    const db::Db second = database()->openSecond(s("second"));
+    contracts::ContractRecord other;
+    other.number = s("HT-2");
+    std::vector<contracts::StoredDocument> none;
+    EXPECT_TRUE(contracts::saveContract(second, other, {}, s("E9"), none).isDone());
+    script.clear();
+    drive::click(w->Command8);
+    EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
+    EXPECT_EQ(column("SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("E9")});
+    EXPECT_THROW(db().exec(s("INSERT INTO 合同信息 (合同编号) VALUES ('HT-2')")), db::DbError);
+}
+
+// Two workstations file one number at the same moment: one wins, the other
+// is told, whichever passed the look-up first.
+TEST_F(FilingTest, TwoWorkstationsFilingOneNumberAtOnceStoreOneContract) {
+    for (int round = 0; round < 5; ++round) {
+        const QString number = s("SAME-%1").arg(round);
+        std::latch ready(2);
+        db::WriteResult results[2];
+        const auto file = [&](int i) {
+            const QString name = s("filing-%1-%2").arg(round).arg(i);
+            {
+                const db::Db own = db::Db::open(database()->settings(), name);
+                contracts::ContractRecord c;
+                c.number = number;
+                c.name = s("工作站%1").arg(i);
+                std::vector<contracts::StoredDocument> none;
+                ready.arrive_and_wait();
+                results[i] = contracts::saveContract(own, c, {}, s("E%1").arg(i), none);
+            }
+            db::Db::close(name);
+        };
+        std::thread a(file, 0), b(file, 1);
+        a.join();
+        b.join();
+        EXPECT_NE(results[0].isDone(), results[1].isDone());
+        for (const db::WriteResult &r : results) {
+            if (!r.isDone()) {
+                EXPECT_EQ(r.reason, contracts::kNumberTaken);
+            }
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {number}), 1);
+    }
+}
+
+TEST_F(FilingTest, EachWindowWritesOnlyItsOwnContract) {
+    addContract("A");
+    frm合同建档处理 *fresh = newFiling();
+    fillValid(fresh, "B");
+    frm合同建档处理 *a = contracts::openContractFiling(s("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, fresh);
+    EXPECT_EQ(a->mode(), frm合同建档处理::Mode::Editing);
+    EXPECT_EQ(a->Text3->text(), s("ZX1 ZX1专项"));
+    EXPECT_EQ(a->Text2->text(), s("处长 [张三]"));
+    EXPECT_EQ(contracts::openContractFiling(s("A")), a);  // its own window again
+    drive::type(a->Text1[1], s("甲方合同"));
+    dlg::DialogScript script;
+    drive::click(a->Command8);
+    drive::click(fresh->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 合同编号, 合同名称 FROM 合同信息 ORDER BY 合同编号"),
+              (QStringList{s("A 甲方合同"), s("B 采购合同")}));
+    // The stored new filing is B's window now; a number without contract opens nothing.
+    EXPECT_EQ(contracts::openContractFiling(s("B")), fresh);
+    EXPECT_EQ(contracts::openContractFiling(s("NONE")), nullptr);
+    EXPECT_EQ(script.lastText(), s("合同编号为“NONE”的合同不存在"));
+}
+
+TEST_F(FilingTest, TheModeDecidesButtonsAndPanels) {
+    addContract("E");
+    addContract("R", QDate(2025, 2, 1));
+    addPlanRow("R", "100");
+    frm合同建档处理 *e = contracts::openContractFiling(s("E"));
+    EXPECT_EQ(e->mode(), frm合同建档处理::Mode::Editing);
+    EXPECT_TRUE(e->Command8->isVisible());
+    EXPECT_TRUE(e->Command2->isEnabled());
+    EXPECT_TRUE(e->Command7->isEnabled());
+    // An effective date typed in changes no mode: the milestone grid stays editable.
+    drive::type(e->Text1[9], s("2025-03-01"));
+    drive::click(e->Command7);
+    e->MSFlexGrid2->setRow(1);
+    e->MSFlexGrid2->setCol(2);
+    e->MSFlexGrid2_Click();
+    EXPECT_TRUE(e->Text8->isVisible());
+
+    frm合同建档处理 *r = contracts::openContractFiling(s("R"));
+    EXPECT_EQ(r->mode(), frm合同建档处理::Mode::ReadOnly);
+    for (QPushButton *b : {r->Command8, r->Command10, r->Command11, r->Command15, r->Command16, r->Command3})
+        EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
+    EXPECT_TRUE(r->Command2->isEnabled());   // it has a plan row
+    EXPECT_FALSE(r->Command7->isEnabled());  // no milestones
+    drive::click(r->Command2);
+    chooseSubject(r, s("501"));
+    EXPECT_EQ(r->MSFlexGrid1->Rows(), 2);  // the row, no entry row
+    r->MSFlexGrid1->setRow(1);
+    r->MSFlexGrid1->setCol(2);
+    r->MSFlexGrid1_Click();
+    EXPECT_FALSE(r->Text6->isVisible());
+    dlg::DialogScript script;
+    drive::click(r->Command9);
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_FALSE(isFormLoaded<frm合同建档处理>() && r->isVisible());
+}
+
+TEST_F(FilingTest, APlanRowFixesTheContractsDirection) {
+    addContract("C", QVariant(), "100", "收款合同");
+    addPlanRow("C", "100", "501", 1);
+    frm合同建档处理 *w = contracts::openContractFiling(s("C"));
+    EXPECT_EQ(w->Check1->Value(), int(vbUnchecked));
+    EXPECT_FALSE(w->Check1->isEnabled());
+    w->Check1->setValue(vbChecked);  // even if it were ticked, the save keeps the stored direction
+    drive::click(w->Command8);
+    EXPECT_EQ(column("SELECT 合同类型 FROM 合同信息"), QStringList{s("收款合同")});
+}
+
+TEST_F(FilingTest, TheClosingCheckComparesWhatIsStored) {
+    struct Case {
+        const char *amount;
+        std::vector<int> answers;  // message box answers in turn
+        QStringList asked;
+        bool closes;
+    };
+    const QString differ = s("合同金额与收付款计划合计金额不相等，请核对！");
+    const QString noPlan = s("确认本合同不建立履行计划");
+    const Case cases[] = {
+        {"100", {}, {differ}, false},
+        {"0", {dlg::vbYes, dlg::vbYes}, {differ + s("\n是否继续关闭？"), noPlan}, true},
+        {"0", {dlg::vbNo}, {differ + s("\n是否继续关闭？")}, false},
+        {"80", {dlg::vbNo}, {noPlan}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        frm合同建档处理 *w = newFiling();
+        fillValid(w, "J");
+        drive::type(w->Text1[6], s(c.amount));
+        drive::click(w->Command8);
+        addPlanRow("J", "50");
+        addPlanRow("J", "30");
+        dlg::DialogScript script;
+        for (int a : c.answers)
+            script.answer(a);
+        drive::click(w->Command9);
+        EXPECT_EQ(script.texts(), c.asked);
+        EXPECT_EQ(!isFormLoaded<frm合同建档处理>(), c.closes);
+        drive::unloadAll();
+        clearTables({s("合同信息"), s("合同收付款计划表")});
+    }
+    // With a milestone stored the check asks nothing more.
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "K");
+    drive::type(w->Text1[6], s("0"));
+    drive::click(w->Command8);
+    addMilestone("K", "验收");
+    dlg::DialogScript script;
+    drive::click(w->Command9);
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_FALSE(isFormLoaded<frm合同建档处理>());
+}
+
+// ------------------------------------------------------------------ plan panel
+
+TEST_F(FilingTest, ThePlanPanelOffersTheSubjectsOfTheBoundFund) {
+    struct Case {
+        int kind;
+        const char *fund;
+        QStringList subjects;
+    };
+    const Case cases[] = {
+        {0, "01", {s("A1 教材费")}},  // the annual plan, never the department plan
+        {1, "ZX1", {s("501 办公费"), s("502 差旅费")}},
+        {2, "KT1", {s("503 设备费")}},
+        {3, "DG1", {s("501 办公费")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fund);
+        frm合同建档处理 *w = newFiling();
+        fillValid(w, "P");
+        bindFund(w, c.kind, c.fund);
+        drive::click(w->Command8);
+        drive::click(w->Command2);
+        EXPECT_EQ(comboItems(w->Combo1), c.subjects);
+        EXPECT_EQ(w->MSFlexGrid3->Rows(), int(c.subjects.size()) + 1);
+        drive::unloadAll();
+        clearTables({s("合同信息")});
+    }
+}
+
+TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "PL");
+    drive::click(w->Command8);
+    drive::click(w->Command2);
+    EXPECT_EQ(w->Label1[19]->text(), s("合同付款计划"));
+    chooseSubject(w, s("501"));
+    dlg::DialogScript script;
+    storePlanRow(w, QDate(2025, 5, 1), s("0.1"), s("首付"));
+    storePlanRow(w, QDate(2025, 6, 1), s("0.2"));
+    EXPECT_EQ(w->Text5->text(), s("0.30"));
+    storePlanRow(w, QDate(2025, 7, 1), s("-0.05"));  // negative amounts are allowed
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text5->text(), s("0.25"));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 5);
+    EXPECT_EQ(column("SELECT 收款, 条件, 科目编号, 科目名称, CzyDH, 作废 FROM 合同收付款计划表 ORDER BY ID"),
+              (QStringList{s("0 首付 501 办公费 E1 0"), s("0  501 办公费 E1 0"), s("0  501 办公费 E1 0")}));
+    EXPECT_EQ(planAmounts(), (QStringList{s("0.1"), s("0.2"), s("-0.05")}));
+    EXPECT_FALSE(w->Check1->isEnabled());
+
+    // Refusals: no date, a zero amount.
+    storePlanRow(w, QDate(2025, 8, 1), s("0"));
+    EXPECT_EQ(script.lastText(), s("请输入金额"));
+    w->MSFlexGrid1->setRow(w->MSFlexGrid1->Rows() - 1);
+    w->MSFlexGrid1->setRowData(w->MSFlexGrid1->Rows() - 1, 0);
+    drive::click(w->Command10);
+    EXPECT_EQ(script.lastText(), s("日期非法"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 3);
+
+    // Update the second row: only its date, amount and condition change.
+    w->MSFlexGrid1->setRow(2);
+    w->MSFlexGrid1->setCol(2);
+    w->MSFlexGrid1_Click();
+    drive::type(w->Text6, s("0.3"));
+    drive::click(w->Command10);
+    EXPECT_EQ(w->Text5->text(), s("0.35"));
+    EXPECT_EQ(planAmounts(), (QStringList{s("0.1"), s("0.3"), s("-0.05")}));
+    EXPECT_EQ(column("SELECT 科目编号, CzyDH FROM 合同收付款计划表 ORDER BY ID"),
+              (QStringList{s("501 E1"), s("501 E1"), s("501 E1")}));
+
+    // Delete the first: asked, removed, renumbered.
+    w->MSFlexGrid1->setRow(1);
+    w->MSFlexGrid1->setCol(1);
+    w->MSFlexGrid1_Click();
+    script.clear();
+    script.answer(dlg::vbYes);
+    drive::click(w->Command11);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith(s("确认要删除 ")));
+    EXPECT_TRUE(script.texts()[0].endsWith(s(" 金额为 0.1 的付款计划")));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 0), s("1"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 0), s("2"));
+    EXPECT_EQ(w->Text5->text(), s("0.25"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 2);
+}
+
+TEST_F(FilingTest, APaidPlanRowCannotBeDeleted) {
+    addContract("PD");
+    const qint64 row = addPlanRow("PD", "100");
+    db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额) VALUES (?, 100)"), {row});
+    frm合同建档处理 *w = contracts::openContractFiling(s("PD"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    w->MSFlexGrid1->setRow(1);
+    w->MSFlexGrid1->setCol(1);
+    w->MSFlexGrid1_Click();
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    drive::click(w->Command11);
+    EXPECT_EQ(script.lastText(), contracts::kPlanRowPaid);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 1);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+}
+
+TEST_F(FilingTest, AFundChangeKeepsTheStoredRowsInSight) {
+    addContract("FC");
+    addPlanRow("FC", "70", "502");
+    frm合同建档处理 *w = contracts::openContractFiling(s("FC"));
+    bindFund(w, 3, "DG1");  // DG1's plan has 501 only
+    drive::click(w->Command2);
+    EXPECT_EQ(comboItems(w->Combo1), (QStringList{s("501 办公费"), s("502 科目 （不在本经费计划中）")}));
+    EXPECT_EQ(w->Text5->text(), s("70.00"));
+    chooseSubject(w, s("502"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("70"));
+    w->MSFlexGrid1->setRow(1);
+    w->MSFlexGrid1->setCol(1);
+    w->MSFlexGrid1_Click();
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    drive::click(w->Command11);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 0);
+}
+
+TEST_F(FilingTest, ARefusedPlanInsertLeavesNoEntry) {
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "IF");
+    drive::click(w->Command8);
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    {
+        test::FailingWrite failing(s("合同收付款计划表"), s("INSERT"), s("1 = 1"));
+        dlg::DialogScript script;
+        storePlanRow(w, QDate(2025, 5, 1), s("10"));
+        EXPECT_EQ(script.texts().size(), 1);
+    }
+    EXPECT_EQ(w->planItems().size(), 0u);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_TRUE(w->MSFlexGrid1->TextMatrix(1, 4).isEmpty());
+    EXPECT_EQ(w->Text5->text(), s("0.00"));
+    dlg::DialogScript script;
+    drive::click(w->Command10);  // the row as typed can be stored now
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 1);
+}
+
+// ------------------------------------------------------------------ milestones
+
+TEST_F(FilingTest, MilestonesAreStoredAsTypedAndDeletedByRow) {
+    addContract("M");
+    for (const char *stage : {"一", "二", "三", "四"})
+        addMilestone("M", stage);
+    frm合同建档处理 *w = contracts::openContractFiling(s("M"));
+    drive::click(w->Command7);
+    FlexGrid *g = w->MSFlexGrid2;
+    ASSERT_EQ(g->Rows(), 6);
+    g->setRow(2);
+    g->setCol(1);
+    w->MSFlexGrid2_Click();
+    EXPECT_TRUE(w->Command16->isEnabled());
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    drive::click(w->Command16);
+    EXPECT_TRUE(script.lastText().endsWith(s(" 这个计划内容?")));
+    EXPECT_EQ(g->Rows(), 5);
+    EXPECT_EQ(g->TextMatrix(2, 2), s("三"));
+    EXPECT_EQ(g->TextMatrix(2, 0), s("2"));
+    EXPECT_EQ(g->TextMatrix(3, 0), s("3"));
+    EXPECT_EQ(column("SELECT 阶段 FROM 合同履行计划表 ORDER BY ID"), (QStringList{s("一"), s("三"), s("四")}));
+
+    // A new milestone with quotes, then an edit of a stored one.
+    g->setRow(g->Rows() - 1);
+    g->setCol(1);
+    w->MSFlexGrid2_Click();
+    w->MonthView2_DateClick(QDate(2025, 9, 1));
+    drive::type(w->Text8, s("it's \"final\""));
+    QTest::keyClick(w->Text8, Qt::Key_Return);
+    drive::type(w->Text8, s("验收'通过'"));
+    QTest::keyClick(w->Text8, Qt::Key_Return);
+    EXPECT_EQ(column("SELECT 阶段, 要求 FROM 合同履行计划表 WHERE 时间节点 = ?", {QDate(2025, 9, 1)}),
+              QStringList{s("it's \"final\" 验收'通过'")});
+    g->setRow(1);
+    g->setCol(2);
+    w->MSFlexGrid2_Click();
+    drive::type(w->Text8, s("一改"));
+    drive::click(w->Command15);
+    EXPECT_EQ(column("SELECT 阶段, 完成情况, 检查人 FROM 合同履行计划表 ORDER BY ID"),
+              (QStringList{s("一改 已完成 检"), s("三 已完成 检"), s("四 已完成 检"), s("it's \"final\"  ")}));
+    // A new row without a date stores nothing.
+    g->setRow(g->Rows() - 1);
+    drive::click(w->Command15);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 4);
+}
+
+// ------------------------------------------------------------------ documents
+
+TEST_F(FilingTest, DocumentsAreStoredOnceWithTheContract) {
+    QTemporaryDir dir;
+    const QString p1 = dir.filePath(s("a.jpg")), p2 = dir.filePath(s("b.bmp")), d1 = dir.filePath(s("c.pdf"));
+    writeFile(p1, "pic-1");
+    writeFile(p2, "pic-2");
+    writeFile(d1, "document");
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "AT");
+    dlg::DialogScript script;
+    script.answerText(p1).answerText(p2).answerText(d1).answerText(QString());
+    drive::click(w->Command3);
+    drive::click(w->Command3);
+    drive::click(w->Command4);
+    drive::click(w->Command4);  // cancelled
+    EXPECT_EQ(w->ListView1->ListItems().Count(), 3);
+    EXPECT_EQ(w->ListView1->ListItems().Item(1)->Text(), d1);  // the newest first
+    drive::click(w->Command8);
+    drive::click(w->Command8);
+    const qint64 id = w->contractId();
+    EXPECT_EQ(column("SELECT 名称, 类别, 合同编号 FROM 合同信息附件 ORDER BY 名称"),
+              (QStringList{s("a.jpg 图片 AT"), s("b.bmp 图片 AT"), s("c.pdf 文档 AT")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息附件 WHERE 合同ID = ?", {id}), 3);
+    EXPECT_EQ(w->ListView1->ListItems().Item(1)->Text(), s("c.pdf"));
+
+    // A stored one deleted leaves the database too.
+    w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(1));
+    script.answer(dlg::vbYes);
+    drive::click(w->Command5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息附件"), 2);
+    drive::unloadAll();
+    frm合同建档处理 *again = contracts::openContractFiling(s("AT"));
+    EXPECT_EQ(again->ListView1->ListItems().Count(), 2);
+}
+
+TEST_F(FilingTest, AFileThatCannotBeReadStoresNothing) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(s("a.txt")), gone = dir.filePath(s("gone.txt")), empty = dir.filePath(s("e.txt"));
+    writeFile(good, "x");
+    writeFile(gone, "y");
+    writeFile(empty, "");
+    for (const QString &bad : {gone, empty}) {
+        SCOPED_TRACE(bad.toStdString());
+        frm合同建档处理 *w = newFiling();
+        fillValid(w, "MF");
+        dlg::DialogScript script;
+        script.answerText(good).answerText(bad);
+        drive::click(w->Command4);
+        drive::click(w->Command4);
+        if (bad == gone)
+            QFile::remove(gone);
+        drive::click(w->Command8);
+        ASSERT_EQ(script.last()->kind, s("MsgBox"));
+        EXPECT_TRUE(script.lastText().contains(bad));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息附件"), 0);
+        EXPECT_EQ(w->contractId(), 0);
+        drive::unloadAll();
+    }
+}
+
+TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareName) {
+    const qint64 id = addContract("OP");
+    db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'OP', '../../x.sh', '文档', ?)"),
+              {id, QByteArray("0123456789")});
+    const QString target = core::outgoingFilePath(s("x.sh"));
+    ASSERT_FALSE(target.isEmpty());
+    EXPECT_EQ(QFileInfo(target).fileName(), s("x.sh"));
+    EXPECT_FALSE(target.contains(s("..")));
+    writeFile(target, QByteArray(100, 'z'));  // an older, longer file of that name
+    frm合同建档处理 *w = contracts::openContractFiling(s("OP"));
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+    w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(1));
+    dlg::DialogScript script;
+    w->ListView1_DblClick();
+    ASSERT_NE(script.last(), nullptr);
+    EXPECT_EQ(script.last()->kind, s("OpenWith"));
+    EXPECT_EQ(script.last()->text, target);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
+    EXPECT_FALSE(QFileInfo(target).isExecutable());
+    QFile::remove(target);
+}
+
+// ------------------------------------------------------------------ pickers
+
+TEST_F(FilingTest, TheFundListsOfferTheFundsInUse) {
+    struct Case {
+        int kind;
+        QStringList funds;
+    };
+    const Case cases[] = {
+        {0, {s("01 教学经费")}},
+        {1, {s("ZX1 ZX1专项"), s("ZX2 ZX2专项")}},  // ended this month still listed
+        {2, {s("KT1 课题一")}},
+        {3, {s("DG1 代管一")}},
+    };
+    frm合同建档处理 *w = newFiling();
+    for (const Case &c : cases) {
+        drive::click(w->Option1[c.kind]);
+        EXPECT_EQ(drive::items(w->List1), c.funds) << c.kind;
+        EXPECT_TRUE(w->Text3->text().isEmpty());
+    }
+}
+
+TEST_F(FilingTest, TheTreeLeavesOutEndedBranchesAndListsVacantPosts) {
+    frm合同建档处理 *w = newFiling();
+    EXPECT_NE(w->TreeView1->Nodes().Item(s("$D11")), nullptr);
+    EXPECT_EQ(w->TreeView1->Nodes().Item(s("$D9")), nullptr);
+    EXPECT_EQ(w->TreeView1->Nodes().Item(s("$D91")), nullptr);
+    drive::click(w->Command1);
+    drive::clickNode(w->TreeView1, s("$D1"));
+    EXPECT_EQ(drive::items(w->List2), (QStringList{s("处长 [张三]"), s("空岗 []")}));
+    drive::clickItem(w->List2, s("空岗"));
+    EXPECT_EQ(w->Text2->text(), s("空岗 []"));
+    EXPECT_FALSE(w->Picture2->isVisible());
+    drive::click(w->Command1);
+    drive::clickNode(w->TreeView1, s("$D11"));  // no posts: the list empties, the box stays
+    EXPECT_TRUE(drive::items(w->List2).isEmpty());
+    EXPECT_EQ(w->Text2->text(), s("空岗 []"));
+}
