@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHash>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 #include <algorithm>
 
@@ -84,8 +86,7 @@ void FlexGrid::setCols(int n) {
     cols_.resize(size_t(n));
     for (auto &r : rows_) {
         r.cells.resize(size_t(n));
-        if (!r.formats.isEmpty())
-            r.formats.removeIf([n](const auto &it) { return it.key() >= n; });
+        std::erase_if(r.formats, [n](const auto &f) { return f.first >= n; });
     }
     fixedCols_ = std::min(fixedCols_, n);
     clampSelection();
@@ -339,16 +340,29 @@ void FlexGrid::forEachTarget(F f) {
 
 // ---- cell formats --------------------------------------------------------
 
+namespace {
+
+template <class Formats>
+auto formatSlot(Formats &f, int c) {
+    return std::lower_bound(f.begin(), f.end(), c, [](const auto &slot, int col) { return slot.first < col; });
+}
+
+}  // namespace
+
 FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) {
-    return &rows_[size_t(r)].formats[c];
+    RowFormats &f = rows_[size_t(r)].formats;
+    auto it = formatSlot(f, c);
+    if (it == f.end() || it->first != c)
+        it = f.insert(it, {c, CellFormat()});
+    return &it->second;
 }
 
 const FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) const {
     if (!validRow(r) || !validCol(c))
         return nullptr;
-    const auto &f = rows_[size_t(r)].formats;
-    auto it = f.constFind(c);
-    return it == f.constEnd() ? nullptr : &it.value();
+    const RowFormats &f = rows_[size_t(r)].formats;
+    auto it = formatSlot(f, c);
+    return it == f.end() || it->first != c ? nullptr : &it->second;
 }
 
 OleColorValue FlexGrid::CellBackColor() const {
@@ -390,6 +404,126 @@ QPixmap FlexGrid::CellPicture() const {
 }
 void FlexGrid::setCellPicture(const QPixmap &picture) {
     forEachTarget([&](int r, int col) { formatOf(r, col)->picture = picture; });
+}
+
+template <class F>
+void FlexGrid::forEachInRange(int row1, int col1, int row2, int col2, F f) {
+    const int r1 = std::max(0, std::min(row1, row2)), r2 = std::min(Rows() - 1, std::max(row1, row2));
+    const int c1 = std::max(0, std::min(col1, col2)), c2 = std::min(Cols() - 1, std::max(col1, col2));
+    for (int r = r1; r <= r2; ++r) {
+        if (RowFormats &formats = rows_[size_t(r)].formats; formats.empty())
+            formats.reserve(size_t(std::max(0, c2 - c1 + 1)));
+        for (int c = c1; c <= c2; ++c)
+            f(*formatOf(r, c));
+    }
+    repaintAll();
+}
+
+void FlexGrid::setRangeBackColor(int row1, int col1, int row2, int col2, OleColorValue c) {
+    forEachInRange(row1, col1, row2, col2, [c](CellFormat &f) { f.back = c; f.hasBack = true; });
+}
+
+void FlexGrid::setRangeForeColor(int row1, int col1, int row2, int col2, OleColorValue c) {
+    forEachInRange(row1, col1, row2, col2, [c](CellFormat &f) { f.fore = c; f.hasFore = true; });
+}
+
+void FlexGrid::setCellPictureAt(int row, int col, const QPixmap &picture, int alignment) {
+    if (!validCell(row, col, "setCellPictureAt"))
+        return;
+    CellFormat *f = formatOf(row, col);
+    f->picture = picture;
+    if (alignment >= 0)
+        f->alignment = static_cast<signed char>(alignment);
+    repaintCell(row, col);
+}
+
+// ---- widest texts ----------------------------------------------------------
+
+namespace {
+
+// What one font tells about its digits, asked once: whether the ten digits
+// are equally wide, also side by side (no kerning between them), and which
+// other characters keep that width beside any digit.
+struct DigitWidths {
+    bool equal = false;
+    QHash<QChar, bool> neighbours;
+};
+
+QString twoChars(QChar a, QChar b) { return QString(a) + b; }
+
+DigitWidths &digitWidthsOf(const QFont &font) {
+    static QHash<QString, DigitWidths> fonts;
+    const QString key = font.key();
+    if (auto it = fonts.find(key); it != fonts.end())
+        return *it;
+    const QFontMetricsF fm(font);
+    const qreal one = fm.horizontalAdvance(QLatin1Char('0'));
+    bool equal = one > 0;
+    for (char a = '0'; a <= '9' && equal; ++a) {
+        equal = fm.horizontalAdvance(QLatin1Char(a)) == one;
+        for (char b = '0'; b <= '9' && equal; ++b)
+            equal = fm.horizontalAdvance(twoChars(QLatin1Char(a), QLatin1Char(b))) == 2 * one;
+    }
+    DigitWidths &d = fonts[key];
+    d.equal = equal;
+    return d;
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether every digit, before and after c, is as wide as 0 there.
+bool keepsDigitWidths(DigitWidths &d, const QFont &font, QChar c) {
+    if (auto it = d.neighbours.constFind(c); it != d.neighbours.cend())
+        return *it;
+    const QFontMetricsF fm(font);
+    const qreal before = fm.horizontalAdvance(twoChars(QLatin1Char('0'), c));
+    const qreal after = fm.horizontalAdvance(twoChars(c, QLatin1Char('0')));
+    bool keeps = true;
+    for (char a = '1'; a <= '9' && keeps; ++a)
+        keeps = fm.horizontalAdvance(twoChars(QLatin1Char(a), c)) == before &&
+                fm.horizontalAdvance(twoChars(c, QLatin1Char(a))) == after;
+    d.neighbours.insert(c, keeps);
+    return keeps;
+}
+
+// A key that texts of equal width share: the text with each digit written
+// as 0 when the font allows it (see DigitWidths), else the text itself.
+QString widthKey(const QString &text, DigitWidths &d, const QFont &font) {
+    if (!d.equal || std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isDigit(text[i]))
+            continue;
+        const bool besideDigit = (i > 0 && isDigit(text[i - 1])) || (i + 1 < text.size() && isDigit(text[i + 1]));
+        if (besideDigit && (text[i].isSurrogate() || !keepsDigitWidths(d, font, text[i])))
+            return text;
+    }
+    QString key = text;
+    for (QChar &c : key) {
+        if (isDigit(c))
+            c = u'0';
+    }
+    return key;
+}
+
+}  // namespace
+
+int FlexGrid::widestTextPx(int col, const QFont &font) const {
+    if (!validCol(col))
+        return 0;
+    const QFontMetrics fm(font);
+    DigitWidths &digits = digitWidthsOf(font);
+    QSet<QString> measured;
+    int widest = 0;
+    for (const RowData_ &row : rows_) {
+        const QString &text = row.cells[size_t(col)];
+        const QString key = widthKey(text, digits, font);
+        if (measured.contains(key))
+            continue;
+        measured.insert(key);
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    }
+    return widest;
 }
 
 // ---- columns and rows ----------------------------------------------------
