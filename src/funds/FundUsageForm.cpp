@@ -233,6 +233,7 @@ void FundUsageForm::明细清单列表(const QString &fund, const QString &subje
             return;
         const std::vector<ledger::CountedLine> lines = ledger::countedLines(db::Db::shared(), config_.kind, fund, subject);
         g->hide();
+        FlexGrid::RedrawOff filling(g);
         g->setRows(1);
         Money sum;
         for (const ledger::CountedLine &l : lines) {

@@ -369,12 +369,7 @@ void frm课题设置::fillListRow(int row, const rp::Project &p) {
         g->setTextMatrix(row, c, texts[c]);
     g->setTextMatrix(row, listCreator, p.creator);
     g->setTextMatrix(row, listId, QString::number(p.id));
-    const int r = g->Row(), c = g->Col();
-    g->setRow(row);
-    g->setCol(listLock);
-    g->setCellPicture(p.locked ? funds::lockSymbol() : QPixmap());
-    g->setRow(r);
-    g->setCol(c);
+    g->setCellPictureAt(row, listLock, p.locked ? funds::lockSymbol() : QPixmap());
 }
 
 int frm课题设置::rowOfNumber(const QString &number) const {

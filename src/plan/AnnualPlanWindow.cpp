@@ -274,7 +274,6 @@ void frm预算计划::加载计划(int year) {
         }
         Command2->setEnabled(year == currentYear_);
     } catch (const db::DbError &e) {
-        MS1->setRedraw(true);
         core::showDescriptionError(e);
     }
 }
@@ -284,19 +283,25 @@ void frm预算计划::showCaption() {
                        (locked_ ? QStringLiteral(" [已开始执行]") : QStringLiteral(" [尚未执行]")));
 }
 
-void frm预算计划::showPlanRows(const std::vector<AnnualPlanRow> &rows) {
-    MS1->setRedraw(false);
-    for (const AnnualPlanRow &r : rows)
-        appendRow(r);
-    MS1->setRedraw(true);
+// The plan's rows into an empty grid, in one pass with Redraw off.
+void frm预算计划::showPlanRows(std::vector<AnnualPlanRow> rows) {
+    FlexGrid::RedrawOff filling(MS1);
+    rows_ = std::move(rows);
+    MS1->setRows(1 + int(rows_.size()));
+    for (int row = 1; row < MS1->Rows(); ++row)
+        paintPlanRow(row);
 }
 
 void frm预算计划::appendRow(const AnnualPlanRow &r) {
     rows_.push_back(r);
     MS1->AddItem(QString());
-    const int row = MS1->Rows() - 1;
+    paintPlanRow(MS1->Rows() - 1);
+}
+
+// A row's texts, its cells from column 1 on in its category's colour.
+void frm预算计划::paintPlanRow(int row) {
     paintTexts(row);
-    const OleColorValue colour = categoryColour(r.categoryCode);
+    const OleColorValue colour = categoryColour(rowAt(row).categoryCode);
     if (colour != MS1->BackColor())
         kit::paintRow(MS1, row, colCategory, colour, MS1->ForeColor());
 }
