@@ -1,0 +1,127 @@
+// Windows that paint thousands of rows, timed as the user meets them: opened
+// from the main window's menu (offscreen, superuser), then one action timed
+// from the click until the window has painted its rows:
+//
+//   bench_windows CONN run payment|report|plan [TIMES]
+//   bench_windows CONN sql payment|report|plan [TIMES]
+//
+// payment: 刷新 of the payment window over every department up to today
+// (both lists; on bench_payment's fill, 2,000 cash and 2,000 online-bank
+// forms); report: the running report shown for December of the last year
+// with a started annual plan (the year typed into the year box); plan: the
+// annual plan window showing that year's plan through its query panel (on
+// ledger_bench's fill, 10,000 rows). The databases are those that
+// bench_payment and ledger_bench fill; this command fills none. Each run
+// prints its own time on stderr; "sql" prints the statements of one run for
+// the database's shell.
+#include "BenchCommand.h"
+#include "app/AllWindows.h"
+#include "core/CoreWindows.h"
+#include "core/LogonContext.h"
+#include "core/MainWindow.h"
+#include "core/Program.h"
+#include "plan/AnnualPlanWindow.h"
+#include "plan/FundsRunningReportWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/PaymentWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <memory>
+
+namespace {
+
+using bench::u;
+
+// The main window of the superuser, as large as a workstation's screen.
+MDIForm1 *mainWindow() {
+    static MDIForm1 *main = [] {
+        app::registerAllWindows();
+        app::registerAllReferences();
+        core::setEndProgramHandler([] {});
+        core::logon().LogonUserId = core::kSuperuserId;
+        MDIForm1 *m = form<MDIForm1>();
+        m->Show();
+        m->resize(1600, 1000);
+        QApplication::processEvents();
+        return m;
+    }();
+    return main;
+}
+
+template <class W>
+W *openFromMenu(const char *item) {
+    mainWindow()->menuControl(u(item))->trigger();
+    QApplication::processEvents();
+    auto *w = dynamic_cast<W *>(Form::instanceOf(typeid(W)));
+    if (!w)
+        throw db::DbError(-1, u("the menu item %1 opened no window").arg(u(item)));
+    return w;
+}
+
+// The last year whose annual plan has been started.
+int lastPlanYear(const db::Db &db) {
+    const QVariant y = db.scalar(u("SELECT MAX(年度) FROM 预算计划 WHERE 计划编号 LIKE 'JH-%' AND 审核完成日期 IS NOT NULL"));
+    if (y.isNull())
+        throw db::DbError(-1, u("no started annual plan: fill with ledger_bench"));
+    return y.toInt();
+}
+
+// The action, then everything it asked to be painted, with the time taken on
+// stderr.
+void timed(const char *name, const std::function<void()> &action) {
+    QElapsedTimer t;
+    t.start();
+    action();
+    QApplication::processEvents();
+    std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
+}
+
+std::function<void()> figure(const db::Db &db, const QString &name) {
+    // Messages (the running report's "no plan this year" at its opening) are
+    // answered as their first button.
+    static dlg::DialogScript answers;
+    if (name == u("payment")) {
+        auto *w = openFromMenu<frm报销支付确认>("报销支付确认");
+        w->Check1->setValue(vbChecked);
+        return [w] {
+            timed("payment", [w] { w->Command12->click(); });
+            std::fprintf(stderr, "  rows: %d cash, %d online bank\n", w->MSFlexGrid1->Rows() - 1,
+                         w->MSFlexGrid3->Rows() - 1);
+        };
+    }
+    if (name == u("report")) {
+        const QString year = QString::number(lastPlanYear(db));
+        auto *w = openFromMenu<frm经费运行情况>("经费运行情况");
+        return [w, year] {
+            w->Text1->clear();
+            timed("report", [w, year] { w->Text1->setText(year); });
+            std::fprintf(stderr, "  rows: %d school, %d special, %d projects\n", w->MSFlexGrid1->Rows() - 1,
+                         w->MSFlexGrid2->Rows() - 1, w->MSFlexGrid3->Rows() - 1);
+        };
+    }
+    if (name == u("plan")) {
+        const QString year = QString::number(lastPlanYear(db));
+        auto *w = openFromMenu<frm预算计划>("年度预算计划编制");
+        return [w, year] {
+            timed("plan", [w, year] {
+                w->Command13->click();
+                w->Text5->setText(year);
+                w->Command14->click();
+            });
+            std::fprintf(stderr, "  rows: %d\n", w->MS1->Rows() - 1);
+        };
+    }
+    throw db::DbError(-1, u("unknown figure ") + name);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    return bench::runCommand(
+        argc, argv, "bench_windows CONN run FIGURE [TIMES] | sql FIGURE [TIMES]",
+        [](const db::Db &, const QString &) {
+            throw db::DbError(-1, u("bench_windows fills nothing: use bench_payment and ledger_bench"));
+        },
+        figure, bench::App::Widgets);
+}
