@@ -161,11 +161,8 @@ public:
     void setCellPictureAt(int row, int col, const QPixmap &picture, int alignment = -1);
 
     // The width in pixels of the widest text of a column, fixed rows
-    // included, as `font` draws it (0 for an empty column). Each distinct
-    // width is measured once, not every cell: equal texts are measured once,
-    // and so are texts that differ only in their digits when the font's
-    // digits are all equally wide and kern with nothing beside them (as in
-    // the sans faces; the serif face's "1" is narrower than its "8").
+    // included, as `font` draws it (0 for an empty column); each distinct
+    // width measured once, not every cell (WidestText).
     int widestTextPx(int col, const QFont &font) const;
     // Position and size of the current cell in twips from the grid's
     // top-left corner, to lay an editor over it.
