@@ -2,15 +2,17 @@
 // from the main window's menu (offscreen, superuser), then one action timed
 // from the click until the window has painted its rows:
 //
-//   bench_windows CONN run payment|report|plan [TIMES]
-//   bench_windows CONN sql payment|report|plan [TIMES]
+//   bench_windows CONN run payment|report|plan|report-open|plan-open [TIMES]
+//   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to today
 // (both lists; on bench_payment's fill, 2,000 cash and 2,000 online-bank
 // forms); report: the running report shown for December of the last year
 // with a started annual plan (the year typed into the year box); plan: the
 // annual plan window showing that year's plan through its query panel (on
-// ledger_bench's fill, 10,000 rows). The databases are those that
+// ledger_bench's fill, 10,000 rows); report-open and plan-open: the window
+// opened from the menu, closed again before each run (it shows the current
+// year and month, whatever the fill holds for them). The databases are those that
 // bench_payment and ledger_bench fill; this command fills none. Each run
 // prints its own time on stderr; "sql" prints the statements of one run for
 // the database's shell.
@@ -47,6 +49,13 @@ MDIForm1 *mainWindow() {
         return m;
     }();
     return main;
+}
+
+template <class W>
+void closeWindow() {
+    if (Form *w = Form::instanceOf(typeid(W)))
+        w->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 template <class W>
@@ -112,6 +121,16 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             std::fprintf(stderr, "  rows: %d\n", w->MS1->Rows() - 1);
         };
     }
+    if (name == u("report-open"))
+        return [] {
+            closeWindow<frm经费运行情况>();
+            timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
+        };
+    if (name == u("plan-open"))
+        return [] {
+            closeWindow<frm预算计划>();
+            timed("plan-open", [] { openFromMenu<frm预算计划>("年度预算计划编制"); });
+        };
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 

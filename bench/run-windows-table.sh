@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window figures (bench_windows): the payment window's 刷新 on
-# bench_payment's fill, the running report and the annual plan window on
+# bench_payment's fill, the running report and the annual plan window (a
+# year's report or plan shown, and each window opened from the menu) on
 # ledger_bench's fill of each size, on SQLite and PostgreSQL. Each figure
 # is given in process (its first run, then the minimum and median of the
 # runs after it, the window open) and as a whole process beside the
@@ -9,7 +10,7 @@
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
 # /usr/bin/time). SIZES are ledger_bench's line counts (default 100000).
 # BENCH_DIR (default /tmp/windows-bench), BENCH_PG_PORT (54340),
-# BENCH_FIGURES (payment report plan), BENCH_DATABASES (sqlite pg) and
+# BENCH_FIGURES (payment report plan report-open plan-open), BENCH_DATABASES (sqlite pg) and
 # BENCH_RUNS (runs in process, default 9) as in run-ledger-table.sh.
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
@@ -20,7 +21,7 @@ dir=${BENCH_DIR:-/tmp/windows-bench}
 port=${BENCH_PG_PORT:-54340}
 runs=${BENCH_RUNS:-9}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
-figures=" ${BENCH_FIGURES:-payment report plan} "
+figures=" ${BENCH_FIGURES:-payment report plan report-open plan-open} "
 source "$here/bench/pairs.sh"
 export QT_QPA_PLATFORM=offscreen
 bw=$build/bench/bench_windows
@@ -48,7 +49,7 @@ if [[ "$figures" == *" payment "* ]]; then
 fi
 for n in "${sizes[@]}"; do
     filled "$build/bench/ledger_bench" "lines_$n" "$n"
-    for f in report plan; do
+    for f in report plan report-open plan-open; do
         [[ "$figures" == *" $f "* ]] || continue
         in_process "lines_$n" "$f"
         pair "$bw" "lines_$n" "$f"
