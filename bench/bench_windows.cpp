@@ -1,22 +1,24 @@
-// Windows that paint thousands of rows, timed as the user meets them: opened
-// from the main window's menu (offscreen, superuser), then one action timed
-// from the click until the window has painted its rows:
+// Windows that paint thousands of rows, timed as the user meets them on the
+// data of a large institution (fill/InstitutionFill.h): opened from the main
+// window's menu (offscreen, superuser), then one action timed from the click
+// until the window has painted its rows:
 //
-//   bench_windows CONN run payment|report|plan|report-open|plan-open [TIMES]
+//   bench_windows CONN fill [LINES]
+//   bench_windows CONN run payment|report|plan|report-open [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
-// payment: 刷新 of the payment window over every department up to today
-// (both lists; on bench_payment's fill, 2,000 cash and 2,000 online-bank
-// forms); report: the running report shown for December of the last year
-// with a started annual plan (the year typed into the year box); plan: the
-// annual plan window showing that year's plan through its query panel (on
-// ledger_bench's fill, 10,000 rows); report-open and plan-open: the window
-// opened from the menu, closed again before each run (it shows the current
-// year and month, whatever the fill holds for them). The databases are those that
-// bench_payment and ledger_bench fill; this command fills none. Each run
-// prints its own time on stderr; "sql" prints the statements of one run for
-// the database's shell.
+// payment: 刷新 of the payment window over every department up to the
+// fill's last day (both lists; about 2,100 cash and 900 online-bank forms at
+// 5,000,000 lines); report: the running report shown for December of the
+// fill's last year (the year typed into the year box; 10,000 school rows,
+// the special funds and research projects running then); plan: the annual
+// plan window showing that year's plan of 10,000 rows through its query
+// panel; report-open: the running report opened from the menu, closed again
+// before each run (it opens on the workstation's own year and month, which
+// the fill may not hold). Each run prints its own time on stderr; "sql"
+// prints the statements of one run for the database's shell.
 #include "BenchCommand.h"
+#include "fill/InstitutionFill.h"
 #include "app/AllWindows.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
@@ -34,6 +36,7 @@
 namespace {
 
 using bench::u;
+namespace inst = bench::institution;
 
 // The main window of the superuser, as large as a workstation's screen.
 MDIForm1 *mainWindow() {
@@ -68,14 +71,6 @@ W *openFromMenu(const char *item) {
     return w;
 }
 
-// The last year whose annual plan has been started.
-int lastPlanYear(const db::Db &db) {
-    const QVariant y = db.scalar(u("SELECT MAX(年度) FROM 预算计划 WHERE 计划编号 LIKE 'JH-%' AND 审核完成日期 IS NOT NULL"));
-    if (y.isNull())
-        throw db::DbError(-1, u("no started annual plan: fill with ledger_bench"));
-    return y.toInt();
-}
-
 // The action, then everything it asked to be painted, with the time taken on
 // stderr.
 void timed(const char *name, const std::function<void()> &action) {
@@ -86,13 +81,14 @@ void timed(const char *name, const std::function<void()> &action) {
     std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
 }
 
-std::function<void()> figure(const db::Db &db, const QString &name) {
+std::function<void()> figure(const db::Db &, const QString &name) {
     // Messages (the running report's "no plan this year" at its opening) are
     // answered as their first button.
     static dlg::DialogScript answers;
     if (name == u("payment")) {
         auto *w = openFromMenu<frm报销支付确认>("报销支付确认");
         w->Check1->setValue(vbChecked);
+        w->DTPicker4->setValue(inst::kToday);
         return [w] {
             timed("payment", [w] { w->Command12->click(); });
             std::fprintf(stderr, "  rows: %d cash, %d online bank\n", w->MSFlexGrid1->Rows() - 1,
@@ -100,7 +96,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         };
     }
     if (name == u("report")) {
-        const QString year = QString::number(lastPlanYear(db));
+        const QString year = QString::number(inst::kLastYear);
         auto *w = openFromMenu<frm经费运行情况>("经费运行情况");
         return [w, year] {
             w->Text1->clear();
@@ -110,7 +106,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         };
     }
     if (name == u("plan")) {
-        const QString year = QString::number(lastPlanYear(db));
+        const QString year = QString::number(inst::kLastYear);
         auto *w = openFromMenu<frm预算计划>("年度预算计划编制");
         return [w, year] {
             timed("plan", [w, year] {
@@ -126,11 +122,6 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             closeWindow<frm经费运行情况>();
             timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
         };
-    if (name == u("plan-open"))
-        return [] {
-            closeWindow<frm预算计划>();
-            timed("plan-open", [] { openFromMenu<frm预算计划>("年度预算计划编制"); });
-        };
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 
@@ -138,9 +129,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
 
 int main(int argc, char **argv) {
     return bench::runCommand(
-        argc, argv, "bench_windows CONN run FIGURE [TIMES] | sql FIGURE [TIMES]",
-        [](const db::Db &, const QString &) {
-            throw db::DbError(-1, u("bench_windows fills nothing: use bench_payment and ledger_bench"));
-        },
+        argc, argv, "bench_windows CONN fill [LINES] | run FIGURE [TIMES] | sql FIGURE [TIMES]",
+        [](const db::Db &db, const QString &lines) { inst::fill(db, lines.toLongLong()); },
         figure, bench::App::Widgets);
 }

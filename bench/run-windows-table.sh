@@ -1,27 +1,27 @@
 #!/usr/bin/env bash
-# The window figures (bench_windows): the payment window's 刷新 on
-# bench_payment's fill, the running report and the annual plan window (a
-# year's report or plan shown, and each window opened from the menu) on
-# ledger_bench's fill of each size, on SQLite and PostgreSQL. Each figure
-# is given in process (its first run, then the minimum and median of the
-# runs after it, the window open) and as a whole process beside the
-# window's statements run by the database's own shell.
+# The window figures (bench_windows) on the large institution's data (the
+# fill every benchmark shares, bench/fill/InstitutionFill.h) of each size:
+# the payment window's 刷新, the running report shown for a month and
+# opened from the menu, and the annual plan window showing a year's plan,
+# on SQLite and PostgreSQL. Each figure is given in process (its first run,
+# then the minimum and median of the runs after it, the window open) and
+# as a whole process beside the window's statements run by the database's
+# own shell.
 #   bench/run-windows-table.sh TIMER BUILD_DIR [SIZES...]
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
-# /usr/bin/time). SIZES are ledger_bench's line counts (default 100000).
+# /usr/bin/time). SIZES are reimbursement lines (default 5000000).
 # BENCH_DIR (default /tmp/windows-bench), BENCH_PG_PORT (54340),
-# BENCH_FIGURES (payment report plan report-open plan-open), BENCH_DATABASES (sqlite pg) and
-# BENCH_RUNS (runs in process, default 9) as in run-ledger-table.sh.
+# BENCH_FIGURES (payment report plan report-open), BENCH_DATABASES (sqlite
+# pg) as in run-ledger-table.sh, and BENCH_RUNS (runs in process, default 9).
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
 sizes=("$@")
-[ $# -eq 0 ] && sizes=(100000)
+[ $# -eq 0 ] && sizes=(5000000)
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BENCH_DIR:-/tmp/windows-bench}
 port=${BENCH_PG_PORT:-54340}
 runs=${BENCH_RUNS:-9}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
-figures=" ${BENCH_FIGURES:-payment report plan report-open plan-open} "
 source "$here/bench/pairs.sh"
 export QT_QPA_PLATFORM=offscreen
 bw=$build/bench/bench_windows
@@ -42,16 +42,11 @@ in_process() {
     done
 }
 
-if [[ "$figures" == *" payment "* ]]; then
-    filled "$build/bench/bench_payment" payment
-    in_process payment payment
-    pair "$bw" payment payment
-fi
 for n in "${sizes[@]}"; do
-    filled "$build/bench/ledger_bench" "lines_$n" "$n"
-    for f in report plan report-open plan-open; do
-        [[ "$figures" == *" $f "* ]] || continue
-        in_process "lines_$n" "$f"
-        pair "$bw" "lines_$n" "$f"
+    filled "$bw" "institution_$n" "$n"
+    for f in payment report plan report-open; do
+        wanted "$f" || continue
+        in_process "institution_$n" "$f"
+        pair "$bw" "institution_$n" "$f"
     done
 done
