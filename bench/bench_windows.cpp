@@ -4,7 +4,7 @@
 // until the window has painted its rows:
 //
 //   bench_windows CONN fill [LINES]
-//   bench_windows CONN run payment|report|plan|report-open [TIMES]
+//   bench_windows CONN run payment|report|plan|report-open|open:ITEM [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to the
@@ -15,8 +15,11 @@
 // plan window showing that year's plan of 10,000 rows through its query
 // panel; report-open: the running report opened from the menu, closed again
 // before each run (it opens on the workstation's own year and month, which
-// the fill may not hold). Each run prints its own time on stderr; "sql"
-// prints the statements of one run for the database's shell.
+// the fill may not hold); open:ITEM: any window opened from the menu item
+// ITEM (its control name, every other window closed first), with the rows
+// its grids and lists show at opening on the workstation's own date. Each
+// run prints its own time on stderr; "sql" prints the statements of one run
+// for the database's shell.
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "app/AllWindows.h"
@@ -26,9 +29,12 @@
 #include "core/Program.h"
 #include "plan/AnnualPlanWindow.h"
 #include "plan/FundsRunningReportWindow.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListView.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PaymentWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <memory>
@@ -55,13 +61,6 @@ MDIForm1 *mainWindow() {
 }
 
 template <class W>
-void closeWindow() {
-    if (Form *w = Form::instanceOf(typeid(W)))
-        w->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-template <class W>
 W *openFromMenu(const char *item) {
     mainWindow()->menuControl(u(item))->trigger();
     QApplication::processEvents();
@@ -69,6 +68,32 @@ W *openFromMenu(const char *item) {
     if (!w)
         throw db::DbError(-1, u("the menu item %1 opened no window").arg(u(item)));
     return w;
+}
+
+// Every window but the main one unloaded, so that the next opening starts
+// afresh.
+void closeChildWindows() {
+    for (Form *w : Form::loadedForms())
+        if (w != mainWindow())
+            w->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The rows of every grid and list the open windows hold, for a figure's
+// note.
+QString rowsShown() {
+    QStringList counts;
+    for (Form *w : Form::loadedForms()) {
+        if (w == mainWindow())
+            continue;
+        for (FlexGrid *g : w->findChildren<FlexGrid *>())
+            if (g->Rows() > g->FixedRows())
+                counts << u("grid %1").arg(g->Rows() - g->FixedRows());
+        for (ListView *l : w->findChildren<ListView *>())
+            if (l->ListItems().Count() > 0)
+                counts << u("list %1").arg(l->ListItems().Count());
+    }
+    return counts.join(u(", "));
 }
 
 // The action, then everything it asked to be painted, with the time taken on
@@ -119,9 +144,19 @@ std::function<void()> figure(const db::Db &, const QString &name) {
     }
     if (name == u("report-open"))
         return [] {
-            closeWindow<frm经费运行情况>();
+            closeChildWindows();
             timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
         };
+    if (name.startsWith(u("open:"))) {
+        QAction *item = mainWindow()->menuControl(name.mid(5));
+        if (!item)
+            throw db::DbError(-1, u("no menu item ") + name.mid(5));
+        return [item] {
+            closeChildWindows();
+            timed("open", [item] { item->trigger(); });
+            std::fprintf(stderr, "  rows: %s\n", qPrintable(rowsShown()));
+        };
+    }
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 
