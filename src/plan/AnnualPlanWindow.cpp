@@ -9,6 +9,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "platform/ui/controls/ControlEvents.h"
@@ -215,16 +216,28 @@ void frm预算计划::Form_Resize() {
     Picture1->setGeometry(0, height() - sbHeight - tw(kBarHeightTw), width(), tw(kBarHeightTw));
     Label1[9]->resize(std::max(0, width() - Label1[9]->x()), Label1[9]->height());
 
-    const int gridWidth = std::max(0, width() - MS1->x() - tw(45));
-    MS1->resize(gridWidth, std::max(0, Picture1->y() - MS1->y()));
-    int s = 0;
-    for (int c = colNo; c < colRemark; ++c)
-        s += MS1->ColWidth(c);
-    const int gridTw = toTwips(gridWidth);
-    MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
+    MS1->resize(std::max(0, width() - MS1->x() - tw(45)), std::max(0, Picture1->y() - MS1->y()));
+    fitRemarkColumn();
 
     layoutEditPanel();
     layoutQueryPanel();
+}
+
+// The remark column takes what the other columns leave of the grid.
+void frm预算计划::fitRemarkColumn() {
+    int s = 0;
+    for (int c = colNo; c < colRemark; ++c)
+        s += MS1->ColWidth(c);
+    const int gridTw = toTwips(MS1->width());
+    MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
+}
+
+// Row numbers of thousands of rows show whole.
+void frm预算计划::fitNumberColumn() {
+    const int before = MS1->ColWidth(colNo);
+    WidenGridColumnsToText(MS1, {colNo});
+    if (MS1->ColWidth(colNo) != before)
+        fitRemarkColumn();
 }
 
 void frm预算计划::layoutEditPanel() {
@@ -290,12 +303,14 @@ void frm预算计划::showPlanRows(std::vector<AnnualPlanRow> rows) {
     MS1->setRows(1 + int(rows_.size()));
     for (int row = 1; row < MS1->Rows(); ++row)
         paintPlanRow(row);
+    fitNumberColumn();
 }
 
 void frm预算计划::appendRow(const AnnualPlanRow &r) {
     rows_.push_back(r);
     MS1->AddItem(QString());
     paintPlanRow(MS1->Rows() - 1);
+    fitNumberColumn();
 }
 
 // A row's texts, its cells from column 1 on in its category's colour.

@@ -107,6 +107,8 @@ private:
     void connectEvents();
     void layoutEditPanel();
     void layoutQueryPanel();
+    void fitRemarkColumn();
+    void fitNumberColumn();
 
     void showPlanRows(std::vector<plan::AnnualPlanRow> rows);
     void appendRow(const plan::AnnualPlanRow &r);

@@ -356,12 +356,13 @@ void frm报销支付确认::paintList(Tab t) {
         g->setRow(int(rows.size()));
         g->setCol(colPrint);
     }
-    // Form numbers, dates, large amounts and card numbers are wider than the
-    // columns were made.
+    // Row numbers past 99, form numbers, dates, large amounts and card
+    // numbers are wider than the columns were made.
     if (t == BankTab)
-        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount, colPayee});
+        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount,
+                                   colPayee});
     else
-        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
+        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
     layoutTab(t);
     g->setRedraw(true);
     unpaidLabel_[t]->setText(kUnpaid + (t == CashTab ? unpaid.toGrouped() : unpaid.toPlain()));
