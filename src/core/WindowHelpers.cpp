@@ -93,13 +93,18 @@ void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource) {
     }
 }
 
-void WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
+bool WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
+    bool grew = false;
     for (int c : cols) {
         if (c < 0 || c >= grid->Cols())
             continue;
         const int text = toTwips(grid->widestTextPx(c, grid->font()) + 1) + 90;
-        grid->setColWidth(c, std::max(grid->ColWidth(c), text));
+        if (text > grid->ColWidth(c)) {
+            grid->setColWidth(c, text);
+            grew = true;
+        }
     }
+    return grew;
 }
 
 void HookMouseWheel(FlexGrid *grid) {

@@ -4,6 +4,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "core/WindowHelpers.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/MonthView.h"
 #include "platform/ui/controls/PictureBox.h"
@@ -181,6 +182,10 @@ void FundListWindow<Fund>::paintList() {
         MSFlexGrid1->AddItem(QString());
         paintListRow(int(i) + 1);
     }
+    // Row numbers of thousands of funds show whole; the stretching column
+    // then takes what is left.
+    if (WidenGridColumnsToText(MSFlexGrid1, {0}))
+        Form_Resize();
     MSFlexGrid1->setRedraw(true);
 }
 

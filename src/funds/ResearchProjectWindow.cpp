@@ -5,6 +5,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -358,6 +359,7 @@ void frm课题设置::课题列表() {
         g->AddItem(QString());
         fillListRow(g->Rows() - 1, p);
     }
+    WidenGridColumnsToText(g, {0});  // row numbers of thousands of projects
     g->setRedraw(true);
 }
 

@@ -234,9 +234,7 @@ void frm预算计划::fitRemarkColumn() {
 
 // Row numbers of thousands of rows show whole.
 void frm预算计划::fitNumberColumn() {
-    const int before = MS1->ColWidth(colNo);
-    WidenGridColumnsToText(MS1, {colNo});
-    if (MS1->ColWidth(colNo) != before)
+    if (WidenGridColumnsToText(MS1, {colNo}))
         fitRemarkColumn();
 }
 
