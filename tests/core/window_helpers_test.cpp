@@ -3,6 +3,7 @@
 #include "core/WindowHelpers.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
+#include "support/CellEvents.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -147,12 +148,10 @@ TEST(PaintRange, KeepsTheSelectionAndFiresNoCellEvent) {
     g.setRow(3);
     g.setCol(2);
     g.setColSel(4);
-    int events = 0;
-    for (auto signal : {&FlexGrid::RowColChange, &FlexGrid::SelChange, &FlexGrid::EnterCell, &FlexGrid::LeaveCell})
-        QObject::connect(&g, signal, [&events] { ++events; });
+    const test::CellEventCount events(g);
     kit::paintRange(&g, 5, 1, 7, 4, vbRed, vbBlue);
     kit::paintRow(&g, 8, 2, vbGreen, vbWhite);
-    EXPECT_EQ(events, 0);
+    EXPECT_EQ(events.count(), 0);
     EXPECT_EQ(std::make_tuple(g.Row(), g.Col(), g.RowSel(), g.ColSel()), std::make_tuple(3, 2, 3, 4));
     const auto look = [&g](int r, int c) {
         g.setRow(r);

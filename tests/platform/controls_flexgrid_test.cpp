@@ -2,6 +2,7 @@
 // formats, scrolling, repainting and user input.
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
+#include "support/CellEvents.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -592,15 +593,13 @@ TEST(FlexGrid, RangeFormatsLeaveTheSelectionAndTellNoCellEvent) {
     direct.setRow(1);
     direct.setCol(2);
     direct.setColSel(4);
-    int events = 0;
-    for (auto signal : {&FlexGrid::RowColChange, &FlexGrid::SelChange, &FlexGrid::EnterCell, &FlexGrid::LeaveCell})
-        QObject::connect(&direct, signal, [&events] { ++events; });
+    const test::CellEventCount events(direct);
     direct.setRangeBackColor(4, 3, 2, 1, vbRed);  // corners in any order
     direct.setRangeForeColor(2, 1, 4, 3, vbBlue);
     direct.setCellPictureAt(5, 4, mark, flexAlignCenterCenter);
     direct.setRangeBackColor(5, 0, 9, 9, vbGreen);  // reaches past the grid: the part inside
     direct.setCellPictureAt(9, 9, mark);            // outside: ignored
-    EXPECT_EQ(events, 0);
+    EXPECT_EQ(events.count(), 0);
     EXPECT_EQ(std::make_tuple(direct.Row(), direct.Col(), direct.RowSel(), direct.ColSel()), std::make_tuple(1, 2, 1, 4));
 
     viaSelection.setFillStyle(flexFillRepeat);
