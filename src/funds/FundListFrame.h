@@ -1,10 +1,10 @@
 #pragma once
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/CheckBox.h"
-#include "core/WindowHelpers.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/MonthView.h"
 #include "platform/ui/controls/PictureBox.h"
