@@ -13,13 +13,15 @@
 // what "sql FIGURE" printed.
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
+#include "platform/ui/ChineseDesktop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace bench {
 
@@ -152,9 +154,22 @@ inline QString withLiterals(const QString &sql, const QVariantList &values) {
 using FigureOf = std::function<std::function<void()>(const db::Db &, const QString &name)>;
 using Filler = std::function<void(const db::Db &, const QString &size)>;
 
-inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+// Widgets: the figures open windows (offscreen, with the program's faces).
+enum class App { Console, Widgets };
+
+inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure,
+                      App kind = App::Console) {
+    std::unique_ptr<QCoreApplication> app;
+    if (kind == App::Widgets) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto *widgets = new QApplication(argc, argv);
+        ui::setUpChineseDesktop(*widgets);
+        app.reset(widgets);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
@@ -171,11 +186,14 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
             for (int i = 0; i < times; ++i)
                 run();
         } else if (command == u("sql")) {
+            // What the figure sets up before its work (a window opened) is
+            // not part of it.
+            const auto run = figure(db, arg);
             QStringList statements;
             db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
                 statements << withLiterals(sql, values) + QLatin1Char(';');
             });
-            figure(db, arg)();
+            run();
             db::setStatementObserver({});
             for (int i = 0; i < times; ++i)
                 std::printf("%s\n", qPrintable(statements.join(QLatin1Char('\n'))));

@@ -1,6 +1,8 @@
 // Filling a large result grid: 20,000 body rows of 16 columns through
-// setTextMatrix with Redraw off, then one repaint, and reading it back.
+// setTextMatrix with Redraw off, then one repaint, and reading it back; its
+// widest texts measured; and a report list of 5,000 keyed items shown.
 #include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListView.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -71,6 +73,36 @@ void BM_AddItemRows(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_AddItemRows)->Unit(benchmark::kMillisecond);
+
+void BM_WidenEveryColumn(benchmark::State &state) {
+    FlexGrid g;
+    fill(g);
+    for (auto _ : state) {
+        int total = 0;
+        for (int c = 0; c < kCols; ++c)
+            total += g.widestTextPx(c, g.font());
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_WidenEveryColumn)->Unit(benchmark::kMillisecond);
+
+void BM_ListViewKeyedItems(benchmark::State &state) {
+    for (auto _ : state) {
+        ListView v;
+        v.resize(800, 600);
+        for (int c = 0; c < 5; ++c)
+            v.ColumnHeaders().Add(-1, {}, QStringLiteral("列%1").arg(c), 1200);
+        v.show();
+        for (int i = 1; i <= 5000; ++i) {
+            ListItem *item = v.ListItems().Add(-1, QString::number(i) + QStringLiteral(" K"), QString::number(i));
+            for (int c = 1; c < 5; ++c)
+                item->setSubItems(c, cellText(i, c));
+        }
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(v.ListItems().Count());
+    }
+}
+BENCHMARK(BM_ListViewKeyedItems)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

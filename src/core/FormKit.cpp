@@ -104,20 +104,8 @@ void Hourglass::restore() {
 }
 
 void paintRange(FlexGrid *grid, int row1, int col1, int row2, int col2, OleColorValue back, OleColorValue fore) {
-    const int r = grid->Row(), c = grid->Col(), rs = grid->RowSel(), cs = grid->ColSel();
-    const int fill = grid->FillStyle();
-    grid->setRow(row1);
-    grid->setCol(col1);
-    grid->setRowSel(row2);
-    grid->setColSel(col2);
-    grid->setFillStyle(flexFillRepeat);
-    grid->setCellBackColor(back);
-    grid->setCellForeColor(fore);
-    grid->setFillStyle(fill);
-    grid->setRow(r);
-    grid->setCol(c);
-    grid->setRowSel(rs);
-    grid->setColSel(cs);
+    grid->setRangeBackColor(row1, col1, row2, col2, back);
+    grid->setRangeForeColor(row1, col1, row2, col2, fore);
 }
 
 void paintRow(FlexGrid *grid, int row, int fromCol, OleColorValue back, OleColorValue fore) {

@@ -81,29 +81,30 @@ void CenterInMdi(Form *window) {
         centreNow(window);
 }
 
+// Both measure each column's widest text once (FlexGrid::widestTextPx)
+// rather than every cell: the width is the same, and a list of thousands of
+// rows is widened in a few milliseconds.
 void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource) {
-    if (!grid || !fontSource)
+    if (!grid || !fontSource || grid->Rows() == 0)
         return;
-    const QFontMetrics fm(fontSource->font());
     for (int c = 0; c < grid->Cols(); ++c) {
-        if (grid->FixedAlignment(c) == flexAlignGeneral)
-            continue;
-        int widest = 0;
-        for (int r = 0; r < grid->Rows(); ++r)
-            widest = std::max(widest, toTwips(fm.horizontalAdvance(grid->TextMatrix(r, c))) + 90);
-        if (widest != 0)
-            grid->setColWidth(c, widest);
+        if (grid->FixedAlignment(c) != flexAlignGeneral)
+            grid->setColWidth(c, toTwips(grid->widestTextPx(c, fontSource->font())) + 90);
     }
 }
 
-void WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
-    const QFontMetrics fm(grid->font());
+bool WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
+    bool grew = false;
     for (int c : cols) {
-        int widest = grid->ColWidth(c);
-        for (int r = 0; r < grid->Rows(); ++r)
-            widest = std::max(widest, toTwips(fm.horizontalAdvance(grid->TextMatrix(r, c)) + 1) + 90);
-        grid->setColWidth(c, widest);
+        if (c < 0 || c >= grid->Cols())
+            continue;
+        const int text = toTwips(grid->widestTextPx(c, grid->font()) + 1) + 90;
+        if (text > grid->ColWidth(c)) {
+            grid->setColWidth(c, text);
+            grew = true;
+        }
     }
+    return grew;
 }
 
 void HookMouseWheel(FlexGrid *grid) {

@@ -21,8 +21,9 @@ void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource);
 // Widens each of the columns to its widest cell text (fixed rows included)
 // in the grid's font, plus 90 twips and the pixel of the cell's rule, so
 // that the text shows whole and a heading without trailing blanks does not
-// wrap; a column never narrows.
-void WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols);
+// wrap; a column never narrows. Whether any of them grew, for windows that
+// lay out a column taking the rest of the grid.
+bool WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols);
 
 // Mouse-wheel scrolling of a grid one row per wheel step. HookMouseWheel
 // makes the wheel events of a grid scroll the wheel grid (setWheelGrid)

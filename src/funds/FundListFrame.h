@@ -1,6 +1,7 @@
 #pragma once
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -181,6 +182,10 @@ void FundListWindow<Fund>::paintList() {
         MSFlexGrid1->AddItem(QString());
         paintListRow(int(i) + 1);
     }
+    // Row numbers of thousands of funds show whole; the stretching column
+    // then takes what is left.
+    if (WidenGridColumnsToText(MSFlexGrid1, {0}))
+        Form_Resize();
     MSFlexGrid1->setRedraw(true);
 }
 

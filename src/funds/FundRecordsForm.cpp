@@ -312,13 +312,14 @@ void FundRecordsForm::appendListRow(const RecordListRow &r) {
     fitListColumns();
 }
 
-// The fund and the budget source show whole; the last column takes the rest.
+// The row numbers, the fund and the budget source show whole; the last
+// column takes the rest.
 void FundRecordsForm::fitListColumns() {
     if (family_.allocation)
-        WidenGridColumnsToText(MSFlexGrid1, {listColumn(ListCol::Fund), listColumn(ListCol::Category),
+        WidenGridColumnsToText(MSFlexGrid1, {0, listColumn(ListCol::Fund), listColumn(ListCol::Category),
                                              listColumn(ListCol::Item)});
     else
-        WidenGridColumnsToText(MSFlexGrid1, {listColumn(ListCol::Fund)});
+        WidenGridColumnsToText(MSFlexGrid1, {0, listColumn(ListCol::Fund)});
     Form_Resize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/WindowHelpers.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/util/Dates.h"
 
@@ -233,6 +234,7 @@ void FundUsageForm::明细清单列表(const QString &fund, const QString &subje
             return;
         const std::vector<ledger::CountedLine> lines = ledger::countedLines(db::Db::shared(), config_.kind, fund, subject);
         g->hide();
+        FlexGrid::RedrawOff filling(g);
         g->setRows(1);
         Money sum;
         for (const ledger::CountedLine &l : lines) {
@@ -255,6 +257,11 @@ void FundUsageForm::明细清单列表(const QString &fund, const QString &subje
         g->setTextMatrix(total, lAmount, sum.toPlain());
         kit::paintRange(g, total, lDate, total, lAmount, kTotalBack, g->ForeColor());
         g->setColWidth(lAmount, total > 10 ? 1130 : 1380);
+        // Row numbers of thousands of lines show whole, the summary giving
+        // up the room.
+        const int numberWidth = g->ColWidth(lNo);
+        if (WidenGridColumnsToText(g, {lNo}))
+            g->setColWidth(lSummary, std::max(300, g->ColWidth(lSummary) - (g->ColWidth(lNo) - numberWidth)));
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;

@@ -6,6 +6,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "funds/FundTables.h"
 #include "masterdata/DepartmentTree.h"
 #include "plan/AnnualPlanData.h"
@@ -375,6 +376,8 @@ void frm额度计划信息::showPlans() {
         MSFlexGrid1->AddItem(QString());
         paintPlanRow(int(i) + 1);
     }
+    if (WidenGridColumnsToText(MSFlexGrid1, {listNo}))
+        Form_Resize();  // the notes take what is left
     MSFlexGrid1->setRedraw(true);
     Command2->setEnabled(false);
     Command3->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -358,6 +359,7 @@ void frm课题设置::课题列表() {
         g->AddItem(QString());
         fillListRow(g->Rows() - 1, p);
     }
+    WidenGridColumnsToText(g, {0});  // row numbers of thousands of projects
     g->setRedraw(true);
 }
 
@@ -369,12 +371,7 @@ void frm课题设置::fillListRow(int row, const rp::Project &p) {
         g->setTextMatrix(row, c, texts[c]);
     g->setTextMatrix(row, listCreator, p.creator);
     g->setTextMatrix(row, listId, QString::number(p.id));
-    const int r = g->Row(), c = g->Col();
-    g->setRow(row);
-    g->setCol(listLock);
-    g->setCellPicture(p.locked ? funds::lockSymbol() : QPixmap());
-    g->setRow(r);
-    g->setCol(c);
+    g->setCellPictureAt(row, listLock, p.locked ? funds::lockSymbol() : QPixmap());
 }
 
 int frm课题设置::rowOfNumber(const QString &number) const {

@@ -9,6 +9,7 @@
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "platform/ui/controls/ControlEvents.h"
@@ -215,16 +216,26 @@ void frm预算计划::Form_Resize() {
     Picture1->setGeometry(0, height() - sbHeight - tw(kBarHeightTw), width(), tw(kBarHeightTw));
     Label1[9]->resize(std::max(0, width() - Label1[9]->x()), Label1[9]->height());
 
-    const int gridWidth = std::max(0, width() - MS1->x() - tw(45));
-    MS1->resize(gridWidth, std::max(0, Picture1->y() - MS1->y()));
-    int s = 0;
-    for (int c = colNo; c < colRemark; ++c)
-        s += MS1->ColWidth(c);
-    const int gridTw = toTwips(gridWidth);
-    MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
+    MS1->resize(std::max(0, width() - MS1->x() - tw(45)), std::max(0, Picture1->y() - MS1->y()));
+    fitRemarkColumn();
 
     layoutEditPanel();
     layoutQueryPanel();
+}
+
+// The remark column takes what the other columns leave of the grid.
+void frm预算计划::fitRemarkColumn() {
+    int s = 0;
+    for (int c = colNo; c < colRemark; ++c)
+        s += MS1->ColWidth(c);
+    const int gridTw = toTwips(MS1->width());
+    MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
+}
+
+// Row numbers of thousands of rows show whole.
+void frm预算计划::fitNumberColumn() {
+    if (WidenGridColumnsToText(MS1, {colNo}))
+        fitRemarkColumn();
 }
 
 void frm预算计划::layoutEditPanel() {
@@ -274,7 +285,6 @@ void frm预算计划::加载计划(int year) {
         }
         Command2->setEnabled(year == currentYear_);
     } catch (const db::DbError &e) {
-        MS1->setRedraw(true);
         core::showDescriptionError(e);
     }
 }
@@ -284,19 +294,27 @@ void frm预算计划::showCaption() {
                        (locked_ ? QStringLiteral(" [已开始执行]") : QStringLiteral(" [尚未执行]")));
 }
 
-void frm预算计划::showPlanRows(const std::vector<AnnualPlanRow> &rows) {
-    MS1->setRedraw(false);
-    for (const AnnualPlanRow &r : rows)
-        appendRow(r);
-    MS1->setRedraw(true);
+// The plan's rows into an empty grid, in one pass with Redraw off.
+void frm预算计划::showPlanRows(std::vector<AnnualPlanRow> rows) {
+    FlexGrid::RedrawOff filling(MS1);
+    rows_ = std::move(rows);
+    MS1->setRows(1 + int(rows_.size()));
+    for (int row = 1; row < MS1->Rows(); ++row)
+        paintPlanRow(row);
+    fitNumberColumn();
 }
 
 void frm预算计划::appendRow(const AnnualPlanRow &r) {
     rows_.push_back(r);
     MS1->AddItem(QString());
-    const int row = MS1->Rows() - 1;
+    paintPlanRow(MS1->Rows() - 1);
+    fitNumberColumn();
+}
+
+// A row's texts, its cells from column 1 on in its category's colour.
+void frm预算计划::paintPlanRow(int row) {
     paintTexts(row);
-    const OleColorValue colour = categoryColour(r.categoryCode);
+    const OleColorValue colour = categoryColour(rowAt(row).categoryCode);
     if (colour != MS1->BackColor())
         kit::paintRow(MS1, row, colCategory, colour, MS1->ForeColor());
 }

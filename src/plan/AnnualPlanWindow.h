@@ -107,9 +107,12 @@ private:
     void connectEvents();
     void layoutEditPanel();
     void layoutQueryPanel();
+    void fitRemarkColumn();
+    void fitNumberColumn();
 
-    void showPlanRows(const std::vector<plan::AnnualPlanRow> &rows);
+    void showPlanRows(std::vector<plan::AnnualPlanRow> rows);
     void appendRow(const plan::AnnualPlanRow &r);
+    void paintPlanRow(int row);
     // Writes a held row's texts into its grid row.
     void paintTexts(int row);
     plan::AnnualPlanRow &rowAt(int gridRow) { return rows_[size_t(gridRow - 1)]; }

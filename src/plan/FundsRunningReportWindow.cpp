@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QMdiSubWindow>
 
 namespace {
@@ -104,6 +105,19 @@ void fillFundGrid(FlexGrid *g, const std::vector<plan::FundRow> &rows) {
     }
     g->setRedraw(true);
     g->setVisible(true);
+}
+
+// Where appending the rows one by one and painting each coloured row across
+// the grid left the current cell: on the last row, in column 0 once a row
+// was painted, and with a painted last row still selected across the grid.
+void leaveCurrentCellAsAppended(FlexGrid *g, const std::vector<plan::SchoolFundsRow> &rows) {
+    if (rows.empty())
+        return;
+    g->setRow(int(rows.size()));
+    if (std::any_of(rows.begin(), rows.end(), [](const plan::SchoolFundsRow &r) { return r.backColour.has_value(); }))
+        g->setCol(0);
+    if (rows.back().backColour)
+        g->setColSel(g->Cols() - 1);
 }
 
 }  // namespace
@@ -367,15 +381,10 @@ void frm经费运行情况::数据显示(int month) {
         g->setTextMatrix(row, 4, r.balanceBefore.toGrouped());
         g->setTextMatrix(row, 5, r.usedInMonth.toGrouped());
         g->setTextMatrix(row, 6, r.balanceAfter.toGrouped());
-        g->setRow(row);
-        if (r.backColour) {
-            g->setCol(0);
-            g->setColSel(g->Cols() - 1);
-            g->setFillStyle(flexFillRepeat);
-            g->setCellBackColor(*r.backColour);
-            g->setFillStyle(flexFillSingle);
-        }
+        if (r.backColour)
+            g->setRangeBackColor(row, 0, row, g->Cols() - 1, *r.backColour);
     }
+    leaveCurrentCellAsAppended(g, schoolRows_);
     g->setMergeCells(flexMergeFree);
     g->setMergeCol(0, true);
     g->setRedraw(true);

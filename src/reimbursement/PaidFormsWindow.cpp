@@ -263,12 +263,12 @@ void frm报销清单::paint(int tab) {
         g->setRow(1);
         g->setCol(1);
     }
-    // The codes, names, dates and card numbers show whole; the summary then
-    // takes what is left.
+    // The row numbers, codes, names, dates and card numbers show whole; the
+    // summary then takes what is left.
     if (tab == 0)
-        WidenGridColumnsToText(g, {1, 3, 4, 5, 6, 7, 8});
+        WidenGridColumnsToText(g, {0, 1, 3, 4, 5, 6, 7, 8});
     else
-        WidenGridColumnsToText(g, {1, 3, 4, 5, 6, 7});
+        WidenGridColumnsToText(g, {0, 1, 3, 4, 5, 6, 7});
     fitSummaryColumn(g);
     g->setRedraw(true);
 }

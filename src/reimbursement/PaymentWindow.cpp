@@ -36,7 +36,7 @@ constexpr int kFrameHeightTw = 1100;
 
 // The pictures of the marks: an empty blue square, the square with a red
 // tick, nothing, and a small grey stamp.
-QPixmap markPicture(bool select, bool on) {
+QPixmap drawMark(bool select, bool on) {
     QPixmap p(13, 12);
     p.fill(Qt::transparent);
     QPainter g(&p);
@@ -58,16 +58,15 @@ QPixmap markPicture(bool select, bool on) {
     return p;
 }
 
+// Drawn once and shared by every row, however many rows a list has.
+const QPixmap &markPicture(bool select, bool on) {
+    static const QPixmap marks[2][2] = {{drawMark(false, false), drawMark(false, true)},
+                                        {drawMark(true, false), drawMark(true, true)}};
+    return marks[select][on];
+}
+
 void setPicture(FlexGrid *g, int row, int col, const QPixmap &pic) {
-    const int r = g->Row(), c = g->Col(), rs = g->RowSel(), cs = g->ColSel();
-    g->setRow(row);
-    g->setCol(col);
-    g->setCellAlignment(flexAlignCenterCenter);
-    g->setCellPicture(pic);
-    g->setRow(r);
-    g->setCol(c);
-    g->setRowSel(rs);
-    g->setColSel(cs);
+    g->setCellPictureAt(row, col, pic, flexAlignCenterCenter);
 }
 
 PaymentMethod methodOf(frm报销支付确认::Tab t) {
@@ -357,12 +356,13 @@ void frm报销支付确认::paintList(Tab t) {
         g->setRow(int(rows.size()));
         g->setCol(colPrint);
     }
-    // Form numbers, dates, large amounts and card numbers are wider than the
-    // columns were made.
+    // Row numbers past 99, form numbers, dates, large amounts and card
+    // numbers are wider than the columns were made.
     if (t == BankTab)
-        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount, colPayee});
+        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount,
+                                   colPayee});
     else
-        WidenGridColumnsToText(g, {colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
+        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
     layoutTab(t);
     g->setRedraw(true);
     unpaidLabel_[t]->setText(kUnpaid + (t == CashTab ? unpaid.toGrouped() : unpaid.toPlain()));

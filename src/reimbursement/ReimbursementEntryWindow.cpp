@@ -467,6 +467,7 @@ void frm报销单处理::Command7_Click() {
 }
 
 void frm报销单处理::fillList(const std::vector<FormListRow> &rows) {
+    FlexGrid::RedrawOff filling(MSFlexGrid1);
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setRows(int(rows.size()) + 1);
     for (int i = 0; i < int(rows.size()); ++i)

@@ -8,6 +8,7 @@
 #include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/FormData.h"
@@ -77,13 +78,14 @@ QString departmentBoxName(const QString &boxText) {
 // narrower than it was made, so that dates with their time and amounts of
 // many digits show whole.
 void widenListColumnsToText(ListView *list, std::initializer_list<int> columns) {
-    const QFontMetrics fm(list->font());
     constexpr int kRoomTw = 240;  // the cell's margins on either side
     for (int c : columns) {
         ColumnHeader *h = list->ColumnHeaders().Item(c);
-        int widest = toTwips(fm.horizontalAdvance(h->Text())) + kRoomTw;
+        WidestText texts(list->font());
+        texts.add(h->Text());
         for (int i = 1; i <= list->ListItems().Count(); ++i)
-            widest = std::max(widest, toTwips(fm.horizontalAdvance(list->ListItems().Item(i)->SubItems(c - 1))) + kRoomTw);
+            texts.add(list->ListItems().Item(i)->SubItems(c - 1));
+        const int widest = toTwips(texts.px()) + kRoomTw;
         if (widest > h->Width())
             h->setWidth(widest);
     }

@@ -1,14 +1,18 @@
 // Centring windows, fitting grid columns and wheel scrolling of grids.
+#include "core/FormKit.h"
 #include "core/WindowHelpers.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
+#include "support/CellEvents.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QLocale>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -101,6 +105,64 @@ TEST(AutoFitGridColumns, WidestTextPlus90TwipsExceptGeneralHeadings) {
     EXPECT_EQ(g.ColWidth(2), widthOf("1,234,567.00"));
     EXPECT_EQ(g.ColWidth(3), 777);  // general fixed alignment: kept
     EXPECT_EQ(g.ColWidth(4), 90);   // nothing in it
+}
+
+// The widths a pending list gets from its data are those that measuring
+// every cell gave: in the lists' face and in a face whose digits differ in
+// width. A column made wider than its texts keeps its width.
+TEST(WidenGridColumnsToText, SameWidthsAsMeasuringEveryCell) {
+    for (const QFont &font : {QFont(QStringLiteral("微软雅黑"), 9), QFont(QStringLiteral("宋体"), 10)}) {
+        FlexGrid g;
+        g.setFont(font);
+        g.setFormatString(QStringLiteral("序  |<凭证编号  |<报销人|>金额   |<银行卡帐号  |<摘要"));
+        g.setRows(3001);
+        const QStringList names{"王五", "欧阳小明", "李四", "司马相如"};
+        for (int r = 1; r < g.Rows(); ++r) {
+            g.setTextMatrix(r, 1, QStringLiteral("BX2024-%1").arg(r * 7919 % 1000000, 6, 10, QLatin1Char('0')));
+            g.setTextMatrix(r, 2, names[r % names.size()] + (r % 7 == 0 ? QString::number(r) : QString()));
+            g.setTextMatrix(r, 3, QLocale(QLocale::English).toString((r * 7919 % 120000000) / 100.0, 'f', 2));
+            g.setTextMatrix(r, 4, r % 5 == 0 ? QString() : QStringLiteral("6222%1").arg(qint64(r) * 104729 % 9999999, 13, 10, QLatin1Char('0')));
+        }
+        g.setColWidth(5, 9000);
+        const QFontMetrics fm(font);
+        std::vector<int> expected;
+        for (int c = 0; c < g.Cols(); ++c) {
+            int widest = g.ColWidth(c);
+            for (int r = 0; r < g.Rows(); ++r)
+                widest = std::max(widest, toTwips(fm.horizontalAdvance(g.TextMatrix(r, c)) + 1) + 90);
+            expected.push_back(widest);
+        }
+        WidenGridColumnsToText(&g, {1, 2, 3, 4, 5, 17});
+        EXPECT_EQ(g.ColWidth(5), 9000);  // never narrowed
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(g.ColWidth(c), expected[size_t(c)]) << font.family().toStdString() << " column " << c;
+    }
+}
+
+// Painting a range, as windows do for thousands of rows, leaves the current
+// cell and the selection where they were and tells the window nothing.
+TEST(PaintRange, KeepsTheSelectionAndFiresNoCellEvent) {
+    FlexGrid g;
+    g.setRows(10);
+    g.setCols(6);
+    g.setRow(3);
+    g.setCol(2);
+    g.setColSel(4);
+    const test::CellEventCount events(g);
+    kit::paintRange(&g, 5, 1, 7, 4, vbRed, vbBlue);
+    kit::paintRow(&g, 8, 2, vbGreen, vbWhite);
+    EXPECT_EQ(events.count(), 0);
+    EXPECT_EQ(std::make_tuple(g.Row(), g.Col(), g.RowSel(), g.ColSel()), std::make_tuple(3, 2, 3, 4));
+    const auto look = [&g](int r, int c) {
+        g.setRow(r);
+        g.setCol(c);
+        return std::make_pair(g.CellBackColor(), g.CellForeColor());
+    };
+    EXPECT_EQ(look(5, 1), std::make_pair(OleColorValue(vbRed), OleColorValue(vbBlue)));
+    EXPECT_EQ(look(7, 4), std::make_pair(OleColorValue(vbRed), OleColorValue(vbBlue)));
+    EXPECT_EQ(look(7, 5), std::make_pair(OleColorValue(0), OleColorValue(0)));
+    EXPECT_EQ(look(8, 5), std::make_pair(OleColorValue(vbGreen), OleColorValue(vbWhite)));
+    EXPECT_EQ(look(8, 1), std::make_pair(OleColorValue(0), OleColorValue(0)));
 }
 
 TEST(WheelScrolling, OneRowPerWheelStepWhileHooked) {

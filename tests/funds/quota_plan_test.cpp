@@ -11,6 +11,7 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 using namespace funds;
@@ -209,6 +210,28 @@ protected:
 
     int year = 0;
 };
+
+// A list of a thousand plans shows its row numbers whole, and the notes
+// column still takes what the others leave of the grid.
+TEST_F(QuotaPlan, RowNumbersOfAThousandPlansShowWholeAndTheNotesTakeTheRest) {
+    {
+        db::Transaction t(db());
+        for (int n = 1; n <= 1000; ++n)
+            db().exec(s("INSERT INTO 额度计划 (编号, 名称, 年份, 经费类别, 经费科目, 额度计划, 开始日期, 流水号) "
+                        "VALUES (?, ?, ?, '01', '5010201', 300, ?, ?)"),
+                      {quotaPlanNumber(n), s("定额"), QString::number(year), QDate(year, 1, 1), n});
+        t.commit();
+    }
+    frm额度计划信息 *f = openWindow();
+    FlexGrid *g = f->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 1001);
+    ASSERT_EQ(g->TextMatrix(1000, frm额度计划信息::listNo), s("1000"));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("1000")) + 6, g->ColWidth(frm额度计划信息::listNo) / 15);
+    int widths = 0;
+    for (int c = 0; c < g->Cols(); ++c)
+        widths += g->ColWidth(c);
+    EXPECT_EQ(widths, toTwips(g->width()) - 360);
+}
 
 TEST_F(QuotaPlan, ANewPlanIsSavedWholeAndASecondConfirmUpdatesIt) {
     dlg::DialogScript script;

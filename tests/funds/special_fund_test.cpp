@@ -12,6 +12,7 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QFontMetrics>
 
 namespace {
 
@@ -133,6 +134,26 @@ protected:
 };
 
 // ---------------------------------------------------------------- numbering
+
+// A list of a hundred funds shows its row numbers whole, and the notes
+// column still takes what the others leave of the grid.
+TEST_F(SpecialFund, RowNumbersPastNinetyNineShowWholeAndTheNotesTakeTheRest) {
+    {
+        db::Transaction t(db());
+        for (int i = 1; i <= 100; ++i)
+            insertFund(db(), i, s("专项") + QString::number(i));
+        t.commit();
+    }
+    frm专项计划信息 *f = openWindow();
+    FlexGrid *g = f->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 101);
+    ASSERT_EQ(g->TextMatrix(100, 0), s("100"));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("100")) + 6, g->ColWidth(0) / 15);
+    int widths = 0;
+    for (int c = 0; c < g->Cols(); ++c)
+        widths += g->ColWidth(c);
+    EXPECT_EQ(widths, toTwips(g->width()) - 360);
+}
 
 TEST_F(SpecialFund, NumbersFollowTheLargestSerialAndSkipTakenNumbers) {
     dlg::DialogScript script;

@@ -11,6 +11,7 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -204,6 +205,27 @@ TEST_F(AnnualPlan, OpensWithTheYearsCategoriesAndSubjectsAndNoPlanYet) {
     EXPECT_EQ(f->StatusBar2->Panels(2)->Text(), s(" 财务处"));
     EXPECT_EQ(f->StatusBar2->Panels(4)->Text(), s(" 财务处长"));
     EXPECT_TRUE(script.asked().empty());
+}
+
+// A plan of a thousand rows shows its row numbers whole, and the remark
+// column still ends at the grid's edge.
+TEST_F(AnnualPlan, RowNumbersOfAThousandRowsShowWholeBesideTheRemark) {
+    insertPlan(db(), number, year);
+    {
+        db::Transaction t(db());
+        for (int i = 1; i <= 1000; ++i)
+            insertRow(db(), number, "01", qPrintable(QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0'))), "1");
+        t.commit();
+    }
+    frm预算计划 *f = openWindow();
+    FlexGrid *g = f->MS1;
+    ASSERT_EQ(g->Rows(), 1001);
+    ASSERT_EQ(g->TextMatrix(1000, frm预算计划::colNo), s("1000"));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("1000")) + 6, g->ColWidth(frm预算计划::colNo) / 15);
+    int left = 0;
+    for (int c = frm预算计划::colNo; c <= frm预算计划::colRemark; ++c)
+        left += g->ColWidth(c);
+    EXPECT_EQ(left, toTwips(g->width()) - 360);
 }
 
 TEST_F(AnnualPlan, CreateFillThroughThePanelSaveAndReload) {

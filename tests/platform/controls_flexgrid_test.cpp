@@ -2,15 +2,18 @@
 // formats, scrolling, repainting and user input.
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
+#include "support/CellEvents.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -515,4 +518,128 @@ TEST(FlexGrid, NumbersTooWideForTheirCellShowTheOverflowMark) {
     QHelpEvent tip(QEvent::ToolTip, cellCentre(g, 2, 1), g.viewport()->mapToGlobal(cellCentre(g, 2, 1)));
     QApplication::sendEvent(g.viewport(), &tip);
     EXPECT_EQ(QToolTip::text(), wide);
+}
+
+namespace {
+
+// The widest text of a column as measuring every cell gives it.
+int widestCellByCell(const FlexGrid &g, int c, const QFont &font) {
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (int r = 0; r < g.Rows(); ++r)
+        widest = std::max(widest, fm.horizontalAdvance(g.TextMatrix(r, c)));
+    return widest;
+}
+
+}  // namespace
+
+// Measuring each distinct width once gives what measuring every cell gives:
+// in the sans face, whose digits are all equally wide, texts that differ
+// only in their digits are measured once; in the serif face, where "1" is
+// narrower than "8", every such text counts on its own.
+TEST(FlexGrid, WidestTextIsTheWidestCellInEveryFace) {
+    // In the serif face "1" is narrower than "8": the first text of each
+    // column below is not its widest.
+    const std::vector<QStringList> columns = {
+        {"", "1111", "8888"},
+        {"金额", "1,111.11", "8,888.88", "-7.5"},
+        {"凭证编号", "BX2024-000111", "BX2024-888888", "BX-1", "X8/7:6"},
+        {"<摘要                   ", "差旅费", "欧阳小明的差旅费（2024年7月）"},
+        {"", "iiiiiiiiii", "WWW", "年月日"},
+        {"", "", ""},
+    };
+    FlexGrid g;
+    g.setCols(int(columns.size()) + 2);
+    g.setRows(2000);
+    for (int c = 0; c < int(columns.size()); ++c)
+        for (int r = 0; r < int(columns[size_t(c)].size()); ++r)
+            g.setTextMatrix(r, c, columns[size_t(c)][r]);
+    // Many rows of the kinds a pending list holds: amounts, card numbers.
+    for (int r = 0; r < g.Rows(); ++r) {
+        g.setTextMatrix(r, 6, QLocale(QLocale::English).toString((r * 7919 % 12000000) / 100.0, 'f', 2));
+        g.setTextMatrix(r, 7, QStringLiteral("6222%1").arg(qint64(r) * 7919 % 1000000007, 13, 10, QLatin1Char('0')));
+    }
+    for (const QFont &font : {QFont(QStringLiteral("微软雅黑"), 9), QFont(QStringLiteral("宋体"), 10),
+                              QFont(QStringLiteral("DejaVu Sans"), 11)}) {
+        for (int c = 0; c < g.Cols(); ++c)
+            EXPECT_EQ(g.widestTextPx(c, font), widestCellByCell(g, c, font)) << font.family().toStdString() << " " << c;
+    }
+    EXPECT_EQ(g.widestTextPx(5, g.font()), 0);
+    EXPECT_EQ(g.widestTextPx(9, g.font()), 0);  // no such column
+}
+
+// Formats set by cell indices are those the current-cell properties give,
+// and neither the current cell nor the selection moves: no cell event.
+TEST(FlexGrid, RangeFormatsLeaveTheSelectionAndTellNoCellEvent) {
+    FlexGrid viaSelection, direct;
+    for (FlexGrid *g : {&viaSelection, &direct}) {
+        g->setRows(6);
+        g->setCols(5);
+    }
+    viaSelection.setRow(2);
+    viaSelection.setCol(1);
+    viaSelection.setRowSel(4);
+    viaSelection.setColSel(3);
+    viaSelection.setFillStyle(flexFillRepeat);
+    viaSelection.setCellBackColor(vbRed);
+    viaSelection.setCellForeColor(vbBlue);
+    viaSelection.setFillStyle(flexFillSingle);
+    const QPixmap mark(8, 8);
+    viaSelection.setRow(5);
+    viaSelection.setCol(4);
+    viaSelection.setCellAlignment(flexAlignCenterCenter);
+    viaSelection.setCellPicture(mark);
+
+    direct.setRow(1);
+    direct.setCol(2);
+    direct.setColSel(4);
+    const test::CellEventCount events(direct);
+    direct.setRangeBackColor(4, 3, 2, 1, vbRed);  // corners in any order
+    direct.setRangeForeColor(2, 1, 4, 3, vbBlue);
+    direct.setCellPictureAt(5, 4, mark, flexAlignCenterCenter);
+    direct.setRangeBackColor(5, 0, 9, 9, vbGreen);  // reaches past the grid: the part inside
+    direct.setCellPictureAt(9, 9, mark);            // outside: ignored
+    EXPECT_EQ(events.count(), 0);
+    EXPECT_EQ(std::make_tuple(direct.Row(), direct.Col(), direct.RowSel(), direct.ColSel()), std::make_tuple(1, 2, 1, 4));
+
+    viaSelection.setFillStyle(flexFillRepeat);
+    viaSelection.setRow(5);
+    viaSelection.setCol(0);
+    viaSelection.setColSel(4);
+    viaSelection.setCellBackColor(vbGreen);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c) {
+            for (FlexGrid *g : {&viaSelection, &direct}) {
+                g->setRow(r);
+                g->setCol(c);
+            }
+            EXPECT_EQ(direct.CellBackColor(), viaSelection.CellBackColor()) << r << "," << c;
+            EXPECT_EQ(direct.CellForeColor(), viaSelection.CellForeColor()) << r << "," << c;
+            EXPECT_EQ(direct.CellAlignment(), viaSelection.CellAlignment()) << r << "," << c;
+            EXPECT_EQ(direct.CellPicture().cacheKey(), viaSelection.CellPicture().cacheKey()) << r << "," << c;
+        }
+    // Without an alignment the picture leaves the cell's alignment alone.
+    direct.setCellPictureAt(1, 1, mark);
+    direct.setRow(1);
+    direct.setCol(1);
+    EXPECT_EQ(direct.CellAlignment(), flexAlignGeneral);
+    EXPECT_FALSE(direct.CellPicture().isNull());
+}
+
+TEST(FlexGrid, RedrawOffHoldsRepaintsUntilTheFillEnds) {
+    Shown s(50, 4);
+    FlexGrid &g = s.g;
+    const int before = g.fullRepaintCount();
+    {
+        FlexGrid::RedrawOff filling(&g);
+        g.setRows(3000);
+        g.setRangeBackColor(1, 0, 2999, 3, vbRed);
+        EXPECT_FALSE(g.Redraw());
+        EXPECT_EQ(g.fullRepaintCount(), before);
+    }
+    EXPECT_TRUE(g.Redraw());
+    EXPECT_EQ(g.fullRepaintCount(), before + 1);
+    g.setRedraw(false);
+    { FlexGrid::RedrawOff nested(&g); }
+    EXPECT_FALSE(g.Redraw());  // gives back what it found
 }

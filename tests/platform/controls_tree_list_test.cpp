@@ -168,6 +168,13 @@ TEST(ListView, ReportViewWithColumnsItemsAndSubItems) {
     EXPECT_TRUE(a->Selected());
     v.ListItems().Remove("k2");
     EXPECT_EQ(a->Index(), 1);
+    // A key is free again once its item is gone.
+    EXPECT_EQ(v.ListItems().Item("k2"), nullptr);
+    ASSERT_NE(v.ListItems().Add(-1, "k2", "again"), nullptr);
+    EXPECT_EQ(v.ListItems().Item("k2")->Text(), "again");
+    v.ListItems().Clear();
+    EXPECT_EQ(v.ListItems().Item("k1"), nullptr);
+    EXPECT_NE(v.ListItems().Add(-1, "k1", "new"), nullptr);
 }
 
 TEST(ListBox, ItemDataTravelsWithItsItemAndListIndexFiresClick) {

@@ -53,6 +53,12 @@ protected:
         drive::click(w->Command12);
     }
 
+    // Neither ### for a number nor text cut at the column's edge.
+    static bool showsWhole(FlexGrid *g, int r, int c) {
+        return g->ShownText(r, c) == g->TextMatrix(r, c) &&
+               QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 7 <= g->ColWidth(c) / 15;
+    }
+
     static QStringList column(FlexGrid *g, int c) {
         QStringList out;
         for (int r = 1; r < g->Rows(); ++r)
@@ -129,11 +135,7 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
     addForm(bank);
     W *w = openWindow();
     listAll(w);
-    // Neither ### for a number nor text cut at the column's edge.
-    const auto showsInFull = [](FlexGrid *g, int c) {
-        return g->ShownText(1, c) == g->TextMatrix(1, c) &&
-               QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(1, c)) + 7 <= g->ColWidth(c) / 15;
-    };
+    const auto showsInFull = [](FlexGrid *g, int c) { return showsWhole(g, 1, c); };
     for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3}) {
         ASSERT_EQ(g->Rows(), 2);
         for (int c : {int(W::colNumber), int(W::colDate), int(W::colDecided), int(W::colAmount), int(W::colAccount)})
@@ -150,6 +152,25 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
     ASSERT_EQ(b->MSFlexGrid1->Rows(), 2);
     for (int c : {3, 5})  // card number, amount
         EXPECT_TRUE(showsInFull(b->MSFlexGrid1, c)) << qPrintable(b->MSFlexGrid1->ShownText(1, c));
+}
+
+// A list of more than 99 forms shows its row numbers whole, on both tabs.
+TEST_F(PaymentWindow, RowNumbersPastNinetyNineShowWhole) {
+    {
+        db::Transaction t(db());
+        for (int i = 0; i < 100; ++i) {
+            addForm(FormSpec());
+            addForm(bankForm());
+        }
+        t.commit();
+    }
+    W *w = openWindow();
+    listAll(w);
+    for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3}) {
+        ASSERT_EQ(g->Rows(), 101);
+        EXPECT_EQ(g->TextMatrix(100, W::colNo), s("100"));
+        EXPECT_TRUE(showsWhole(g, 100, W::colNo)) << g->ColWidth(W::colNo);
+    }
 }
 
 TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {

@@ -100,6 +100,7 @@ QString Db::sharedName() { return QString::fromLatin1(QSqlDatabase::defaultConne
 Db::Db(const QString &connectionName) : name_(connectionName) {}
 
 Db Db::open(const ConnectionSettings &s, const QString &name) {
+    dates::keepLocalTimeZone();
     close(name);
     ConnectionState state;
     QSqlDatabase qdb;

@@ -1,6 +1,7 @@
 #include "platform/util/Dates.h"
 
 #include <QLocale>
+#include <ctime>
 
 #include <QRegularExpression>
 
@@ -72,6 +73,14 @@ QDate dateFromDb(const QVariant &v) {
         }
     }
     return fromDb(v).date();
+}
+
+void keepLocalTimeZone() {
+    if (!qEnvironmentVariableIsEmpty("TZ"))
+        return;
+    // The zone the C library reads without TZ, named: read once, then kept.
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 QString show(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }

@@ -19,6 +19,13 @@ QString toDbText(const QDateTime &dt);
 QDateTime fromDb(const QVariant &v);
 QDate dateFromDb(const QVariant &v);
 
+// Has the C library read the workstation's time zone once and keep it: left
+// to itself it looks at /etc/localtime again at every local-time conversion,
+// a file status call for each date-time a list reads (the PostgreSQL driver
+// makes one such conversion per timestamp value). Does nothing when TZ is
+// set already. Called when a connection opens.
+void keepLocalTimeZone();
+
 // "YYYY-MM-DD" as the windows show dates; empty for an invalid date.
 QString show(const QDate &d);
 QString show(const QVariant &dbValue);

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/FlexGrid.h"
 
 #include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/forms/Form.h"
 
 #include <QApplication>
@@ -84,8 +85,7 @@ void FlexGrid::setCols(int n) {
     cols_.resize(size_t(n));
     for (auto &r : rows_) {
         r.cells.resize(size_t(n));
-        if (!r.formats.isEmpty())
-            r.formats.removeIf([n](const auto &it) { return it.key() >= n; });
+        std::erase_if(r.formats, [n](const auto &f) { return f.first >= n; });
     }
     fixedCols_ = std::min(fixedCols_, n);
     clampSelection();
@@ -339,16 +339,29 @@ void FlexGrid::forEachTarget(F f) {
 
 // ---- cell formats --------------------------------------------------------
 
+namespace {
+
+template <class Formats>
+auto formatSlot(Formats &f, int c) {
+    return std::lower_bound(f.begin(), f.end(), c, [](const auto &slot, int col) { return slot.first < col; });
+}
+
+}  // namespace
+
 FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) {
-    return &rows_[size_t(r)].formats[c];
+    RowFormats &f = rows_[size_t(r)].formats;
+    auto it = formatSlot(f, c);
+    if (it == f.end() || it->first != c)
+        it = f.insert(it, {c, CellFormat()});
+    return &it->second;
 }
 
 const FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) const {
     if (!validRow(r) || !validCol(c))
         return nullptr;
-    const auto &f = rows_[size_t(r)].formats;
-    auto it = f.constFind(c);
-    return it == f.constEnd() ? nullptr : &it.value();
+    const RowFormats &f = rows_[size_t(r)].formats;
+    auto it = formatSlot(f, c);
+    return it == f.end() || it->first != c ? nullptr : &it->second;
 }
 
 OleColorValue FlexGrid::CellBackColor() const {
@@ -390,6 +403,48 @@ QPixmap FlexGrid::CellPicture() const {
 }
 void FlexGrid::setCellPicture(const QPixmap &picture) {
     forEachTarget([&](int r, int col) { formatOf(r, col)->picture = picture; });
+}
+
+template <class F>
+void FlexGrid::forEachInRange(int row1, int col1, int row2, int col2, F f) {
+    const int r1 = std::max(0, std::min(row1, row2)), r2 = std::min(Rows() - 1, std::max(row1, row2));
+    const int c1 = std::max(0, std::min(col1, col2)), c2 = std::min(Cols() - 1, std::max(col1, col2));
+    for (int r = r1; r <= r2; ++r) {
+        if (RowFormats &formats = rows_[size_t(r)].formats; formats.empty())
+            formats.reserve(size_t(std::max(0, c2 - c1 + 1)));
+        for (int c = c1; c <= c2; ++c)
+            f(*formatOf(r, c));
+    }
+    repaintAll();
+}
+
+void FlexGrid::setRangeBackColor(int row1, int col1, int row2, int col2, OleColorValue c) {
+    forEachInRange(row1, col1, row2, col2, [c](CellFormat &f) { f.back = c; f.hasBack = true; });
+}
+
+void FlexGrid::setRangeForeColor(int row1, int col1, int row2, int col2, OleColorValue c) {
+    forEachInRange(row1, col1, row2, col2, [c](CellFormat &f) { f.fore = c; f.hasFore = true; });
+}
+
+void FlexGrid::setCellPictureAt(int row, int col, const QPixmap &picture, int alignment) {
+    if (!validCell(row, col, "setCellPictureAt"))
+        return;
+    CellFormat *f = formatOf(row, col);
+    f->picture = picture;
+    if (alignment >= 0)
+        f->alignment = static_cast<signed char>(alignment);
+    repaintCell(row, col);
+}
+
+// ---- widest texts ----------------------------------------------------------
+
+int FlexGrid::widestTextPx(int col, const QFont &font) const {
+    if (!validCol(col))
+        return 0;
+    WidestText widest(font);
+    for (const RowData_ &row : rows_)
+        widest.add(row.cells[size_t(col)]);
+    return widest.px();
 }
 
 // ---- columns and rows ----------------------------------------------------

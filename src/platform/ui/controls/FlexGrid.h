@@ -151,6 +151,19 @@ public:
     // pixmap takes it away.
     QPixmap CellPicture() const;
     void setCellPicture(const QPixmap &picture);
+
+    // For filling many rows: these set the formats above on cells named by
+    // their indices, without moving the current cell or the selection and
+    // without cell events. Out-of-range parts of a range are left out.
+    void setRangeBackColor(int row1, int col1, int row2, int col2, OleColorValue c);
+    void setRangeForeColor(int row1, int col1, int row2, int col2, OleColorValue c);
+    // With an alignment (not -1), the cell takes it as CellAlignment sets it.
+    void setCellPictureAt(int row, int col, const QPixmap &picture, int alignment = -1);
+
+    // The width in pixels of the widest text of a column, fixed rows
+    // included, as `font` draws it (0 for an empty column); each distinct
+    // width measured once, not every cell (WidestText).
+    int widestTextPx(int col, const QFont &font) const;
     // Position and size of the current cell in twips from the grid's
     // top-left corner, to lay an editor over it.
     int CellLeft() const;
@@ -206,6 +219,20 @@ public:
     // Redraw off asks for none).
     int fullRepaintCount() const { return fullRepaints_; }
 
+    // Holds Redraw off while a window fills the grid and gives it back when
+    // it goes (one repaint), also when the filling fails half-way.
+    class RedrawOff {
+    public:
+        explicit RedrawOff(FlexGrid *grid) : grid_(grid), was_(grid->Redraw()) { grid->setRedraw(false); }
+        ~RedrawOff() { grid_->setRedraw(was_); }
+        RedrawOff(const RedrawOff &) = delete;
+        RedrawOff &operator=(const RedrawOff &) = delete;
+
+    private:
+        FlexGrid *grid_;
+        bool was_;
+    };
+
 signals:
     void Click();
     void DblClick();
@@ -247,9 +274,13 @@ private:
         signed char alignment = -1;  // -1 not set
         QPixmap picture;
     };
+    // The formats of a row's cells, sorted by column; empty for most rows.
+    // One small block per formatted row, so that painting thousands of rows
+    // allocates little.
+    using RowFormats = std::vector<std::pair<int, CellFormat>>;
     struct RowData_ {
         std::vector<QString> cells;
-        QHash<int, CellFormat> formats;  // by column; empty for most rows
+        RowFormats formats;
         int heightTw = -1;
         bool merge = false;
         qint64 data = 0;
@@ -298,6 +329,8 @@ private:
     void selectionBounds(int &r1, int &c1, int &r2, int &c2) const;
     template <class F>
     void forEachTarget(F f);
+    template <class F>
+    void forEachInRange(int row1, int col1, int row2, int col2, F f);
     CellFormat *formatOf(int r, int c);
     const CellFormat *formatOf(int r, int c) const;
 

@@ -132,6 +132,8 @@ ListItem *ListItemCollection::Add(int index, const QString &key, const QString &
     view_->insertTopLevelItem(at, item);
     items_.push_back(std::unique_ptr<ListItem>(new ListItem(view_, item, key)));
     ListItem *li = items_.back().get();
+    if (!key.isEmpty())
+        byKey_.insert(key, li);
     item->setData(0, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(li)));
     view_->prepareItem(item);
     return li;
@@ -144,17 +146,14 @@ ListItem *ListItemCollection::Item(int index) const {
 }
 
 ListItem *ListItemCollection::Item(const QString &key) const {
-    if (key.isEmpty())
-        return nullptr;
-    for (const auto &li : items_)
-        if (li->key_ == key)
-            return li.get();
-    return nullptr;
+    return key.isEmpty() ? nullptr : byKey_.value(key);
 }
 
 void ListItemCollection::removeItem(ListItem *li) {
     if (!li)
         return;
+    if (!li->key_.isEmpty())
+        byKey_.remove(li->key_);
     delete li->item_;
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == li) {
@@ -169,6 +168,7 @@ void ListItemCollection::Remove(const QString &key) { removeItem(Item(key)); }
 void ListItemCollection::Clear() {
     view_->clear();
     items_.clear();
+    byKey_.clear();
 }
 
 // ---- ListView -------------------------------------------------------------------

@@ -2,6 +2,9 @@
 #include "platform/ui/controls/ItemTreeWidget.h"
 #include "platform/ui/controls/OleColor.h"
 
+#include <QHash>
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -101,6 +104,8 @@ private:
     void removeItem(ListItem *li);
     ListView *view_;
     std::vector<std::unique_ptr<ListItem>> items_;
+    // Items by key, so that adding thousands of keyed items stays linear.
+    QHash<QString, ListItem *> byKey_;
 };
 
 // The list in report view: column headings and rows with sub-items.

@@ -1,0 +1,170 @@
+// Windows that paint thousands of rows, timed as the user meets them on the
+// data of a large institution (fill/InstitutionFill.h): opened from the main
+// window's menu (offscreen, superuser), then one action timed from the click
+// until the window has painted its rows:
+//
+//   bench_windows CONN fill [LINES]
+//   bench_windows CONN run payment|report|plan|report-open|open:ITEM [TIMES]
+//   bench_windows CONN sql FIGURE [TIMES]
+//
+// payment: 刷新 of the payment window over every department up to the
+// fill's last day (both lists; about 2,100 cash and 900 online-bank forms at
+// 5,000,000 lines); report: the running report shown for December of the
+// fill's last year (the year typed into the year box; 10,000 school rows,
+// the special funds and research projects running then); plan: the annual
+// plan window showing that year's plan of 10,000 rows through its query
+// panel; report-open: the running report opened from the menu, closed again
+// before each run (it opens on the workstation's own year and month, which
+// the fill may not hold); open:ITEM: any window opened from the menu item
+// ITEM (its control name, every other window closed first), with the rows
+// its grids and lists show at opening on the workstation's own date. Each
+// run prints its own time on stderr; "sql" prints the statements of one run
+// for the database's shell.
+#include "BenchCommand.h"
+#include "fill/InstitutionFill.h"
+#include "app/AllWindows.h"
+#include "core/CoreWindows.h"
+#include "core/LogonContext.h"
+#include "core/MainWindow.h"
+#include "core/Program.h"
+#include "plan/AnnualPlanWindow.h"
+#include "plan/FundsRunningReportWindow.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListView.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "reimbursement/PaymentWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <memory>
+
+namespace {
+
+using bench::u;
+namespace inst = bench::institution;
+
+// The main window of the superuser, as large as a workstation's screen.
+MDIForm1 *mainWindow() {
+    static MDIForm1 *main = [] {
+        app::registerAllWindows();
+        app::registerAllReferences();
+        core::setEndProgramHandler([] {});
+        core::logon().LogonUserId = core::kSuperuserId;
+        MDIForm1 *m = form<MDIForm1>();
+        m->Show();
+        m->resize(1600, 1000);
+        QApplication::processEvents();
+        return m;
+    }();
+    return main;
+}
+
+template <class W>
+W *openFromMenu(const char *item) {
+    mainWindow()->menuControl(u(item))->trigger();
+    QApplication::processEvents();
+    auto *w = dynamic_cast<W *>(Form::instanceOf(typeid(W)));
+    if (!w)
+        throw db::DbError(-1, u("the menu item %1 opened no window").arg(u(item)));
+    return w;
+}
+
+// Every window but the main one unloaded, so that the next opening starts
+// afresh.
+void closeChildWindows() {
+    for (Form *w : Form::loadedForms())
+        if (w != mainWindow())
+            w->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The rows of every grid and list the open windows hold, for a figure's
+// note.
+QString rowsShown() {
+    QStringList counts;
+    for (Form *w : Form::loadedForms()) {
+        if (w == mainWindow())
+            continue;
+        for (FlexGrid *g : w->findChildren<FlexGrid *>())
+            if (g->Rows() > g->FixedRows())
+                counts << u("grid %1").arg(g->Rows() - g->FixedRows());
+        for (ListView *l : w->findChildren<ListView *>())
+            if (l->ListItems().Count() > 0)
+                counts << u("list %1").arg(l->ListItems().Count());
+    }
+    return counts.join(u(", "));
+}
+
+// The action, then everything it asked to be painted, with the time taken on
+// stderr.
+void timed(const char *name, const std::function<void()> &action) {
+    QElapsedTimer t;
+    t.start();
+    action();
+    QApplication::processEvents();
+    std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
+}
+
+std::function<void()> figure(const db::Db &, const QString &name) {
+    // Messages (the running report's "no plan this year" at its opening) are
+    // answered as their first button.
+    static dlg::DialogScript answers;
+    if (name == u("payment")) {
+        auto *w = openFromMenu<frm报销支付确认>("报销支付确认");
+        w->Check1->setValue(vbChecked);
+        w->DTPicker4->setValue(inst::kToday);
+        return [w] {
+            timed("payment", [w] { w->Command12->click(); });
+            std::fprintf(stderr, "  rows: %d cash, %d online bank\n", w->MSFlexGrid1->Rows() - 1,
+                         w->MSFlexGrid3->Rows() - 1);
+        };
+    }
+    if (name == u("report")) {
+        const QString year = QString::number(inst::kLastYear);
+        auto *w = openFromMenu<frm经费运行情况>("经费运行情况");
+        return [w, year] {
+            w->Text1->clear();
+            timed("report", [w, year] { w->Text1->setText(year); });
+            std::fprintf(stderr, "  rows: %d school, %d special, %d projects\n", w->MSFlexGrid1->Rows() - 1,
+                         w->MSFlexGrid2->Rows() - 1, w->MSFlexGrid3->Rows() - 1);
+        };
+    }
+    if (name == u("plan")) {
+        const QString year = QString::number(inst::kLastYear);
+        auto *w = openFromMenu<frm预算计划>("年度预算计划编制");
+        return [w, year] {
+            timed("plan", [w, year] {
+                w->Command13->click();
+                w->Text5->setText(year);
+                w->Command14->click();
+            });
+            std::fprintf(stderr, "  rows: %d\n", w->MS1->Rows() - 1);
+        };
+    }
+    if (name == u("report-open"))
+        return [] {
+            closeChildWindows();
+            timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
+        };
+    if (name.startsWith(u("open:"))) {
+        QAction *item = mainWindow()->menuControl(name.mid(5));
+        if (!item)
+            throw db::DbError(-1, u("no menu item ") + name.mid(5));
+        return [item] {
+            closeChildWindows();
+            timed("open", [item] { item->trigger(); });
+            std::fprintf(stderr, "  rows: %s\n", qPrintable(rowsShown()));
+        };
+    }
+    throw db::DbError(-1, u("unknown figure ") + name);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    return bench::runCommand(
+        argc, argv, "bench_windows CONN fill [LINES] | run FIGURE [TIMES] | sql FIGURE [TIMES]",
+        [](const db::Db &db, const QString &lines) { inst::fill(db, lines.toLongLong()); },
+        figure, bench::App::Widgets);
+}
