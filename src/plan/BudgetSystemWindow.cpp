@@ -164,6 +164,8 @@ void Frm预算计划体系设置::Form_Load() {
         for (int c = 3; c < MSFlexGrid5->Cols(); ++c)
             MSFlexGrid5->setColWidth(c, 0);
         MSFlexGrid6->setColWidth(MSFlexGrid6->Cols() - 1, 0);
+        for (FlexGrid *g : {MSFlexGrid2, MSFlexGrid3, MSFlexGrid4, MSFlexGrid5, MSFlexGrid6})
+            g->setRows(1);
         Text4->setReadOnly(true);
         Text5->setReadOnly(true);
     } catch (const db::DbError &e) {
