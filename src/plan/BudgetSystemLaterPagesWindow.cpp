@@ -140,21 +140,21 @@ void Frm预算计划体系设置::buildPage5() {
                                       "|<设置日期    |<终止日期    |<说明                |"),
                        10, 60, 750, 14880, 2400);
     const char *captions[] = {"编号", "名称", "上限", "下限"};
-    const int lefts[] = {60, 2760, 6060, 8460};
+    const int lefts[] = {60, 2760, 6060, 8160};
     for (int i = 0; i < 4; ++i) {
         Label1[41 + i] = kit::label(Picture5, QString::fromUtf8(captions[i]), lefts[i], 3300, 540, 300);
-        Text7[i] = kit::textBox(Picture5, lefts[i] + 600, 3240, i == 1 ? 2580 : 1680, 315);
+        Text7[i] = kit::textBox(Picture5, lefts[i] + 600, 3240, i == 1 ? 2580 : i == 0 ? 1680 : 1380, 315);
         if (i >= 2) {
             Text7[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             Text7[i]->setText(QStringLiteral("0"));
         }
     }
-    Label1[45] = kit::label(Picture5, QStringLiteral("(元)"), 10800, 3300, 480, 300);
-    Label1[46] = kit::label(Picture5, QStringLiteral("调整科目类别"), 11280, 3300, 1200, 300);
+    Label1[45] = kit::label(Picture5, QStringLiteral("(元)"), 10200, 3300, 480, 300);
+    Label1[46] = kit::label(Picture5, QStringLiteral("调整科目类别"), 10680, 3300, 1200, 300);
     Combo15 = new ComboBox(Picture5);
     Combo15->setStyle(vbComboDropdownList);
-    placeTw(Combo15, 12480, 3240, 1380, 315);
-    Command19 = kit::button(Picture5, QStringLiteral("调整科目类别设置"), 13860, 3210, 1080, 375);
+    placeTw(Combo15, 11880, 3240, 1200, 315);
+    Command19 = kit::button(Picture5, QStringLiteral("调整科目类别设置"), 13140, 3210, 1680, 375);
     Label1[54] = kit::label(Picture5, QStringLiteral("说明"), 60, 3690, 540, 300);
     Text7[4] = kit::textBox(Picture5, 660, 3630, 14280, 315);
     const char *pathButtons[] = {"新增", "保存", "终止", "删除"};
@@ -184,7 +184,8 @@ void Frm预算计划体系设置::buildPage5() {
         Command25[i] = kit::button(Frame11, QString::fromUtf8(stepButtons[i]), 8760 + i * 1335, 1800, 1215, 420);
     Command24 = kit::button(Frame11, QStringLiteral("上一步"), 13440, 3240, 1215, 420);
     disable({MSFlexGrid6, Text7[0], Text7[1], Text7[2], Text7[3], Text7[4], Combo15, Command19, Command20[0],
-             Command20[1], Command20[2], Command20[3], MSFlexGrid5, Command21[0], Command21[1], Command22, Combo16,
+             Command20[1], Command20[2], Command20[3], MSFlexGrid5, Text8[0], Text8[1], Command21[0], Command21[1],
+             Command22, Combo16,
              Command25[0], Command25[1], Command25[2]});
 }
 

@@ -454,6 +454,7 @@ void Frm预算计划体系设置::reloadRows(qint64 currentId) {
             MSFlexGrid2->setColSel(rowCols - 1);
             if (!MSFlexGrid2->RowIsVisible(int(i) + 1))
                 MSFlexGrid2->setTopRow(int(i) + 1);
+            Command10->setEnabled(true);
             Command8->setEnabled(true);
         }
     }
@@ -471,8 +472,8 @@ void Frm预算计划体系设置::Command28_Click() {
     const qint64 current = r >= 1 && r < MSFlexGrid2->Rows() ? rows_[std::size_t(r) - 1].row.id : 0;
     try {
         afterNumbering(saveOrder(db::Db::shared(), CurrentSystemID, listOrder()), current);
-        if (current)
-            DataToText3();
+        if (current && MSFlexGrid2->Rows() > 1)
+            MSFlexGrid2_Click();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -118,6 +118,7 @@ void Frm预算计划体系设置::buildPage1() {
 
 void Frm预算计划体系设置::buildCopyPanel() {
     Frame10 = frame(Picture1, QStringLiteral("目标体系"), 60, 4300, 14880, 1320);
+    Frame10->setAutoFillBackground(true);  // it lies over the list
     const struct { int index; const char *caption; int left, top, width; } boxes[] = {
         {7, "体系编号", 240, 330, 2400}, {6, "体系名称", 4440, 330, 3600}, {8, "预算计划字", 240, 780, 2400},
         {9, "启用日期", 4440, 780, 1800}};
