@@ -11,11 +11,6 @@ using namespace plan::layout;
 
 namespace {
 
-QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
-    auto *f = new QGroupBox(caption, parent);
-    placeTw(f, left, top, width, height);
-    return f;
-}
 
 FlexGrid *grid(QWidget *parent, const QString &format, int cols, int left, int top, int width, int height) {
     auto *g = new FlexGrid(parent);

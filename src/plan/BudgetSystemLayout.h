@@ -4,6 +4,7 @@
 #include "platform/ui/controls/OleColor.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
 
 #include <QWidget>
@@ -40,6 +41,13 @@ inline QLineEdit *headerBox(QWidget *parent, int left, int top, int width) {
     p.setColor(QPalette::Base, OleColor(vbScrollBars));
     t->setPalette(p);
     return t;
+}
+
+// A frame with its caption at its design position, in twips.
+inline QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
+    auto *f = new QGroupBox(caption, parent);
+    placeTw(f, left, top, width, height);
+    return f;
 }
 
 // No item chosen and, in a box that takes typed text, no text either.

@@ -113,17 +113,14 @@ void Frm预算计划体系设置::buildPage2() {
 }
 
 void Frm预算计划体系设置::connectPage2() {
-    const auto click = [this](QPushButton *b, void (Frm预算计划体系设置::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-    };
-    click(Command12, &Frm预算计划体系设置::Command12_Click);
-    click(Command10, &Frm预算计划体系设置::Command10_Click);
-    click(Command26, &Frm预算计划体系设置::Command26_Click);
-    click(Command28, &Frm预算计划体系设置::Command28_Click);
-    click(Command8, &Frm预算计划体系设置::Command8_Click);
-    click(Command11, &Frm预算计划体系设置::Command11_Click);
-    click(Command44, &Frm预算计划体系设置::Command44_Click);
-    click(Command41, &Frm预算计划体系设置::Command41_Click);
+    onClick(Command12, &Frm预算计划体系设置::Command12_Click);
+    onClick(Command10, &Frm预算计划体系设置::Command10_Click);
+    onClick(Command26, &Frm预算计划体系设置::Command26_Click);
+    onClick(Command28, &Frm预算计划体系设置::Command28_Click);
+    onClick(Command8, &Frm预算计划体系设置::Command8_Click);
+    onClick(Command11, &Frm预算计划体系设置::Command11_Click);
+    onClick(Command44, &Frm预算计划体系设置::Command44_Click);
+    onClick(Command41, &Frm预算计划体系设置::Command41_Click);
     connect(Command27[0], &QPushButton::clicked, this, [this] { Command27_Click(0); });
     connect(Command27[1], &QPushButton::clicked, this, [this] { Command27_Click(1); });
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });

@@ -24,11 +24,6 @@ const QString kSystemListFormat = QStringLiteral(
 
 void info(const QString &text, const QString &title = kTitle) { dlg::MsgBox(text, dlg::vbInformation, title); }
 
-QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
-    auto *f = new QGroupBox(caption, parent);
-    placeTw(f, left, top, width, height);
-    return f;
-}
 
 
 QStringList entries(const ComboBox *c) {
@@ -134,17 +129,18 @@ void Frm预算计划体系设置::buildCopyPanel() {
     Frame10->hide();
 }
 
+void Frm预算计划体系设置::onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+}
+
 void Frm预算计划体系设置::connectPage1() {
-    const auto click = [this](QPushButton *b, void (Frm预算计划体系设置::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-    };
-    click(Command1, &Frm预算计划体系设置::Command1_Click);
-    click(Command2, &Frm预算计划体系设置::Command2_Click);
-    click(Command3, &Frm预算计划体系设置::Command3_Click);
-    click(Command4, &Frm预算计划体系设置::Command4_Click);
-    click(Command5, &Frm预算计划体系设置::Command5_Click);
-    click(Command16, &Frm预算计划体系设置::Command16_Click);
-    click(Command17, &Frm预算计划体系设置::Command17_Click);
+    onClick(Command1, &Frm预算计划体系设置::Command1_Click);
+    onClick(Command2, &Frm预算计划体系设置::Command2_Click);
+    onClick(Command3, &Frm预算计划体系设置::Command3_Click);
+    onClick(Command4, &Frm预算计划体系设置::Command4_Click);
+    onClick(Command5, &Frm预算计划体系设置::Command5_Click);
+    onClick(Command16, &Frm预算计划体系设置::Command16_Click);
+    onClick(Command17, &Frm预算计划体系设置::Command17_Click);
     connect(Command18, &QPushButton::clicked, Frame10, &QWidget::hide);
     connect(Check1, &CheckBox::Click, this, [this] { Check1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });

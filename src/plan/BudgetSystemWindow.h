@@ -143,6 +143,7 @@ private:
     void buildPage3();
     void buildPage4();
     void buildPage5();
+    void onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)());
     void connectPage1();
     void connectPage2();
     void placePage1();
