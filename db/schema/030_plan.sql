@@ -30,6 +30,9 @@ CREATE TABLE 预算计划 (
 CREATE UNIQUE INDEX ux_预算计划_计划编号 ON 预算计划 (计划编号);
 CREATE INDEX ix_预算计划_年度 ON 预算计划 (年度);
 CREATE INDEX ix_预算计划_部门年度 ON 预算计划 (部门代号, 年度);
+-- A budget system may be deleted or renumbered only while no department
+-- plan names it: the guard finds a plan by its system number.
+CREATE INDEX ix_预算计划_预算体系编号 ON 预算计划 (预算体系编号);
 
 -- Plan rows. Annual rows carry 经费类别/经费编号 with copied names and a
 -- yearly amount; department rows carry 序, 科目代码, the twelve monthly
@@ -113,7 +116,7 @@ CREATE UNIQUE INDEX ux_预算体系索引_体系名称 ON 预算体系索引 (�
 -- extraction references name rows by that number).
 CREATE TABLE 预算体系明细表 (
     ID {ID},
-    体系ID INTEGER NOT NULL,
+    体系ID BIGINT NOT NULL,
     序 INTEGER,
     明细科目代号 VARCHAR(30),
     科目名称 VARCHAR(200),
@@ -137,7 +140,7 @@ CREATE INDEX ix_预算体系明细表_科目 ON 预算体系明细表 (明细科
 -- take a row's formula from here (else from the row itself).
 CREATE TABLE 公式表 (
     ID {ID},
-    体系明细ID INTEGER NOT NULL,
+    体系明细ID BIGINT NOT NULL,
     公式 VARCHAR(4000),
     起始日期 {DATETIME},
     czydh VARCHAR(20),
@@ -150,7 +153,7 @@ CREATE UNIQUE INDEX ux_公式表_体系明细ID ON 公式表 (体系明细ID);
 -- passed in order or side by side.
 CREATE TABLE 预算审核路径设置 (
     ID {ID},
-    体系ID INTEGER NOT NULL,
+    体系ID BIGINT NOT NULL,
     环节序号 INTEGER NOT NULL,
     部门编号 VARCHAR(20),
     岗位编号 VARCHAR(20),

@@ -12,6 +12,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillCategories(db, out);
     fillRoutes(db, out);
     fillPlan(db, out);
+    fillBudgetSystems(db, out);
     fillFunds(db, out);
     fillReceipts(db, out);
     fillPayments(db, out);

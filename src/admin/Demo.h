@@ -19,6 +19,7 @@ void fillSubjects(const db::Db &db, QTextStream &out);    // finance subjects, i
 void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
 void fillRoutes(const db::Db &db, QTextStream &out);      // approval routes of the school funds
 void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
+void fillBudgetSystems(const db::Db &db, QTextStream &out);  // budget systems and their rows
 void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets

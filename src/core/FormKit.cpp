@@ -120,7 +120,7 @@ bool mayDiscardInput(const QString &what) {
     return dlg::MsgBox(QStringLiteral("%1的修改尚未保存，要放弃这些修改吗？").arg(what), dlg::vbYesNo) == dlg::vbYes;
 }
 
-bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon) {
+bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon, const QString &refusedTitle) {
     switch (result.kind) {
     case db::WriteResult::Kind::Done:
         return true;
@@ -129,7 +129,7 @@ bool tellResult(const db::WriteResult &result, const QString &what, int refusedI
         tellChangedMeanwhile(result.reason.isEmpty() ? what : result.reason);
         return false;
     case db::WriteResult::Kind::Refused:
-        dlg::MsgBox(result.reason, refusedIcon);
+        dlg::MsgBox(result.reason, refusedIcon, refusedTitle);
         return false;
     }
     return false;

@@ -70,7 +70,9 @@ bool mayDiscardInput(const QString &what);
 // record the result names (its reason, when the data code knew which one),
 // else for `what`; Refused shows its reason with `refusedIcon`. The caller
 // reloads when it gets false on a conflict (see isConflict).
-bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon = dlg::vbExclamation);
+// A refusal is titled `refusedTitle` (the default title when empty).
+bool tellResult(const db::WriteResult &result, const QString &what, int refusedIcon = dlg::vbExclamation,
+                const QString &refusedTitle = QString());
 inline bool isConflict(const db::WriteResult &r) {
     return r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Gone;
 }

@@ -73,6 +73,8 @@ const MenuEntry kMenu[] = {
     {Kind::Separator, "e1", "-"},
     {Kind::Item, "课题级别设置", "课题级别设置", "frm课题级别设置"},
     {Kind::Item, "课题类别设置", "课题类别设置", "frm课题类别设置"},
+    {Kind::Separator, "e2", "-"},
+    {Kind::Item, "Frm预算计划体系设置", "预算计划体系设置", "Frm预算计划体系设置", kHourglass},
 
     {Kind::Menu, "统计报表YS", "统计报表"},
     {Kind::Item, "经费运行情况", "经费运行情况", "frm经费运行情况"},

@@ -2,11 +2,13 @@
 
 #include "plan/FundsRunningReportWindow.h"
 #include "plan/AnnualPlanWindow.h"
+#include "plan/BudgetSystemWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace plan {
 void registerPlanWindows() {
     registerWindow<frm预算计划>(QStringLiteral("frm预算计划"));
     registerWindow<frm经费运行情况>(QStringLiteral("frm经费运行情况"));
+    registerWindow<Frm预算计划体系设置>(QStringLiteral("Frm预算计划体系设置"));
 }
 }  // namespace plan

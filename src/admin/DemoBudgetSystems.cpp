@@ -1,0 +1,111 @@
+// Budget systems of the finance office, written through the budget system
+// data functions: the teaching departments' system with rows of all three
+// sources, nested formula rows, an extraction row, a carried-over collection
+// row and an ended row, two approval steps; an ended system of the
+// logistics departments; a copy of the teaching system. The finance office
+// gets the menu item 预算计划体系设置.
+#include "admin/Demo.h"
+
+#include "core/LogonContext.h"
+#include "plan/BudgetSystemData.h"
+#include "plan/cmdlYSTX.h"
+
+namespace admin::demo {
+
+namespace {
+
+using namespace plan::budgetsystem;
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+qint64 done(const db::WriteResult &r, const char *what) {
+    if (!r.isDone())
+        throw db::DbError(-1, u(what) + QStringLiteral("：") + r.reason);
+    return r.value.toLongLong();
+}
+
+HeaderInput header(const char *number, const char *name, const char *category, const char *planWord, QDate start) {
+    HeaderInput in;
+    in.number = u(number);
+    in.name = u(name);
+    in.categoryName = u(category);
+    in.budgetType = kMainTable;
+    in.control = u("月度控制");
+    in.planWord = u(planWord);
+    in.startText = start.toString(QStringLiteral("yyyy-MM-dd"));
+    return in;
+}
+
+struct DemoRow {
+    const char *subject, *name, *source;
+    const char *formula = nullptr;
+    const char *extraction = "";
+    bool carryOver = false;
+};
+
+// Appends the rows in order; a row's formula is written as the formula
+// editor would, after the row is numbered.
+std::vector<qint64> addRows(const db::Db &db, qint64 systemId, std::initializer_list<DemoRow> rows) {
+    std::vector<qint64> ids;
+    std::vector<OrderEntry> order;
+    for (const DemoRow &r : rows) {
+        RowInput in;
+        in.subject = u(r.subject);
+        in.name = u(r.name);
+        in.source = u(r.source);
+        in.hasFormula = r.formula != nullptr;
+        in.extraction = u(r.extraction);
+        in.carryOver = r.carryOver;
+        order.push_back({0, 0});
+        const qint64 id = done(addRow(db, systemId, in, order), "预算体系科目");
+        order.back() = {id, int(order.size())};
+        ids.push_back(id);
+        if (r.formula)
+            db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ?"), {u(r.formula), id});
+    }
+    return ids;
+}
+
+}  // namespace
+
+void fillBudgetSystems(const db::Db &db, QTextStream &out) {
+    const core::LogonContext saved = core::logon();
+    core::logon().setFields({u("1002"), u("王芳"), u("002"), u("财务处"), u("002001"), u("财务处长")});
+    const int year = QDate::currentDate().year();
+    const qint64 teaching =
+        done(addSystem(db, header("TX-DEMO-01", "教学部门收支预算", "教学部门", "JX", QDate(year - 1, 1, 1))), "预算体系");
+    const std::vector<qint64> rows = addRows(
+        db, teaching,
+        {{"40101", "科研收入", "收入预算"},
+         {"5010201", "办公费", "支出预算"},
+         {"5010202", "印刷费", "支出预算"},
+         {"5010203", "差旅费", "支出预算"},
+         {"50102", "商品和服务支出", "支出预算", "R2E+R3E+R4E"},
+         {"5010301", "设备购置费", "支出预算"},
+         {"501", "教育事业支出", "支出预算", "R5E+R6E"},
+         {"5010204", "会议费", "支出预算", nullptr, "R4E"},
+         {"5010205", "培训费", "代收代付", nullptr, "", true},
+         {"5010302", "图书资料费", "支出预算"}});
+    db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = '501', 平行审批 = 0 WHERE ID = ?"),
+            {u("((R2E+R3E+R4E)+R6E)"), teaching});
+    const cmdlYSTX data(db);
+    data.StopYSJHTX(rows.back());  // no longer planned: not listed, not numbered
+    data.InsertYSSH(teaching, u("1"), u("002"), u("002001"), u("财务处长审核"));
+    data.InsertYSSH(teaching, u("2"), u("001"), u("001001"), u("校长审批"));
+
+    const qint64 logistics = done(
+        addSystem(db, header("TX-DEMO-02", "后勤部门支出预算（旧）", "后勤部门", "HQ", QDate(year - 3, 1, 1))), "预算体系");
+    addRows(db, logistics, {{"5010201", "办公费", "支出预算"}, {"5010301", "设备购置费", "支出预算"}});
+    done(endSystem(db, logistics, QDate(year - 1, 12, 31)), "终止预算体系");
+
+    HeaderInput copy = header("TX-DEMO-03", "教学部门收支预算（副本）", "教学部门", "JX2", QDate(year, 1, 1));
+    copy.remark = u("由 TX-DEMO-01 复制");
+    done(copySystem(db, teaching, copy), "复制预算体系");
+
+    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G01', 'Frm预算计划体系设置', 1)"));
+    core::logon() = saved;
+    out << QStringLiteral("预算体系：TX-DEMO-01（9 行在用、2 个审批环节）、TX-DEMO-02（已终止）、TX-DEMO-03（TX-DEMO-01 的副本）；"
+                          "财务处可打开“预算计划体系设置”\n");
+}
+
+}  // namespace admin::demo

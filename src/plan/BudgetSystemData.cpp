@@ -1,0 +1,449 @@
+#include "plan/BudgetSystemData.h"
+
+#include "core/LogonContext.h"
+#include "plan/cmdlYSTX.h"
+#include "platform/db/RowLock.h"
+#include "platform/script/RowReferences.h"
+#include "platform/util/Dates.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSet>
+
+namespace plan::budgetsystem {
+
+namespace {
+
+const QString kSystems = QStringLiteral("预算体系索引");
+const QString kNumberMissing = QStringLiteral("请输入体系编号！");
+const QString kNumberTaken = QStringLiteral("体系编号已存在，请重新输入！");
+const QString kNameMissing = QStringLiteral("请输入体系名称！");
+const QString kNameTaken = QStringLiteral("体系名称已存在，请重新输入！");
+const QString kPlanWordMissing = QStringLiteral("请输入预算计划字！");
+const QString kChooseCategory = QStringLiteral("请选择部门类别！");
+const QString kBadDate = QStringLiteral("请输入日期格式！");
+const QString kCopyBadDate = QStringLiteral("请输入");
+const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
+const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
+
+QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
+
+QVariant user() { return core::logon().LogonUserId; }
+
+SystemSummary summaryOf(const QSqlRecord &r) {
+    SystemSummary s;
+    s.id = r.value(QStringLiteral("ID")).toLongLong();
+    s.number = r.value(QStringLiteral("体系编号")).toString();
+    s.name = r.value(QStringLiteral("体系名称")).toString();
+    s.planWord = r.value(QStringLiteral("预算计划字")).toString();
+    s.categoryCode = r.value(QStringLiteral("部门类别代号")).toString();
+    s.categoryName = r.value(QStringLiteral("部门类别名称")).toString();
+    s.budgetType = r.value(QStringLiteral("预算类型")).toString();
+    s.control = r.value(QStringLiteral("预算控制")).toString();
+    s.remark = r.value(QStringLiteral("备注")).toString();
+    s.start = dates::dateFromDb(r.value(QStringLiteral("起始日期")));
+    s.end = dates::dateFromDb(r.value(QStringLiteral("终止日期")));
+    s.profitFormula = r.value(QStringLiteral("利润计算公式")).toString();
+    s.profitSubject = r.value(QStringLiteral("利润计算对应科目")).toString();
+    s.parallel = r.value(QStringLiteral("平行审批")).toLongLong() != 0;
+    return s;
+}
+
+const QString kSystemSelect = QStringLiteral(
+    "SELECT A.ID, A.体系编号, A.体系名称, A.预算计划字, A.部门类别代号, B.部门类别名称, A.预算类型, A.预算控制, A.备注, "
+    "A.起始日期, A.终止日期, A.利润计算公式, A.利润计算对应科目, A.平行审批 FROM 预算体系索引 A "
+    "LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
+
+bool uniqueNameViolated(const db::DbError &e) { return e.description().contains(QStringLiteral("体系名称")); }
+
+// A refusal by the unique indexes of number and name, as the checks would
+// have said it; other failures go on as they are.
+db::WriteResult refusedByIndex(const db::DbError &e) {
+    if (!db::isUniqueViolation(e))
+        throw e;
+    return db::WriteResult::refused(uniqueNameViolated(e) ? kNameTaken : kNumberTaken);
+}
+
+}  // namespace
+
+std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll) {
+    std::vector<SystemSummary> out;
+    const auto rows = db.rows(kSystemSelect + (showAll ? QString() : QStringLiteral(" WHERE A.终止日期 IS NULL")) +
+                              QStringLiteral(" ORDER BY A.ID"));
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back(summaryOf(r));
+    return out;
+}
+
+std::optional<SystemSummary> systemById(const db::Db &db, qint64 id) {
+    const auto rows = db.rows(kSystemSelect + QStringLiteral(" WHERE A.ID = ?"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return summaryOf(rows.front());
+}
+
+QString categoryCode(const db::Db &db, const QString &categoryName) {
+    if (categoryName.isEmpty())
+        return QString();
+    return cmdlYSTX(db).GetNumByName(QStringLiteral("职能部门类别"), QStringLiteral("部门类别名称"), categoryName,
+                                     QStringLiteral("部门类别代号"));
+}
+
+QDate startDateOf(const HeaderInput &in) {
+    if (in.startText.isEmpty())
+        return QDate::currentDate();
+    return dates::parse(in.startText).value_or(QDate());
+}
+
+bool plansNameSystem(const db::Db &db, const QString &number) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 预算体系编号 = ?"), {number}).toInt() > 0;
+}
+
+std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use) {
+    const cmdlYSTX data(db);
+    if (in.number.isEmpty())
+        return HeaderProblem{HeaderField::Number, kNumberMissing};
+    if (data.IsExistByTYBH(in.number, ownId))
+        return HeaderProblem{HeaderField::Number, kNumberTaken};
+    if (use == HeaderUse::Modify) {
+        const QString stored = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {ownId}).toString();
+        if (stored != in.number && plansNameSystem(db, stored))
+            return HeaderProblem{HeaderField::Number, QStringLiteral("已有部门预算计划使用体系编号“") + stored +
+                                                          QStringLiteral("”，体系编号不能修改！")};
+    }
+    if (in.name.isEmpty())
+        return HeaderProblem{HeaderField::Name, kNameMissing};
+    if (data.IsExistByTYMC(in.name, ownId))
+        return HeaderProblem{HeaderField::Name, kNameTaken};
+    if (use == HeaderUse::Copy && in.planWord.isEmpty())
+        return HeaderProblem{HeaderField::PlanWord, kPlanWordMissing};
+    if ((use == HeaderUse::Copy || !in.categoryName.isEmpty()) && categoryCode(db, in.categoryName).isEmpty())
+        return HeaderProblem{HeaderField::Category, kChooseCategory};
+    const bool emptyAllowed = use == HeaderUse::Add;
+    if (in.startText.isEmpty() ? !emptyAllowed : !dates::parse(in.startText))
+        return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kBadDate};
+    return std::nullopt;
+}
+
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &in) {
+    try {
+        db::Transaction tx(db);
+        if (const auto problem = checkHeader(db, in, 0, HeaderUse::Add))
+            return db::WriteResult::refused(problem->message);
+        const qint64 id = cmdlYSTX(db).InsertYSTXInfo(in.number, in.name, categoryCode(db, in.categoryName),
+                                                      in.budgetType, in.control, startDateOf(in), in.remark,
+                                                      in.planWord);
+        tx.commit();
+        return db::WriteResult::done(id);
+    } catch (const db::DbError &e) {
+        return refusedByIndex(e);
+    }
+}
+
+db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in) {
+    try {
+        db::Transaction tx(db);
+        if (!db::lockRow(db, kSystems, QStringLiteral("ID"), id, db::Lock::Update))
+            return db::WriteResult::gone(systemWhat(in.number));
+        if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
+            return db::WriteResult::refused(problem->message);
+        cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
+                                    in.control, startDateOf(in), in.remark, in.planWord);
+        tx.commit();
+        return db::WriteResult::done();
+    } catch (const db::DbError &e) {
+        return refusedByIndex(e);
+    }
+}
+
+db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end) {
+    const int n = db.execAffected(
+        QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
+        {db::orNull(end), user(), id});
+    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+}
+
+db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), id, db::Lock::Update))
+        return db::WriteResult::gone();
+    const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
+    if (plansNameSystem(db, number))
+        return db::WriteResult::refused(QStringLiteral("已有部门预算计划使用体系“") + number +
+                                        QStringLiteral("”，不能删除！"));
+    db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
+    db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
+    db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
+    cmdlYSTX(db).DeleteYSTX(id);
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult copySystem(const db::Db &db, qint64 sourceId, const HeaderInput &in) {
+    try {
+        db::Transaction tx(db);
+        if (const auto problem = checkHeader(db, in, 0, HeaderUse::Copy))
+            return db::WriteResult::refused(problem->message);
+        if (!db::lockRow(db, kSystems, QStringLiteral("ID"), sourceId, db::Lock::Share))
+            return db::WriteResult::gone();
+        const QVariant parallel =
+            db.scalar(QStringLiteral("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {sourceId});
+        const QString now = db.dialect().now();
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
+                           "起始日期, 平行审批, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                .arg(now),
+            {in.number, in.name, in.planWord, categoryCode(db, in.categoryName), db::orNull(in.budgetType),
+             db::orNull(in.control), db::orNull(in.remark), startDateOf(in), parallel, user()});
+        // The rows in force in row order, numbered 1…n as in the source, so
+        // that their formulas and extraction references name the same rows.
+        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
+                               "是否结转, 备注, 公式, 月度预算输入方式, czydh, updatedate) "
+                               "SELECT ?, ROW_NUMBER() OVER (ORDER BY %1), 明细科目代号, 科目名称, "
+                               "CASE WHEN 是否有公式 <> 0 THEN 1 ELSE 0 END, 数据来源, 对应数据代号, "
+                               "CASE WHEN 是否结转 <> 0 THEN 1 ELSE 0 END, 备注, "
+                               "CASE WHEN 是否有公式 <> 0 THEN 公式 END, 月度预算输入方式, ?, %2 "
+                               "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL")
+                    .arg(budgetRowOrder(), now),
+                {id, user(), sourceId});
+        db.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) "
+                               "SELECT ID, 公式, ?, ?, %1 FROM 预算体系明细表 WHERE 体系ID = ? AND 是否有公式 <> 0")
+                    .arg(now),
+                {QDate::currentDate(), user(), id});
+        db.exec(QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
+                               "SELECT ?, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, ?, %1 "
+                               "FROM 预算审核路径设置 WHERE 体系ID = ?")
+                    .arg(now),
+                {id, user(), sourceId});
+        tx.commit();
+        return db::WriteResult::done(id);
+    } catch (const db::DbError &e) {
+        return refusedByIndex(e);
+    }
+}
+
+std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转 "
+                                             "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+                                  budgetRowOrder(),
+                              {systemId});
+    std::vector<SystemRow> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows) {
+        SystemRow row;
+        row.id = r.value(0).toLongLong();
+        row.subject = r.value(1).toString();
+        row.name = r.value(2).toString();
+        row.hasFormula = r.value(3).toLongLong() != 0;
+        row.source = r.value(4).toString();
+        row.remark = r.value(5).toString();
+        row.formula = r.value(6).toString();
+        row.extraction = r.value(7).toString();
+        row.carryOver = r.value(8).toLongLong() != 0;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+QString checkRowRules(const RowInput &in) {
+    if (in.subject.trimmed().isEmpty() || in.name.trimmed().isEmpty())
+        return kChooseSubjectMessage;
+    if (in.source.isEmpty())
+        return kChooseSourceMessage;
+    if (in.carryOver && in.hasFormula)
+        return kFormulaNoCarry;
+    if (in.carryOver && in.source != kOnBehalf)
+        return kCarryOnlyOnBehalf;
+    return QString();
+}
+
+namespace {
+
+// A row as stored, for the numbering and the loop check.
+struct StoredRow {
+    qint64 id = 0;
+    int number = 0;  // 序; 0 when it has none
+    QString formula, extraction;
+};
+
+std::vector<StoredRow> storedRows(const db::Db &db, qint64 systemId) {
+    std::vector<StoredRow> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 序, 公式, 对应数据代号 FROM 预算体系明细表 "
+                                                      "WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+                                           budgetRowOrder(),
+                                       {systemId}))
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString()});
+    return out;
+}
+
+QString refusedSubject(const db::Db &db, const QString &subject) {
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = ?"), {subject}).toInt() > 0)
+        return QString();
+    return QStringLiteral("财务科目中没有科目代码“") + subject + QStringLiteral("”！");
+}
+
+// The rules, the subject, and for a row in place (`position` from 1) an
+// extraction reference that names the row itself or closes a loop.
+QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<StoredRow> &rows, int position) {
+    if (QString why = checkRowRules(in); !why.isEmpty())
+        return why;
+    if (QString why = refusedSubject(db, in.subject.trimmed()); !why.isEmpty())
+        return why;
+    if (position < 1)
+        return QString();
+    const int target = script::extractionRow(in.extraction);
+    if (target == position)
+        return QStringLiteral("提取对应行不能是本行（第%1行）！").arg(position);
+    script::RowLinks links(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool self = int(i) + 1 == position;
+        if (!self || in.hasFormula)
+            links[i] = script::referencedRows(rows[i].formula);
+        if (const int t = script::extractionRow(self ? in.extraction : rows[i].extraction); t > 0)
+            links[i].push_back(t);
+    }
+    const std::vector<int> loop = script::loopThrough(position, links);
+    if (loop.empty())
+        return QString();
+    QStringList walk;
+    for (int n : loop)
+        walk << QStringLiteral("第%1行").arg(n);
+    return QStringLiteral("提取对应行形成循环引用：") + walk.join(QStringLiteral("→")) + QStringLiteral("，无法计算！");
+}
+
+qint64 insertRow(const db::Db &db, qint64 systemId, const RowInput &in) {
+    return cmdlYSTX(db).InsertYSJHTXInfo(systemId, in.hasFormula ? 1 : 0, in.subject, in.name, in.source,
+                                         in.extraction, QString(), in.carryOver ? QStringLiteral("1") : QStringLiteral("0"),
+                                         QDate::currentDate(), in.remark);
+}
+
+struct NumberingChange {
+    qint64 deleted = 0;              // a row deleted with the numbering
+    const RowInput *added = nullptr;  // a row added where the order has ID 0
+};
+
+// Whether the stored rows in force are exactly the listed ones (and the
+// deleted one), each listed under the number it is stored with.
+bool listMatches(const std::vector<StoredRow> &stored, const std::vector<OrderEntry> &order, qint64 deleted) {
+    QHash<qint64, int> position;
+    position.reserve(int(stored.size()));
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        position.insert(stored[i].id, int(i) + 1);
+    QSet<qint64> listed;
+    int listedRows = 0;
+    for (const OrderEntry &e : order) {
+        if (e.id == 0)
+            continue;
+        if (!position.contains(e.id) || (e.oldNumber > 0 && position.value(e.id) != e.oldNumber))
+            return false;
+        listed.insert(e.id);
+        ++listedRows;
+    }
+    if (listed.size() != listedRows)  // a row listed twice
+        return false;
+    if (deleted != 0) {
+        if (!position.contains(deleted) || listed.contains(deleted))
+            return false;
+        listed.insert(deleted);
+    }
+    return listed.size() == int(stored.size());
+}
+
+// The numbering of 保存序号, with the row that adding or deleting brings,
+// in one transaction: the system's header is held so that two workstations
+// number one system one after the other.
+db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<OrderEntry> &order,
+                           const NumberingChange &change) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
+        return db::WriteResult::gone();
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    const int newRows = int(std::count_if(order.begin(), order.end(), [](const OrderEntry &e) { return e.id == 0; }));
+    if (newRows != (change.added ? 1 : 0) || !listMatches(stored, order, change.deleted))
+        return db::WriteResult::changedMeanwhile();
+    QHash<qint64, const StoredRow *> byId;
+    for (const StoredRow &r : stored)
+        byId.insert(r.id, &r);
+
+    if (change.deleted != 0) {
+        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {change.deleted});
+        db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {change.deleted});
+    }
+    qint64 newId = 0;
+    if (change.added) {
+        if (const QString why = refusedRow(db, *change.added, stored, 0); !why.isEmpty())
+            return db::WriteResult::refused(why);
+        newId = insertRow(db, systemId, *change.added);
+    }
+
+    std::vector<script::NumberedRow> rows;
+    rows.reserve(order.size());
+    for (const OrderEntry &e : order) {
+        const StoredRow *s = e.id ? byId.value(e.id) : nullptr;
+        rows.push_back({e.oldNumber > 0 ? QString::number(e.oldNumber) : QString(), s ? s->formula : QString(),
+                        s ? s->extraction : change.added->extraction});
+    }
+    const script::Renumbering positions = script::renumberingOf(rows);
+    script::公式更新(rows);
+
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const qint64 id = order[i].id ? order[i].id : newId;
+        const StoredRow *s = order[i].id ? byId.value(id) : nullptr;
+        const int number = int(i) + 1;
+        const bool formulaChanged = s && s->formula != rows[i].formula;
+        if (s && s->number == number && !formulaChanged && s->extraction == rows[i].extraction)
+            continue;
+        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 序 = ?, 公式 = ?, 对应数据代号 = ? WHERE ID = ?"),
+                {number, db::orNull(rows[i].formula), db::orNull(rows[i].extraction), id});
+        if (formulaChanged)
+            db.exec(QStringLiteral("UPDATE 公式表 SET 公式 = ? WHERE 体系明细ID = ?"), {db::orNull(rows[i].formula), id});
+    }
+    const QString profit =
+        db.scalar(QStringLiteral("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {systemId}).toString();
+    if (const QString renumbered = script::新公式(profit, positions); renumbered != profit)
+        db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {renumbered, systemId});
+    tx.commit();
+    return db::WriteResult::done(newId);
+}
+
+}  // namespace
+
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in) {
+    if (const QString why = checkRowRules(in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Share))
+        return db::WriteResult::gone();
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
+    if (it == stored.end())
+        return db::WriteResult::gone();
+    if (const QString why = refusedRow(db, in, stored, int(it - stored.begin()) + 1); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    cmdlYSTX(db).UpdateYSJHTXInfo(rowId, in.hasFormula ? 1 : 0, in.subject, in.name.trimmed(), in.source,
+                                  in.extraction, QString(), in.carryOver ? QStringLiteral("1") : QStringLiteral("0"),
+                                  QDate::currentDate(), in.remark);
+    if (!in.hasFormula) {
+        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {rowId});
+        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult saveOrder(const db::Db &db, qint64 systemId, const std::vector<OrderEntry> &order) {
+    return numberRows(db, systemId, order, {});
+}
+
+db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, const std::vector<OrderEntry> &order) {
+    if (const QString why = checkRowRules(in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    return numberRows(db, systemId, order, {0, &in});
+}
+
+db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order) {
+    return numberRows(db, systemId, order, {rowId, nullptr});
+}
+
+}  // namespace plan::budgetsystem

@@ -1,0 +1,60 @@
+#pragma once
+#include "core/FormKit.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/OleColor.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include <QWidget>
+
+// Measures of a control in twips for the budget system window's resize
+// rules. A size that would come out negative or empty is not applied, as
+// the rules ask.
+namespace plan::layout {
+
+inline int leftTw(const QWidget *w) { return toTwips(w->x()); }
+inline int topTw(const QWidget *w) { return toTwips(w->y()); }
+inline int widthTw(const QWidget *w) { return toTwips(w->width()); }
+inline int heightTw(const QWidget *w) { return toTwips(w->height()); }
+inline void sizeTw(QWidget *w, int width, int height) {
+    if (width > 0 && height > 0)
+        w->resize(tw(width), tw(height));
+}
+inline void moveTopTw(QWidget *w, int top) {
+    if (top >= 0)
+        w->move(w->x(), tw(top));
+}
+inline void moveLeftTw(QWidget *w, int left) {
+    if (left >= 0)
+        w->move(tw(left), w->y());
+}
+// Puts the control's bottom edge `gap` above its parent's bottom.
+inline void bottomAboveTw(QWidget *w, int parentHeight, int gap) { moveTopTw(w, parentHeight - gap - heightTw(w)); }
+
+// A locked header box in the system's scroll-bar colour, 315 twips high.
+inline QLineEdit *headerBox(QWidget *parent, int left, int top, int width) {
+    QLineEdit *t = kit::textBox(parent, left, top, width, 315);
+    t->setReadOnly(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, OleColor(vbScrollBars));
+    t->setPalette(p);
+    return t;
+}
+
+// A frame with its caption at its design position, in twips.
+inline QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
+    auto *f = new QGroupBox(caption, parent);
+    placeTw(f, left, top, width, height);
+    return f;
+}
+
+// No item chosen and, in a box that takes typed text, no text either.
+inline void clearCombo(ComboBox *c) {
+    c->setListIndex(-1);
+    if (c->isEditable())
+        c->setEditText(QString());
+}
+
+}  // namespace plan::layout

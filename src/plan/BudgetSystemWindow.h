@@ -1,0 +1,185 @@
+// Frm预算计划体系设置: menu 基础设置 → 预算计划体系设置.
+#pragma once
+#include "plan/BudgetSystemData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <vector>
+
+// The budget systems of the finance office, worked like a wizard over five
+// pages: the systems with their header editor and the copy of a system; the
+// subject rows of the chosen system with their numbering; the formula
+// editor; the plan approval steps; the budget-adjustment approval paths.
+// Pages 3 to 5 show their controls disabled until their editors are built.
+class Frm预算计划体系设置 : public Form {
+public:
+    Frm预算计划体系设置();
+
+    // Columns of the system list and of the subject rows.
+    enum : int { sysNo = 0, sysNumber, sysName, sysPlanWord, sysCategory, sysType, sysControl, sysStart, sysEnd,
+                 sysRemark, sysProfitFormula, sysProfitSubject, sysParallel, sysId, sysCols };
+    enum : int { rowNo = 0, rowSubject, rowName, rowMark, rowSource, rowRemark, rowFormula, rowExtraction,
+                 rowCarry, rowId, rowCols };
+
+    TabStrip *TabStrip1;
+    PictureBox *Picture1, *Picture2, *Picture3, *Picture4, *Picture5;
+    StatusBar *StatusBar1;
+
+    // Page 1: the systems, the header editor, the copy panel.
+    QLabel *Label2;  // 预算体系列表
+    CheckBox *Check1;  // 显示所有体系
+    FlexGrid *MSFlexGrid1;
+    QGroupBox *Frame1;
+    QLineEdit *Text1[11] = {};
+    ComboBox *Combo1, *Combo2, *Combo12, *Combo13;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command16;
+    QGroupBox *Frame10;
+    QPushButton *Command17, *Command18;
+
+    // Headers of pages 2 to 5 (and the edited row on page 3).
+    QLineEdit *Text2[18] = {};
+    QGroupBox *Frame3, *Frame6, *Frame8[2] = {};
+
+    // Page 2: the subject rows and their editor.
+    QGroupBox *Frame4, *Frame5;
+    FlexGrid *MSFlexGrid2;
+    QPushButton *Command11, *Command44, *Command26, *Command27[2] = {}, *Command28;
+    QLineEdit *Text3[3] = {};
+    QPushButton *Command41;
+    ComboBox *Combo5, *Combo6, *Combo3;
+    QLineEdit *Text12;
+    CheckBox *Check3;
+    QPushButton *Command12, *Command10, *Command8, *Command39, *Command7;
+
+    // Page 3: the formula editor (built with the formula language).
+    QLineEdit *Text9;
+    QPushButton *Command42[2] = {};
+    QGroupBox *Frame7, *Frame2, *Frame12;
+    FlexGrid *MSFlexGrid3;
+    QPlainTextEdit *Text4;
+    QPushButton *Command13[17] = {}, *Command29[2] = {}, *Command14, *Command15, *Command30, *Command31;
+    QLineEdit *Text10;
+    QPushButton *Command43[2] = {}, *Command38, *Command37;
+
+    // Page 4: the plan approval steps.
+    QGroupBox *Frame9;
+    FlexGrid *MSFlexGrid4;
+    CheckBox *Check2;
+    QLineEdit *Text5, *Text11;
+    QPlainTextEdit *Text6;
+    ComboBox *Combo11;
+    TreeView *TreeView2;
+    QPushButton *Command9, *Command32[2] = {}, *Command33, *Command34, *Command35, *Command36, *Command40, *Command23;
+
+    // Page 5: the budget-adjustment approval paths.
+    FlexGrid *MSFlexGrid6, *MSFlexGrid5;
+    QLineEdit *Text7[5] = {}, *Text8[2] = {};
+    ComboBox *Combo15, *Combo16;
+    QGroupBox *Frame11;
+    TreeView *TreeView1;
+    QPushButton *Command19, *Command20[4] = {}, *Command21[2] = {}, *Command22, *Command25[3] = {}, *Command24;
+    QLabel *Label1[55] = {};
+
+    // The chosen system; 0 while none is.
+    qint64 CurrentSystemID = 0;
+    // The subject rows as the list shows them, each with the number it had
+    // when last numbered (0 for none).
+    struct ListedRow {
+        plan::budgetsystem::SystemRow row;
+        int oldNumber = 0;
+    };
+    const std::vector<ListedRow> &listedRows() const { return rows_; }
+
+    void FillGrid1(bool showAll);
+    void DataToCombo1();
+    void DataToText1();
+    bool CheckInput();
+    void FillGrid2(qint64 systemId);
+    void TabStrip1_Click();
+    void MSFlexGrid1_Click();
+    void Check1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command16_Click();
+    void Command17_Click();
+    void MSFlexGrid2_Click();
+    void DataToText3();
+    void Command12_Click();
+    void Command10_Click();
+    bool CheckInput_KeMu();
+    void SaveEdit_KeMu();
+    void Command26_Click();
+    void Command27_Click(int index);
+    void Command28_Click();
+    void Command8_Click();
+    void Command11_Click();
+    void Command44_Click();
+    void Command41_Click();
+    void Text12_Change();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildPage1();
+    void buildCopyPanel();
+    void buildPage2();
+    void buildPage3();
+    void buildPage4();
+    void buildPage5();
+    void onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)());
+    void connectPage1();
+    void connectPage2();
+    void placePage1();
+    void placePage2();
+    void placePage3();
+    void placePage4();
+    void placePage5();
+    void selectTab(int index);
+
+    // Page 1.
+    void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
+    int listRowOf(qint64 id) const;
+    void chooseSystem(int row);
+    void endChoice();
+    void clearEditor();
+    plan::budgetsystem::HeaderInput editorInput() const;
+    plan::budgetsystem::HeaderInput copyInput() const;
+    void focusProblem(plan::budgetsystem::HeaderField field, bool copyPanel);
+    void widenSystemColumns(int lastCol);
+    void fillHeaders(const plan::budgetsystem::SystemSummary &s);
+
+    // Page 2.
+    void paintRow(int gridRow);
+    void fillExtractionList();
+    void clearRowEditor();
+    void setInsertMode(bool on);
+    plan::budgetsystem::RowInput rowEditorInput() const;
+    QString chosenExtraction() const;
+    std::vector<plan::budgetsystem::OrderEntry> listOrder() const;
+    // After a numbering write: reload and make the row with this ID current.
+    void afterNumbering(const db::WriteResult &r, qint64 currentId);
+    void reloadRows(qint64 currentId);
+    bool tellRowResult(const db::WriteResult &r);
+    void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
+
+    std::vector<ListedRow> rows_;
+    bool insertMode_ = false;
+    QString strayExtraction_;  // a stored reference naming no listed row, shown as stored
+};

@@ -1,0 +1,419 @@
+// The budget system data: headers, rows, their numbering and the copy of a
+// system, on a real database with a second connection playing another
+// workstation.
+#include "core/LogonContext.h"
+#include "plan/BudgetSystemData.h"
+#include "plan/cmdlYSTX.h"
+#include "support/FailingWrite.h"
+#include "support/TestDb.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+using namespace plan::budgetsystem;
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+class BudgetSystemData : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        for (const auto &[id, code, name] : {std::tuple{1, "01", "行政部门"}, std::tuple{2, "02", "教学部门"},
+                                             std::tuple{3, "03", "O'Brien部门"}})
+            db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (?, ?, ?)"), {id, s(code), s(name)});
+        for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
+                                         std::pair{"5010203", "差旅费"}, std::pair{"6001", "事业收入"},
+                                         std::pair{"2001", "代收款项"}, std::pair{"9999", "合计"}})
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {s(code), s(name)});
+    }
+
+    void SetUp() override {
+        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划")});
+        core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+    }
+
+    static HeaderInput header(const char *number, const char *name, const char *category = "行政部门") {
+        HeaderInput in;
+        in.number = s(number);
+        in.name = s(name);
+        in.categoryName = s(category);
+        in.budgetType = kMainTable;
+        in.control = s("月度控制");
+        in.planWord = s("XZ");
+        in.startText = s("2026-01-01");
+        return in;
+    }
+
+    static qint64 system(const char *number, const char *name) {
+        const auto r = addSystem(db(), header(number, name));
+        EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
+        return r.value.toLongLong();
+    }
+
+    static RowInput row(const char *subject, const char *source = "支出预算", bool formula = false,
+                        const char *extraction = "", bool carry = false) {
+        RowInput in;
+        in.subject = s(subject);
+        in.name = s("科目") + in.subject;
+        in.source = s(source);
+        in.hasFormula = formula;
+        in.extraction = s(extraction);
+        in.carryOver = carry;
+        return in;
+    }
+
+    // The rows in force as the list shows them, each under its position.
+    static std::vector<OrderEntry> listed(qint64 sys) {
+        std::vector<OrderEntry> out;
+        int n = 0;
+        for (const SystemRow &r : loadRows(db(), sys))
+            out.push_back({r.id, ++n});
+        return out;
+    }
+
+    static qint64 append(qint64 sys, const RowInput &in) {
+        std::vector<OrderEntry> order = listed(sys);
+        order.push_back({0, 0});
+        const auto r = addRow(db(), sys, in, order);
+        EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
+        return r.value.toLongLong();
+    }
+
+    static void setFormula(qint64 rowId, const char *formula) {
+        db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 1, 公式 = ? WHERE ID = ?"), {s(formula), rowId});
+    }
+
+    // "序 code formula extraction carry" of every row of a system by 序.
+    static QStringList stored(qint64 sys) {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 序, 明细科目代号, 公式, 对应数据代号, 是否结转 FROM 预算体系明细表 "
+                                               "WHERE 体系ID = ? ORDER BY ") + plan::budgetRowOrder(),
+                                           {sys}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString(), r.value(4).toString()}
+                       .join(QLatin1Char(' '));
+        return out;
+    }
+
+    static int count(const char *sql, const QVariantList &params = {}) { return db().scalar(s(sql), params).toInt(); }
+};
+
+TEST_F(BudgetSystemData, HeaderSavesAsATable) {
+    const qint64 first = system("TX01", "行政支出");
+    const qint64 ended = system("TX02", "已终止体系");
+    ASSERT_TRUE(endSystem(db(), ended, QDate(2025, 12, 31)).isDone());
+    struct Case {
+        const char *what;
+        std::function<void(HeaderInput &)> change;
+        qint64 ownId;  // 0: a new system
+        const char *refusal;  // empty: saved
+    };
+    const Case cases[] = {
+        {"another system's number", [](HeaderInput &h) { h.number = s("TX01"); }, 0, "体系编号已存在，请重新输入！"},
+        {"an ended system's number", [](HeaderInput &h) { h.number = s("TX02"); }, 0, "体系编号已存在，请重新输入！"},
+        {"another system's name", [](HeaderInput &h) { h.name = s("行政支出"); }, 0, "体系名称已存在，请重新输入！"},
+        {"an ended system's name", [](HeaderInput &h) { h.name = s("已终止体系"); }, 0, "体系名称已存在，请重新输入！"},
+        {"own number and name on 修改", [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); }, first, ""},
+        {"another's number on 修改", [](HeaderInput &h) { h.number = s("TX02"); }, first, "体系编号已存在，请重新输入！"},
+        {"a category that does not exist", [](HeaderInput &h) { h.categoryName = s("后勤部门"); }, 0, "请选择部门类别！"},
+        {"no number", [](HeaderInput &h) { h.number.clear(); }, 0, "请输入体系编号！"},
+        {"no name", [](HeaderInput &h) { h.name.clear(); }, 0, "请输入体系名称！"},
+        {"a date that is none", [](HeaderInput &h) { h.startText = s("2026-13-01"); }, 0, "请输入日期格式！"},
+        {"no date on 修改", [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); h.startText.clear(); },
+         first, "请输入日期格式！"},
+    };
+    for (const Case &c : cases) {
+        HeaderInput in = header("TX09", "新体系");
+        c.change(in);
+        const auto r = c.ownId ? modifySystem(db(), c.ownId, in) : addSystem(db(), in);
+        EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
+        EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
+        if (r.isDone() && !c.ownId)
+            db().exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {r.value});
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 2);
+}
+
+TEST_F(BudgetSystemData, EmptyOptionalsAreNullAndAnEmptyDateIsToday) {
+    HeaderInput in = header("TX05", "空白体系", "");
+    in.budgetType.clear();
+    in.control.clear();
+    in.remark.clear();
+    in.startText.clear();
+    const auto r = addSystem(db(), in);
+    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
+    const QSqlRecord stored = db().rows(s("SELECT 部门类别代号, 预算类型, 预算控制, 备注, 起始日期, 平行审批 FROM 预算体系索引 "
+                                          "WHERE ID = ?"), {r.value}).front();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(stored.value(c).isNull()) << c;
+    EXPECT_TRUE(stored.value(5).isNull());
+    EXPECT_EQ(systemById(db(), r.value.toLongLong())->start, QDate::currentDate());
+}
+
+TEST_F(BudgetSystemData, ListsSystemsInForceOrAllAndPutsAnEndedOneBack) {
+    const qint64 a = system("TX01", "甲");
+    const qint64 b = system("TX02", "乙");
+    db().exec(s("UPDATE 预算体系索引 SET 部门类别代号 = 'XX' WHERE ID = ?"), {b});  // its category is gone
+    ASSERT_TRUE(endSystem(db(), a, QDate::currentDate().addYears(1)).isDone());
+    auto numbers = [](bool all) {
+        QStringList out;
+        for (const SystemSummary &x : listSystems(db(), all))
+            out << x.number + QLatin1Char(':') + x.categoryName;
+        return out;
+    };
+    EXPECT_EQ(numbers(false), (QStringList{s("TX02:")}));
+    EXPECT_EQ(numbers(true), (QStringList{s("TX01:行政部门"), s("TX02:")}));
+    ASSERT_TRUE(endSystem(db(), a, QDate()).isDone());
+    EXPECT_EQ(numbers(false).size(), 2);
+    EXPECT_EQ(endSystem(db(), 999999, QDate()).kind, db::WriteResult::Kind::Gone);
+}
+
+TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
+    const cmdlYSTX data(db());
+    EXPECT_EQ(data.GetNumByName(s("职能部门类别"), s("部门类别名称"), s("O'Brien部门"), s("部门类别代号")), s("03"));
+    EXPECT_EQ(data.GetNumByName(s("职能部门类别"), s("部门类别名称"), s("无此类别"), s("部门类别代号")), QString());
+    EXPECT_EQ(data.GetNameByNum(s("职能部门类别"), s("部门类别代号"), s("02"), s("部门类别名称")), s("教学部门"));
+    EXPECT_EQ(data.FillComboBoxFromSQL(s("职能部门类别"), s("部门类别名称"), s("ID"), QString()),
+              (QStringList{s("行政部门"), s("教学部门"), s("O'Brien部门")}));
+    const auto refused = [&](auto call) {
+        EXPECT_THROW(call(), db::DbError);
+    };
+    refused([&] { data.GetNumByName(s("员工档案"), s("工号"), s("1002"), s("密码")); });
+    refused([&] { data.GetNameByNum(s("职能部门类别"), s("1=1 OR 部门类别代号"), s("x"), s("部门类别名称")); });
+    refused([&] { data.FillComboBoxFromSQL(s("职能部门类别"), s("部门类别名称"), s("ID; DROP TABLE 财务科目"), QString()); });
+    refused([&] { data.FillComboBoxFromSQL(s("职能部门类别"), s("部门类别名称"), s("ID"), s("x")); });
+    refused([&] { data.GetPreviousOrNextInfo(s("员工档案"), 1, true); });
+    EXPECT_EQ(cmdlYSTX::SetComboValue({s("甲"), s("乙"), s("乙")}, s("乙")), 1);
+    EXPECT_EQ(cmdlYSTX::SetComboValue({s("甲")}, QString()), -1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 财务科目"), 6);
+}
+
+TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
+    const qint64 sys = system("TX01", "甲");
+    const cmdlYSTX data(db());
+    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString());
+    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长"));
+    EXPECT_TRUE(data.UpdateHJXH(2, step2, step1, true).isDone());
+    EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step2}), 1);
+    EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step1}), 2);
+    const qint64 rowId = append(sys, row("5010201"));
+    data.InsertFormula(rowId, s("R1E*2"));
+    data.InsertFormula(rowId, QString());
+    const auto copies = data.GetFormulaByID(rowId);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies.front().value(s("公式")).isNull());
+    data.DeleteYSJHTX(rowId);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    EXPECT_FALSE(data.UpdateYSJHTXInfo(rowId, 0, s("x"), s("x"), s("x"), QString(), QString(), s("0"), QDate(), QString()));
+}
+
+TEST_F(BudgetSystemData, RowChecksAsATable) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201"));
+    const qint64 r2 = append(sys, row("5010202"));
+    append(sys, row("5010203", "支出预算", false, "R1E"));  // row 3 takes a share of row 1
+    setFormula(r2, "R3E*2");                                 // row 2 reads row 3
+    struct Case {
+        const char *what;
+        RowInput in;
+        const char *refusal;
+    };
+    RowInput blankName = row("5010201");
+    blankName.name = s("  ");
+    const Case cases[] = {
+        {"carry-over on collection and payment", row("2001", "代收代付", false, "", true), ""},
+        {"carry-over on an expense row", row("5010201", "支出预算", false, "", true), "非代收代付行不能进行年度结转"},
+        {"carry-over on an income row", row("6001", "收入预算", false, "", true), "非代收代付行不能进行年度结转"},
+        {"carry-over with a formula", row("2001", "代收代付", true, "", true), "有公式的行不能进行年度结转"},
+        {"carry-over with a formula, expense", row("5010201", "支出预算", true, "", true), "有公式的行不能进行年度结转"},
+        {"a blank code", row(""), "请选择科目代码！"},
+        {"a blank name", blankName, "请选择科目代码！"},
+        {"no type", row("5010201", ""), "请选择预算类型"},
+        {"a subject that is no finance subject", row("7777"), "财务科目中没有科目代码“7777”！"},
+        {"its own row as extraction", row("5010201", "支出预算", false, "R1E"), "提取对应行不能是本行（第1行）！"},
+        {"an extraction closing a loop", row("5010201", "支出预算", false, "R2E"),
+         "提取对应行形成循环引用：第1行→第2行→第3行→第1行，无法计算！"},
+        {"an extraction beyond the rows", row("5010201", "支出预算", false, "R9E"), ""},
+    };
+    for (const Case &c : cases) {
+        const auto r = updateRow(db(), sys, r1, c.in);
+        EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
+        EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
+    }
+}
+
+TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) {
+    const qint64 sys = system("TX01", "甲");
+    append(sys, row("5010201"));
+    const qint64 r2 = append(sys, row("5010202"));
+    setFormula(r2, "R1E*2");
+    cmdlYSTX(db()).InsertFormula(r2, s("R1E*2"));
+    const auto refused = updateRow(db(), sys, r2, row("5010202", "支出预算", false, "", true));
+    EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
+    EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
+    ASSERT_TRUE(updateRow(db(), sys, r2, row("5010202")).isDone());
+    EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
+}
+
+TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfitFormula) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 a = append(sys, row("5010201"));
+    const qint64 b = append(sys, row("5010202"));
+    const qint64 c = append(sys, row("5010203", "支出预算", false, "R1E"));
+    const qint64 total = append(sys, row("9999"));
+    setFormula(total, "R1E+R2E-R3E");
+    cmdlYSTX(db()).InsertFormula(total, s("R1E+R2E-R3E"));
+    db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R1E+R2E-R3E' WHERE ID = ?"), {sys});
+    // Row 3 moved to the top, then saved.
+    ASSERT_TRUE(saveOrder(db(), sys, {{c, 3}, {a, 1}, {b, 2}, {total, 4}}).isDone());
+    EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 5010202   0"),
+                                        s("4 9999 R2E+R3E-R1E  0")}));
+    EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("R2E+R3E-R1E"));
+    EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R2E+R3E-R1E"));
+    // A row inserted between rows 2 and 3.
+    const auto added = addRow(db(), sys, row("6001", "收入预算", false, "R1E"),
+                              {{c, 1}, {a, 2}, {0, 0}, {b, 3}, {total, 4}});
+    ASSERT_TRUE(added.isDone()) << added.reason.toStdString();
+    EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 6001  R1E 0"),
+                                        s("4 5010202   0"), s("5 9999 R2E+R4E-R1E  0")}));
+    // Row 2, named by the formula and an extraction, deleted.
+    ASSERT_TRUE(deleteRow(db(), sys, a, {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}).isDone());
+    EXPECT_EQ(stored(sys), (QStringList{s("1 5010203   0"), s("2 6001  R1E 0"), s("3 5010202   0"),
+                                        s("4 9999 0+R3E-R1E  0")}));
+    EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("0+R3E-R1E"));
+}
+
+TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheRows) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 a = append(sys, row("5010201"));
+    const qint64 b = append(sys, row("5010202"));
+    const std::vector<OrderEntry> moved{{b, 2}, {a, 1}};
+    const QStringList before = stored(sys);
+    const db::Db second = database()->openSecond(s("budget-second"));
+    std::vector<OrderEntry> theirs = listed(sys);
+    theirs.push_back({0, 0});
+    const auto added = addRow(second, sys, row("5010203"), theirs);
+    ASSERT_TRUE(added.isDone());
+    EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(stored(sys), before + QStringList{s("3 5010203   0")});
+    ASSERT_TRUE(deleteRow(second, sys, added.value.toLongLong(), {{a, 1}, {b, 2}}).isDone());
+    ASSERT_TRUE(deleteRow(second, sys, a, {{b, 2}}).isDone());
+    EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(stored(sys), QStringList{s("1 5010202   0")});
+}
+
+TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 a = append(sys, row("5010201"));
+    const qint64 b = append(sys, row("5010202"));
+    const qint64 c = append(sys, row("5010203"));
+    setFormula(c, "R1E-R2E");
+    const QStringList before = stored(sys);
+    {
+        test::FailingWrite failing(s("预算体系明细表"), s("UPDATE"), QStringLiteral("OLD.ID = %1").arg(c));
+        EXPECT_THROW(saveOrder(db(), sys, {{b, 2}, {a, 1}, {c, 3}}), db::DbError);
+        EXPECT_THROW(deleteRow(db(), sys, a, {{b, 2}, {c, 3}}), db::DbError);
+    }
+    EXPECT_EQ(stored(sys), before);
+}
+
+TEST_F(BudgetSystemData, TheCopyTakesTheStoredRowsInOrderWithFormulasAndSteps) {
+    const qint64 src = system("TX01", "甲");
+    const qint64 a = append(src, row("5010201"));
+    const qint64 ended = append(src, row("5010202"));
+    const qint64 onBehalf = append(src, row("2001", "代收代付", false, "R1E", true));
+    const qint64 total = append(src, row("9999"));
+    setFormula(total, "R1E+R3E");
+    db().exec(s("UPDATE 预算体系明细表 SET 终止日期 = ? WHERE ID = ?"), {QDate(2025, 1, 1), ended});
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R9E' WHERE ID = ?"), {a});  // a text without the mark is no formula
+    db().exec(s("UPDATE 预算体系索引 SET 平行审批 = 1 WHERE ID = ?"), {src});
+    const cmdlYSTX data(db());
+    data.InsertYSSH(src, s("1"), s("002"), s("002001"), QString());
+    data.InsertYSSH(src, s("2"), s("001"), s("001001"), s("校长"));
+    db().exec(s("UPDATE 预算审核路径设置 SET 终止日期 = ? WHERE 环节序号 = 2"), {QDate(2025, 1, 1)});
+    HeaderInput in = header("TX02", "乙", "教学部门");
+    in.remark = s("复制");
+    const auto r = copySystem(db(), src, in);
+    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
+    const qint64 copy = r.value.toLongLong();
+    // The source's ended row is left out and the copy's rows run 1…n, so
+    // that the formula and the extraction still name the same rows.
+    EXPECT_EQ(stored(copy), (QStringList{s("1 5010201   0"), s("2 2001  R1E 1"), s("3 9999 R1E+R3E  0")}));
+    EXPECT_EQ(db().scalar(s("SELECT f.公式 FROM 公式表 f JOIN 预算体系明细表 d ON d.ID = f.体系明细ID WHERE d.体系ID = ?"),
+                          {copy}).toString(),
+              s("R1E+R3E"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
+    const auto header = systemById(db(), copy);
+    EXPECT_EQ(header->categoryCode, s("02"));
+    EXPECT_EQ(header->remark, s("复制"));
+    EXPECT_TRUE(header->parallel);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ? AND 终止日期 IS NULL", {copy}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {src}), 4);  // the source unchanged
+    (void)onBehalf;
+}
+
+TEST_F(BudgetSystemData, ACopyIsRefusedOrLeavesNothing) {
+    const qint64 src = system("TX01", "甲");
+    const qint64 total = append(src, row("9999"));
+    setFormula(total, "100");
+    system("TX02", "乙");
+    struct Case {
+        const char *what;
+        HeaderInput in;
+        const char *refusal;
+    };
+    HeaderInput noWord = header("TX03", "丙");
+    noWord.planWord.clear();
+    HeaderInput noDate = header("TX03", "丙");
+    noDate.startText.clear();
+    const Case cases[] = {
+        {"a taken number", header("TX02", "丙"), "体系编号已存在，请重新输入！"},
+        {"a taken name", header("TX03", "乙"), "体系名称已存在，请重新输入！"},
+        {"no plan word", noWord, "请输入预算计划字！"},
+        {"no category", header("TX03", "丙", ""), "请选择部门类别！"},
+        {"a category that does not exist", header("TX03", "丙", "后勤部门"), "请选择部门类别！"},
+        {"no date", noDate, "请输入"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(copySystem(db(), src, c.in).reason, s(c.refusal)) << c.what;
+    {
+        test::FailingWrite failing(s("公式表"), s("INSERT"), s("1 = 1"));
+        EXPECT_THROW(copySystem(db(), src, header("TX03", "丙")), db::DbError);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 1);
+    // Two workstations copying to one number: the second is refused.
+    const db::Db second = database()->openSecond(s("budget-copy"));
+    ASSERT_TRUE(copySystem(second, src, header("TX03", "丙")).isDone());
+    EXPECT_EQ(copySystem(db(), src, header("TX03", "丁")).reason, s("体系编号已存在，请重新输入！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 3);
+}
+
+TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakesEverything) {
+    const qint64 planned = system("TX01", "甲");
+    const qint64 loose = system("TX02", "乙");
+    db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号) VALUES ('2026-002-XZ-001', 2026, 'TX01')"));
+    EXPECT_EQ(deleteSystem(db(), planned).reason, s("已有部门预算计划使用体系“TX01”，不能删除！"));
+    HeaderInput renamed = header("TX09", "甲");
+    EXPECT_EQ(modifySystem(db(), planned, renamed).reason,
+              s("已有部门预算计划使用体系编号“TX01”，体系编号不能修改！"));
+    HeaderInput same = header("TX01", "甲改");
+    EXPECT_TRUE(modifySystem(db(), planned, same).isDone());
+
+    const qint64 rowId = append(loose, row("9999"));
+    cmdlYSTX(db()).InsertFormula(rowId, s("100"));
+    cmdlYSTX(db()).InsertYSSH(loose, s("1"), s("002"), s("002001"), QString());
+    ASSERT_TRUE(deleteSystem(db(), loose).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置"), 0);
+    EXPECT_EQ(deleteSystem(db(), loose).kind, db::WriteResult::Kind::Gone);
+}
+
+}  // namespace

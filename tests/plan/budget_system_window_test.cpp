@@ -1,0 +1,326 @@
+// The budget system window as a user meets it: clicks and typed keys on its
+// pages, message boxes answered by a script, a real database.
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "plan/BudgetSystemData.h"
+#include "plan/BudgetSystemWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+
+namespace {
+
+using namespace drive;
+using plan::budgetsystem::loadRows;
+
+class BudgetSystemWindow : public test::DbTest {
+protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (1, '01', '行政部门')"));
+        db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (2, '02', '教学部门')"));
+        for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
+                                         std::pair{"5010203", "差旅费"}, std::pair{"501020301", "国内差旅费"}})
+            db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {s(code), s(name)});
+    }
+
+    void SetUp() override {
+        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划")});
+        core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
+                                 s("行政部门"), s("01"), s("领导")});
+    }
+
+    void TearDown() override { unloadAll(); }
+
+    static qint64 insertSystem(const char *number, const char *name, QVariant id = {}, int parallel = 0) {
+        const QString sql = id.isValid()
+            ? s("INSERT INTO 预算体系索引 (ID, 体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批, 利润计算公式) "
+                "VALUES (?, ?, ?, '01', '预算主表', '年度控制', ?, ?, 'R1E')")
+            : s("INSERT INTO 预算体系索引 (体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批, 利润计算公式) "
+                "VALUES (?, ?, '01', '预算主表', '年度控制', ?, ?, 'R1E')");
+        QVariantList params{s(number), s(name), QDate(2026, 1, 1), parallel};
+        if (id.isValid())
+            params.prepend(id);
+        if (id.isValid()) {
+            db().exec(sql, params);
+            return id.toLongLong();
+        }
+        return db().insertReturningId(sql, params);
+    }
+
+    static void insertRow(qint64 sys, int seq, const char *code, const char *name, const char *formula = nullptr,
+                          const char *extraction = nullptr) {
+        db().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, 对应数据代号) "
+                    "VALUES (?, ?, ?, ?, ?, '支出预算', ?, ?)"),
+                  {sys, seq, s(code), s(name), formula ? 1 : 0, formula ? QVariant(s(formula)) : QVariant(),
+                   extraction ? QVariant(s(extraction)) : QVariant()});
+    }
+
+    static Frm预算计划体系设置 *openWindow() {
+        auto *f = form<Frm预算计划体系设置>();
+        f->Show();
+        QApplication::processEvents();
+        return f;
+    }
+
+    static void chooseRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid1, r, 1); }
+    static void clickRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid2, r, 1); }
+
+    static QStringList gridCodes(Frm预算计划体系设置 *f) {
+        QStringList out;
+        for (int r = 1; r < f->MSFlexGrid2->Rows(); ++r)
+            out << f->MSFlexGrid2->TextMatrix(r, 0) + QLatin1Char(' ') + f->MSFlexGrid2->TextMatrix(r, 1);
+        return out;
+    }
+
+    static QStringList storedRows(qint64 sys) {
+        return column("SELECT 序, 明细科目代号, COALESCE(公式, ''), COALESCE(对应数据代号, '') FROM 预算体系明细表 "
+                      "WHERE 体系ID = ? ORDER BY 序", {sys});
+    }
+
+    // Fills the row editor and confirms.
+    static void enterRow(Frm预算计划体系设置 *f, const char *code, const char *name, int extraction = 0) {
+        type(f->Text3[0], s(code));
+        type(f->Text3[1], s(name));
+        f->Combo5->setListIndex(0);
+        f->Combo6->setListIndex(0);
+        f->Combo3->setListIndex(extraction);
+        click(f->Command10);
+    }
+};
+
+TEST_F(BudgetSystemWindow, EveryPageOpensWithoutASystem) {
+    insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    EXPECT_TRUE(f->Picture1->isVisible());
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    for (int tab = 2; tab <= 5; ++tab) {
+        f->TabStrip1->setSelectedIndex(tab);
+        QApplication::processEvents();
+        PictureBox *pages[] = {f->Picture1, f->Picture2, f->Picture3, f->Picture4, f->Picture5};
+        for (int p = 0; p < 5; ++p)
+            EXPECT_EQ(pages[p]->isVisible(), p == tab - 1) << tab;
+    }
+    for (QLineEdit *t : f->Text2)
+        EXPECT_TRUE(t->text().isEmpty());
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 1);
+    // The buttons that act on a system do nothing while none is chosen.
+    f->TabStrip1->setSelectedIndex(1);
+    for (QPushButton *b : {f->Command2, f->Command4, f->Command5, f->Command16})
+        click(b);
+    f->TabStrip1->setSelectedIndex(2);
+    click(f->Command12);
+    EXPECT_EQ(f->Command12->text(), s("新增"));
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 1);
+    // The wizard buttons walk the pages, 4 → 5 and back too.
+    f->TabStrip1->setSelectedIndex(4);
+    click(f->Command23);
+    EXPECT_EQ(f->TabStrip1->SelectedIndex(), 5);
+    click(f->Command24);
+    EXPECT_EQ(f->TabStrip1->SelectedIndex(), 4);
+}
+
+TEST_F(BudgetSystemWindow, ChoosingASystemAboveTheOldIdLimitFillsEveryHeader) {
+    insertSystem("TX01", "行政支出");
+    const qint64 big = insertSystem("TX40", "大号体系", qint64(40000), 1);
+    insertRow(big, 1, "5010201", "办公费");
+    insertRow(big, 2, "501020301", "国内差旅费", "R1E*2", "R1E");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 2);
+    EXPECT_EQ(f->CurrentSystemID, 40000);
+    for (int i : {0, 7, 13, 14})
+        EXPECT_EQ(f->Text2[i]->text(), s("TX40")) << i;
+    for (int i : {1, 6, 12, 15})
+        EXPECT_EQ(f->Text2[i]->text(), s("大号体系")) << i;
+    for (int i : {2, 5, 11, 16})
+        EXPECT_EQ(f->Text2[i]->text(), s("行政部门")) << i;
+    for (int i : {3, 4, 10, 17})
+        EXPECT_EQ(f->Text2[i]->text(), s("预算主表")) << i;
+    EXPECT_EQ(f->Text1[0]->text(), s("TX40"));
+    EXPECT_EQ(f->Combo12->currentText(), s("年度控制"));
+    EXPECT_EQ(f->Check2->Value(), vbChecked);
+    EXPECT_EQ(f->Text10->property("Tag").toString(), s("R1E"));
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010201"), s("2 501020301")}));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2), s("     国内差旅费"));
+    // A row of the large system can be changed through the editor.
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 2);
+    EXPECT_EQ(f->Text3[1]->text(), s("国内差旅费"));
+    EXPECT_EQ(f->Combo3->ListIndex(), 1);
+    type(f->Text3[2], s("出差"));
+    click(f->Command10);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT 备注 FROM 预算体系明细表 WHERE 体系ID = 40000 AND 序 = 2")).toString(), s("出差"));
+}
+
+TEST_F(BudgetSystemWindow, AddsModifiesEndsAndDeletesSystems) {
+    insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    click(f->Command1);
+    EXPECT_EQ(f->Command1->text(), s("取消新增"));
+    type(f->Text1[0], s("TX02"));
+    type(f->Text1[1], s("行政支出"));
+    f->Combo1->setListIndex(1);
+    click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("体系名称已存在，请重新输入！"));
+    EXPECT_EQ(script.last()->title, s("系统提示"));
+    type(f->Text1[1], s("教学支出"));
+    type(f->Text1[4], s("JX"));
+    click(f->Command3);
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, 4), s("教学部门"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, 7), QDate::currentDate().toString(s("yyyy-MM-dd")));
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_EQ(f->Command1->text(), s("新增"));
+
+    chooseRow(f, 2);
+    type(f->Text1[2], QString());
+    click(f->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入日期格式！"));
+    type(f->Text1[2], s("2026/03/01"));
+    type(f->Text1[3], s("改过"));
+    click(f->Command2);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, 9), s("改过"));
+    type(f->Text1[10], s("2026-13-40"));
+    click(f->Command4);
+    EXPECT_EQ(script.lastText(), s("请输入合法终止日期"));
+    type(f->Text1[10], s("20261231"));
+    click(f->Command4);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(2, 8), s("2026-12-31"));
+    // A reload lists the systems in force: the ended one leaves and the choice ends with it.
+    click(f->Check1);
+    click(f->Check1);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_TRUE(f->Text2[0]->text().isEmpty());
+
+    chooseRow(f, 1);
+    db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号) VALUES ('P1', 2026, 'TX01')"));
+    click(f->Command5);
+    EXPECT_EQ(script.texts().at(script.texts().size() - 2), s("确认要删除体系TX01？"));
+    EXPECT_EQ(script.lastText(), s("已有部门预算计划使用体系“TX01”，不能删除！"));
+    db().exec(s("DELETE FROM 预算计划"));
+    click(f->Command5);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_TRUE(f->Text2[0]->text().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 体系编号 = 'TX01'"), 0);
+}
+
+TEST_F(BudgetSystemWindow, RowsAreAddedInsertedMovedNumberedAndDeleted) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(2);
+    EXPECT_EQ(f->Command12->text(), s("取消新增"));  // an empty system is ready for its first row
+    enterRow(f, "5010201", "办公费");
+    click(f->Command12);
+    enterRow(f, "5010202", "印刷费");
+    click(f->Command12);
+    enterRow(f, "5010203", "差旅费", 1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 1, 公式 = 'R1E+R2E' WHERE 明细科目代号 = '5010203'"));
+    chooseRow(f, 1);
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010201"), s("2 5010202"), s("3 5010203")}));
+
+    // Inserted between rows 2 and 3: the rows below and the references to them move down.
+    clickRow(f, 3);
+    click(f->Command26);
+    EXPECT_EQ(f->Command26->text(), s("取消插入"));
+    EXPECT_FALSE(f->Command28->isEnabled());
+    enterRow(f, "501020301", "国内差旅费");
+    EXPECT_EQ(f->Command26->text(), s("插入一行"));
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010201  "), s("2 5010202  "), s("3 501020301  "),
+                                            s("4 5010203 R1E+R2E R1E")}));
+
+    // Row 1 moved down twice and the order saved.
+    clickRow(f, 1);
+    click(f->Command27[1]);
+    click(f->Command27[1]);
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 3);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, 0), s("1"));  // still its old number
+    click(f->Command28);
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010202  "), s("2 501020301  "), s("3 5010201  "),
+                                            s("4 5010203 R3E+R1E R3E")}));
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010202"), s("2 501020301"), s("3 5010201"), s("4 5010203")}));
+
+    // Deleted after a question: the formula counts it as zero, the extraction ends.
+    clickRow(f, 3);
+    click(f->Command8);
+    EXPECT_EQ(script.texts().contains(s("确认要删除第3行预算科目?")), true);
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010202  "), s("2 501020301  "), s("3 5010203 0+R1E ")}));
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 4);
+}
+
+TEST_F(BudgetSystemWindow, TheRowEditorRefusesAndKeepsTheFormulaUntilTheSave) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费", "R1E*2");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 2);
+    f->Combo5->setListIndex(0);
+    f->Check3->setValue(vbChecked);
+    script.answer(dlg::vbYes);
+    click(f->Command10);
+    EXPECT_EQ(script.lastText(), s("非代收代付行不能进行年度结转"));
+    EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 预算体系明细表 WHERE 序 = 2")).toString(), s("R1E*2"));
+    f->Check3->setValue(vbUnchecked);
+    script.answer(dlg::vbYes);
+    click(f->Command10);
+    EXPECT_TRUE(db().scalar(s("SELECT 公式 FROM 预算体系明细表 WHERE 序 = 2")).isNull());
+    EXPECT_TRUE(f->MSFlexGrid2->TextMatrix(2, 6).isEmpty());
+    // An extraction naming the row itself is refused, naming it.
+    f->Combo3->setListIndex(2);
+    click(f->Command10);
+    EXPECT_EQ(script.lastText(), s("提取对应行不能是本行（第2行）！"));
+    // Text12 picks the extraction row by number.
+    type(f->Text12, s("1"));
+    EXPECT_EQ(f->Combo3->ListIndex(), 1);
+    keys(f->Text12, s("9"));  // 19: beyond the rows, nothing changes
+    EXPECT_EQ(f->Combo3->ListIndex(), 1);
+    keys(f->Text12, s("x"));  // letters cannot be typed
+    EXPECT_EQ(f->Text12->text(), s("19"));
+}
+
+TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
+    const qint64 src = insertSystem("TX01", "行政支出");
+    insertRow(src, 1, "5010201", "办公费");
+    insertRow(src, 2, "5010202", "印刷费", "R1E*2");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 2);
+    click(f->Command27[0]);  // an unsaved move is not copied
+    f->TabStrip1->setSelectedIndex(1);
+    click(f->Command16);
+    EXPECT_TRUE(f->Frame10->isVisible());
+    type(f->Text1[7], s("TX02"));
+    type(f->Text1[6], s("行政支出副本"));
+    type(f->Text1[8], s("XZ"));
+    f->Combo13->setListIndex(1);
+    click(f->Command17);
+    EXPECT_EQ(script.lastText(), s("请输入"));
+    type(f->Text1[9], s("2026-02-01"));
+    click(f->Command17);
+    EXPECT_FALSE(f->Frame10->isVisible());
+    const qint64 copy = db().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'TX02'")).toLongLong();
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(f->CurrentSystemID, copy);
+    EXPECT_EQ(f->Text2[0]->text(), s("TX02"));
+    EXPECT_EQ(storedRows(copy), (QStringList{s("1 5010201  "), s("2 5010202 R1E*2 ")}));
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010201"), s("2 5010202")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
+}
+
+}  // namespace
