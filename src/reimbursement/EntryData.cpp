@@ -6,9 +6,11 @@
 #include "plan/AnnualPlanData.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/BankListFiles.h"
 #include "reimbursement/FormNumber.h"
 
 #include <QSqlRecord>
+#include <algorithm>
 #include <map>
 
 namespace reimbursement {
@@ -209,14 +211,28 @@ void settleHeader(const db::Db &db, qint64 formId) {
             {money(total), joinSummaries(summaries), formId});
 }
 
-std::optional<db::WriteResult> refuseLines(const FormDraft &d) {
+// The payee's boxes of the chosen method, by their captions, go into the
+// bank's list files: a "|" or a pasted line break there would forge a line.
+std::optional<db::WriteResult> refusePayee(const FormDraft &d) {
+    const std::pair<QString, QString> boxes[] = {
+        {QStringLiteral("开户银行"), d.cash ? d.cardBank : d.payeeBank},
+        {d.cash ? QStringLiteral("卡号") : QStringLiteral("银行账号"), d.cash ? d.cardNumber : d.payeeAccount},
+        {QStringLiteral("对方单位"), d.cash ? QString() : d.payee},
+    };
+    for (const auto &[box, text] : boxes)
+        if (const std::optional<QString> refusal = bankBoxRefusal(box, text))
+            return db::WriteResult::refused(*refusal);
+    return std::nullopt;
+}
+
+std::optional<db::WriteResult> refuseDraft(const FormDraft &d) {
     if (d.lines.empty())
         return db::WriteResult::refused(QStringLiteral("不能保存空白报销单!"));
     if (int(d.lines.size()) > kEntryLines)
         return db::WriteResult::refused(maxLinesRefusal());
     if (!d.date.isValid())
         return db::WriteResult::refused(QStringLiteral("日期格式输入不正确!"));
-    return std::nullopt;
+    return refusePayee(d);
 }
 
 // The payee columns of the chosen method with their values.
@@ -342,6 +358,11 @@ FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const
     return {};
 }
 
+bool mayBookOn(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, const QString &fund) {
+    const std::vector<FundItem> offered = listFunds(db, kind, userId, formDate).items;
+    return std::any_of(offered.begin(), offered.end(), [&](const FundItem &f) { return f.code == fund; });
+}
+
 std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
                                       const QString &startedPlan) {
     switch (kind) {
@@ -388,13 +409,16 @@ std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, con
 db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     if (d.fund.isEmpty())
         return db::WriteResult::refused(QStringLiteral("请先选择%1!").arg(fundKindWord(d.kind)));
-    if (const auto refusal = refuseLines(d))
+    if (const auto refusal = refuseDraft(d))
         return *refusal;
     const FundTable &fundTable = kFundTables[int(d.kind)];
     return db::writeWithNewNumber(db, formNumbering(year), [&](const db::NewNumber &n) {
         db::Transaction tx(db);
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
+        if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
+            return db::WriteResult::refused(
+                QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
         const auto [payeeNames, payeeValues] = payeeColumns(d);
         QString columns = u("报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
                             "报销人姓名, 报销人, CzyDH, updatedate");
@@ -418,7 +442,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
 }
 
 db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) {
-    if (const auto refusal = refuseLines(d))
+    if (const auto refusal = refuseDraft(d))
         return *refusal;
     db::Transaction tx(db);
     if (!db::lockRow(db, u("报销单表"), u("报销单ID"), formId, db::Lock::Update))
