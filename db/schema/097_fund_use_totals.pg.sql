@@ -27,28 +27,32 @@ DROP TRIGGER IF EXISTS tr_经费使用计_报销单改 ON 报销单表;
 DROP FUNCTION IF EXISTS tf_经费使用计_明细();
 DROP FUNCTION IF EXISTS tf_经费使用计_报销单();
 
--- Adds signed amounts (units of 1/10000) to the totals: one row per kind,
--- fund, subject and month, summed first, in the order of the key so that two
--- writers meet the rows in the same order; what sums to nothing writes nothing.
-CREATE FUNCTION fu_经费使用合计_记入(类别 text[], 经费 text[], 科目 text[], 月份 text[], 金额 bigint[], 退回 bigint[])
-RETURNS void AS $$
-    WITH d AS (
-        SELECT * FROM unnest($1, $2, $3, $4, $5, $6) AS d(类别, 经费, 科目, 月份, 金额, 退回)
-    ), m AS (
-        INSERT INTO 经费使用月计 (报销单类别, 经费类别, 科目代号, 月份, 计入金额, 出纳退回金额)
-        SELECT 类别, 经费, 科目, 月份, SUM(金额), SUM(退回) FROM d
-        GROUP BY 类别, 经费, 科目, 月份 HAVING SUM(金额) <> 0 OR SUM(退回) <> 0
-        ORDER BY 类别, 经费, 月份, 科目
-        ON CONFLICT (报销单类别, 经费类别, 月份, 科目代号) DO UPDATE
-        SET 计入金额 = 经费使用月计.计入金额 + EXCLUDED.计入金额, 出纳退回金额 = 经费使用月计.出纳退回金额 + EXCLUDED.出纳退回金额
-    )
+-- Adds signed amounts (units of 1/10000) to the totals: the kinds, funds,
+-- subjects, months ("YYYYMM"), amounts and returned amounts of the rows,
+-- summed first per totals row, written in the order of the key so that two
+-- writers meet the rows in the same order; what sums to nothing writes
+-- nothing. (PL/pgSQL keeps its statements planned from call to call.)
+CREATE FUNCTION fu_经费使用合计_记入(text[], text[], text[], text[], bigint[], bigint[]) RETURNS void AS $$
+BEGIN
+    IF $1 IS NULL THEN
+        RETURN;  -- no counted line
+    END IF;
+    INSERT INTO 经费使用月计 (报销单类别, 经费类别, 科目代号, 月份, 计入金额, 出纳退回金额)
+    SELECT d.类别, d.经费, d.科目, d.月, SUM(d.额), SUM(d.退)
+    FROM unnest($1, $2, $3, $4, $5, $6) AS d(类别, 经费, 科目, 月, 额, 退)
+    GROUP BY d.类别, d.经费, d.科目, d.月 HAVING SUM(d.额) <> 0 OR SUM(d.退) <> 0
+    ORDER BY d.类别, d.经费, d.月, d.科目
+    ON CONFLICT (报销单类别, 经费类别, 月份, 科目代号) DO UPDATE
+    SET 计入金额 = 经费使用月计.计入金额 + EXCLUDED.计入金额, 出纳退回金额 = 经费使用月计.出纳退回金额 + EXCLUDED.出纳退回金额;
     INSERT INTO 经费使用年计 (报销单类别, 经费类别, 年份, 计入金额, 出纳退回金额)
-    SELECT 类别, 经费, substr(月份, 1, 4), SUM(金额), SUM(退回) FROM d
-    GROUP BY 类别, 经费, substr(月份, 1, 4) HAVING SUM(金额) <> 0 OR SUM(退回) <> 0
+    SELECT d.类别, d.经费, substr(d.月, 1, 4), SUM(d.额), SUM(d.退)
+    FROM unnest($1, $2, $3, $4, $5, $6) AS d(类别, 经费, 科目, 月, 额, 退)
+    GROUP BY d.类别, d.经费, substr(d.月, 1, 4) HAVING SUM(d.额) <> 0 OR SUM(d.退) <> 0
     ORDER BY 1, 2, 3
     ON CONFLICT (报销单类别, 经费类别, 年份) DO UPDATE
-    SET 计入金额 = 经费使用年计.计入金额 + EXCLUDED.计入金额, 出纳退回金额 = 经费使用年计.出纳退回金额 + EXCLUDED.出纳退回金额
-$$ LANGUAGE sql;
+    SET 计入金额 = 经费使用年计.计入金额 + EXCLUDED.计入金额, 出纳退回金额 = 经费使用年计.出纳退回金额 + EXCLUDED.出纳退回金额;
+END
+$$ LANGUAGE plpgsql;
 
 -- The lines a statement took away (as they were) and added (as they are),
 -- summed per form and subject first, then counted as their form counts them
