@@ -54,40 +54,41 @@ BEGIN
 END
 $$ LANGUAGE plpgsql;
 
--- The lines a statement took away (as they were) and added (as they are),
--- summed per form and subject first, then counted as their form counts them
--- now. A line that changed is taken away and added again; one that did not
--- cancels out.
+-- The lines a statement added or took away (the insert and delete triggers
+-- both call them 变动明细), or of an update the lines as they were taken away
+-- and as they are added: summed per form and subject, counted as their form
+-- counts them now. A line an update left alone cancels out. A form not yet
+-- submitted counts nothing, and its lines cost one statement here.
 CREATE FUNCTION tf_经费使用合计_明细() RETURNS trigger AS $$
-DECLARE
-    单 bigint[] := '{}';
-    科 text[] := '{}';
-    额 bigint[] := '{}';
 BEGIN
-    IF TG_OP <> 'INSERT' THEN
-        SELECT 单 || array_agg(报销单ID), 科 || array_agg(科目), 额 || array_agg(-units) INTO 单, 科, 额
-        FROM (SELECT 报销单ID, COALESCE(科目代号, '') AS 科目, SUM(CAST(ROUND(COALESCE(金额, 0) * 10000) AS BIGINT)) AS units
-              FROM 旧明细 GROUP BY 1, 2) g;
+    IF TG_OP = 'UPDATE' THEN
+        PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')), array_agg(l.科目),
+                                     array_agg(to_char(f.报销日期, 'YYYYMM')), array_agg(l.units),
+                                     array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0 ELSE l.units END))
+        FROM (SELECT 报销单ID, COALESCE(科目代号, '') AS 科目, CAST(SUM(CAST(ROUND(COALESCE(金额, 0) * 10000) AS BIGINT)) AS BIGINT) AS units
+              FROM (SELECT 报销单ID, 科目代号, -金额 AS 金额 FROM 旧明细 UNION ALL SELECT 报销单ID, 科目代号, 金额 FROM 变动明细) d
+              GROUP BY 1, 2) l
+        INNER JOIN 报销单表 f ON f.报销单ID = l.报销单ID
+        WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
+    ELSE
+        PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')), array_agg(l.科目),
+                                     array_agg(to_char(f.报销日期, 'YYYYMM')), array_agg(l.units),
+                                     array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0 ELSE l.units END))
+        FROM (SELECT 报销单ID, COALESCE(科目代号, '') AS 科目,
+                     CASE TG_OP WHEN 'DELETE' THEN -1 ELSE 1 END * CAST(SUM(CAST(ROUND(COALESCE(金额, 0) * 10000) AS BIGINT)) AS BIGINT) AS units
+              FROM 变动明细 GROUP BY 1, 2) l
+        INNER JOIN 报销单表 f ON f.报销单ID = l.报销单ID
+        WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
     END IF;
-    IF TG_OP <> 'DELETE' THEN
-        SELECT 单 || array_agg(报销单ID), 科 || array_agg(科目), 额 || array_agg(units) INTO 单, 科, 额
-        FROM (SELECT 报销单ID, COALESCE(科目代号, '') AS 科目, SUM(CAST(ROUND(COALESCE(金额, 0) * 10000) AS BIGINT)) AS units
-              FROM 新明细 GROUP BY 1, 2) g;
-    END IF;
-    PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')), array_agg(l.科目),
-                                 array_agg(to_char(f.报销日期, 'YYYYMM')), array_agg(l.units),
-                                 array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0 ELSE l.units END))
-    FROM unnest(单, 科, 额) AS l(报销单ID, 科目, units)
-    INNER JOIN 报销单表 f ON f.报销单ID = l.报销单ID
-    WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
     RETURN NULL;
 END
 $$ LANGUAGE plpgsql;
 
--- The forms a statement took away (as they were) and added (as they are),
--- each with its lines. Of an update only the forms whose kind, fund, month,
--- counting or return changed: approving a pending form or paying one moves
--- no money between totals and writes nothing.
+-- The forms a statement added or took away (变动报销单 to the insert and
+-- delete triggers), each with its lines; of an update only the forms whose
+-- kind, fund, month, counting or return changed, taken away as they were and
+-- added as they are. Approving a pending form or paying one moves no money
+-- between totals and costs one statement here.
 CREATE FUNCTION tf_经费使用合计_报销单() RETURNS trigger AS $$
 DECLARE
     去 报销单表[] := '{}';
@@ -95,7 +96,7 @@ DECLARE
 BEGIN
     IF TG_OP = 'UPDATE' THEN
         SELECT COALESCE(array_agg(o), '{}'), COALESCE(array_agg(n), '{}') INTO 去, 来
-        FROM 旧报销单 o INNER JOIN 新报销单 n ON n.报销单ID = o.报销单ID
+        FROM 旧报销单 o INNER JOIN 变动报销单 n ON n.报销单ID = o.报销单ID
         WHERE o.报销单类别 IS DISTINCT FROM n.报销单类别
            OR o.经费类别 IS DISTINCT FROM n.经费类别
            OR to_char(o.报销日期, 'YYYYMM') IS DISTINCT FROM to_char(n.报销日期, 'YYYYMM')
@@ -105,36 +106,41 @@ BEGIN
         IF cardinality(去) = 0 THEN
             RETURN NULL;
         END IF;
-    ELSIF TG_OP = 'INSERT' THEN
-        来 := ARRAY(SELECT n FROM 新报销单 n);
+        PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')),
+                                     array_agg(COALESCE(l.科目代号, '')), array_agg(to_char(f.报销日期, 'YYYYMM')),
+                                     array_agg(f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT)),
+                                     array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0
+                                               ELSE f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT) END))
+        FROM (SELECT -1 AS 符号, o.* FROM unnest(去) o UNION ALL SELECT 1, n.* FROM unnest(来) n) f
+        INNER JOIN 报销单明细 l ON l.报销单ID = f.报销单ID
+        WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
     ELSE
-        去 := ARRAY(SELECT o FROM 旧报销单 o);
+        PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')),
+                                     array_agg(COALESCE(l.科目代号, '')), array_agg(to_char(f.报销日期, 'YYYYMM')),
+                                     array_agg(f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT)),
+                                     array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0
+                                               ELSE f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT) END))
+        FROM (SELECT CASE TG_OP WHEN 'DELETE' THEN -1 ELSE 1 END AS 符号, n.* FROM 变动报销单 n) f
+        INNER JOIN 报销单明细 l ON l.报销单ID = f.报销单ID
+        WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
     END IF;
-    PERFORM fu_经费使用合计_记入(array_agg(f.报销单类别), array_agg(COALESCE(f.经费类别, '')),
-                                 array_agg(COALESCE(l.科目代号, '')), array_agg(to_char(f.报销日期, 'YYYYMM')),
-                                 array_agg(f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT)),
-                                 array_agg(CASE WHEN f.出纳退回日期 IS NULL THEN 0
-                                           ELSE f.符号 * CAST(ROUND(COALESCE(l.金额, 0) * 10000) AS BIGINT) END))
-    FROM (SELECT -1 AS 符号, o.* FROM unnest(去) o UNION ALL SELECT 1, n.* FROM unnest(来) n) f
-    INNER JOIN 报销单明细 l ON l.报销单ID = f.报销单ID
-    WHERE f.报销单类别 IS NOT NULL AND f.报销日期 IS NOT NULL AND f.报批日期 IS NOT NULL AND (f.审批日期 IS NULL OR f.审批通过 = 1);
     RETURN NULL;
 END
 $$ LANGUAGE plpgsql;
 
 CREATE TRIGGER tr_经费使用合计_明细增 AFTER INSERT ON 报销单明细
-    REFERENCING NEW TABLE AS 新明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
+    REFERENCING NEW TABLE AS 变动明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
 CREATE TRIGGER tr_经费使用合计_明细改 AFTER UPDATE ON 报销单明细
-    REFERENCING OLD TABLE AS 旧明细 NEW TABLE AS 新明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
+    REFERENCING OLD TABLE AS 旧明细 NEW TABLE AS 变动明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
 CREATE TRIGGER tr_经费使用合计_明细删 AFTER DELETE ON 报销单明细
-    REFERENCING OLD TABLE AS 旧明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
+    REFERENCING OLD TABLE AS 变动明细 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_明细();
 
 CREATE TRIGGER tr_经费使用合计_报销单增 AFTER INSERT ON 报销单表
-    REFERENCING NEW TABLE AS 新报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
+    REFERENCING NEW TABLE AS 变动报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
 CREATE TRIGGER tr_经费使用合计_报销单改 AFTER UPDATE ON 报销单表
-    REFERENCING OLD TABLE AS 旧报销单 NEW TABLE AS 新报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
+    REFERENCING OLD TABLE AS 旧报销单 NEW TABLE AS 变动报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
 CREATE TRIGGER tr_经费使用合计_报销单删 AFTER DELETE ON 报销单表
-    REFERENCING OLD TABLE AS 旧报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
+    REFERENCING OLD TABLE AS 变动报销单 FOR EACH STATEMENT EXECUTE FUNCTION tf_经费使用合计_报销单();
 
 -- Rebuilt from the lines whenever this file's triggers are (re)created, while
 -- their creation keeps other writers out; on an empty database it finds nothing.

@@ -67,35 +67,52 @@ std::vector<FundItem> codeNameItems(const std::vector<QSqlRecord> &rows) {
     return out;
 }
 
-FundList schoolFunds(const db::Db &db, int year) {
+// `only`, when not empty, narrows a list to that one fund: the same rule
+// answers whether a user may book on it.
+QString onlyFundCondition(const char *column, const QString &only, QVariantList &binds) {
+    if (only.isEmpty())
+        return {};
+    binds << only;
+    return u(" AND %1 = ?").arg(u(column));
+}
+
+FundList schoolFunds(const db::Db &db, int year, const QString &only) {
     FundList list;
     const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
     if (!annual || !annual->isStarted())
         return list;
     list.startedPlan = annual->number;
-    list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ? "
-                                         "ORDER BY 经费类别"),
-                                       {annual->number}));
+    QVariantList binds{annual->number};
+    const QString narrowed = onlyFundCondition("经费类别", only, binds);
+    list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ?") + narrowed +
+                                           u(" ORDER BY 经费类别"),
+                                       binds));
     return list;
 }
 
-FundList specialFunds(const db::Db &db, const QString &userId, const QDate &formDate) {
+FundList specialFunds(const db::Db &db, const QString &userId, const QDate &formDate, const QString &only) {
     FundList list;
+    QVariantList binds{monthStart(formDate), userId};
+    const QString narrowed = onlyFundCondition("专项编号", only, binds);
     list.items = codeNameItems(db.rows(
         u("SELECT 专项编号, 专项名称 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL "
           "AND (终止日期 IS NULL OR 终止日期 >= ?) AND 专项编号 IN (SELECT j.专项编号 FROM ZX专项经费经办人员 j "
-          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL) ORDER BY 专项编号"),
-        {monthStart(formDate), userId}));
+          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL)") +
+            narrowed + u(" ORDER BY 专项编号"),
+        binds));
     return list;
 }
 
 // One item per current membership, as the project's members are listed.
-FundList researchFunds(const db::Db &db, const QString &userId) {
+FundList researchFunds(const db::Db &db, const QString &userId, const QString &only) {
     FundList list;
+    QVariantList binds{userId};
+    const QString narrowed = onlyFundCondition("i.课题编号", only, binds);
     list.items = codeNameItems(db.rows(u("SELECT i.课题编号, i.课题名称 FROM KT课题信息 i INNER JOIN KT课题小组成员 m "
                                          "ON i.课题编号 = m.课题编号 WHERE m.工号 = ? AND m.退出日期 IS NULL "
-                                         "AND i.锁定 = 1 AND i.终止日期 IS NULL ORDER BY i.课题编号, m.ID"),
-                                       {userId}));
+                                         "AND i.锁定 = 1 AND i.终止日期 IS NULL") +
+                                           narrowed + u(" ORDER BY i.课题编号, m.ID"),
+                                       binds));
     return list;
 }
 
@@ -115,16 +132,20 @@ std::map<QString, Money> quotaUsed(const db::Db &db, const QString &userId, qint
     return used;
 }
 
-FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDate, qint64 formId) {
+FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDate, qint64 formId,
+                    const QString &only) {
     FundList list;
     const QDate first = monthStart(formDate);
-    const std::map<QString, Money> used = quotaUsed(db, userId, formId);
+    const std::map<QString, Money> used = quotaUsed(db, userId, formId, only);
+    QVariantList binds{userId, first.addMonths(1), first};
+    const QString narrowed = onlyFundCondition("e.编号", only, binds);
     for (const QSqlRecord &r :
          db.rows(u("SELECT e.编号, e.名称, d.额度, e.经费科目, k.科目名称 FROM 额度计划详细 d "
                    "INNER JOIN 额度计划 e ON d.编号 = e.编号 INNER JOIN 财务科目 k ON e.经费科目 = k.科目代号 "
                    "WHERE d.工号 = ? AND e.拨付日期 IS NOT NULL AND e.开始日期 < ? "
-                   "AND (e.终止日期 IS NULL OR e.终止日期 >= ?) ORDER BY e.编号"),
-                 {userId, first.addMonths(1), first})) {
+                   "AND (e.终止日期 IS NULL OR e.终止日期 >= ?)") +
+                     narrowed + u(" ORDER BY e.编号"),
+                 binds)) {
         FundItem item{r.value(0).toString(), r.value(1).toString(), Money::fromVariant(r.value(2)),
                       r.value(3).toString(), r.value(4).toString()};
         if (const auto it = used.find(item.code); it != used.end())
@@ -348,19 +369,29 @@ std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
     return out;
 }
 
-FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId) {
+namespace {
+
+// The funds of a kind the user may book on, or with `only` that one fund
+// when he may.
+FundList fundsOfKind(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId,
+                     const QString &only) {
     switch (kind) {
-    case FundKind::School: return schoolFunds(db, formDate.year());
-    case FundKind::Special: return specialFunds(db, userId, formDate);
-    case FundKind::Research: return researchFunds(db, userId);
-    case FundKind::Quota: return quotaFunds(db, userId, formDate, formId);
+    case FundKind::School: return schoolFunds(db, formDate.year(), only);
+    case FundKind::Special: return specialFunds(db, userId, formDate, only);
+    case FundKind::Research: return researchFunds(db, userId, only);
+    case FundKind::Quota: return quotaFunds(db, userId, formDate, formId, only);
     }
     return {};
 }
 
+}  // namespace
+
+FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId) {
+    return fundsOfKind(db, kind, userId, formDate, formId, QString());
+}
+
 bool mayBookOn(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, const QString &fund) {
-    const std::vector<FundItem> offered = listFunds(db, kind, userId, formDate).items;
-    return std::any_of(offered.begin(), offered.end(), [&](const FundItem &f) { return f.code == fund; });
+    return !fund.isEmpty() && !fundsOfKind(db, kind, userId, formDate, 0, fund).items.empty();
 }
 
 std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
