@@ -1,6 +1,5 @@
 #include "platform/util/OwnFiles.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace files {
@@ -41,7 +40,5 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error
         *error = f.errorString();
     return written;
 }
-
-bool restrictToOwner(const QString &path) { return QFile::setPermissions(path, kOwnerOnly); }
 
 }  // namespace files

@@ -19,7 +19,4 @@ QString cleanedBaseName(const QString &name);
 // `error` set when it could not be written; no file is left behind then.
 bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error);
 
-// Makes a file the program has just created readable by its owner only.
-bool restrictToOwner(const QString &path);
-
 }  // namespace files
