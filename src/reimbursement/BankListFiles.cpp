@@ -1,7 +1,7 @@
 #include "reimbursement/BankListFiles.h"
 
+#include "core/LargeObjects.h"
 #include "platform/settings/SharedSettings.h"
-#include "platform/util/OwnFiles.h"
 
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -256,7 +256,7 @@ QString bankListFileName(const QString &sheetMethod, const QDate &paymentDay, co
                            : sheetMethod == QStringLiteral("网上银行") ? QStringLiteral("转账_")
                                                                        : QStringLiteral("支票_");
     return prefix + paymentDay.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
-           files::cleanedBaseName(sheetNumber) + QStringLiteral(".TXT");
+           core::cleanFileName(sheetNumber) + QStringLiteral(".TXT");
 }
 
 std::optional<BankList> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber) {

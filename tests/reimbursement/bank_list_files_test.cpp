@@ -156,8 +156,8 @@ TEST_F(BankLists, FileNamesCarryTheSheetNumber) {
               s("转账_20260320_网上银行-2026-00002.TXT"));
     EXPECT_EQ(bankListFileName(s("支票"), QDate(2026, 3, 20), s("Z1")), s("支票_20260320_Z1.TXT"));
     // A number that another program wrote never leads out of the folder.
-    EXPECT_EQ(bankListFileName(s("现金"), QDate(2026, 3, 20), s("../../etc/x")), s("现金_20260320__.._etc_x.TXT"));
-    EXPECT_EQ(bankListFileName(s("现金"), QDate(2026, 3, 20), s("a\\b:c|d\n")), s("现金_20260320_a_b_c_d_.TXT"));
+    EXPECT_EQ(bankListFileName(s("现金"), QDate(2026, 3, 20), s("../../etc/x")), s("现金_20260320_x.TXT"));
+    EXPECT_EQ(bankListFileName(s("现金"), QDate(2026, 3, 20), s("a\\b:c|d\n")), s("现金_20260320_bcd.TXT"));
 }
 
 }  // namespace
