@@ -3,7 +3,9 @@
 -- whether it counts or was returned, takes out what the old row counted and
 -- adds what the new one counts. A form's other changes (approval of a
 -- pending form, payment) leave its totals alone and cost nothing here.
--- The SQLite and PostgreSQL files say the same; change both together.
+-- The SQLite and PostgreSQL files say the same; change both together. SQLite
+-- runs triggers per row only; it updates a totals row in place, so a large
+-- transaction stays linear here (PostgreSQL sums per statement instead).
 
 -- Retired: the triggers that kept 经费使用月计 alone.
 DROP TRIGGER IF EXISTS tr_经费使用_明细增;

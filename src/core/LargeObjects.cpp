@@ -2,12 +2,12 @@
 
 #include "platform/db/Db.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QSaveFile>
 #include <array>
 #include <optional>
 #include <unistd.h>
@@ -99,9 +99,9 @@ QByteArray readFile(const QString &path) {
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw FileError{f.errorString() + QStringLiteral("：") + path};
+    QString error;
+    if (!files::writeOwnerOnly(path, bytes, &error))
+        throw FileError{error + QStringLiteral("：") + path};
 }
 
 void showSaveError(const QString &description) {

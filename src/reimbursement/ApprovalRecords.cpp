@@ -105,6 +105,10 @@ bool isStepNotHeld(const db::WriteResult &r) {
 }
 
 db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard) {
+    // The first review's balance check is part of agreeing, not a choice of
+    // the caller: a caller that brings none decides nothing.
+    if (!guard)
+        return db::WriteResult::refused(kNoBalanceGuardMessage);
     db::Transaction tx(db);
     const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
     if (!row)
@@ -113,7 +117,7 @@ db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, cons
     // shown the form's balance messages.
     if (auto refusal = undecidable(db, decision))
         return *refusal;
-    if (row->step == 0 && guard && !guard(db, row->formId))
+    if (row->step == 0 && !guard(db, row->formId))
         return db::WriteResult::refused(kBalanceShortMessage);
     const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
     if (!decideRow(db, decision, opinion, true))

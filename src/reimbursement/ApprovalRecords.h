@@ -43,6 +43,7 @@ using BalanceGuard = std::function<bool(const db::Db &db, qint64 formId)>;
 
 inline const QString kBalanceShortMessage = QStringLiteral("报销经费余额不足，无法报销");
 inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不能为空！");
+inline const QString kNoBalanceGuardMessage = QStringLiteral("审批未进行经费余额检查，不能通过！");
 
 // Agrees to the pending row: it is marked agreed (an opinion of blanks only
 // is stored as "同意"), then the route's next step (the smallest step number
@@ -50,7 +51,8 @@ inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不�
 // form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
 // exist; ChangedMeanwhile when it was decided meanwhile; stepNotHeld when
 // the user does not hold the step's post now; Refused with
-// kBalanceShortMessage when the guard refuses at step 0.
+// kBalanceShortMessage when the guard refuses at step 0, and with
+// kNoBalanceGuardMessage, before anything is read, when no guard is given.
 db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard);
 
 // Rejects the form at its pending row: the row is marked not agreed with the

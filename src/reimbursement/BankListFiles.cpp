@@ -1,10 +1,12 @@
 #include "reimbursement/BankListFiles.h"
 
+#include "core/LargeObjects.h"
 #include "platform/settings/SharedSettings.h"
 
-#include <QSaveFile>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace reimbursement {
 
@@ -43,6 +45,104 @@ void placeAt(QStringList &out, QString &line, int column, const QString &item) {
     line += QString(column - 1 - gbkWidth(line), QLatin1Char(' ')) + item;
 }
 
+// A character that would end a field or a line of a list file.
+bool breaksListLine(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The first character of `text` that GBK has no form for (encoded, it would
+// come back as something else), or empty.
+QString firstWithoutGbkForm(const QString &text) {
+    QStringEncoder gbk("GBK");
+    QStringDecoder back("GBK");
+    if (QString(back.decode(gbk.encode(text))) == text)
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (QString(back.decode(gbk.encode(one))) != one)
+            return one;
+        i += n - 1;
+    }
+    return {};
+}
+
+// What is wrong with a field's text for a list file, or empty. `separated`:
+// the file separates its fields with "|".
+QString listFieldFault(const QString &text, bool separated) {
+    if (separated && text.contains(QLatin1Char('|')))
+        return QStringLiteral("含有“|”");
+    if (std::any_of(text.begin(), text.end(), breaksListLine))
+        return QStringLiteral("含有换行等控制字符");
+    if (const QString c = firstWithoutGbkForm(text); !c.isEmpty())
+        return QStringLiteral("含有GBK编码无法表示的字符“%1”").arg(c);
+    return {};
+}
+
+struct ListField {
+    const char *label;
+    QString text;
+};
+
+// The refusal naming the first faulty field of a form's line, or empty.
+QString refuseFields(const QString &formNumber, const std::vector<ListField> &fields, bool separated) {
+    for (const ListField &f : fields)
+        if (const QString fault = listFieldFault(f.text, separated); !fault.isEmpty())
+            return QStringLiteral("报销单“%1”的%2%3，银行清单未生成!").arg(formNumber, QString::fromUtf8(f.label), fault);
+    return {};
+}
+
+QString refuseWords(const std::vector<ListField> &words) {
+    for (const ListField &w : words)
+        if (const QString fault = listFieldFault(w.text, true); !fault.isEmpty())
+            return QStringLiteral("银行清单设置“%1”%2，银行清单未生成!").arg(QString::fromUtf8(w.label), fault);
+    return {};
+}
+
+QString refuseCashList(const std::vector<BankListGroup> &groups, const BankWords &w) {
+    if (QString r = refuseWords({{"现金清单开户行", w.cashBranch}, {"现金清单行号", w.cashBankCode}}); !r.isEmpty())
+        return r;
+    for (const BankListGroup &g : groups)
+        if (QString r = refuseFields(g.formNumber, {{"部门帐号", g.account.value_or(QString())},
+                                                    {"卡号", g.card.value_or(QString())},
+                                                    {"姓名", g.name}},
+                                     true);
+            !r.isEmpty())
+            return r;
+    return {};
+}
+
+QString refuseTransferList(const std::vector<BankListGroup> &groups, const BankWords &w) {
+    if (QString r = refuseWords({{"转账清单序号", w.transferSerial},
+                                 {"转账清单地区码", w.transferAreaCode},
+                                 {"转账清单尾码", w.transferTailCode},
+                                 {"转账清单尾标", w.transferTailMark}});
+        !r.isEmpty())
+        return r;
+    for (const BankListGroup &g : groups)
+        if (QString r = refuseFields(g.formNumber, {{"部门名称", g.departmentName},
+                                                    {"部门帐号", g.account.value_or(QString())},
+                                                    {"对方帐号", g.card.value_or(QString())},
+                                                    {"对方单位", g.unit},
+                                                    {"对方银行", g.bank}},
+                                     true);
+            !r.isEmpty())
+            return r;
+    return {};
+}
+
+// The cheque list is a printed table: a "|" does not disturb it.
+QString refuseChequeList(const std::vector<ChequeLine> &lines) {
+    for (const ChequeLine &c : lines)
+        if (QString r = refuseFields(c.formNumber, {{"单位", c.unit}, {"用途", c.purpose}}, false); !r.isEmpty())
+            return r;
+    return {};
+}
+
+BankList listOf(const QString &refusal, const QStringList &lines) {
+    return refusal.isEmpty() ? BankList{encodeListFile(lines), {}} : BankList{{}, refusal};
+}
+
 }  // namespace
 
 BankWords readBankWords(const db::Db &db) {
@@ -60,7 +160,7 @@ std::vector<BankListGroup> bankListGroups(const db::Db &db, const QString &sheet
     const QString dept = byDepartmentName ? QStringLiteral(", 职能部门new.职能部门名称") : QString();
     const QString sql = QStringLiteral(
         "SELECT 报销支付确认清单.银行, 报销支付确认清单.卡号, 报销支付确认清单.姓名, 报销支付确认清单.单位, "
-        "职能部门new.帐号, SUM(报销支付确认清单.金额)%1 "
+        "职能部门new.帐号, SUM(报销支付确认清单.金额), MIN(报销单表.报销单编号)%1 "
         "FROM 报销支付确认清单 INNER JOIN 报销单表 ON 报销支付确认清单.凭证编号 = 报销单表.报销单编号 "
         "INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
         "WHERE 报销支付确认清单.报销支付单编号 = ? "
@@ -77,8 +177,9 @@ std::vector<BankListGroup> bankListGroups(const db::Db &db, const QString &sheet
         g.unit = text(q.value(3));
         g.account = nullable(q.value(4));
         g.amount = Money::fromVariant(q.value(5));
+        g.formNumber = text(q.value(6));
         if (byDepartmentName)
-            g.departmentName = text(q.value(6));
+            g.departmentName = text(q.value(7));
         out.push_back(std::move(g));
     }
     return out;
@@ -86,10 +187,11 @@ std::vector<BankListGroup> bankListGroups(const db::Db &db, const QString &sheet
 
 std::vector<ChequeLine> chequeLines(const db::Db &db, const QString &sheetNumber) {
     std::vector<ChequeLine> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 单位, 用途, 金额 FROM 报销支付确认清单 WHERE 报销支付单编号 = ? ORDER BY ID"),
-                          {sheetNumber});
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT 单位, 用途, 金额, 凭证编号 FROM 报销支付确认清单 WHERE 报销支付单编号 = ? ORDER BY ID"),
+        {sheetNumber});
     while (q.next())
-        out.push_back({text(q.value(0)), text(q.value(1)), Money::fromVariant(q.value(2))});
+        out.push_back({text(q.value(0)), text(q.value(1)), Money::fromVariant(q.value(2)), text(q.value(3))});
     return out;
 }
 
@@ -153,28 +255,32 @@ QString bankListFileName(const QString &sheetMethod, const QDate &paymentDay, co
     const QString prefix = sheetMethod == QStringLiteral("现金")     ? QStringLiteral("现金_")
                            : sheetMethod == QStringLiteral("网上银行") ? QStringLiteral("转账_")
                                                                        : QStringLiteral("支票_");
-    return prefix + paymentDay.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') + sheetNumber +
-           QStringLiteral(".TXT");
+    return prefix + paymentDay.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+           core::cleanFileName(sheetNumber) + QStringLiteral(".TXT");
 }
 
-std::optional<QByteArray> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber) {
-    if (sheetMethod == QStringLiteral("现金"))
-        return encodeListFile(cashListLines(bankListGroups(db, sheetNumber, false), readBankWords(db)));
-    if (sheetMethod == QStringLiteral("网上银行"))
-        return encodeListFile(transferListLines(bankListGroups(db, sheetNumber, true), readBankWords(db)));
-    if (sheetMethod == QStringLiteral("支票"))
-        return encodeListFile(chequeListLines(chequeLines(db, sheetNumber)));
+std::optional<BankList> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber) {
+    if (sheetMethod == QStringLiteral("现金")) {
+        const auto groups = bankListGroups(db, sheetNumber, false);
+        const BankWords words = readBankWords(db);
+        return listOf(refuseCashList(groups, words), cashListLines(groups, words));
+    }
+    if (sheetMethod == QStringLiteral("网上银行")) {
+        const auto groups = bankListGroups(db, sheetNumber, true);
+        const BankWords words = readBankWords(db);
+        return listOf(refuseTransferList(groups, words), transferListLines(groups, words));
+    }
+    if (sheetMethod == QStringLiteral("支票")) {
+        const auto lines = chequeLines(db, sheetNumber);
+        return listOf(refuseChequeList(lines), chequeListLines(lines));
+    }
     return std::nullopt;
 }
 
-bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+std::optional<QString> bankBoxRefusal(const QString &box, const QString &text) {
+    if (!text.contains(QLatin1Char('|')) && std::none_of(text.begin(), text.end(), breaksListLine))
+        return std::nullopt;
+    return QStringLiteral("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(box);
 }
 
 }  // namespace reimbursement

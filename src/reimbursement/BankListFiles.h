@@ -24,12 +24,14 @@ struct BankListGroup {
     std::optional<QString> account; // the department's 帐号 (nullopt: NULL)
     QString departmentName;         // transfer lists only
     Money amount;
+    QString formNumber;             // the group's first form, named when a field is refused
 };
 
 struct ChequeLine {
     QString unit;
     QString purpose;  // 用途
     Money amount;
+    QString formNumber;  // the line's 凭证编号, named when a field is refused
 };
 
 // The fixed words of the bank's formats, kept as installation settings
@@ -62,15 +64,25 @@ qint64 amountInFen(Money m);
 QByteArray encodeListFile(const QStringList &lines);
 
 // "现金_", "转账_" or "支票_" + the payment day "YYYYMMDD" + "_" + the sheet
-// number + ".TXT": two sheets of one day never share a file.
+// number as a cleaned file name + ".TXT": two sheets of one day never share a
+// file, and a number never leads out of the folder.
 QString bankListFileName(const QString &sheetMethod, const QDate &paymentDay, const QString &sheetNumber);
 
-// The list file of one sheet by its 支付方式 ("现金", "网上银行", "支票"),
-// encoded; nullopt for any other method.
-std::optional<QByteArray> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber);
+// A list file, or why it was not made: a field that would change the file's
+// structure ("|" or a control character) or that GBK cannot hold refuses the
+// whole file, naming the form and the field; nothing is written then.
+struct BankList {
+    QByteArray bytes;
+    QString refusal;
+};
 
-// Writes the bytes through a temporary file that then replaces `path`;
-// false with `error` set when it could not.
-bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *error);
+// The list file of one sheet by its 支付方式 ("现金", "网上银行", "支票");
+// nullopt for any other method.
+std::optional<BankList> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber);
+
+// Where a payee's card, account, name or bank is typed (entry, contract
+// payment): the refusal of a text holding "|" or a control character (a
+// pasted line break), naming the box; nullopt when the text may be stored.
+std::optional<QString> bankBoxRefusal(const QString &box, const QString &text);
 
 }  // namespace reimbursement

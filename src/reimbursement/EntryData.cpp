@@ -6,9 +6,11 @@
 #include "plan/AnnualPlanData.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/BankListFiles.h"
 #include "reimbursement/FormNumber.h"
 
 #include <QSqlRecord>
+#include <algorithm>
 #include <map>
 
 namespace reimbursement {
@@ -65,35 +67,52 @@ std::vector<FundItem> codeNameItems(const std::vector<QSqlRecord> &rows) {
     return out;
 }
 
-FundList schoolFunds(const db::Db &db, int year) {
+// `only`, when not empty, narrows a list to that one fund: the same rule
+// answers whether a user may book on it.
+QString onlyFundCondition(const char *column, const QString &only, QVariantList &binds) {
+    if (only.isEmpty())
+        return {};
+    binds << only;
+    return u(" AND %1 = ?").arg(u(column));
+}
+
+FundList schoolFunds(const db::Db &db, int year, const QString &only) {
     FundList list;
     const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
     if (!annual || !annual->isStarted())
         return list;
     list.startedPlan = annual->number;
-    list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ? "
-                                         "ORDER BY 经费类别"),
-                                       {annual->number}));
+    QVariantList binds{annual->number};
+    const QString narrowed = onlyFundCondition("经费类别", only, binds);
+    list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ?") + narrowed +
+                                           u(" ORDER BY 经费类别"),
+                                       binds));
     return list;
 }
 
-FundList specialFunds(const db::Db &db, const QString &userId, const QDate &formDate) {
+FundList specialFunds(const db::Db &db, const QString &userId, const QDate &formDate, const QString &only) {
     FundList list;
+    QVariantList binds{monthStart(formDate), userId};
+    const QString narrowed = onlyFundCondition("专项编号", only, binds);
     list.items = codeNameItems(db.rows(
         u("SELECT 专项编号, 专项名称 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL "
           "AND (终止日期 IS NULL OR 终止日期 >= ?) AND 专项编号 IN (SELECT j.专项编号 FROM ZX专项经费经办人员 j "
-          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL) ORDER BY 专项编号"),
-        {monthStart(formDate), userId}));
+          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL)") +
+            narrowed + u(" ORDER BY 专项编号"),
+        binds));
     return list;
 }
 
 // One item per current membership, as the project's members are listed.
-FundList researchFunds(const db::Db &db, const QString &userId) {
+FundList researchFunds(const db::Db &db, const QString &userId, const QString &only) {
     FundList list;
+    QVariantList binds{userId};
+    const QString narrowed = onlyFundCondition("i.课题编号", only, binds);
     list.items = codeNameItems(db.rows(u("SELECT i.课题编号, i.课题名称 FROM KT课题信息 i INNER JOIN KT课题小组成员 m "
                                          "ON i.课题编号 = m.课题编号 WHERE m.工号 = ? AND m.退出日期 IS NULL "
-                                         "AND i.锁定 = 1 AND i.终止日期 IS NULL ORDER BY i.课题编号, m.ID"),
-                                       {userId}));
+                                         "AND i.锁定 = 1 AND i.终止日期 IS NULL") +
+                                           narrowed + u(" ORDER BY i.课题编号, m.ID"),
+                                       binds));
     return list;
 }
 
@@ -113,16 +132,20 @@ std::map<QString, Money> quotaUsed(const db::Db &db, const QString &userId, qint
     return used;
 }
 
-FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDate, qint64 formId) {
+FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDate, qint64 formId,
+                    const QString &only) {
     FundList list;
     const QDate first = monthStart(formDate);
-    const std::map<QString, Money> used = quotaUsed(db, userId, formId);
+    const std::map<QString, Money> used = quotaUsed(db, userId, formId, only);
+    QVariantList binds{userId, first.addMonths(1), first};
+    const QString narrowed = onlyFundCondition("e.编号", only, binds);
     for (const QSqlRecord &r :
          db.rows(u("SELECT e.编号, e.名称, d.额度, e.经费科目, k.科目名称 FROM 额度计划详细 d "
                    "INNER JOIN 额度计划 e ON d.编号 = e.编号 INNER JOIN 财务科目 k ON e.经费科目 = k.科目代号 "
                    "WHERE d.工号 = ? AND e.拨付日期 IS NOT NULL AND e.开始日期 < ? "
-                   "AND (e.终止日期 IS NULL OR e.终止日期 >= ?) ORDER BY e.编号"),
-                 {userId, first.addMonths(1), first})) {
+                   "AND (e.终止日期 IS NULL OR e.终止日期 >= ?)") +
+                     narrowed + u(" ORDER BY e.编号"),
+                 binds)) {
         FundItem item{r.value(0).toString(), r.value(1).toString(), Money::fromVariant(r.value(2)),
                       r.value(3).toString(), r.value(4).toString()};
         if (const auto it = used.find(item.code); it != used.end())
@@ -209,14 +232,28 @@ void settleHeader(const db::Db &db, qint64 formId) {
             {money(total), joinSummaries(summaries), formId});
 }
 
-std::optional<db::WriteResult> refuseLines(const FormDraft &d) {
+// The payee's boxes of the chosen method, by their captions, go into the
+// bank's list files: a "|" or a pasted line break there would forge a line.
+std::optional<db::WriteResult> refusePayee(const FormDraft &d) {
+    const std::pair<QString, QString> boxes[] = {
+        {QStringLiteral("开户银行"), d.cash ? d.cardBank : d.payeeBank},
+        {d.cash ? QStringLiteral("卡号") : QStringLiteral("银行账号"), d.cash ? d.cardNumber : d.payeeAccount},
+        {QStringLiteral("对方单位"), d.cash ? QString() : d.payee},
+    };
+    for (const auto &[box, text] : boxes)
+        if (const std::optional<QString> refusal = bankBoxRefusal(box, text))
+            return db::WriteResult::refused(*refusal);
+    return std::nullopt;
+}
+
+std::optional<db::WriteResult> refuseDraft(const FormDraft &d) {
     if (d.lines.empty())
         return db::WriteResult::refused(QStringLiteral("不能保存空白报销单!"));
     if (int(d.lines.size()) > kEntryLines)
         return db::WriteResult::refused(maxLinesRefusal());
     if (!d.date.isValid())
         return db::WriteResult::refused(QStringLiteral("日期格式输入不正确!"));
-    return std::nullopt;
+    return refusePayee(d);
 }
 
 // The payee columns of the chosen method with their values.
@@ -332,14 +369,29 @@ std::vector<RouteHistoryRow> readRouteHistory(const db::Db &db, qint64 formId) {
     return out;
 }
 
-FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId) {
+namespace {
+
+// The funds of a kind the user may book on, or with `only` that one fund
+// when he may.
+FundList fundsOfKind(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId,
+                     const QString &only) {
     switch (kind) {
-    case FundKind::School: return schoolFunds(db, formDate.year());
-    case FundKind::Special: return specialFunds(db, userId, formDate);
-    case FundKind::Research: return researchFunds(db, userId);
-    case FundKind::Quota: return quotaFunds(db, userId, formDate, formId);
+    case FundKind::School: return schoolFunds(db, formDate.year(), only);
+    case FundKind::Special: return specialFunds(db, userId, formDate, only);
+    case FundKind::Research: return researchFunds(db, userId, only);
+    case FundKind::Quota: return quotaFunds(db, userId, formDate, formId, only);
     }
     return {};
+}
+
+}  // namespace
+
+FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId) {
+    return fundsOfKind(db, kind, userId, formDate, formId, QString());
+}
+
+bool mayBookOn(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, const QString &fund) {
+    return !fund.isEmpty() && !fundsOfKind(db, kind, userId, formDate, 0, fund).items.empty();
 }
 
 std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
@@ -388,13 +440,16 @@ std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, con
 db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     if (d.fund.isEmpty())
         return db::WriteResult::refused(QStringLiteral("请先选择%1!").arg(fundKindWord(d.kind)));
-    if (const auto refusal = refuseLines(d))
+    if (const auto refusal = refuseDraft(d))
         return *refusal;
     const FundTable &fundTable = kFundTables[int(d.kind)];
     return db::writeWithNewNumber(db, formNumbering(year), [&](const db::NewNumber &n) {
         db::Transaction tx(db);
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
+        if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
+            return db::WriteResult::refused(
+                QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
         const auto [payeeNames, payeeValues] = payeeColumns(d);
         QString columns = u("报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
                             "报销人姓名, 报销人, CzyDH, updatedate");
@@ -418,7 +473,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
 }
 
 db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) {
-    if (const auto refusal = refuseLines(d))
+    if (const auto refusal = refuseDraft(d))
         return *refusal;
     db::Transaction tx(db);
     if (!db::lockRow(db, u("报销单表"), u("报销单ID"), formId, db::Lock::Update))

@@ -101,6 +101,10 @@ struct FundList {
 // and month. The quota remainders leave out `formId` (0 for a new form).
 FundList listFunds(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, qint64 formId = 0);
 
+// Whether the user may book a form of `formDate` on the fund: the rule of
+// listFunds, which offers the funds, is the rule of every write too.
+bool mayBookOn(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, const QString &fund);
+
 struct SubjectItem {
     QString code;
     QString name;
@@ -141,8 +145,10 @@ struct FormDraft {
 
 // Numbers the form "BX" + `year` + "-" + running number and writes header
 // and lines in one transaction; Done carries the new 报销单ID. Refused
-// without a fund, with more lines than entry takes, or when the fund or a
-// subject no longer exists.
+// without a fund, with more lines than entry takes, when the fund or a
+// subject no longer exists, when the fund is not one the user may book on
+// (mayBookOn), and when a payee box of the chosen method holds "|" or a
+// control character (bankBoxRefusal, naming the box).
 db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen

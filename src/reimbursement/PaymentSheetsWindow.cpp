@@ -8,6 +8,7 @@
 #include "funds/PictureButtons.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/OwnFiles.h"
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/VoucherWindow.h"
 
@@ -45,9 +46,13 @@ void writeAndOpenBankList(const QString &sheetNumber) {
         const std::optional<PaymentSheet> s = sheetByNumber(db, sheetNumber);
         if (!s)
             return;
-        const std::optional<QByteArray> bytes = bankListFile(db, s->method, sheetNumber);
-        if (!bytes)
+        const std::optional<BankList> list = bankListFile(db, s->method, sheetNumber);
+        if (!list)
             return;
+        if (!list->refusal.isEmpty()) {
+            dlg::MsgBox(list->refusal, dlg::vbExclamation);
+            return;
+        }
         const QString folder = settings::bankListFolder();
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(bankListFileName(s->method, s->paidAt.date(), sheetNumber));
@@ -56,7 +61,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
                         dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
             return;
         QString error;
-        if (!writeFileReplacing(path, *bytes, &error)) {
+        if (!files::writeOwnerOnly(path, list->bytes, &error)) {
             dlg::MsgBox(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
                         dlg::vbExclamation);
             return;

@@ -197,10 +197,13 @@ double frm财务凭证打印::previewDpi() const {
     return std::max(1, width) / (kPreviewPage.width() / 25.4);
 }
 
+// The vouchers are stamped printed only once the whole document has ended
+// well: a printer or file that could not take it leaves every stamp as it was.
 bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
     kit::Hourglass hourglass;
     try {
         const db::Db db = db::Db::shared();
+        std::vector<qint64> drawn;
         for (std::size_t i = 0; i < CertificateIds.size(); ++i) {
             const std::optional<AccountingVoucher> v = readVoucher(db, CertificateIds[i]);
             if (!v) {
@@ -211,16 +214,20 @@ bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
             if (i > 0)
                 surface.NewPage();
             drawVoucher(surface, *v, core::OrganisationName());
-            stampVoucherPrinted(db, v->form.id);
+            drawn.push_back(v->form.id);
         }
+        if (!surface.EndDoc()) {
+            hourglass.restore();
+            dlg::MsgBox(surface.errorText());
+            return false;
+        }
+        db::Transaction tx(db);
+        for (const qint64 id : drawn)
+            stampVoucherPrinted(db, id);
+        tx.commit();
     } catch (const db::DbError &e) {
         hourglass.restore();
         dlg::MsgBox(e.description());
-        return false;
-    }
-    if (!surface.EndDoc()) {
-        hourglass.restore();
-        dlg::MsgBox(surface.errorText());
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -192,12 +193,16 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     addLine(a, u("X"), money("11"));
     const QString spoil = u("UPDATE 经费使用月计 SET 计入金额 = 计入金额 + 1");
     if (db().dialect().isPostgres()) {
-        db().exec(u("DROP FUNCTION tf_经费使用计_明细() CASCADE"));
-        db().exec(u("DROP FUNCTION tf_经费使用计_报销单() CASCADE"));
-        db().execDefinition(u("CREATE FUNCTION tf_经费使用_明细() RETURNS trigger AS $$ BEGIN ") + spoil +
-                            u("; RETURN NULL; END $$ LANGUAGE plpgsql"));
-        db().exec(u("CREATE TRIGGER tr_经费使用_明细增删 AFTER INSERT OR DELETE ON 报销单明细 "
-                    "FOR EACH ROW EXECUTE FUNCTION tf_经费使用_明细()"));
+        db().exec(u("DROP FUNCTION tf_经费使用合计_明细() CASCADE"));
+        db().exec(u("DROP FUNCTION tf_经费使用合计_报销单() CASCADE"));
+        // Two earlier generations: the monthly totals alone, then both kept line by line.
+        for (const char *generation : {"经费使用", "经费使用计"}) {
+            db().execDefinition(u("CREATE FUNCTION tf_%1_明细() RETURNS trigger AS $$ BEGIN ").arg(u(generation)) +
+                                spoil + u("; RETURN NULL; END $$ LANGUAGE plpgsql"));
+            db().exec(u("CREATE TRIGGER tr_%1_明细增删 AFTER INSERT OR DELETE ON 报销单明细 "
+                        "FOR EACH ROW EXECUTE FUNCTION tf_%1_明细()")
+                          .arg(u(generation)));
+        }
     } else {
         for (const QSqlRecord &r : db().rows(u("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
             db().exec(u("DROP TRIGGER ") + r.value(0).toString());
@@ -215,9 +220,38 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     EXPECT_TRUE(made.contains(u("经费使用年计")));
     EXPECT_TRUE(made.contains(u("ix_经费使用月计_类别月份")));
     EXPECT_EQ(dropped.filter(u("经费使用_明细")).size(), db().dialect().isPostgres() ? 2 : 1) << dropped.join(u(" ")).toStdString();
+    if (db().dialect().isPostgres()) {
+        EXPECT_EQ(dropped.filter(u("经费使用计_明细")).size(), 2) << dropped.join(u(" ")).toStdString();
+        EXPECT_TRUE(made.contains(u("tr_经费使用合计_明细增"))) << made.join(u(" ")).toStdString();
+    }
     expectTotalsAgreeWithLines("upgraded");
     addLine(a, u("Y"), money("2"));
     expectTotalsAgreeWithLines("written after the upgrade");
+}
+
+// One statement that writes many lines of one fund, subject and month (an
+// import, an upgrade) costs in proportion to the lines: 20,000 take about
+// twice the time of 10,000, not four times, and the totals stay right.
+TEST_F(KeptTotalsTest, ManyLinesInOneTransactionCostInProportionToTheirNumber) {
+    const qint64 form = addForm("课题经费", "P1", QDate(2024, 3, 5), true);
+    const auto insertLines = [form](int n) {
+        QElapsedTimer t;
+        db::Transaction tx(db());
+        t.start();
+        db().exec(u("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                    "INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) SELECT ?, 'X', 0.01 FROM n"),
+                  {n, form});
+        const qint64 ms = std::max<qint64>(1, t.elapsed());
+        tx.commit();
+        return ms;
+    };
+    // The better of two runs each, against the noise of a shared machine.
+    const qint64 ten = std::min(insertLines(10000), insertLines(10000));
+    const qint64 twenty = std::min(insertLines(20000), insertLines(20000));
+    EXPECT_LT(twenty, 3 * ten) << "10,000 lines: " << ten << " ms, 20,000 lines: " << twenty << " ms";
+    EXPECT_EQ(db::moneyFromUnits(db().scalar(u("SELECT 计入金额 FROM 经费使用月计 WHERE 经费类别 = 'P1' AND 科目代号 = 'X'"))).toPlain(),
+              u("600.00"));
+    expectKeptTablesAgreeWithLines("after many lines");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -187,6 +188,17 @@ TEST(WorkbookWriter, TwoRowHeaderMergesWithoutOverlaps) {
         EXPECT_EQ(s.text("A4"), c.top[0]);
         EXPECT_EQ(s.text("A6"), QStringLiteral("1")) << "data starts under the second header row";
     }
+}
+
+// A new workbook holds what the grid showed (names, accounts): only its
+// owner may read it.
+TEST(WorkbookWriter, ANewWorkbookIsReadableByItsOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("own.xlsx"));
+    ASSERT_TRUE(workbook::writeGrid(requestFor(budgetGrid(), path, QStringLiteral("S"))).ok());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ReadOwner);
 }
 
 TEST(WorkbookWriter, ExistingWorkbookKeepsItsOtherSheets) {

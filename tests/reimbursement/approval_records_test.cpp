@@ -9,6 +9,8 @@ using namespace reimbursement;
 
 namespace {
 
+const BalanceGuard kPasses = [](const db::Db &, qint64) { return true; };
+
 QString s(const char *text) { return QString::fromUtf8(text); }
 
 class ApprovalRecords : public test::DbTest {
@@ -109,7 +111,7 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
 
 TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
     const qint64 form = submitted({0, 3, 7});
-    ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), {}).isDone());
+    ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), kPasses).isDone());
     const qint64 row = pendingRow(form);
     const db::WriteResult blank = rejectStep(db(), decision(row, s("   ")));
     EXPECT_EQ(blank.kind, db::WriteResult::Kind::Refused);
@@ -125,12 +127,25 @@ TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
 TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
     const qint64 form = submitted({0, 3});
     const qint64 row = pendingRow(form);
-    ASSERT_TRUE(approveStep(db(), decision(row), {}).isDone());
-    EXPECT_EQ(approveStep(db(), decision(row), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(approveStep(db(), decision(row), kPasses).isDone());
+    EXPECT_EQ(approveStep(db(), decision(row), kPasses).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(rejectStep(db(), decision(row, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
     EXPECT_EQ(formEnd(form), s("open"));
-    EXPECT_EQ(approveStep(db(), decision(row + 1000), {}).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(approveStep(db(), decision(row + 1000), kPasses).kind, db::WriteResult::Kind::Gone);
+}
+
+// A caller that brings no balance check (a script, a modified client) agrees
+// to nothing, at the first review or later.
+TEST_F(ApprovalRecords, AgreeingWithoutABalanceGuardIsRefused) {
+    for (const std::vector<int> &route : {std::vector<int>{0, 3}, std::vector<int>{3}}) {
+        const qint64 form = submitted(route);
+        const db::WriteResult r = approveStep(db(), decision(pendingRow(form)), {});
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, kNoBalanceGuardMessage);
+        EXPECT_EQ(history(form), QStringList{QString::number(route.front()) + s(":pending")});
+        EXPECT_EQ(formEnd(form), s("open"));
+    }
 }
 
 TEST_F(ApprovalRecords, TheFirstReviewWritesNothingWhenTheGuardRefuses) {

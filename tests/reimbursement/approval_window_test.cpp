@@ -21,6 +21,9 @@ using W = Frm报销审批处理;
 
 namespace {
 
+// These routes start after the first review: their guard is never asked.
+const reimbursement::BalanceGuard kNoFirstReview = [](const db::Db &, qint64) { return true; };
+
 const int kYear = QDate::currentDate().year();
 
 class ApprovalWindow : public ApprovalDbTest {
@@ -371,7 +374,7 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
 
     // Another holder of the post decides the first two on his own connection.
     const db::Db other = database()->openSecond(s("second-a"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, {}).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, kNoFirstReview).isDone());
     ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("1002"), s("他人")}).isDone());
 
     open(w, 1);  // the in-tray still shows the decided step
@@ -392,7 +395,7 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     W *w = openWindow("1002", "王二");
     open(w, 1);
     const db::Db other = database()->openSecond(s("second-b"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, {}).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, kNoFirstReview).isDone());
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
                                            s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));

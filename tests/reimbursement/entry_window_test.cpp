@@ -14,6 +14,7 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QClipboard>
 #include <QScopeGuard>
 
 using namespace reimbursement;
@@ -383,6 +384,113 @@ TEST_F(EntryWindow, ABankFormTurnedToCashKeepsItsPayee) {
     EXPECT_EQ(header(id, "对方单位名称"), s("远方公司"));
     EXPECT_EQ(header(id, "对方帐号"), s("4400"));
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销单处理::colPayment), s("现金"));
+}
+
+// A payee box that holds "|" or a control character would forge a line of
+// the bank's list files: saving refuses it, naming the box, whether through
+// the window or through the data functions.
+TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) {
+    const QString forgedCard = s("6222001|李娜|上海分行|GRHH00310\r\n999999.00|6222001|6666666666666666");
+    struct Case {
+        const char *what;
+        bool cash;
+        int box;  // Text16 index
+        QString text;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a card with a forged line", true, 3, forgedCard, "卡号"},
+        {"a card with a bar", true, 3, s("6222|001"), "卡号"},
+        {"a card bank with a tab", true, 2, s("工商\t银行"), "开户银行"},
+        {"an account with a line feed", false, 6, s("4400\n1|x"), "银行账号"},
+        {"a payee with a bar", false, 4, s("远方|公司"), "对方单位"},
+        {"a payee bank with a carriage return", false, 5, s("建设银行\r"), "开户银行"},
+        {"an account with a form feed", false, 6, s("4400\f"), "银行账号"},
+    };
+    for (const Case &c : cases) {
+        FormDraft d;
+        d.fund = s("01");
+        d.date = QDate::currentDate();
+        d.userId = s("2001");
+        d.cash = c.cash;
+        d.cardBank = s("工商银行");
+        d.cardNumber = s("6222001");
+        d.payee = s("远方公司");
+        d.payeeBank = s("建设银行");
+        d.payeeAccount = s("4400");
+        QString *boxes[] = {nullptr, nullptr, &d.cardBank, &d.cardNumber, &d.payee, &d.payeeBank, &d.payeeAccount};
+        *boxes[c.box] = c.text;
+        d.lines = {{0, s("x"), s("5010201"), Money::fromInt(1)}};
+        const db::WriteResult r = createForm(db(), d, QDate::currentDate().year());
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.what;
+        EXPECT_EQ(r.reason, s("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(s(c.named))) << c.what;
+        // The other method's boxes are not stored, so they do not matter.
+        d.cash = !c.cash;
+        EXPECT_TRUE(createForm(db(), d, QDate::currentDate().year()).isDone()) << c.what;
+    }
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), int(std::size(cases)));
+
+    // The window: the forged card pasted into 卡号 is refused with its message
+    // and nothing is stored; corrected, the form is saved.
+    clearTables({s("报销单表"), s("报销单明细")});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    newForm(f, 0);
+    typeLine(f, 1, s("文具"), "5010201", s("100"));
+    drive::type(f->Text16[2], s("工商银行"));
+    f->Text16[3]->setFocus();
+    QApplication::clipboard()->setText(forgedCard);
+    f->Text16[3]->paste();
+    ASSERT_TRUE(f->Text16[3]->text().contains(QLatin1Char('|')));
+    drive::click(f->Command3);
+    EXPECT_EQ(script.lastText(), s("卡号不能含有“|”、换行或其他控制字符，请改正后再保存!"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+    EXPECT_TRUE(f->Text16[3]->text().startsWith(s("6222001|李娜")));  // kept, to be corrected
+    f->Text16[3]->setText(s("6222001"));
+    script.clear();
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
+}
+
+// A form is booked only on a fund its maker may use, by the rule that fills
+// the window's fund list: a script or a modified client asking for another
+// fund is refused and nothing is written.
+TEST_F(EntryWindow, AFormIsCreatedOnlyOnAFundItsMakerMayBookOn) {
+    const QDate today = QDate::currentDate();
+    struct Case {
+        const char *what;
+        FundKind kind;
+        const char *fund;
+        const char *user;
+        QDate date;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a special fund of his post", FundKind::Special, "ZX-1", "2001", today, true},
+        {"a special fund of another's post", FundKind::Special, "ZX-1", "2002", today, false},
+        {"a quota plan with his allowance", FundKind::Quota, "ED-1", "2001", today, true},
+        {"a quota plan without an allowance", FundKind::Quota, "ED-1", "2002", today, false},
+        {"a school fund of the started plan", FundKind::School, "01", "2002", today, true},
+        {"a school fund of a year without a plan", FundKind::School, "01", "2001", today.addYears(1), false},
+    };
+    for (const Case &c : cases) {
+        clearTables({s("报销单表"), s("报销单明细")});
+        FormDraft d;
+        d.kind = c.kind;
+        d.fund = s(c.fund);
+        d.date = c.date;
+        d.userId = s(c.user);
+        d.cardNumber = s("6222001");
+        d.lines = {{0, s("x"), s("5010202"), Money::fromInt(1)}};
+        const db::WriteResult r = createForm(db(), d, c.date.year());
+        EXPECT_EQ(r.isDone(), c.allowed) << c.what << " " << r.reason.toStdString();
+        EXPECT_EQ(mayBookOn(db(), c.kind, s(c.user), c.date, s(c.fund)), c.allowed) << c.what;
+        if (!c.allowed) {
+            EXPECT_EQ(r.reason, s("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(c.kind), s(c.fund))) << c.what;
+            EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0) << c.what;
+        }
+    }
 }
 
 TEST_F(EntryWindow, TheQuotaRemainderCountsOnlyFormsThatStillUseTheAllowance) {

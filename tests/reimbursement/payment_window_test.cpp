@@ -46,6 +46,21 @@ protected:
         return w;
     }
 
+    // A form of one line and the voucher window opened on it through the
+    // registry, as the entry window opens it.
+    static std::pair<qint64, frm财务凭证打印 *> voucherWindowOnAForm() {
+        const qint64 id = addForm({});
+        db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
+        reimbursement::registerReimbursementWindows();
+        Form *f = windows::open(s("frm财务凭证打印"));
+        if (!f)
+            return {id, nullptr};
+        f->Tag = s("报销单:") + QString::number(id);
+        f->Show(vbModeless);
+        f->fireActivate();
+        return {id, static_cast<frm财务凭证打印 *>(f)};
+    }
+
     // Lists every department's forms dated up to the end of 2026.
     static void listAll(W *w) {
         w->Check1->setValue(vbChecked);
@@ -212,8 +227,11 @@ TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     EXPECT_EQ(script.asked()[1].text, path);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), *bankListFile(db(), s("现金"), sheet));
+    EXPECT_EQ(f.readAll(), bankListFile(db(), s("现金"), sheet)->bytes);
     f.close();
+    // It holds card numbers: readable by its owner only.
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     // Writing it again asks before the file is replaced; 否 keeps it.
     script.answer(dlg::vbNo);
     drive::click(w->Command1);
@@ -435,15 +453,9 @@ TEST_F(PaymentWindow, TheVoucherWindowOpenedAgainShowsAndPrintsTheChosenSheetsFo
 }
 
 TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {
-    const qint64 id = addForm({});
-    db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
-    reimbursement::registerReimbursementWindows();
-    Form *f = windows::open(s("frm财务凭证打印"));
-    ASSERT_NE(f, nullptr);
-    f->Tag = s("报销单:") + QString::number(id);
-    f->Show(vbModeless);
-    f->fireActivate();
-    auto *v = static_cast<frm财务凭证打印 *>(f);
+    const auto [id, v] = voucherWindowOnAForm();
+    ASSERT_NE(v, nullptr);
+    Form *f = v;
     EXPECT_EQ(v->CertificateIds, std::vector<qint64>{id});
     EXPECT_FALSE(v->Command4[0]->isEnabled());
     EXPECT_TRUE(v->Label1->isHidden());
@@ -454,6 +466,28 @@ TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {
     f->setProperty("报销单ID", other);
     f->fireActivate();
     EXPECT_EQ(v->CertificateIds, std::vector<qint64>{other});
+}
+
+// A voucher is stamped printed only when its document was written: a file
+// that cannot be created is said so, and the form stays unprinted.
+TEST_F(PaymentWindow, AVoucherThatCouldNotBeWrittenIsNotStampedPrinted) {
+    const auto [id, v] = voucherWindowOnAForm();
+    ASSERT_NE(v, nullptr);
+    const auto stamped = [id = id] {
+        return !db().scalar(s("SELECT 凭证打印日期 FROM 报销单表 WHERE 报销单ID = ?"), {id}).isNull();
+    };
+    QTemporaryDir out;
+    dlg::DialogScript script;
+    script.answerText(out.filePath(s("no such folder/voucher.pdf")));
+    drive::click(v->Command5);
+    EXPECT_EQ(script.lastText(), s("打印机无法开始打印"));
+    EXPECT_FALSE(stamped());
+    script.clear();
+    script.answerText(out.filePath(s("voucher.pdf")));
+    drive::click(v->Command5);
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(s("voucher.pdf"))));
+    EXPECT_TRUE(stamped());
+    v->Unload();
 }
 
 TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {

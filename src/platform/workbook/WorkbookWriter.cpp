@@ -1,5 +1,6 @@
 #include "platform/workbook/WorkbookWriter.h"
 
+#include "platform/util/OwnFiles.h"
 #include "platform/workbook/XlsxPackage.h"
 
 #include <QFile>
@@ -94,6 +95,13 @@ private:
 
 QString lxwError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
+// A new workbook holds what the grid showed (names, accounts): it is made
+// readable by its owner only.
+bool copyOwnerOnly(const QString &from, const QString &to) {
+    QFile f(from);
+    return f.open(QIODevice::ReadOnly) && files::writeOwnerOnly(to, f.readAll(), nullptr);
+}
+
 // Writes the laid-out sheet as the only sheet of a new package at `file`.
 bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString &file, QString &error) {
     const QByteArray fileName = QFile::encodeName(file);
@@ -179,8 +187,7 @@ WriteResult writeGrid(const ExportRequest &req) {
     if (target.exists()) {
         if (!transplantSheet(fresh, target.absoluteFilePath(), req.sheetName, result.error))
             return result;
-    } else if (!QFile::copy(fresh, target.absoluteFilePath())) {
-        QFile::remove(target.absoluteFilePath());
+    } else if (!copyOwnerOnly(fresh, target.absoluteFilePath())) {
         result.error = QStringLiteral("无法写入文件：") + req.path;
         return result;
     }
