@@ -164,36 +164,38 @@ std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number
     return linesOf(db, sql, number.isEmpty() ? QVariantList{} : QVariantList{number});
 }
 
+namespace {
+
+// The lines of both plans whose subject both contain, with the subject in
+// 财务科目 (a subject not there is left out); binds the two plan numbers.
+const QString kComparedLines = QStringLiteral(
+    "FROM 预算详细 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
+    "INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
+    "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
+    "WHERE a.计划编号 IN (?, ?) "
+    "AND EXISTS (SELECT 1 FROM 预算详细 x WHERE x.计划编号 = ? AND x.科目代码 = a.科目代码) "
+    "AND EXISTS (SELECT 1 FROM 预算详细 y WHERE y.计划编号 = ? AND y.科目代码 = a.科目代码)");
+
+}  // namespace
+
 std::vector<DeptPlanLine> comparePlans(const db::Db &db, const QString &current, const QString &other) {
     // Identical lines read once; the key and order columns stand in for
     // what the grid does not show.
     return linesOf(db,
                    QStringLiteral("SELECT DISTINCT 0, 0, a.计划编号, a.科目代码, f.科目名称, c.部门代号, c.年度, d.预算控制, "
-                                  "c.预算类型, a.年度预算总额, %1, '', '', a.备注 "
-                                  "FROM 预算详细 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
-                                  "INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
-                                  "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
-                                  "WHERE a.计划编号 IN (?, ?) "
-                                  "AND EXISTS (SELECT 1 FROM 预算详细 x WHERE x.计划编号 = ? AND x.科目代码 = a.科目代码) "
-                                  "AND EXISTS (SELECT 1 FROM 预算详细 y WHERE y.计划编号 = ? AND y.科目代码 = a.科目代码) "
+                                  "c.预算类型, a.年度预算总额, %1, '', '', a.备注 %2 "
                                   "ORDER BY a.科目代码, a.计划编号, a.年度预算总额, a.备注")
-                       .arg(monthsOf(QStringLiteral("a"))),
+                       .arg(monthsOf(QStringLiteral("a")), kComparedLines),
                    {current, other, current, other});
 }
 
-void storeComparison(const db::Db &db, const std::vector<DeptPlanLine> &lines) {
+void storeComparison(const db::Db &db, const QString &current, const QString &other) {
     db::Transaction tx(db);
     db.exec(QStringLiteral("DELETE FROM 预算比较结果表"));
-    for (const DeptPlanLine &l : lines) {
-        QVariantList values{l.plan, l.subject, QVariant::fromValue(l.total)};
-        for (const Money &m : l.months)
-            values << QVariant::fromValue(m);
-        values << db::orNull(l.remark);
-        db.exec(QStringLiteral("INSERT INTO 预算比较结果表 (计划编号, 科目代码, 年度预算总额, %1, 备注) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(kMonthColumns),
-                values);
-    }
+    db.exec(QStringLiteral("INSERT INTO 预算比较结果表 (计划编号, 科目代码, 年度预算总额, %1, 备注) "
+                           "SELECT DISTINCT a.计划编号, a.科目代码, a.年度预算总额, %2, a.备注 %3")
+                .arg(kMonthColumns, monthsOf(QStringLiteral("a")), kComparedLines),
+            {current, other, current, other});
     tx.commit();
 }
 

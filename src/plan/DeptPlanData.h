@@ -82,9 +82,10 @@ std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number
 // both, by subject and plan number, identical lines once; the subject's name
 // from 财务科目 (a subject not there is left out) and each plan's control.
 std::vector<DeptPlanLine> comparePlans(const db::Db &db, const QString &current, const QString &other);
-// The comparison stored for the plan data class's readers (预算比较结果表,
-// refilled whole in one transaction) and read back with subject names.
-void storeComparison(const db::Db &db, const std::vector<DeptPlanLine> &lines);
+// The same comparison stored for the plan data class's readers
+// (预算比较结果表, refilled whole in one transaction) and read back with
+// subject names.
+void storeComparison(const db::Db &db, const QString &current, const QString &other);
 std::vector<DeptPlanLine> storedComparison(const db::Db &db);
 
 // One row of 预算计划审批.

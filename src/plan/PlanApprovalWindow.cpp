@@ -101,6 +101,9 @@ void frm预算计划审批::buildGrids() {
     MSFlexGrid2->setFormatString(u("<序|<审批人  |<审批意见                            |审批结果|||"));
     MSFlexGrid2->setSelectionMode(flexSelectionByRow);
     MSFlexGrid2->setWordWrap(true);
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid2->setRows(1);
+    WidenGridColumnsToText(MSFlexGrid2, {apResult});
 }
 
 void frm预算计划审批::Form_Load() {

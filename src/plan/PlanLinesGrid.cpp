@@ -3,6 +3,7 @@
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
 #include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/forms/Form.h"
 
 #include <QFontMetrics>
 
@@ -16,6 +17,17 @@ void boldCell(FlexGrid *g, int row, int col, bool bold, std::optional<OleColorVa
     g->setCellFontBold(bold);
     if (fore)
         g->setCellForeColor(*fore);
+}
+
+// The bold columns measured in the bold face: widened as the others are.
+void widenBoldColumn(FlexGrid *g, int col) {
+    QFont bold = g->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int widest = g->ColWidth(col);
+    for (int r = 1; r < g->Rows(); ++r)
+        widest = std::max(widest, toTwips(fm.horizontalAdvance(g->TextMatrix(r, col)) + 1) + 90);
+    g->setColWidth(col, widest);
 }
 
 void fillRow(FlexGrid *g, int row, const DeptPlanLine &l, const PlanGridLayout &c) {
@@ -41,6 +53,7 @@ void showPlanLines(FlexGrid *grid, const std::vector<DeptPlanLine> &lines, const
     grid->setRows(1);
     grid->setRows(int(lines.size()) + 1);
     bool monthsShown = false;
+    const int first = layout.planNumber >= 0 ? layout.planNumber : layout.subject;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int row = int(i) + 1;
         const DeptPlanLine &l = lines[i];
@@ -48,7 +61,6 @@ void showPlanLines(FlexGrid *grid, const std::vector<DeptPlanLine> &lines, const
         monthsShown = monthsShown || !yearly;
         fillRow(grid, row, l, layout);
         // The plan number (when shown) or the subject code bold in red, the next column bold.
-        const int first = layout.planNumber >= 0 ? layout.planNumber : layout.subject;
         boldCell(grid, row, first, true, RGB(255, 100, 100));
         boldCell(grid, row, first + 1, true);
         if (mark.marks(l))
@@ -62,6 +74,8 @@ void showPlanLines(FlexGrid *grid, const std::vector<DeptPlanLine> &lines, const
         else
             WidenGridColumnsToText(grid, {c});
     }
+    widenBoldColumn(grid, first);
+    widenBoldColumn(grid, first + 1);
     grid->setRow(std::min(1, grid->Rows() - 1));
     grid->setRedraw(true);
 }

@@ -51,6 +51,7 @@ frm预算计划查询::frm预算计划查询() {
     MSFlexGrid1->setFormatString(u("<序|<计划编号|<科目代码|<科目名称|>年度预算|>一月  |>二月  |>三月  |>四月  |>五月  "
                                    "|>六月  |>七月  |>八月  |>九月  |>十月  |>十一月|>十二月|<备注|预算控制|"));
     MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    MSFlexGrid1->setRows(1);
     placeTw(MSFlexGrid1, 2250, 120, 10785, 7755);
     Command1 = kit::button(this, u("比较"), 4620, 7980, 1245, 315);
     Command2 = kit::button(this, u("输出至Excel"), 5910, 7980, 1245, 315);
@@ -207,9 +208,8 @@ void frm预算计划查询::Command5_Click() {
     try {
         // The grid shows this workstation's comparison; the stored one is
         // for the plan data class's readers.
-        const auto lines = plan::comparePlans(db::Db::shared(), currentPlan_, other);
-        plan::storeComparison(db::Db::shared(), lines);
-        ShowPlanLines(lines);
+        plan::storeComparison(db::Db::shared(), currentPlan_, other);
+        ShowPlanLines(plan::comparePlans(db::Db::shared(), currentPlan_, other));
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -149,9 +149,9 @@ TEST_F(DeptPlanData, TheComparisonShowsTheLinesOfSharedSubjectsOfBothPlans) {
     for (const Case &k : cases)
         EXPECT_EQ(shown(plan::comparePlans(d(), k.current, k.other)), k.expected) << k.current.toStdString();
 
-    plan::storeComparison(d(), plan::comparePlans(d(), a, b));
+    plan::storeComparison(d(), a, b);
     EXPECT_EQ(cmdlYSSP(d(), s("E1")).GetJHBJJGInfo().size(), 5u);
-    plan::storeComparison(d(), plan::comparePlans(d(), a, c));
+    plan::storeComparison(d(), a, c);
     EXPECT_TRUE(plan::storedComparison(d()).empty());
 }
 
