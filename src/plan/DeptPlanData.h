@@ -136,4 +136,36 @@ QString lookUpValue(const db::Db &db, const QString &table, const QString &field
 QStringList listValues(const db::Db &db, const QString &table, const QString &field, const QString &orderBy,
                        const QString &indexText = {});
 
+// What both plan data access classes (cmdlYSSP, cmdlYSJH) offer alike: the
+// look-ups, the combo box items and a department's plans, for the user they
+// act for.
+class PlanDataAccess {
+public:
+    PlanDataAccess(const db::Db &db, const QString &userId) : db_(db), userId_(userId) {}
+
+    QStringList FillComboBoxFromSQL(const QString &strTableName, const QString &strField,
+                                    const QString &strFilter = {}, const QString &strIndexText = {}) const {
+        return listValues(db_, strTableName, strField, strFilter, strIndexText);
+    }
+    // strReturnField of the first row of strTable whose strField is the
+    // value ("" when none); the table and columns must be ones the system
+    // looks up (lookUpValue).
+    QString GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
+                         const QString &strReturnField) const {
+        return lookUpValue(db_, strTable, strField, strName, strReturnField);
+    }
+    QString GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
+                         const QString &strReturnField) const {
+        return lookUpValue(db_, strTable, strField, strNum, strReturnField);
+    }
+    // A department's plans by number, of one state when strCheckStatus is not empty.
+    std::vector<DeptPlan> GetYSJHInfo(const QString &strDepNum, const QString &strCheckStatus = {}) const {
+        return plansOfDepartment(db_, strDepNum, strCheckStatus);
+    }
+
+protected:
+    db::Db db_;
+    QString userId_;
+};
+
 }  // namespace plan

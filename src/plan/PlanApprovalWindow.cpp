@@ -241,18 +241,23 @@ bool frm预算计划审批::opinionGiven() {
     return false;
 }
 
+// A plan still waits for the user's decision: the last one emptied the
+// choice.
+bool frm预算计划审批::planChosen() {
+    if (!chosenPlanNo_.isEmpty())
+        return true;
+    MsgBox(u("请选择预算计划！"), dlg::vbInformation, kTitle);
+    return false;
+}
+
 void frm预算计划审批::Command1_Click() { decide(true); }
 void frm预算计划审批::Command2_Click() { decide(false); }
 
 void frm预算计划审批::decide(bool agree) {
     if (MsgBox(agree ? u("确定通过审批吗？") : u("确定不通过审批吗？"), dlg::vbYesNo | dlg::vbExclamation, kTitle) != dlg::vbYes)
         return;
-    if (!opinionGiven())
+    if (!opinionGiven() || !planChosen())
         return;
-    if (chosenPlanNo_.isEmpty()) {
-        MsgBox(u("请选择预算计划！"), dlg::vbInformation, kTitle);
-        return;
-    }
     try {
         const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, me(), agree, Text1->toPlainText());
         if (!r.isDone())
@@ -270,12 +275,8 @@ void frm预算计划审批::tellAndReload(const db::WriteResult &r) {
 }
 
 void frm预算计划审批::Command6_Click() {
-    if (!opinionGiven())
+    if (!opinionGiven() || !planChosen())
         return;
-    if (chosenPlanNo_.isEmpty()) {
-        MsgBox(u("请选择预算计划！"), dlg::vbInformation, kTitle);
-        return;
-    }
     try {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();

@@ -74,6 +74,7 @@ private:
     void refreshAfterDecision();
     void emptyGrids();
     bool opinionGiven();
+    bool planChosen();
 
     QString chosenPlanNo_;
     bool parallel_ = false;

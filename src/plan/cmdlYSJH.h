@@ -12,29 +12,13 @@
 //
 // Readers return rows (an empty list when nothing matches); writers report
 // through db::WriteResult; database failures travel as DbError.
-class cmdlYSJH {
+class cmdlYSJH : public plan::PlanDataAccess {
 public:
-    cmdlYSJH(const db::Db &db, const QString &userId) : db_(db), userId_(userId) {}
+    using PlanDataAccess::PlanDataAccess;
 
-    QStringList FillComboBoxFromSQL(const QString &strTableName, const QString &strField,
-                                    const QString &strFilter = {}, const QString &strIndexText = {}) const {
-        return plan::listValues(db_, strTableName, strField, strFilter, strIndexText);
-    }
     // Every department plan, or one department's.
     std::vector<plan::DeptPlan> GetYSJHInfoByDepNum(const QString &strDepNum = {}) const {
         return plan::allPlans(db_, strDepNum);
-    }
-    QString GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
-                         const QString &strReturnField) const {
-        return plan::lookUpValue(db_, strTable, strField, strName, strReturnField);
-    }
-    QString GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
-                         const QString &strReturnField) const {
-        return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
-    }
-    // A department's plans by number, of one state when strCheckStatus is not empty.
-    std::vector<plan::DeptPlan> GetYSJHInfo(const QString &strDepNum, const QString &strCheckStatus = {}) const {
-        return plan::plansOfDepartment(db_, strDepNum, strCheckStatus);
     }
     // A plan's lines (every plan's when strNum is empty) in 序 order, with
     // subject names from 财务科目 and the plan's 预算类型.
@@ -67,8 +51,4 @@ public:
     db::WriteResult InsertYSJHDetail(const QString &strJHBH, const plan::NewPlanLine &line) const {
         return plan::addPlanLine(db_, strJHBH, line);
     }
-
-private:
-    db::Db db_;
-    QString userId_;
 };

@@ -13,16 +13,12 @@
 //
 // Readers return the rows (an empty list when nothing matches); database
 // failures travel as DbError, which the window shows.
-class cmdlYSSP {
+class cmdlYSSP : public plan::PlanDataAccess {
 public:
-    cmdlYSSP(const db::Db &db, const QString &userId) : db_(db), userId_(userId) {}
+    using PlanDataAccess::PlanDataAccess;
 
     // Every department plan.
     std::vector<plan::DeptPlan> GetYSJH() const { return plan::allPlans(db_); }
-    // A department's plans, of one state when strCheckStatus is not empty.
-    std::vector<plan::DeptPlan> GetYSJHInfo(const QString &strDepNum, const QString &strCheckStatus = {}) const {
-        return plan::plansOfDepartment(db_, strDepNum, strCheckStatus);
-    }
     // A department's plans of the years intStartYear to intEndYear (none when
     // the start lies after the end).
     std::vector<plan::DeptPlan> GetYSJHInfoByDepNumAndYear(int intStartYear, int intEndYear,
@@ -38,17 +34,6 @@ public:
     QString GetYSJHSPByDepNumAndWorkNum(const QString &strNum, const QString &strDepNum,
                                         const QString &strWorkNum) const {
         return plan::approverOpinion(db_, strNum, strDepNum, strWorkNum);
-    }
-    // strReturnField of the first row of strTable whose strField is the
-    // value ("" when none); the table and columns must be ones the system
-    // looks up (plan::lookUpValue).
-    QString GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
-                         const QString &strReturnField) const {
-        return plan::lookUpValue(db_, strTable, strField, strName, strReturnField);
-    }
-    QString GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
-                         const QString &strReturnField) const {
-        return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
     }
     // Department and post code of every post the general manager (employee
     // "GM-001") holds or held.
@@ -74,17 +59,8 @@ public:
         return plan::decidePlan(db_, strJHBH, {userId_, strDepNum, strWorkNum}, true);
     }
 
-    // The items of a combo box filled from a table (plan::listValues).
-    QStringList FillComboBoxFromSQL(const QString &strTableName, const QString &strField,
-                                    const QString &strFilter = {}, const QString &strIndexText = {}) const {
-        return plan::listValues(db_, strTableName, strField, strFilter, strIndexText);
-    }
     // The last comparison of two plans, with subject names.
     std::vector<plan::DeptPlanLine> GetJHBJJGInfo() const { return plan::storedComparison(db_); }
-
-private:
-    db::Db db_;
-    QString userId_;
 };
 
 // Turns a write result of the approval into the text the class's callers
