@@ -13,6 +13,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillRoutes(db, out);
     fillPlan(db, out);
     fillBudgetSystems(db, out);
+    fillDeptPlans(db, out);
     fillFunds(db, out);
     fillReceipts(db, out);
     fillPayments(db, out);

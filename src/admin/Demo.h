@@ -20,6 +20,7 @@ void fillCategories(const db::Db &db, QTextStream &out);  // fund categories
 void fillRoutes(const db::Db &db, QTextStream &out);      // approval routes of the school funds
 void fillPlan(const db::Db &db, QTextStream &out);        // annual budget plans
 void fillBudgetSystems(const db::Db &db, QTextStream &out);  // budget systems and their rows
+void fillDeptPlans(const db::Db &db, QTextStream &out);   // department plans and their approval
 void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reimbursements
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets

@@ -38,6 +38,7 @@ constexpr bool kHourglass = true;
 const MenuEntry kMenu[] = {
     {Kind::Menu, "经费Tessaly", "经费Tessaly"},
     {Kind::Item, "年度预算计划编制", "年度预算计划编制", "frm预算计划"},
+    {Kind::Item, "frm预算计划审批", "预算计划审批", "frm预算计划审批"},
     {Kind::Separator, "H20140127", "-"},
     {Kind::Item, "专项计划信息", "专项计划信息", "frm专项计划信息"},
     {Kind::Item, "专项经费到款记录", "专项经费到款记录", "frm专项经费到款记录"},

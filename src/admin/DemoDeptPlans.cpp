@@ -1,0 +1,191 @@
+// Department plans of this year under three budget systems, made, submitted
+// and decided through the plan functions as the departments and approvers
+// would: a sequential system whose three steps were stored out of order, a
+// parallel one of three approvers under yearly control, and one whose
+// parallel flag was never written (step by step). Plans stand in every
+// state, and the approvers' posts are granted the approval window.
+#include "admin/Demo.h"
+
+#include "plan/cmdlYSJH.h"
+#include "plan/cmdlYSSP.h"
+#include "platform/util/Dates.h"
+
+#include <QDate>
+
+namespace admin::demo {
+
+namespace {
+
+QString u(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
+
+struct Line {
+    const char *subject;
+    const char *name;
+    int monthly;              // yuan a month; a formula line sums the others
+    const char *formula = nullptr;
+    const char *remark = nullptr;
+};
+
+struct Step {
+    int step;
+    const char *dept;
+    const char *post;
+};
+
+struct System {
+    const char *code;
+    const char *name;
+    const char *word;
+    const char *category;
+    const char *control;
+    QVariant parallel;
+    std::vector<Line> lines;
+    std::vector<Step> steps;  // in the order they were stored
+};
+
+const QString kMaker = QStringLiteral("1002");
+
+// Approvers by post: the holder, his department and the post.
+plan::PlanApprover approver(const char *post) {
+    struct Holder { const char *post, *dept, *user; };
+    for (const Holder &h : {Holder{"005001", "005", "1006"}, Holder{"002001", "002", "1002"},
+                            Holder{"001001", "001", "1001"}, Holder{"002002", "002", "1003"},
+                            Holder{"007001", "007", "1011"}})
+        if (u(post) == u(h.post))
+            return {u(h.user), u(h.dept), u(h.post)};
+    return {};
+}
+
+void addSystem(const db::Db &db, const System &s, const QDateTime &stamp) {
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 起始日期, "
+                       "平行审批, czydh, updatedate) VALUES (?, ?, ?, ?, '预算主表', ?, ?, ?, ?, ?)"),
+        {u(s.code), u(s.name), u(s.word), u(s.category), u(s.control), QDate(stamp.date().year(), 1, 1), s.parallel,
+         kMaker, stamp});
+    int seq = 0;
+    for (const Line &l : s.lines)
+        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, "
+                               "备注, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, '支出预算', ?, ?, ?, ?, ?)"),
+                {id, ++seq, u(l.subject), u(l.name), l.formula ? 1 : 0, db::orNull(u(l.formula)),
+                 db::orNull(u(l.remark)), stamp.date(), kMaker, stamp});
+    for (const Step &st : s.steps)
+        db.exec(QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {id, st.step, u(st.dept), u(st.post), stamp.date()});
+}
+
+// A plan of the department under the system, its lines from the system with
+// the amounts of `lines` scaled by `percent`; a formula line carries the sum.
+QString addPlan(const db::Db &db, const System &s, int year, const char *dept, int percent) {
+    const cmdlYSJH data(db, kMaker);
+    const db::WriteResult made = data.InsertYSJH(year, u(s.name), u(dept));
+    if (!made.isDone())
+        throw db::DbError(-1, made.reason);
+    const QString number = made.value.toString();
+    Money sum;
+    for (const Line &l : s.lines) {
+        plan::NewPlanLine line;
+        line.subject = u(l.subject);
+        line.formula = u(l.formula);
+        line.source = QStringLiteral("支出预算");
+        line.remark = u(l.remark);
+        const Money monthly = l.formula ? sum : Money::fromInt(l.monthly * percent / 100);
+        line.months.fill(monthly);
+        line.total = monthly * 12;
+        if (!l.formula)
+            sum += monthly;
+        if (!data.InsertYSJHDetail(number, line).isDone())
+            throw db::DbError(-1, QStringLiteral("计划明细未能写入：") + number);
+    }
+    return number;
+}
+
+void submit(const db::Db &db, const QString &number) {
+    const QString refused = cmdlYSJH(db, kMaker).TJSH(number);
+    if (!refused.isEmpty())
+        throw db::DbError(-1, refused);
+}
+
+// Decisions in order: a post and whether it agrees.
+void decide(const db::Db &db, const QString &number, const std::vector<std::pair<const char *, bool>> &decisions) {
+    for (const auto &[post, agree] : decisions) {
+        const db::WriteResult r =
+            plan::decidePlan(db, number, approver(post), agree, agree ? QStringLiteral("同意") : QStringLiteral("预算偏高，请压缩后重报"));
+        if (!r.isDone())
+            throw db::DbError(-1, QStringLiteral("预算计划未能审批：") + number);
+    }
+}
+
+}  // namespace
+
+void fillDeptPlans(const db::Db &db, QTextStream &out) {
+    const QDateTime now = dates::fromDb(db.scalar(QStringLiteral("SELECT ") + db.dialect().now()));
+    const int year = now.date().year();
+    const System teaching{"TX02", "教学部门支出预算", "JX", "02", "月度控制", 0,
+                          {{"5010201", "办公费", 3000},
+                           {"5010202", "印刷费", 1500, nullptr, "含教材印刷"},
+                           {"5010203", "差旅费", 2500},
+                           {"5010204", "会议费", 1000},
+                           {"5010205", "培训费", 2000},
+                           {"50102", "商品和服务支出", 0, "R1E+R2E+R3E+R4E+R5E"}},
+                          {{1, "005", "005001"}, {3, "001", "001001"}, {2, "002", "002001"}}};
+    const System admin{"TX03", "行政部门年度预算", "XZ", "01", "年度控制", 1,
+                       {{"5010101", "基本工资", 60000, nullptr, "由人事处统一发放"},
+                        {"5010102", "津贴补贴", 24000},
+                        {"5010201", "办公费", 4000},
+                        {"5010203", "差旅费", 3000},
+                        {"50101", "工资福利支出", 0, "R1E+R2E"}},
+                       {{1, "002", "002002"}, {2, "002", "002001"}, {3, "001", "001001"}}};
+    const System services{"TX04", "后勤部门支出预算", "HQ", "03", "月度控制", QVariant(),
+                          {{"5010201", "办公费", 1200},
+                           {"5010301", "设备购置费", 8000, nullptr, "物业设备更新"},
+                           {"5010203", "差旅费", 600}},
+                          {{1, "007", "007001"}, {2, "002", "002001"}}};
+    for (const System *s : {&teaching, &admin, &services})
+        addSystem(db, *s, now);
+
+    // Step by step: approved, waiting at step 1, waiting at step 2 (the
+    // third stored step is the last), refused at step 2, not yet submitted.
+    const QString approved = addPlan(db, teaching, year, "005", 100);
+    submit(db, approved);
+    decide(db, approved, {{"005001", true}, {"002001", true}, {"001001", true}});
+    const QString atStep1 = addPlan(db, teaching, year, "00501", 60);
+    submit(db, atStep1);
+    const QString atStep2 = addPlan(db, teaching, year, "00502", 50);
+    submit(db, atStep2);
+    decide(db, atStep2, {{"005001", true}});
+    const QString refused = addPlan(db, teaching, year, "006", 120);
+    submit(db, refused);
+    decide(db, refused, {{"005001", true}, {"002001", false}});
+    addPlan(db, teaching, year + 1, "005", 110);
+
+    // Side by side: one approver has agreed, all three agreed, one refused.
+    const QString waiting = addPlan(db, admin, year, "003", 100);
+    submit(db, waiting);
+    decide(db, waiting, {{"002002", true}});
+    const QString allAgreed = addPlan(db, admin, year, "004", 80);
+    submit(db, allAgreed);
+    decide(db, allAgreed, {{"002002", true}, {"001001", true}, {"002001", true}});
+    const QString oneRefused = addPlan(db, admin, year, "001", 90);
+    submit(db, oneRefused);
+    decide(db, oneRefused, {{"002002", true}, {"002001", false}, {"001001", true}});
+
+    // The system without the flag goes step by step.
+    const QString services1 = addPlan(db, services, year, "007", 100);
+    submit(db, services1);
+    const QString services2 = addPlan(db, services, year, "00701", 50);
+    submit(db, services2);
+    decide(db, services2, {{"007001", true}, {"002001", true}});
+
+    // The approvers reach the window through the menu.
+    for (const char *item : {"经费Tessaly", "frm预算计划审批"})
+        db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G08', ?, 1)"), {u(item)});
+    for (const char *post : {"005001", "002001", "001001", "002002", "007001"})
+        db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('G08', ?, 1)"), {u(post)});
+
+    out << QStringLiteral("部门预算计划：预算体系 TX02（顺序审批）、TX03（平行审批，年度控制）、TX04（未设审批方式）下 10 个计划，"
+                          "待审：%1（杨磊）、%2（王芳）、%3（王芳、张伟）、%4（郑涛）\n")
+               .arg(atStep1, atStep2, waiting, services1);
+}
+
+}  // namespace admin::demo

@@ -1,0 +1,292 @@
+#include "plan/DeptPlanData.h"
+
+#include "platform/db/SqlNames.h"
+#include "platform/util/Dates.h"
+
+#include <QMap>
+#include <QSet>
+
+namespace plan {
+
+namespace {
+
+const QString kPlanColumns = QStringLiteral(
+    "p.ID, p.计划编号, p.预算体系编号, p.预算类型, p.部门代号, p.年度, p.审核状态, p.审核通过, p.审核完成日期, "
+    "p.审批环节序号");
+
+DeptPlan planOf(const QSqlRecord &r) {
+    DeptPlan p;
+    p.id = r.value(0).toLongLong();
+    p.number = r.value(1).toString();
+    p.system = r.value(2).toString();
+    p.type = r.value(3).toString();
+    p.dept = r.value(4).toString();
+    p.year = r.value(5).toInt();
+    p.state = r.value(6).toString();
+    p.passed = r.value(7).toInt() != 0;
+    p.ended = dates::fromDb(r.value(8));
+    p.step = r.value(9).toInt();
+    return p;
+}
+
+std::vector<DeptPlan> plansOf(const db::Db &db, const QString &where, const QVariantList &values,
+                              const QString &order = QStringLiteral("p.计划编号")) {
+    std::vector<DeptPlan> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM 预算计划 p %2 ORDER BY %3").arg(kPlanColumns, where, order),
+                                       values))
+        out.push_back(planOf(r));
+    return out;
+}
+
+// Department plans only: the annual plan of the school funds ("JH-" + year)
+// shares the table but is never listed among them.
+const QString kDeptPlansOnly = QStringLiteral("p.计划编号 NOT LIKE 'JH-%'");
+
+const QString kMonthColumns = QStringLiteral("一月, 二月, 三月, 四月, 五月, 六月, 七月, 八月, 九月, 十月, 十一月, 十二月");
+
+QString monthsOf(const QString &alias) {
+    QStringList cols;
+    for (const QString &m : kMonthColumns.split(QStringLiteral(", ")))
+        cols << alias + QLatin1Char('.') + m;
+    return cols.join(QStringLiteral(", "));
+}
+
+// Lines read as: ID, 序, 计划编号, 科目代码, name, 部门代号, 年度, 预算控制,
+// 预算类型, 年度预算总额, the twelve months, 公式, 数据来源, 备注.
+DeptPlanLine lineOf(const QSqlRecord &r) {
+    DeptPlanLine l;
+    l.id = r.value(0).toLongLong();
+    l.seq = r.value(1).toInt();
+    l.plan = r.value(2).toString();
+    l.subject = r.value(3).toString();
+    l.subjectName = r.value(4).toString();
+    l.dept = r.value(5).toString();
+    l.year = r.value(6).toInt();
+    l.control = r.value(7).toString();
+    l.type = r.value(8).toString();
+    l.total = Money::fromVariant(r.value(9));
+    for (int m = 0; m < 12; ++m)
+        l.months[size_t(m)] = Money::fromVariant(r.value(10 + m));
+    l.formula = r.value(22).toString();
+    l.source = r.value(23).toString();
+    l.remark = r.value(24).toString();
+    return l;
+}
+
+std::vector<DeptPlanLine> linesOf(const db::Db &db, const QString &sql, const QVariantList &values) {
+    std::vector<DeptPlanLine> out;
+    for (const QSqlRecord &r : db.rows(sql, values))
+        out.push_back(lineOf(r));
+    return out;
+}
+
+// The pairs that the look-ups may name: a table and the columns read or
+// compared in it.
+const QMap<QString, QSet<QString>> &lookUpColumns() {
+    static const QMap<QString, QSet<QString>> columns{
+        {QStringLiteral("职能部门new"),
+         {QStringLiteral("职能部门编号"), QStringLiteral("职能部门名称"), QStringLiteral("职能部门ID"),
+          QStringLiteral("职能部门类别代号")}},
+        {QStringLiteral("岗位信息new"),
+         {QStringLiteral("岗位代号"), QStringLiteral("岗位名称"), QStringLiteral("职能部门代号"), QStringLiteral("工号")}},
+        {QStringLiteral("员工档案"), {QStringLiteral("工号"), QStringLiteral("姓名")}},
+        {QStringLiteral("财务科目"), {QStringLiteral("科目代号"), QStringLiteral("科目名称")}},
+        {QStringLiteral("预算体系索引"),
+         {QStringLiteral("ID"), QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字")}},
+        {QStringLiteral("编辑列表信息"),
+         {QStringLiteral("ID"), QStringLiteral("NewAdd_Text"), QStringLiteral("Index_Text")}},
+    };
+    return columns;
+}
+
+void checkLookUp(const QString &table, const QStringList &columns) {
+    const auto it = lookUpColumns().constFind(table);
+    bool known = it != lookUpColumns().constEnd();
+    for (const QString &c : columns)
+        known = known && db::isPlainName(c) && it->contains(c);
+    if (!known)
+        throw db::DbError(-1, QStringLiteral("不能按“%1”查找“%2”").arg(table, columns.join(QStringLiteral("、"))));
+}
+
+}  // namespace
+
+QString DeptPlan::listText() const { return number + QLatin1Char('(') + state + QLatin1Char(')'); }
+
+QString planNumberOfItem(const QString &item) { return item.section(QLatin1Char('('), 0, 0); }
+
+std::vector<DeptPlan> plansOfDepartment(const db::Db &db, const QString &dept, const QString &state) {
+    if (state.isEmpty())
+        return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept});
+    return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND p.审核状态 = ? AND ") + kDeptPlansOnly, {dept, state});
+}
+
+std::vector<DeptPlan> plansOfDepartmentInYears(const db::Db &db, int fromYear, int toYear, const QString &dept) {
+    return plansOf(db, QStringLiteral("WHERE p.年度 BETWEEN ? AND ? AND p.部门代号 = ? AND ") + kDeptPlansOnly,
+                   {fromYear, toYear, dept}, QStringLiteral("p.年度, p.计划编号"));
+}
+
+std::vector<DeptPlan> allPlans(const db::Db &db, const QString &dept) {
+    if (dept.isEmpty())
+        return plansOf(db, QStringLiteral("WHERE ") + kDeptPlansOnly, {});
+    return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept});
+}
+
+std::optional<DeptPlan> findPlan(const db::Db &db, const QString &number) {
+    const auto found = plansOf(db, QStringLiteral("WHERE p.计划编号 = ? AND ") + kDeptPlansOnly, {number});
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number) {
+    return linesOf(db,
+                   QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, "
+                                  "(SELECT b.科目名称 FROM 预算体系明细表 b WHERE b.体系ID = d.ID "
+                                  "AND b.明细科目代号 = a.科目代码 ORDER BY b.序, b.ID LIMIT 1), "
+                                  "c.部门代号, c.年度, d.预算控制, c.预算类型, a.年度预算总额, %1, a.公式, a.数据来源, a.备注 "
+                                  "FROM 预算详细 a INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
+                                  "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
+                                  "WHERE a.计划编号 = ? ORDER BY a.ID")
+                       .arg(monthsOf(QStringLiteral("a"))),
+                   {number});
+}
+
+std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number) {
+    const QString sql =
+        QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, f.科目名称, c.部门代号, c.年度, d.预算控制, c.预算类型, "
+                       "a.年度预算总额, %1, a.公式, a.数据来源, a.备注 "
+                       "FROM 预算详细 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
+                       "INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
+                       "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
+                       "WHERE %2 ORDER BY a.计划编号, a.序, a.ID")
+            .arg(monthsOf(QStringLiteral("a")),
+                 number.isEmpty() ? QStringLiteral("c.计划编号 NOT LIKE 'JH-%'") : QStringLiteral("a.计划编号 = ?"));
+    return linesOf(db, sql, number.isEmpty() ? QVariantList{} : QVariantList{number});
+}
+
+namespace {
+
+// The lines of both plans whose subject both contain, with the subject in
+// 财务科目 (a subject not there is left out); binds the two plan numbers.
+const QString kComparedLines = QStringLiteral(
+    "FROM 预算详细 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
+    "INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
+    "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
+    "WHERE a.计划编号 IN (?, ?) "
+    "AND EXISTS (SELECT 1 FROM 预算详细 x WHERE x.计划编号 = ? AND x.科目代码 = a.科目代码) "
+    "AND EXISTS (SELECT 1 FROM 预算详细 y WHERE y.计划编号 = ? AND y.科目代码 = a.科目代码)");
+
+}  // namespace
+
+std::vector<DeptPlanLine> comparePlans(const db::Db &db, const QString &current, const QString &other) {
+    // Identical lines read once; the key and order columns stand in for
+    // what the grid does not show.
+    return linesOf(db,
+                   QStringLiteral("SELECT DISTINCT 0, 0, a.计划编号, a.科目代码, f.科目名称, c.部门代号, c.年度, d.预算控制, "
+                                  "c.预算类型, a.年度预算总额, %1, '', '', a.备注 %2 "
+                                  "ORDER BY a.科目代码, a.计划编号, a.年度预算总额, a.备注")
+                       .arg(monthsOf(QStringLiteral("a")), kComparedLines),
+                   {current, other, current, other});
+}
+
+void storeComparison(const db::Db &db, const QString &current, const QString &other) {
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM 预算比较结果表"));
+    db.exec(QStringLiteral("INSERT INTO 预算比较结果表 (计划编号, 科目代码, 年度预算总额, %1, 备注) "
+                           "SELECT DISTINCT a.计划编号, a.科目代码, a.年度预算总额, %2, a.备注 %3")
+                .arg(kMonthColumns, monthsOf(QStringLiteral("a")), kComparedLines),
+            {current, other, current, other});
+    tx.commit();
+}
+
+std::vector<DeptPlanLine> storedComparison(const db::Db &db) {
+    return linesOf(db,
+                   QStringLiteral("SELECT 0, 0, a.计划编号, a.科目代码, f.科目名称, '', 0, '', '', a.年度预算总额, %1, "
+                                  "'', '', a.备注 FROM 预算比较结果表 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
+                                  "ORDER BY a.科目代码, a.计划编号")
+                       .arg(monthsOf(QStringLiteral("a"))),
+                   {});
+}
+
+std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan) {
+    std::vector<PlanApprovalRow> out;
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT a.ID, a.计划编码, a.环节序号, a.部门代号, a.岗位代号, a.审批记录, a.是否通过, a.审核日期, "
+                                "d.职能部门名称 FROM 预算计划审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
+                                "%1 ORDER BY a.环节序号, a.ID")
+                     .arg(plan.isEmpty() ? QString() : QStringLiteral("WHERE a.计划编码 = ?")),
+                 plan.isEmpty() ? QVariantList{} : QVariantList{plan})) {
+        PlanApprovalRow a;
+        a.id = r.value(0).toLongLong();
+        a.plan = r.value(1).toString();
+        a.step = r.value(2).toInt();
+        a.dept = r.value(3).toString();
+        a.post = r.value(4).toString();
+        a.opinion = r.value(5).toString();
+        a.agreed = r.value(6).toInt() != 0;
+        a.decided = dates::fromDb(r.value(7));
+        a.deptName = r.value(8).toString();
+        out.push_back(a);
+    }
+    return out;
+}
+
+QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when) {
+    return db
+        .scalar(QStringLiteral("SELECT e.姓名 FROM 岗位员工new h INNER JOIN 员工档案 e ON h.员工代号 = e.工号 "
+                               "WHERE h.岗位代号 = ? AND h.入岗日期 <= ? AND (h.离岗日期 IS NULL OR h.离岗日期 >= ?) "
+                               "ORDER BY h.入岗日期 DESC LIMIT 1"),
+                {post, when, QDateTime(when.date(), QTime(0, 0))})
+        .toString();
+}
+
+std::vector<DeptPlan> pendingPlans(const db::Db &db, const QString &dept, const QString &post) {
+    return plansOf(db,
+                   QStringLiteral("INNER JOIN 预算计划审批 b ON p.计划编号 = b.计划编码 "
+                                  "WHERE b.部门代号 = ? AND b.岗位代号 = ? AND b.审核日期 IS NULL AND p.审核状态 = ?"),
+                   {dept, post, kPlanInApproval}, QStringLiteral("p.计划编号, b.环节序号"));
+}
+
+QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {
+    // The pending row's first: a post may stand at two steps of one path.
+    return db
+        .scalar(QStringLiteral("SELECT 审批记录 FROM 预算计划审批 WHERE 计划编码 = ? AND 部门代号 = ? AND 岗位代号 = ? "
+                               "ORDER BY CASE WHEN 审核日期 IS NULL THEN 0 ELSE 1 END, 环节序号 LIMIT 1"),
+                {plan, dept, post})
+        .toString();
+}
+
+std::optional<bool> approvesInParallel(const db::Db &db, const QString &plan) {
+    const QVariant flag = db.scalar(QStringLiteral("SELECT COALESCE(i.平行审批, 0) FROM 预算计划 p "
+                                                   "INNER JOIN 预算体系索引 i ON i.体系编号 = p.预算体系编号 "
+                                                   "WHERE p.计划编号 = ?"),
+                                    {plan});
+    if (flag.isNull())
+        return std::nullopt;
+    return flag.toInt() != 0;
+}
+
+QString lookUpValue(const db::Db &db, const QString &table, const QString &field, const QString &value,
+                    const QString &returnField) {
+    checkLookUp(table, {field, returnField});
+    return db
+        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1").arg(returnField, table, field), {value})
+        .toString();
+}
+
+QStringList listValues(const db::Db &db, const QString &table, const QString &field, const QString &orderBy,
+                       const QString &indexText) {
+    const QString order = orderBy.isEmpty() ? field : orderBy;
+    QStringList columns{field, order};
+    if (!indexText.isEmpty())
+        columns << QStringLiteral("Index_Text");
+    checkLookUp(table, columns);
+    const QString where = indexText.isEmpty() ? QString() : QStringLiteral(" WHERE Index_Text = ?");
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(field, table, where, order),
+                                       indexText.isEmpty() ? QVariantList{} : QVariantList{indexText}))
+        out << r.value(0).toString();
+    return out;
+}
+
+}  // namespace plan

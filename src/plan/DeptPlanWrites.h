@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QString>
+#include <array>
+#include <vector>
+
+// Department plans made under a budget system: their numbers, the plan row
+// and its lines.
+namespace plan {
+
+// The number of a department plan: year, department, plan word and running
+// number; the running number keeps its text when it has two digits and gets
+// a "0" in front otherwise (01, 10, 99, 0100). It never begins with "JH-",
+// the annual plan's form.
+QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running);
+
+inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位数字！");
+
+// Takes the next running number of (year, plan word, department) from
+// 预算流水号 and gives its plan number, in the caller's transaction: the
+// counter row is created with 1 for the key's first number and then counted
+// on, stepping over numbers that a plan already holds. Two workstations
+// taking one key at once wait for each other (the counter row's lock; its
+// unique key refuses a second first row).
+QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QString &word);
+
+// A new plan "未审核" of `dept` for `year` under the budget system named
+// `systemName` (its code and type copied), numbered and stored in one
+// transaction, tried again with the next number when another workstation
+// took it: a creation that fails uses no number. Done with the plan number;
+// Refused when the year is not four digits or no system has that name.
+db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
+                               const QString &userId);
+
+// One line of a budget system, as a new plan takes it over.
+struct SystemLine {
+    QString subject;      // 明细科目代号
+    QString subjectName;
+    QString formula;      // the row's own 公式, else its copy in 公式表
+    QString source;       // 数据来源
+    bool hasFormula = false;
+    QString monthlyInput; // 月度预算输入方式
+    QString remark;
+};
+
+// Every line of the named system, in 序 then ID order.
+std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName);
+
+struct NewPlanLine {
+    QString subject;
+    Money total;
+    std::array<Money, 12> months{};
+    QString formula;
+    QString source;
+    QString remark;
+};
+
+// Appends a line to a plan that is not yet submitted, numbered 序 after its
+// last line. Gone when the plan does not exist (or is the annual plan);
+// Refused when it has been submitted.
+db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line);
+
+// Deletes every line of a plan that is not yet submitted (Gone, Refused as
+// addPlanLine).
+db::WriteResult deletePlanLines(const db::Db &db, const QString &plan);
+
+inline const QString kPlanLinesLocked = QStringLiteral("预算计划已提交审批，不能修改其明细！");
+
+}  // namespace plan

@@ -1,0 +1,71 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+#include <QString>
+#include <optional>
+
+// The approval of department plans, written once for the approval window and
+// the plan data access classes: submission to the path of the plan's budget
+// system, the decisions of its approvers and the opinions they save.
+//
+// A plan's approval rows (预算计划审批) each carry the 环节序号 of their path
+// step. A sequential plan (平行审批 of its system false or NULL) has one
+// pending row at a time, at its 审批环节序号; a parallel plan gets a pending
+// row for every step at submission and ends when none is left.
+//
+// Every decision runs in one transaction that locks the plan row first, finds
+// the user's pending row there (of his department and post, held by him now,
+// of a plan still "审核中"; in sequential mode the row of the plan's current
+// step) and stamps it only while it is still pending: a stale list or a
+// second workstation is told that the plan changed meanwhile and nothing is
+// decided twice; a plan ends once.
+namespace plan {
+
+// Who acts: the logged-on user (LogonUserId) in the department and post he
+// chose at log-in.
+struct PlanApprover {
+    QString userId;
+    QString dept;
+    QString post;
+};
+
+inline const QString kSystemIncomplete = QStringLiteral("预算体系未建立完整！");
+inline const QString kAlreadySubmitted = QStringLiteral("该预算计划不是未审核状态，不能提交审批！");
+inline const QString kOpinionRowMissing = QStringLiteral("数据保存失败，未找到对应数据！");
+
+// Submits a plan in "未审核": it becomes "审核中" with 审批环节序号 at its
+// path's first step and a pending row for that step (for every step under a
+// parallel system). Refused with kSystemIncomplete when the plan does not
+// exist or its system has no step, with kAlreadySubmitted when the plan is no
+// longer "未审核".
+db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId);
+
+// The approver's decision on a plan that waits for him. `opinion` is stored
+// with it when given; otherwise the row keeps the opinion it holds.
+// Sequential: agreement opens the next step of the path (the smallest
+// 环节序号 above the current one) or approves the plan; a refusal ends it at
+// once. Parallel: the decision stamps every pending row of the user's
+// department and post; the decision that leaves no row pending ends the
+// plan, refused when any row refused. An approved plan gets 审核通过 1, a
+// refused one 0; both get 审核完成日期.
+// Gone when the plan does not exist; ChangedMeanwhile when it no longer waits
+// for this department and post (decided meanwhile, ended, never his);
+// Refused when its pending row's post is not held by the user now.
+db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &who, bool agree,
+                           const std::optional<QString> &opinion = std::nullopt);
+
+// Stores the opinion on the user's pending rows of the plan (at `step` only,
+// when given), leaving them pending; a decided row keeps its opinion.
+// Refused with kOpinionRowMissing when the plan has no row of this department
+// and post (at that step); ChangedMeanwhile when those rows were decided
+// meanwhile; Refused when the user does not hold the post now.
+db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &opinion,
+                                std::optional<int> step = std::nullopt);
+
+// Whether the plan's approval has ended (审核完成日期 set) or has gone beyond
+// the step of this department and post on its path. False for a plan that
+// does not exist or a post not on its path.
+bool approvalPassed(const db::Db &db, const QString &plan, const QString &dept, const QString &post);
+
+}  // namespace plan

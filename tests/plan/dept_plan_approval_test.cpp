@@ -1,0 +1,176 @@
+// The approval of department plans through its one service: submission
+// under sequential, parallel and NULL-平行审批 systems, a sequential walk
+// over a path stored out of order, refusals, parallel ends, opinions, and
+// two workstations deciding one plan.
+#include "DeptPlanFixture.h"
+#include "plan/cmdlYSJH.h"
+#include "plan/cmdlYSSP.h"
+#include "support/ChildProcesses.h"
+
+using namespace dplan_test;
+using Kind = db::WriteResult::Kind;
+
+namespace {
+
+// Decides the plan args[0] as the approver args[1] (user), args[2] (dept),
+// args[3] (post); exit 0 when done, 10 when it changed meanwhile.
+const bool kDecides = test::registerChildTask(QStringLiteral("decide-dept-plan"), [](const db::Db &conn,
+                                                                                      const QStringList &args) {
+    const db::WriteResult r = plan::decidePlan(conn, args[0], {args[1], args[2], args[3]}, true, QStringLiteral("同意"));
+    return r.isDone() ? 0 : r.kind == Kind::ChangedMeanwhile ? 10 : 1;
+});
+
+class PlanApprovalFlow : public DeptPlanTest {
+protected:
+    void SetUp() override {
+        clearPlanTables();
+        organisation();
+        // Stored 1, 3, 2; the last step's approver is of another department.
+        budgetSystem("SEQ", "顺序审批", 0, {{"S1", "办公费"}}, {{1, "D1", "P1"}, {3, "D3", "P3"}, {2, "D2", "P2"}});
+        budgetSystem("PAR", "平行审批", 1, {{"S1", "办公费"}}, {{1, "D1", "P1"}, {2, "D2", "P2"}, {3, "D3", "P3"}});
+        budgetSystem("NUL", "未定方式", QVariant(), {{"S1", "办公费"}}, {{1, "D2", "P2"}, {2, "D3", "P3"}});
+        budgetSystem("NONE", "无环节", 0, {{"S1", "办公费"}}, {});
+    }
+
+    static db::WriteResult agree(const QString &plan, const plan::PlanApprover &who, const char *opinion = "同意") {
+        return plan::decidePlan(d(), plan, who, true, s(opinion));
+    }
+    static db::WriteResult refuse(const QString &plan, const plan::PlanApprover &who) {
+        return plan::decidePlan(d(), plan, who, false, s("不同意"));
+    }
+    static QStringList pendingFor(const plan::PlanApprover &who) {
+        QStringList out;
+        for (const auto &p : plan::pendingPlans(d(), who.dept, who.post))
+            out << p.number;
+        return out;
+    }
+};
+
+TEST_F(PlanApprovalFlow, SubmissionOpensTheFirstStepOrEveryStep) {
+    const QString seq = submitted("顺序审批");
+    EXPECT_EQ(rows(seq), QStringList({s("1 D1 P1 pending")}));
+    EXPECT_EQ(planState(seq), s("审核中 0 1 open"));
+
+    const QString par = submitted("平行审批");
+    EXPECT_EQ(rows(par), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
+
+    const QString nul = submitted("未定方式");
+    EXPECT_EQ(rows(nul), QStringList({s("1 D2 P2 pending")}));
+
+    const QString none = makePlan("无环节", {});
+    EXPECT_EQ(plan::submitPlan(d(), none, s("E1")).reason, plan::kSystemIncomplete);
+    EXPECT_EQ(planState(none), s("未审核 0 1 open"));
+    EXPECT_EQ(cmdlYSJH(d(), s("E1")).TJSH(s("2031D1YS99")), plan::kSystemIncomplete);
+
+    // A plan already submitted, or approved, is not submitted again.
+    EXPECT_EQ(cmdlYSJH(d(), s("E1")).TJSH(seq), plan::kAlreadySubmitted);
+    ASSERT_TRUE(agree(nul, kP2).isDone());
+    ASSERT_TRUE(agree(nul, kP3).isDone());
+    EXPECT_EQ(plan::submitPlan(d(), nul, s("E1")).reason, plan::kAlreadySubmitted);
+    EXPECT_EQ(planState(nul), s("审核通过 1 2 ended"));
+    EXPECT_EQ(rows(nul), QStringList({s("1 D2 P2 1"), s("2 D3 P3 1")}));
+}
+
+TEST_F(PlanApprovalFlow, ASequentialPlanWalksItsPathInStepOrderToAnotherDepartment) {
+    const QString number = submitted("顺序审批");
+    EXPECT_EQ(pendingFor(kP1), QStringList({number}));
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    EXPECT_TRUE(pendingFor(kP1).isEmpty());
+    EXPECT_EQ(pendingFor(kP2), QStringList({number}));
+    // Not yet the turn of step 3.
+    EXPECT_EQ(agree(number, kP3).kind, Kind::ChangedMeanwhile);
+    EXPECT_TRUE(plan::approvalPassed(d(), number, s("D1"), s("P1")));
+    EXPECT_FALSE(plan::approvalPassed(d(), number, s("D2"), s("P2")));
+
+    ASSERT_TRUE(agree(number, kP2).isDone());
+    ASSERT_TRUE(agree(number, kP3).isDone());
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 1"), s("3 D3 P3 1")}));
+    EXPECT_EQ(planState(number), s("审核通过 1 3 ended"));
+    EXPECT_TRUE(plan::approvalPassed(d(), number, s("D3"), s("P3")));
+    EXPECT_TRUE(pendingFor(kP3).isEmpty());
+}
+
+TEST_F(PlanApprovalFlow, ARefusalAtStepTwoEndsThePlanAtOnce) {
+    const QString number = submitted("顺序审批");
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    ASSERT_TRUE(refuse(number, kP2).isDone());
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 0")}));
+    EXPECT_EQ(planState(number), s("审核未通过 0 2 ended"));
+    EXPECT_TRUE(plan::approvalPassed(d(), number, s("D3"), s("P3")));
+
+    // The data class's refusal is the same service.
+    const QString other = submitted("顺序审批");
+    EXPECT_TRUE(cmdlYSSP(d(), s("E1")).SetUnChecked(other, s("D1"), s("P1")).isDone());
+    EXPECT_EQ(planState(other), s("审核未通过 0 1 ended"));
+}
+
+TEST_F(PlanApprovalFlow, AParallelPlanEndsWithItsLastDecisionRefusedWhenAnyRefused) {
+    const QString number = submitted("平行审批");
+    ASSERT_TRUE(agree(number, kP2).isDone());
+    ASSERT_TRUE(refuse(number, kP1).isDone());
+    EXPECT_EQ(planState(number), s("审核中 0 1 open"));
+    ASSERT_TRUE(agree(number, kP3).isDone());
+    EXPECT_EQ(planState(number), s("审核未通过 0 1 ended"));
+
+    const QString approved = submitted("平行审批");
+    for (const auto &who : {kP3, kP1, kP2})
+        ASSERT_TRUE(cmdlYSSP(d(), who.userId).SetChecked(approved, who.dept, who.post).isDone());
+    EXPECT_EQ(planState(approved), s("审核通过 1 1 ended"));
+}
+
+TEST_F(PlanApprovalFlow, OnlyThePostsHolderDecidesAndNothingIsDecidedTwice) {
+    const QString number = submitted("顺序审批");
+    // 赵四 is of D1 but does not hold P1.
+    EXPECT_EQ(plan::decidePlan(d(), number, {s("E4"), s("D1"), s("P1")}, true).kind, Kind::Refused);
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    // A stale list: the same decision again, and after the plan ended.
+    EXPECT_EQ(agree(number, kP1).kind, Kind::ChangedMeanwhile);
+    ASSERT_TRUE(refuse(number, kP2).isDone());
+    EXPECT_EQ(refuse(number, kP2).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(agree(s("2031D1YS99"), kP1).kind, Kind::Gone);
+    EXPECT_EQ(planState(number), s("审核未通过 0 2 ended"));
+    EXPECT_EQ(rows(number).size(), 2);
+}
+
+TEST_F(PlanApprovalFlow, OpinionsAreSavedOnPendingRowsOnly) {
+    const QString number = submitted("顺序审批");
+    cmdlYSSP p1(d(), s("E1"));
+    EXPECT_EQ(p1.UpdateYSSP(number, s("D1"), s("P1"), s("先看看"), 1), QString());
+    EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
+    EXPECT_EQ(p1.UpdateYSSP(number, s("D1"), s("P1"), s("x"), 7), plan::kOpinionRowMissing);
+    // Deciding without an opinion keeps the saved one.
+    ASSERT_TRUE(p1.SetChecked(number, s("D1"), s("P1")).isDone());
+    EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
+    // A decided opinion stays.
+    EXPECT_EQ(plan::savePlanOpinion(d(), number, kP1, s("改主意")).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
+    EXPECT_EQ(plan::savePlanOpinion(d(), number, {s("E4"), s("D2"), s("P2")}, s("冒名")).kind, Kind::Refused);
+    EXPECT_TRUE(plan::savePlanOpinion(d(), number, kP2, s("it's 'quoted'")).isDone());
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D2"), s("P2")), s("it's 'quoted'"));
+}
+
+TEST_F(PlanApprovalFlow, TwoWorkstationsDecidingOneStepDecideItOnce) {
+    const QString number = submitted("顺序审批");
+    const auto outcomes = test::runTogether(QStringLiteral("decide-dept-plan"), database()->settings(),
+                                            {{number, s("E1"), s("D1"), s("P1")}, {number, s("E1"), s("D1"), s("P1")}});
+    QList<int> codes{outcomes[0].exitCode, outcomes[1].exitCode};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, QList<int>({0, 10})) << outcomes[0].output.toStdString() << outcomes[1].output.toStdString();
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 pending")}));
+}
+
+TEST_F(PlanApprovalFlow, TheLastTwoParallelApproversAtOnceEndThePlanOnce) {
+    const QString number = submitted("平行审批");
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    const auto outcomes = test::runTogether(QStringLiteral("decide-dept-plan"), database()->settings(),
+                                            {{number, s("E2"), s("D2"), s("P2")}, {number, s("E3"), s("D3"), s("P3")}});
+    for (const auto &o : outcomes)
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(planState(number), s("审核通过 1 1 ended"));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 1"), s("3 D3 P3 1")}));
+}
+
+}  // namespace

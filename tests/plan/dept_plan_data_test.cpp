@@ -1,0 +1,203 @@
+// Department plans as their data functions make and read them: numbers per
+// year, plan word and department (also two workstations numbering one key at
+// once), a plan made from a system whose formulas were never copied, lines
+// named by their own system, the comparison of two plans, and a department
+// plan beside its year's annual plan.
+#include "DeptPlanFixture.h"
+#include "plan/AnnualPlanData.h"
+#include "plan/cmdlYSJH.h"
+#include "plan/cmdlYSSP.h"
+#include "support/ChildProcesses.h"
+
+#include <QSet>
+
+using namespace dplan_test;
+
+namespace {
+
+const bool kNumbersPlans = test::registerChildTask(QStringLiteral("number-dept-plans"), [](const db::Db &conn,
+                                                                                           const QStringList &args) {
+    for (int i = 0; i < args.value(0).toInt(); ++i)
+        if (!plan::createDeptPlan(conn, 2031, QStringLiteral("部门支出"), QStringLiteral("D1"), QStringLiteral("E1")).isDone())
+            return 1;
+    return 0;
+});
+
+class DeptPlanData : public DeptPlanTest {
+protected:
+    void SetUp() override {
+        clearPlanTables();
+        organisation();
+        budgetSystem("TX1", "部门支出", 0, {{"S1", "办公费"}, {"S2", "差旅费"}, {"S3", "合计", "R1E+R2E"}},
+                     {{1, "D1", "P1"}});
+    }
+
+    static plan::NewPlanLine subjectLine(const char *subject) {
+        plan::NewPlanLine l;
+        l.subject = s(subject);
+        return l;
+    }
+
+    // "subject name plan total" of lines.
+    static QStringList shown(const std::vector<plan::DeptPlanLine> &lines) {
+        QStringList out;
+        for (const auto &l : lines)
+            out << QStringLiteral("%1 %2 %3 %4").arg(l.subject, l.subjectName, l.plan, l.total.toShortText());
+        return out;
+    }
+};
+
+TEST_F(DeptPlanData, NumbersKeepTwoDigitsAndPutAZeroBeforeOthers) {
+    const std::pair<qint64, const char *> cases[] = {
+        {1, "20150102YS01"}, {2, "20150102YS02"}, {10, "20150102YS10"}, {99, "20150102YS99"}, {100, "20150102YS0100"}};
+    for (const auto &[running, number] : cases)
+        EXPECT_EQ(plan::deptPlanNumber(2015, s("0102"), s("YS"), running), s(number)) << running;
+}
+
+TEST_F(DeptPlanData, TheCounterRunsPerKeyAndStepsOverNumbersTaken) {
+    EXPECT_EQ(makePlan("部门支出", {}), s("2031D1YS01"));
+    EXPECT_EQ(makePlan("部门支出", {}), s("2031D1YS02"));
+    EXPECT_EQ(makePlan("部门支出", {}, 2032), s("2032D1YS01"));
+    EXPECT_EQ(makePlan("部门支出", {}, 2031, "D2"), s("2031D2YS01"));
+    // A plan another program wrote holds the next number.
+    d().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 审核状态) VALUES ('2031D1YS03', 2031, 'D1', '未审核')"));
+    EXPECT_EQ(makePlan("部门支出", {}), s("2031D1YS04"));
+    EXPECT_EQ(d().scalar(s("SELECT 流水号 FROM 预算流水号 WHERE 年 = 2031 AND 计划字 = 'YS' AND 部门代号 = 'D1'")).toInt(), 4);
+
+    // A creation refused uses no number.
+    EXPECT_EQ(plan::createDeptPlan(d(), 2031, s("没有的体系"), s("D1"), s("E1")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(plan::createDeptPlan(d(), 203, s("部门支出"), s("D1"), s("E1")).reason, plan::kYearNotFourDigits);
+    EXPECT_EQ(makePlan("部门支出", {}), s("2031D1YS05"));
+}
+
+TEST_F(DeptPlanData, TwoWorkstationsNumberingOneKeyAtOnceGetDistinctNumbers) {
+    const auto outcomes = test::runTogether(QStringLiteral("number-dept-plans"), database()->settings(), {{s("8")}, {s("8")}});
+    for (const auto &o : outcomes)
+        ASSERT_EQ(o.exitCode, 0) << o.output.toStdString();
+    QSet<QString> numbers;
+    for (const auto &p : plan::allPlans(d()))
+        numbers.insert(p.number);
+    ASSERT_EQ(numbers.size(), 16);
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_TRUE(numbers.contains(plan::deptPlanNumber(2031, s("D1"), s("YS"), i))) << i;
+    EXPECT_EQ(d().scalar(s("SELECT 流水号 FROM 预算流水号")).toInt(), 16);
+}
+
+TEST_F(DeptPlanData, ANewPlanTakesEveryLineOfASystemNeverCopiedInItsOrder) {
+    // Rows stored out of their order, no formula copy in 公式表 but one for
+    // a row without its own formula.
+    const qint64 id = budgetSystem("TX2", "未复制体系", 0, {}, {});
+    for (const auto &[seq, subject, formula] : {std::tuple{3, "S3", "R1E+R2E"}, {1, "S1", ""}, {2, "S2", ""}})
+        d().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 公式) VALUES (?, ?, ?, ?, ?)"),
+                 {id, seq, s(subject), s("名") + s(subject), db::orNull(s(formula))});
+    d().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) SELECT ID, 'R1E*2' FROM 预算体系明细表 WHERE 明细科目代号 = 'S2' "
+               "AND 体系ID = ?"),
+             {id});
+    cmdlYSJH data(d(), s("E1"));
+    const auto lines = data.GetNewYSJH(s("未复制体系"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].subject, s("S1"));
+    EXPECT_EQ(lines[1].formula, s("R1E*2"));
+    EXPECT_EQ(lines[2].formula, s("R1E+R2E"));
+
+    const QString number = data.InsertYSJH(2031, s("未复制体系"), s("D1")).value.toString();
+    for (const auto &l : lines)
+        ASSERT_TRUE(data.InsertYSJHDetail(number, {l.subject, Money::fromInt(120), {}, l.formula, l.source, {}}).isDone());
+    QStringList seqs;
+    for (const auto &l : plan::planLines(d(), number))
+        seqs << QStringLiteral("%1:%2").arg(l.seq).arg(l.subject);
+    EXPECT_EQ(seqs, QStringList({s("1:S1"), s("2:S2"), s("3:S3")}));
+    EXPECT_EQ(plan::findPlan(d(), number)->state, plan::kPlanNotSubmitted);
+}
+
+TEST_F(DeptPlanData, ALineIsNamedOnceByItsOwnSystem) {
+    budgetSystem("TX9", "另一体系", 0, {{"S1", "另一个名字"}, {"S1", "又一个名字"}}, {});
+    const QString number = makePlan("部门支出", {{"S1", 10}, {"S5", 1}});
+    EXPECT_EQ(shown(plan::planLines(d(), number)), QStringList({s("S1 办公费 ") + number + s(" 120"),
+                                                                 s("S5  ") + number + s(" 12")}));
+}
+
+TEST_F(DeptPlanData, LinesChangeOnlyWhileThePlanIsNotSubmitted) {
+    const QString number = makePlan("部门支出", {{"S1", 10}});
+    ASSERT_TRUE(plan::submitPlan(d(), number, s("E1")).isDone());
+    EXPECT_EQ(plan::addPlanLine(d(), number, subjectLine("S2")).reason, plan::kPlanLinesLocked);
+    EXPECT_EQ(plan::deletePlanLines(d(), number).reason, plan::kPlanLinesLocked);
+    EXPECT_EQ(plan::deletePlanLines(d(), s("2031D1YS99")).kind, db::WriteResult::Kind::Gone);
+    const QString open = makePlan("部门支出", {{"S1", 10}, {"S2", 1}});
+    EXPECT_TRUE(cmdlYSJH(d(), s("E1")).DeleteYSJHDetail(open).isDone());
+    EXPECT_TRUE(plan::planLines(d(), open).empty());
+    EXPECT_EQ(plan::planLines(d(), number).size(), 1u);
+}
+
+TEST_F(DeptPlanData, TheComparisonShowsTheLinesOfSharedSubjectsOfBothPlans) {
+    const QString a = makePlan("部门支出", {{"S1", 10}, {"S2", 20}, {"S2", 21}, {"S4", 40}});
+    const QString b = makePlan("部门支出", {{"S1", 11}, {"S2", 22}, {"S3", 30}});
+    const QString c = makePlan("部门支出", {{"S5", 50}});
+    struct Case {
+        QString current, other;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Shared S1 and S2 (twice in a); S3 and S4 stand alone.
+        {a, b, {s("S1 科目S1 ") + a + s(" 120"), s("S1 科目S1 ") + b + s(" 132"), s("S2 科目S2 ") + a + s(" 240"),
+                s("S2 科目S2 ") + a + s(" 252"), s("S2 科目S2 ") + b + s(" 264")}},
+        // A plan with itself: each line once.
+        {c, c, {s("S5 科目S5 ") + c + s(" 600")}},
+        // Nothing shared.
+        {a, c, {}},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(shown(plan::comparePlans(d(), k.current, k.other)), k.expected) << k.current.toStdString();
+
+    plan::storeComparison(d(), a, b);
+    EXPECT_EQ(cmdlYSSP(d(), s("E1")).GetJHBJJGInfo().size(), 5u);
+    plan::storeComparison(d(), a, c);
+    EXPECT_TRUE(plan::storedComparison(d()).empty());
+}
+
+TEST_F(DeptPlanData, ADepartmentPlanStandsBesideItsYearsAnnualPlan) {
+    d().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES ('JH-2031', 2031, ?)"), {QDate(2031, 1, 5)});
+    d().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费编号, 年度预算总额) VALUES ('JH-2031', '01', 'S1', 500)"));
+    const QString number = submitted("部门支出");
+    EXPECT_EQ(plan::loadAnnualPlan(d(), 2031)->number, s("JH-2031"));
+    EXPECT_EQ(plan::loadAnnualPlanRows(d(), s("JH-2031")).size(), 1u);
+    QStringList listed;
+    for (const auto &p : plan::plansOfDepartmentInYears(d(), 2031, 2031, s("D1")))
+        listed << p.listText();
+    EXPECT_EQ(listed, QStringList({number + s("(审核中)")}));
+    EXPECT_EQ(plan::allPlans(d()).size(), 1u);
+    EXPECT_EQ(plan::planLinesBySeq(d(), {}).size(), 1u);
+    EXPECT_FALSE(plan::findPlan(d(), s("JH-2031")));
+    EXPECT_EQ(plan::addPlanLine(d(), s("JH-2031"), subjectLine("S1")).kind, db::WriteResult::Kind::Gone);
+}
+
+TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
+    const QString first = submitted("部门支出");
+    const QString second = makePlan("部门支出", {}, 2032);
+    cmdlYSSP ssp(d(), s("E1"));
+    EXPECT_EQ(ssp.GetYSJHInfo(s("D1")).size(), 2u);
+    EXPECT_EQ(ssp.GetYSJHInfo(s("D1"), plan::kPlanInApproval).front().number, first);
+    EXPECT_EQ(ssp.GetYSJHInfoByDepNumAndYear(2031, 2032, s("D1")).size(), 2u);
+    EXPECT_TRUE(ssp.GetYSJHInfoByDepNumAndYear(2032, 2031, s("D1")).empty());
+    EXPECT_EQ(ssp.GetNumByName(s("职能部门new"), s("职能部门名称"), s("教务处"), s("职能部门编号")), s("D2"));
+    EXPECT_EQ(ssp.GetNameByNum(s("职能部门new"), s("职能部门编号"), s("D9"), s("职能部门名称")), QString());
+    EXPECT_THROW(ssp.GetNumByName(s("员工档案"), s("帐号密码"), s("x"), s("工号")), db::DbError);
+    EXPECT_THROW(ssp.GetNumByName(s("职能部门new; DROP TABLE 预算计划"), s("职能部门名称"), s("x"), s("职能部门编号")),
+                 db::DbError);
+    EXPECT_EQ(ssp.FillComboBoxFromSQL(s("职能部门new"), s("职能部门名称"), s("职能部门编号")),
+              QStringList({s("财务处"), s("教务处"), s("校长办公室")}));
+    EXPECT_EQ(ssp.GetENumByDNumAndWNum(s("D2"), s("P2")), s("E2"));
+    const auto steps = ssp.GetYSJHSPInfo(first);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].holderName, s("张一"));
+
+    cmdlYSJH jh(d(), s("E1"));
+    EXPECT_EQ(jh.GetYSJHIDByJHBH(second), plan::findPlan(d(), second)->id);
+    EXPECT_EQ(jh.GetYSJHIDByJHBH(s("nothing")), 0);
+    EXPECT_EQ(jh.GetYSJHInfoByDepNum().size(), 2u);
+    EXPECT_EQ(jh.GetYSJHSPInfo().front().deptName, s("财务处"));
+    EXPECT_EQ(jh.GetTXInfoByTXMC(s("部门支出")).size(), 1u);
+    EXPECT_EQ(jh.GetLSH(2031, s("D1"), s("YS")), s("2031D1YS02"));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The plan approval and plan query windows as their users meet them: a plan
+// walked step by step by the holders of its posts, confirmations and blank
+// opinions, a NULL-平行审批 plan chosen after a parallel one, a stale window
+// after another workstation decided, the list emptied by the last decision,
+// yearly control hiding the months, and a department's plans listed and
+// compared.
+#include "DeptPlanFixture.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "plan/PlanApprovalWindow.h"
+#include "plan/PlanQueryWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QTest>
+
+using namespace dplan_test;
+using drive::click;
+using drive::clickCell;
+using drive::clickItem;
+using A = frm预算计划审批;
+using Q = frm预算计划查询;
+
+namespace {
+
+class PlanWindows : public DeptPlanTest {
+protected:
+    void SetUp() override {
+        clearPlanTables();
+        organisation();
+        budgetSystem("SEQ", "顺序审批", 0, {{"S1", "办公费"}, {"S2", "差旅费"}, {"S3", "合计", "R1E+R2E"}},
+                     {{1, "D1", "P1"}, {3, "D3", "P3"}, {2, "D2", "P2"}});
+        budgetSystem("PAR", "平行审批", 1, {{"S1", "办公费"}}, {{1, "D1", "P1"}, {2, "D2", "P2"}, {3, "D3", "P3"}});
+        budgetSystem("NUL", "未定方式", QVariant(), {{"S1", "办公费"}}, {{1, "D2", "P2"}, {2, "D3", "P3"}});
+        budgetSystem("YEAR", "年度体系", 0, {{"S1", "办公费", nullptr, "全年"}}, {{1, "D1", "P1"}}, "年度控制", "ND");
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static A *approver(const plan::PlanApprover &who, const char *name) {
+        drive::unloadAll();
+        core::logon().setFields({who.userId, s(name), who.dept, s("部门"), who.post, s("岗位")});
+        A *w = form<A>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    static void typeOpinion(A *w, const QString &text) {
+        w->Text1->setFocus();
+        w->Text1->selectAll();
+        QTest::keyClick(w->Text1, Qt::Key_Backspace);
+        drive::keys(w->Text1, text);
+    }
+
+    static QStringList texts(const dlg::DialogScript &script) {
+        QStringList out;
+        for (const auto &a : script.asked())
+            out << a.text;
+        return out;
+    }
+
+    static QString approvalCell(A *w, int row, int col) { return w->MSFlexGrid2->TextMatrix(row, col); }
+};
+
+TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
+    const QString number = submitted("顺序审批", {{"S1", 100}, {"S2", 50}, {"S3", 150}});
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    ASSERT_EQ(drive::items(w->List1), QStringList({number + s("(审核中)")}));
+    clickItem(w->List1, number);
+    EXPECT_EQ(w->chosenPlanNo(), number);
+    EXPECT_FALSE(w->parallelApproval());
+    EXPECT_EQ(w->Label1[1]->text(), number + s(" 财务处 2031的预算计划"));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, A::colSubjectName), s("办公费"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, A::colTotal), s("1200.00"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(3, A::colFormula), QString());
+    EXPECT_GT(w->MSFlexGrid1->ColWidth(A::colJanuary), 0);
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
+    EXPECT_EQ(approvalCell(w, 1, A::apApprover), s("张一"));
+    EXPECT_EQ(approvalCell(w, 1, A::apResult), QString());
+
+    typeOpinion(w, s("同意上报"));
+    click(w->Command1);
+    EXPECT_EQ(texts(script), QStringList({s("确定通过审批吗？"), s("操作已完成！"), s("没有需要您审批的预算计划！")}));
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    EXPECT_TRUE(w->chosenPlanNo().isEmpty());
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_TRUE(w->Text1->toPlainText().isEmpty());
+
+    // Clicking again on the emptied window decides nothing.
+    typeOpinion(w, s("再点一次"));
+    script.clear();
+    click(w->Command1);
+    EXPECT_EQ(texts(script), QStringList({s("确定通过审批吗？"), s("请选择预算计划！")}));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 pending")}));
+
+    for (const auto &[who, name] : {std::pair{kP2, "王二"}, {kP3, "李三"}}) {
+        A *next = approver(who, name);
+        clickItem(next->List1, number);
+        typeOpinion(next, s("同意"));
+        click(next->Command1);
+    }
+    EXPECT_EQ(planState(number), s("审核通过 1 3 ended"));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 1"), s("3 D3 P3 1")}));
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("同意上报"));
+}
+
+TEST_F(PlanWindows, NoAndABlankOpinionChangeNothing) {
+    const QString number = submitted("顺序审批");
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    clickItem(w->List1, number);
+    typeOpinion(w, s("不行"));
+    script.answer(dlg::vbNo);
+    click(w->Command2);
+    typeOpinion(w, s("   "));
+    click(w->Command2);
+    EXPECT_EQ(texts(script), QStringList({s("确定不通过审批吗？"), s("确定不通过审批吗？"), s("审批意见不能为空！")}));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
+    EXPECT_EQ(planState(number), s("审核中 0 1 open"));
+
+    // A refusal returns the plan at once.
+    typeOpinion(w, s("预算过高"));
+    click(w->Command2);
+    EXPECT_EQ(planState(number), s("审核未通过 0 1 ended"));
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 0")}));
+}
+
+TEST_F(PlanWindows, APlanWithoutTheParallelFlagChosenAfterAParallelOneGoesStepByStep) {
+    const QString parallel = submitted("平行审批");
+    const QString unset = submitted("未定方式");
+    dlg::DialogScript script;
+    A *w = approver(kP2, "王二");
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    clickItem(w->List1, parallel);
+    EXPECT_TRUE(w->parallelApproval());
+    clickItem(w->List1, unset);
+    EXPECT_FALSE(w->parallelApproval());
+    typeOpinion(w, s("同意"));
+    click(w->Command1);
+    EXPECT_EQ(rows(unset), QStringList({s("1 D2 P2 1"), s("2 D3 P3 pending")}));
+    EXPECT_EQ(planState(unset), s("审核中 0 2 open"));
+    // The window went on to the plan still waiting.
+    EXPECT_EQ(w->chosenPlanNo(), parallel);
+    EXPECT_TRUE(w->parallelApproval());
+}
+
+TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
+    const QString number = submitted("平行审批");
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    clickItem(w->List1, number);
+    // Saved opinions stay pending; the approvals grid shows them.
+    typeOpinion(w, s("  再议  "));
+    click(w->Command6);
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("  再议  "));
+    EXPECT_EQ(approvalCell(w, 1, A::apOpinion), s("  再议  "));
+    // Another row's opinion copied into the box by a click.
+    ASSERT_TRUE(plan::savePlanOpinion(d(), number, kP2, s("王二的意见")).isDone());
+    w->FillApprovalGrid();
+    clickCell(w->MSFlexGrid2, 2, A::apOpinion);
+    EXPECT_EQ(w->Text1->toPlainText(), s("王二的意见"));
+
+    // The same user decides on a second workstation.
+    const db::Db second = database()->openSecond(QStringLiteral("second"));
+    ASSERT_TRUE(plan::decidePlan(second, number, kP1, false, s("另一台")).isDone());
+    script.clear();
+    typeOpinion(w, s("同意"));
+    click(w->Command1);
+    ASSERT_GE(script.asked().size(), 2u);
+    EXPECT_TRUE(script.asked()[1].text.contains(s("修改"))) << script.asked()[1].text.toStdString();
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 0"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
+    EXPECT_EQ(w->List1->ListCount(), 0);
+}
+
+TEST_F(PlanWindows, YearlyControlHidesTheMonthsUntilAMonthlyPlanIsShown) {
+    const QString yearly = makePlan("年度体系", {{"S1", 0}});
+    plan::submitPlan(d(), yearly, s("E1"));
+    const QString monthly = submitted("顺序审批", {{"S1", 1}});
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    clickItem(w->List1, yearly);
+    EXPECT_EQ(w->MSFlexGrid1->ColWidth(A::colJanuary), 0);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, A::colTotal), s(".00"));
+    clickItem(w->List1, monthly);
+    EXPECT_GT(w->MSFlexGrid1->ColWidth(A::colJanuary), 0);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, A::colJanuary), s("1.00"));
+}
+
+TEST_F(PlanWindows, TheQueryListsADepartmentsPlansAndComparesTwo) {
+    const int year = QDate::currentDate().year();
+    const QString a = makePlan("顺序审批", {{"S1", 10}, {"S2", 20}}, year);
+    const QString b = makePlan("顺序审批", {{"S2", 30}, {"S3", 40}}, year + 1);
+    makePlan("顺序审批", {{"S1", 10}}, year + 3);
+    dlg::DialogScript script;
+    core::logon().setFields({s("E1"), s("张一"), s("D1"), s("财务处"), s("P1"), s("会计")});
+    Q *w = form<Q>();
+    w->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Combo1->ListCount(), 3);
+    w->Combo1->setListIndex(0);
+    emit w->Combo1->Click();
+    EXPECT_EQ(drive::items(w->List1), QStringList({a + s("(未审核)"), b + s("(未审核)")}));
+
+    // Years take four digits; Enter in the end year lists the range.
+    drive::type(w->Text1[0], s("20.5"));
+    EXPECT_EQ(w->Text1[0]->text(), s("205"));
+    w->Text1[1]->setFocus();
+    QTest::keyClick(w->Text1[1], Qt::Key_Return);
+    EXPECT_EQ(script.last()->text, s("请输入起始年份！"));
+    drive::type(w->Text1[0], QString::number(year + 3));
+    drive::type(w->Text1[1], QString::number(year + 3));
+    QTest::keyClick(w->Text1[1], Qt::Key_Return);
+    EXPECT_EQ(w->List1->ListCount(), 1);
+    drive::type(w->Text1[0], QString::number(year));
+    QTest::keyClick(w->Text1[1], Qt::Key_Return);
+    ASSERT_EQ(w->List1->ListCount(), 3);
+
+    click(w->Command1);
+    click(w->Command5);
+    EXPECT_EQ(script.last()->text, s("请选择预算计划！"));
+    EXPECT_FALSE(w->Picture1->isVisible());
+
+    clickItem(w->List1, a);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, Q::colPlan), a);
+    click(w->Command1);
+    ASSERT_TRUE(w->Picture1->isVisible());
+    clickItem(w->List2, b);
+    click(w->Command5);
+    QStringList shown;
+    for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
+        shown << w->MSFlexGrid1->TextMatrix(r, Q::colPlan) + s(" ") + w->MSFlexGrid1->TextMatrix(r, Q::colSubject);
+    EXPECT_EQ(shown, QStringList({a + s(" S2"), b + s(" S2")}));
+    EXPECT_EQ(w->currentPlan(), a);
+    EXPECT_EQ(plan::storedComparison(d()).size(), 2u);
+}
+
+}  // namespace
