@@ -136,8 +136,9 @@ CREATE TABLE 预算体系明细表 (
 CREATE INDEX ix_预算体系明细表_体系 ON 预算体系明细表 (体系ID, 序);
 CREATE INDEX ix_预算体系明细表_科目 ON 预算体系明细表 (明细科目代号);
 
--- Copies of row formulas, at most one per system row: department plans
--- take a row's formula from here (else from the row itself).
+-- Copies of row formulas, at most one per system row: a copied system
+-- keeps its rows' formulas only here, so department plans take a row's own
+-- formula and, where it has none, its copy.
 CREATE TABLE 公式表 (
     ID {ID},
     体系明细ID BIGINT NOT NULL,
