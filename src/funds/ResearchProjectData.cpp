@@ -1,5 +1,6 @@
 #include "funds/ResearchProjectData.h"
 
+#include "funds/DepartmentPosts.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -305,6 +306,8 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
                               const RouteStep &step, const std::vector<qint64> &order) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        if (!postBelongsToDepartment(db, step.postCode, step.departmentCode))
+            return db::WriteResult::refused(postNotOfDepartmentText(step.postCode, step.departmentCode));
         qint64 id = step.id;
         if (id != 0) {
             const int changed = db.execAffected(

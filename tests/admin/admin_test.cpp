@@ -88,6 +88,7 @@ TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
 
     r = run(settingsOf + QStringList{QStringLiteral("--org"), QStringLiteral("别的学院"), QStringLiteral("--allow-hand-over")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已写入系统设置 ") + settings::systemFilePath())) << r.out.toStdString();
     EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
     EXPECT_TRUE(settings::handOverAllowed());
     ASSERT_EQ(run(settingsOf).rc, 0);
