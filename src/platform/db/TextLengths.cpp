@@ -12,8 +12,8 @@
 
 namespace db {
 
-TextTooLongError::TextTooLongError(const QString &column, int maxChars, int chars)
-    : DbError(-1, QStringLiteral("“%1”最多只能有%2个字，现在有%3个字，请删减后再保存。").arg(column).arg(maxChars).arg(chars)),
+TextTooLongError::TextTooLongError(const QString &column, const QString &caption, int maxChars, int chars)
+    : DbError(-1, QStringLiteral("“%1”最多只能有%2个字，现在有%3个字，请删减后再保存。").arg(caption).arg(maxChars).arg(chars)),
       column_(column),
       maxChars_(maxChars) {}
 
@@ -195,6 +195,21 @@ QHash<QString, QHash<QString, Lengths>> &lengthCache() {
     return c;
 }
 
+// Box captions by "table.column", lower case.
+QHash<QString, QString> &boxCaptions() {
+    static QHash<QString, QString> c;
+    return c;
+}
+
+QString captionKey(const QString &table, const QString &column) {
+    return table.toLower() + QLatin1Char('.') + column.toLower();
+}
+
+QString captionOf(const QString &table, const QString &column) {
+    QMutexLocker lock(&cacheLock());
+    return boxCaptions().value(captionKey(table, column), column);
+}
+
 std::shared_ptr<const Targets> targetsOf(const QString &sql) {
     {
         QMutexLocker lock(&cacheLock());
@@ -279,8 +294,13 @@ void checkTextLengths(const Db &db, const QString &sql, const QVariantList &para
         const QString text = params[b.param].toString();
         // Characters, as both databases count them; never fewer than UTF-16 units.
         if (max > 0 && text.size() > max && charactersIn(text) > max)
-            throw TextTooLongError(b.column, max, charactersIn(text));
+            throw TextTooLongError(b.column, captionOf(t->table, b.column), max, charactersIn(text));
     }
+}
+
+void nameColumnBox(const QString &table, const QString &column, const QString &caption) {
+    QMutexLocker lock(&cacheLock());
+    boxCaptions().insert(captionKey(table, column), caption);
 }
 
 void forgetColumnLengths(const QString &connectionName) {

@@ -10,10 +10,11 @@ class Db;
 
 // A text longer than the column it is written to holds. SQLite would store
 // it whole and PostgreSQL refuse it in words of its own; both refuse it
-// with this message, which names the column (the caption of its box).
+// with this message, which names the box the column is typed into (or the
+// column, when no window named its box).
 class TextTooLongError : public DbError {
 public:
-    TextTooLongError(const QString &column, int maxChars, int chars);
+    TextTooLongError(const QString &column, const QString &caption, int maxChars, int chars);
     QString column() const { return column_; }
     int maxChars() const { return maxChars_; }
 
@@ -34,6 +35,11 @@ int columnLength(const Db &db, const QString &table, const QString &column);
 // `INSERT INTO t (a, b) VALUES (?, ?)` and `UPDATE t SET a = ?`, which is
 // how every window writes what its boxes hold.
 void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params);
+
+// The caption of the box a column is typed into, for the refusal to name
+// the box the user sees ("卡号" for 报销单表.银行卡号); without one the
+// column's own name stands in the message.
+void nameColumnBox(const QString &table, const QString &column, const QString &caption);
 
 // Forgets what was read of a connection's catalogue (it is opened anew, or
 // closed).
