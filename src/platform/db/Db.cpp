@@ -244,6 +244,7 @@ void Db::execDefinition(const QString &ddl) const {
         throw DbError(-1, QStringLiteral("数据库连接未打开"));
     if (observer())
         observer()(ddl, {});
+    forgetColumnLengths(name_);  // a table made or changed may hold other lengths now
     QSqlQuery q(database());
     if (!q.exec(ddl))
         throw errorFrom(q.lastError());

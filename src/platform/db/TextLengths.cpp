@@ -265,7 +265,7 @@ Lengths lengthsOf(const Db &db, const QString &table) {
         }
     }
     const std::optional<Lengths> read = readLengths(db, table);
-    if (!read)
+    if (!read || read->isEmpty())  // no such table (yet): read again once it is made
         return {};
     QMutexLocker lock(&cacheLock());
     lengthCache()[db.connectionName()].insert(key, *read);

@@ -41,8 +41,8 @@ void checkTextLengths(const Db &db, const QString &sql, const QVariantList &para
 // column's own name stands in the message.
 void nameColumnBox(const QString &table, const QString &column, const QString &caption);
 
-// Forgets what was read of a connection's catalogue (it is opened anew, or
-// closed).
+// Forgets what was read of a connection's catalogue (it is opened anew or
+// closed, or runs a definition of the schema).
 void forgetColumnLengths(const QString &connectionName);
 
 }  // namespace db
