@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <limits>
+#include <map>
 
 namespace {
 
@@ -152,22 +152,26 @@ TEST_F(Login, AnAccountWithoutAPasswordCannotLogIn) {
 // answer: an unknown number, or one without a password or with a plain one,
 // costs the hash check a hashed password costs.
 TEST_F(Login, UnknownNumbersTakeAsLongAsKnownOnes) {
-    auto fastest = [](const char *user) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
+    // The fastest of several rounds, taken in turns, so that a busy machine
+    // slows every kind of answer alike.
+    const char *const users[] = {"B200", "nobody", "E500", "G700", "A100"};
+    std::map<std::string, qint64> fastest;
+    for (int round = 0; round < 5; ++round) {
+        for (const char *user : users) {
             QElapsedTimer t;
             t.start();
             EXPECT_FALSE(core::login::checkAccount(QString::fromUtf8(user), QStringLiteral("wrong")));
-            best = std::min(best, t.nsecsElapsed());
+            const qint64 took = t.nsecsElapsed();
+            auto [it, first] = fastest.try_emplace(user, took);
+            if (!first)
+                it->second = std::min(it->second, took);
         }
-        return best;
-    };
-    const qint64 known = fastest("B200");
+    }
+    const qint64 known = fastest["B200"];
     ASSERT_GT(known, 5'000'000) << "a hash check takes its time";
     for (const char *other : {"nobody", "E500", "G700", "A100"}) {
-        const qint64 t = fastest(other);
-        EXPECT_LT(t, known * 2) << other;
-        EXPECT_GT(t * 2, known) << other;
+        EXPECT_LT(fastest[other], known * 2) << other;
+        EXPECT_GT(fastest[other] * 2, known) << other;
     }
 }
 
