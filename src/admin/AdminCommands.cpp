@@ -148,7 +148,7 @@ int init(const Target &t, QTextStream &out) {
 int upgrade(const Target &t, QTextStream &out) {
     QStringList dropped;
     const QStringList created =
-        db::upgradeSchema(db::Db::open(t.conn, QStringLiteral("admin")), QStringLiteral(":/schema"), &dropped);
+        db::upgradeSystemDatabase(db::Db::open(t.conn, QStringLiteral("admin")), &dropped);
     db::Db::close(QStringLiteral("admin"));
     if (created.isEmpty() && dropped.isEmpty())
         out << "数据库 " << t.conn.database << " 的结构已是最新\n";
@@ -167,7 +167,7 @@ int loadDemo(const Target &t, QTextStream &out) {
     return 0;
 }
 
-int writeSettings(const Target &t, QTextStream &out) {
+int writeSettings(const Target &t, QTextStream &out, QTextStream &err) {
     if (t.adminPassword) {
         // In the shared database, where no workstation's user can reset it.
         const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
@@ -176,16 +176,23 @@ int writeSettings(const Target &t, QTextStream &out) {
         db::Db::close(QStringLiteral("admin"));
         out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
     }
+    if (t.allowHandOver) {
+        // Only the workstation's administrator can write the system-wide
+        // file, so no user can turn the hand-over on for himself.
+        if (!settings::writeHandOverAllowed(*t.allowHandOver)) {
+            err << "无法写入系统设置 " << settings::systemFilePath() << "：只有本工作站的管理员（root）可以写入\n";
+            return 1;
+        }
+        out << "已写入系统设置 " << settings::systemFilePath() << "："
+            << (*t.allowHandOver ? "本工作站接受命令行传入的登录" : "本工作站不接受命令行传入的登录") << "\n";
+    }
     settings::DbConfig c;
     c.svr = t.conn.server;
     c.uid = t.conn.user;
     c.pwd = t.conn.password;
     c.dbname = t.conn.database;
-    settings::write(c, t.organisation, t.allowHandOver);
-    out << "已写入设置 " << settings::filePath() << "（只有本用户可读）";
-    if (settings::handOverAllowed())
-        out << "；本工作站接受命令行传入的登录";
-    out << "\n";
+    settings::write(c, t.organisation);
+    out << "已写入设置 " << settings::filePath() << "（只有本用户可读）\n";
     return 0;
 }
 
@@ -201,7 +208,8 @@ QString usage() {
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
         "  settings 的选项：--org 单位名称\n"
         "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户密码（不给则不变）\n"
-        "        --allow-hand-over | --deny-hand-over            本工作站是否接受命令行传入的登录（默认不接受）\n"
+        "        --allow-hand-over | --deny-hand-over            本工作站是否接受命令行传入的登录（默认不接受；\n"
+        "                                                        写入系统设置 /etc/xdg/Calvett/Calvett.conf，须由管理员运行）\n"
         "  密码也可由环境变量 TESSALY_DB_PASSWORD、TESSALY_ADMIN_PASSWORD 给出；--password-stdin 和\n"
         "  --admin-password-stdin 从标准输入读一行，一次只能用其中一个。\n");
 }
@@ -221,7 +229,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))
-            return writeSettings(t, out);
+            return writeSettings(t, out, err);
         err << "不认识的命令：" << cmd << "\n" << usage();
         return 2;
     } catch (const UsageError &e) {

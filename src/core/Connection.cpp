@@ -13,12 +13,22 @@ namespace {
 QString g_edition = QStringLiteral("2000");
 QString g_organisation;
 
+void tellConnectionFailed() {
+    dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
+}
+
 // A database made by an earlier build gains the tables and indexes this
-// build reads before any window runs a statement on it.
+// build reads before any window runs a statement on it. A file of another
+// program that the settings point at fails the connection instead, untouched.
 bool upgradeDatabase() {
     try {
-        db::upgradeSchema(db::Db::shared());
+        db::upgradeSystemDatabase(db::Db::shared());
         return true;
+    } catch (const db::ForeignDatabaseError &e) {
+        db::Db::close();
+        dlg::MsgBox(QStringLiteral("错误信息：") + e.description(), dlg::vbInformation, QStringLiteral("信息文本"));
+        tellConnectionFailed();
+        return false;
     } catch (const db::DbError &e) {
         dlg::MsgBox(QStringLiteral("数据库结构升级失败：") + e.description() +
                         QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。"),
@@ -34,7 +44,7 @@ bool ConnectDatabase() {
     g_edition = cfg.edition;
     if (OpenConnection(cfg.uid, cfg.pwd, cfg.dbname, cfg.svr))
         return upgradeDatabase();
-    dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
+    tellConnectionFailed();
     return false;
 }
 

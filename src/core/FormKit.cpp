@@ -1,6 +1,8 @@
 #include "core/FormKit.h"
 
 #include "core/KeyFilters.h"
+#include "platform/db/Db.h"
+#include "platform/db/TextLengths.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -63,6 +65,12 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
         c.removeSelectedText();
     });
     return t;
+}
+
+void limitToColumn(QLineEdit *box, const QString &table, const QString &column, const QString &caption) {
+    db::nameColumnBox(table, column, caption);
+    if (const int max = db::columnLength(db::Db::shared(), table, column); max > 0)
+        box->setMaxLength(max);
 }
 
 void showAmount(QLabel *label, const QString &text) {

@@ -32,6 +32,12 @@ QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height);
 // or pasted beyond it is dropped from the insertion.
 QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars);
 
+// A box that takes no more characters than its column holds (the length the
+// database declares), with its caption for the refusal that the data layer
+// gives a longer text in any case (db::checkTextLengths). Nothing changes
+// for a column without a limit.
+void limitToColumn(QLineEdit *box, const QString &table, const QString &column, const QString &caption);
+
 // A label's fore colour and face as the layout gives them: `points` <= 0 keeps
 // the size, an empty `family` keeps the face.
 void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold, const QString &family = {});

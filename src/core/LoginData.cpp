@@ -34,14 +34,19 @@ const char *kPostsSql =
 std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword) {
     const auto rows = db::Db::shared().rows(
         QStringLiteral("SELECT 工号, 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {rightTrimmed(typedName)});
-    if (rows.empty())
-        return std::nullopt;
-    const QVariant storedValue = rows.front().value(QStringLiteral("帐号密码"));
-    if (storedValue.isNull())
-        return std::nullopt;  // no password set: the account cannot log in yet
-    const QString stored = storedValue.toString();
     const QString typed = typedPassword.trimmed();
-    if (!security::verifyPassword(typed, stored) && !(!security::isHash(stored) && typed == rightTrimmed(stored)))
+    const QString stored = rows.empty() ? QString() : rows.front().value(QStringLiteral("帐号密码")).toString();
+    bool matches = false;
+    if (security::isHash(stored)) {
+        matches = security::verifyPassword(typed, stored);
+    } else {
+        // No account, no password yet (NULL, empty or blank) or one written
+        // as plain text by another program: the same hash check is spent
+        // as for a hashed one, so the answer's time tells nothing.
+        security::verifyAgainstNoAccount(typed);
+        matches = !stored.trimmed().isEmpty() && typed == rightTrimmed(stored);
+    }
+    if (!matches || typed.isEmpty())
         return std::nullopt;
     return db::textOf(rows.front(), "工号");
 }

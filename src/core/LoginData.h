@@ -18,7 +18,9 @@ struct PostRecord {
 // The stored employee number of the account, or nothing when the name or
 // the password does not match. The name is compared letter-case-sensitively;
 // blanks after it are ignored as the database of the original did. An
-// account whose stored password is NULL matches no password at all.
+// account whose stored password is NULL, empty or blank matches no password
+// at all, and a typed password of blanks matches none either. Every answer
+// costs one password-hash check, for an unknown number as for a known one.
 std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword);
 
 // The posts the employee holds now (current assignment, employee not left),

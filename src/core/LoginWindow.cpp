@@ -17,6 +17,10 @@
 
 namespace {
 
+// The longest command line a hand-over may be: ten fields of names and codes
+// need a few hundred characters.
+constexpr qsizetype kMaxHandOverChars = 4096;
+
 // The window's background: the system's name and the labels of the boxes.
 QPixmap loginBackground(QSize size) {
     QPixmap pm(size);
@@ -110,6 +114,11 @@ bool frmLogin::tryHandOver() {
     const QString line = core::CommandLine();
     if (line.isEmpty())
         return false;
+    if (line.size() > kMaxHandOverChars) {
+        // Ten short fields never come near it; nothing of such a line is read.
+        dlg::MsgBox(QStringLiteral("命令行传入的登录信息过长，不予受理，请输入用户名和密码登录。"), dlg::vbInformation);
+        return false;
+    }
     if (!settings::handOverAllowed()) {
         // Whoever can start the program could otherwise be anyone.
         dlg::MsgBox(QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。"), dlg::vbInformation);

@@ -38,6 +38,10 @@ bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QS
                .toInt() > 0;
 }
 
+QString postNotOfDepartmentText(const QString &postCode, const QString &departmentCode) {
+    return QStringLiteral("岗位 %1 不属于部门 %2，请重新选择").arg(postCode, departmentCode);
+}
+
 std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
     const bool readEnd = t.hasEnd && !t.liveOnly;
     QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "

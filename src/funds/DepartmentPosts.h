@@ -42,6 +42,9 @@ std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString 
 
 // Whether the post belongs to the department.
 bool postBelongsToDepartment(const db::Db &db, const QString &postCode, const QString &departmentCode);
+// The refusal of a step or post whose post is not (or no longer) one of its
+// department's, or either does not exist.
+QString postNotOfDepartmentText(const QString &postCode, const QString &departmentCode);
 
 // The holders of a department's posts, each once, by name.
 struct Employee {

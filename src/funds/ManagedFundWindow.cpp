@@ -100,6 +100,8 @@ void frm代管经费信息::buildPanel() {
     kit::label(Picture2, QStringLiteral("协作单位"), 240, 1530, 1200, 300);
     Text6 = kit::textBox(Picture2, 1500, 1500, 5600, 330);
     Text6->setMaxLength(funds::kNotesMaxChars);  // the unit is kept in 说明
+    kit::limitToColumn(Text2, QStringLiteral("DG代管经费信息"), QStringLiteral("代管名称"), QStringLiteral("代管经费名称"));
+    kit::limitToColumn(Text3, QStringLiteral("DG代管经费信息"), QStringLiteral("经费来源"), QStringLiteral("代管经费来源"));
     kit::label(Picture2, QStringLiteral("经费额度"), 7600, 1530, 900, 300);
     Text7 = kit::textBox(Picture2, 8560, 1500, 2400, 330);
     Text7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

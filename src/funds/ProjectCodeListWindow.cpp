@@ -41,6 +41,8 @@ ProjectCodeListWindow::ProjectCodeListWindow(const Texts &texts) : texts_(texts)
     f.setPointSizeF(10.5);
     Text1->setFont(f);
     Text1->hide();
+    const funds::research::CodeListTable held = funds::research::codeListTable(texts.list);
+    kit::limitToColumn(Text1, QString::fromUtf8(held.table), QString::fromUtf8(held.column), QString::fromUtf8(texts.deleteWhat));
     StatusBar1 = core::addUserStatusBar(this);
 
     funds::wireToolbar(bar_, Picture1, [this](int i) { Picture2_Click(i); });

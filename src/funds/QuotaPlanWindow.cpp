@@ -109,6 +109,7 @@ void frm额度计划信息::buildEditPanel() {
 
     Label1[4] = kit::label(Picture2, QStringLiteral("额度报销计划名称"), 300, 765, 1680, 300);
     Text4 = kit::textBox(Picture2, 1980, 720, 4020, 330);
+    kit::limitToColumn(Text4, QStringLiteral("额度计划"), QStringLiteral("名称"), QStringLiteral("额度报销计划名称"));
     Label1[15] = kit::label(Picture2, QStringLiteral("报销开始日期"), 6300, 765, 1260, 300);
     Text5 = kit::textBox(Picture2, 7560, 720, 2700, 330);
     Command13 = kit::button(Picture2, QStringLiteral("…"), 10260, 720, 330, 330);

@@ -1,5 +1,6 @@
 #include "funds/ResearchProjectData.h"
 
+#include "funds/DepartmentPosts.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -305,6 +306,8 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
                               const RouteStep &step, const std::vector<qint64> &order) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        if (!postBelongsToDepartment(db, step.postCode, step.departmentCode))
+            return db::WriteResult::refused(postNotOfDepartmentText(step.postCode, step.departmentCode));
         qint64 id = step.id;
         if (id != 0) {
             const int changed = db.execAffected(
@@ -404,21 +407,12 @@ db::WriteResult deleteMember(const db::Db &db, const QString &number, const QStr
 
 // ------------------------------------------------------------ code lists
 
-namespace {
-
-struct ListTable {
-    const char *table;
-    const char *column;
-};
-
-ListTable tableOf(CodeList list) {
-    return list == CodeList::Category ? ListTable{"KT课题类别信息", "类别"} : ListTable{"KT课题级别信息", "级别"};
+CodeListTable codeListTable(CodeList list) {
+    return list == CodeList::Category ? CodeListTable{"KT课题类别信息", "类别"} : CodeListTable{"KT课题级别信息", "级别"};
 }
 
-}  // namespace
-
 std::vector<CodeEntry> listCodeEntries(const db::Db &db, CodeList list) {
-    const ListTable t = tableOf(list);
+    const CodeListTable t = codeListTable(list);
     std::vector<CodeEntry> out;
     for (const QSqlRecord &r : db.rows(u("SELECT ID, %1 FROM %2 ORDER BY ID").arg(u(t.column), u(t.table))))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString()});
@@ -426,18 +420,18 @@ std::vector<CodeEntry> listCodeEntries(const db::Db &db, CodeList list) {
 }
 
 qint64 insertCodeEntry(const db::Db &db, CodeList list, const QString &text) {
-    const ListTable t = tableOf(list);
+    const CodeListTable t = codeListTable(list);
     return db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text});
 }
 
 db::WriteResult updateCodeEntry(const db::Db &db, CodeList list, qint64 id, const QString &text) {
-    const ListTable t = tableOf(list);
+    const CodeListTable t = codeListTable(list);
     const int changed = db.execAffected(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(u(t.table), u(t.column)), {text, id});
     return changed == 1 ? db::WriteResult::done() : db::WriteResult::gone();
 }
 
 db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, qint64 id) {
-    const ListTable t = tableOf(list);
+    const CodeListTable t = codeListTable(list);
     const int changed = db.execAffected(u("DELETE FROM %1 WHERE ID = ?").arg(u(t.table)), {id});
     return changed == 1 ? db::WriteResult::done() : db::WriteResult::gone();
 }

@@ -162,6 +162,13 @@ db::WriteResult deleteMember(const db::Db &db, const QString &number, const QStr
 // from: KT课题类别信息.类别 and KT课题级别信息.级别.
 enum class CodeList { Category, Level };
 
+// The table and column that hold a list's texts.
+struct CodeListTable {
+    const char *table;
+    const char *column;
+};
+CodeListTable codeListTable(CodeList list);
+
 struct CodeEntry {
     qint64 id = 0;
     QString text;

@@ -156,6 +156,13 @@ void frm课题设置::buildHeader() {
         Label1[i] = kit::label(Picture6, u(f.label), f.left, f.top + 30, 1300, 300);
         Text1[i] = kit::textBox(Picture6, f.left + 1350, f.top, f.width, 330);
     }
+    // The boxes that are typed into take what their columns hold.
+    const struct { int box; const char *column; } columns[] = {
+        {0, "课题编号"}, {1, "课题名称"}, {2, "类别"}, {3, "级别"}, {4, "来源"},
+        {6, "负责人"},   {9, "周期"},     {10, "课题完成形式"},
+    };
+    for (const auto &c : columns)
+        kit::limitToColumn(Text1[c.box], u("KT课题信息"), u(c.column), u(fields[c.box].label));
     Text1[7]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     core::installDecimalKeyFilter(Text1[7]);
     Label1_yuan = kit::label(Picture6, u("元"), 4650 + 1350 + 2400 + 60, 780, 300, 300);

@@ -61,7 +61,7 @@ Fund fundFrom(const QSqlQuery &q) {
 
 void refuseUnlessPostOfDepartment(const db::Db &db, const QString &post, const QString &dept) {
     if (!postBelongsToDepartment(db, post, dept))
-        throw Refusal{db::WriteResult::refused(QStringLiteral("岗位 %1 不属于部门 %2，请重新选择").arg(post, dept))};
+        throw Refusal{db::WriteResult::refused(postNotOfDepartmentText(post, dept))};
 }
 
 void checkReferences(const db::Db &db, const FundEdit &e) {

@@ -107,6 +107,8 @@ void frm专项计划信息::buildPanel() {
 
     kit::label(Picture2, QStringLiteral("说明"), 240, 1980, 1200, 300);
     Text3 = kit::notesBox(Picture2, 1500, 1950, 11160, 600, funds::kNotesMaxChars);
+    kit::limitToColumn(Text4, QStringLiteral("ZX专项信息"), QStringLiteral("专项名称"), QStringLiteral("专项计划名称"));
+    kit::limitToColumn(Text7, QStringLiteral("ZX专项信息"), QStringLiteral("经费来源"), QStringLiteral("经费来源"));
 
     TabStrip1 = new TabStrip(Picture2);
     TabStrip1->AddTab(QStringLiteral("专项经费计划"));

@@ -41,6 +41,8 @@ frm会计科目转换::frm会计科目转换() {
     Text1 = box(this, 360);
     Label2 = kit::label(this, QStringLiteral("发票科目名称"), 2850, 810);
     Text2 = box(this, 750);
+    kit::limitToColumn(Text1, QStringLiteral("票据科目转换"), QStringLiteral("发票科目代号"), QStringLiteral("发票科目代号"));
+    kit::limitToColumn(Text2, QStringLiteral("票据科目转换"), QStringLiteral("发票科目名称"), QStringLiteral("发票科目名称"));
     Label5 = kit::label(this, QStringLiteral("会计科目"), 2850, 1200);
     Text3 = box(this, 1140);
     Text3->setReadOnly(true);

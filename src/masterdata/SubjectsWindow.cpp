@@ -48,6 +48,8 @@ frm会计科目设置::frm会计科目设置() {
     Label1[2] = kit::label(this, QStringLiteral("经费名称"), 6000, 810);
     Text1[1] = new QLineEdit(this);
     placeTw(Text1[1], 6870, 750, 3015, 300);
+    kit::limitToColumn(Text1[0], QStringLiteral("财务科目"), QStringLiteral("科目代号"), QStringLiteral("经费代号"));
+    kit::limitToColumn(Text1[1], QStringLiteral("财务科目"), QStringLiteral("科目名称"), QStringLiteral("经费名称"));
     Label1[4] = kit::label(this, QStringLiteral("备注信息"), 6000, 1230);
     Text1_2 = new QPlainTextEdit(this);
     placeTw(Text1_2, 6870, 1170, 3015, 1680);

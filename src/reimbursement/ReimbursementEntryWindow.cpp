@@ -322,6 +322,12 @@ void frm报销单处理::buildPayee() {
     kit::label(Picture12, QStringLiteral("银行账号"), 5300, 465, 900, 300);
     Text16[6] = kit::textBox(Picture12, 6200, 420, 4480, 330);
     Picture12->hide();
+    const QString form = QStringLiteral("报销单表");
+    kit::limitToColumn(Text16[2], form, QStringLiteral("发卡银行"), QStringLiteral("开户银行"));
+    kit::limitToColumn(Text16[3], form, QStringLiteral("银行卡号"), QStringLiteral("卡号"));
+    kit::limitToColumn(Text16[4], form, QStringLiteral("对方单位名称"), QStringLiteral("对方单位"));
+    kit::limitToColumn(Text16[5], form, QStringLiteral("对方银行"), QStringLiteral("开户银行"));
+    kit::limitToColumn(Text16[6], form, QStringLiteral("对方帐号"), QStringLiteral("银行账号"));
 }
 
 void frm报销单处理::connectEvents() {

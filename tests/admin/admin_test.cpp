@@ -88,6 +88,7 @@ TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
 
     r = run(settingsOf + QStringList{QStringLiteral("--org"), QStringLiteral("别的学院"), QStringLiteral("--allow-hand-over")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已写入系统设置 ") + settings::systemFilePath())) << r.out.toStdString();
     EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
     EXPECT_TRUE(settings::handOverAllowed());
     ASSERT_EQ(run(settingsOf).rc, 0);
@@ -116,6 +117,25 @@ TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
     for (const QStringList &bad : {QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--admin-password-stdin")},
                                    QStringList{QStringLiteral("--admin-password"), QString()}})
         EXPECT_EQ(run(settingsOf + bad, QStringLiteral("a\nb\n")).rc, 2) << bad.join(QLatin1Char(' ')).toStdString();
+}
+
+// upgrade refuses a file of another program and leaves it as it was.
+TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/other.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")).exec(QStringLiteral("CREATE TABLE notes (id INTEGER)"));
+    db::Db::close(QStringLiteral("check"));
+    const Result r = run({QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("该数据库不是本系统建立的"))) << r.err.toStdString();
+    const db::Db d = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check"));
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt(), 1);
+    db::Db::close(QStringLiteral("check"));
+    db::Db::close(QStringLiteral("admin"));
 }
 
 TEST(Admin, BadArgumentsGetAClearMessage) {

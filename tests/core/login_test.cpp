@@ -1,4 +1,5 @@
 #include "core/Connection.h"
+#include "core/LoginData.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
 #include "core/Program.h"
@@ -10,8 +11,11 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -45,12 +49,17 @@ protected:
         org.employee(QStringLiteral("D400"), QStringLiteral("周杰"), QStringLiteral("pw4"));
         org.employee(QStringLiteral("E500"), QStringLiteral("孙丽"), QStringLiteral("set below"));
         db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = NULL WHERE 工号 = 'E500'"));
+        org.employee(QStringLiteral("F600"), QStringLiteral("钱进"), QString());
+        org.employee(QStringLiteral("G700"), QStringLiteral("吴静"), QStringLiteral("   "));
+        db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = '' WHERE 工号 = 'F600'"));
         org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
         org.assign(QStringLiteral("A100"), QStringLiteral("P3"), false, QDate(2020, 1, 1));  // ended
         org.assign(QStringLiteral("B200"), QStringLiteral("P3"), true);
         org.assign(QStringLiteral("C300"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("E500"), QStringLiteral("P1"), true);
+        org.assign(QStringLiteral("F600"), QStringLiteral("P1"), true);
+        org.assign(QStringLiteral("G700"), QStringLiteral("P1"), true);
         test::writeSettingsFor(database()->settings());
     }
 
@@ -124,14 +133,45 @@ TEST_F(Login, InjectionStringsAreOnlyWrongPasswords) {
     EXPECT_EQ(employeeRows(), before);
 }
 
+// A NULL, empty or blank stored password matches nothing, as NULL does:
+// blanks typed into the box are not trimmed into a match either.
 TEST_F(Login, AnAccountWithoutAPasswordCannotLogIn) {
-    for (const char *typed : {" ", "  ", "NULL"}) {
-        dlg::DialogScript s;
-        frmLogin *f = logIn(QStringLiteral("E500"), QString::fromUtf8(typed));
-        EXPECT_EQ(s.texts(), QStringList{kWrong}) << "'" << typed << "'";
-        EXPECT_FALSE(isFormLoaded<MDIForm1>());
-        f->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char *user : {"E500", "F600", "G700"}) {
+        for (const char *typed : {" ", "   ", "NULL", "x"}) {
+            dlg::DialogScript s;
+            frmLogin *f = logIn(QString::fromUtf8(user), QString::fromUtf8(typed));
+            EXPECT_EQ(s.texts(), QStringList{kWrong}) << user << " '" << typed << "'";
+            EXPECT_FALSE(isFormLoaded<MDIForm1>());
+            f->Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// Whether an employee number exists cannot be told by the time of the
+// answer: an unknown number, or one without a password or with a plain one,
+// costs the hash check a hashed password costs.
+TEST_F(Login, UnknownNumbersTakeAsLongAsKnownOnes) {
+    // The fastest of several rounds, taken in turns, so that a busy machine
+    // slows every kind of answer alike.
+    const char *const users[] = {"B200", "nobody", "E500", "G700", "A100"};
+    std::map<std::string, qint64> fastest;
+    for (int round = 0; round < 5; ++round) {
+        for (const char *user : users) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_FALSE(core::login::checkAccount(QString::fromUtf8(user), QStringLiteral("wrong")));
+            const qint64 took = t.nsecsElapsed();
+            auto [it, first] = fastest.try_emplace(user, took);
+            if (!first)
+                it->second = std::min(it->second, took);
+        }
+    }
+    const qint64 known = fastest["B200"];
+    ASSERT_GT(known, 5'000'000) << "a hash check takes its time";
+    for (const char *other : {"nobody", "E500", "G700", "A100"}) {
+        EXPECT_LT(fastest[other], known * 2) << other;
+        EXPECT_GT(fastest[other] * 2, known) << other;
     }
 }
 
@@ -313,7 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"injection", "A100' OR '1'='1,x,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Only the workstation's system-wide settings can turn the hand-over on:
+// the switch in the user's own file, which he can edit, counts for nothing.
 TEST_F(Login, HandOverIsRefusedUnlessTheWorkstationAcceptsIt) {
+    QSettings(settings::kApplication, settings::kApplication).setValue(settings::kAllowHandOverKey, true);
     core::setCommandLine(QStringLiteral("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别"));
     dlg::DialogScript s;
     frmLogin *f = form<frmLogin>();
@@ -321,6 +364,59 @@ TEST_F(Login, HandOverIsRefusedUnlessTheWorkstationAcceptsIt) {
     EXPECT_FALSE(f->loggedOn());
     EXPECT_EQ(core::logon().LogonUserId, QString());
     EXPECT_EQ(s.texts(), QStringList{QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。")});
+    test::writeSettingsFor(database()->settings());
+    QSettings userFile(settings::kApplication, settings::kApplication);
+    userFile.setFallbacksEnabled(false);
+    EXPECT_FALSE(userFile.contains(settings::kAllowHandOverKey)) << "the user's stale switch is removed";
+}
+
+// A command line far longer than ten fields can be is refused before it is
+// read, however long: 10 MB of commas once froze the program.
+TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
+    test::writeSettingsFor(database()->settings(), true);
+    for (const qsizetype size : {qsizetype(4097), qsizetype(10'000'000)}) {
+        QString line = QStringLiteral("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别,");
+        line += QString(size - line.size(), QLatin1Char(','));
+        core::setCommandLine(line);
+        dlg::DialogScript s;
+        QElapsedTimer t;
+        t.start();
+        frmLogin *f = form<frmLogin>();
+        EXPECT_LT(t.elapsed(), 1000) << size;
+        EXPECT_FALSE(f->loggedOn()) << size;
+        EXPECT_FALSE(isFormLoaded<MDIForm1>());
+        EXPECT_EQ(s.texts(), QStringList{QStringLiteral("命令行传入的登录信息过长，不予受理，请输入用户名和密码登录。")});
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    test::writeSettingsFor(database()->settings());
+}
+
+// Settings pointed at a SQLite file of another program: the log-in fails
+// with the connection's two messages and the file stays as it was.
+TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/other.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const db::Db other = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
+    other.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)"));
+    db::Db::close(QStringLiteral("other"));
+    test::writeSettingsFor({QString(), QString(), QString(), file});
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_EQ(s.asked().size(), 2u) << s.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.asked()[0].text.startsWith(QStringLiteral("错误信息：该数据库不是本系统建立的")));
+    EXPECT_EQ(s.asked()[0].title, QStringLiteral("信息文本"));
+    EXPECT_EQ(s.asked()[1].text, QStringLiteral("数据库连接失败!"));
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    const db::Db check = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
+    EXPECT_EQ(check.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master")).toString(), QStringLiteral("notes"));
+    db::Db::close(QStringLiteral("other"));
+    test::writeSettingsFor(database()->settings());
 }
 
 TEST_F(Login, ServerDateComesFromTheDatabase) {

@@ -54,6 +54,7 @@ protected:
                              const char *deleteWord) {
         using W = ProjectCodeListWindow;
         EXPECT_FALSE(f->Picture2[W::btnDelete].isOn());  // the entry row
+        EXPECT_EQ(f->Text1->maxLength(), 100);  // what the list's column holds
         {
             dlg::DialogScript script;
             typeAndSave(f, QString());

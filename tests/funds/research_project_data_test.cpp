@@ -236,6 +236,28 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     EXPECT_TRUE(steps[2].isOrphan());
 }
 
+// A step names a post of its department that exists, as special funds'
+// steps do; a script or a stale picker cannot store one that does not.
+TEST_F(ResearchData, RouteStepsRefuseADepartmentOrPostThatDoesNotExist) {
+    addProject(s("KT-1"), "100");
+    const qint64 a = addStep(s("KT-1"), 1, "001", "001001");
+    struct Case { const char *dept; const char *post; };
+    for (const Case &c : {Case{"999", "001001"}, Case{"001", "999999"}, Case{"002", "001001"}, Case{"", ""}}) {
+        for (const qint64 id : {qint64(0), a}) {
+            RouteStep step;
+            step.id = id;
+            step.departmentCode = s(c.dept);
+            step.postCode = s(c.post);
+            const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a});
+            EXPECT_EQ(r.kind, Kind::Refused) << c.dept << "/" << c.post << " id " << id;
+            EXPECT_TRUE(r.reason.contains(s("不属于部门"))) << r.reason.toStdString();
+        }
+    }
+    const auto steps = listRouteSteps(db(), s("KT-1"));
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].postCode, s("001001"));
+}
+
 TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     addProject(s("KT-1"), "100");
     const qint64 first = addMember(s("KT-1"), 1, "1001", "张三", true);

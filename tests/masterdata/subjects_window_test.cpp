@@ -6,6 +6,7 @@
 #include "masterdata/MasterdataWindows.h"
 #include "masterdata/SubjectData.h"
 #include "masterdata/SubjectsWindow.h"
+#include "platform/db/TextLengths.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/SuperuserMainWindow.h"
@@ -265,6 +266,32 @@ TEST_F(SubjectsWindowTest, RenamesAndChangesTheRemarkOnly) {
     clickNode(w, QStringLiteral("401"));
     clickNode(w, QStringLiteral("50101"));
     EXPECT_EQ(w->Text1[1]->text(), QStringLiteral("工资 福利 支出"));
+}
+
+// The boxes take no more than their columns hold; a longer name from any
+// other caller is refused on both databases, naming the box it is typed in.
+TEST_F(SubjectsWindowTest, BoxesTakeWhatTheirColumnsHoldAndLongerTextsAreRefused) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Text1[0]->maxLength(), 30);
+    EXPECT_EQ(w->Text1[1]->maxLength(), 200);
+    clickNode(w, QStringLiteral("50101"));
+    w->Text1[1]->selectAll();
+    w->Text1[1]->insert(QString(250, QChar(0x5B57)));  // pasted
+    EXPECT_EQ(w->Text1[1]->text().size(), 200);
+    dlg::DialogScript script;
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QString(200, QChar(0x5B57)));
+
+    try {
+        masterdata::renameSubject(db(), QStringLiteral("50101"), QString(201, QChar(0x5B57)), QString());
+        FAIL() << "stored";
+    } catch (const db::TextTooLongError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("“经费名称”最多只能有200个字，现在有201个字，请删减后再保存。"));
+    }
+    EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QString(200, QChar(0x5B57)));
 }
 
 TEST_F(SubjectsWindowTest, EndingAfterAskingRemovesTheNodeUntilTheNextLoadShowsItRed) {

@@ -1,6 +1,8 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/Schema.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 #include "support/ChildProcesses.h"
@@ -210,6 +212,69 @@ TEST_F(DbLayer, TextWithANulCharacterIsRefusedWithAClearMessage) {
         EXPECT_EQ(e.description(), db::kNulInTextMessage);
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+}
+
+// A text longer than its column is refused on both databases before it is
+// written, naming the column; SQLite would store it, PostgreSQL answer with
+// its own words. Characters are counted, not bytes or UTF-16 units.
+TEST_F(DbLayer, TextLongerThanItsColumnIsRefusedNamingTheColumn) {
+    db().exec(QStringLiteral("CREATE TABLE t_lengths (ID INTEGER, 名称 VARCHAR(5), 说明 VARCHAR(8), 全文 %1)")
+                  .arg(db().dialect().applyTokens(QStringLiteral("{TEXT}"))));
+    EXPECT_EQ(db::columnLength(db(), QStringLiteral("t_lengths"), QStringLiteral("名称")), 5);
+    EXPECT_EQ(db::columnLength(db(), QStringLiteral("T_LENGTHS"), QStringLiteral("说明")), 8);
+    EXPECT_EQ(db::columnLength(db(), QStringLiteral("t_lengths"), QStringLiteral("全文")), 0);
+    EXPECT_EQ(db::columnLength(db(), QStringLiteral("t_none"), QStringLiteral("名称")), 0);
+
+    const QString longText = QString(200, QChar(0x6587));
+    const QString astral = QString::fromUcs4(U"\U00020000\U00020001\U00020002\U00020003\U00020004");  // 10 UTF-16 units
+    struct Case { const char *sql; QVariantList values; const char *column; };  // column: nullptr when stored
+    const Case cases[] = {
+        {"INSERT INTO t_lengths (ID, 名称, 说明) VALUES (?, ?, ?)", {1, QStringLiteral("五个汉字啊"), QStringLiteral("12345678")}, nullptr},
+        {"INSERT INTO t_lengths (ID, 名称) VALUES (?, ?)", {2, astral}, nullptr},
+        {"INSERT INTO t_lengths (ID, 名称, 全文) VALUES (?, ?, ?)", {3, QStringLiteral("a"), longText}, nullptr},
+        {"INSERT INTO t_lengths (ID, 名称) VALUES (?, ?)", {4, QStringLiteral("六个汉字啊啊")}, "名称"},
+        {"INSERT INTO t_lengths (ID, 说明, 名称) VALUES (?, ?, COALESCE(?, 'x'))", {5, QStringLiteral("123456789"), QStringLiteral("a")}, "说明"},
+        {"insert into t_lengths (ID, 名称, 说明) values ((SELECT 9), ?, ?)", {QStringLiteral("ok"), QStringLiteral("九个字符九个字符九")}, "说明"},
+        {"UPDATE t_lengths SET 名称 = ?, 说明 = ? WHERE ID = ?", {QStringLiteral("ok"), QStringLiteral("too long text"), 1}, "说明"},
+        {"UPDATE t_lengths SET 全文 = ?, 名称 = ? WHERE 名称 = ?", {longText, QStringLiteral("abcdef"), QStringLiteral("五个汉字啊")}, "名称"},
+    };
+    for (const Case &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const int before = db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_lengths")).toInt();
+        try {
+            db().exec(sql, c.values);
+            EXPECT_EQ(c.column, nullptr) << c.sql << " was stored";
+        } catch (const db::TextTooLongError &e) {
+            ASSERT_NE(c.column, nullptr) << c.sql << ": " << e.description().toStdString();
+            EXPECT_EQ(e.column(), QString::fromUtf8(c.column));
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("“%1”最多只能有").arg(QString::fromUtf8(c.column))))
+                << e.description().toStdString();
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_lengths")).toInt(), before);
+        }
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM t_lengths WHERE ID = 1")).toString(), QStringLiteral("五个汉字啊"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM t_lengths WHERE ID = 2")).toString(), astral);
+    db().exec(QStringLiteral("DROP TABLE t_lengths"));
+}
+
+// A sum of ten-thousandths beyond int64 is an error on both databases,
+// never 0.00; so is a division of an amount by zero.
+TEST_F(DbLayer, SumsBeyondMoneysRangeAreAnError) {
+    const Money half = Money::fromUnits(5'000'000'000'000'000'000);  // 500,000,000,000,000.0000
+    add(QStringLiteral("a"), QVariant::fromValue(half));
+    add(QStringLiteral("b"), QVariant::fromValue(half));
+    const QString sum = QStringLiteral("SELECT SUM(%1) FROM t_items").arg(db::unitsOf(QStringLiteral("金额")));
+    if (db().dialect().isPostgres()) {
+        const QVariant units = db().scalar(sum);
+        EXPECT_EQ(units.toString(), QStringLiteral("10000000000000000000"));
+        EXPECT_THROW(db::moneyFromUnits(units), MoneyRangeError);
+    } else {
+        EXPECT_THROW(db().scalar(sum), DbError);  // SQLite's own integer overflow
+    }
+    EXPECT_EQ(db::moneyFromUnits(db().scalar(sum + QStringLiteral(" WHERE 名称 = 'a'"))), half);
+    for (const QVariant &beyond : {QVariant(QStringLiteral("-9223372036854775809")), QVariant(1e19), QVariant(-1e300)})
+        EXPECT_THROW(db::moneyFromUnits(beyond), MoneyRangeError) << beyond.toString().toStdString();
+    EXPECT_THROW(half.dividedBy(0), MoneyRangeError);
 }
 
 TEST_F(DbLayer, DatesAreBoundAndReadThroughTheDialect) {

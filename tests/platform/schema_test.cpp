@@ -377,3 +377,51 @@ TEST_F(SchemaTest, DroppingARetiredObjectDoesNotRunItsFileAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+bool carriesTheMark(const db::Db &d) {
+    return d.scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置 WHERE 设置项 = '数据库' AND 设置值 = 'Tessaly'")).toInt() == 1;
+}
+
+int objectCount(const db::Db &d) {
+    return d.scalar(d.dialect().isPostgres()
+                        ? QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                         "WHERE n.nspname = current_schema()")
+                        : QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))
+        .toInt();
+}
+
+// A new database carries the mark; one made before the mark existed (it
+// holds the log-in's tables) gets it with its upgrade, in one transaction.
+TEST_F(SchemaTest, OnlyADatabaseThisSystemMadeIsUpgradedAndMarked) {
+    EXPECT_TRUE(carriesTheMark(db()));
+    EXPECT_TRUE(db::isSystemDatabase(db()));
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
+
+    db().exec(QStringLiteral("DELETE FROM 系统设置"));
+    db().exec(QStringLiteral("DROP TABLE KC采购付款记录"));
+    EXPECT_TRUE(db::isSystemDatabase(db())) << "made before the mark";
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).contains(QStringLiteral("KC采购付款记录")));
+    EXPECT_TRUE(carriesTheMark(db()));
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
+}
+
+// Another program's database, or an empty one, is refused and left exactly
+// as it was: no table of this system appears in it.
+TEST(ForeignDatabase, IsRefusedAndLeftUntouched) {
+    for (bool empty : {true, false}) {
+        test::TestDatabase foreign(false);
+        const db::Db d = foreign.db();
+        if (!empty) {
+            d.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body VARCHAR(100))"));
+            d.exec(QStringLiteral("CREATE TABLE 员工档案 (工号 VARCHAR(20))"));  // one name alike is not enough
+        }
+        const int before = objectCount(d);
+        EXPECT_FALSE(db::isSystemDatabase(d));
+        EXPECT_THROW(db::upgradeSystemDatabase(d), db::ForeignDatabaseError);
+        EXPECT_EQ(objectCount(d), before);
+    }
+}
+
+}  // namespace

@@ -89,7 +89,8 @@ void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver) {
     c.uid = s.user;
     c.pwd = s.password;
     c.dbname = s.database;
-    settings::write(c, QStringLiteral("测试单位"), allowHandOver);
+    settings::write(c, QStringLiteral("测试单位"));
+    settings::writeHandOverAllowed(allowHandOver);
 }
 
 }  // namespace test

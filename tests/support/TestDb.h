@@ -59,7 +59,8 @@ public:
 void waitBriefly(const db::Db &db);
 
 // Writes the "Calvett" settings so that the program's log-in connects to
-// this database, accepting hand-overs or not.
+// this database, and the workstation's system-wide switch (in the test
+// program's own folder, see TestMain) to accept hand-overs or not.
 void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver = false);
 
 }  // namespace test

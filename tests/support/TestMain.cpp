@@ -5,6 +5,7 @@
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The workstation's system-wide settings too, never the real /etc/xdg.
+    QTemporaryDir systemConfig;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemConfig.path());
     QApplication app(argc, argv);
     ui::setUpChineseDesktop(app);
     if (const auto childExit = test::runChildTaskIfAsked())

@@ -1,5 +1,6 @@
 #include "platform/db/Db.h"
 
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
@@ -163,6 +164,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
 
 void Db::close(const QString &name) {
     states().remove(name);
+    forgetColumnLengths(name);
     if (!QSqlDatabase::contains(name))
         return;
     {
@@ -199,6 +201,7 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params)
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
     if (!db.isOpen())
         throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    checkTextLengths(db, sql, params);
     if (observer())
         observer()(sql, params);
 }
@@ -241,6 +244,7 @@ void Db::execDefinition(const QString &ddl) const {
         throw DbError(-1, QStringLiteral("数据库连接未打开"));
     if (observer())
         observer()(ddl, {});
+    forgetColumnLengths(name_);  // a table made or changed may hold other lengths now
     QSqlQuery q(database());
     if (!q.exec(ddl))
         throw errorFrom(q.lastError());

@@ -13,7 +13,9 @@ namespace db {
 QString unitsOf(const QString &column);
 
 // A sum of ten-thousandths read back: an integer, or the decimal text that
-// PostgreSQL gives for a sum of BIGINT; NULL (no rows) is zero.
+// PostgreSQL gives for a sum of BIGINT; NULL (no rows) is zero. A sum beyond
+// Money's range throws MoneyRangeError (SQLite's own sum fails with its
+// "integer overflow" before it comes back).
 Money moneyFromUnits(const QVariant &v);
 
 }  // namespace db

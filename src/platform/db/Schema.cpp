@@ -130,7 +130,47 @@ std::vector<Upgrade> upgradesNeeded(const Db &db, const std::vector<SchemaFile> 
     return out;
 }
 
+const QString kMarkKey = QStringLiteral("数据库");
+const QString kMarkValue = QStringLiteral("Tessaly");
+
+bool carriesMark(const Db &db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置 WHERE 设置项 = ? AND 设置值 = ?"),
+                     {kMarkKey, kMarkValue}).toInt() > 0;
+}
+
+enum class Provenance { Marked, MadeBeforeTheMark, Foreign };
+
+Provenance provenanceOf(const Db &db) {
+    const QSet<QString> present = existingObjects(db);
+    if (present.contains(QStringLiteral("系统设置")) && carriesMark(db))
+        return Provenance::Marked;
+    for (const char *table : {"员工档案", "岗位员工new", "岗位信息new", "职能部门new"})
+        if (!present.contains(QString::fromUtf8(table).toLower()))
+            return Provenance::Foreign;
+    return Provenance::MadeBeforeTheMark;
+}
+
 }  // namespace
+
+ForeignDatabaseError::ForeignDatabaseError()
+    : DbError(-1, QStringLiteral("该数据库不是本系统建立的，系统不会改动它。请在设置中指定本系统的数据库"
+                                 "（由 tessaly-admin init 建立）。")) {}
+
+bool isSystemDatabase(const Db &db) { return provenanceOf(db) != Provenance::Foreign; }
+
+QStringList upgradeSystemDatabase(const Db &db, QStringList *dropped) {
+    const Provenance provenance = provenanceOf(db);
+    if (provenance == Provenance::Foreign)
+        throw ForeignDatabaseError();
+    if (provenance == Provenance::Marked)
+        return upgradeSchema(db, QStringLiteral(":/schema"), dropped);
+    Transaction tx(db);
+    const QStringList created = upgradeSchema(db, QStringLiteral(":/schema"), dropped);
+    if (!carriesMark(db))  // the upgrade makes 系统设置 with its mark where it lacked the table
+        db.exec(QStringLiteral("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"), {kMarkKey, kMarkValue});
+    tx.commit();
+    return created;
+}
 
 QStringList splitStatements(const QString &ddl) {
     QStringList out;

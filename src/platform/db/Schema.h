@@ -30,4 +30,24 @@ QStringList applySchema(const Db &db, const QString &folder = QStringLiteral(":/
 QStringList upgradeSchema(const Db &db, const QString &folder = QStringLiteral(":/schema"),
                           QStringList *dropped = nullptr);
 
+// A database that this system did not make, met where one of its own was
+// expected: it is left exactly as it was.
+class ForeignDatabaseError : public DbError {
+public:
+    ForeignDatabaseError();
+};
+
+// Whether this system made the database: it carries the mark that a new
+// database gets from the schema (a row of 系统设置), or, made by a build
+// before the mark existed, it holds the tables the log-in reads (员工档案,
+// 岗位员工new, 岗位信息new, 职能部门new). Any other file or database is
+// foreign, an empty one included.
+bool isSystemDatabase(const Db &db);
+
+// upgradeSchema() for a database this system made, which also gets the mark
+// if it was made before the mark existed (in the same transaction). A
+// foreign database is refused with ForeignDatabaseError before anything is
+// written to it.
+QStringList upgradeSystemDatabase(const Db &db, QStringList *dropped = nullptr);
+
 }  // namespace db

@@ -24,6 +24,14 @@ QString hashPassword(const QString &password) {
     return QString::fromLatin1(out);
 }
 
+bool verifyAgainstNoAccount(const QString &typed) {
+    // Made once with hashPassword's limits from a word of no account.
+    static const QString noAccount = QStringLiteral(
+        "$argon2id$v=19$m=65536,t=2,p=1$59LxmV+IYoZ3OmrWIAAXlQ$V5rik7SJirGZ9Kep0YPaOaAxAcPI3e3SKoNsPOEFOe0");
+    verifyPassword(typed, noAccount);
+    return false;
+}
+
 bool isHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2")); }
 
 bool verifyPassword(const QString &typed, const QString &stored) {

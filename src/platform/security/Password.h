@@ -10,5 +10,10 @@ bool isHash(const QString &stored);
 // hash; any other value (written by programs that share the database) is
 // compared as plain text, as those programs expect.
 bool verifyPassword(const QString &typed, const QString &stored);
+// Does the work of verifying a hash, against one that no password matches,
+// and returns false: a refusal for want of an account (an unknown employee
+// number, no password stored) takes as long as a wrong password, so that
+// the time of an answer does not tell which numbers exist.
+bool verifyAgainstNoAccount(const QString &typed);
 
 }  // namespace security

@@ -11,9 +11,11 @@ namespace settings {
 
 namespace {
 QSettings store() { return QSettings(kApplication, kApplication); }
+QSettings systemStore() { return QSettings(QSettings::SystemScope, kApplication, kApplication); }
 }  // namespace
 
 QString filePath() { return store().fileName(); }
+QString systemFilePath() { return systemStore().fileName(); }
 
 DbConfig readDbConfig() {
     QSettings s = store();
@@ -29,7 +31,7 @@ DbConfig readDbConfig() {
 
 QString organisationName() { return store().value(kOrganisationKey).toString(); }
 
-bool handOverAllowed() { return store().value(kAllowHandOverKey, false).toBool(); }
+bool handOverAllowed() { return systemStore().value(kAllowHandOverKey, false).toBool(); }
 
 QString contactUrl() { return store().value(kContactUrlKey, kDefaultContactUrl).toString(); }
 
@@ -54,7 +56,7 @@ private:
 
 }  // namespace
 
-void write(const DbConfig &cfg, const QString &organisation, std::optional<bool> allowHandOver) {
+void write(const DbConfig &cfg, const QString &organisation) {
     // The file is replaced through a new temporary file: created under an
     // owner-only mask, it is never readable by others, not even for a moment.
     const CreationMask ownerOnly(S_IRWXG | S_IRWXO);
@@ -71,11 +73,24 @@ void write(const DbConfig &cfg, const QString &organisation, std::optional<bool>
     s.setValue(QStringLiteral("Edition"), cfg.edition);
     s.endGroup();
     s.setValue(kOrganisationKey, organisation);
-    if (allowHandOver)
-        s.setValue(kAllowHandOverKey, *allowHandOver);
-    // Older versions kept the superuser's hash here; it lives in the database now.
+    // Older versions kept the superuser's hash and the hand-over switch
+    // here; they live in the database and the system-wide file now.
     s.remove(QStringLiteral("Security/AdminPasswordHash"));
+    s.remove(kAllowHandOverKey);
     s.sync();
+}
+
+bool writeHandOverAllowed(bool allowed) {
+    const QString path = systemFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSettings s = systemStore();
+    s.setValue(kAllowHandOverKey, allowed);
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        return false;
+    // Every user of the workstation reads it; only its administrator writes it.
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 }  // namespace settings

@@ -2,7 +2,6 @@
 #include "platform/db/Db.h"
 
 #include <QString>
-#include <optional>
 
 // The per-user settings store of the workstation: QSettings under the
 // application name "Calvett". The program only reads it; tessaly-admin writes it.
@@ -33,11 +32,15 @@ inline const QString kDefaultContactUrl = QStringLiteral("https://www.tessaly.ex
 
 // Path of the settings file (follows XDG_CONFIG_HOME).
 QString filePath();
+// Path of the workstation's system-wide settings file (Qt's system scope,
+// /etc/xdg/Calvett/Calvett.conf), which only its administrator can write.
+QString systemFilePath();
 
 DbConfig readDbConfig();
 QString organisationName();
-// Whether this workstation accepts a log-on handed over on the command line;
-// off unless tessaly-admin turned it on.
+// Whether this workstation accepts a log-on handed over on the command line:
+// read from the system-wide settings only, never from the user's own file
+// (which its user can edit); off unless the administrator turned it on.
 bool handOverAllowed();
 QString contactUrl();
 // The folder the cashier's bank list files are written to: the user's
@@ -45,8 +48,11 @@ QString contactUrl();
 QString bankListFolder();
 
 // Written only by the admin tool. The file (and its folder) is created
-// readable by its owner only, from its first byte. `allowHandOver` is
-// written when given and otherwise left as it was.
-void write(const DbConfig &cfg, const QString &organisation, std::optional<bool> allowHandOver = std::nullopt);
+// readable by its owner only, from its first byte.
+void write(const DbConfig &cfg, const QString &organisation);
+// Turns the hand-over on or off in the system-wide file, which stays
+// readable by every user of the workstation; false when it cannot be
+// written (only the administrator may).
+bool writeHandOverAllowed(bool allowed);
 
 }  // namespace settings

@@ -190,7 +190,7 @@ uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : st
 
 Money Money::dividedBy(int64_t n) const {
     if (n == 0)
-        return Money();
+        throw MoneyRangeError(QStringLiteral("%1 ÷ 0").arg(toPlain()));
     if (n == -1)
         return -*this;
     const int64_t q = v_ / n;

@@ -76,7 +76,8 @@ public:
     Money operator-() const;
     Money &operator+=(Money o) { return *this = *this + o; }
     Money &operator-=(Money o) { return *this = *this - o; }
-    // Multiplication by a whole number and division with rounding to 1/10000.
+    // Multiplication by a whole number and division with rounding to 1/10000;
+    // a division by zero throws MoneyRangeError.
     Money operator*(int64_t n) const;
     Money dividedBy(int64_t n) const;
     auto operator<=>(const Money &) const = default;

@@ -1,0 +1,311 @@
+#include "platform/db/TextLengths.h"
+
+#include "platform/db/Db.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+TextTooLongError::TextTooLongError(const QString &column, const QString &caption, int maxChars, int chars)
+    : DbError(-1, QStringLiteral("“%1”最多只能有%2个字，现在有%3个字，请删减后再保存。").arg(caption).arg(maxChars).arg(chars)),
+      column_(column),
+      maxChars_(maxChars) {}
+
+namespace {
+
+// ------------------------------------------------------------ statement text
+
+// Steps through a statement's text outside quoted texts and names, keeping
+// the depth of parentheses.
+template <typename Visit>
+void scanPlain(const QString &text, Visit visit) {
+    QChar quote;
+    int depth = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char(')'))
+            --depth;
+        if (!visit(i, c, depth))
+            return;
+        if (c == QLatin1Char('('))
+            ++depth;
+    }
+}
+
+// The pieces of a list between commas that stand outside parentheses.
+QStringList splitTopLevel(const QString &text) {
+    QStringList out;
+    int start = 0;
+    scanPlain(text, [&](int i, QChar c, int depth) {
+        if (c == QLatin1Char(',') && depth == 0) {
+            out << text.mid(start, i - start);
+            start = i + 1;
+        }
+        return true;
+    });
+    out << text.mid(start);
+    return out;
+}
+
+// Where the parenthesis opened at `open` closes, or -1.
+int closingParen(const QString &text, int open) {
+    int at = -1;
+    scanPlain(text.mid(open), [&](int i, QChar c, int depth) {
+        if (c == QLatin1Char(')') && depth == 0) {
+            at = open + i;
+            return false;
+        }
+        return true;
+    });
+    return at;
+}
+
+int placeholdersIn(const QString &text) {
+    int n = 0;
+    scanPlain(text, [&](int, QChar c, int) {
+        n += c == QLatin1Char('?');
+        return true;
+    });
+    return n;
+}
+
+// Where the first of the words starts outside parentheses, or the text's end.
+int clauseEnd(const QString &text, const QStringList &words) {
+    int end = static_cast<int>(text.size());
+    scanPlain(text, [&](int i, QChar c, int depth) {
+        if (depth != 0 || !c.isSpace())
+            return true;
+        for (const QString &w : words) {
+            const int after = i + 1 + static_cast<int>(w.size());
+            if (text.mid(i + 1, w.size()).compare(w, Qt::CaseInsensitive) == 0 &&
+                (after >= text.size() || text[after].isSpace())) {
+                end = i;
+                return false;
+            }
+        }
+        return true;
+    });
+    return end;
+}
+
+// A value bound straight to a column: the placeholder's place in the
+// statement's values and the column's name.
+struct BoundText {
+    int param;
+    QString column;
+};
+
+struct Targets {
+    QString table;
+    std::vector<BoundText> texts;
+};
+
+// `INSERT INTO t (a, b, …) VALUES (?, x, ?, …)`
+Targets insertTargets(const QString &sql) {
+    static const QRegularExpression head(QStringLiteral(R"(^\s*INSERT\s+INTO\s+([^\s(]+)\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression values(QStringLiteral(R"(^\s*VALUES\s*\()"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = head.match(sql);
+    if (!m.hasMatch())
+        return {};
+    const int open = static_cast<int>(m.capturedEnd()) - 1;
+    const int close = closingParen(sql, open);
+    if (close < 0)
+        return {};
+    const QString rest = sql.mid(close + 1);
+    const auto v = values.match(rest);
+    if (!v.hasMatch())
+        return {};
+    const int vOpen = static_cast<int>(v.capturedEnd()) - 1;
+    const int vClose = closingParen(rest, vOpen);
+    if (vClose < 0)
+        return {};
+    const QStringList columns = splitTopLevel(sql.mid(open + 1, close - open - 1));
+    const QStringList items = splitTopLevel(rest.mid(vOpen + 1, vClose - vOpen - 1));
+    if (columns.size() != items.size())
+        return {};
+    Targets t{m.captured(1), {}};
+    int param = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].trimmed() == QLatin1String("?"))
+            t.texts.push_back({param, columns[i].trimmed()});
+        param += placeholdersIn(items[i]);
+    }
+    return t;
+}
+
+// `UPDATE t SET a = ?, b = x, c = ? WHERE …`
+Targets updateTargets(const QString &sql) {
+    static const QRegularExpression head(QStringLiteral(R"(^\s*UPDATE\s+(\S+)\s+SET\s)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = head.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString set = sql.mid(m.capturedEnd());
+    set.truncate(clauseEnd(set, {QStringLiteral("WHERE"), QStringLiteral("FROM"), QStringLiteral("RETURNING")}));
+    Targets t{m.captured(1), {}};
+    int param = 0;
+    for (const QString &item : splitTopLevel(set)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq > 0 && item.mid(eq + 1).trimmed() == QLatin1String("?"))
+            t.texts.push_back({param, item.left(eq).trimmed()});
+        param += placeholdersIn(item);
+    }
+    return t;
+}
+
+bool writesRows(const QString &sql) {
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive);
+}
+
+// ------------------------------------------------------------ caches
+
+QMutex &cacheLock() {
+    static QMutex m;
+    return m;
+}
+
+// What each statement text binds to which column, read once per text.
+QHash<QString, std::shared_ptr<const Targets>> &statementCache() {
+    static QHash<QString, std::shared_ptr<const Targets>> c;
+    return c;
+}
+
+using Lengths = QHash<QString, int>;  // column, lower case, to its length
+// Per connection, per table (lower case).
+QHash<QString, QHash<QString, Lengths>> &lengthCache() {
+    static QHash<QString, QHash<QString, Lengths>> c;
+    return c;
+}
+
+// Box captions by "table.column", lower case.
+QHash<QString, QString> &boxCaptions() {
+    static QHash<QString, QString> c;
+    return c;
+}
+
+QString captionKey(const QString &table, const QString &column) {
+    return table.toLower() + QLatin1Char('.') + column.toLower();
+}
+
+QString captionOf(const QString &table, const QString &column) {
+    QMutexLocker lock(&cacheLock());
+    return boxCaptions().value(captionKey(table, column), column);
+}
+
+std::shared_ptr<const Targets> targetsOf(const QString &sql) {
+    {
+        QMutexLocker lock(&cacheLock());
+        if (auto found = statementCache().value(sql))
+            return found;
+    }
+    const QStringView s = QStringView(sql).trimmed();
+    auto t = std::make_shared<const Targets>(s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
+                                                 ? insertTargets(sql)
+                                                 : updateTargets(sql));
+    QMutexLocker lock(&cacheLock());
+    if (statementCache().size() > 8192)  // texts are the program's own: this is never reached in use
+        statementCache().clear();
+    statementCache().insert(sql, t);
+    return t;
+}
+
+int declaredLength(const QString &type) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*N?(?:VAR)?CHAR(?:ACTER)?(?:\s+VARYING)?\s*\(\s*(\d+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Read straight through the driver: neither counted as one of the program's
+// statements nor checked again itself.
+std::optional<Lengths> readLengths(const Db &db, const QString &table) {
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery q(db.database());
+    const bool pg = db.dialect().isPostgres();
+    q.prepare(pg ? QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = ?")
+                 : QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    q.addBindValue(pg ? table.toLower() : table);  // PostgreSQL keeps unquoted names folded
+    if (!q.exec())
+        return std::nullopt;
+    Lengths out;
+    while (q.next())
+        out.insert(q.value(0).toString().toLower(), pg ? q.value(1).toInt() : declaredLength(q.value(1).toString()));
+    return out;
+}
+
+Lengths lengthsOf(const Db &db, const QString &table) {
+    const QString key = table.toLower();
+    {
+        QMutexLocker lock(&cacheLock());
+        const auto conn = lengthCache().constFind(db.connectionName());
+        if (conn != lengthCache().constEnd()) {
+            const auto found = conn->constFind(key);
+            if (found != conn->constEnd())
+                return *found;
+        }
+    }
+    const std::optional<Lengths> read = readLengths(db, table);
+    if (!read || read->isEmpty())  // no such table (yet): read again once it is made
+        return {};
+    QMutexLocker lock(&cacheLock());
+    lengthCache()[db.connectionName()].insert(key, *read);
+    return *read;
+}
+
+int charactersIn(const QString &text) { return static_cast<int>(text.toUcs4().size()); }
+
+}  // namespace
+
+int columnLength(const Db &db, const QString &table, const QString &column) {
+    return lengthsOf(db, table).value(column.toLower(), 0);
+}
+
+void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params) {
+    if (params.isEmpty() || !writesRows(sql))
+        return;
+    const std::shared_ptr<const Targets> t = targetsOf(sql);
+    if (t->texts.empty())
+        return;
+    const Lengths lengths = lengthsOf(db, t->table);
+    for (const BoundText &b : t->texts) {
+        if (b.param >= params.size() || params[b.param].typeId() != QMetaType::QString)
+            continue;
+        const int max = lengths.value(b.column.toLower(), 0);
+        const QString text = params[b.param].toString();
+        // Characters, as both databases count them; never fewer than UTF-16 units.
+        if (max > 0 && text.size() > max && charactersIn(text) > max)
+            throw TextTooLongError(b.column, captionOf(t->table, b.column), max, charactersIn(text));
+    }
+}
+
+void nameColumnBox(const QString &table, const QString &column, const QString &caption) {
+    QMutexLocker lock(&cacheLock());
+    boxCaptions().insert(captionKey(table, column), caption);
+}
+
+void forgetColumnLengths(const QString &connectionName) {
+    QMutexLocker lock(&cacheLock());
+    lengthCache().remove(connectionName);
+}
+
+}  // namespace db

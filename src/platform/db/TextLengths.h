@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace db {
+
+class Db;
+
+// A text longer than the column it is written to holds. SQLite would store
+// it whole and PostgreSQL refuse it in words of its own; both refuse it
+// with this message, which names the box the column is typed into (or the
+// column, when no window named its box).
+class TextTooLongError : public DbError {
+public:
+    TextTooLongError(const QString &column, const QString &caption, int maxChars, int chars);
+    QString column() const { return column_; }
+    int maxChars() const { return maxChars_; }
+
+private:
+    QString column_;
+    int maxChars_;
+};
+
+// The most characters a text column holds as the database declares it
+// (VARCHAR(n), CHAR(n)); 0 for a column without a limit, one that does not
+// exist, or a connection that is not open. The database's catalogue is read
+// once per table and connection.
+int columnLength(const Db &db, const QString &table, const QString &column);
+
+// Run before every statement: an INSERT or UPDATE that binds a text longer
+// than its column holds is refused with TextTooLongError before it reaches
+// the database. The values checked are those bound straight to a column,
+// `INSERT INTO t (a, b) VALUES (?, ?)` and `UPDATE t SET a = ?`, which is
+// how every window writes what its boxes hold.
+void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params);
+
+// The caption of the box a column is typed into, for the refusal to name
+// the box the user sees ("卡号" for 报销单表.银行卡号); without one the
+// column's own name stands in the message.
+void nameColumnBox(const QString &table, const QString &column, const QString &caption);
+
+// Forgets what was read of a connection's catalogue (it is opened anew or
+// closed, or runs a definition of the schema).
+void forgetColumnLengths(const QString &connectionName);
+
+}  // namespace db
