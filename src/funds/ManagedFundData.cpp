@@ -66,7 +66,8 @@ QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
-db::WriteResult insertOnce(const db::Db &db, const Fund &f, const db::NewNumber &n) {
+db::WriteResult insertOnce(const db::Db &db, const Fund &f, db::NumberTaker &number) {
+    const db::NewNumber n = number.take();
     if (numberHook())
         numberHook()(n.text);
     QVariantList values = headerValues(f);
@@ -129,7 +130,7 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {
-    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return insertOnce(db, f, n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, f, n); });
 }
 
 db::WriteResult updateFund(const db::Db &db, const Fund &f) {

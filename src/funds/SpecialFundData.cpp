@@ -167,7 +167,8 @@ void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, cons
                 {number, step, r.departmentCode, r.postCode, approver, userId, now}));
         }
     }
-    numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
+    if (!e.header.number.isEmpty())  // a new fund has no other steps
+        numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
 }
 
 void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
@@ -189,14 +190,15 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
     }
 }
 
-// Stores a new fund under `fresh`, or changes the stored one when it is null.
-db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, const db::NewNumber *fresh) {
+// Stores a new fund under a number of `fresh`, taken once its references
+// are checked, or changes the stored one when it is null.
+db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, db::NumberTaker *fresh) {
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
     checkReferences(db, e);
     QString number = e.header.number;
     if (fresh)
-        number = insertHeader(db, e.header, *fresh, userId, now);
+        number = insertHeader(db, e.header, fresh->take(), userId, now);
     else
         updateHeader(db, e.header);
     writePlan(db, number, e, userId, now);
@@ -244,7 +246,7 @@ std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {
-    const auto attempt = [&](const db::NewNumber *fresh) {
+    const auto attempt = [&](db::NumberTaker *fresh) {
         try {
             return writeOnce(db, edit, userId, fresh);
         } catch (const Refusal &r) {
@@ -253,7 +255,7 @@ db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &
     };
     if (!edit.header.number.isEmpty())
         return attempt(nullptr);
-    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return attempt(&n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {

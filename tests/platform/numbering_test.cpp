@@ -4,7 +4,11 @@
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -24,6 +28,26 @@ db::WriteResult insertRow(const db::Db &conn, const QString &table, const db::Ne
     conn.exec(s("INSERT INTO %1 (编号, 流水号) VALUES (?, ?)").arg(table), {n.text, n.running});
     return db::WriteResult::done(n.text);
 }
+
+// Waits for a number's lock on PostgreSQL no longer than `wait` while it
+// lives; on SQLite the connection's busy timeout is that wait.
+class NumberWait {
+public:
+    NumberWait(const db::Db &conn, std::chrono::milliseconds wait) : conn_(conn), before_(db::numberLockWait()) {
+        db::setNumberLockWait(wait);
+        if (!conn_.dialect().isPostgres())
+            conn_.exec(s("PRAGMA busy_timeout = %1").arg(wait.count()));
+    }
+    ~NumberWait() {
+        db::setNumberLockWait(before_);
+        if (!conn_.dialect().isPostgres())
+            conn_.exec(s("PRAGMA busy_timeout = 30000"));
+    }
+
+private:
+    db::Db conn_;
+    std::chrono::milliseconds before_;
+};
 
 class Numbering : public test::DbTest {
 protected:
@@ -51,9 +75,9 @@ const bool kTakeNumbersTask = test::registerChildTask(
         const unsigned long holdMs = args.value(2).toULong();
         for (int i = 0; i < numbers; ++i) {
             int writes = 0;
-            const db::WriteResult r = db::writeWithNewNumber(conn, numberingOf(table), [&](const db::NewNumber &n) {
+            const db::WriteResult r = db::writeWithNewNumber(conn, numberingOf(table), [&](db::NumberTaker &t) {
                 ++writes;
-                const db::WriteResult done = insertRow(conn, table, n);
+                const db::WriteResult done = insertRow(conn, table, t.take());
                 QThread::msleep(holdMs);
                 return done;
             });
@@ -88,7 +112,7 @@ TEST_F(Numbering, WorkstationsTakingNumbersOfTwoTablesAtOnceGetDistinctOnesWitho
 // after a moment instead of waiting) takes a number of A or of B.
 TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWholeFileOnSqlite) {
     const db::Db other = database()->openSecond(s("numbering-other"));
-    test::waitBriefly(other);
+    const NumberWait brief(other, std::chrono::milliseconds(200));
     struct Case {
         const char *table;
         bool waits;
@@ -101,11 +125,11 @@ TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWhole
         const QString table = s(c.table);
         bool otherWaited = false;
         const db::WriteResult r =
-            db::writeWithNewNumber(db(), numberingOf(s(kTables[0])), [&](const db::NewNumber &n) {
-                insertRow(db(), s(kTables[0]), n);
+            db::writeWithNewNumber(db(), numberingOf(s(kTables[0])), [&](db::NumberTaker &t) {
+                insertRow(db(), s(kTables[0]), t.take());
                 try {
                     db::writeWithNewNumber(other, numberingOf(table),
-                                           [&](const db::NewNumber &m) { return insertRow(other, table, m); });
+                                           [&](db::NumberTaker &m) { return insertRow(other, table, m.take()); });
                 } catch (const db::DbError &) {
                     otherWaited = true;
                 }
@@ -124,9 +148,64 @@ TEST_F(Numbering, AnUndeclaredNumberingIsRefused) {
     db::Numbering undeclared = numberingOf(s(kTables[0]));
     undeclared.runningColumn = s("ID");
     EXPECT_THROW(db::nextNumber(db(), undeclared), db::DbError);
-    EXPECT_THROW(db::writeWithNewNumber(db(), undeclared, [](const db::NewNumber &) { return db::WriteResult::done(); }),
+    EXPECT_THROW(db::writeWithNewNumber(db(), undeclared, [](db::NumberTaker &) { return db::WriteResult::done(); }),
                  db::DbError);
     EXPECT_EQ(db::nextNumber(db(), numberingOf(s(kTables[0]))).text, s("A-1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A workstation that took a number of a table and inserted its row, and
+// then stops before its commit. Arguments: the table, a file it creates once
+// it holds the number.
+const bool kHoldANumberTask = test::registerChildTask(
+    QStringLiteral("hold-a-number"), [](const db::Db &conn, const QStringList &args) {
+        const QString table = args.value(0);
+        db::writeWithNewNumber(conn, numberingOf(table), [&](db::NumberTaker &t) {
+            insertRow(conn, table, t.take());
+            QFile(args.value(1)).open(QIODevice::WriteOnly);
+            QThread::sleep(120);  // stopped here, then killed
+            return db::WriteResult::done();
+        });
+        return 0;
+    });
+
+// A suspended workstation holding a number (on SQLite the file's write
+// lock): the other gets the message after the bound instead of waiting for
+// ever, and writes nothing; once the stopped one is gone the number it held
+// is free again.
+TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
+    const QString table = s(kTables[0]);
+    QTemporaryDir dir;
+    const QString holding = dir.path() + s("/holding");
+    std::unique_ptr<QProcess> holder = test::startChildTask(s("hold-a-number"), database()->settings(), {table, holding});
+    QElapsedTimer started;
+    started.start();
+    while (!QFile::exists(holding) && started.elapsed() < 30000 && holder->state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(holding)) << holder->readAllStandardError().toStdString();
+    ::kill(pid_t(holder->processId()), SIGSTOP);
+    {
+        const NumberWait bound(db(), std::chrono::milliseconds(1000));
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
+            ADD_FAILURE() << "written while another workstation held the number";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.description(), db::kOtherWorkstationSavingMessage);
+        }
+        EXPECT_GE(waited.elapsed(), 900);
+        EXPECT_LT(waited.elapsed(), 6000);
+    }
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(table)), 0);
+    holder->kill();
+    holder->waitForFinished();
+    const db::WriteResult r =
+        db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
+    EXPECT_EQ(r.value.toString(), s("A-1"));
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ void waitUntil(qint64 msSinceEpoch) {
         QThread::msleep(static_cast<unsigned long>(left));
 }
 
+QProcessEnvironment childEnvironment(const QString &task, const db::ConnectionSettings &database) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kTaskVar), task);
+    e.insert(QString::fromLatin1(kServerVar), database.server);
+    e.insert(QString::fromLatin1(kUserVar), database.user);
+    e.insert(QString::fromLatin1(kDatabaseVar), database.database);
+    return e;
+}
+
 }  // namespace
 
 bool registerChildTask(const QString &name, ChildTask task) {
@@ -55,13 +64,17 @@ std::optional<int> runChildTaskIfAsked() {
     }
 }
 
+std::unique_ptr<QProcess> startChildTask(const QString &task, const db::ConnectionSettings &database,
+                                         const QStringList &args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(childEnvironment(task, database));
+    p->start(QCoreApplication::applicationFilePath(), args);
+    return p;
+}
+
 std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionSettings &database,
                                       const std::vector<QStringList> &argsPerChild) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QString::fromLatin1(kTaskVar), task);
-    e.insert(QString::fromLatin1(kServerVar), database.server);
-    e.insert(QString::fromLatin1(kUserVar), database.user);
-    e.insert(QString::fromLatin1(kDatabaseVar), database.database);
+    QProcessEnvironment e = childEnvironment(task, database);
     // Time for every process to start and connect before they all begin.
     e.insert(QString::fromLatin1(kStartVar), QString::number(QDateTime::currentMSecsSinceEpoch() + 1500));
     std::vector<std::unique_ptr<QProcess>> procs;

@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/db/Db.h"
 
+#include <QProcess>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct ChildOutcome {
     int exitCode = -1;
     QString output;  // what it wrote to standard error
 };
+
+// Starts one process running the task on the database at once and leaves it
+// running; the caller waits for it, or stops and kills it.
+std::unique_ptr<QProcess> startChildTask(const QString &task, const db::ConnectionSettings &database,
+                                         const QStringList &args);
 
 // Starts one process per argument list, each running the task on the
 // database, all released at the same moment, and waits for them all.

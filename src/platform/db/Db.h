@@ -39,6 +39,8 @@ public:
 
     // Opens (or reopens) the named connection. Throws DbError when it
     // cannot be opened; a SQLite file that does not exist is never created.
+    // A connection the server closes later is not opened again: its
+    // statements fail with the error it was lost with (isOpen() is false).
     static Db open(const ConnectionSettings &settings, const QString &connectionName = sharedName());
     static void close(const QString &connectionName = sharedName());
 
@@ -128,6 +130,11 @@ bool holdsSeveralStatements(const QString &sql);
 // NULL and not as an empty text or a made-up date.
 QVariant orNull(const QString &text);
 QVariant orNull(const QDate &date);
+
+// What a user is told when a wait for another workstation ended before that
+// workstation let go (a number's lock, SQLite's write lock): nothing was
+// written, and the same save a moment later will do.
+inline const QString kOtherWorkstationSavingMessage = QStringLiteral("其他工作站正在保存，请稍后再试");
 
 // Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
 // truth values as 0/1, amounts as exact decimal text. A text holding a NUL

@@ -80,6 +80,14 @@ namespace {
 // the schema upgrade.
 constexpr qint32 kNumberLocks = 4120714;
 
+// PostgreSQL's state of a lock wait ended by lock_timeout.
+const QString kLockNotAvailable = QStringLiteral("55P03");
+
+std::chrono::milliseconds &lockWait() {
+    static std::chrono::milliseconds wait{10000};
+    return wait;
+}
+
 // A stable key of the table and column (32-bit FNV-1a of their UTF-8 text):
 // every workstation, whatever its version, derives the same one.
 qint32 lockKeyOf(const Numbering &n) {
@@ -93,10 +101,8 @@ qint32 lockKeyOf(const Numbering &n) {
 
 WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const NumberedWrite &write) {
     Transaction tx(db);  // on SQLite BEGIN IMMEDIATE: the write lock from here on
-    if (db.dialect().isPostgres())
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
-                {kNumberLocks, lockKeyOf(n)});
-    const WriteResult r = write(nextNumber(db, n));
+    NumberTaker taker(db, n);
+    const WriteResult r = write(taker);
     if (r.isDone())
         tx.commit();
     return r;
@@ -104,17 +110,42 @@ WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const Numbere
 
 }  // namespace
 
+NewNumber NumberTaker::take() {
+    if (!locked_) {
+        if (db_.transactionDepth() == 0)
+            throw DbError(-1, QStringLiteral("取号须在事务中进行"));
+        if (db_.dialect().isPostgres()) {
+            // The bound stays for the rest of the transaction: whatever the
+            // inserts after it wait for, every workstation waiting for this
+            // lock waits for too.
+            db_.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                     {QStringLiteral("%1ms").arg(lockWait().count())});
+            db_.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+                     {kNumberLocks, lockKeyOf(numbering_)});
+        }
+        locked_ = true;
+    }
+    return nextNumber(db_, numbering_);
+}
+
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write) {
+    requireDeclared(numbering);
     constexpr int kAttempts = 50;
     for (int attempt = 1;; ++attempt) {
         try {
             return writeUnderNumberLock(db, numbering, write);
         } catch (const DbError &e) {
+            if (e.code() == kLockNotAvailable)
+                throw DbError(e.number(), kOtherWorkstationSavingMessage, e.code());
             if (!isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= kAttempts)
                 throw;
         }
         QThread::msleep(QRandomGenerator::global()->bounded(1u + 3u * unsigned(std::min(attempt, 10))));
     }
 }
+
+std::chrono::milliseconds numberLockWait() { return lockWait(); }
+
+void setNumberLockWait(std::chrono::milliseconds wait) { lockWait() = wait; }
 
 }  // namespace db

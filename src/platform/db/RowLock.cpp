@@ -14,14 +14,18 @@ void requirePlainName(const QString &name) {
 
 }  // namespace
 
+QString lockClause(const Db &db, Lock lock) {
+    if (!db.dialect().isPostgres())
+        return {};
+    return lock == Lock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+}
+
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock) {
     requirePlainName(table);
     requirePlainName(keyColumn);
     if (db.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("锁定%1的行须在事务中进行").arg(table));
-    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn);
-    if (db.dialect().isPostgres())
-        sql += lock == Lock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn) + lockClause(db, lock);
     // All matching rows are locked on PostgreSQL, so the rows are read to the end.
     return !db.rows(sql, {key}).empty();
 }

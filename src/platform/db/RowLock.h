@@ -26,6 +26,13 @@ enum class Lock {
     Update,  // deletes and in-use checks of the row itself
 };
 
+// What a SELECT ends with to lock the rows it reads until the transaction
+// ends: " FOR SHARE" or " FOR UPDATE" on PostgreSQL, nothing on SQLite.
+// Several rows are locked in the order the SELECT reads them, so writers
+// that lock overlapping sets read them in one order (ORDER BY their key)
+// and never wait for each other in a circle.
+QString lockClause(const Db &db, Lock lock);
+
 // Locks the rows of `table` whose `keyColumn` equals `key` and tells whether
 // there is one. Must run inside a transaction (throws DbError otherwise); the
 // table and column are the caller's fixed names, never outside text.
