@@ -381,6 +381,22 @@ public:
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
 
+    // After the server closed the connection (a restart, a network cut):
+    // a new one after a pause, as a user would start the program again,
+    // tried until the run's time is up. False when it is.
+    bool reconnect(const QElapsedTimer &clock) {
+        while (clock.elapsed() < qint64(run_.maxSeconds) * 1000) {
+            QThread::msleep(kReconnectPauseMs);
+            try {
+                db::Db::open(run_.database, db_.connectionName());
+                return true;
+            } catch (const db::DbError &) {
+                // the server is not back yet
+            }
+        }
+        return false;
+    }
+
     int run() {
         const auto ops = choices();
         int total = 0;
@@ -389,8 +405,16 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0;; ++i) {
-            if (i % 8 == 0 && runFinished(db_, run_.forms))
-                return 0;
+            try {
+                if (i % 8 == 0 && runFinished(db_, run_.forms))
+                    return 0;
+            } catch (const db::DbError &) {
+                if (db_.isOpen())
+                    throw;
+                if (!reconnect(clock))
+                    return 4;
+                continue;
+            }
             if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
                 return 4;
             int roll = pick(total);
@@ -411,17 +435,22 @@ public:
                 o = c->run();
             } catch (const db::DbError &e) {
                 o = {QStringLiteral("error"), QString::number(e.number()) + QLatin1Char(' ') + e.description()};
+                if (!db_.isOpen())
+                    o.detail = kLostConnection + o.detail;
                 std::fprintf(stderr, "%s %s: %s\n", qPrintable(run_.who.userId), qPrintable(lastOp_),
                              qPrintable(o.detail));
             }
             if (o.word != kIdle.word)
                 journalNow(lastOp_, o);
+            if (!db_.isOpen() && !reconnect(clock))
+                return 4;
             if (run_.pauseMs > 0)
                 QThread::msleep(unsigned(pick(run_.pauseMs + 1)));
         }
     }
 
     static constexpr int kPlanRowBase = 1000;
+    static constexpr unsigned kReconnectPauseMs = 500;
 
 private:
     const WorkstationRun &run_;

@@ -14,6 +14,12 @@
 // operation it was in.
 namespace load {
 
+// How the journal's detail of an operation begins when it was lost with the
+// connection: the server closed it (a restart) in the middle. The
+// workstation counts it as an error of the run, connects again after a
+// pause and carries on.
+inline const QString kLostConnection = QStringLiteral("lost connection: ");
+
 struct WorkstationRun {
     Workstation who;
     db::ConnectionSettings database;
