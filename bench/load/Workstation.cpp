@@ -13,10 +13,12 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace load {
@@ -471,8 +473,65 @@ bool runFinished(const db::Db &db, int forms) {
            db.scalar(open + kRunForms).toLongLong() == 0;
 }
 
+namespace {
+
+// Times the numbers' locks from the statements this process sends: the lock
+// is asked for by its statement, held from the next statement (the read of
+// the number) and let go with the commit or rollback.
+class NumberLockClock {
+public:
+    explicit NumberLockClock(const QString &file) : out_(file) {
+        if (!out_.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        clock_.start();
+        db::setStatementObserver([this](const QString &sql, const QVariantList &values) { see(sql, values); });
+    }
+    ~NumberLockClock() { db::setStatementObserver({}); }
+
+private:
+    void see(const QString &sql, const QVariantList &values) {
+        const qint64 now = clock_.nsecsElapsed();
+        if (asked_ >= 0 && held_ < 0) {
+            held_ = now;
+        } else if (held_ >= 0 && (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))) {
+            out_.write(QStringLiteral("%1\t%2\n").arg((held_ - asked_) / 1e6, 0, 'f', 3).arg((now - held_) / 1e6, 0, 'f', 3).toUtf8());
+            out_.flush();
+            asked_ = held_ = -1;
+        }
+        if (asked_ < 0 && sql.contains(QLatin1String("pg_advisory_xact_lock")) && values.value(0).toInt() == kNumberLocks)
+            asked_ = now;
+    }
+
+    static constexpr int kNumberLocks = 4120714;  // the first key of every number's lock
+    QFile out_;
+    QElapsedTimer clock_;
+    qint64 asked_ = -1, held_ = -1;
+};
+
+}  // namespace
+
+NumberLockTimes readNumberLockTimes(const QStringList &files) {
+    NumberLockTimes t;
+    for (const QString &name : files) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() != 2)
+                continue;
+            t.waited.push_back(parts[0].toDouble());
+            t.held.push_back(parts[1].toDouble());
+        }
+    }
+    return t;
+}
+
 int runWorkstation(const WorkstationRun &run) {
     const db::Db db = db::Db::open(run.database);
+    std::optional<NumberLockClock> clock;
+    if (db.dialect().isPostgres())
+        clock.emplace(run.numberLocks);
     Station s(run, db);
     return s.run();
 }

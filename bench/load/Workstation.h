@@ -2,6 +2,8 @@
 #include "load/LoadWorld.h"
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // One workstation of a load run: a process of its own with its own
 // connection, logged in as its user, looping over the operations users do
@@ -24,12 +26,21 @@ struct WorkstationRun {
     Workstation who;
     db::ConnectionSettings database;
     QString journal;        // file the outcomes are appended to
+    QString numberLocks;    // file the waits for and holds of numbers' locks are appended to (PostgreSQL)
     int pauseMs = 5;        // the longest random pause between operations
     int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
     unsigned seed = 1;
     int formsToCreate = 0;  // this workstation's share of the run's new forms
     int forms = 0;          // the run's forms
 };
+
+// Each number's lock a workstation took (PostgreSQL), as one line of its
+// numberLocks file: milliseconds it waited for the lock, milliseconds it held
+// it until its commit was sent.
+struct NumberLockTimes {
+    std::vector<double> waited, held;
+};
+NumberLockTimes readNumberLockTimes(const QStringList &files);
 
 // Returns the process's exit code: 0 when the run finished.
 int runWorkstation(const WorkstationRun &run);

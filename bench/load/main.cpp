@@ -103,7 +103,8 @@ const QString kSamplerMode = QStringLiteral("--as-lock-sampler");
 
 int workstationMain(const QStringList &args) {
     // Arguments as the parent passes them: index, server, user, database,
-    // journal, pause, max seconds, seed, forms to create, the run's forms.
+    // journal, pause, max seconds, seed, forms to create, the run's forms,
+    // the file of its numbers' locks.
     load::WorkstationRun run;
     run.who = load::workstation(args.value(0).toInt());
     run.database = {args.value(1), args.value(2), QString(), args.value(3)};
@@ -113,6 +114,7 @@ int workstationMain(const QStringList &args) {
     run.seed = args.value(7).toUInt();
     run.formsToCreate = args.value(8).toInt();
     run.forms = args.value(9).toInt();
+    run.numberLocks = args.value(10);
     try {
         return load::runWorkstation(run);
     } catch (const db::DbError &e) {
@@ -173,6 +175,15 @@ int samplerMain(const QStringList &args) {
     }
 }
 
+// "median / 95th percentile / most" of a list of milliseconds.
+QString percentiles(std::vector<double> ms) {
+    if (ms.empty())
+        return QStringLiteral("-");
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    return QStringLiteral("%1 / %2 / %3").arg(at(0.5), 0, 'f', 1).arg(at(0.95), 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
+}
+
 struct LockWaits {
     qint64 mostOnOneLock = 0;
     QString lock;
@@ -210,6 +221,7 @@ public:
         : o_(o), database_(database), folder_(folder) {}
 
     QString journalOf(int index) const { return folder_ + QStringLiteral("/journal-%1.txt").arg(index); }
+    QString numberLocksOf(int index) const { return folder_ + QStringLiteral("/number-locks-%1.txt").arg(index); }
 
     void start(int index, unsigned seed) {
         auto p = std::make_unique<QProcess>();
@@ -217,7 +229,8 @@ public:
         p->start(QCoreApplication::applicationFilePath(),
                  {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
                   journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed),
-                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms)});
+                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms),
+                  numberLocksOf(index)});
         if (!p->waitForStarted())
             throw std::runtime_error("cannot start a workstation");
         procs_[index] = std::move(p);
@@ -458,6 +471,14 @@ int runLoad(const Options &o) {
                     "once, %.1f on average\n",
                     waits.samples, waits.mostOnOneLock, qPrintable(waits.lock.isEmpty() ? QStringLiteral("none") : waits.lock),
                     waits.mostWaiting, waits.meanWaiting);
+    }
+    if (!database.isSqlite()) {
+        QStringList files;
+        for (int i = 1; i <= o.workstations; ++i)
+            files << w.numberLocksOf(i);
+        load::NumberLockTimes t = load::readNumberLockTimes(files);
+        std::printf("numbers' locks (%zu taken): waited %s ms, held %s ms (median / 95th percentile / most)\n",
+                    t.held.size(), qPrintable(percentiles(t.waited)), qPrintable(percentiles(t.held)));
     }
     if (restartSeconds >= 0) {
         int lost = 0;

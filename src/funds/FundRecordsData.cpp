@@ -103,7 +103,7 @@ qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r,
 
 void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number, const SubjectShare &s,
                   const QString &userId) {
-    db.exec(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
+    db.execAffected(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
                 .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
             {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
@@ -112,10 +112,12 @@ void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number
 // One attempt of an insert: its checks and snapshots, then its number.
 db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, db::NumberTaker &number,
                            const QString &userId) {
-    // The fund is held alone: its records are made one at a time, so that
-    // each one's snapshot of the earlier shares holds the one before it.
-    if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Update))
+    if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
+    // A fund's records are made one at a time, so that each one's snapshot
+    // of the earlier shares holds the one before it; the fund's row stays
+    // free for the forms booked on it meanwhile.
+    db::takeTurn(db, f.headerTable, r.fundCode);
     if (f.allocation) {
         if (auto refusal = refuseSource(db, r.source, r.date))
             return *refusal;
@@ -162,7 +164,7 @@ std::optional<StoredHeader> storedHeader(const db::Db &db, const RecordFamily &f
 }
 
 // The latest-record rule is checked while no record of the fund can be added
-// (an insert holds the fund's row). A fund deleted since leaves its
+// (an insert holds the fund's row shared). A fund deleted since leaves its
 // records behind; they are then changed or deleted without the lock.
 void lockFundAgainstNewRecords(const db::Db &db, const RecordFamily &f, const QString &fundCode) {
     db::lockRow(db, f.fundTable, f.fundCode, fundCode, db::Lock::Update);

@@ -93,7 +93,7 @@ QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumb
                      Money total) {
     QVariantList values = headerValues(e);
     values << n.text << QString::number(e.year) << n.running << userId << money(total);
-    db.exec(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
+    db.execAffected(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
                            "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
                 .arg(db.dialect().now()),
             values);
@@ -122,7 +122,7 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
                                 {money(a.amount), userId, a.id, number}) != 1)
                 return false;
         } else {
-            db.exec(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
+            db.execAffected(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
                                    "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
                     {number, a.employeeId, a.name, money(a.amount), userId});
         }
@@ -142,7 +142,7 @@ bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e,
                                 {i + 1, s.departmentCode, s.postCode, userId, s.id, number}) != 1)
                 return false;
         } else {
-            db.exec(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
+            db.execAffected(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
                                    "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
                     {number, i + 1, s.departmentCode, s.postCode, userId});
         }

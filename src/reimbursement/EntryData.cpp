@@ -175,13 +175,21 @@ std::optional<masterdata::SubjectBooking> lockSubject(const db::Db &db, const QS
 
 QString goneSubject(const QString &code) { return QStringLiteral("科目“%1”已不存在，不能保存!").arg(code); }
 
-void insertLine(const db::Db &db, qint64 formId, const LineEntry &l, const masterdata::SubjectBooking &booking,
-                const QString &userId) {
-    db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
-                .arg(db.dialect().now()),
-            {formId, l.summary, l.subjectCode, money(l.amount), db::orNull(booking.kindWord),
-             db::orNull(booking.costCategory), userId});
+// New lines in one statement, in their order, each with its subject's
+// booking (bookings[i] for lines[i]).
+void insertLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &lines,
+                 const std::vector<masterdata::SubjectBooking> &bookings, const QString &userId) {
+    QStringList rows;
+    QVariantList values;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineEntry &l = lines[i];
+        rows << u("(?, ?, ?, ?, ?, ?, ?, %1)").arg(db.dialect().now());
+        values << formId << l.summary << l.subjectCode << money(l.amount) << db::orNull(bookings[i].kindWord)
+               << db::orNull(bookings[i].costCategory) << userId;
+    }
+    db.execAffected(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+                      "VALUES ") + rows.join(u(", ")),
+                    values);
 }
 
 // The subjects of new lines held until the commit, with their bookings in
@@ -208,7 +216,7 @@ db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<Li
             std::vector<masterdata::SubjectBooking> booking;
             if (const auto refusal = lockNewLineSubjects(db, {l}, booking))
                 return *refusal;
-            insertLine(db, formId, l, booking.front(), userId);
+            insertLines(db, formId, {l}, booking, userId);
             continue;
         }
         const QVariant stored =
@@ -499,8 +507,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         values << payee.second;
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
-        for (size_t i = 0; i < d.lines.size(); ++i)
-            insertLine(db, id, d.lines[i], bookings[i], d.userId);
+        insertLines(db, id, d.lines, bookings, d.userId);
         return db::WriteResult::done(id);
     });
 }

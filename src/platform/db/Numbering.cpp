@@ -1,5 +1,7 @@
 #include "platform/db/Numbering.h"
 
+#include "platform/db/RowLock.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
@@ -88,16 +90,8 @@ std::chrono::milliseconds &lockWait() {
     return wait;
 }
 
-// A stable key of the table and column (32-bit FNV-1a of their UTF-8 text):
-// every workstation, whatever its version, derives the same one.
-qint32 lockKeyOf(const Numbering &n) {
-    quint32 hash = 2166136261u;
-    for (const char c : (n.table + QLatin1Char('.') + n.numberColumn).toUtf8()) {
-        hash ^= quint8(c);
-        hash *= 16777619u;
-    }
-    return qint32(hash);
-}
+// The table and column name the lock.
+qint32 lockKeyOf(const Numbering &n) { return advisoryKeyOf(n.table + QLatin1Char('.') + n.numberColumn); }
 
 WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const NumberedWrite &write) {
     Transaction tx(db);  // on SQLite BEGIN IMMEDIATE: the write lock from here on
@@ -118,10 +112,10 @@ NewNumber NumberTaker::take() {
             // The bound stays for the rest of the transaction: whatever the
             // inserts after it wait for, every workstation waiting for this
             // lock waits for too.
-            db_.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
-                     {QStringLiteral("%1ms").arg(lockWait().count())});
-            db_.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
-                     {kNumberLocks, lockKeyOf(numbering_)});
+            db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                       {QStringLiteral("%1ms").arg(lockWait().count())});
+            db_.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+                       {kNumberLocks, lockKeyOf(numbering_)});
         }
         locked_ = true;
     }

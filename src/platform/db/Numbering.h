@@ -60,7 +60,9 @@ NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber 
 // Numbers of one table are taken one at a time, so every workstation
 // creating rows of the table waits while one holds the table's numbers:
 // what runs after take() is all that the others wait for, and should be the
-// inserts and little else.
+// inserts and little else, each one round trip (execAffected, scalar: a
+// statement prepared once on the connection; exec() prepares and releases
+// its statement each time).
 class NumberTaker {
 public:
     NumberTaker(const Db &db, const Numbering &numbering) : db_(db), numbering_(numbering) {}

@@ -12,7 +12,28 @@ void requirePlainName(const QString &name) {
         throw DbError(-1, QStringLiteral("不能锁定的名称：%1").arg(name));
 }
 
+// The advisory locks of takeTurn: the first key names them (the numbers'
+// are 4120714), the second the kind of row and its parent.
+constexpr qint32 kTurnLocks = 4120715;
+
 }  // namespace
+
+qint32 advisoryKeyOf(const QString &text) {
+    quint32 hash = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return qint32(hash);
+}
+
+void takeTurn(const Db &db, const QString &what, const QString &key) {
+    if (db.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("%1须在事务中轮流写入").arg(what));
+    if (db.dialect().isPostgres())
+        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+                  {kTurnLocks, advisoryKeyOf(what + QLatin1Char('|') + key)});
+}
 
 QString lockClause(const Db &db, Lock lock) {
     if (!db.dialect().isPostgres())

@@ -38,4 +38,16 @@ QString lockClause(const Db &db, Lock lock);
 // table and column are the caller's fixed names, never outside text.
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
 
+// Makes the writers of one kind of row under one parent take turns until
+// their transactions end (the records of one fund, each of which keeps a
+// snapshot of the ones before it), without holding the parent's row against
+// its other readers and writers: on PostgreSQL a lock of the transaction
+// named by `what` and `key`; on SQLite the transaction's write lock already
+// does it. Must run inside a transaction.
+void takeTurn(const Db &db, const QString &what, const QString &key);
+
+// The key of an advisory lock named by a text, which every workstation,
+// whatever its version, derives alike (32-bit FNV-1a of its UTF-8).
+qint32 advisoryKeyOf(const QString &text);
+
 }  // namespace db
