@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -494,37 +495,50 @@ private:
         if (asked_ >= 0 && held_ < 0) {
             held_ = now;
         } else if (held_ >= 0 && (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))) {
-            out_.write(QStringLiteral("%1\t%2\n").arg((held_ - asked_) / 1e6, 0, 'f', 3).arg((now - held_) / 1e6, 0, 'f', 3).toUtf8());
+            out_.write(QStringLiteral("%1\t%2\t%3\n")
+                           .arg(key_)
+                           .arg((held_ - asked_) / 1e6, 0, 'f', 3)
+                           .arg((now - held_) / 1e6, 0, 'f', 3)
+                           .toUtf8());
             out_.flush();
             asked_ = held_ = -1;
         }
-        if (asked_ < 0 && sql.contains(QLatin1String("pg_advisory_xact_lock")) && values.value(0).toInt() == kNumberLocks)
+        if (asked_ < 0 && sql.contains(QLatin1String("pg_advisory_xact_lock")) && values.value(0).toInt() == kNumberLocks) {
             asked_ = now;
+            key_ = values.value(1).toLongLong();
+        }
     }
 
     static constexpr int kNumberLocks = 4120714;  // the first key of every number's lock
     QFile out_;
     QElapsedTimer clock_;
-    qint64 asked_ = -1, held_ = -1;
+    qint64 asked_ = -1, held_ = -1, key_ = 0;
 };
 
 }  // namespace
 
-NumberLockTimes readNumberLockTimes(const QStringList &files) {
-    NumberLockTimes t;
+NumberLockTimes readBusiestNumberLock(const QStringList &files, qint64 *key) {
+    std::map<qint64, NumberLockTimes> byKey;
+    std::map<qint64, double> waitedInAll;
     for (const QString &name : files) {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : f.readAll().split('\n')) {
             const QList<QByteArray> parts = line.split('\t');
-            if (parts.size() != 2)
+            if (parts.size() != 3)
                 continue;
-            t.waited.push_back(parts[0].toDouble());
-            t.held.push_back(parts[1].toDouble());
+            NumberLockTimes &t = byKey[parts[0].toLongLong()];
+            t.waited.push_back(parts[1].toDouble());
+            t.held.push_back(parts[2].toDouble());
+            waitedInAll[parts[0].toLongLong()] += parts[1].toDouble();
         }
     }
-    return t;
+    *key = 0;
+    for (const auto &[k, total] : waitedInAll)
+        if (!*key || total > waitedInAll[*key])
+            *key = k;
+    return byKey[*key];
 }
 
 int runWorkstation(const WorkstationRun &run) {

@@ -35,12 +35,13 @@ struct WorkstationRun {
 };
 
 // Each number's lock a workstation took (PostgreSQL), as one line of its
-// numberLocks file: milliseconds it waited for the lock, milliseconds it held
-// it until its commit was sent.
+// numberLocks file: the lock's key, milliseconds it waited for the lock,
+// milliseconds it held it until its commit was sent.
 struct NumberLockTimes {
     std::vector<double> waited, held;
 };
-NumberLockTimes readNumberLockTimes(const QStringList &files);
+// Those of the lock waited for longest in all.
+NumberLockTimes readBusiestNumberLock(const QStringList &files, qint64 *key);
 
 // Returns the process's exit code: 0 when the run finished.
 int runWorkstation(const WorkstationRun &run);

@@ -476,9 +476,11 @@ int runLoad(const Options &o) {
         QStringList files;
         for (int i = 1; i <= o.workstations; ++i)
             files << w.numberLocksOf(i);
-        load::NumberLockTimes t = load::readNumberLockTimes(files);
-        std::printf("numbers' locks (%zu taken): waited %s ms, held %s ms (median / 95th percentile / most)\n",
-                    t.held.size(), qPrintable(percentiles(t.waited)), qPrintable(percentiles(t.held)));
+        qint64 key = 0;
+        const load::NumberLockTimes t = load::readBusiestNumberLock(files, &key);
+        std::printf("the number's lock waited for most (advisory %lld, taken %zu times): waited %s ms, held %s ms "
+                    "(median / 95th percentile / most)\n",
+                    key, t.held.size(), qPrintable(percentiles(t.waited)), qPrintable(percentiles(t.held)));
     }
     if (restartSeconds >= 0) {
         int lost = 0;
