@@ -104,9 +104,9 @@ qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r,
 void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number, const SubjectShare &s,
                   const QString &userId) {
     db.execAffected(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
-                .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
-            {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
+                        .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
+                    {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
 }
 
 // One attempt of an insert: its checks and snapshots, then its number.

@@ -73,8 +73,8 @@ db::WriteResult insertOnce(const db::Db &db, const Fund &f, db::NumberTaker &num
     QVariantList values = headerValues(f);
     values << n.text << n.running;
     db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
-                           "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
+                                   "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    values);
     return db::WriteResult::done(n.text);
 }
 

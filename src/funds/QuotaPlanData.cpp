@@ -94,9 +94,9 @@ QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumb
     QVariantList values = headerValues(e);
     values << n.text << QString::number(e.year) << n.running << userId << money(total);
     db.execAffected(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
-                           "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
-                .arg(db.dialect().now()),
-            values);
+                                   "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                        .arg(db.dialect().now()),
+                    values);
     return n.text;
 }
 
@@ -123,8 +123,8 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
                 return false;
         } else {
             db.execAffected(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
-                    {number, a.employeeId, a.name, money(a.amount), userId});
+                                           "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
+                            {number, a.employeeId, a.name, money(a.amount), userId});
         }
     }
     return true;
@@ -143,8 +143,8 @@ bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e,
                 return false;
         } else {
             db.execAffected(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
-                    {number, i + 1, s.departmentCode, s.postCode, userId});
+                                           "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
+                            {number, i + 1, s.departmentCode, s.postCode, userId});
         }
     }
     return true;

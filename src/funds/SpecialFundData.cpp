@@ -104,8 +104,8 @@ QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, co
     QVariantList values = headerValues(f);
     values << n.text << n.running << userId << now;
     db.execAffected(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
-                           "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
+                                   "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    values);
     return n.text;
 }
 
@@ -141,8 +141,8 @@ void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const
                                        {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id, number}));
         else
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?)"),
-                    {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
     }
 }
 
@@ -184,8 +184,8 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
                 {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id, number}));
         } else if (!r.ended) {
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    {number, r.departmentCode, r.postCode, now.date(), userId, now});
+                                           "VALUES (?, ?, ?, ?, ?, ?)"),
+                            {number, r.departmentCode, r.postCode, now.date(), userId, now});
         }
     }
 }

@@ -171,14 +171,14 @@ void writeLines(const db::Db &db, const Confirmation &c, const std::vector<qint6
         for (int i = 0; i < ids.size(); ++i)
             order += QStringLiteral(" WHEN ? THEN %1").arg(i);
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
-                               "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID IN (%2) "
-                               "ORDER BY %3 END")
-                    .arg(columns, marks, order),
-                QVariantList{sheet} + ids + ids);
+                                       "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID IN (%2) "
+                                       "ORDER BY %3 END")
+                            .arg(columns, marks, order),
+                        QVariantList{sheet} + ids + ids);
     });
     db.execAffected(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
-                           "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
-            {sheet, sheet, kContractPaymentSource});
+                                   "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
+                    {sheet, sheet, kContractPaymentSource});
 }
 
 QString formNumberOf(const db::Db &db, qint64 formId) {
@@ -209,9 +209,9 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         // Every other payment sheet waits from here to the commit.
         const db::NewNumber n = number.take();
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method),
-                 QVariant::fromValue(held.total)});
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method),
+                         QVariant::fromValue(held.total)});
         if (!stampForms(db, c, out.paid, n.text, stampedAt))
             return db::WriteResult::changedMeanwhile();
         writeLines(db, c, out.paid, n.text);
