@@ -129,11 +129,10 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
     QSet<qint64> waiting;
     WaitingForms out;
     inChunks(sorted, [&](const QString &marks, const QVariantList &ids) {
-        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0) FROM 报销单表 WHERE 付款方式 = ? AND ") +
-                                               kWaitingForPayment +
-                                               QStringLiteral(" AND 报销单ID IN (%1) ORDER BY 报销单ID").arg(marks) +
-                                               db::lockClause(db, db::Lock::Update),
-                                           QVariantList{formMethodWord(c.method)} + ids)) {
+        const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0) FROM 报销单表 WHERE 付款方式 = ? AND ") +
+                            kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1) ORDER BY 报销单ID").arg(marks) +
+                            db::lockClause(db, db::Lock::Update);
+        for (const QSqlRecord &r : db.rows(sql, QVariantList{formMethodWord(c.method)} + ids)) {
             if (!waiting.contains(r.value(0).toLongLong()))
                 out.total += Money::fromVariant(r.value(1));
             waiting.insert(r.value(0).toLongLong());
@@ -153,9 +152,9 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
                 const QVariant &stampedAt) {
     int stamped = 0;
     inChunks(held, [&](const QString &marks, const QVariantList &ids) {
-        stamped += db.execAffected(QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 付款方式 = ? AND ") +
-                                       kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1)").arg(marks),
-                                   QVariantList{sheet, stampedAt, formMethodWord(c.method)} + ids);
+        const QString sql = QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 付款方式 = ? AND ") +
+                            kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1)").arg(marks);
+        stamped += db.execAffected(sql, QVariantList{sheet, stampedAt, formMethodWord(c.method)} + ids);
     });
     return stamped == int(held.size());
 }
