@@ -29,23 +29,14 @@ db::WriteResult insertRow(const db::Db &conn, const QString &table, const db::Ne
     return db::WriteResult::done(n.text);
 }
 
-// Waits for a number's lock on PostgreSQL no longer than `wait` while it
-// lives; on SQLite the connection's busy timeout is that wait.
-class NumberWait {
+// Waits for another workstation's save (a number's lock, SQLite's write
+// lock) no longer than `wait` while it lives.
+class SaveWait {
 public:
-    NumberWait(const db::Db &conn, std::chrono::milliseconds wait) : conn_(conn), before_(db::numberLockWait()) {
-        db::setNumberLockWait(wait);
-        if (!conn_.dialect().isPostgres())
-            conn_.exec(s("PRAGMA busy_timeout = %1").arg(wait.count()));
-    }
-    ~NumberWait() {
-        db::setNumberLockWait(before_);
-        if (!conn_.dialect().isPostgres())
-            conn_.exec(s("PRAGMA busy_timeout = 30000"));
-    }
+    explicit SaveWait(std::chrono::milliseconds wait) : before_(db::saveWait()) { db::setSaveWait(wait); }
+    ~SaveWait() { db::setSaveWait(before_); }
 
 private:
-    db::Db conn_;
     std::chrono::milliseconds before_;
 };
 
@@ -112,7 +103,7 @@ TEST_F(Numbering, WorkstationsTakingNumbersOfTwoTablesAtOnceGetDistinctOnesWitho
 // after a moment instead of waiting) takes a number of A or of B.
 TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWholeFileOnSqlite) {
     const db::Db other = database()->openSecond(s("numbering-other"));
-    const NumberWait brief(other, std::chrono::milliseconds(200));
+    const SaveWait brief(std::chrono::milliseconds(200));
     struct Case {
         const char *table;
         bool waits;
@@ -188,7 +179,7 @@ TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
     ASSERT_TRUE(QFile::exists(holding)) << holder->readAllStandardError().toStdString();
     ::kill(pid_t(holder->processId()), SIGSTOP);
     {
-        const NumberWait bound(db(), std::chrono::milliseconds(1000));
+        const SaveWait bound(std::chrono::milliseconds(1000));
         QElapsedTimer waited;
         waited.start();
         try {

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <sqlite3.h>
@@ -85,16 +86,22 @@ DbError failure(const QString &name, const QSqlError &e, const QString &fallback
     return err;
 }
 
+std::atomic<qint64> g_saveWaitMs{10000};
+
 // Waiting for another workstation's write on SQLite. The driver's own wait
 // sleeps longer the more often it missed the lock (up to 100 ms a time), so
 // a workstation that missed it a few times slept through the moments it was
 // free while others took it, and waited up to a second behind saves of
 // 15 ms each. This one tries again after about a millisecond (a random part
-// keeps waiting workstations from trying in step), for about 30 s in all.
-constexpr int kBusyTries = 30000;
-
+// keeps waiting workstations from trying in step), until saveWait() has
+// passed since the statement first found the file locked; the statement then
+// fails as busy and the user is told another workstation is saving.
 int tryAgainSoon(void *, int tries) {
-    if (tries >= kBusyTries)
+    thread_local std::chrono::steady_clock::time_point firstTry;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        firstTry = now;
+    else if (now - firstTry >= saveWait())
         return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1000)));
     return 1;
@@ -123,6 +130,10 @@ void splitHostPort(const QString &server, QString *host, int *port) {
 
 }  // namespace
 
+std::chrono::milliseconds saveWait() { return std::chrono::milliseconds(g_saveWaitMs.load()); }
+
+void setSaveWait(std::chrono::milliseconds wait) { g_saveWaitMs = wait.count(); }
+
 QString Db::sharedName() { return QString::fromLatin1(QSqlDatabase::defaultConnection); }
 
 Db::Db(const QString &connectionName) : name_(connectionName) {}
@@ -139,7 +150,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         qdb.setDatabaseName(s.database);
         // Another workstation may hold the file for a moment: wait rather
         // than fail (while the file is opened; then waitForWritersBriefly).
-        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(saveWait().count()));
         state.dialect = Dialect(Dialect::Kind::SQLite);
     } else {
         QString host;

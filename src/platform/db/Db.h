@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -135,6 +136,17 @@ QVariant orNull(const QDate &date);
 // workstation let go (a number's lock, SQLite's write lock): nothing was
 // written, and the same save a moment later will do.
 inline const QString kOtherWorkstationSavingMessage = QStringLiteral("其他工作站正在保存，请稍后再试");
+
+// How long a save waits for another workstation's before it gives up with
+// kOtherWorkstationSavingMessage: on PostgreSQL for a number's lock
+// (Numbering.h), on SQLite for the file's write lock, which every write
+// takes. 10 seconds: saves hold either for milliseconds, a user waits a few
+// seconds, and a workstation stopped while it holds one must not keep the
+// others' windows frozen (on PostgreSQL the server ends its session within
+// a minute; on SQLite its lock goes when its program ends).
+std::chrono::milliseconds saveWait();
+// Tests shorten it.
+void setSaveWait(std::chrono::milliseconds wait);
 
 // Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
 // truth values as 0/1, amounts as exact decimal text. A text holding a NUL

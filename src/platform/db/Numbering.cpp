@@ -85,11 +85,6 @@ constexpr qint32 kNumberLocks = 4120714;
 // PostgreSQL's state of a lock wait ended by lock_timeout.
 const QString kLockNotAvailable = QStringLiteral("55P03");
 
-std::chrono::milliseconds &lockWait() {
-    static std::chrono::milliseconds wait{10000};
-    return wait;
-}
-
 // The table and column name the lock.
 qint32 lockKeyOf(const Numbering &n) { return advisoryKeyOf(n.table + QLatin1Char('.') + n.numberColumn); }
 
@@ -113,7 +108,7 @@ NewNumber NumberTaker::take() {
             // inserts after it wait for, every workstation waiting for this
             // lock waits for too.
             db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
-                       {QStringLiteral("%1ms").arg(lockWait().count())});
+                       {QStringLiteral("%1ms").arg(saveWait().count())});
             db_.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
                        {kNumberLocks, lockKeyOf(numbering_)});
         }
@@ -137,9 +132,5 @@ WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const N
         QThread::msleep(QRandomGenerator::global()->bounded(1u + 3u * unsigned(std::min(attempt, 10))));
     }
 }
-
-std::chrono::milliseconds numberLockWait() { return lockWait(); }
-
-void setNumberLockWait(std::chrono::milliseconds wait) { lockWait() = wait; }
 
 }  // namespace db

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QVariant>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -69,8 +68,8 @@ public:
 
     // Takes the table's numbers for the rest of the transaction (the first
     // call) and reads the next free number. A wait for another workstation
-    // that holds them ends after numberLockWait() with kOtherWorkstationSaving-
-    // Message (DbError); the transaction is then spoilt and rolls back.
+    // that holds them ends after saveWait() (Db.h) with kOtherWorkstation-
+    // SavingMessage (DbError); the transaction is then spoilt and rolls back.
     NewNumber take();
     bool taken() const { return locked_; }
 
@@ -90,7 +89,7 @@ private:
 // the transaction keyed by the table and column (other tables' numbers do not
 // wait for it), on SQLite under the database's write lock, which the
 // transaction takes at its BEGIN and which ends its wait with the same
-// message after the connection's busy timeout. When the unique index refuses
+// message after saveWait(). When the unique index refuses
 // the number anyway (a program that does not take the lock), the whole write
 // runs again with the next number after a pause of random length, longer the
 // more often it lost, so that workstations losing together do not meet again.
@@ -104,13 +103,5 @@ private:
 // two tables' locks in opposite orders would wait for each other.
 using NumberedWrite = std::function<WriteResult(NumberTaker &)>;
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write);
-
-// How long a numbered write waits on PostgreSQL for another workstation
-// that holds the table's numbers: 10 seconds. Legitimately they are held for
-// milliseconds; a workstation stopped while it holds them is ended by the
-// server within a minute, and until then the others are told to try again.
-std::chrono::milliseconds numberLockWait();
-// Tests shorten it.
-void setNumberLockWait(std::chrono::milliseconds wait);
 
 }  // namespace db
