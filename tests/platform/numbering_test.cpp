@@ -6,9 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 
 namespace {
 
@@ -28,17 +26,6 @@ db::WriteResult insertRow(const db::Db &conn, const QString &table, const db::Ne
     conn.exec(s("INSERT INTO %1 (编号, 流水号) VALUES (?, ?)").arg(table), {n.text, n.running});
     return db::WriteResult::done(n.text);
 }
-
-// Waits for another workstation's save (a number's lock, SQLite's write
-// lock) no longer than `wait` while it lives.
-class SaveWait {
-public:
-    explicit SaveWait(std::chrono::milliseconds wait) : before_(db::saveWait()) { db::setSaveWait(wait); }
-    ~SaveWait() { db::setSaveWait(before_); }
-
-private:
-    std::chrono::milliseconds before_;
-};
 
 class Numbering : public test::DbTest {
 protected:
@@ -103,7 +90,7 @@ TEST_F(Numbering, WorkstationsTakingNumbersOfTwoTablesAtOnceGetDistinctOnesWitho
 // after a moment instead of waiting) takes a number of A or of B.
 TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWholeFileOnSqlite) {
     const db::Db other = database()->openSecond(s("numbering-other"));
-    const SaveWait brief(std::chrono::milliseconds(200));
+    const test::SaveWait brief(std::chrono::milliseconds(200));
     struct Case {
         const char *table;
         bool waits;
@@ -169,17 +156,10 @@ const bool kHoldANumberTask = test::registerChildTask(
 // is free again.
 TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
     const QString table = s(kTables[0]);
-    QTemporaryDir dir;
-    const QString holding = dir.path() + s("/holding");
-    std::unique_ptr<QProcess> holder = test::startChildTask(s("hold-a-number"), database()->settings(), {table, holding});
-    QElapsedTimer started;
-    started.start();
-    while (!QFile::exists(holding) && started.elapsed() < 30000 && holder->state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(holding)) << holder->readAllStandardError().toStdString();
-    ::kill(pid_t(holder->processId()), SIGSTOP);
+    test::StoppedWorkstation holder(s("hold-a-number"), database()->settings(), {table});
+    ASSERT_TRUE(holder.stopped()) << holder.output().toStdString();
     {
-        const SaveWait bound(std::chrono::milliseconds(1000));
+        const test::SaveWait bound(std::chrono::milliseconds(1000));
         QElapsedTimer waited;
         waited.start();
         try {
@@ -192,8 +172,7 @@ TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
         EXPECT_LT(waited.elapsed(), 6000);
     }
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(table)), 0);
-    holder->kill();
-    holder->waitForFinished();
+    holder.end();
     const db::WriteResult r =
         db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
     EXPECT_EQ(r.value.toString(), s("A-1"));

@@ -20,9 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 
 using namespace reimbursement;
 using drive::s;
@@ -580,23 +578,9 @@ TEST_F(EntryWindow, SavingWhileAStoppedWorkstationHoldsTheFormNumbersSaysSoAndWr
     drive::type(f->Text16[2], s("工商银行"));
     drive::type(f->Text16[3], s("6222001"));
 
-    QTemporaryDir dir;
-    const QString holding = dir.path() + s("/holding");
-    std::unique_ptr<QProcess> holder = test::startChildTask(s("hold-a-form-number"), database()->settings(), {holding});
-    const auto killHolder = qScopeGuard([&] {
-        holder->kill();
-        holder->waitForFinished();
-    });
-    QElapsedTimer started;
-    started.start();
-    while (!QFile::exists(holding) && started.elapsed() < 30000 && holder->state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(holding)) << holder->readAllStandardError().toStdString();
-    ::kill(pid_t(holder->processId()), SIGSTOP);
-
-    const std::chrono::milliseconds before = db::saveWait();
-    db::setSaveWait(std::chrono::milliseconds(1000));
-    const auto restoreWait = qScopeGuard([&] { db::setSaveWait(before); });
+    test::StoppedWorkstation holder(s("hold-a-form-number"), database()->settings(), {});
+    ASSERT_TRUE(holder.stopped()) << holder.output().toStdString();
+    const test::SaveWait bound(std::chrono::milliseconds(1000));
     QElapsedTimer waited;
     waited.start();
     drive::click(f->Command3);
@@ -609,8 +593,7 @@ TEST_F(EntryWindow, SavingWhileAStoppedWorkstationHoldsTheFormNumbersSaysSoAndWr
     EXPECT_EQ(f->Label1[2]->text(), s("【新报销单】"));
     EXPECT_EQ(cells(f, 1), (QStringList{s("文具"), s("5010201 办公费"), s("10")}));
 
-    holder->kill();
-    holder->waitForFinished();
+    holder.end();
     script.clear();
     drive::click(f->Command3);
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();

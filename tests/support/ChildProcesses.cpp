@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 
 namespace test {
@@ -95,6 +98,28 @@ std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionS
         out.push_back(o);
     }
     return out;
+}
+
+StoppedWorkstation::StoppedWorkstation(const QString &task, const db::ConnectionSettings &database, QStringList args) {
+    const QString holding = dir_.path() + QStringLiteral("/holding");
+    args << holding;
+    process_ = startChildTask(task, database, args);
+    QElapsedTimer started;
+    started.start();
+    while (!QFile::exists(holding) && started.elapsed() < 30000 && process_->state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (QFile::exists(holding))
+        stopped_ = ::kill(pid_t(process_->processId()), SIGSTOP) == 0;
+    else
+        output_ = QString::fromLocal8Bit(process_->readAllStandardError());
+}
+
+void StoppedWorkstation::end() {
+    if (!process_)
+        return;
+    process_->kill();
+    process_->waitForFinished();
+    process_.reset();
 }
 
 }  // namespace test
