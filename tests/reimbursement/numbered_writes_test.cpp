@@ -6,6 +6,7 @@
 #include "PaymentFixture.h"
 #include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
+#include "plan/AnnualPlanData.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/RouteTemplateData.h"
@@ -23,8 +24,14 @@ class NumberedWrites : public PaymentTest {
 protected:
     void SetUp() override {
         PaymentTest::SetUp();
-        clearTables({s("经费类别设置"), s("经费报销路径设置")});
+        clearTables({s("经费类别设置"), s("经费报销路径设置"), s("预算详细"), s("预算计划")});
         db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
+        // This year's started plan, whose category 01 the forms book on.
+        const QString annual = plan::annualPlanNumber(2026);
+        db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, 2026, ?)"), {annual, QDate(2026, 1, 2)});
+        db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 用于报销) "
+                    "VALUES (?, '01', '教学经费', '5010201', '办公费', 1)"),
+                  {annual});
     }
 
     static FormDraft draft() {
