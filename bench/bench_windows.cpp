@@ -48,7 +48,6 @@ namespace inst = bench::institution;
 MDIForm1 *mainWindow() {
     static MDIForm1 *main = [] {
         app::registerAllWindows();
-        app::registerAllReferences();
         core::setEndProgramHandler([] {});
         core::logon().LogonUserId = core::kSuperuserId;
         MDIForm1 *m = form<MDIForm1>();

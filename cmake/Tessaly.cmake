@@ -6,10 +6,14 @@ set(TESSALY_PCH_HEADERS
     <QWidget> <QLabel> <QLineEdit> <QPushButton> <QSqlQuery> <QSqlRecord>
     <vector> <string> <memory> <functional> <optional>)
 
-# tessaly_area(NAME DEPS ...): a static library of every source under src/NAME.
-# An area with no sources yet still gets a library, so that later areas can link it.
+# tessaly_area(NAME DEPS ... [KEEP symbol ...]): a static library of every
+# source under src/NAME. An area with no sources yet still gets a library, so
+# that later areas can link it. KEEP names variables that declare something
+# as the program starts and that nothing refers to (the area's table
+# references): the linker leaves out a member of a static library that
+# nothing refers to, so every program that links the area is told to keep them.
 function(tessaly_area name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;KEEP" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.h
        ${PROJECT_SOURCE_DIR}/src/${name}/*.qrc)
@@ -23,6 +27,9 @@ function(tessaly_area name)
   add_library(tessaly_${name} STATIC ${srcs})
   target_include_directories(tessaly_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tessaly_${name} PUBLIC ${A_DEPS})
+  foreach(symbol ${A_KEEP})
+    target_link_options(tessaly_${name} INTERFACE "LINKER:--undefined=${symbol}")
+  endforeach()
   target_compile_options(tessaly_${name} PRIVATE ${TESSALY_WARNINGS})
   if(name STREQUAL "platform")
     # A small set: whole-module headers would make a precompiled header of

@@ -350,8 +350,9 @@ Invariant reportedEqualsHeld(const db::Db &db, const Journals &j, const QStringL
             reported += said;
             held += has;
             // A process killed after its commit and before its journal line
-            // leaves one operation unreported, never one reported too many.
-            if (has < said || has > said + j.kills.value(u))
+            // leaves one operation unreported, never one reported too many;
+            // so does a connection lost between the commit and its answer.
+            if (has < said || has > said + j.kills.value(u) + j.lost.value(u))
                 off << QStringLiteral("%1 %2: reported %3, held %4").arg(u, r.op).arg(said).arg(has);
         }
         parts << QStringLiteral("%1 %2/%3").arg(r.op).arg(reported).arg(held);
@@ -375,8 +376,14 @@ Invariant everyFormEnded(const db::Db &db, int forms) {
 
 Invariant noErrorReachedUser(const Journals &j) {
     QStringList shown = j.errors.mid(0, 5);
-    return {QStringLiteral("no database error reached a user (\"database is locked\" included)"),
-            QStringLiteral("%1 errors%2").arg(j.errors.size()).arg(shown.isEmpty() ? QString() : QStringLiteral(": ") + shown.join(QStringLiteral("; "))),
+    int lost = 0;
+    for (int n : j.lost)
+        lost += n;
+    return {QStringLiteral("no database error reached a user (\"database is locked\" included) but a lost connection's"),
+            QStringLiteral("%1 errors%2; %3 operations lost with the connection")
+                .arg(j.errors.size())
+                .arg(shown.isEmpty() ? QString() : QStringLiteral(": ") + shown.join(QStringLiteral("; ")))
+                .arg(lost),
             j.errors.isEmpty()};
 }
 

@@ -16,7 +16,8 @@ namespace load {
 struct Journals {
     QMap<QString, QMap<QString, QMap<QString, int>>> counts;  // user → op → outcome → n
     QMap<QString, int> kills;                                  // user → times its process was killed
-    QStringList errors;                                        // "user op: message"
+    QMap<QString, int> lost;                                   // user → operations lost with the connection
+    QStringList errors;                                        // "user op: message", lost ones left out
     int done(const QString &user, const QString &op) const { return counts.value(user).value(op).value(QStringLiteral("done")); }
     int total(const QString &op, const QString &outcome) const;
 };

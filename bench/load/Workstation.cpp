@@ -13,10 +13,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace load {
@@ -381,6 +384,22 @@ public:
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
 
+    // After the server closed the connection (a restart, a network cut):
+    // a new one after a pause, as a user would start the program again,
+    // tried until the run's time is up. False when it is.
+    bool reconnect(const QElapsedTimer &clock) {
+        while (clock.elapsed() < qint64(run_.maxSeconds) * 1000) {
+            QThread::msleep(kReconnectPauseMs);
+            try {
+                db::Db::open(run_.database, db_.connectionName());
+                return true;
+            } catch (const db::DbError &) {
+                // the server is not back yet
+            }
+        }
+        return false;
+    }
+
     int run() {
         const auto ops = choices();
         int total = 0;
@@ -389,8 +408,16 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0;; ++i) {
-            if (i % 8 == 0 && runFinished(db_, run_.forms))
-                return 0;
+            try {
+                if (i % 8 == 0 && runFinished(db_, run_.forms))
+                    return 0;
+            } catch (const db::DbError &) {
+                if (db_.isOpen())
+                    throw;
+                if (!reconnect(clock))
+                    return 4;
+                continue;
+            }
             if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
                 return 4;
             int roll = pick(total);
@@ -411,17 +438,22 @@ public:
                 o = c->run();
             } catch (const db::DbError &e) {
                 o = {QStringLiteral("error"), QString::number(e.number()) + QLatin1Char(' ') + e.description()};
+                if (!db_.isOpen())
+                    o.detail = kLostConnection + o.detail;
                 std::fprintf(stderr, "%s %s: %s\n", qPrintable(run_.who.userId), qPrintable(lastOp_),
                              qPrintable(o.detail));
             }
             if (o.word != kIdle.word)
                 journalNow(lastOp_, o);
+            if (!db_.isOpen() && !reconnect(clock))
+                return 4;
             if (run_.pauseMs > 0)
                 QThread::msleep(unsigned(pick(run_.pauseMs + 1)));
         }
     }
 
     static constexpr int kPlanRowBase = 1000;
+    static constexpr unsigned kReconnectPauseMs = 500;
 
 private:
     const WorkstationRun &run_;
@@ -442,8 +474,78 @@ bool runFinished(const db::Db &db, int forms) {
            db.scalar(open + kRunForms).toLongLong() == 0;
 }
 
+namespace {
+
+// Times the numbers' locks from the statements this process sends: the lock
+// is asked for by its statement, held from the next statement (the read of
+// the number) and let go with the commit or rollback.
+class NumberLockClock {
+public:
+    explicit NumberLockClock(const QString &file) : out_(file) {
+        if (!out_.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        clock_.start();
+        db::setStatementObserver([this](const QString &sql, const QVariantList &values) { see(sql, values); });
+    }
+    ~NumberLockClock() { db::setStatementObserver({}); }
+
+private:
+    void see(const QString &sql, const QVariantList &values) {
+        const qint64 now = clock_.nsecsElapsed();
+        if (asked_ >= 0 && held_ < 0) {
+            held_ = now;
+        } else if (held_ >= 0 && (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))) {
+            out_.write(QStringLiteral("%1\t%2\t%3\n")
+                           .arg(key_)
+                           .arg((held_ - asked_) / 1e6, 0, 'f', 3)
+                           .arg((now - held_) / 1e6, 0, 'f', 3)
+                           .toUtf8());
+            out_.flush();
+            asked_ = held_ = -1;
+        }
+        if (asked_ < 0 && sql.contains(QLatin1String("pg_advisory_xact_lock")) && values.value(0).toInt() == kNumberLocks) {
+            asked_ = now;
+            key_ = values.value(1).toLongLong();
+        }
+    }
+
+    static constexpr int kNumberLocks = 4120714;  // the first key of every number's lock
+    QFile out_;
+    QElapsedTimer clock_;
+    qint64 asked_ = -1, held_ = -1, key_ = 0;
+};
+
+}  // namespace
+
+NumberLockTimes readBusiestNumberLock(const QStringList &files, qint64 *key) {
+    std::map<qint64, NumberLockTimes> byKey;
+    std::map<qint64, double> waitedInAll;
+    for (const QString &name : files) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() != 3)
+                continue;
+            NumberLockTimes &t = byKey[parts[0].toLongLong()];
+            t.waited.push_back(parts[1].toDouble());
+            t.held.push_back(parts[2].toDouble());
+            waitedInAll[parts[0].toLongLong()] += parts[1].toDouble();
+        }
+    }
+    *key = 0;
+    for (const auto &[k, total] : waitedInAll)
+        if (!*key || total > waitedInAll[*key])
+            *key = k;
+    return byKey[*key];
+}
+
 int runWorkstation(const WorkstationRun &run) {
     const db::Db db = db::Db::open(run.database);
+    std::optional<NumberLockClock> clock;
+    if (db.dialect().isPostgres())
+        clock.emplace(run.numberLocks);
     Station s(run, db);
     return s.run();
 }

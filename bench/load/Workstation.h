@@ -2,6 +2,8 @@
 #include "load/LoadWorld.h"
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // One workstation of a load run: a process of its own with its own
 // connection, logged in as its user, looping over the operations users do
@@ -14,16 +16,32 @@
 // operation it was in.
 namespace load {
 
+// How the journal's detail of an operation begins when it was lost with the
+// connection: the server closed it (a restart) in the middle. The
+// workstation counts it as an error of the run, connects again after a
+// pause and carries on.
+inline const QString kLostConnection = QStringLiteral("lost connection: ");
+
 struct WorkstationRun {
     Workstation who;
     db::ConnectionSettings database;
     QString journal;        // file the outcomes are appended to
+    QString numberLocks;    // file the waits for and holds of numbers' locks are appended to (PostgreSQL)
     int pauseMs = 5;        // the longest random pause between operations
     int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
     unsigned seed = 1;
     int formsToCreate = 0;  // this workstation's share of the run's new forms
     int forms = 0;          // the run's forms
 };
+
+// Each number's lock a workstation took (PostgreSQL), as one line of its
+// numberLocks file: the lock's key, milliseconds it waited for the lock,
+// milliseconds it held it until its commit was sent.
+struct NumberLockTimes {
+    std::vector<double> waited, held;
+};
+// Those of the lock waited for longest in all.
+NumberLockTimes readBusiestNumberLock(const QStringList &files, qint64 *key);
 
 // Returns the process's exit code: 0 when the run finished.
 int runWorkstation(const WorkstationRun &run);

@@ -2,6 +2,7 @@
 //
 //   tessaly-load [--workstations N] [--forms F] [--pause MS] [--kill K]
 //                [--sqlite FILE | --pg HOST:PORT [--pg-user USER]] [--seed S] [--keep]
+//                [--restart-server COMMAND]
 //
 // Makes a fresh database (a SQLite file, or a new database on the
 // PostgreSQL server; by default the server named by TESSALY_TEST_PG, else
@@ -12,7 +13,14 @@
 // SIGKILL K times, starting it again each time: in turn in the middle of a
 // submission, a payment confirmation, a save and the other operations (at
 // a random moment when no workstation is in the chosen one within two
-// seconds). The exit code is 0 only when every invariant holds.
+// seconds). With --restart-server the run has COMMAND restart the
+// PostgreSQL server once half the run's forms are made: every workstation
+// loses its connection, counts the operation it was in as an error of the
+// run, connects again after a pause and carries on. On PostgreSQL a further
+// process samples the server's lock waits ten times a second, and the run
+// reports the most sessions that waited on one lock at once. The harness
+// waits for the server (up to a minute) wherever it connects. The exit code
+// is 0 only when every invariant holds.
 #include "load/Invariants.h"
 #include "load/LoadWorld.h"
 #include "load/Workstation.h"
@@ -42,6 +50,7 @@ struct Options {
     bool keep = false;
     db::ConnectionSettings server;  // empty: SQLite
     QString sqliteFile;
+    QString restartCommand;
 };
 
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
@@ -62,6 +71,7 @@ Options parse(const QStringList &args) {
         else if (a == QLatin1String("--sqlite")) o.sqliteFile = v, o.server.server.clear(), ++i;
         else if (a == QLatin1String("--pg")) o.server.server = v, ++i;
         else if (a == QLatin1String("--pg-user")) o.server.user = v, ++i;
+        else if (a == QLatin1String("--restart-server")) o.restartCommand = v, ++i;
         else if (a == QLatin1String("--keep")) o.keep = true;
         else throw std::runtime_error("unknown option " + a.toStdString());
     }
@@ -70,13 +80,31 @@ Options parse(const QStringList &args) {
     return o;
 }
 
+// A connection to a server that may be restarting: tried every half second
+// for up to a minute.
+db::Db openWhenUp(const db::ConnectionSettings &settings, const QString &name = db::Db::sharedName()) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            return db::Db::open(settings, name);
+        } catch (const db::DbError &) {
+            if (waited.elapsed() > 60000)
+                throw;
+        }
+        QThread::msleep(500);
+    }
+}
+
 // ---- the workstation processes
 
 const QString kWorkerMode = QStringLiteral("--as-workstation");
+const QString kSamplerMode = QStringLiteral("--as-lock-sampler");
 
 int workstationMain(const QStringList &args) {
     // Arguments as the parent passes them: index, server, user, database,
-    // journal, pause, max seconds, seed, forms to create, the run's forms.
+    // journal, pause, max seconds, seed, forms to create, the run's forms,
+    // the file of its numbers' locks.
     load::WorkstationRun run;
     run.who = load::workstation(args.value(0).toInt());
     run.database = {args.value(1), args.value(2), QString(), args.value(3)};
@@ -86,6 +114,7 @@ int workstationMain(const QStringList &args) {
     run.seed = args.value(7).toUInt();
     run.formsToCreate = args.value(8).toInt();
     run.forms = args.value(9).toInt();
+    run.numberLocks = args.value(10);
     try {
         return load::runWorkstation(run);
     } catch (const db::DbError &e) {
@@ -94,12 +123,105 @@ int workstationMain(const QStringList &args) {
     }
 }
 
+// ---- the lock-wait sampler (PostgreSQL)
+
+// One line per sample: the most sessions of the run's database waiting on
+// one lock, all its sessions waiting on a lock, and what that lock is.
+const QString kWaitsOnOneLock = QStringLiteral(
+    "SELECT COUNT(*), MIN(l.pid), MIN(l.locktype), MIN(COALESCE(CAST(CAST(l.relation AS regclass) AS text), "
+    "CAST(l.objid AS text), '')) FROM pg_locks l INNER JOIN pg_stat_activity a ON a.pid = l.pid "
+    "WHERE NOT l.granted AND a.datname = current_database() GROUP BY l.locktype, l.database, l.relation, l.page, "
+    "l.tuple, l.virtualxid, l.transactionid, l.classid, l.objid, l.objsubid ORDER BY 1 DESC LIMIT 1");
+const QString kWaitingSessions = QStringLiteral(
+    "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'");
+// What a waiting session runs, and what the first session it waits for ran last.
+const QString kWaiterAndHolder = QStringLiteral(
+    "SELECT w.query, COALESCE((SELECT h.query FROM pg_stat_activity h WHERE h.pid = (pg_blocking_pids(w.pid))[1]), '') "
+    "FROM pg_stat_activity w WHERE w.pid = ?");
+
+QString oneLine(const QVariant &v, int length) {
+    return v.toString().simplified().replace(QLatin1Char('\t'), QLatin1Char(' ')).left(length);
+}
+
+int samplerMain(const QStringList &args) {
+    const db::ConnectionSettings database{args.value(0), args.value(1), QString(), args.value(2)};
+    QFile out(args.value(3));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return 2;
+    qint64 peak = 0;
+    for (;;) {  // until the harness stops it
+        try {
+            const db::Db db = openWhenUp(database);
+            for (;;) {
+                const auto one = db.rows(kWaitsOnOneLock);
+                const qint64 onOne = one.empty() ? 0 : one[0].value(0).toLongLong();
+                const qint64 waiting = db.scalar(kWaitingSessions).toLongLong();
+                QString what;
+                if (onOne > peak) {  // the lock is described where a new peak is met
+                    peak = onOne;
+                    what = one[0].value(2).toString() + QLatin1Char(' ') + one[0].value(3).toString();
+                    const auto q = db.rows(kWaiterAndHolder, {one[0].value(1)});
+                    if (!q.empty())
+                        what += QStringLiteral("; waiting: ") + oneLine(q[0].value(0), 90) + QStringLiteral("; holder ran: ") +
+                                oneLine(q[0].value(1), 90);
+                }
+                out.write(QStringLiteral("%1\t%2\t%3\n").arg(onOne).arg(waiting).arg(what).toUtf8());
+                out.flush();
+                QThread::msleep(100);
+            }
+        } catch (const db::DbError &) {
+            QThread::msleep(300);  // the server restarting: connect again
+        }
+    }
+}
+
+// "median / 95th percentile / most" of a list of milliseconds.
+QString percentiles(std::vector<double> ms) {
+    if (ms.empty())
+        return QStringLiteral("-");
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    return QStringLiteral("%1 / %2 / %3").arg(at(0.5), 0, 'f', 1).arg(at(0.95), 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
+}
+
+struct LockWaits {
+    qint64 mostOnOneLock = 0;
+    QString lock;
+    qint64 mostWaiting = 0;
+    double meanWaiting = 0;
+    int samples = 0;
+};
+
+LockWaits readLockWaits(const QString &file) {
+    LockWaits w;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return w;
+    qint64 sum = 0;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+        if (parts.size() < 3)
+            continue;
+        ++w.samples;
+        const qint64 onOne = parts[0].toLongLong(), waiting = parts[1].toLongLong();
+        if (onOne > w.mostOnOneLock) {
+            w.mostOnOneLock = onOne;
+            w.lock = parts[2];
+        }
+        w.mostWaiting = std::max(w.mostWaiting, waiting);
+        sum += waiting;
+    }
+    w.meanWaiting = w.samples ? double(sum) / w.samples : 0;
+    return w;
+}
+
 class Workstations {
 public:
     Workstations(const Options &o, const db::ConnectionSettings &database, const QString &folder)
         : o_(o), database_(database), folder_(folder) {}
 
     QString journalOf(int index) const { return folder_ + QStringLiteral("/journal-%1.txt").arg(index); }
+    QString numberLocksOf(int index) const { return folder_ + QStringLiteral("/number-locks-%1.txt").arg(index); }
 
     void start(int index, unsigned seed) {
         auto p = std::make_unique<QProcess>();
@@ -107,7 +229,8 @@ public:
         p->start(QCoreApplication::applicationFilePath(),
                  {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
                   journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed),
-                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms)});
+                  QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms),
+                  numberLocksOf(index)});
         if (!p->waitForStarted())
             throw std::runtime_error("cannot start a workstation");
         procs_[index] = std::move(p);
@@ -214,7 +337,11 @@ load::Journals readJournals(const Workstations &w, int n) {
             if (parts.size() < 3 || parts[1] == QLatin1String("begin"))
                 continue;  // an operation's opening line, or a line cut short by a kill
             ++j.counts[user][parts[0]][parts[1]];
-            if (parts[1] == QLatin1String("error"))
+            if (parts[1] != QLatin1String("error"))
+                continue;
+            if (parts[2].startsWith(load::kLostConnection))
+                ++j.lost[user];
+            else
                 j.errors << user + QLatin1Char(' ') + parts[0] + QStringLiteral(": ") + parts[2];
         }
     }
@@ -239,6 +366,27 @@ QString operationTable(const load::Journals &j) {
     return t;
 }
 
+// Waits until half the run's forms are made (or no workstation runs any
+// more), then has the command restart the server. The seconds it took.
+double restartServerHalfway(const Options &o, const db::ConnectionSettings &database, const Workstations &w) {
+    const QString watch = QStringLiteral("load-watch");
+    for (;;) {
+        const qint64 made = openWhenUp(database, watch)
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE ") + load::kRunForms)
+                                .toLongLong();
+        if (made * 2 >= o.forms || !w.anyRunning())
+            break;
+        QThread::msleep(200);
+    }
+    db::Db::close(watch);
+    QElapsedTimer took;
+    took.start();
+    const int rc = QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), o.restartCommand});
+    if (rc != 0)
+        throw std::runtime_error("the server's restart command failed");
+    return took.elapsed() / 1000.0;
+}
+
 int runLoad(const Options &o) {
     QTemporaryDir dir;
     dir.setAutoRemove(!o.keep);
@@ -250,12 +398,16 @@ int runLoad(const Options &o) {
             throw std::runtime_error("cannot create " + o.sqliteFile.toStdString());
         database = {QString(), QString(), QString(), o.sqliteFile};
     } else {
+        if (!where.isSqlite()) {  // the server may be starting
+            openWhenUp({where.server, where.user, where.password, QStringLiteral("postgres")}, QStringLiteral("load-wait"));
+            db::Db::close(QStringLiteral("load-wait"));
+        }
         database = load::createDatabase(where, dir.path());
     }
     std::printf("database: %s %s\n", database.isSqlite() ? "SQLite" : "PostgreSQL", qPrintable(database.database));
     std::mt19937 rng(o.seed);
     {
-        const db::Db db = db::Db::open(database);
+        const db::Db db = openWhenUp(database);
         load::prepareWorld(db, o.workstations);
         load::routeToWorkstations(db, o.workstations, rng);
         db::Db::close();
@@ -270,6 +422,13 @@ int runLoad(const Options &o) {
     const QStringList targets = {QStringLiteral("submit"), QStringLiteral("pay"), QStringLiteral("create"),
                                  QStringLiteral("decide"), QStringLiteral("attach"), QStringLiteral("return"),
                                  QStringLiteral("modify"), QStringLiteral("void")};
+    const QString lockWaitFile = dir.path() + QStringLiteral("/lock-waits.txt");
+    QProcess sampler;
+    if (!database.isSqlite()) {
+        sampler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sampler.start(QCoreApplication::applicationFilePath(),
+                      {kSamplerMode, database.server, database.user, database.database, lockWaitFile});
+    }
     QElapsedTimer clock;
     clock.start();
     w.startAll();
@@ -278,8 +437,15 @@ int runLoad(const Options &o) {
         const QString during = w.killDuring(targets[k % targets.size()], rng, kills);
         ++killedDuring[during.isEmpty() ? QStringLiteral("between operations") : during];
     }
+    double restartSeconds = -1;
+    if (!o.restartCommand.isEmpty())
+        restartSeconds = restartServerHalfway(o, database, w);
     const QStringList failures = w.waitForAll();
     const double seconds = clock.elapsed() / 1000.0;
+    if (sampler.state() != QProcess::NotRunning) {
+        sampler.kill();
+        sampler.waitForFinished();
+    }
 
     load::Journals journals = readJournals(w, o.workstations);
     journals.kills = kills;
@@ -288,7 +454,7 @@ int runLoad(const Options &o) {
         users << load::workstation(i).userId;
     bool allHold = failures.isEmpty();
     {
-        const db::Db db = db::Db::open(database);
+        const db::Db db = openWhenUp(database);
         const auto invariants = load::checkInvariants(db, journals, users, 1000, o.forms);
         std::printf("\n%s\n%s\n", qPrintable(operationTable(journals)), qPrintable(load::invariantTable(invariants)));
         const load::Ends ends = load::formEnds(db);
@@ -298,6 +464,29 @@ int runLoad(const Options &o) {
         for (const auto &i : invariants)
             allHold = allHold && i.holds;
         db::Db::close();
+    }
+    if (!database.isSqlite()) {
+        const LockWaits waits = readLockWaits(lockWaitFile);
+        std::printf("lock waits (%d samples): at most %lld sessions waiting on one lock (%s), at most %lld waiting at "
+                    "once, %.1f on average\n",
+                    waits.samples, waits.mostOnOneLock, qPrintable(waits.lock.isEmpty() ? QStringLiteral("none") : waits.lock),
+                    waits.mostWaiting, waits.meanWaiting);
+    }
+    if (!database.isSqlite()) {
+        QStringList files;
+        for (int i = 1; i <= o.workstations; ++i)
+            files << w.numberLocksOf(i);
+        qint64 key = 0;
+        const load::NumberLockTimes t = load::readBusiestNumberLock(files, &key);
+        std::printf("the number's lock waited for most (advisory %lld, taken %zu times): waited %s ms, held %s ms "
+                    "(median / 95th percentile / most)\n",
+                    key, t.held.size(), qPrintable(percentiles(t.waited)), qPrintable(percentiles(t.held)));
+    }
+    if (restartSeconds >= 0) {
+        int lost = 0;
+        for (int n : journals.lost)
+            lost += n;
+        std::printf("server restarted halfway (%.1f s): %d operations lost with the connection\n", restartSeconds, lost);
     }
     if (o.kills) {
         QStringList during;
@@ -323,6 +512,8 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == kWorkerMode)
         return workstationMain(args.mid(1));
+    if (args.value(0) == kSamplerMode)
+        return samplerMain(args.mid(1));
     try {
         return runLoad(parse(args));
     } catch (const db::DbError &e) {

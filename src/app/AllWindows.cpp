@@ -1,15 +1,10 @@
 #include "app/AllWindows.h"
 
-#include "contracts/ContractReferences.h"
 #include "contracts/ContractsWindows.h"
 #include "core/CoreWindows.h"
-#include "funds/FundsReferences.h"
 #include "funds/FundsWindows.h"
 #include "masterdata/MasterdataWindows.h"
-#include "masterdata/TableReferences.h"
-#include "plan/PlanReferences.h"
 #include "plan/PlanWindows.h"
-#include "reimbursement/ReimbursementReferences.h"
 #include "reimbursement/ReimbursementWindows.h"
 
 namespace app {
@@ -20,13 +15,5 @@ void registerAllWindows() {
     funds::registerFundsWindows();
     reimbursement::registerReimbursementWindows();
     contracts::registerContractsWindows();
-}
-
-void registerAllReferences() {
-    masterdata::registerMasterdataReferences();
-    plan::registerPlanReferences();
-    funds::registerFundsReferences();
-    reimbursement::registerReimbursementReferences();
-    contracts::registerContractReferences();
 }
 }  // namespace app

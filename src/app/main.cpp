@@ -13,7 +13,6 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ui::setUpChineseDesktop(app);
     app::registerAllWindows();
-    app::registerAllReferences();
 
     QStringList args = QApplication::arguments().mid(1);
     core::setCommandLine(args.join(QLatin1Char(' ')));

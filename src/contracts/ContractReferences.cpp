@@ -1,10 +1,12 @@
-#include "contracts/ContractReferences.h"
-
+// Which of the area's tables refer to finance subjects, fund categories and
+// funds, for master data's delete guards (masterdata/TableReferences.h).
 #include "masterdata/TableReferences.h"
 
 namespace contracts {
 
-void registerContractReferences() {
+namespace {
+
+bool declareReferences() {
     masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同付款记录"),
                                    QStringLiteral("科目代号"), QStringLiteral("合同付款记录"), {}, {}});
     masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同收付款记录"),
@@ -21,6 +23,15 @@ void registerContractReferences() {
     for (const auto &[target, kind] : bound)
         masterdata::registerReference({target, QStringLiteral("合同信息"), QStringLiteral("对应经费编号"),
                                        QStringLiteral("合同信息"), QStringLiteral("对应经费类别"), QString::fromUtf8(kind)});
+    return true;
 }
 
+}  // namespace
+
 }  // namespace contracts
+
+// The delete guards of master data learn the area's tables here, as the
+// program starts. Nothing calls into this file, so the build names this
+// variable as one the linker must keep (KEEP in CMakeLists.txt): every
+// program that links the area has its references.
+extern "C" const bool tessaly_contracts_references = contracts::declareReferences();

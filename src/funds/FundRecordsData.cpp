@@ -72,7 +72,10 @@ std::optional<db::WriteResult> refuseSource(const db::Db &db, const BudgetSource
                        " WHERE 预算计划.计划编号 = ? AND 预算计划.审核完成日期 IS NOT NULL"
                        " AND 预算详细.经费类别 = ? AND 预算详细.经费编号 = ?"),
         {s.planNumber, s.categoryCode, s.itemCode});
-    if (s.planNumber != plan::annualPlanNumber(s.year) || row.isNull())
+    // The plan row is held until the commit: it cannot go while the
+    // allocation that draws on it is being stored.
+    if (s.planNumber != plan::annualPlanNumber(s.year) || row.isNull() ||
+        !db::lockRow(db, QStringLiteral("预算详细"), QStringLiteral("ID"), row, db::Lock::Share))
         return db::WriteResult::refused(QStringLiteral("预算经费类别“%1 %2”和项目“%3 %4”不在%5年度已执行的经费预算计划中，请核对！")
                                             .arg(s.categoryCode, s.categoryName, s.itemCode, s.itemName)
                                             .arg(s.year));
@@ -100,17 +103,21 @@ qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r,
 
 void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number, const SubjectShare &s,
                   const QString &userId) {
-    db.exec(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
-                .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
-            {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
+    db.execAffected(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
+                        .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
+                    {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
 }
 
-// One attempt of an insert, in the transaction that took its number.
-db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, const db::NewNumber &n,
+// One attempt of an insert: its checks and snapshots, then its number.
+db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, db::NumberTaker &number,
                            const QString &userId) {
     if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
+    // A fund's records are made one at a time, so that each one's snapshot
+    // of the earlier shares holds the one before it; the fund's row stays
+    // free for the forms booked on it meanwhile.
+    db::takeTurn(db, f.headerTable, r.fundCode);
     if (f.allocation) {
         if (auto refusal = refuseSource(db, r.source, r.date))
             return *refusal;
@@ -129,6 +136,7 @@ db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRec
     }
     if (auto refusal = refuseAmounts(f, r.amount, shares))
         return *refusal;
+    const db::NewNumber n = number.take();
     const qint64 id = insertHeader(db, f, r, n.text, n.running, userId);
     for (const SubjectShare &s : subjects)
         insertDetail(db, f, n.text, s, userId);
@@ -322,7 +330,7 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
 
 db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
     return db::writeWithNewNumber(db, recordNumbering(f),
-                                  [&](const db::NewNumber &n) { return insertOnce(db, f, r, n, userId); });
+                                  [&](db::NumberTaker &n) { return insertOnce(db, f, r, n, userId); });
 }
 
 db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId) {

@@ -1,10 +1,12 @@
-#include "funds/FundsReferences.h"
-
+// Which of the area's tables refer to finance subjects, fund categories and
+// funds, for master data's delete guards (masterdata/TableReferences.h).
 #include "masterdata/TableReferences.h"
 
 namespace funds {
 
-void registerFundsReferences() {
+namespace {
+
+bool declareReferences() {
     using masterdata::Referred;
     const masterdata::TableReference references[] = {
         // Plans, receipts and allocations booked on a subject.
@@ -39,6 +41,15 @@ void registerFundsReferences() {
     };
     for (const auto &r : references)
         masterdata::registerReference(r);
+    return true;
 }
 
+}  // namespace
+
 }  // namespace funds
+
+// The delete guards of master data learn the area's tables here, as the
+// program starts. Nothing calls into this file, so the build names this
+// variable as one the linker must keep (KEEP in CMakeLists.txt): every
+// program that links the area has its references.
+extern "C" const bool tessaly_funds_references = funds::declareReferences();

@@ -66,14 +66,15 @@ QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
-db::WriteResult insertOnce(const db::Db &db, const Fund &f, const db::NewNumber &n) {
+db::WriteResult insertOnce(const db::Db &db, const Fund &f, db::NumberTaker &number) {
+    const db::NewNumber n = number.take();
     if (numberHook())
         numberHook()(n.text);
     QVariantList values = headerValues(f);
     values << n.text << n.running;
-    db.exec(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
-                           "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
+    db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
+                                   "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    values);
     return db::WriteResult::done(n.text);
 }
 
@@ -129,7 +130,7 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {
-    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return insertOnce(db, f, n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, f, n); });
 }
 
 db::WriteResult updateFund(const db::Db &db, const Fund &f) {

@@ -89,13 +89,14 @@ QVariantList headerValues(const QuotaPlanEdit &e) {
     return {e.name, e.categoryCode, e.itemCode, db::orNull(e.notes), e.start, db::orNull(e.end)};
 }
 
-QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumber &n, const QString &userId) {
+QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumber &n, const QString &userId,
+                     Money total) {
     QVariantList values = headerValues(e);
-    values << n.text << QString::number(e.year) << n.running << userId;
-    db.exec(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
-                           "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0)")
-                .arg(db.dialect().now()),
-            values);
+    values << n.text << QString::number(e.year) << n.running << userId << money(total);
+    db.execAffected(QStringLiteral("INSERT INTO 额度计划 (名称, 经费类别, 经费科目, 说明, 开始日期, 终止日期, 编号, 年份, 流水号, "
+                                   "CzyDH, UpdateDate, 额度计划) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, ?)")
+                        .arg(db.dialect().now()),
+                    values);
     return n.text;
 }
 
@@ -121,9 +122,9 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
                                 {money(a.amount), userId, a.id, number}) != 1)
                 return false;
         } else {
-            db.exec(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
-                    {number, a.employeeId, a.name, money(a.amount), userId});
+            db.execAffected(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
+                                           "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
+                            {number, a.employeeId, a.name, money(a.amount), userId});
         }
     }
     return true;
@@ -141,9 +142,9 @@ bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e,
                                 {i + 1, s.departmentCode, s.postCode, userId, s.id, number}) != 1)
                 return false;
         } else {
-            db.exec(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
-                    {number, i + 1, s.departmentCode, s.postCode, userId});
+            db.execAffected(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
+                                           "VALUES (?, ?, ?, ?, ?, %1)").arg(now),
+                            {number, i + 1, s.departmentCode, s.postCode, userId});
         }
     }
     return true;
@@ -159,32 +160,41 @@ Money storeTotal(const db::Db &db, const QString &number) {
 
 enum class Step { Header, Rows };
 
-// One attempt of the save: a new plan under `fresh`, or the stored one when
-// it is null; `step` tells the caller where a failure came from.
-db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, const db::NewNumber *fresh,
+const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工的报销额度");
+
+// One attempt of the save: a new plan under a number of `fresh`, taken once
+// the plan has passed its checks, or the stored one when it is null; `step`
+// tells the caller where a failure came from.
+db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, db::NumberTaker *fresh,
                           Step &step) {
     if (e.notes.size() > kNotesMaxChars)
         return db::WriteResult::refused(notesTooLongText());
     db::Transaction tx(db);
     QString number = e.number;
     step = Step::Header;
-    if (fresh) {
-        number = insertHeader(db, e, *fresh, userId);
-    } else {
+    if (!fresh) {
         const db::WriteResult r = updateHeader(db, e);
         if (!r)
             return r;
     }
-    step = Step::Rows;
-    const int year = e.number.isEmpty()
-                         ? e.year
-                         : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE 编号 = ?"), {number}).toInt();
+    const int year =
+        fresh ? e.year : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE 编号 = ?"), {number}).toInt();
     if (const std::optional<QString> why = refusal(db, e, year))
         return db::WriteResult::refused(*why);
+    if (fresh) {
+        // A new plan's total is that of its allowances, all of them new.
+        Money total;
+        for (const Allowance &a : e.allowances)
+            total += a.amount;
+        if (total.isZero())
+            return db::WriteResult::refused(kNoAllowanceMessage);
+        number = insertHeader(db, e, fresh->take(), userId, total);
+    }
+    step = Step::Rows;
     if (!writeAllowances(db, number, e, userId) || !writeSteps(db, number, e, userId))
         return db::WriteResult::changedMeanwhile();
-    if (storeTotal(db, number).isZero())
-        return db::WriteResult::refused(QStringLiteral("请确定每个教职员工的报销额度"));
+    if (!fresh && storeTotal(db, number).isZero())
+        return db::WriteResult::refused(kNoAllowanceMessage);
     tx.commit();
     return db::WriteResult::done(number);
 }
@@ -290,7 +300,7 @@ const bool kDeclared = db::declareNumbering(planNumbering());
 
 db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId) {
     const bool nested = db.transactionDepth() > 0;
-    const auto attempt = [&](const db::NewNumber *fresh) {
+    const auto attempt = [&](db::NumberTaker *fresh) {
         Step step = Step::Header;
         try {
             return writePlan(db, edit, userId, fresh, step);
@@ -302,7 +312,7 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const
     };
     if (!edit.number.isEmpty())
         return attempt(nullptr);
-    return db::writeWithNewNumber(db, planNumbering(), [&](const db::NewNumber &n) { return attempt(&n); });
+    return db::writeWithNewNumber(db, planNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
 db::WriteResult startQuotaPlan(const db::Db &db, qint64 id, const QString &userId) {

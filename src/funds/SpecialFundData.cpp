@@ -103,9 +103,9 @@ QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, co
         numberHook()(n.text);
     QVariantList values = headerValues(f);
     values << n.text << n.running << userId << now;
-    db.exec(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
-                           "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
+    db.execAffected(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
+                                   "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    values);
     return n.text;
 }
 
@@ -140,9 +140,9 @@ void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const
                                                       "UpdateDate = ? WHERE ID = ? AND 专项编号 = ?"),
                                        {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id, number}));
         else
-            db.exec(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?)"),
-                    {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
+            db.execAffected(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
     }
 }
 
@@ -167,7 +167,8 @@ void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, cons
                 {number, step, r.departmentCode, r.postCode, approver, userId, now}));
         }
     }
-    numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
+    if (!e.header.number.isEmpty())  // a new fund has no other steps
+        numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
 }
 
 void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
@@ -182,21 +183,22 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
                                "WHERE ID = ? AND 专项编号 = ?"),
                 {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id, number}));
         } else if (!r.ended) {
-            db.exec(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    {number, r.departmentCode, r.postCode, now.date(), userId, now});
+            db.execAffected(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)"),
+                            {number, r.departmentCode, r.postCode, now.date(), userId, now});
         }
     }
 }
 
-// Stores a new fund under `fresh`, or changes the stored one when it is null.
-db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, const db::NewNumber *fresh) {
+// Stores a new fund under a number of `fresh`, taken once its references
+// are checked, or changes the stored one when it is null.
+db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, db::NumberTaker *fresh) {
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
     checkReferences(db, e);
     QString number = e.header.number;
     if (fresh)
-        number = insertHeader(db, e.header, *fresh, userId, now);
+        number = insertHeader(db, e.header, fresh->take(), userId, now);
     else
         updateHeader(db, e.header);
     writePlan(db, number, e, userId, now);
@@ -244,7 +246,7 @@ std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {
-    const auto attempt = [&](const db::NewNumber *fresh) {
+    const auto attempt = [&](db::NumberTaker *fresh) {
         try {
             return writeOnce(db, edit, userId, fresh);
         } catch (const Refusal &r) {
@@ -253,7 +255,7 @@ db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &
     };
     if (!edit.header.number.isEmpty())
         return attempt(nullptr);
-    return db::writeWithNewNumber(db, fundNumbering(), [&](const db::NewNumber &n) { return attempt(&n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
 db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {

@@ -100,7 +100,10 @@ bool postBelongsTo(const db::Db &db, const QString &postCode, const QString &dep
                .toInt() > 0;
 }
 
-bool isInUse(const db::Db &db, const QString &code) { return !findReferences(db, Referred::Category, code).isEmpty(); }
+bool isInUse(const db::Db &db, const QString &code) {
+    const std::optional<QStringList> found = findReferences(db, Referred::Category, code);
+    return !found || !found->isEmpty();
+}
 
 QString duplicateCodeMessage(const QString &code) { return code + QStringLiteral(" 已经存在，请选择新的类别编号"); }
 
@@ -144,7 +147,10 @@ db::WriteResult remove(const db::Db &db, qint64 id, const QString &code) {
         db.scalar(QStringLiteral("SELECT 经费类别名称 FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code});
     if (name.isNull())
         return db::WriteResult::gone();
-    if (isInUse(db, code))
+    const std::optional<QStringList> references = findReferences(db, Referred::Category, code);
+    if (!references)
+        return db::WriteResult::refused(kUseUnknownMessage);
+    if (!references->isEmpty())
         return db::WriteResult::refused(
             QStringLiteral("经费类别“%1 %2”已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。")
                 .arg(code, name.toString()));

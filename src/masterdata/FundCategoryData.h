@@ -37,7 +37,8 @@ bool codeExists(const db::Db &db, const QString &code);
 // Whether the post belongs to the department.
 bool postBelongsTo(const db::Db &db, const QString &postCode, const QString &departmentCode);
 // Whether plans, allocations, quota plans or reimbursement forms name the
-// category's code.
+// category's code; also when the program cannot tell (it knows no area's
+// tables).
 bool isInUse(const db::Db &db, const QString &code);
 
 // What the window says when a new code is taken.

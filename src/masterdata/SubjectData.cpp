@@ -64,7 +64,7 @@ db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &d
         QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"), {day, code}));
 }
 
-QStringList subjectReferences(const db::Db &db, const QString &code) {
+std::optional<QStringList> subjectReferences(const db::Db &db, const QString &code) {
     return findReferences(db, Referred::Subject, code);
 }
 
@@ -73,9 +73,11 @@ db::WriteResult deleteSubject(const db::Db &db, const QString &code) {
     // Held before the check: a plan or form that names the subject waits, or is seen.
     if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), code, db::Lock::Update))
         return db::WriteResult::gone();
-    const QStringList references = subjectReferences(db, code);
-    if (!references.isEmpty())
-        return db::WriteResult::refused(QStringLiteral("该科目已被") + references.join(QStringLiteral("、")) +
+    const std::optional<QStringList> references = subjectReferences(db, code);
+    if (!references)
+        return db::WriteResult::refused(kUseUnknownMessage);
+    if (!references->isEmpty())
+        return db::WriteResult::refused(QStringLiteral("该科目已被") + references->join(QStringLiteral("、")) +
                                         QStringLiteral("使用,不能删除!\n\n请使用终止处理。"));
     const bool deleted = db.execAffected(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code}) > 0;
     tx.commit();

@@ -33,12 +33,14 @@ db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &d
 
 // What still refers to a subject, each as a short description ("下级科目",
 // "报销单明细" ...): every table registered as referring to subjects
-// (masterdata/TableReferences.h). Empty when nothing does.
-QStringList subjectReferences(const db::Db &db, const QString &code);
+// (masterdata/TableReferences.h). Empty when nothing does; nothing when the
+// program knows no table of the areas that book on subjects.
+std::optional<QStringList> subjectReferences(const db::Db &db, const QString &code);
 
 // Deletes a subject that nothing refers to, checking and deleting in one
-// transaction. Refused, saying what refers to it, while anything does; Gone
-// when the subject no longer exists.
+// transaction. Refused, saying what refers to it, while anything does, and
+// when the program cannot tell (it knows no area's tables); Gone when the
+// subject no longer exists.
 db::WriteResult deleteSubject(const db::Db &db, const QString &code);
 
 // A finance subject as the subject lists of the fund windows offer it.

@@ -2,15 +2,25 @@
 
 #include "platform/db/SqlNames.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace masterdata {
 
 namespace {
 
-std::vector<TableReference> &registry() {
+// What the areas declared; master data's own tables are not among them.
+std::vector<TableReference> &declared() {
     static std::vector<TableReference> r;
     return r;
+}
+
+const std::vector<TableReference> &ownReferences() {
+    static const std::vector<TableReference> own = {
+        {Referred::Subject, QStringLiteral("财务科目"), QStringLiteral("上级科目代号"), QStringLiteral("下级科目"), {}, {}},
+        {Referred::Subject, QStringLiteral("票据科目转换"), QStringLiteral("会计科目代号"), QStringLiteral("票据科目转换"), {}, {}},
+    };
+    return own;
 }
 
 bool sameReference(const TableReference &a, const TableReference &b) {
@@ -24,21 +34,29 @@ void registerReference(const TableReference &reference) {
     if (!db::isPlainName(reference.table) || !db::isPlainName(reference.column) ||
         (!reference.filterColumn.isEmpty() && !db::isPlainName(reference.filterColumn)))
         throw std::invalid_argument("table reference: not a plain table or column name");
-    for (const TableReference &r : registry())
+    for (const TableReference &r : declared())
         if (sameReference(r, reference))
             return;
-    registry().push_back(reference);
+    declared().push_back(reference);
 }
 
 std::vector<TableReference> referencesTo(Referred target) {
     std::vector<TableReference> out;
-    for (const TableReference &r : registry())
-        if (r.target == target)
-            out.push_back(r);
+    const auto addFrom = [&](const std::vector<TableReference> &list) {
+        for (const TableReference &r : list)
+            if (r.target == target)
+                out.push_back(r);
+    };
+    addFrom(ownReferences());
+    addFrom(declared());
     return out;
 }
 
-QStringList findReferences(const db::Db &db, Referred target, const QString &code) {
+std::optional<QStringList> findReferences(const db::Db &db, Referred target, const QString &code) {
+    const bool anyDeclared =
+        std::any_of(declared().begin(), declared().end(), [target](const TableReference &r) { return r.target == target; });
+    if (!anyDeclared)
+        return std::nullopt;
     QStringList found;
     for (const TableReference &r : referencesTo(target)) {
         if (found.contains(r.description))
@@ -53,13 +71,6 @@ QStringList findReferences(const db::Db &db, Referred target, const QString &cod
             found << r.description;
     }
     return found;
-}
-
-void registerMasterdataReferences() {
-    registerReference({Referred::Subject, QStringLiteral("财务科目"), QStringLiteral("上级科目代号"),
-                       QStringLiteral("下级科目"), {}, {}});
-    registerReference({Referred::Subject, QStringLiteral("票据科目转换"), QStringLiteral("会计科目代号"),
-                       QStringLiteral("票据科目转换"), {}, {}});
 }
 
 }  // namespace masterdata

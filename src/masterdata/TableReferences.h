@@ -3,13 +3,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // Which tables refer to a finance subject, a fund category or a fund, and
 // by which column. Each area declares the references of the tables it owns
-// at start-up (its register…References()), so that master data's delete
-// guards see every table, including those of areas built later, without
-// master data knowing them.
+// in its own …References.cpp, as the program starts: the build keeps that
+// declaration in every program that links the area (cmake/Tessaly.cmake,
+// KEEP), so master data's delete guards see every table of the areas a
+// program has, those built later included, without master data knowing them.
 namespace masterdata {
 
 enum class Referred { Subject, Category, ResearchProject, SpecialFund, ManagedFund, QuotaPlan };
@@ -31,15 +33,19 @@ struct TableReference {
 // and '_' throws std::invalid_argument.
 void registerReference(const TableReference &reference);
 
-// The registered references to one kind of target, in the order added.
+// Master data's own references to one kind of target (a subject named as
+// parent, the invoice subject mapping) and those the areas declared, in
+// that order.
 std::vector<TableReference> referencesTo(Referred target);
 
 // What refers to `code` now: the description of each reference that finds
-// a row, each description once; empty when nothing refers to it.
-QStringList findReferences(const db::Db &db, Referred target, const QString &code);
+// a row, each description once; empty when nothing does. Nothing when no
+// area has declared references to this kind of target (a program linking
+// none of them): whether the code is in use cannot be told, and a delete
+// guard must refuse.
+std::optional<QStringList> findReferences(const db::Db &db, Referred target, const QString &code);
 
-// Master data's own references (subjects named as parent, the invoice
-// subject mapping).
-void registerMasterdataReferences();
+// A delete guard's refusal when findReferences cannot tell.
+inline const QString kUseUnknownMessage = QStringLiteral("无法确认是否仍有数据在使用，不能删除。");
 
 }  // namespace masterdata

@@ -1,10 +1,12 @@
-#include "plan/PlanReferences.h"
-
+// Which of the area's tables refer to finance subjects, fund categories and
+// funds, for master data's delete guards (masterdata/TableReferences.h).
 #include "masterdata/TableReferences.h"
 
 namespace plan {
 
-void registerPlanReferences() {
+namespace {
+
+bool declareReferences() {
     using masterdata::Referred;
     const masterdata::TableReference references[] = {
         {Referred::Subject, QStringLiteral("预算详细"), QStringLiteral("经费编号"), QStringLiteral("年度预算计划"), {}, {}},
@@ -19,6 +21,15 @@ void registerPlanReferences() {
     };
     for (const auto &r : references)
         masterdata::registerReference(r);
+    return true;
 }
 
+}  // namespace
+
 }  // namespace plan
+
+// The delete guards of master data learn the area's tables here, as the
+// program starts. Nothing calls into this file, so the build names this
+// variable as one the linker must keep (KEEP in CMakeLists.txt): every
+// program that links the area has its references.
+extern "C" const bool tessaly_plan_references = plan::declareReferences();

@@ -175,6 +175,36 @@ std::optional<masterdata::SubjectBooking> lockSubject(const db::Db &db, const QS
 
 QString goneSubject(const QString &code) { return QStringLiteral("科目“%1”已不存在，不能保存!").arg(code); }
 
+// New lines in one statement, in their order, each with its subject's
+// booking (bookings[i] for lines[i]).
+void insertLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &lines,
+                 const std::vector<masterdata::SubjectBooking> &bookings, const QString &userId) {
+    QStringList rows;
+    QVariantList values;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineEntry &l = lines[i];
+        rows << u("(?, ?, ?, ?, ?, ?, ?, %1)").arg(db.dialect().now());
+        values << formId << l.summary << l.subjectCode << money(l.amount) << db::orNull(bookings[i].kindWord)
+               << db::orNull(bookings[i].costCategory) << userId;
+    }
+    db.execAffected(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+                      "VALUES ") + rows.join(u(", ")),
+                    values);
+}
+
+// The subjects of new lines held until the commit, with their bookings in
+// line order; the refusal naming the first one that is gone.
+std::optional<db::WriteResult> lockNewLineSubjects(const db::Db &db, const std::vector<LineEntry> &lines,
+                                                   std::vector<masterdata::SubjectBooking> &bookings) {
+    for (const LineEntry &l : lines) {
+        const auto booking = lockSubject(db, l.subjectCode);
+        if (!booking)
+            return db::WriteResult::refused(goneSubject(l.subjectCode));
+        bookings.push_back(*booking);
+    }
+    return std::nullopt;
+}
+
 // Adds the new lines and rewrites the stored ones. A stored line keeps the
 // kind word and cost category that another program wrote while its subject
 // stays the same.
@@ -183,14 +213,10 @@ db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<Li
     const QString now = db.dialect().now();
     for (const LineEntry &l : lines) {
         if (l.lineId == 0) {
-            const auto booking = lockSubject(db, l.subjectCode);
-            if (!booking)
-                return db::WriteResult::refused(goneSubject(l.subjectCode));
-            db.exec(u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
-                        .arg(now),
-                    {formId, l.summary, l.subjectCode, money(l.amount), db::orNull(booking->kindWord),
-                     db::orNull(booking->costCategory), userId});
+            std::vector<masterdata::SubjectBooking> booking;
+            if (const auto refusal = lockNewLineSubjects(db, {l}, booking))
+                return *refusal;
+            insertLines(db, formId, {l}, booking, userId);
             continue;
         }
         const QVariant stored =
@@ -220,16 +246,27 @@ db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<Li
     return db::WriteResult::done();
 }
 
-// The header's 金额 and 摘要 follow the lines as stored, every line counted.
-void settleHeader(const db::Db &db, qint64 formId) {
+// The header's 金额 and 摘要: those of its lines, every line counted.
+struct HeaderSums {
     Money total;
+    QString summary;
+};
+template <typename Lines>
+HeaderSums headerSumsOf(const Lines &lines) {
+    HeaderSums out;
     QStringList summaries;
-    for (const FormLine &l : readFormLines(db, formId)) {
-        total += l.amount;
+    for (const auto &l : lines) {
+        out.total += l.amount;
         summaries << l.summary;
     }
-    db.exec(u("UPDATE 报销单表 SET 金额 = ?, 摘要 = ? WHERE 报销单ID = ?"),
-            {money(total), joinSummaries(summaries), formId});
+    out.summary = joinSummaries(summaries);
+    return out;
+}
+
+// The header follows the lines as stored.
+void settleHeader(const db::Db &db, qint64 formId) {
+    const HeaderSums sums = headerSumsOf(readFormLines(db, formId));
+    db.exec(u("UPDATE 报销单表 SET 金额 = ?, 摘要 = ? WHERE 报销单ID = ?"), {money(sums.total), sums.summary, formId});
 }
 
 // The payee's boxes of the chosen method, by their captions, go into the
@@ -443,31 +480,34 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     if (const auto refusal = refuseDraft(d))
         return *refusal;
     const FundTable &fundTable = kFundTables[int(d.kind)];
-    return db::writeWithNewNumber(db, formNumbering(year), [&](const db::NewNumber &n) {
-        db::Transaction tx(db);
+    const auto payee = payeeColumns(d);
+    QString columns = u("报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
+                        "报销人姓名, 报销人, CzyDH, updatedate");
+    QString marks = u("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") + db.dialect().now();
+    for (const QString &c : payee.first) {
+        columns += u(", ") + c;
+        marks += u(", ?");
+    }
+    const HeaderSums sums = headerSumsOf(d.lines);
+    return db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
+        // Fund and subjects are held until the commit; every other form
+        // waits only for the inserts below.
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
         if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
             return db::WriteResult::refused(
                 QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
-        const auto [payeeNames, payeeValues] = payeeColumns(d);
-        QString columns = u("报销单编号, 流水号, 部门代号, 报销单类别, 经费类别, 报销日期, 摘要, 金额, 付款方式, "
-                            "报销人姓名, 报销人, CzyDH, updatedate");
-        QString marks = u("?, ?, ?, ?, ?, ?, '', 0, ?, ?, ?, ?, ") + db.dialect().now();
-        for (const QString &c : payeeNames) {
-            columns += u(", ") + c;
-            marks += u(", ?");
-        }
-        QVariantList values{n.text,     n.running,  db::orNull(d.deptCode), fundKindWord(d.kind), d.fund, d.date,
-                            d.cash ? kCash : kOnlineBank, d.userName, d.userId, d.userId};
-        values << payeeValues;
+        std::vector<masterdata::SubjectBooking> bookings;
+        if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
+            return *refusal;
+        const db::NewNumber n = number.take();
+        QVariantList values{n.text,       n.running,   db::orNull(d.deptCode), fundKindWord(d.kind), d.fund,
+                            d.date,       sums.summary, money(sums.total),     d.cash ? kCash : kOnlineBank,
+                            d.userName,   d.userId,    d.userId};
+        values << payee.second;
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
-        const db::WriteResult lines = writeLines(db, id, d.lines, d.userId);
-        if (!lines.isDone())
-            return lines;
-        settleHeader(db, id);
-        tx.commit();
+        insertLines(db, id, d.lines, bookings, d.userId);
         return db::WriteResult::done(id);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "platform/db/Numbering.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -113,25 +114,49 @@ void inChunks(const std::vector<qint64> &ids, const std::function<void(const QSt
     }
 }
 
-// Stamps the forms that still wait for payment as paid by the sheet, a few
-// statements for the whole list rather than some for each form; returns the
-// ids stamped, in the order given.
-std::vector<qint64> stampForms(const db::Db &db, const Confirmation &c, const QString &sheet, const QVariant &stampedAt) {
-    inChunks(c.formIds, [&](const QString &marks, const QVariantList &ids) {
-        db.exec(QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 付款方式 = ? AND ") +
-                    kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1)").arg(marks),
-                QVariantList{sheet, stampedAt, formMethodWord(c.method)} + ids);
+// The forms of the list that still wait for payment, held until the commit
+// so that no other cashier pays or returns them meanwhile: their ids in the
+// order given, and what they add up to.
+struct WaitingForms {
+    std::vector<qint64> ids;
+    Money total;
+};
+WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
+    // Locked in the order of their ids: two cashiers holding overlapping
+    // lists never wait for each other in a circle.
+    std::vector<qint64> sorted = c.formIds;
+    std::sort(sorted.begin(), sorted.end());
+    QSet<qint64> waiting;
+    WaitingForms out;
+    inChunks(sorted, [&](const QString &marks, const QVariantList &ids) {
+        const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0) FROM 报销单表 WHERE 付款方式 = ? AND ") +
+                            kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1) ORDER BY 报销单ID").arg(marks) +
+                            db::lockClause(db, db::Lock::Update);
+        for (const QSqlRecord &r : db.rows(sql, QVariantList{formMethodWord(c.method)} + ids)) {
+            if (!waiting.contains(r.value(0).toLongLong()))
+                out.total += Money::fromVariant(r.value(1));
+            waiting.insert(r.value(0).toLongLong());
+        }
     });
-    QSet<qint64> stamped;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销支付单编号 = ?"), {sheet});
-    while (q.next())
-        stamped.insert(q.value(0).toLongLong());
-    std::vector<qint64> out;
     for (qint64 id : c.formIds) {
-        if (stamped.remove(id))
-            out.push_back(id);
+        if (waiting.remove(id))
+            out.ids.push_back(id);
     }
     return out;
+}
+
+// Stamps the held forms as paid by the sheet, a few statements for the whole
+// list rather than some for each form, the state still named in the
+// statement; false when one of them was not stamped.
+bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint64> &held, const QString &sheet,
+                const QVariant &stampedAt) {
+    int stamped = 0;
+    inChunks(held, [&](const QString &marks, const QVariantList &ids) {
+        const QString sql = QStringLiteral("UPDATE 报销单表 SET 报销支付单编号 = ?, 财务支付确认日期 = ? WHERE 付款方式 = ? AND ") +
+                            kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1)").arg(marks);
+        stamped += db.execAffected(sql, QVariantList{sheet, stampedAt, formMethodWord(c.method)} + ids);
+    });
+    return stamped == int(held.size());
 }
 
 // Copies the forms paid by the sheet into its lines in the order given and
@@ -144,15 +169,15 @@ void writeLines(const db::Db &db, const Confirmation &c, const std::vector<qint6
         QString order = QStringLiteral("CASE 报销单ID");
         for (int i = 0; i < ids.size(); ++i)
             order += QStringLiteral(" WHEN ? THEN %1").arg(i);
-        db.exec(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
-                               "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID IN (%2) "
-                               "ORDER BY %3 END")
-                    .arg(columns, marks, order),
-                QVariantList{sheet} + ids + ids);
+        db.execAffected(QStringLiteral("INSERT INTO 报销支付确认清单 (报销支付单编号, 凭证编号, 银行, 卡号, 姓名, 单位, 金额) "
+                                       "SELECT ?, 报销单编号, %1, COALESCE(金额, 0) FROM 报销单表 WHERE 报销单ID IN (%2) "
+                                       "ORDER BY %3 END")
+                            .arg(columns, marks, order),
+                        QVariantList{sheet} + ids + ids);
     });
-    db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
-                           "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
-            {sheet, sheet, kContractPaymentSource});
+    db.execAffected(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
+                                   "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
+                    {sheet, sheet, kContractPaymentSource});
 }
 
 QString formNumberOf(const db::Db &db, qint64 formId) {
@@ -169,24 +194,26 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
     }
     const QDateTime now = funds::serverNow(db);
     const db::Numbering numbering = sheetNumbering(c.method, c.paymentDay.year(), now.date().year());
-    out.result = db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &n) -> db::WriteResult {
-        out.paid.clear();
+    const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
+    out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
+        const WaitingForms held = holdWaitingForms(db, c);
+        out.paid = held.ids;
         out.leftOut.clear();
-        db.exec(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
-                               "VALUES (?, ?, ?, ?, ?, 0)"),
-                {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method)});
-        const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
-        out.paid = stampForms(db, c, n.text, stampedAt);
         for (qint64 id : c.formIds) {
             if (std::find(out.paid.begin(), out.paid.end(), id) == out.paid.end())
                 out.leftOut << formNumberOf(db, id);
         }
         if (out.paid.empty())
             return db::WriteResult::changedMeanwhile();
+        // Every other payment sheet waits from here to the commit.
+        const db::NewNumber n = number.take();
+        db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method),
+                         QVariant::fromValue(held.total)});
+        if (!stampForms(db, c, out.paid, n.text, stampedAt))
+            return db::WriteResult::changedMeanwhile();
         writeLines(db, c, out.paid, n.text);
-        db.exec(QStringLiteral("UPDATE 报销支付确认单 SET 金额 = (SELECT COALESCE(SUM(金额), 0) FROM 报销支付确认清单 "
-                               "WHERE 报销支付单编号 = ?) WHERE 报销支付单编号 = ?"),
-                {n.text, n.text});
         return db::WriteResult::done(n.text);
     });
     if (out.result.isDone())

@@ -1,11 +1,13 @@
-#include "reimbursement/ReimbursementReferences.h"
-
+// Which of the area's tables refer to finance subjects, fund categories and
+// funds, for master data's delete guards (masterdata/TableReferences.h).
 #include "ledger/CountingRule.h"
 #include "masterdata/TableReferences.h"
 
 namespace reimbursement {
 
-void registerReimbursementReferences() {
+namespace {
+
+bool declareReferences() {
     using ledger::FundKind;
     using ledger::kindWord;
     using masterdata::Referred;
@@ -26,6 +28,15 @@ void registerReimbursementReferences() {
     };
     for (const auto &r : references)
         masterdata::registerReference(r);
+    return true;
 }
 
+}  // namespace
+
 }  // namespace reimbursement
+
+// The delete guards of master data learn the area's tables here, as the
+// program starts. Nothing calls into this file, so the build names this
+// variable as one the linker must keep (KEEP in CMakeLists.txt): every
+// program that links the area has its references.
+extern "C" const bool tessaly_reimbursement_references = reimbursement::declareReferences();

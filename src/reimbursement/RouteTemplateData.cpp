@@ -48,13 +48,14 @@ db::WriteResult overlapRefusal(const RouteTemplate &t) {
         QStringLiteral("该经费类别已有金额范围与之重叠的审批路径 %1 %2（%3），不能保存!").arg(t.code, t.name, bandText(t.band)));
 }
 
-db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, const db::NewNumber &n, const QString &userId) {
+db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, db::NumberTaker &number, const QString &userId) {
     // Held to the commit, so that two workstations cannot both pass the
     // overlap check for one category.
     if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), e.categoryCode, db::Lock::Update))
         return db::WriteResult::gone(QStringLiteral("经费类别“%1”").arg(e.categoryCode));
     if (const auto other = overlapping(db, e.categoryCode, e.band, 0))
         return overlapRefusal(*other);
+    const db::NewNumber n = number.take();
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 经费报销路径设置 (路径编号, 流水号, 路径名称, 经费类别编号, 金额下限, 金额上限, "
                        "开始日期, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
@@ -183,7 +184,7 @@ db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const Q
     if (edit.id != 0)
         return updateTemplate(db, edit, userId);
     return db::writeWithNewNumber(db, templateNumbering(),
-                                  [&](const db::NewNumber &n) { return insertTemplate(db, edit, n, userId); });
+                                  [&](db::NumberTaker &n) { return insertTemplate(db, edit, n, userId); });
 }
 
 db::WriteResult endTemplate(const db::Db &db, qint64 id, const QString &userId) {

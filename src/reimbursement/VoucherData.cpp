@@ -2,8 +2,11 @@
 
 #include "funds/FundTables.h"
 #include "platform/db/Numbering.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+#include <algorithm>
+#include <optional>
 
 namespace reimbursement {
 
@@ -96,18 +99,32 @@ const bool kDeclared = db::declareNumbering(voucherNumbering(QDate(2024, 1, 1)))
 VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
     VoucherNumbering out;
     const db::Numbering numbering = voucherNumbering(funds::serverNow(db).date());
-    // The largest running number is read once for the whole batch; each
-    // voucher after the first takes the next free one.
-    out.result = db::writeWithNewNumber(db, numbering, [&](const db::NewNumber &first) -> db::WriteResult {
+    // Held in the order of their ids, so that two workstations numbering
+    // overlapping lists never wait for each other in a circle.
+    std::vector<qint64> byId = formIds;
+    std::sort(byId.begin(), byId.end());
+    const QString holdUnnumbered = QStringLiteral("SELECT 1 FROM 报销单表 WHERE 报销单ID = ? AND ") + kNoNumber +
+                                   db::lockClause(db, db::Lock::Update);
+    out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
         out.given.clear();
-        db::NewNumber n = first;
+        std::vector<qint64> unnumbered;
+        for (qint64 id : byId)
+            if (!db.rows(holdUnnumbered, {id}).empty())
+                unnumbered.push_back(id);
+        // Every other voucher number waits from the first take() to the
+        // commit. The largest running number is read once for the whole
+        // batch; each voucher after the first takes the next free one.
+        std::optional<db::NewNumber> last;
         for (qint64 id : formIds) {
+            if (!std::binary_search(unnumbered.begin(), unnumbered.end(), id) || out.given.count(id))
+                continue;
+            const db::NewNumber n = last ? db::numberAfter(db, numbering, *last) : number.take();
             const int changed = db.execAffected(
                 QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ? WHERE 报销单ID = ? AND ") + kNoNumber,
                 {n.text, n.running, id});
             if (changed == 1) {
                 out.given[id] = n.text;
-                n = db::numberAfter(db, numbering, n);
+                last = n;
             }
         }
         return db::WriteResult::done();

@@ -23,7 +23,6 @@ protected:
     static void SetUpTestSuite() {
         test::DbTest::SetUpTestSuite();
         app::registerAllWindows();
-        app::registerAllReferences();
     }
 };
 

@@ -3,6 +3,8 @@
 // database with a second connection playing another workstation.
 #include "funds/FundRecordsData.h"
 #include "funds/RecordsFixture.h"
+#include "support/ChildProcesses.h"
+#include "support/LockedSpan.h"
 
 using namespace funds;
 using test::u;
@@ -226,6 +228,65 @@ TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     EXPECT_EQ(funds[0].fund.code, u("KT-1"));
     EXPECT_EQ(funds[0].startYear, year - 2);
     EXPECT_EQ(funds[1].fund.code, u("KT-2"));
+}
+
+// While a record holds its table's numbers, other workstations adding
+// records wait for its inserts only: fund, plan row and snapshots are read
+// before.
+TEST_F(FundRecords, ANewRecordHoldsItsNumberOnlyForItsInserts) {
+    addProject("KT-1", "课题一", {u("5010203=5000")});
+    addSpecial("ZX-1", "专项一", {u("5010201=5000")});
+    addManaged("DG-1", "代管一", {u("5010201=5000")});
+    addAnnualPlan(year, true, {u("02:5010203")});
+    const BudgetSource source{year, plan::annualPlanNumber(year), u("02"), u("类别 02"), u("5010203"), u("科目 5010203")};
+    struct Case {
+        const RecordFamily &family;
+        const char *fund, *subject;
+        BudgetSource source;
+    };
+    const Case cases[] = {{researchReceipts(), "KT-1", "5010203", {}},
+                          {specialReceipts(), "ZX-1", "5010201", {}},
+                          {managedReceipts(), "DG-1", "5010201", {}},
+                          {researchAllocations(), "KT-1", "5010203", source}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family.headerTable.toStdString());
+        test::LockedSpan span(c.family.headerTable, c.family.numberColumn);
+        addRecord(c.family, c.fund, QDate(year, 6, 1), {u(c.subject) + u("=100")}, db(), c.source);
+        EXPECT_FALSE(span.statements().isEmpty());
+        EXPECT_EQ(span.reads(), QStringList());
+    }
+}
+
+// Workstation: adds receipts to ZX-1, one yuan each. Arguments: how many.
+const bool kAddReceiptsTask = test::registerChildTask(
+    QStringLiteral("add-receipts"), [](const db::Db &conn, const QStringList &args) {
+        for (int i = 0; i < args.value(0).toInt(); ++i) {
+            NewRecord r;
+            r.fundCode = u("ZX-1");
+            r.date = QDate::currentDate();
+            r.amount = yuan("1");
+            r.shares.emplace_back(u("5010201"), yuan("1"));
+            if (!insertRecord(conn, specialReceipts(), r, u("1003")).isDone())
+                return 1;
+        }
+        return 0;
+    });
+
+// Workstations adding receipts to one fund at once: in the order of their
+// numbers, each receipt's snapshot of what arrived before holds every
+// earlier one.
+TEST_F(FundRecords, ReceiptsOfOneFundAddedAtOnceSeeEveryEarlierOne) {
+    addSpecial("ZX-1", "专项一", {u("5010201=100000")});
+    const std::vector<QStringList> args(3, QStringList{u("12")});
+    for (const test::ChildOutcome &o : test::runTogether(u("add-receipts"), database()->settings(), args))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    const auto numbers = db().rows(u("SELECT 到款记录编号 FROM ZX专项到款记录 ORDER BY 流水号"));
+    ASSERT_EQ(numbers.size(), 36u);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::vector<SubjectShare> d = loadRecordDetails(db(), specialReceipts(), numbers[i].value(0).toString());
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].before, Money::fromInt(qint64(i))) << numbers[i].value(0).toString().toStdString();
+    }
 }
 
 }  // namespace

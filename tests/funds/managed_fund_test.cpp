@@ -10,6 +10,7 @@
 #include "platform/util/Dates.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
+#include "support/LockedSpan.h"
 
 
 namespace {
@@ -604,6 +605,17 @@ TEST_F(ManagedFund, ListStartAndDelete) {
 
     click(f->Check1);
     EXPECT_EQ(f->MSFlexGrid1->Rows(), 4);
+}
+
+TEST_F(ManagedFund, ANewFundHoldsItsNumberOnlyForItsInsert) {
+    mg::Fund f;
+    f.name = s("合作项目");
+    f.start = QDate(2026, 1, 1);
+    f.amount = Money::fromInt(10);
+    test::LockedSpan span(s("DG代管经费信息"), s("代管编号"));
+    ASSERT_TRUE(mg::insertFund(db(), f).isDone());
+    EXPECT_FALSE(span.statements().isEmpty());
+    EXPECT_EQ(span.reads(), QStringList());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/util/Dates.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
+#include "support/LockedSpan.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -742,6 +743,17 @@ TEST_F(QuotaPlan, ASaveNeverStandsOnAMissingBudgetLineOrAForeignPost) {
         EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 额度计划")).toInt(), 0);
         EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 额度计划详细")).toInt(), 0);
     }
+}
+
+// While a new plan holds the plans' numbers, other workstations creating
+// plans wait for its inserts only; its total is its allowances'.
+TEST_F(QuotaPlan, ANewPlanHoldsItsNumberOnlyForItsInserts) {
+    test::LockedSpan span(s("额度计划"), s("编号"));
+    const db::WriteResult r = saveQuotaPlan(db(), completeEdit(year), s("1002"));
+    ASSERT_TRUE(r.isDone());
+    EXPECT_FALSE(span.statements().isEmpty());
+    EXPECT_EQ(span.reads(), QStringList());
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 额度计划 FROM 额度计划 WHERE 编号 = ?"), {r.value})), Money::fromInt(10));
 }
 
 }  // namespace

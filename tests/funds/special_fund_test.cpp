@@ -11,6 +11,7 @@
 #include "support/FailingWrite.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
+#include "support/LockedSpan.h"
 
 #include <QFontMetrics>
 
@@ -639,6 +640,31 @@ TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
     // The panel shows the fund as it is now: started, for viewing only.
     EXPECT_TRUE(f->isViewOnly());
     EXPECT_EQ(f->Text4->text(), s("专项一"));
+}
+
+// While a new fund holds the funds' numbers, other workstations creating
+// funds wait for its inserts only: its references are checked before.
+TEST_F(SpecialFund, ANewFundHoldsItsNumberOnlyForItsInserts) {
+    sp::FundEdit e;
+    e.header.name = s("实验室建设");
+    e.header.source = s("省财政");
+    e.header.amount = Money::fromInt(1000);
+    e.header.start = QDate(2026, 1, 1);
+    e.header.departmentCode = s("001");
+    e.header.postCode = s("001001");
+    e.plan = {{0, s("5010201"), s("办公费"), Money::fromInt(1000)}};
+    funds::PostRow step;
+    step.departmentCode = s("001");
+    step.postCode = s("001002");
+    e.route = {step};
+    funds::PostRow handler;
+    handler.departmentCode = s("002");
+    handler.postCode = s("002001");
+    e.handlers = {handler};
+    test::LockedSpan span(s("ZX专项信息"), s("专项编号"));
+    ASSERT_TRUE(sp::saveFund(db(), e, s("1001")).isDone());
+    EXPECT_FALSE(span.statements().isEmpty());
+    EXPECT_EQ(span.reads(), QStringList());
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "app/AllWindows.h"
 #include "masterdata/MasterdataWindows.h"
 #include "masterdata/FundCategoriesWindow.h"
 
@@ -26,7 +25,6 @@ QString today() { return dates::show(QDate::currentDate()); }
 class FundCategoriesTest : public test::DbTest {
 protected:
     void SetUp() override {
-        app::registerAllReferences();
         clearTables({QStringLiteral("经费类别设置"), QStringLiteral("职能部门new"), QStringLiteral("上级部门new"),
                      QStringLiteral("岗位信息new"), QStringLiteral("员工档案"), QStringLiteral("预算详细")});
         test::OrgBuilder org(db());

@@ -1,4 +1,3 @@
-#include "app/AllWindows.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
@@ -35,7 +34,6 @@ protected:
                 QStringLiteral("DG代管经费计划"), QStringLiteral("报销单明细"), QStringLiteral("票据科目转换")};
     }
     void SetUp() override {
-        app::registerAllReferences();
         clearTables(referringTables() + QStringList{QStringLiteral("财务科目")});
         masterdata::registerMasterdataWindows();
         core::logon().clear();

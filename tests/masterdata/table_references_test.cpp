@@ -2,7 +2,6 @@
 // areas register as referring to them: one row in any of them refuses the
 // delete, and the registry holds exactly the tables listed here, so a table
 // registered without a case (or a case whose table was dropped) fails.
-#include "app/AllWindows.h"
 #include "masterdata/FundCategoriesWindow.h"
 #include "masterdata/SubjectData.h"
 #include "masterdata/TableReferences.h"
@@ -60,10 +59,6 @@ const Case kCases[] = {
 
 class TableReferencesTest : public test::DbTest {
 protected:
-    static void SetUpTestSuite() {
-        test::DbTest::SetUpTestSuite();
-        app::registerAllReferences();
-    }
     void SetUp() override {
         QStringList tables{u("财务科目"), u("经费类别设置")};
         for (const Case &c : kCases)
@@ -92,7 +87,7 @@ TEST_F(TableReferencesTest, RegistryHoldsEveryReferringTableOfTheSchema) {
 }
 
 TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
-    EXPECT_TRUE(masterdata::subjectReferences(db(), u("401")).isEmpty());
+    EXPECT_EQ(masterdata::subjectReferences(db(), u("401")), QStringList());
     EXPECT_FALSE(masterdata::categories::isInUse(db(), u("01")));
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
@@ -104,7 +99,7 @@ TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
             EXPECT_FALSE(out.reason.isEmpty());
             EXPECT_TRUE(db().scalar(u("SELECT 1 FROM 财务科目 WHERE 科目代号 = '401'")).isValid());
             // Another code is not held back by the row.
-            EXPECT_TRUE(masterdata::subjectReferences(db(), u("402")).isEmpty());
+            EXPECT_EQ(masterdata::subjectReferences(db(), u("402")), QStringList());
         } else {
             EXPECT_TRUE(masterdata::categories::isInUse(db(), u("01")));
             EXPECT_FALSE(masterdata::categories::isInUse(db(), u("02")));

@@ -4,7 +4,6 @@
 #include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
-#include "plan/PlanReferences.h"
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
@@ -18,8 +17,6 @@ class PlanWriters : public test::DbTest {
 protected:
     static void SetUpTestSuite() {
         test::DbTest::SetUpTestSuite();
-        // The delete guards see the plan's rows through the reference registry.
-        plan::registerPlanReferences();
         for (const char *c : {"01", "02", "03", "09"})
             db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES (?, ?, ?)"),
                       {s(c), s("类别") + s(c), QDate(2015, 1, 1)});

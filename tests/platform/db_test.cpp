@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QThread>
+#include <functional>
 
 using db::Db;
 using db::DbError;
@@ -386,6 +388,46 @@ TEST_F(DbLayer, ParentLockMakesWriterAndDeleteWaitForEachOther) {
     }
     Db::close(QStringLiteral("second"));
     Db::close(QStringLiteral("third"));
+}
+
+// The server ends a workstation's session (an administrator, a restart):
+// the statement that meets it and every later one, whatever its kind, fail
+// with the database's own words for it. Nothing opens the connection again.
+TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "a SQLite file has no server to end the session";
+    const Db lost = database()->openSecond(QStringLiteral("lost"));
+    const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+    for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
+                                           {pid}).toInt() > 0; ++i)
+        QThread::msleep(20);
+    QString first;
+    try {
+        lost.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 名称 = ?"), {QStringLiteral("甲")});
+        FAIL() << "a statement ran on an ended session";
+    } catch (const DbError &e) {
+        first = e.description();
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("terminating connection"))) << first.toStdString();
+    EXPECT_FALSE(lost.isOpen());
+    const std::function<void()> later[] = {
+        [&] { lost.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 名称 = ?"), {QStringLiteral("甲")}); },
+        [&] { lost.exec(QStringLiteral("SELECT 1")); },
+        [&] { lost.rows(QStringLiteral("SELECT 名称 FROM t_items")); },
+        [&] { db::Transaction tx(lost); },
+        [&] { lost.execDefinition(QStringLiteral("CREATE TABLE t_never (x INTEGER)")); },
+    };
+    for (const auto &statement : later) {
+        try {
+            statement();
+            ADD_FAILURE() << "a statement ran on an ended session";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.description(), first);
+        }
+    }
+    EXPECT_EQ(lost.transactionDepth(), 0);
+    Db::close(QStringLiteral("lost"));
 }
 
 TEST(DbOpen, NeverCreatesAMissingSqliteFile) {

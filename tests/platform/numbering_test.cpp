@@ -4,6 +4,8 @@
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 namespace {
@@ -51,9 +53,9 @@ const bool kTakeNumbersTask = test::registerChildTask(
         const unsigned long holdMs = args.value(2).toULong();
         for (int i = 0; i < numbers; ++i) {
             int writes = 0;
-            const db::WriteResult r = db::writeWithNewNumber(conn, numberingOf(table), [&](const db::NewNumber &n) {
+            const db::WriteResult r = db::writeWithNewNumber(conn, numberingOf(table), [&](db::NumberTaker &t) {
                 ++writes;
-                const db::WriteResult done = insertRow(conn, table, n);
+                const db::WriteResult done = insertRow(conn, table, t.take());
                 QThread::msleep(holdMs);
                 return done;
             });
@@ -88,7 +90,7 @@ TEST_F(Numbering, WorkstationsTakingNumbersOfTwoTablesAtOnceGetDistinctOnesWitho
 // after a moment instead of waiting) takes a number of A or of B.
 TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWholeFileOnSqlite) {
     const db::Db other = database()->openSecond(s("numbering-other"));
-    test::waitBriefly(other);
+    const test::SaveWait brief(std::chrono::milliseconds(200));
     struct Case {
         const char *table;
         bool waits;
@@ -101,11 +103,11 @@ TEST_F(Numbering, HoldingOneTablesNumbersHoldsOnlyThatTableOnPostgresAndTheWhole
         const QString table = s(c.table);
         bool otherWaited = false;
         const db::WriteResult r =
-            db::writeWithNewNumber(db(), numberingOf(s(kTables[0])), [&](const db::NewNumber &n) {
-                insertRow(db(), s(kTables[0]), n);
+            db::writeWithNewNumber(db(), numberingOf(s(kTables[0])), [&](db::NumberTaker &t) {
+                insertRow(db(), s(kTables[0]), t.take());
                 try {
                     db::writeWithNewNumber(other, numberingOf(table),
-                                           [&](const db::NewNumber &m) { return insertRow(other, table, m); });
+                                           [&](db::NumberTaker &m) { return insertRow(other, table, m.take()); });
                 } catch (const db::DbError &) {
                     otherWaited = true;
                 }
@@ -124,9 +126,56 @@ TEST_F(Numbering, AnUndeclaredNumberingIsRefused) {
     db::Numbering undeclared = numberingOf(s(kTables[0]));
     undeclared.runningColumn = s("ID");
     EXPECT_THROW(db::nextNumber(db(), undeclared), db::DbError);
-    EXPECT_THROW(db::writeWithNewNumber(db(), undeclared, [](const db::NewNumber &) { return db::WriteResult::done(); }),
+    EXPECT_THROW(db::writeWithNewNumber(db(), undeclared, [](db::NumberTaker &) { return db::WriteResult::done(); }),
                  db::DbError);
     EXPECT_EQ(db::nextNumber(db(), numberingOf(s(kTables[0]))).text, s("A-1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A workstation that took a number of a table and inserted its row, and
+// then stops before its commit. Arguments: the table, a file it creates once
+// it holds the number.
+const bool kHoldANumberTask = test::registerChildTask(
+    QStringLiteral("hold-a-number"), [](const db::Db &conn, const QStringList &args) {
+        const QString table = args.value(0);
+        db::writeWithNewNumber(conn, numberingOf(table), [&](db::NumberTaker &t) {
+            insertRow(conn, table, t.take());
+            QFile(args.value(1)).open(QIODevice::WriteOnly);
+            QThread::sleep(120);  // stopped here, then killed
+            return db::WriteResult::done();
+        });
+        return 0;
+    });
+
+// A suspended workstation holding a number (on SQLite the file's write
+// lock): the other gets the message after the bound instead of waiting for
+// ever, and writes nothing; once the stopped one is gone the number it held
+// is free again.
+TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
+    const QString table = s(kTables[0]);
+    test::StoppedWorkstation holder(s("hold-a-number"), database()->settings(), {table});
+    ASSERT_TRUE(holder.stopped()) << holder.output().toStdString();
+    {
+        const test::SaveWait bound(std::chrono::milliseconds(1000));
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
+            ADD_FAILURE() << "written while another workstation held the number";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.description(), db::kOtherWorkstationSavingMessage);
+        }
+        EXPECT_GE(waited.elapsed(), 900);
+        EXPECT_LT(waited.elapsed(), 6000);
+    }
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(table)), 0);
+    holder.end();
+    const db::WriteResult r =
+        db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
+    EXPECT_EQ(r.value.toString(), s("A-1"));
 }
 
 }  // namespace

@@ -10,12 +10,17 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/EntryData.h"
+#include "reimbursement/FormNumber.h"
 #include "reimbursement/ReimbursementEntryWindow.h"
+#include "support/ChildProcesses.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 
 using namespace reimbursement;
 using drive::s;
@@ -545,6 +550,57 @@ TEST_F(EntryWindow, AFormSubmittedElsewhereMeanwhileIsNotModified) {
     EXPECT_EQ(f->Label1[2]->text(), s("【审批中】"));
     EXPECT_FALSE(f->Command3->isEnabled());
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销单处理::colState), s("审核中"));
+}
+
+// Another workstation that took this year's next form number and then
+// stopped before its commit (suspended, its network cut). Arguments: a file
+// it creates once it holds the number.
+const bool kHoldAFormNumberTask = test::registerChildTask(
+    QStringLiteral("hold-a-form-number"), [](const db::Db &conn, const QStringList &args) {
+        db::writeWithNewNumber(conn, formNumbering(QDate::currentDate().year()), [&](db::NumberTaker &t) {
+            t.take();
+            QFile(args.value(0)).open(QIODevice::WriteOnly);
+            QThread::sleep(120);  // stopped here, then killed
+            return db::WriteResult::done();
+        });
+        return 0;
+    });
+
+// 确定 of a new form while a stopped workstation holds the form numbers (on
+// SQLite the file's write lock): the window says so once the wait's bound
+// has passed, writes nothing and keeps what was typed; once that
+// workstation is gone the same 确定 saves the form with the number it held.
+TEST_F(EntryWindow, SavingWhileAStoppedWorkstationHoldsTheFormNumbersSaysSoAndWritesNothing) {
+    dlg::DialogScript script;
+    frm报销单处理 *f = openWindow();
+    newForm(f, 0);
+    typeLine(f, 1, s("文具"), "5010201", s("10"));
+    drive::type(f->Text16[2], s("工商银行"));
+    drive::type(f->Text16[3], s("6222001"));
+
+    test::StoppedWorkstation holder(s("hold-a-form-number"), database()->settings(), {});
+    ASSERT_TRUE(holder.stopped()) << holder.output().toStdString();
+    const test::SaveWait bound(std::chrono::milliseconds(1000));
+    QElapsedTimer waited;
+    waited.start();
+    drive::click(f->Command3);
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_EQ(script.texts(), QStringList{db::kOtherWorkstationSavingMessage});
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 0);
+    EXPECT_EQ(f->Text16[0]->text(), s("<保存时自动生成>"));
+    EXPECT_EQ(f->Label1[2]->text(), s("【新报销单】"));
+    EXPECT_EQ(cells(f, 1), (QStringList{s("文具"), s("5010201 办公费"), s("10")}));
+
+    holder.end();
+    script.clear();
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    const QString number = s("BX%1-000001").arg(QDate::currentDate().year());
+    EXPECT_EQ(f->Text16[0]->text(), number);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 1);
 }
 
 TEST_F(EntryWindow, TheListShowsTheUsersFormsByOptionAndOffersWhatEachStateAllows) {

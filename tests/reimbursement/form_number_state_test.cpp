@@ -69,7 +69,7 @@ protected:
     static QString create(int year) {
         const db::WriteResult r =
             db::writeWithNewNumber(db(), formNumbering(year),
-                                   [](const db::NewNumber &n) { return insertHeader(db(), n); });
+                                   [](db::NumberTaker &t) { return insertHeader(db(), t.take()); });
         EXPECT_TRUE(r.isDone());
         return r.value.toString();
     }
@@ -97,7 +97,8 @@ TEST_F(FormNumbering, ANumberTakenMeanwhileIsRetriedWithTheNext) {
         GTEST_SKIP() << "SQLite lets one writer at a time: the race cannot happen there";
     const db::Db second = database()->openSecond(s("numbering-second"));
     QStringList tried;
-    const db::WriteResult r = db::writeWithNewNumber(db(), formNumbering(2026), [&](const db::NewNumber &n) {
+    const db::WriteResult r = db::writeWithNewNumber(db(), formNumbering(2026), [&](db::NumberTaker &t) {
+        const db::NewNumber n = t.take();
         tried << n.text;
         if (tried.size() == 1)  // another workstation stores the same number first
             second.exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
@@ -111,8 +112,9 @@ TEST_F(FormNumbering, ANumberTakenMeanwhileIsRetriedWithTheNext) {
 TEST_F(FormNumbering, ARefusalOtherThanATakenNumberIsNotRetried) {
     int calls = 0;
     EXPECT_THROW(db::writeWithNewNumber(db(), formNumbering(2026),
-                                        [&](const db::NewNumber &) -> db::WriteResult {
+                                        [&](db::NumberTaker &t) -> db::WriteResult {
                                             ++calls;
+                                            t.take();
                                             db().exec(s("INSERT INTO 报销单表 (流水号) VALUES (1)"));  // no number
                                             return db::WriteResult::done();
                                         }),
@@ -129,7 +131,8 @@ const bool kCreateFormsTask = test::registerChildTask(
         const unsigned long holdMs = args.value(2, QStringLiteral("0")).toULong();
         for (int i = 0; i < forms; ++i) {
             const db::Numbering numbering = formNumbering(args.value(0).toInt());
-            const db::WriteResult r = db::writeWithNewNumber(conn, numbering, [&](const db::NewNumber &n) {
+            const db::WriteResult r = db::writeWithNewNumber(conn, numbering, [&](db::NumberTaker &t) {
+                const db::NewNumber n = t.take();
                 db::Transaction tx(conn);
                 conn.exec(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
                 QThread::msleep(holdMs);

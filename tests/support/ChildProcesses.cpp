@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 
 namespace test {
@@ -28,6 +31,15 @@ void waitUntil(qint64 msSinceEpoch) {
     const qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch();
     if (left > 0)
         QThread::msleep(static_cast<unsigned long>(left));
+}
+
+QProcessEnvironment childEnvironment(const QString &task, const db::ConnectionSettings &database) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kTaskVar), task);
+    e.insert(QString::fromLatin1(kServerVar), database.server);
+    e.insert(QString::fromLatin1(kUserVar), database.user);
+    e.insert(QString::fromLatin1(kDatabaseVar), database.database);
+    return e;
 }
 
 }  // namespace
@@ -55,13 +67,17 @@ std::optional<int> runChildTaskIfAsked() {
     }
 }
 
+std::unique_ptr<QProcess> startChildTask(const QString &task, const db::ConnectionSettings &database,
+                                         const QStringList &args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(childEnvironment(task, database));
+    p->start(QCoreApplication::applicationFilePath(), args);
+    return p;
+}
+
 std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionSettings &database,
                                       const std::vector<QStringList> &argsPerChild) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QString::fromLatin1(kTaskVar), task);
-    e.insert(QString::fromLatin1(kServerVar), database.server);
-    e.insert(QString::fromLatin1(kUserVar), database.user);
-    e.insert(QString::fromLatin1(kDatabaseVar), database.database);
+    QProcessEnvironment e = childEnvironment(task, database);
     // Time for every process to start and connect before they all begin.
     e.insert(QString::fromLatin1(kStartVar), QString::number(QDateTime::currentMSecsSinceEpoch() + 1500));
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -82,6 +98,28 @@ std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionS
         out.push_back(o);
     }
     return out;
+}
+
+StoppedWorkstation::StoppedWorkstation(const QString &task, const db::ConnectionSettings &database, QStringList args) {
+    const QString holding = dir_.path() + QStringLiteral("/holding");
+    args << holding;
+    process_ = startChildTask(task, database, args);
+    QElapsedTimer started;
+    started.start();
+    while (!QFile::exists(holding) && started.elapsed() < 30000 && process_->state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (QFile::exists(holding))
+        stopped_ = ::kill(pid_t(process_->processId()), SIGSTOP) == 0;
+    else
+        output_ = QString::fromLocal8Bit(process_->readAllStandardError());
+}
+
+void StoppedWorkstation::end() {
+    if (!process_)
+        return;
+    process_->kill();
+    process_->waitForFinished();
+    process_.reset();
 }
 
 }  // namespace test

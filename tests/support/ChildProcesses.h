@@ -1,8 +1,11 @@
 #pragma once
 #include "platform/db/Db.h"
 
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,9 +30,38 @@ struct ChildOutcome {
     QString output;  // what it wrote to standard error
 };
 
+// Starts one process running the task on the database at once and leaves it
+// running; the caller waits for it, or stops and kills it.
+std::unique_ptr<QProcess> startChildTask(const QString &task, const db::ConnectionSettings &database,
+                                         const QStringList &args);
+
 // Starts one process per argument list, each running the task on the
 // database, all released at the same moment, and waits for them all.
 std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionSettings &database,
                                       const std::vector<QStringList> &argsPerChild);
+
+// A workstation stopped in the middle of a save, holding what it took
+// there (a number's lock, SQLite's write lock): runs `task` with `args` and
+// one more argument, a file the task creates once it holds it, waits for
+// that file, then stops the process (SIGSTOP), as a suspended machine is.
+// Killed when it goes, which lets go of what it held.
+class StoppedWorkstation {
+public:
+    StoppedWorkstation(const QString &task, const db::ConnectionSettings &database, QStringList args);
+    ~StoppedWorkstation() { end(); }
+    StoppedWorkstation(const StoppedWorkstation &) = delete;
+    StoppedWorkstation &operator=(const StoppedWorkstation &) = delete;
+
+    // Whether the task got there and was stopped; else what it wrote.
+    bool stopped() const { return stopped_; }
+    QString output() const { return output_; }
+    void end();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    bool stopped_ = false;
+    QString output_;
+};
 
 }  // namespace test

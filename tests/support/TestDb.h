@@ -58,6 +58,19 @@ public:
 // moment, so that a test sees "it would have waited" as an error.
 void waitBriefly(const db::Db &db);
 
+// Shortens db::saveWait(), how long a save waits for another workstation's,
+// while it lives.
+class SaveWait {
+public:
+    explicit SaveWait(std::chrono::milliseconds wait) : before_(db::saveWait()) { db::setSaveWait(wait); }
+    ~SaveWait() { db::setSaveWait(before_); }
+    SaveWait(const SaveWait &) = delete;
+    SaveWait &operator=(const SaveWait &) = delete;
+
+private:
+    std::chrono::milliseconds before_;
+};
+
 // Writes the "Calvett" settings so that the program's log-in connects to
 // this database, and the workstation's system-wide switch (in the test
 // program's own folder, see TestMain) to accept hand-overs or not.

@@ -11,10 +11,12 @@
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
+#include <optional>
 
 namespace db {
 
@@ -32,6 +34,10 @@ struct ConnectionState {
     // server ignores everything in a failed one until then), so they are
     // kept here and let go when it ends instead of leaking on the server.
     std::vector<QSqlQuery> refused;
+    // The error with which the connection was lost (the server ended the
+    // session, the network failed). There is no reconnection: every later
+    // statement fails with this error, as the database gave it.
+    std::optional<DbError> lost;
 };
 
 StatementObserver &observer() {
@@ -50,24 +56,53 @@ DbError errorFrom(const QSqlError &e, const QString &fallback = QString()) {
     if (!ok)
         number = e.type() == QSqlError::NoError ? -1 : static_cast<int>(e.type());
     QString text = e.databaseText().trimmed();
+    // The driver adds the error's state in brackets, empty when the error
+    // came with none (a connection the server closed).
+    if (text.endsWith(QLatin1String("()")))
+        text = text.chopped(2).trimmed();
     if (text.isEmpty())
         text = e.driverText().trimmed();
     if (text.isEmpty())
         text = fallback;
-    DbError err(number, text);
+    return DbError(number, text, e.nativeErrorCode());
+}
+
+// SQLite's "database is locked": another workstation held the file's write
+// lock for the whole busy timeout (its primary code is 5, whatever the
+// extended code adds in the higher bits).
+bool isSqliteBusy(const DbError &e) { return e.number() > 0 && (e.number() & 0xff) == 5; }
+
+// The error of a failed statement on the named connection, in the words the
+// user can act on; when the connection went down with it, remembered as the
+// connection's loss.
+DbError failure(const QString &name, const QSqlError &e, const QString &fallback = QString()) {
+    DbError err = errorFrom(e, fallback);
+    auto st = states().find(name);
+    if (st == states().end())
+        return err;
+    if (!st->dialect.isPostgres() && isSqliteBusy(err))
+        err = DbError(err.number(), kOtherWorkstationSavingMessage, err.code());
+    if (!st->lost && !QSqlDatabase::database(name, false).isOpen())
+        st->lost = err;
     return err;
 }
+
+std::atomic<qint64> g_saveWaitMs{10000};
 
 // Waiting for another workstation's write on SQLite. The driver's own wait
 // sleeps longer the more often it missed the lock (up to 100 ms a time), so
 // a workstation that missed it a few times slept through the moments it was
 // free while others took it, and waited up to a second behind saves of
 // 15 ms each. This one tries again after about a millisecond (a random part
-// keeps waiting workstations from trying in step), for about 30 s in all.
-constexpr int kBusyTries = 30000;
-
+// keeps waiting workstations from trying in step), until saveWait() has
+// passed since the statement first found the file locked; the statement then
+// fails as busy and the user is told another workstation is saving.
 int tryAgainSoon(void *, int tries) {
-    if (tries >= kBusyTries)
+    thread_local std::chrono::steady_clock::time_point firstTry;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        firstTry = now;
+    else if (now - firstTry >= saveWait())
         return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1000)));
     return 1;
@@ -96,6 +131,10 @@ void splitHostPort(const QString &server, QString *host, int *port) {
 
 }  // namespace
 
+std::chrono::milliseconds saveWait() { return std::chrono::milliseconds(g_saveWaitMs.load()); }
+
+void setSaveWait(std::chrono::milliseconds wait) { g_saveWaitMs = wait.count(); }
+
 QString Db::sharedName() { return QString::fromLatin1(QSqlDatabase::defaultConnection); }
 
 Db::Db(const QString &connectionName) : name_(connectionName) {}
@@ -112,7 +151,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         qdb.setDatabaseName(s.database);
         // Another workstation may hold the file for a moment: wait rather
         // than fail (while the file is opened; then waitForWritersBriefly).
-        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(saveWait().count()));
         state.dialect = Dialect(Dialect::Kind::SQLite);
     } else {
         QString host;
@@ -126,13 +165,16 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // An empty password lets libpq use the user's password file.
         if (!s.password.isEmpty())
             qdb.setPassword(s.password);
-        qdb.setConnectOptions(QStringLiteral("connect_timeout=30"));
+        // A server that vanished (its machine stopped, the network cut) is
+        // noticed within half a minute instead of when TCP gives up.
+        qdb.setConnectOptions(QStringLiteral("connect_timeout=30;keepalives=1;keepalives_idle=10;"
+                                             "keepalives_interval=5;keepalives_count=3"));
         // NUMERIC arrives as its exact decimal text, never through a double.
         qdb.setNumericalPrecisionPolicy(QSql::HighPrecision);
         state.dialect = Dialect(Dialect::Kind::PostgreSQL);
     }
     if (!qdb.open()) {
-        DbError err = errorFrom(qdb.lastError(), QStringLiteral("无法打开数据库"));
+        const DbError err = errorFrom(qdb.lastError(), QStringLiteral("无法打开数据库"));
         qdb = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw err;
@@ -158,6 +200,16 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // about 3,600), while sums over millions of lines (90,000 and more)
         // finish sooner with them.
         db.exec(QStringLiteral("SET parallel_setup_cost = 10000"));
+        // A workstation stopped inside a transaction (suspended, its network
+        // cut) holds its locks, numbers' included, and everyone waits for
+        // it: the server ends a session idle in a transaction after half a
+        // minute, and one whose workstation stopped answering within a
+        // minute, which releases what it held.
+        db.exec(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
+                               "set_config('tcp_keepalives_idle', '20', false), "
+                               "set_config('tcp_keepalives_interval', '5', false), "
+                               "set_config('tcp_keepalives_count', '4', false), "
+                               "set_config('tcp_user_timeout', '30000', false)"));
     }
     return db;
 }
@@ -194,13 +246,23 @@ void Db::shiftServerClock(int days) const {
 }
 
 namespace {
+// A connection that cannot take a statement: the error it was lost with, or,
+// when it was never opened, that it is not open.
+void requireOpen(const Db &db) {
+    if (db.isOpen())
+        return;
+    const auto st = states().constFind(db.connectionName());
+    if (st != states().constEnd() && st->lost)
+        throw *st->lost;
+    throw DbError(-1, QStringLiteral("数据库连接未打开"));
+}
+
 // What every statement passes before it runs: one statement only, an open
 // connection; then the observer sees it.
 void beforeRunning(const Db &db, const QString &sql, const QVariantList &params) {
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
-    if (!db.isOpen())
-        throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    requireOpen(db);
     checkTextLengths(db, sql, params);
     if (observer())
         observer()(sql, params);
@@ -222,15 +284,15 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
     setFetchMode(q, dialect());
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw errorFrom(q.lastError());
+            throw failure(name_, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw errorFrom(q.lastError());
+        throw failure(name_, q.lastError());
     for (const QVariant &v : params)
         q.addBindValue(toBindable(v));
     if (!q.exec()) {
-        const DbError err = errorFrom(q.lastError());
+        const DbError err = failure(name_, q.lastError());
         auto &st = states()[name_];
         if (st.depth > 0 && st.dialect.isPostgres())
             st.refused.push_back(std::move(q));
@@ -240,14 +302,13 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
 }
 
 void Db::execDefinition(const QString &ddl) const {
-    if (!isOpen())
-        throw DbError(-1, QStringLiteral("数据库连接未打开"));
+    requireOpen(*this);
     if (observer())
         observer()(ddl, {});
     forgetColumnLengths(name_);  // a table made or changed may hold other lengths now
     QSqlQuery q(database());
     if (!q.exec(ddl))
-        throw errorFrom(q.lastError());
+        throw failure(name_, q.lastError());
 }
 
 void Db::runPrepared(const QString &sql, const QVariantList &params,
@@ -264,14 +325,14 @@ void Db::runPrepared(const QString &sql, const QVariantList &params,
         q = std::make_shared<QSqlQuery>(database());
         setFetchMode(*q, dialect());
         if (!q->prepare(sql))
-            throw errorFrom(q->lastError());
+            throw failure(name_, q->lastError());
         if (cache.size() < 256)
             cache.insert(sql, q);
     }
     for (int i = 0; i < params.size(); ++i)
         q->bindValue(i, toBindable(params[i]));
     if (!q->exec())
-        throw errorFrom(q->lastError());
+        throw failure(name_, q->lastError());
     consume(*q);
     q->finish();
 }
@@ -326,15 +387,19 @@ qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &param
 
 void Db::begin() const {
     auto &st = states()[name_];
-    if (st.depth++ > 0)
+    if (st.depth > 0) {
+        ++st.depth;
         return;
+    }
+    requireOpen(*this);
+    st.depth = 1;
     st.rollbackOnly = false;
     if (observer())
         observer()(st.dialect.isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
     if (st.dialect.isPostgres()) {
         if (!database().transaction()) {
             st.depth = 0;
-            throw errorFrom(database().lastError(), QStringLiteral("无法开始事务"));
+            throw failure(name_, database().lastError(), QStringLiteral("无法开始事务"));
         }
         return;
     }
@@ -345,7 +410,7 @@ void Db::begin() const {
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         st.depth = 0;
-        throw errorFrom(q.lastError(), QStringLiteral("无法开始事务"));
+        throw failure(name_, q.lastError(), QStringLiteral("无法开始事务"));
     }
 }
 
@@ -364,8 +429,9 @@ void Db::commit() const {
     if (observer())
         observer()(QStringLiteral("COMMIT"), {});
     if (!database().commit()) {
-        DbError err = errorFrom(database().lastError(), QStringLiteral("无法提交事务"));
-        database().rollback();
+        const DbError err = failure(name_, database().lastError(), QStringLiteral("无法提交事务"));
+        if (isOpen())
+            database().rollback();
         st.refused.clear();
         throw err;
     }
@@ -383,7 +449,8 @@ void Db::rollback() const {
     st.rollbackOnly = false;
     if (observer())
         observer()(QStringLiteral("ROLLBACK"), {});
-    database().rollback();
+    if (isOpen())  // a lost connection took its transaction with it
+        database().rollback();
     st.refused.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
 
     // Opens (or reopens) the named connection. Throws DbError when it
     // cannot be opened; a SQLite file that does not exist is never created.
+    // A connection the server closes later is not opened again: its
+    // statements fail with the error it was lost with (isOpen() is false).
     static Db open(const ConnectionSettings &settings, const QString &connectionName = sharedName());
     static void close(const QString &connectionName = sharedName());
 
@@ -128,6 +131,22 @@ bool holdsSeveralStatements(const QString &sql);
 // NULL and not as an empty text or a made-up date.
 QVariant orNull(const QString &text);
 QVariant orNull(const QDate &date);
+
+// What a user is told when a wait for another workstation ended before that
+// workstation let go (a number's lock, SQLite's write lock): nothing was
+// written, and the same save a moment later will do.
+inline const QString kOtherWorkstationSavingMessage = QStringLiteral("其他工作站正在保存，请稍后再试");
+
+// How long a save waits for another workstation's before it gives up with
+// kOtherWorkstationSavingMessage: on PostgreSQL for a number's lock
+// (Numbering.h), on SQLite for the file's write lock, which every write
+// takes. 10 seconds: saves hold either for milliseconds, a user waits a few
+// seconds, and a workstation stopped while it holds one must not keep the
+// others' windows frozen (on PostgreSQL the server ends its session within
+// a minute; on SQLite its lock goes when its program ends).
+std::chrono::milliseconds saveWait();
+// Tests shorten it.
+void setSaveWait(std::chrono::milliseconds wait);
 
 // Converts one value for binding: dates as "YYYY-MM-DD HH:MM:SS" text,
 // truth values as 0/1, amounts as exact decimal text. A text holding a NUL

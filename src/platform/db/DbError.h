@@ -5,18 +5,21 @@
 namespace db {
 
 // A failed database operation: the number and the description that the
-// windows show in their error messages.
+// windows show in their error messages, and the database's own code of the
+// error where it gave one (PostgreSQL's five-character state, "55P03").
 class DbError : public std::runtime_error {
 public:
-    DbError(int number, const QString &description)
-        : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+    DbError(int number, const QString &description, const QString &code = QString())
+        : std::runtime_error(description.toStdString()), number_(number), description_(description), code_(code) {}
 
     int number() const { return number_; }
     QString description() const { return description_; }
+    QString code() const { return code_; }
 
 private:
     int number_;
     QString description_;
+    QString code_;
 };
 
 }  // namespace db

@@ -1,5 +1,7 @@
 #include "platform/db/Numbering.h"
 
+#include "platform/db/RowLock.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
@@ -80,23 +82,16 @@ namespace {
 // the schema upgrade.
 constexpr qint32 kNumberLocks = 4120714;
 
-// A stable key of the table and column (32-bit FNV-1a of their UTF-8 text):
-// every workstation, whatever its version, derives the same one.
-qint32 lockKeyOf(const Numbering &n) {
-    quint32 hash = 2166136261u;
-    for (const char c : (n.table + QLatin1Char('.') + n.numberColumn).toUtf8()) {
-        hash ^= quint8(c);
-        hash *= 16777619u;
-    }
-    return qint32(hash);
-}
+// PostgreSQL's state of a lock wait ended by lock_timeout.
+const QString kLockNotAvailable = QStringLiteral("55P03");
+
+// The table and column name the lock.
+qint32 lockKeyOf(const Numbering &n) { return advisoryKeyOf(n.table + QLatin1Char('.') + n.numberColumn); }
 
 WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const NumberedWrite &write) {
     Transaction tx(db);  // on SQLite BEGIN IMMEDIATE: the write lock from here on
-    if (db.dialect().isPostgres())
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
-                {kNumberLocks, lockKeyOf(n)});
-    const WriteResult r = write(nextNumber(db, n));
+    NumberTaker taker(db, n);
+    const WriteResult r = write(taker);
     if (r.isDone())
         tx.commit();
     return r;
@@ -104,12 +99,33 @@ WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const Numbere
 
 }  // namespace
 
+NewNumber NumberTaker::take() {
+    if (!locked_) {
+        if (db_.transactionDepth() == 0)
+            throw DbError(-1, QStringLiteral("取号须在事务中进行"));
+        if (db_.dialect().isPostgres()) {
+            // The bound stays for the rest of the transaction: whatever the
+            // inserts after it wait for, every workstation waiting for this
+            // lock waits for too.
+            db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                       {QStringLiteral("%1ms").arg(saveWait().count())});
+            db_.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+                       {kNumberLocks, lockKeyOf(numbering_)});
+        }
+        locked_ = true;
+    }
+    return nextNumber(db_, numbering_);
+}
+
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write) {
+    requireDeclared(numbering);
     constexpr int kAttempts = 50;
     for (int attempt = 1;; ++attempt) {
         try {
             return writeUnderNumberLock(db, numbering, write);
         } catch (const DbError &e) {
+            if (e.code() == kLockNotAvailable)
+                throw DbError(e.number(), kOtherWorkstationSavingMessage, e.code());
             if (!isUniqueViolation(e) || db.transactionDepth() > 0 || attempt >= kAttempts)
                 throw;
         }

@@ -46,26 +46,53 @@ struct NewNumber {
 // The largest running number of the rows in scope plus one (1 for none),
 // bumped while its number is already taken: rows written by other programs
 // may hold a number their running number does not show. Reading takes no
-// lock; call it inside writeWithNewNumber's write. Throws DbError for a
-// numbering that was not declared.
+// lock; call it after NumberTaker::take() in a numbered write. Throws
+// DbError for a numbering that was not declared.
 NewNumber nextNumber(const Db &db, const Numbering &numbering);
 
 // The first free number after `previous`, for a write that takes several
-// numbers under one lock: the largest is read once, by nextNumber, and each
+// numbers under one lock: the largest is read once, by take(), and each
 // further number is the one after, bumped while taken.
 NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber &previous);
 
-// Takes a new number of `numbering` and runs `write` with it in one
-// transaction, which commits when `write` returns Done and rolls back
-// otherwise (the write's own Transaction guards nest in it).
+// Hands a numbered write its number once its reads and checks are done.
+// Numbers of one table are taken one at a time, so every workstation
+// creating rows of the table waits while one holds the table's numbers:
+// what runs after take() is all that the others wait for, and should be the
+// inserts and little else, each one round trip (execAffected, scalar: a
+// statement prepared once on the connection; exec() prepares and releases
+// its statement each time).
+class NumberTaker {
+public:
+    NumberTaker(const Db &db, const Numbering &numbering) : db_(db), numbering_(numbering) {}
+
+    // Takes the table's numbers for the rest of the transaction (the first
+    // call) and reads the next free number. A wait for another workstation
+    // that holds them ends after saveWait() (Db.h) with kOtherWorkstation-
+    // SavingMessage (DbError); the transaction is then spoilt and rolls back.
+    NewNumber take();
+    bool taken() const { return locked_; }
+
+private:
+    Db db_;
+    const Numbering &numbering_;
+    bool locked_ = false;
+};
+
+// Runs `write` in one transaction that commits when `write` returns Done and
+// rolls back otherwise (the write's own Transaction guards nest in it).
+// `write` reads and checks what it needs first, taking the row locks that
+// keep its checks true until the commit (db::lockRow; state in the
+// statement), then calls take() for its number and inserts.
 //
 // Numbers of one table are taken one at a time: on PostgreSQL under a lock of
 // the transaction keyed by the table and column (other tables' numbers do not
 // wait for it), on SQLite under the database's write lock, which the
-// transaction takes at its BEGIN. When the unique index refuses the number
-// anyway (a program that does not take the lock), the whole write runs again
-// with the next number after a pause of random length, longer the more often
-// it lost, so that workstations losing together do not meet again.
+// transaction takes at its BEGIN and which ends its wait with the same
+// message after saveWait(). When the unique index refuses
+// the number anyway (a program that does not take the lock), the whole write
+// runs again with the next number after a pause of random length, longer the
+// more often it lost, so that workstations losing together do not meet again.
 //
 // Call it outside a transaction. Inside one, the lock is held until that
 // transaction ends, a write that is not Done makes it fail at its commit,
@@ -74,7 +101,7 @@ NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber 
 // whole. A transaction that takes numbers of several tables (the demo data
 // fills receipts of three) takes them in one fixed order: two writers taking
 // two tables' locks in opposite orders would wait for each other.
-using NumberedWrite = std::function<WriteResult(const NewNumber &)>;
+using NumberedWrite = std::function<WriteResult(NumberTaker &)>;
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write);
 
 }  // namespace db

@@ -12,16 +12,41 @@ void requirePlainName(const QString &name) {
         throw DbError(-1, QStringLiteral("不能锁定的名称：%1").arg(name));
 }
 
+// The advisory locks of takeTurn: the first key names them (the numbers'
+// are 4120714), the second the kind of row and its parent.
+constexpr qint32 kTurnLocks = 4120715;
+
 }  // namespace
+
+qint32 advisoryKeyOf(const QString &text) {
+    quint32 hash = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return qint32(hash);
+}
+
+void takeTurn(const Db &db, const QString &what, const QString &key) {
+    if (db.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("%1须在事务中轮流写入").arg(what));
+    if (db.dialect().isPostgres())
+        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+                  {kTurnLocks, advisoryKeyOf(what + QLatin1Char('|') + key)});
+}
+
+QString lockClause(const Db &db, Lock lock) {
+    if (!db.dialect().isPostgres())
+        return {};
+    return lock == Lock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+}
 
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock) {
     requirePlainName(table);
     requirePlainName(keyColumn);
     if (db.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("锁定%1的行须在事务中进行").arg(table));
-    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn);
-    if (db.dialect().isPostgres())
-        sql += lock == Lock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE");
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn) + lockClause(db, lock);
     // All matching rows are locked on PostgreSQL, so the rows are read to the end.
     return !db.rows(sql, {key}).empty();
 }

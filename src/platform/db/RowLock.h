@@ -26,9 +26,28 @@ enum class Lock {
     Update,  // deletes and in-use checks of the row itself
 };
 
+// What a SELECT ends with to lock the rows it reads until the transaction
+// ends: " FOR SHARE" or " FOR UPDATE" on PostgreSQL, nothing on SQLite.
+// Several rows are locked in the order the SELECT reads them, so writers
+// that lock overlapping sets read them in one order (ORDER BY their key)
+// and never wait for each other in a circle.
+QString lockClause(const Db &db, Lock lock);
+
 // Locks the rows of `table` whose `keyColumn` equals `key` and tells whether
 // there is one. Must run inside a transaction (throws DbError otherwise); the
 // table and column are the caller's fixed names, never outside text.
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
+
+// Makes the writers of one kind of row under one parent take turns until
+// their transactions end (the records of one fund, each of which keeps a
+// snapshot of the ones before it), without holding the parent's row against
+// its other readers and writers: on PostgreSQL a lock of the transaction
+// named by `what` and `key`; on SQLite the transaction's write lock already
+// does it. Must run inside a transaction.
+void takeTurn(const Db &db, const QString &what, const QString &key);
+
+// The key of an advisory lock named by a text, which every workstation,
+// whatever its version, derives alike (32-bit FNV-1a of its UTF-8).
+qint32 advisoryKeyOf(const QString &text);
 
 }  // namespace db

@@ -1,0 +1,92 @@
+// The writes that take a number of their table, as other workstations meet
+// them: while one holds the table's numbers, every other one creating rows
+// of the table waits; what it waits for is the inserts, never a read or a
+// check that could have run before. And master data's delete guards in this
+// program, which links the areas but calls no registration at its start.
+#include "PaymentFixture.h"
+#include "masterdata/FundCategoryData.h"
+#include "masterdata/SubjectData.h"
+#include "plan/AnnualPlanData.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/PaymentData.h"
+#include "reimbursement/RouteTemplateData.h"
+#include "reimbursement/VoucherData.h"
+#include "support/LockedSpan.h"
+
+#include <functional>
+
+using namespace reimbursement;
+using namespace paytest;
+
+namespace {
+
+class NumberedWrites : public PaymentTest {
+protected:
+    void SetUp() override {
+        PaymentTest::SetUp();
+        clearTables({s("经费类别设置"), s("经费报销路径设置"), s("预算详细"), s("预算计划")});
+        db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
+        // This year's started plan, whose category 01 the forms book on.
+        const QString annual = plan::annualPlanNumber(2026);
+        db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, 2026, ?)"), {annual, QDate(2026, 1, 2)});
+        db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 用于报销) "
+                    "VALUES (?, '01', '教学经费', '5010201', '办公费', 1)"),
+                  {annual});
+    }
+
+    static FormDraft draft() {
+        FormDraft d;
+        d.fund = s("01");
+        d.date = QDate(2026, 3, 10);
+        d.cardBank = s("工商银行");
+        d.cardNumber = s("6222000011112222");
+        d.lines = {{0, s("办公用品"), s("5010201"), Money::fromInt(120)}, {0, s("差旅"), s("5010203"), Money::fromInt(80)}};
+        d.userId = s("1001");
+        d.userName = s("张三");
+        d.deptCode = s("D1");
+        return d;
+    }
+};
+
+TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
+    struct Case {
+        const char *what, *table, *numberColumn;
+        std::function<db::WriteResult()> write;
+    };
+    const Case cases[] = {
+        {"form", "报销单表", "报销单编号", [] { return createForm(db(), draft(), 2026); }},
+        {"payment sheet", "报销支付确认单", "报销支付单编号",
+         [] {
+             return confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), s("李出纳"), {addForm({}), addForm({})}})
+                 .result;
+         }},
+        {"vouchers", "报销单表", "凭证编号", [] { return numberVouchers(db(), {addForm({}), addForm({})}).result; }},
+        {"route template", "经费报销路径设置", "路径编号",
+         [] {
+             return saveTemplate(db(), {0, s("路径"), s("01"), {Money(), Money::fromInt(1000)}, QDate(2026, 1, 1), {}},
+                                 s("1001"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LockedSpan span(s(c.table), s(c.numberColumn));
+        ASSERT_TRUE(c.write().isDone());
+        EXPECT_FALSE(span.statements().isEmpty());
+        EXPECT_EQ(span.reads(), QStringList());
+    }
+}
+
+// No start-up registration here: the areas this program links declare their
+// tables by themselves, so forms keep what they use.
+TEST_F(NumberedWrites, MasterDataKeepsASubjectAndACategoryThatAFormUses) {
+    ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
+    const db::WriteResult subject = masterdata::deleteSubject(db(), s("5010201"));
+    EXPECT_EQ(subject.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(subject.reason.contains(s("报销单明细"))) << subject.reason.toStdString();
+    const qint64 category = db().scalar(s("SELECT ID FROM 经费类别设置 WHERE 经费类别编号 = '01'")).toLongLong();
+    EXPECT_EQ(masterdata::categories::remove(db(), category, s("01")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = '5010201'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = '01'"), 1);
+}
+
+}  // namespace
