@@ -209,13 +209,14 @@ std::vector<DeptPlanLine> storedComparison(const db::Db &db) {
 }
 
 std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan) {
+    // Two fixed statements: every row, or the rows of one plan.
+    static const QString select = QStringLiteral(
+        "SELECT a.ID, a.计划编码, a.环节序号, a.部门代号, a.岗位代号, a.审批记录, a.是否通过, a.审核日期, "
+        "d.职能部门名称 FROM 预算计划审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 ");
+    static const QString everyPlan = select + QStringLiteral("ORDER BY a.环节序号, a.ID");
+    static const QString onePlan = select + QStringLiteral("WHERE a.计划编码 = ? ORDER BY a.环节序号, a.ID");
     std::vector<PlanApprovalRow> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT a.ID, a.计划编码, a.环节序号, a.部门代号, a.岗位代号, a.审批记录, a.是否通过, a.审核日期, "
-                                "d.职能部门名称 FROM 预算计划审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
-                                "%1 ORDER BY a.环节序号, a.ID")
-                     .arg(plan.isEmpty() ? QString() : QStringLiteral("WHERE a.计划编码 = ?")),
-                 plan.isEmpty() ? QVariantList{} : QVariantList{plan})) {
+    for (const QSqlRecord &r : plan.isEmpty() ? db.rows(everyPlan, {}) : db.rows(onePlan, {plan})) {
         PlanApprovalRow a;
         a.id = r.value(0).toLongLong();
         a.plan = r.value(1).toString();
