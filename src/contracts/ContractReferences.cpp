@@ -11,6 +11,10 @@ bool declareReferences() {
                                    QStringLiteral("科目代号"), QStringLiteral("合同付款记录"), {}, {}});
     masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同收付款记录"),
                                    QStringLiteral("科目代号"), QStringLiteral("合同收付款记录"), {}, {}});
+    masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同收款记录"),
+                                   QStringLiteral("科目代号"), QStringLiteral("合同收款记录"), {}, {}});
+    masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同类型"),
+                                   QStringLiteral("对应科目"), QStringLiteral("合同类型"), {}, {}});
     masterdata::registerReference({masterdata::Referred::Subject, QStringLiteral("合同收付款计划表"),
                                    QStringLiteral("科目编号"), QStringLiteral("合同收付款计划"), {}, {}});
     // The fund a contract is bound to, by its kind.

@@ -47,6 +47,8 @@ const Case kCases[] = {
     {Referred::Subject, "报销单明细", "科目代号", "INSERT INTO 报销单明细 (报销单ID, 科目代号) VALUES (1, ?)"},
     {Referred::Subject, "合同付款记录", "科目代号", "INSERT INTO 合同付款记录 (凭证编号, 科目代号) VALUES ('BX2024-000001', ?)"},
     {Referred::Subject, "合同收付款记录", "科目代号", "INSERT INTO 合同收付款记录 (计划ID, 科目代号) VALUES (1, ?)"},
+    {Referred::Subject, "合同收款记录", "科目代号", "INSERT INTO 合同收款记录 (合同收款计划ID, 科目代号) VALUES (1, ?)"},
+    {Referred::Subject, "合同类型", "对应科目", "INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目) VALUES ('T1', '采购', '付款合同', ?)"},
     {Referred::Subject, "合同收付款计划表", "科目编号", "INSERT INTO 合同收付款计划表 (合同编号, 科目编号) VALUES ('HT-1', ?)"},
     {Referred::Category, "预算详细", "经费类别", "INSERT INTO 预算详细 (计划编号, 经费类别) VALUES ('JH-2024', ?)"},
     {Referred::Category, "额度计划", "经费类别", "INSERT INTO 额度计划 (编号, 经费类别) VALUES ('ED-1', ?)"},
