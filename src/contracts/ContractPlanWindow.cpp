@@ -122,6 +122,9 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     DTPicker2->setValue(QDate(2009, 5, 23));
     DTPicker3->setValue(QDate(2009, 5, 23));
 
+    // The frames of the methods lie over Frame3 without being its children:
+    // an option button's group is every button under its parent, nested
+    // ones included, and the periods must not join the methods' group.
     Frame3 = frame(Picture1, u("收/付款方式"), 120, 500, 7250, 5850);
 
     Option4[0] = option(Frame3, u("每次相同金额"), 120, 300, 1600);
@@ -144,7 +147,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     placeTw(Check2, 4300, 680, 1200, 300);
 
     Option4[1] = option(Frame3, u("按比例确定每次金额"), 120, 1100, 2300);
-    frame4 = frame(Frame3, u("比例设置"), 2450, 1050, 4650, 1450);
+    frame4 = frame(Picture1, u("比例设置"), 120 + 2450, 500 + 1050, 4650, 1450);
     Text7 = kit::notesBox(frame4, 100, 250, 4450, 500, 2000);
     Label11[0] = redLabel(frame4,
                           u("示例：如果采用09年1月8日为30%，09年4月10日为40%和09年12月18日为30%的方式支付，则输入"
@@ -152,7 +155,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
                           100, 780, 4450, 620);
 
     Option4[2] = option(Frame3, u("按周期计算次数和金额"), 120, 2650, 2300);
-    Frame2 = frame(Frame3, u("周期"), 2450, 2600, 4650, 1900);
+    Frame2 = frame(Picture1, u("周期"), 120 + 2450, 500 + 2600, 4650, 1900);
     Option1[0] = option(Frame2, u("按月"), 100, 250, 750);
     Option1[1] = option(Frame2, u("按季度"), 850, 250, 900);
     Option1[2] = option(Frame2, u("按年"), 1750, 250, 750);
@@ -165,7 +168,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     placeTw(List1, 2550, 250, 2000, 1550);
 
     Option4[3] = option(Frame3, u("长期合同"), 120, 4700, 1600);
-    Frame5 = frame(Frame3, u("计划设置"), 2450, 4600, 4650, 1150);
+    Frame5 = frame(Picture1, u("计划设置"), 120 + 2450, 500 + 4600, 4650, 1150);
     Label11[4] = kit::label(Frame5, u("起始日期"), 100, 280, 800, 300);
     DTPicker4 = picker(Frame5, 900, 250, 1500);
     Label6[1] = kit::label(Frame5, u("计划次数"), 2550, 280, 800, 300);

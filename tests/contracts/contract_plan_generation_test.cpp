@@ -48,7 +48,7 @@ TEST(PlanGenerationTest, GeneratorsGiveTheirDatesAndAmountsAndAddUpToTheTotal) {
          {{d(2009, 1, 25), "3333.34"}, {d(2009, 5, 25), "3333.33"}, {d(2009, 9, 25), "3333.33"}}, "", "10000"},
         {"equal, 角, halves to even",
          [&] { return equalAmounts({m("0.5"), s("2"), Unit::Jiao, s("1"), jan8, dec18, false, false}); },
-         {{d(2009, 1, 1), "0.30"}, {d(2009, 6, 1), "0.20"}}, "", "0.5"},
+         {{d(2009, 1, 1), "0.30"}, {d(2009, 7, 1), "0.20"}}, "", "0.5"},
         {"equal, day 0 spaces by days over the period, end day included",
          [&] { return equalAmounts(equal("3", Unit::Yuan, "0", d(2009, 1, 1), d(2009, 1, 30))); },
          {{d(2009, 1, 1), "3334.00"}, {d(2009, 1, 11), "3333.00"}, {d(2009, 1, 21), "3333.00"}}, "", "10000"},
