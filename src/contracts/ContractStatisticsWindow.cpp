@@ -126,7 +126,9 @@ void frm合同收付款统计::Command1_Click() {
     g->setMergeCells(flexMergeRestrictColumns);
     for (int c = 0; c < g->Cols(); ++c)
         g->setMergeCol(c, c == 1 || c == 2);
-    AutoFitGridColumns(g, this);
+    // Every column takes its widest text in the grid's own font, with the
+    // room a cell needs to show it whole (never the overflow mark).
+    WidenGridColumnsToText(g, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
 }
 
 void frm合同收付款统计::Command2_Click() {
