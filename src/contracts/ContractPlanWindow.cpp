@@ -48,7 +48,7 @@ QLabel *redLabel(QWidget *parent, const QString &caption, int left, int top, int
 
 frm合同收付款计划设置::frm合同收付款计划设置() {
     setCaption(u("收付款计划"));
-    core::UseFixedDialogFrame(this, 10260, 7560);
+    core::UseFixedDialogFrame(this, 10260, 7800);
     setMdiChild(false);
     buildPlanArea();
     buildGenerationPanel();
@@ -181,7 +181,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     Label6[3] = kit::label(Frame5, u("（元）"), 2550, 700, 600, 300);
     Option1[7] = option(Frame5, u("按月"), 3200, 670, 700);
     Option1[6] = option(Frame5, u("按季度"), 3800, 670, 850);
-    Option1[5] = option(Frame5, u("按年"), 3800, 250, 750);
+    Option1[5] = option(Frame5, u("按年"), 4050, 250, 550);
 
     Command6 = kit::button(Picture1, u("生成计划"), 4400, 6420, 1350, 380);
     Command7 = kit::button(Picture1, u("取消"), 5900, 6420, 1350, 380);
