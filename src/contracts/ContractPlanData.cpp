@@ -7,13 +7,13 @@
 
 namespace contracts {
 
-namespace {
-
 std::optional<Money> optionalMoney(const QVariant &v) {
     if (v.isNull())
         return std::nullopt;
     return Money::fromVariant(v);
 }
+
+namespace {
 
 QVariant bindable(const std::optional<Money> &m) { return m ? QVariant::fromValue(*m) : QVariant(); }
 

@@ -15,6 +15,9 @@ namespace contracts {
 
 enum class PlanSide { Receipt, Payment };
 
+// An amount column that may be NULL, as read.
+std::optional<Money> optionalMoney(const QVariant &v);
+
 // The table and its column names for one side; fixed names only.
 struct PlanTable {
     QString table, date, amount, condition;   // plan table and its columns

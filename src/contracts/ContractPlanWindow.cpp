@@ -1,5 +1,6 @@
 #include "contracts/ContractPlanWindow.h"
 
+#include "contracts/PlanControls.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -18,12 +19,6 @@ QString u(const char *text) { return QString::fromUtf8(text); }
 const QString kReceiptCaption = u("合同收款计划设置");
 const QString kAddPlan = u("新增计划");
 const QString kCancelAdd = u("取消新增");
-
-QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
-    auto *f = new QGroupBox(caption, parent);
-    placeTw(f, left, top, width, height);
-    return f;
-}
 
 DTPicker *picker(QWidget *parent, int left, int top, int width) {
     auto *p = new DTPicker(parent);
@@ -67,7 +62,7 @@ void frm合同收付款计划设置::buildPlanArea() {
     MSFlexGrid1->setFixedCols(1);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
 
-    Frame1 = frame(this, u("付款信息"), 120, 3900, 7400, 3000);
+    Frame1 = planFrame(this, u("付款信息"), 120, 3900, 7400, 3000);
     Label2 = kit::label(Frame1, u("付款日期"), 150, 360, 900, 300);
     DTPicker1 = picker(Frame1, 1100, 330, 1700);
     Label3 = kit::label(Frame1, u("付款金额"), 3000, 360, 900, 300);
@@ -125,7 +120,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     // The frames of the methods lie over Frame3 without being its children:
     // an option button's group is every button under its parent, nested
     // ones included, and the periods must not join the methods' group.
-    Frame3 = frame(Picture1, u("收/付款方式"), 120, 500, 7250, 5850);
+    Frame3 = planFrame(Picture1, u("收/付款方式"), 120, 500, 7250, 5850);
 
     Option4[0] = option(Frame3, u("每次相同金额"), 120, 300, 1600);
     Label6[0] = kit::label(Frame3, u("计划次数"), 1800, 330, 800, 300);
@@ -147,7 +142,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     placeTw(Check2, 4300, 680, 1200, 300);
 
     Option4[1] = option(Frame3, u("按比例确定每次金额"), 120, 1100, 2300);
-    frame4 = frame(Picture1, u("比例设置"), 120 + 2450, 500 + 1050, 4650, 1450);
+    frame4 = planFrame(Picture1, u("比例设置"), 120 + 2450, 500 + 1050, 4650, 1450);
     Text7 = kit::notesBox(frame4, 100, 250, 4450, 500, 2000);
     Label11[0] = redLabel(frame4,
                           u("示例：如果采用09年1月8日为30%，09年4月10日为40%和09年12月18日为30%的方式支付，则输入"
@@ -155,7 +150,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
                           100, 780, 4450, 620);
 
     Option4[2] = option(Frame3, u("按周期计算次数和金额"), 120, 2650, 2300);
-    Frame2 = frame(Picture1, u("周期"), 120 + 2450, 500 + 2600, 4650, 1900);
+    Frame2 = planFrame(Picture1, u("周期"), 120 + 2450, 500 + 2600, 4650, 1900);
     Option1[0] = option(Frame2, u("按月"), 100, 250, 750);
     Option1[1] = option(Frame2, u("按季度"), 850, 250, 900);
     Option1[2] = option(Frame2, u("按年"), 1750, 250, 750);
@@ -168,7 +163,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     placeTw(List1, 2550, 250, 2000, 1550);
 
     Option4[3] = option(Frame3, u("长期合同"), 120, 4700, 1600);
-    Frame5 = frame(Picture1, u("计划设置"), 120 + 2450, 500 + 4600, 4650, 1150);
+    Frame5 = planFrame(Picture1, u("计划设置"), 120 + 2450, 500 + 4600, 4650, 1150);
     Label11[4] = kit::label(Frame5, u("起始日期"), 100, 280, 800, 300);
     DTPicker4 = picker(Frame5, 900, 250, 1500);
     Label6[1] = kit::label(Frame5, u("计划次数"), 2550, 280, 800, 300);
@@ -233,10 +228,6 @@ void frm合同收付款计划设置::decideSide() {
     MSFlexGrid1->setFormatString(u("^序|<合同编号    |<%1日期   |>%1金额    |>余额        |<%1条件                      |").arg(word));
 }
 
-void frm合同收付款计划设置::tellDbError(const db::DbError &e) const {
-    dlg::MsgBox(e.description(), dlg::vbInformation, core::programName());
-}
-
 // ------------------------------------------------------------------ grid
 
 void frm合同收付款计划设置::paintRow(int index) {
@@ -289,7 +280,7 @@ void frm合同收付款计划设置::loadPlan() {
     try {
         rows_ = loadInstalments(db::Db::shared(), side_, contractNumber());
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
     }
     repaintGrid();
     if (rows_.empty()) {
@@ -308,7 +299,7 @@ void frm合同收付款计划设置::loadNodes() {
     try {
         nodes_ = loadPlanNodes(db::Db::shared(), contractNumber());
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
     }
     if (nodes_.empty()) {
         List1->setEnabled(false);
@@ -405,7 +396,7 @@ void frm合同收付款计划设置::Command3_Click() {
                 return;
             }
         } catch (const db::DbError &e) {
-            tellDbError(e);
+            tellPlanDbError(e);
             return;
         }
     }
@@ -431,7 +422,7 @@ void frm合同收付款计划设置::Command8_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
         return;
     }
     const int current = MSFlexGrid1->Row();
@@ -452,7 +443,7 @@ void frm合同收付款计划设置::Command9_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
         return;
     }
     rows_.clear();
@@ -545,7 +536,7 @@ void frm合同收付款计划设置::Command6_Click() {
             result = gen::longTerm(DTPicker4->Value(), Text6->text(), Text5->text(), chosenPeriod(true));
         }
     } catch (const db::DbError &e) {  // an amount beyond Money's range
-        tellDbError(e);
+        tellPlanDbError(e);
         return;
     }
     takeGenerated(result);

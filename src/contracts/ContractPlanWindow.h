@@ -99,7 +99,6 @@ private:
     void clearPanel();
     void showRowInPanel(int index);
     int currentIndex() const;  // index into rows_ of the grid's current row, -1 for none
-    void tellDbError(const class db::DbError &e) const;
     void takeGenerated(const contracts::plangen::Result &r);
     contracts::plangen::Period chosenPeriod(bool longTerm) const;
 

@@ -10,12 +10,6 @@ namespace contracts {
 
 namespace {
 
-std::optional<Money> optionalMoney(const QVariant &v) {
-    if (v.isNull())
-        return std::nullopt;
-    return Money::fromVariant(v);
-}
-
 QString shown(const std::optional<Money> &m) { return m ? m->toPlain() : QString(); }
 
 }  // namespace

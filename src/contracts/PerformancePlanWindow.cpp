@@ -1,6 +1,7 @@
 #include "contracts/PerformancePlanWindow.h"
 
 #include "contracts/ContractFilingData.h"
+#include "contracts/PlanControls.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -17,12 +18,6 @@ QString u(const char *text) { return QString::fromUtf8(text); }
 
 const QString kAdd = u("新增");
 const QString kCancelAdd = u("取消新增");
-
-QGroupBox *frame(QWidget *parent, const QString &caption, int left, int top, int width, int height) {
-    auto *f = new QGroupBox(caption, parent);
-    placeTw(f, left, top, width, height);
-    return f;
-}
 
 FlexGrid *grid(QWidget *parent, int cols, const QString &format) {
     auto *g = new FlexGrid(parent);
@@ -42,7 +37,7 @@ frm合同履行计划::frm合同履行计划() {
     core::UseFixedDialogFrame(this, 9645, 7110);
     setMdiChild(false);
 
-    Frame1 = frame(this, u("合同信息"), 120, 60, 9300, 700);
+    Frame1 = planFrame(this, u("合同信息"), 120, 60, 9300, 700);
     Label1[0] = kit::label(Frame1, u("合同编号"), 150, 300, 800, 300);
     Text4[0] = kit::textBox(Frame1, 1000, 270, 2600, 300);
     Label2 = kit::label(Frame1, u("合同名称"), 3800, 300, 800, 300);
@@ -56,12 +51,12 @@ frm合同履行计划::frm合同履行计划() {
 }
 
 void frm合同履行计划::buildEditLayout() {
-    Frame2 = frame(this, u("节点控制计划信息"), 120, 840, 9300, 2950);
+    Frame2 = planFrame(this, u("节点控制计划信息"), 120, 840, 9300, 2950);
     MSFlexGrid1 = grid(Frame2, 5, u("^序号|<阶段                |<要求                              |<时间节点    |"));
     placeTw(MSFlexGrid1, 100, 250, 9100, 2600);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
 
-    Frame3 = frame(this, u("节点控制计划编辑"), 120, 3850, 9300, 2200);
+    Frame3 = planFrame(this, u("节点控制计划编辑"), 120, 3850, 9300, 2200);
     Label3 = kit::label(Frame3, u("阶段"), 150, 300, 700, 300);
     Text1 = kit::textBox(Frame3, 900, 270, 8250, 300);
     kit::limitToColumn(Text1, u("合同履行计划表"), u("阶段"), u("阶段"));
@@ -83,13 +78,13 @@ void frm合同履行计划::buildEditLayout() {
 void frm合同履行计划::buildCheckLayout() {
     Picture1 = new PictureBox(this);
     placeTw(Picture1, 0, 840, 9600, 5800);
-    Frame4 = frame(Picture1, u("节点完成情况检查"), 120, 0, 9300, 3200);
+    Frame4 = planFrame(Picture1, u("节点完成情况检查"), 120, 0, 9300, 3200);
     MSFlexGrid2 = grid(Frame4, 8,
                        u("^序|<阶段            |<要求                |<时间节点    |<完成情况                |<检查人  |<检查日期    |"));
     placeTw(MSFlexGrid2, 100, 250, 9100, 2850);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
 
-    Frame5 = frame(Picture1, u("完成情况"), 120, 3250, 9300, 2450);
+    Frame5 = planFrame(Picture1, u("完成情况"), 120, 3250, 9300, 2450);
     Text5 = kit::notesBox(Frame5, 150, 300, 9000, 1250, 4000);
     Label1[1] = kit::label(Frame5, u("检查人"), 150, 1750, 700, 300);
     Text6 = kit::textBox(Frame5, 900, 1720, 1800, 300);
@@ -108,10 +103,6 @@ void frm合同履行计划::buildCheckLayout() {
 void frm合同履行计划::Form_Load() {
     setFixedSize(designSize());
     CenterInMdi(this);
-}
-
-void frm合同履行计划::tellDbError(const db::DbError &e) const {
-    dlg::MsgBox(e.description(), dlg::vbInformation, core::programName());
 }
 
 bool frm合同履行计划::inAddMode() const { return Command3->text() == kCancelAdd; }
@@ -134,7 +125,7 @@ void frm合同履行计划::load() {
     try {
         nodes_ = loadPerformancePlan(db::Db::shared(), Text4[0]->text());
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
     }
     FlexGrid *g = editMode_ ? MSFlexGrid1 : MSFlexGrid2;
     g->setRows(static_cast<int>(nodes_.size()) + 1);
@@ -262,7 +253,7 @@ void frm合同履行计划::Command1_Click() {
         it->deadline = n.deadline;
         paintEditRow(static_cast<int>(it - nodes_.begin()));
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
     }
 }
 
@@ -278,7 +269,7 @@ void frm合同履行计划::Command4_Click() {
         // A milestone another workstation deleted already is gone as asked.
         deleteMilestone(db::Db::shared(), n.id);
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
         return;
     }
     if (panelNode_ == n.id)
@@ -333,7 +324,7 @@ void frm合同履行计划::Command5_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellDbError(e);
+        tellPlanDbError(e);
         return;
     }
     it->completion = Text5->toPlainText();

@@ -64,7 +64,6 @@ private:
     void enterAddMode();
     void leaveAddMode();
     int currentIndex(FlexGrid *grid) const;
-    void tellDbError(const class db::DbError &e) const;
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;
