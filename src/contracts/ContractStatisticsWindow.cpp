@@ -154,5 +154,5 @@ void frm合同收付款统计::Form_Resize() {
     const int tabHeight = std::max(1200, inner - bar - 60);
     placeTw(SSTab1, 3200, 60, tabWidth, tabHeight);
     for (FlexGrid *g : {MSFlexGrid1, MSFlexGrid2})
-        placeTw(g, 0, 0, tabWidth - 50, tabHeight - 400);
+        placeTw(g, 0, 0, tabWidth - 60, tabHeight - 480);
 }

@@ -77,7 +77,7 @@ void frm合同履行计划::buildEditLayout() {
 
 void frm合同履行计划::buildCheckLayout() {
     Picture1 = new PictureBox(this);
-    placeTw(Picture1, 0, 840, 9600, 5800);
+    placeTw(Picture1, 0, 840, 9500, 5800);
     Frame4 = planFrame(Picture1, u("节点完成情况检查"), 120, 0, 9300, 3200);
     MSFlexGrid2 = grid(Frame4, 8,
                        u("^序|<阶段            |<要求                |<时间节点    |<完成情况                |<检查人  |<检查日期    |"));
