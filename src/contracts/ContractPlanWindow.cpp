@@ -43,7 +43,7 @@ QLabel *redLabel(QWidget *parent, const QString &caption, int left, int top, int
 
 frm合同收付款计划设置::frm合同收付款计划设置() {
     setCaption(u("收付款计划"));
-    core::UseFixedDialogFrame(this, 10260, 7800);
+    core::UseFixedDialogFrame(this, 10260, 8750);
     setMdiChild(false);
     buildPlanArea();
     buildGenerationPanel();
@@ -55,14 +55,14 @@ void frm合同收付款计划设置::buildPlanArea() {
     Label13[1] = kit::label(this, QString(), 7300, 120, 2600, 300);
 
     MSFlexGrid1 = new FlexGrid(this);
-    placeTw(MSFlexGrid1, 120, 480, 9900, 3300);
+    placeTw(MSFlexGrid1, 120, 480, 9900, 4250);
     MSFlexGrid1->setCols(7);
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setFixedRows(1);
     MSFlexGrid1->setFixedCols(1);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
 
-    Frame1 = planFrame(this, u("付款信息"), 120, 3900, 7400, 3000);
+    Frame1 = planFrame(this, u("付款信息"), 120, 4850, 7400, 3000);
     Label2 = kit::label(Frame1, u("付款日期"), 150, 360, 900, 300);
     DTPicker1 = picker(Frame1, 1100, 330, 1700);
     Label3 = kit::label(Frame1, u("付款金额"), 3000, 360, 900, 300);
@@ -77,7 +77,7 @@ void frm合同收付款计划设置::buildPlanArea() {
     // change it afterwards.
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString &t) { Text2->setText(t); });
 
-    int top = 3980;
+    int top = 4930;
     const auto sideButton = [&](const QString &caption) {
         QPushButton *b = kit::button(this, caption, 7750, top, 2200, 380);
         top += 420;
@@ -101,7 +101,7 @@ void frm合同收付款计划设置::buildPlanArea() {
 
 void frm合同收付款计划设置::buildGenerationPanel() {
     Picture1 = new PictureBox(this);
-    placeTw(Picture1, 120, 480, 7500, 6900);
+    placeTw(Picture1, 120, 480, 7500, 7800);
     Picture1->setBorderStyle(1);
     Picture1->hide();
 
@@ -120,7 +120,7 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     // The frames of the methods lie over Frame3 without being its children:
     // an option button's group is every button under its parent, nested
     // ones included, and the periods must not join the methods' group.
-    Frame3 = planFrame(Picture1, u("收/付款方式"), 120, 500, 7250, 5850);
+    Frame3 = planFrame(Picture1, u("收/付款方式"), 120, 500, 7250, 6800);
 
     Option4[0] = option(Frame3, u("每次相同金额"), 120, 300, 1600);
     Label6[0] = kit::label(Frame3, u("计划次数"), 1800, 330, 800, 300);
@@ -142,28 +142,28 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     placeTw(Check2, 4300, 680, 1200, 300);
 
     Option4[1] = option(Frame3, u("按比例确定每次金额"), 120, 1100, 2300);
-    frame4 = planFrame(Picture1, u("比例设置"), 120 + 2450, 500 + 1050, 4650, 1450);
+    frame4 = planFrame(Picture1, u("比例设置"), 120 + 2450, 500 + 1050, 4650, 1800);
     Text7 = kit::notesBox(frame4, 100, 250, 4450, 500, 2000);
     Label11[0] = redLabel(frame4,
                           u("示例：如果采用09年1月8日为30%，09年4月10日为40%和09年12月18日为30%的方式支付，则输入"
                             "30[20090108]/40[20090408]/30[20091218]"),
-                          100, 780, 4450, 620);
+                          100, 780, 4450, 950);
 
-    Option4[2] = option(Frame3, u("按周期计算次数和金额"), 120, 2650, 2300);
-    Frame2 = planFrame(Picture1, u("周期"), 120 + 2450, 500 + 2600, 4650, 1900);
+    Option4[2] = option(Frame3, u("按周期计算次数和金额"), 120, 3000, 2300);
+    Frame2 = planFrame(Picture1, u("周期"), 120 + 2450, 500 + 2950, 4650, 2150);
     Option1[0] = option(Frame2, u("按月"), 100, 250, 750);
     Option1[1] = option(Frame2, u("按季度"), 850, 250, 900);
     Option1[2] = option(Frame2, u("按年"), 1750, 250, 750);
     Option1[3] = option(Frame2, u("控制节点"), 100, 580, 1200);
-    Label11[1] = kit::label(Frame2, u("请输入所选节点的收付比例"), 100, 920, 2300, 300);
-    Text9 = kit::textBox(Frame2, 100, 1200, 2300, 300);
-    Label11[2] = redLabel(Frame2, u("20/70/10表示三次付款比例为20%、70%和10%"), 100, 1520, 2400, 330);
+    Label11[1] = kit::label(Frame2, u("请输入所选节点的收付比例"), 100, 900, 2300, 300);
+    Text9 = kit::textBox(Frame2, 100, 1180, 2300, 300);
+    Label11[2] = redLabel(Frame2, u("20/70/10表示三次付款比例为20%、70%和10%"), 100, 1500, 2400, 580);
     List1 = new ListBox(Frame2);
     List1->setStyle(vbListBoxCheckbox);
-    placeTw(List1, 2550, 250, 2000, 1550);
+    placeTw(List1, 2550, 250, 2000, 1800);
 
-    Option4[3] = option(Frame3, u("长期合同"), 120, 4700, 1600);
-    Frame5 = planFrame(Picture1, u("计划设置"), 120 + 2450, 500 + 4600, 4650, 1150);
+    Option4[3] = option(Frame3, u("长期合同"), 120, 5250, 1600);
+    Frame5 = planFrame(Picture1, u("计划设置"), 120 + 2450, 500 + 5200, 4650, 1500);
     Label11[4] = kit::label(Frame5, u("起始日期"), 100, 280, 800, 300);
     DTPicker4 = picker(Frame5, 900, 250, 1500);
     Label6[1] = kit::label(Frame5, u("计划次数"), 2550, 280, 800, 300);
@@ -174,12 +174,12 @@ void frm合同收付款计划设置::buildGenerationPanel() {
     Text5 = kit::textBox(Frame5, 1200, 670, 1300, 300);
     Text5->setAlignment(Qt::AlignRight);
     Label6[3] = kit::label(Frame5, u("（元）"), 2550, 700, 600, 300);
-    Option1[7] = option(Frame5, u("按月"), 3200, 670, 700);
-    Option1[6] = option(Frame5, u("按季度"), 3800, 670, 850);
-    Option1[5] = option(Frame5, u("按年"), 4050, 250, 550);
+    Option1[7] = option(Frame5, u("按月"), 100, 1090, 800);
+    Option1[6] = option(Frame5, u("按季度"), 1000, 1090, 1000);
+    Option1[5] = option(Frame5, u("按年"), 2100, 1090, 800);
 
-    Command6 = kit::button(Picture1, u("生成计划"), 4400, 6420, 1350, 380);
-    Command7 = kit::button(Picture1, u("取消"), 5900, 6420, 1350, 380);
+    Command6 = kit::button(Picture1, u("生成计划"), 4400, 7350, 1350, 380);
+    Command7 = kit::button(Picture1, u("取消"), 5900, 7350, 1350, 380);
 
     for (int i = 0; i < 4; ++i)
         connect(Option4[i], &OptionButton::Click, this, [this, i] { Option4_Click(i); });
