@@ -28,16 +28,22 @@ bool mayListAnyContractDepartment(const db::Db &db, const QString &departmentCod
 std::vector<StatisticsRow> contractPlanStatistics(const db::Db &db, PlanSide side, const QString &departmentCode,
                                                   const QDate &from, const QDate &to) {
     const PlanTable &t = planTable(side);
-    // What was received or paid is summed for the listed contracts alone,
-    // over every instalment of each, whatever its date.
+    // What was received or paid is summed once per contract, over every
+    // instalment of it whatever its date, for the department's contracts of
+    // the side alone (never over the whole table).
     const QString sql =
         QStringLiteral(
-            "SELECT c.合同编号, c.合同名称, k.合同类型, c.合同状态, c.合同生效日期, c.合同终止日期, c.合同金额,"
-            " (SELECT SUM(%5) FROM %4 r INNER JOIN %1 q ON r.%6 = q.ID WHERE q.合同编号 = c.合同编号) AS settled,"
+            "SELECT c.合同编号, c.合同名称, k.合同类型, c.合同状态, c.合同生效日期, c.合同终止日期, c.合同金额, b.settled,"
             " p.%2, p.%3, p.余额"
             " FROM 合同信息 c"
             " INNER JOIN 合同类型 k ON c.合同类型 = k.合同类型编号"
             " INNER JOIN %1 p ON p.合同编号 = c.合同编号"
+            " LEFT JOIN (SELECT q.合同编号, SUM(%5) AS settled"
+            "   FROM %4 r INNER JOIN %1 q ON r.%6 = q.ID"
+            "   INNER JOIN 合同信息 c2 ON c2.合同编号 = q.合同编号"
+            "   INNER JOIN 合同类型 k2 ON c2.合同类型 = k2.合同类型编号"
+            "   WHERE c2.对应部门 = :department AND k2.合同类别 = :category"
+            "   GROUP BY q.合同编号) b ON b.合同编号 = c.合同编号"
             " WHERE k.合同类别 = :category AND c.对应部门 = :department"
             " AND p.%2 >= :from AND p.%2 < :day_after_to"
             " ORDER BY c.合同编号, p.%2, p.ID")
