@@ -26,17 +26,8 @@ using bench::u;
 namespace inst = bench::institution;
 namespace plans = bench::contractplans;
 
-bool hasTable(const db::Db &db, const QString &table) {
-    try {
-        db.scalar(u("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table));
-        return true;
-    } catch (const db::DbError &) {
-        return false;
-    }
-}
-
 void fill(const db::Db &db, const QString &lines) {
-    if (!hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
+    if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
         inst::fill(db, lines.toLongLong());
     else
         db::upgradeSchema(db);
@@ -81,12 +72,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         work = [&db, firstYear] { statistics(db, contracts::PlanSide::Receipt, firstYear, 1000); };
     else
         throw db::DbError(-1, u("unknown figure ") + name);
-    return [name, work] {
-        QElapsedTimer t;
-        t.start();
-        work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
-    };
+    return bench::timedFigure(name, work);
 }
 
 }  // namespace
