@@ -120,7 +120,12 @@ void frm合同收付款统计::Command1_Click() {
         }
         StatusBar1->Panels(1)->setText(u("共%1条").arg(rows.size()));
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        // The receipt tab titles its error with the program's name, the
+        // payment tab with the default title.
+        if (tab == 0)
+            core::showProgramNamedError(e);
+        else
+            dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation);
         return;
     }
     g->setMergeCells(flexMergeRestrictColumns);
