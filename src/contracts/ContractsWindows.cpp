@@ -8,6 +8,7 @@
 #include "contracts/ContractViewerWindow.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
 namespace contracts {
@@ -22,5 +23,13 @@ void registerContractsWindows() {
     registerWindow<frm合同履行计划>(QStringLiteral("frm合同履行计划"));
     registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+}
+
+Form *openInstalledWindow(const QString &name) {
+    if (!windows::isRegistered(name)) {
+        dlg::MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
+        return nullptr;
+    }
+    return windows::open(name);
 }
 }  // namespace contracts
