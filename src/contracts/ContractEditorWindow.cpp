@@ -401,8 +401,16 @@ void Frm合同信息::showContract(const Contract &c) {
     supplierCode_ = c.customerCode;
     if (c.qualified) {
         Label1[16]->show();
+        // The stored supplier code names the supplier; a name only where the
+        // code is missing (completing the name could pick another supplier
+        // whose name begins with it).
+        searching_ = true;
         Text2->setText(c.counterparty);
-        if (!confirmSupplier(false)) {
+        searching_ = false;
+        if (const Supplier *s = listedSupplier(c.supplierCode, c.counterparty)) {
+            takeSupplier(*s);
+        } else {
+            tellSupplierNotFound();
             // The supplier is gone: the contract keeps the bank data it has.
             QualifiedSupplierBank = c.bank;
             QualifiedSupplierAccount = c.account;
@@ -820,30 +828,36 @@ void Frm合同信息::MSFlexGrid3_Click() {
     searchCode_ = MSFlexGrid3->TextMatrix(MSFlexGrid3->Row(), 1);
 }
 
-bool Frm合同信息::confirmSupplier(bool quiet) {
-    QualifiedSupplierBank.clear();
-    QualifiedSupplierAccount.clear();
-    for (const Supplier &s : suppliers_) {
-        if (s.name != Text2->text())
-            continue;
-        Text1[2]->setText(s.name);
-        supplierCode_ = s.code;
-        const BankData bank = supplierBank(db::Db::shared(), s.code);
-        QualifiedSupplierBank = bank.bank;
-        QualifiedSupplierAccount = bank.account;
-        Picture9->hide();
-        Label1[16]->show();
-        return true;
-    }
-    if (!quiet)
-        MsgBox(QStringLiteral("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确"));
-    return false;
+const Supplier *Frm合同信息::listedSupplier(const QString &code, const QString &name) const {
+    for (const Supplier &s : suppliers_)
+        if (code.isEmpty() ? s.name == name : s.code == code)
+            return &s;
+    return nullptr;
+}
+
+void Frm合同信息::takeSupplier(const Supplier &s) {
+    Text1[2]->setText(s.name);
+    supplierCode_ = s.code;
+    const BankData bank = supplierBank(db::Db::shared(), s.code);
+    QualifiedSupplierBank = bank.bank;
+    QualifiedSupplierAccount = bank.account;
+    Picture9->hide();
+    Label1[16]->show();
+}
+
+void Frm合同信息::tellSupplierNotFound() {
+    MsgBox(QStringLiteral("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确"));
 }
 
 void Frm合同信息::Command24_Click() {
     try {
-        if (confirmSupplier(false))
-            dirty_ = true;
+        const Supplier *chosen = listedSupplier(QString(), Text2->text());
+        if (!chosen) {
+            tellSupplierNotFound();
+            return;
+        }
+        takeSupplier(*chosen);
+        dirty_ = true;
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }

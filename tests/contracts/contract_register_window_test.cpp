@@ -204,6 +204,18 @@ TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {
               QStringList{s("工行/6222/S9")});
 }
 
+TEST_F(RegisterWindowTest, LoadingTakesTheStoredSupplierNotOneWhoseNameBeginsAlike) {
+    db().exec(s("INSERT INTO 供方信息 (供应商编号, 供应商名称) VALUES ('S1', '华北电器'), ('S2', '华北')"));
+    db().exec(s("INSERT INTO 供方单位基本信息 (供应商编号, 开户行, 帐号) VALUES ('S1', '甲行', '111'), ('S2', '乙行', '222')"));
+    const qint64 id = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S2', 对方单位 = '华北' WHERE ID = ?"), {id});
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_EQ(editor->Text1[2]->text(), s("华北"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 合格供方代码 FROM 合同信息"), QStringList{s("乙行/S2")});
+}
+
 TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {
     addContract("C1");
     dlg::DialogScript script;
