@@ -1,6 +1,8 @@
 #include "contracts/ContractEditorWindow.h"
 
+#include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractRegisterWindow.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -980,28 +982,13 @@ void Frm合同信息::List2_DblClick() {
 // ------------------------------------------------------------- plans
 
 void Frm合同信息::Command7_Click() {
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同收付款计划设置"));
-    if (!w)
-        return;
-    w->setProperty("Label1", Text1[1]->text().trimmed() + QLatin1Char(' ') + Text1[0]->text().trimmed());
-    w->setProperty("Label13(1)", Text1[4]->text());
-    if (const auto from = dates::parse(Text1[5]->text()))
-        w->setProperty("DTPicker2", *from);
-    if (const auto to = dates::parse(Text1[6]->text()))
-        w->setProperty("DTPicker3", *to);
     const ContractType *t = chosenType();
-    w->setCaption(t && t->receives() ? QStringLiteral("合同收款计划设置") : QStringLiteral("合同付款计划设置"));
-    w->Show(vbModal);
+    contracts::openContractPlan(Text1[1]->text(), Text1[0]->text(), Text1[4]->text(), Text1[5]->text(),
+                                Text1[6]->text(), t && t->receives());
 }
 
 void Frm合同信息::Command16_Click() {
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
-    if (!w)
-        return;
-    w->Tag = QStringLiteral("编辑");
-    w->setProperty("Text4(0)", Text1[1]->text());
-    w->setProperty("Text4(1)", Text1[0]->text());
-    w->Show(vbModal);
+    contracts::openPerformancePlan(Text1[1]->text(), Text1[0]->text(), true);
 }
 
 namespace contracts {

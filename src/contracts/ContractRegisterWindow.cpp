@@ -2,6 +2,7 @@
 
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractFilingWindow.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -394,17 +395,8 @@ void frm合同管理::Command7_Click() {
 }
 
 void frm合同管理::Command8_Click() {
-    const ListRow *r = currentRow();
-    if (!r)
-        return;
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
-    if (!w)
-        return;
-    w->setCaption(QStringLiteral("合同履行情况及检查记录"));
-    w->setProperty("Text4(0)", r->c.number);
-    w->setProperty("Text4(1)", r->c.name);
-    w->Tag = QStringLiteral("浏览");
-    w->Show(vbModal);
+    if (const ListRow *r = currentRow())
+        contracts::openPerformancePlan(r->c.number, r->c.name, false);
 }
 
 void frm合同管理::Command10_Click() {

@@ -5,7 +5,9 @@
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
+#include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/RegisterFixture.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -63,7 +65,6 @@ protected:
         contracts::registerContractsWindows();
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
         registerWindow<HandOffStandIn<1>>(s("frm合同收款处理"));
-        registerWindow<HandOffStandIn<2>>(s("frm合同履行计划"));
     }
 
     static frm合同管理 *openList() {
@@ -123,10 +124,18 @@ TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName)
     EXPECT_EQ(receipt.value(s("Text8")).toString(), s("D1 合同处"));
     EXPECT_EQ(receipt.value(s("Text8.Tag")).toString(), s("D1"));
     EXPECT_EQ(receipt.value(s("Text5")).toString(), s("对方"));
+    QString tag, caption, number;
+    QTimer::singleShot(0, [&] {
+        frm合同履行计划 *plan = form<frm合同履行计划>();
+        tag = plan->Tag;
+        caption = plan->Caption();
+        number = plan->Text4[0]->text();
+        plan->Unload();
+    });
     drive::click(list->Command8);
-    EXPECT_EQ(HandOffStandIn<2>::seenTag, s("浏览"));
-    EXPECT_EQ(HandOffStandIn<2>::seenCaption, s("合同履行情况及检查记录"));
-    EXPECT_EQ(HandOffStandIn<2>::seen.value(s("Text4(0)")).toString(), s("C-RECV"));
+    EXPECT_EQ(tag, s("浏览"));
+    EXPECT_EQ(caption, s("合同履行情况及检查记录"));
+    EXPECT_EQ(number, s("C-RECV"));
 }
 
 TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
@@ -184,6 +193,17 @@ TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) 
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || CAST(合同金额 AS VARCHAR(20)) FROM 合同信息").value(0).left(10),
               s("改名'; --|12"));
+    // The plan window follows the type's kind.
+    QString caption, heading;
+    QTimer::singleShot(0, [&] {
+        frm合同收付款计划设置 *plan = form<frm合同收付款计划设置>();
+        caption = plan->Caption();
+        heading = plan->Label1->text();
+        plan->Unload();
+    });
+    drive::click(editor->Command7);
+    EXPECT_EQ(caption, s("合同付款计划设置"));
+    EXPECT_EQ(heading, s("C1 改名'; --"));
     // Typing is kept when the user comes back to the window.
     drive::type(editor->Text1[0], s("未保存"));
     editor->fireActivate();
