@@ -6,6 +6,11 @@ QString contractRecordVoidReason(const QDateTime &at, const QString &who, const 
     return QStringLiteral("在 %1 由 %2 %3").arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), who, act);
 }
 
+bool isGeneratedForm(const db::Db &db, qint64 formId) {
+    return db.scalar(QStringLiteral("SELECT 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {formId}).toString() ==
+           kGeneratedFormSource;
+}
+
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act) {
     if (formNumber.trimmed().isEmpty())

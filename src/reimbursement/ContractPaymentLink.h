@@ -20,6 +20,9 @@ QString contractRecordVoidReason(const QDateTime &at, const QString &who, const 
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act);
 
+// Whether contract payment generated the form.
+bool isGeneratedForm(const db::Db &db, qint64 formId);
+
 // Refusal of a change to a generated form: it is voided and paid again.
 inline const QString kGeneratedFormFixed =
     QStringLiteral("该报销单由合同付款生成，不能修改；如需更改，请作废后重新付款");

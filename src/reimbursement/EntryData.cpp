@@ -294,11 +294,6 @@ std::optional<db::WriteResult> refuseDraft(const FormDraft &d) {
     return refusePayee(d);
 }
 
-// A form that contract payment generated mirrors its payment record.
-bool isGeneratedForm(const db::Db &db, qint64 formId) {
-    return db.scalar(u("SELECT 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {formId}).toString() == kGeneratedFormSource;
-}
-
 // The payee columns of the chosen method with their values.
 std::pair<QStringList, QVariantList> payeeColumns(const FormDraft &d) {
     if (d.cash)
