@@ -133,9 +133,9 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<PaymentPlanRow> out;
     const auto rows = db.rows(
-        u("SELECT p.ID, p.日期, p.金额, COALESCE(j.已付, 0), p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
-          "LEFT JOIN (SELECT 计划ID, SUM(金额) AS 已付 FROM 合同收付款记录 WHERE 作废 = 0 GROUP BY 计划ID) j "
-          "ON p.ID = j.计划ID WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID"),
+        u("SELECT p.ID, p.日期, p.金额, COALESCE((SELECT SUM(r.金额) FROM 合同收付款记录 r WHERE r.计划ID = p.ID "
+          "AND r.作废 = 0), 0), p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
+          "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID"),
         {contractNumber});
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
