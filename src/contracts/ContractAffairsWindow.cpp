@@ -6,6 +6,7 @@
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -225,6 +226,7 @@ void frm合同事务处理::list(AffairsCategory category) {
         if (r % 2 == 0)
             g->setRangeBackColor(r, 1, r, 12, kStripe);
     }
+    WidenGridColumnsToText(g, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     if (g->Rows() > 1)
         g->setRow(g->Rows() - 1);
 }

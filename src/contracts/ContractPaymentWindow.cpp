@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <map>
@@ -530,6 +531,9 @@ frm合同付款处理 *openContractPayment(const QString &number, const QString 
     for (const auto &[box, text] : boxes)
         if (!text.isEmpty())
             box->setText(text);
+    // Centred on the window it is opened from.
+    if (const QWidget *owner = QApplication::activeWindow())
+        w->move(owner->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
     w->Show(mode);
     return mode == vbModal ? nullptr : w;
 }
