@@ -27,16 +27,7 @@ constexpr int kBarHeight = 600;
 const char *kCategoryNames[] = {"正在履行中的合同", "付款到期合同", "收款到期合同",
                                 "到期合同",         "将到期合同",   "已终止履行的合同"};
 
-template <class F>
-bool attempt(F &&action) {
-    try {
-        action();
-        return true;
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-        return false;
-    }
-}
+using core::attempt;
 
 // The top left corner of a category's row: 0-2 on the left, 3-5 on the right.
 QPoint categoryCorner(int i) { return {i < 3 ? 300 : 5100, 250 + (i % 3) * 560}; }

@@ -33,16 +33,7 @@ const OleColorValue kRed = 255;
 
 void tell(const QString &text) { dlg::MsgBox(text); }
 
-template <class F>
-bool attempt(F &&action) {
-    try {
-        action();
-        return true;
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-        return false;
-    }
-}
+using core::attempt;
 
 // The tick of a chosen row, 8 × 14 pixels.
 const QPixmap &tickPicture() {
