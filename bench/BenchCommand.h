@@ -171,16 +171,6 @@ inline QString withLiterals(const QString &sql, const QVariantList &values) {
     return out;
 }
 
-// A figure's work that prints its own time in the process on stderr.
-inline std::function<void()> timed(const QString &name, std::function<void()> work) {
-    return [name, work] {
-        QElapsedTimer t;
-        t.start();
-        work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
-    };
-}
-
 using FigureOf = std::function<std::function<void()>(const db::Db &, const QString &name)>;
 using Filler = std::function<void(const db::Db &, const QString &size)>;
 

@@ -131,7 +131,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     } else {
         throw db::DbError(-1, u("unknown figure ") + name);
     }
-    return bench::timed(name, work);
+    return bench::timedFigure(name, work);
 }
 
 }  // namespace
