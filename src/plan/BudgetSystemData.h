@@ -135,4 +135,27 @@ db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, co
 // the row), in one transaction.
 db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order);
 
+// Messages of the formula page's writes.
+inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");
+inline const QString kProfitSubjectMissingMessage =
+    QStringLiteral("在体系中未找到，您输入的利润或费用合计科目，请核对");
+
+// 保存公式: the formula of a row that is still marked as having one, with
+// its formula copy replaced in the same write (an empty text stores Null and
+// drops the copy). `listed` are the row IDs in the order the window numbers
+// them; ChangedMeanwhile, with nothing written, unless they are the system's
+// rows in force in their stored order and the row is still marked. Refused
+// with the evaluator's description when the formula does not parse, names
+// its own row or a row the system has not, divides by a zero that holds no
+// row, or closes a loop of formulas and extraction references.
+db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
+                            const std::vector<qint64> &listed);
+
+// 解析计算公式: the formula of the first row in force whose 科目代码 is
+// exactly `subject`, expanded over the stored rows, stored as the system's
+// profit formula with the subject. Done with the expansion; Refused with
+// kProfitSubjectMissingMessage, or the expansion's error (a loop, a row that
+// is not there, too long), with nothing written; Gone without the system.
+db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject);
+
 }  // namespace plan::budgetsystem

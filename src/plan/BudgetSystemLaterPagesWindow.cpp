@@ -1,7 +1,7 @@
 // Pages 3 to 5 of the budget system window: the formula editor, the plan
 // approval steps and the budget-adjustment approval paths. They are laid
-// out in full and show the chosen system's header; their editors stay
-// disabled until the formula language and the path editors are built.
+// out in full and show the chosen system's header; the editors of pages 4
+// and 5 stay disabled until the path editors are built.
 #include "plan/BudgetSystemWindow.h"
 
 #include "core/FormKit.h"
@@ -85,10 +85,7 @@ void Frm预算计划体系设置::buildPage3() {
     Command43[1] = kit::button(Frame12, QStringLiteral("查看计算公式"), 6660, 240, 1500, 420);
     Command38 = kit::button(Picture3, QStringLiteral("上一步"), 12240, 7800, 1215, 420);
     Command37 = kit::button(Picture3, QStringLiteral("下一步"), 13575, 7800, 1215, 420);
-    disable({Text9, Command42[0], Command42[1], MSFlexGrid3, Text4, Command29[0], Command29[1], Command14, Command15,
-             Command30, Command31, Text10, Command43[0], Command43[1]});
-    for (QPushButton *b : Command13)
-        b->setEnabled(false);
+    EnableKeypad(false);
 }
 
 void Frm预算计划体系设置::buildPage4() {

@@ -14,6 +14,11 @@
 // the rules ask.
 namespace plan::layout {
 
+// The row being edited, and the rows its formula or extraction names, in
+// the row lists of pages 2 and 3.
+inline const OleColorValue kCurrentColour = RGB(251, 226, 158);
+inline const OleColorValue kNamedColour = RGB(182, 255, 255);
+
 inline int leftTw(const QWidget *w) { return toTwips(w->x()); }
 inline int topTw(const QWidget *w) { return toTwips(w->y()); }
 inline int widthTw(const QWidget *w) { return toTwips(w->width()); }

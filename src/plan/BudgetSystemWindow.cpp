@@ -58,6 +58,7 @@ Frm预算计划体系设置::Frm预算计划体系设置() {
     buildPage5();
     connectPage1();
     connectPage2();
+    connectPage3();
     connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     connect(Picture1, &PictureBox::Resize, this, [this] { placePage1(); });
     connect(Picture2, &PictureBox::Resize, this, [this] { placePage2(); });
@@ -348,6 +349,7 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     Text2[8]->clear();
     Text2[9]->clear();
     Text4->clear();
+    EnableKeypad(false);
     for (QLineEdit *t : {Text5, Text11})
         t->clear();
     Text6->clear();
@@ -371,6 +373,8 @@ void Frm预算计划体系设置::endChoice() {
     Text2[9]->clear();
     Check2->setValue(vbUnchecked);
     Text10->clear();
+    Text4->clear();
+    EnableKeypad(false);
     Frame10->hide();
 }
 

@@ -1,6 +1,7 @@
 // Frm预算计划体系设置: menu 基础设置 → 预算计划体系设置.
 #pragma once
 #include "plan/BudgetSystemData.h"
+#include "plan/FormulaCaret.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -21,7 +22,7 @@
 // pages: the systems with their header editor and the copy of a system; the
 // subject rows of the chosen system with their numbering; the formula
 // editor; the plan approval steps; the budget-adjustment approval paths.
-// Pages 3 to 5 show their controls disabled until their editors are built.
+// Pages 4 and 5 show their controls disabled until their editors are built.
 class Frm预算计划体系设置 : public Form {
 public:
     Frm预算计划体系设置();
@@ -62,7 +63,7 @@ public:
     CheckBox *Check3;
     QPushButton *Command12, *Command10, *Command8, *Command39, *Command7;
 
-    // Page 3: the formula editor (built with the formula language).
+    // Page 3: the formula editor.
     QLineEdit *Text9;
     QPushButton *Command42[2] = {};
     QGroupBox *Frame7, *Frame2, *Frame12;
@@ -131,6 +132,21 @@ public:
     void Command41_Click();
     void Text12_Change();
 
+    // Page 3.
+    void Command13_Click(int index);
+    void Command14_Click();
+    void Command15_Click();
+    void Command29_Click(int index);
+    void Command30_Click();
+    void Command31_Click();
+    void Command42_Click(int index);
+    void Command43_Click(int index);
+    void MSFlexGrid3_Click();
+    void Text4_Click();
+    void Text9_KeyPress(int &keyAscii);
+    void 显示公式行();
+    void EnableKeypad(bool enabled);
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -146,6 +162,7 @@ private:
     void onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)());
     void connectPage1();
     void connectPage2();
+    void connectPage3();
     void placePage1();
     void placePage2();
     void placePage3();
@@ -178,6 +195,13 @@ private:
     void reloadRows(qint64 currentId);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
+
+    // Page 3.
+    plan::FormulaCaret caret() const;
+    void setCaret(const plan::FormulaCaret &c);
+    void caretToEnd();
+    void makeRowCurrent(int row);
+    bool movesPending() const;
 
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;

@@ -324,3 +324,202 @@ TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
 }
 
 }  // namespace
+
+// Page 3: the formula of a row built from the keypad and by clicking rows,
+// checked and stored with its copy; the rows it names highlighted.
+class FormulaPage : public BudgetSystemWindow {
+protected:
+    // Rows 1 and 2 plain, row 3 marked as having a formula (none yet), row 4
+    // = R3E*2; row 3 has a formula copy from an earlier copy of the system.
+    qint64 fill() {
+        const qint64 sys = insertSystem("TX01", "行政支出");
+        insertRow(sys, 1, "5010201", "办公费");
+        insertRow(sys, 2, "5010202", "印刷费");
+        insertRow(sys, 3, "5010203", "差旅费", "");
+        insertRow(sys, 4, "501020301", "国内差旅费", "R3E*2");
+        row3 = db().scalar(s("SELECT ID FROM 预算体系明细表 WHERE 序 = 3")).toLongLong();
+        db().exec(s("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {row3});
+        db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E')"), {row3});
+        return sys;
+    }
+
+    Frm预算计划体系设置 *openOnRow(int row) {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        clickRow(f, row);
+        f->TabStrip1->setSelectedIndex(3);
+        QApplication::processEvents();
+        return f;
+    }
+
+    static QString stored(qint64 id) {
+        return column("SELECT COALESCE(a.公式, '<null>') || ' ' || COALESCE(b.公式, '<none>') FROM 预算体系明细表 a "
+                      "LEFT JOIN 公式表 b ON b.体系明细ID = a.ID WHERE a.ID = ?", {id})
+            .value(0);
+    }
+
+    static OleColorValue colourOf(FlexGrid *g, int r, int c) {
+        g->setRow(r);
+        g->setCol(c);
+        return g->CellBackColor();
+    }
+
+    qint64 row3 = 0;
+};
+
+TEST_F(FormulaPage, AFormulaIsBuiltByKeypadAndRowClicksAndSaved) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    EXPECT_EQ(f->Text2[8]->text(), s("5010203"));
+    EXPECT_TRUE(f->Command31->isEnabled());
+    clickCell(f->MSFlexGrid3, 1, 1);
+    click(f->Command13[13]);  // +
+    clickCell(f->MSFlexGrid3, 2, 1);
+    click(f->Command13[15]);  // *
+    click(f->Command13[1]);   // 2
+    clickCell(f->MSFlexGrid3, 3, 1);  // its own row: nothing
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R2E*2"));
+    // ← twice selects the reference to row 2; a key replaces it.
+    click(f->Command29[0]);
+    click(f->Command29[0]);
+    EXPECT_EQ(f->Text4->textCursor().selectedText(), s("R2E"));
+    clickCell(f->MSFlexGrid3, 4, 1);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R4E*2"));
+    // Typed keys change nothing.
+    QTest::keyClicks(f->Text4, s("99"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R4E*2"));
+
+    // R4E reads row 3: a loop, refused with nothing written.
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式循环引用：R3E→R4E→R3E"));
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+
+    click(f->Command29[0]);
+    click(f->Command29[0]);  // from the end: the "*", then R4E
+    clickCell(f->MSFlexGrid3, 2, 1);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R2E*2"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式已保存！"));
+    EXPECT_EQ(stored(row3), s("R1E+R2E*2 R1E+R2E*2"));  // the copy follows
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, Frm预算计划体系设置::rowFormula), s("R1E+R2E*2"));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 3, 1), RGB(251, 226, 158));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 3, 2), RGB(251, 226, 158));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 1, 1), RGB(182, 255, 255));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 2, 1), RGB(182, 255, 255));
+    EXPECT_NE(colourOf(f->MSFlexGrid3, 4, 1), RGB(182, 255, 255));
+}
+
+TEST_F(FormulaPage, SavesAsTheCheckAllows) {
+    const struct {
+        const char *formula;
+        const char *message;
+        const char *stored;  // the row's formula and its copy afterwards
+    } cases[] = {
+        {"R1E/R2E", "公式已保存！", "R1E/R2E R1E/R2E"},
+        {"100/0", "除数为零", "<null> R1E"},
+        {"R3E+1", "公式不能引用本行（R3E）", "<null> R1E"},
+        {"R1E+R9E", "公式引用的行R9E不存在", "<null> R1E"},
+        {"(R1E+2", "公式有误：缺少右括号", "<null> R1E"},
+        {"R1E+", "公式有误：运算符后缺少数字或行号", "<null> R1E"},
+        {"", "公式已保存！", "<null> <none>"},  // an empty box stores Null and drops the copy
+    };
+    fill();
+    for (const auto &c : cases) {
+        db().exec(s("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {row3});
+        db().exec(s("DELETE FROM 公式表"));
+        db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E')"), {row3});
+        dlg::DialogScript script;
+        auto *f = openOnRow(3);
+        f->Text4->setPlainText(s(c.formula));
+        click(f->Command31);
+        EXPECT_EQ(script.lastText(), s(c.message)) << c.formula;
+        EXPECT_EQ(stored(row3), s(c.stored)) << c.formula;
+        unloadAll();
+    }
+}
+
+TEST_F(FormulaPage, RefusesWhileMovesAreUnsavedOrTheRowLostItsMark) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    f->Text4->setPlainText(s("R1E+R2E"));
+    // The mark was taken off at another workstation: nothing is written.
+    db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 0 WHERE ID = ?"), {row3});
+    click(f->Command31);
+    EXPECT_TRUE(script.lastText().contains(s("修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+    db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 1 WHERE ID = ?"), {row3});
+    unloadAll();
+
+    f = openOnRow(3);
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 1);
+    click(f->Command27[1]);  // row 1 moved down, not yet numbered
+    clickRow(f, 3);
+    f->TabStrip1->setSelectedIndex(3);
+    f->Text4->setPlainText(s("R1E+R2E"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("请先保存序号"));
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+
+    // A row not marked as having a formula gets no keypad.
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 1);
+    EXPECT_FALSE(f->Command31->isEnabled());
+    EXPECT_FALSE(f->Command13[0]->isEnabled());
+}
+
+TEST_F(FormulaPage, ArrowsAndTheRowBoxChooseTheRowBeingEdited) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(1);
+    click(f->Command42[1]);  // ↓: the next row with a formula
+    EXPECT_EQ(f->Text9->text(), s("3"));
+    EXPECT_EQ(f->Text2[8]->text(), s("5010203"));
+    click(f->Command42[1]);
+    EXPECT_EQ(f->Text9->text(), s("4"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2"));
+    click(f->Command42[1]);  // none further: stays on the last row
+    EXPECT_EQ(f->Text9->text(), s("4"));
+    click(f->Command42[0]);
+    click(f->Command42[0]);  // ↑ past the first formula row: row 1
+    EXPECT_EQ(f->Text9->text(), s("1"));
+    EXPECT_FALSE(f->Command31->isEnabled());
+    for (const auto &[typed, row] : {std::pair{"0", "1"}, std::pair{"", "1"}, std::pair{"99", "4"}, std::pair{"3", "3"}}) {
+        type(f->Text9, s(typed));
+        QTest::keyClick(f->Text9, Qt::Key_Return);
+        EXPECT_EQ(f->Text9->text(), s(row)) << typed;
+        EXPECT_EQ(f->MSFlexGrid2->Row(), f->Text9->text().toInt()) << typed;
+    }
+    QTest::keyClicks(f->Text9, s("a"));
+    EXPECT_EQ(script.lastText(), s("只能输入数字"));
+}
+
+TEST_F(FormulaPage, TheProfitFormulaIsExpandedOverTheStoredRows) {
+    const qint64 sys = fill();
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R1E+R2E' WHERE ID = ?"), {row3});
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    type(f->Text10, s("501020301"));
+    click(f->Command43[0]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("(R1E+R2E)*2"));
+    EXPECT_EQ(column("SELECT 利润计算公式 || ' ' || 利润计算对应科目 FROM 预算体系索引 WHERE ID = ?", {sys}),
+              QStringList{s("(R1E+R2E)*2 501020301")});
+    // The box holds the expansion, no row's formula: no saving it as one.
+    EXPECT_FALSE(f->Command31->isEnabled());
+    clickRow(f, 3);
+    EXPECT_TRUE(f->Command31->isEnabled());
+
+    // A loop and an unknown subject are told; nothing is written.
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R4E' WHERE ID = ?"), {row3});
+    click(f->Command43[0]);
+    EXPECT_EQ(script.lastText(), s("公式循环引用：R3E→R4E→R3E"));
+    type(f->Text10, s("9999"));
+    click(f->Command43[0]);
+    EXPECT_EQ(script.lastText(), s("在体系中未找到，您输入的利润或费用合计科目，请核对"));
+    EXPECT_EQ(column("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?", {sys}), QStringList{s("(R1E+R2E)*2")});
+    click(f->Command43[1]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("(R1E+R2E)*2"));
+}
