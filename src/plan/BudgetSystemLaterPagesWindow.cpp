@@ -1,7 +1,7 @@
 // Pages 3 to 5 of the budget system window: the formula editor, the plan
 // approval steps and the budget-adjustment approval paths. They are laid
-// out in full and show the chosen system's header; the editors of pages 4
-// and 5 stay disabled until the path editors are built.
+// out in full and show the chosen system's header; page 5's editor stays
+// disabled until the adjustment paths are built.
 #include "plan/BudgetSystemWindow.h"
 
 #include "core/FormKit.h"
@@ -120,8 +120,6 @@ void Frm预算计划体系设置::buildPage4() {
     Command34 = kit::button(Picture4, QStringLiteral("删除"), 11910, 4200, 1215, 420);
     Command40 = kit::button(Picture4, QStringLiteral("上一步"), 12240, 7800, 1215, 420);
     Command23 = kit::button(Picture4, QStringLiteral("下一步"), 13575, 7800, 1215, 420);
-    disable({MSFlexGrid4, Command36, Text5, Command32[0], Command32[1], Text11, Command9, Combo11, Text6, Check2,
-             Command33, Command35, Command34});
 }
 
 void Frm预算计划体系设置::buildPage5() {

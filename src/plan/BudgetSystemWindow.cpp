@@ -4,6 +4,7 @@
 #include "core/FormKit.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
+#include "masterdata/DepartmentTree.h"
 #include "plan/BudgetSystemLayout.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/DbError.h"
@@ -59,6 +60,7 @@ Frm预算计划体系设置::Frm预算计划体系设置() {
     connectPage1();
     connectPage2();
     connectPage3();
+    connectPage4();
     connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     connect(Picture1, &PictureBox::Resize, this, [this] { placePage1(); });
     connect(Picture2, &PictureBox::Resize, this, [this] { placePage2(); });
@@ -166,6 +168,8 @@ void Frm预算计划体系设置::Form_Load() {
             g->setRows(1);
         Text4->setReadOnly(true);
         Text5->setReadOnly(true);
+        masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
+        masterdata::FillDepartmentTree(TreeView2, masterdata::DepartmentOrder::Code);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -350,10 +354,10 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     Text2[9]->clear();
     Text4->clear();
     EnableKeypad(false);
-    for (QLineEdit *t : {Text5, Text11})
-        t->clear();
-    Text6->clear();
-    clearCombo(Combo11);
+    clearStepEditor();
+    setNewStepMode(false);
+    editedStepId_ = 0;
+    FillGrid4();
     setInsertMode(false);
     FillGrid2(CurrentSystemID);
     Command1->setText(kAdd);
@@ -375,6 +379,10 @@ void Frm预算计划体系设置::endChoice() {
     Text10->clear();
     Text4->clear();
     EnableKeypad(false);
+    steps_.clear();
+    MSFlexGrid4->setRows(1);
+    clearStepEditor();
+    editedStepId_ = 0;
     Frame10->hide();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "plan/BudgetSystemData.h"
 #include "plan/FormulaCaret.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -22,7 +23,7 @@
 // pages: the systems with their header editor and the copy of a system; the
 // subject rows of the chosen system with their numbering; the formula
 // editor; the plan approval steps; the budget-adjustment approval paths.
-// Pages 4 and 5 show their controls disabled until their editors are built.
+// Page 5 shows its controls disabled until its editor is built.
 class Frm预算计划体系设置 : public Form {
 public:
     Frm预算计划体系设置();
@@ -147,6 +148,19 @@ public:
     void 显示公式行();
     void EnableKeypad(bool enabled);
 
+    // Page 4.
+    void FillGrid4();
+    void FillStepEditor();
+    void MSFlexGrid4_Click();
+    void Command9_Click();
+    void TreeView2_NodeClick(Node *node);
+    void Command32_Click(int index);
+    void Command33_Click();
+    void Command34_Click();
+    void Command35_Click();
+    void Command36_Click();
+    void Check2_Click();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -163,6 +177,7 @@ private:
     void connectPage1();
     void connectPage2();
     void connectPage3();
+    void connectPage4();
     void placePage1();
     void placePage2();
     void placePage3();
@@ -202,6 +217,13 @@ private:
     void caretToEnd();
     void makeRowCurrent(int row);
     bool movesPending() const;
+
+    // Page 4.
+    void clearStepEditor();
+    void setNewStepMode(bool on);
+    void tellStepResult(const db::WriteResult &r);
+    std::vector<plan::budgetsystem::PathStep> steps_;
+    qint64 editedStepId_ = 0;  // the step the editor was filled from
 
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;

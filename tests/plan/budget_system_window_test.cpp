@@ -4,6 +4,7 @@
 #include "funds/WindowDriving.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/BudgetSystemWindow.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
 
@@ -522,4 +523,175 @@ TEST_F(FormulaPage, TheProfitFormulaIsExpandedOverTheStoredRows) {
     EXPECT_EQ(column("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?", {sys}), QStringList{s("(R1E+R2E)*2")});
     click(f->Command43[1]);
     EXPECT_EQ(f->Text4->toPlainText(), s("(R1E+R2E)*2"));
+}
+
+// Page 4: the plan approval steps of the chosen system.
+class PlanPathPage : public BudgetSystemWindow {
+protected:
+    static void SetUpTestSuite() {
+        BudgetSystemWindow::SetUpTestSuite();
+        db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D1', '财务处'), ('D2', '教务处')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期) VALUES "
+                    "('P11', '处长', 'D1', NULL), ('P12', '科员', 'D1', NULL), ('P21', '处长', 'D2', NULL), "
+                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00')"));
+    }
+
+    void SetUp() override {
+        BudgetSystemWindow::SetUp();
+        sys = insertSystem("TX01", "行政支出");
+    }
+
+    void insertStep(int number, const char *dept, const char *post) {
+        db().exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)"),
+                  {sys, number, s(dept), s(post)});
+    }
+
+    QStringList storedSteps() {
+        return column("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = ? ORDER BY 环节序号, ID", {sys});
+    }
+
+    static QStringList gridSteps(Frm预算计划体系设置 *f) {
+        QStringList out;
+        for (int r = 1; r < f->MSFlexGrid4->Rows(); ++r)
+            out << f->MSFlexGrid4->TextMatrix(r, 0) + QLatin1Char(' ') + f->MSFlexGrid4->TextMatrix(r, 1) + QLatin1Char(' ') +
+                       f->MSFlexGrid4->TextMatrix(r, 2) + QLatin1Char(' ') + f->MSFlexGrid4->TextMatrix(r, 3);
+        return out;
+    }
+
+    Frm预算计划体系设置 *openPage() {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(4);
+        QApplication::processEvents();
+        return f;
+    }
+
+    // 新增, a department from the tree, a post, 确定.
+    static void addStep(Frm预算计划体系设置 *f, const char *dept, const char *post) {
+        click(f->Command33);
+        click(f->Command9);
+        clickNode(f->TreeView2, s("$") + s(dept));
+        f->Combo11->setListIndex(f->Combo11->findText(s(post)));
+        click(f->Command35);
+    }
+
+    qint64 sys = 0;
+};
+
+TEST_F(PlanPathPage, StepsAreAddedMovedAndDeleted) {
+    dlg::DialogScript script;
+    auto *f = openPage();
+    EXPECT_EQ(f->MSFlexGrid4->Rows(), 1);
+    addStep(f, "D1", "P11 处长");
+    EXPECT_EQ(f->Combo11->ListCount(), 2);  // D1's posts in force
+    addStep(f, "D2", "P21 处长");
+    click(f->Command33);
+    click(f->Command9);
+    clickNode(f->TreeView2, s("$D2"));
+    EXPECT_EQ(f->Combo11->ListCount(), 1);  // the ended post is not offered
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("请选择岗位"));
+    f->Combo11->setListIndex(0);
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D2 P21")}));
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 财务处 处长"), s("2 2 教务处 处长"), s("3 3 教务处 处长")}));
+
+    // Step 1 moved down: stored 2, and still the step being edited.
+    clickCell(f->MSFlexGrid4, 1, 1);
+    EXPECT_EQ(f->Text5->text(), s("1"));
+    click(f->Command32[1]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+    EXPECT_EQ(f->MSFlexGrid4->Row(), 2);
+    EXPECT_EQ(f->Text5->text(), s("2"));
+    // At the ends nothing moves.
+    clickCell(f->MSFlexGrid4, 3, 1);
+    click(f->Command32[1]);
+    clickCell(f->MSFlexGrid4, 1, 1);
+    click(f->Command32[0]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+
+    // Changing step 2's post writes that step, not the grid's last row.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    click(f->Command36);  // 刷新列表 leaves the current row on the last step
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P12"), s("3 D2 P21")}));
+
+    // Deleting step 2 of 3 moves step 3 up.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(script.lastText(), s("是否要删除 2 财务处的设置？"));
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D2 P21")}));
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 教务处 处长"), s("2 2 教务处 处长")}));
+}
+
+TEST_F(PlanPathPage, NewStepsFollowHiddenOnesAndGoneRowsAreShownByCode) {
+    insertStep(1, "D1", "P11");
+    insertStep(2, "D9", "P99");  // department and post gone
+    dlg::DialogScript script;
+    auto *f = openPage();
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 财务处 处长"), s("2 2 D9 P99 (部门或岗位已不存在)")}));
+    addStep(f, "D1", "P12 科员");
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D9 P99"), s("3 D1 P12")}));
+    // The gone step can be deleted.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    EXPECT_EQ(f->Combo11->ListIndex(), -1);
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D1 P12")}));
+}
+
+TEST_F(PlanPathPage, APathInUseByAPlanInApprovalStaysAsItIs) {
+    insertStep(1, "D1", "P11");
+    insertStep(2, "D2", "P21");
+    db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号, 审核状态) VALUES ('YS-1', 2026, 'TX01', '审核中')"));
+    dlg::DialogScript script;
+    auto *f = openPage();
+    clickCell(f->MSFlexGrid4, 1, 1);
+    click(f->Command32[1]);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    click(f->Check2);
+    EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 = 0"), 1);
+}
+
+TEST_F(PlanPathPage, TheApprovalModeIsWrittenOnlyByAClickForAChosenSystem) {
+    db().exec(s("UPDATE 预算体系索引 SET 平行审批 = NULL"));
+    const qint64 other = insertSystem("TX02", "教学支出", {}, 1);
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    f->TabStrip1->setSelectedIndex(4);
+    click(f->Check2);  // no system chosen
+    EXPECT_EQ(script.lastText(), s("你还没有选择预算体系"));
+    EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    chooseRow(f, 2);
+    chooseRow(f, 1);  // showing another system's mode writes nothing
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 IS NULL"), 1);
+    chooseRow(f, 2);
+    f->TabStrip1->setSelectedIndex(4);
+    click(f->Check2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE ID = ? AND 平行审批 = 0", {other}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 IS NULL"), 1);
+}
+
+TEST_F(PlanPathPage, TwoWorkstationsAddingStepsGetTwoNumbers) {
+    insertStep(1, "D1", "P11");
+    dlg::DialogScript script;
+    auto *f = openPage();
+    click(f->Command33);
+    EXPECT_EQ(f->Text5->text(), s("2"));
+    // Another workstation stores its step 2 while this editor is open.
+    const db::Db second = database()->openSecond(s("path-second"));
+    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, sys, {s("D2"), s("P21"), QString()}).isDone());
+    click(f->Command9);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D1 P12")}));
+    EXPECT_EQ(gridSteps(f).size(), 3);
 }
