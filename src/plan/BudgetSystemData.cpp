@@ -149,6 +149,10 @@ db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in)
             return db::WriteResult::gone(systemWhat(in.number));
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
+        // The system's adjustment paths name it by its number: they follow it.
+        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
+                               "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
+                {in.number, id});
         cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                     in.control, startDateOf(in), in.remark, in.planWord);
         tx.commit();
@@ -176,6 +180,11 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
+    // Paths left behind would pass to a later system of that number.
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 IN "
+                           "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
+            {number});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
     cmdlYSTX(db).DeleteYSTX(id);
     tx.commit();
     return db::WriteResult::done();

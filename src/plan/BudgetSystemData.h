@@ -68,12 +68,14 @@ QDate startDateOf(const HeaderInput &in);
 // 确定 of a new system: Done with the new ID; Refused with the message of
 // the check it fails.
 db::WriteResult addSystem(const db::Db &db, const HeaderInput &in);
-// 修改: Gone when the system was deleted meanwhile.
+// 修改: Gone when the system was deleted meanwhile. A new number carries
+// the system's adjustment paths with it.
 db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in);
 // 终止体系: sets 终止日期 (an invalid date puts the system back in force).
 db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end);
 // 删除体系: refused while a department plan names the system; removes its
-// rows, their formula copies and its approval steps with it.
+// rows, their formula copies, its approval steps and its adjustment paths
+// with their steps.
 db::WriteResult deleteSystem(const db::Db &db, qint64 id);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);

@@ -1,7 +1,6 @@
-// Pages 3 to 5 of the budget system window: the formula editor, the plan
-// approval steps and the budget-adjustment approval paths. They are laid
-// out in full and show the chosen system's header; page 5's editor stays
-// disabled until the adjustment paths are built.
+// Pages 3 to 5 of the budget system window laid out: the formula editor,
+// the plan approval steps and the budget-adjustment approval paths, each
+// with the chosen system's header. Their handlers are in each page's file.
 #include "plan/BudgetSystemWindow.h"
 
 #include "core/FormKit.h"
@@ -33,10 +32,6 @@ void headerRow(QWidget *parent, QLineEdit *(&boxes)[18], std::initializer_list<i
     }
 }
 
-void disable(std::initializer_list<QWidget *> controls) {
-    for (QWidget *w : controls)
-        w->setEnabled(false);
-}
 
 }  // namespace
 
@@ -173,10 +168,6 @@ void Frm预算计划体系设置::buildPage5() {
     for (int i = 0; i < 3; ++i)
         Command25[i] = kit::button(Frame11, QString::fromUtf8(stepButtons[i]), 8760 + i * 1335, 1800, 1215, 420);
     Command24 = kit::button(Frame11, QStringLiteral("上一步"), 13440, 3240, 1215, 420);
-    disable({MSFlexGrid6, Text7[0], Text7[1], Text7[2], Text7[3], Text7[4], Combo15, Command19, Command20[0],
-             Command20[1], Command20[2], Command20[3], MSFlexGrid5, Text8[0], Text8[1], Command21[0], Command21[1],
-             Command22, Combo16,
-             Command25[0], Command25[1], Command25[2]});
 }
 
 void Frm预算计划体系设置::placePage3() {

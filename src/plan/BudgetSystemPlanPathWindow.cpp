@@ -18,7 +18,6 @@ namespace {
 
 const QString kAddStep = QStringLiteral("新增");
 const QString kCancelAddStep = QStringLiteral("取消新增");
-const QString kOrphanMark = QStringLiteral(" (部门或岗位已不存在)");
 enum : int { stepNo = 0, stepNumber, stepDepartment, stepPost, stepRemark, stepDepartmentCode, stepPostCode,
              stepUnused, stepId };
 
@@ -53,15 +52,11 @@ void Frm预算计划体系设置::FillGrid4() {
     MSFlexGrid4->setRows(int(steps_.size()) + 1);
     for (int r = 1; r <= int(steps_.size()); ++r) {
         const PathStep &s = steps_[std::size_t(r) - 1];
-        const QString mark = s.isOrphan() ? kOrphanMark : QString();
-        const QString texts[] = {QString::number(r), QString::number(s.number),
-                                 s.departmentName.isEmpty() ? s.departmentCode : s.departmentName,
-                                 (s.postName.isEmpty() ? s.postCode : s.postName) + mark, s.remark, s.departmentCode,
-                                 s.postCode, QString(), QString::number(s.id)};
+        const QString texts[] = {QString::number(r), QString::number(s.number), shownDepartment(s), shownPost(s),
+                                 s.remark, s.departmentCode, s.postCode, QString(), QString::number(s.id)};
         for (int c = 0; c <= stepId; ++c)
             MSFlexGrid4->setTextMatrix(r, c, texts[c]);
-        kit::paintRow(MSFlexGrid4, r, stepDepartment, MSFlexGrid4->BackColor(),
-                      s.isOrphan() ? RGB(255, 0, 0) : MSFlexGrid4->ForeColor());
+        paintStepRow(MSFlexGrid4, r, stepDepartment, s);
     }
     if (!steps_.empty())
         MSFlexGrid4->setRow(MSFlexGrid4->Rows() - 1);
@@ -206,8 +201,8 @@ void Frm预算计划体系设置::Command34_Click() {
     const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PathStep &s) { return s.id == editedStepId_; });
     if (it == steps_.end())
         return;
-    const QString name = it->departmentName.isEmpty() ? it->departmentCode : it->departmentName;
-    if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(name), dlg::vbYesNo) != dlg::vbYes)
+    if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(shownDepartment(*it)), dlg::vbYesNo) !=
+        dlg::vbYes)
         return;
     try {
         const db::WriteResult r = deletePlanStep(db::Db::shared(), CurrentSystemID, it->id, it->number);

@@ -61,6 +61,7 @@ Frm预算计划体系设置::Frm预算计划体系设置() {
     connectPage2();
     connectPage3();
     connectPage4();
+    connectPage5();
     connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     connect(Picture1, &PictureBox::Resize, this, [this] { placePage1(); });
     connect(Picture2, &PictureBox::Resize, this, [this] { placePage2(); });
@@ -170,6 +171,7 @@ void Frm预算计划体系设置::Form_Load() {
         Text5->setReadOnly(true);
         masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
         masterdata::FillDepartmentTree(TreeView2, masterdata::DepartmentOrder::Code);
+        DataToCombo15();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -358,6 +360,7 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     setNewStepMode(false);
     editedStepId_ = 0;
     FillGrid4();
+    FillGrid6();
     setInsertMode(false);
     FillGrid2(CurrentSystemID);
     Command1->setText(kAdd);
@@ -383,6 +386,7 @@ void Frm预算计划体系设置::endChoice() {
     MSFlexGrid4->setRows(1);
     clearStepEditor();
     editedStepId_ = 0;
+    FillGrid6();
     Frame10->hide();
 }
 

@@ -1,5 +1,6 @@
 // Frm预算计划体系设置: menu 基础设置 → 预算计划体系设置.
 #pragma once
+#include "plan/AdjustmentPathData.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/FormulaCaret.h"
 #include "plan/PlanApprovalPathData.h"
@@ -17,13 +18,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 // The budget systems of the finance office, worked like a wizard over five
 // pages: the systems with their header editor and the copy of a system; the
 // subject rows of the chosen system with their numbering; the formula
 // editor; the plan approval steps; the budget-adjustment approval paths.
-// Page 5 shows its controls disabled until its editor is built.
 class Frm预算计划体系设置 : public Form {
 public:
     Frm预算计划体系设置();
@@ -161,6 +162,19 @@ public:
     void Command36_Click();
     void Check2_Click();
 
+    // Page 5.
+    void DataToCombo15();
+    void FillGrid6();
+    void FillGrid5();
+    void MSFlexGrid6_Click();
+    void MSFlexGrid5_Click();
+    void TreeView1_NodeClick(Node *node);
+    void Command19_Click();
+    void Command20_Click(int index);
+    void Command21_Click(int index);
+    void Command22_Click();
+    void Command25_Click(int index);
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -178,6 +192,7 @@ private:
     void connectPage2();
     void connectPage3();
     void connectPage4();
+    void connectPage5();
     void placePage1();
     void placePage2();
     void placePage3();
@@ -224,6 +239,21 @@ private:
     void tellStepResult(const db::WriteResult &r);
     std::vector<plan::budgetsystem::PathStep> steps_;
     qint64 editedStepId_ = 0;  // the step the editor was filled from
+
+    // Page 5.
+    void setPathControls(bool systemChosen);
+    void setStepButtons(bool pathPicked);
+    void setNewPathMode(bool on);
+    void setNewAdjustmentStepMode(bool on);
+    void clearAdjustmentStepEditor();
+    void tellPathResult(const db::WriteResult &r);
+    void showPath(qint64 id);
+    void showAdjustmentStep(qint64 id);
+    std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
+    std::vector<plan::budgetsystem::AdjustmentPath> paths_;
+    std::vector<plan::budgetsystem::PathStep> adjustmentSteps_;
+    qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
+    qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;

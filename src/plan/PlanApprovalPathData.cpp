@@ -1,33 +1,44 @@
 #include "plan/PlanApprovalPathData.h"
 
-#include "core/LogonContext.h"
 #include "plan/DeptPlanData.h"
 #include "platform/db/RowLock.h"
 
 #include <QDate>
+#include <functional>
 
 namespace plan::budgetsystem {
 
 namespace {
 
-const QString kSystems = QStringLiteral("预算体系索引");
+// Where a kind of step is kept: fixed names, never outside text.
+struct StepTable {
+    QString table;         // the steps
+    QString numberColumn;  // their place, 1..n under one parent
+    QString parentColumn;  // the column naming the parent
+    QString parentTable;   // the parent's row, locked by its ID
+    QString parentKey;     // the parent's column that parentColumn holds
+    bool hasRemark;        // steps carry a 备注, and a start date
+};
 
-// Holds the system's row for the rest of the transaction; false when the
-// system is gone.
-bool holdSystem(const db::Db &db, qint64 systemId) {
-    return db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update);
+const StepTable kPlanSteps{QStringLiteral("预算审核路径设置"), QStringLiteral("环节序号"), QStringLiteral("体系ID"),
+                           QStringLiteral("预算体系索引"), QStringLiteral("ID"), true};
+const StepTable kAdjustmentSteps{QStringLiteral("预算调整审批路径"), QStringLiteral("审批序号"),
+                                 QStringLiteral("审批路径编号"), QStringLiteral("预算调整审批路径设置"),
+                                 QStringLiteral("审批路径编号"), false};
+
+// A refusal that depends on the parent, read after its row is held; empty
+// when the change may go on.
+using Guard = std::function<QString(const db::Db &)>;
+
+// Holds the parent's row for the rest of the transaction and gives the
+// value its steps name it by; null when the parent is gone.
+QVariant holdParent(const db::Db &db, const StepTable &t, qint64 parentId) {
+    if (!db::lockRow(db, t.parentTable, QStringLiteral("ID"), parentId, db::Lock::Update))
+        return {};
+    return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(t.parentKey, t.parentTable), {parentId});
 }
 
-// A plan in approval walks the live path: a change would skip a step or end
-// the plan early.
-bool planInApproval(const db::Db &db, qint64 systemId) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 p INNER JOIN 预算体系索引 s ON p.预算体系编号 = s.体系编号 "
-                                    "WHERE s.ID = ? AND p.审核状态 = ?"),
-                     {systemId, kPlanInApproval})
-               .toInt() > 0;
-}
-
-QString refusedStep(const db::Db &db, const StepInput &in) {
+QString refusedChoice(const db::Db &db, const StepInput &in) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"),
                   {in.departmentCode})
             .toInt() == 0)
@@ -40,26 +51,122 @@ QString refusedStep(const db::Db &db, const StepInput &in) {
     return QString();
 }
 
-// The number a step holds now, 0 when it is not the system's.
-int storedNumber(const db::Db &db, qint64 systemId, qint64 stepId) {
-    return db.scalar(QStringLiteral("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ? AND 体系ID = ?"), {stepId, systemId})
+// The number a step holds now under its parent; 0 when it is not there.
+int storedNumber(const db::Db &db, const StepTable &t, const QVariant &parent, qint64 stepId) {
+    return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? AND %3 = ?").arg(t.numberColumn, t.table, t.parentColumn),
+                     {stepId, parent})
         .toInt();
 }
 
-}  // namespace
-
-std::vector<PathStep> loadPlanSteps(const db::Db &db, qint64 systemId) {
+std::vector<PathStep> loadSteps(const db::Db &db, const StepTable &t, const QVariant &parent) {
     std::vector<PathStep> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT a.ID, a.环节序号, a.部门编号, b.职能部门名称, a.岗位编号, c.岗位名称, a.备注 "
-                                "FROM 预算审核路径设置 a LEFT JOIN 职能部门new b ON a.部门编号 = b.职能部门编号 "
-                                "LEFT JOIN 岗位信息new c ON a.岗位编号 = c.岗位代号 WHERE a.体系ID = ? "
-                                "ORDER BY a.环节序号, a.ID"),
-                 {systemId}))
+    const QString sql = QStringLiteral(
+        "SELECT a.ID, a.%1, a.部门编号, b.职能部门名称, a.岗位编号, c.岗位名称, %2 FROM %3 a "
+        "LEFT JOIN 职能部门new b ON a.部门编号 = b.职能部门编号 LEFT JOIN 岗位信息new c ON a.岗位编号 = c.岗位代号 "
+        "WHERE a.%4 = ? ORDER BY a.%1, a.ID").arg(t.numberColumn, t.hasRemark ? QStringLiteral("a.备注") : QStringLiteral("NULL"),
+                                                 t.table, t.parentColumn);
+    for (const QSqlRecord &r : db.rows(sql, {parent}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString(),
                        r.value(4).toString(), r.value(5).toString(), r.value(6).toString()});
     return out;
 }
+
+db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in) {
+    db::Transaction tx(db);
+    const QVariant parent = holdParent(db, t, parentId);
+    if (parent.isNull())
+        return db::WriteResult::gone();
+    if (const QString why = refusedChoice(db, in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    // After the last stored step, hidden ones too: counting the listed steps
+    // gave a number a hidden step already held.
+    const int number = db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE %3 = ?")
+                                     .arg(t.numberColumn, t.table, t.parentColumn),
+                                 {parent})
+                           .toInt();
+    const qint64 id =
+        t.hasRemark
+            ? db.insertReturningId(QStringLiteral("INSERT INTO %1 (%2, %3, 部门编号, 岗位编号, 起始日期, 备注) VALUES (?, ?, ?, ?, ?, ?)")
+                                       .arg(t.table, t.parentColumn, t.numberColumn),
+                                   {parent, number, in.departmentCode, in.postCode, QDate::currentDate(),
+                                    db::orNull(in.remark)})
+            : db.insertReturningId(QStringLiteral("INSERT INTO %1 (%2, %3, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)")
+                                       .arg(t.table, t.parentColumn, t.numberColumn),
+                                   {parent, number, in.departmentCode, in.postCode});
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in) {
+    db::Transaction tx(db);
+    const QVariant parent = holdParent(db, t, parentId);
+    if (parent.isNull())
+        return db::WriteResult::gone();
+    if (const QString why = refusedChoice(db, in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    const int changed =
+        t.hasRemark ? db.execAffected(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ?, 备注 = ? WHERE ID = ? AND %2 = ?")
+                                          .arg(t.table, t.parentColumn),
+                                      {in.departmentCode, in.postCode, db::orNull(in.remark), stepId, parent})
+                    : db.execAffected(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ? AND %2 = ?")
+                                          .arg(t.table, t.parentColumn),
+                                      {in.departmentCode, in.postCode, stepId, parent});
+    if (changed != 1)
+        return db::WriteResult::gone();
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult deleteStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, int number,
+                           const Guard &guard) {
+    db::Transaction tx(db);
+    const QVariant parent = holdParent(db, t, parentId);
+    if (parent.isNull())
+        return db::WriteResult::gone();
+    if (const QString why = guard ? guard(db) : QString(); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    if (storedNumber(db, t, parent, stepId) != number)
+        return db::WriteResult::changedMeanwhile();
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {stepId});
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = %2 - 1 WHERE %3 = ? AND %2 > ?").arg(t.table, t.numberColumn, t.parentColumn),
+            {parent, number});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult swapSteps(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, int number,
+                          qint64 otherId, int otherNumber, const Guard &guard) {
+    db::Transaction tx(db);
+    const QVariant parent = holdParent(db, t, parentId);
+    if (parent.isNull())
+        return db::WriteResult::gone();
+    if (const QString why = guard ? guard(db) : QString(); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    if (storedNumber(db, t, parent, stepId) != number || storedNumber(db, t, parent, otherId) != otherNumber)
+        return db::WriteResult::changedMeanwhile();
+    const QString set = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(t.table, t.numberColumn);
+    db.exec(set, {otherNumber, stepId});
+    db.exec(set, {number, otherId});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+// A plan in approval walks the live path: a change would skip a step or end
+// the plan early.
+Guard noPlanInApproval(qint64 systemId) {
+    return [systemId](const db::Db &db) {
+        const bool inApproval =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 p INNER JOIN 预算体系索引 s ON p.预算体系编号 = s.体系编号 "
+                                     "WHERE s.ID = ? AND p.审核状态 = ?"),
+                      {systemId, kPlanInApproval})
+                .toInt() > 0;
+        return inApproval ? kPlanInApprovalRefusal : QString();
+    };
+}
+
+}  // namespace
+
+std::vector<PathStep> loadPlanSteps(const db::Db &db, qint64 systemId) { return loadSteps(db, kPlanSteps, systemId); }
 
 std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode) {
     std::vector<PostChoice> out;
@@ -71,77 +178,53 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
 }
 
 db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in) {
-    db::Transaction tx(db);
-    if (!holdSystem(db, systemId))
-        return db::WriteResult::gone();
-    if (const QString why = refusedStep(db, in); !why.isEmpty())
-        return db::WriteResult::refused(why);
-    // After the last stored step, hidden ones too: the listed count gave
-    // a number a hidden step already held.
-    const int number =
-        db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1 FROM 预算审核路径设置 WHERE 体系ID = ?"), {systemId})
-            .toInt();
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注) VALUES (?, ?, ?, ?, ?, ?)"),
-        {systemId, number, in.departmentCode, in.postCode, QDate::currentDate(), db::orNull(in.remark)});
-    tx.commit();
-    return db::WriteResult::done(id);
+    return addStep(db, kPlanSteps, systemId, in);
 }
 
 db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, const StepInput &in) {
-    db::Transaction tx(db);
-    if (!holdSystem(db, systemId))
-        return db::WriteResult::gone();
-    if (const QString why = refusedStep(db, in); !why.isEmpty())
-        return db::WriteResult::refused(why);
-    const int changed = db.execAffected(
-        QStringLiteral("UPDATE 预算审核路径设置 SET 部门编号 = ?, 岗位编号 = ?, 备注 = ? WHERE ID = ? AND 体系ID = ?"),
-        {in.departmentCode, in.postCode, db::orNull(in.remark), stepId, systemId});
-    if (changed != 1)
-        return db::WriteResult::gone();
-    tx.commit();
-    return db::WriteResult::done();
+    return updateStep(db, kPlanSteps, systemId, stepId, in);
 }
 
 db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, int number) {
-    db::Transaction tx(db);
-    if (!holdSystem(db, systemId))
-        return db::WriteResult::gone();
-    if (planInApproval(db, systemId))
-        return db::WriteResult::refused(kPlanInApprovalRefusal);
-    if (storedNumber(db, systemId, stepId) != number)
-        return db::WriteResult::changedMeanwhile();
-    db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {stepId});
-    db.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = 环节序号 - 1 WHERE 体系ID = ? AND 环节序号 > ?"),
-            {systemId, number});
-    tx.commit();
-    return db::WriteResult::done();
+    return deleteStep(db, kPlanSteps, systemId, stepId, number, noPlanInApproval(systemId));
 }
 
 db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, int number, qint64 otherId,
                               int otherNumber) {
-    db::Transaction tx(db);
-    if (!holdSystem(db, systemId))
-        return db::WriteResult::gone();
-    if (planInApproval(db, systemId))
-        return db::WriteResult::refused(kPlanInApprovalRefusal);
-    if (storedNumber(db, systemId, stepId) != number || storedNumber(db, systemId, otherId) != otherNumber)
-        return db::WriteResult::changedMeanwhile();
-    db.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ?"), {otherNumber, stepId});
-    db.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ?"), {number, otherId});
-    tx.commit();
-    return db::WriteResult::done();
+    return swapSteps(db, kPlanSteps, systemId, stepId, number, otherId, otherNumber, noPlanInApproval(systemId));
 }
 
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel) {
     db::Transaction tx(db);
-    if (!holdSystem(db, systemId))
+    if (holdParent(db, kPlanSteps, systemId).isNull())
         return db::WriteResult::gone();
-    if (planInApproval(db, systemId))
-        return db::WriteResult::refused(kPlanInApprovalRefusal);
+    if (const QString why = noPlanInApproval(systemId)(db); !why.isEmpty())
+        return db::WriteResult::refused(why);
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, systemId});
     tx.commit();
     return db::WriteResult::done();
+}
+
+std::vector<PathStep> loadAdjustmentSteps(const db::Db &db, qint64 pathId) {
+    const QVariant number = db.scalar(QStringLiteral("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ?"), {pathId});
+    return number.isNull() ? std::vector<PathStep>{} : loadSteps(db, kAdjustmentSteps, number);
+}
+
+db::WriteResult addAdjustmentStep(const db::Db &db, qint64 pathId, const StepInput &in) {
+    return addStep(db, kAdjustmentSteps, pathId, in);
+}
+
+db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, const StepInput &in) {
+    return updateStep(db, kAdjustmentSteps, pathId, stepId, in);
+}
+
+db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, int number) {
+    return deleteStep(db, kAdjustmentSteps, pathId, stepId, number, {});
+}
+
+db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, qint64 stepId, int number, qint64 otherId,
+                                    int otherNumber) {
+    return swapSteps(db, kAdjustmentSteps, pathId, stepId, number, otherId, otherNumber, {});
 }
 
 }  // namespace plan::budgetsystem

@@ -7,7 +7,8 @@
 
 // The approval steps that the department plans of a budget system pass
 // (预算审核路径设置), and the system's choice between parallel and
-// step-by-step approval. Every change locks the system's row first; changes
+// step-by-step approval; and the steps of the budget-adjustment paths. Every
+// change locks the steps' parent row (the system, the path) first; changes
 // that would alter the walk of a plan now in approval are refused.
 namespace plan::budgetsystem {
 
@@ -55,5 +56,14 @@ db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, 
                               int otherNumber);
 // Sets 平行审批 of the system; refused while a plan of it is in approval.
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel);
+
+// The same for the steps of a budget-adjustment path (预算调整审批路径),
+// under the path's row (its ID); no plan holds them.
+std::vector<PathStep> loadAdjustmentSteps(const db::Db &db, qint64 pathId);
+db::WriteResult addAdjustmentStep(const db::Db &db, qint64 pathId, const StepInput &in);
+db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, const StepInput &in);
+db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, int number);
+db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, qint64 stepId, int number, qint64 otherId,
+                                    int otherNumber);
 
 }  // namespace plan::budgetsystem

@@ -2,13 +2,16 @@
 // pages, message boxes answered by a script, a real database.
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
+#include "plan/AdjustmentCategoryDialog.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/BudgetSystemWindow.h"
 #include "plan/PlanApprovalPathData.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -27,7 +30,8 @@ protected:
     }
 
     void SetUp() override {
-        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划")});
+        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划"),
+                     s("预算调整审批路径设置"), s("预算调整审批路径"), s("预算调整科目类别")});
         core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
                                  s("行政部门"), s("01"), s("领导")});
     }
@@ -694,4 +698,218 @@ TEST_F(PlanPathPage, TwoWorkstationsAddingStepsGetTwoNumbers) {
     click(f->Command35);
     EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D1 P12")}));
     EXPECT_EQ(gridSteps(f).size(), 3);
+}
+
+// Page 5: the budget-adjustment paths of the chosen system and their steps.
+class AdjustmentPage : public PlanPathPage {
+protected:
+    Frm预算计划体系设置 *openPage5() {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(5);
+        QApplication::processEvents();
+        return f;
+    }
+
+    // Fills the path editor (new mode) and saves.
+    static void enterPath(Frm预算计划体系设置 *f, const char *number, const char *name, const char *upper,
+                          const char *lower, const char *category) {
+        if (f->Command20[0]->text() == s("新增"))
+            click(f->Command20[0]);
+        type(f->Text7[0], s(number));
+        type(f->Text7[1], s(name));
+        type(f->Text7[2], s(upper));
+        type(f->Text7[3], s(lower));
+        f->Combo15->setListIndex(f->Combo15->findText(s(category)));
+        click(f->Command20[1]);
+    }
+
+    static void addStep5(Frm预算计划体系设置 *f, const char *dept, const char *post) {
+        if (f->Command25[0]->text() == s("新增"))
+            click(f->Command25[0]);
+        click(f->Command22);
+        clickNode(f->TreeView1, s("$") + s(dept));
+        f->Combo16->setListIndex(f->Combo16->findText(s(post)));
+        click(f->Command25[1]);
+    }
+
+    static QStringList storedPaths() {
+        return column("SELECT 审批路径编号, 审批路径名称, 上限, 下限, 科目类别, 体系编号, CASE WHEN 终止日期 IS NULL THEN '-' ELSE 'ended' END "
+                      "FROM 预算调整审批路径设置 ORDER BY ID");
+    }
+    static QStringList storedSteps5() {
+        return column("SELECT 审批路径编号, 审批序号, 部门编号, 岗位编号 FROM 预算调整审批路径 ORDER BY 审批路径编号, 审批序号");
+    }
+};
+
+TEST_F(AdjustmentPage, APathIsAddedWithTwoStepsThatMoveAndIsEnded) {
+    db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('差旅类')"));
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    EXPECT_EQ(f->Command20[0]->text(), s("取消"));  // no path yet: the editor is open for one
+    EXPECT_FALSE(f->Command25[0]->isEnabled());     // no steps under a number being typed
+    EXPECT_EQ(f->Combo15->ListCount(), 2);
+    enterPath(f, "TZ01", "大额调整", "50000", "1000.5", "差旅类");
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    ASSERT_EQ(storedPaths().size(), 1);
+    EXPECT_TRUE(storedPaths()[0].startsWith(s("TZ01 大额调整 50000"))) << storedPaths()[0].toStdString();
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 3), s("50000.00"));
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 4), s("1000.50"));
+    EXPECT_EQ(f->Command20[0]->text(), s("新增"));
+
+    addStep5(f, "D1", "P11 处长");
+    addStep5(f, "D2", "P21 处长");
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D1 P11"), s("TZ01 2 D2 P21")}));
+    clickCell(f->MSFlexGrid5, 1, 1);
+    click(f->Command21[1]);
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D2 P21"), s("TZ01 2 D1 P11")}));
+    EXPECT_EQ(f->Text8[0]->text(), s("2"));  // the moved step stays picked
+
+    script.answer(dlg::vbYes);
+    click(f->Command20[2]);
+    EXPECT_EQ(script.lastText(), s("确认要终止TZ01号审批路径设置？"));
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 7), dates::show(QDate::currentDate()));
+    // An ended path is still listed and takes steps.
+    addStep5(f, "D1", "P12 科员");
+    EXPECT_EQ(storedSteps5().size(), 3);
+}
+
+TEST_F(AdjustmentPage, AmountsAndNumbersAreCheckedBeforeAnythingIsStored) {
+    const qint64 other = insertSystem("TX02", "教学支出");
+    db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) "
+                "VALUES ('TZ09', '别的体系', 0, 0, 'TX02', '全部科目')"));
+    const struct {
+        const char *number, *upper, *lower, *message;
+    } cases[] = {
+        {"TZ01", "12abc", "0", "请输入正确的上限金额"},
+        {"TZ01", "100", "abc", "请输入正确的下限金额"},
+        {"TZ01", "10.005", "0", "请输入正确的上限金额"},
+        {"TZ09", "100", "0", "TZ09 已经存在，请输入新的路径编号"},  // another system's number
+        {"", "100", "0", "请输入审批路径编号"},
+    };
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    for (const auto &c : cases) {
+        enterPath(f, c.number, "调整", c.upper, c.lower, "全部科目");
+        EXPECT_EQ(script.lastText(), s(c.message)) << c.number << " " << c.upper << " " << c.lower;
+    }
+    EXPECT_EQ(storedPaths().size(), 1);
+    // Another workstation takes TZ01 while the editor is open.
+    const db::Db second = database()->openSecond(s("adjust-second"));
+    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, other, {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
+                    .isDone());
+    enterPath(f, "TZ01", "调整", "-1,000.25", "0", "全部科目");
+    EXPECT_EQ(script.lastText(), s("TZ01 已经存在，请输入新的路径编号"));
+    enterPath(f, "TZ02", "调整", "-1,000.25", "0", "全部科目");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02' AND 上限 = -1000.25 "
+                    "AND 体系编号 = 'TX01'"),
+              1);
+}
+
+TEST_F(AdjustmentPage, PathsGoWithTheirStepsAndFollowTheirSystem) {
+    db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('差旅类')"));
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    enterPath(f, "TZ01", "甲", "100", "0", "全部科目");
+    addStep5(f, "D1", "P11 处长");
+    enterPath(f, "TZ02", "乙", "200", "0", "差旅类");
+    addStep5(f, "D2", "P21 处长");
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D1 P11"), s("TZ02 1 D2 P21")}));
+
+    // The category of TZ02 is removed: picking the path leaves the box
+    // empty, and saving asks for one instead of storing another.
+    db().exec(s("DELETE FROM 预算调整科目类别"));
+    QTimer::singleShot(0, [] { click(dynamic_cast<frm预算调整科目类别设置 *>(QApplication::activeModalWidget())->Command3); });
+    click(f->Command19);
+    clickCell(f->MSFlexGrid6, 2, 1);
+    EXPECT_EQ(f->Combo15->ListIndex(), -1);
+    click(f->Command20[1]);
+    EXPECT_EQ(script.lastText(), s("请输入调整科目类别"));
+
+    // Deleting TZ01 takes its steps.
+    clickCell(f->MSFlexGrid6, 1, 1);
+    script.answer(dlg::vbYes);
+    click(f->Command20[3]);
+    EXPECT_EQ(script.lastText(), s("确认要删除TZ01号审批路径设置？"));
+    EXPECT_EQ(storedSteps5(), QStringList{s("TZ02 1 D2 P21")});
+    unloadAll();
+
+    // A new system number carries the paths; deleting the system takes them.
+    plan::budgetsystem::HeaderInput h{s("TX09"), s("行政支出"), s("行政部门"), s("预算主表"), s("年度控制"), {}, {}, s("2026-01-01")};
+    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), sys, h).isDone());
+    EXPECT_EQ(column("SELECT 体系编号 FROM 预算调整审批路径设置"), QStringList{s("TX09")});
+    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), sys).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径"), 0);
+}
+
+class CategoryDialog : public BudgetSystemWindow {};
+
+TEST_F(CategoryDialog, CategoriesAreAddedRenamedAndDeleted) {
+    dlg::DialogScript script;
+    auto *d = new frm预算调整科目类别设置();
+    d->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(d->Command1->text(), s("取消"));  // an empty table opens for the first one
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入科目类别"));
+    for (const char *name : {"差旅类", "O'Brien 类", "会议类"}) {
+        if (d->Command1->text() == s("新增"))
+            click(d->Command1);
+        type(d->Text1[0], s(name));
+        type(d->Text1[1], s(""));
+        click(d->Command2);
+    }
+    EXPECT_EQ(column("SELECT 科目类别 || '|' || COALESCE(说明, '<null>') FROM 预算调整科目类别 ORDER BY ID"),
+              (QStringList{s("差旅类|<null>"), s("O'Brien 类|<null>"), s("会议类|<null>")}));
+    EXPECT_EQ(d->MSFlexGrid1->Rows(), 4);
+
+    click(d->Command1);
+    type(d->Text1[0], s("差旅类"));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("差旅类科目类别已经设置"));
+    click(d->Command1);  // 取消
+
+    // Editing refuses another row's name and an empty one.
+    clickCell(d->MSFlexGrid1, 2, 1);
+    EXPECT_EQ(d->Text1[0]->text(), s("O'Brien 类"));
+    type(d->Text1[0], s("会议类"));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("会议类科目类别已经设置"));
+    type(d->Text1[0], s(""));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入科目类别"));
+    type(d->Text1[0], s("培训类"));
+    type(d->Text1[1], s("新说明"));
+    click(d->Command2);
+    EXPECT_EQ(column("SELECT 科目类别 || '|' || COALESCE(说明, '') FROM 预算调整科目类别 ORDER BY ID").value(1), s("培训类|新说明"));
+
+    clickCell(d->MSFlexGrid1, 1, 1);
+    script.answer(dlg::vbYes);
+    click(d->Command4);
+    EXPECT_EQ(script.lastText(), s("确认删除“差旅类”科目类别?"));
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0), s("1"));
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), s("培训类"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整科目类别"), 2);
+}
+
+TEST_F(CategoryDialog, OpensModallyFromThePathPageWhichListsItsCategoriesAfterwards) {
+    insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(5);
+    QTimer::singleShot(0, [] {
+        auto *d = dynamic_cast<frm预算调整科目类别设置 *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        type(d->Text1[0], s("会议类"));
+        click(d->Command2);
+        click(d->Command3);
+    });
+    click(f->Command19);
+    QStringList listed;
+    for (int i = 0; i < f->Combo15->ListCount(); ++i)
+        listed << f->Combo15->List(i);
+    EXPECT_EQ(listed, (QStringList{s("全部科目"), s("会议类")}));
+    EXPECT_EQ(f->Combo15->ListIndex(), -1);
 }
