@@ -5,6 +5,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "plan/BudgetSystemLayout.h"
 #include "plan/PlanApprovalPathData.h"
@@ -58,6 +59,7 @@ void Frm预算计划体系设置::FillGrid4() {
             MSFlexGrid4->setTextMatrix(r, c, texts[c]);
         paintStepRow(MSFlexGrid4, r, stepDepartment, s);
     }
+    WidenGridColumnsToText(MSFlexGrid4, {stepNo, stepNumber, stepDepartment, stepPost, stepRemark});
     if (!steps_.empty())
         MSFlexGrid4->setRow(MSFlexGrid4->Rows() - 1);
     MSFlexGrid4->setRedraw(true);
@@ -111,7 +113,10 @@ void Frm预算计划体系设置::FillStepEditor() {
     Combo11->setListIndex(Combo11->findText(s.postCode + QLatin1Char(' ') + s.postName));
 }
 
-void Frm预算计划体系设置::Command9_Click() { TreeView2->setVisible(!TreeView2->isVisible()); }
+void Frm预算计划体系设置::Command9_Click() {
+    TreeView2->setVisible(!TreeView2->isVisible());
+    TreeView2->raise();  // over the post list and the remark below the box
+}
 
 void Frm预算计划体系设置::TreeView2_NodeClick(Node *node) {
     const QString code = masterdata::departmentCodeFromKey(node->Key());

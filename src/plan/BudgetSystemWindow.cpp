@@ -230,6 +230,7 @@ void Frm预算计划体系设置::TabStrip1_Click() {
             MSFlexGrid3->setTextMatrix(r, 2, MSFlexGrid2->TextMatrix(r, rowName));
         }
         MSFlexGrid3->setRedraw(true);
+        显示公式行();
     }
     pages[index - 1]->show();
     pages[index - 1]->raise();
