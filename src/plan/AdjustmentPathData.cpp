@@ -4,6 +4,8 @@
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+#include <variant>
+
 namespace plan::budgetsystem {
 
 namespace {
@@ -17,13 +19,6 @@ const QString kCategoryNameMissing = QStringLiteral("请输入科目类别");
 QString numberTaken(const QString &number) { return number + QStringLiteral(" 已经存在，请输入新的路径编号"); }
 QString categoryTaken(const QString &name) { return name + QStringLiteral("科目类别已经设置"); }
 
-// Holds the system's row and gives its number; null when it is gone.
-QVariant holdSystem(const db::Db &db, qint64 systemId) {
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
-        return {};
-    return db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
-}
-
 QString refusedPath(const db::Db &db, const AdjustmentPathInput &in) {
     if (in.name.isEmpty())
         return kNameMissing;
@@ -33,6 +28,18 @@ QString refusedPath(const db::Db &db, const AdjustmentPathInput &in) {
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算调整科目类别 WHERE 科目类别 = ?"), {in.category}).toInt() == 0)
         return QStringLiteral("调整科目类别“%1”已不存在，请重新选择").arg(in.category);
     return QString();
+}
+
+// Opens a path write inside the caller's transaction: holds the system's
+// row and checks the path as given (when there is one). The system's number,
+// or the result that ends the write.
+std::variant<QVariant, db::WriteResult> openPathWrite(const db::Db &db, qint64 systemId,
+                                                      const AdjustmentPathInput *in = nullptr) {
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
+        return db::WriteResult::gone();
+    if (const QString why = in ? refusedPath(db, *in) : QString(); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    return db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
 }
 
 bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
@@ -60,11 +67,10 @@ db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const Adjus
         return db::WriteResult::refused(kNumberMissing);
     try {
         db::Transaction tx(db);
-        const QVariant system = holdSystem(db, systemId);
-        if (system.isNull())
-            return db::WriteResult::gone();
-        if (const QString why = refusedPath(db, in); !why.isEmpty())
-            return db::WriteResult::refused(why);
+        const auto opened = openPathWrite(db, systemId, &in);
+        if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+            return *ended;
+        const QVariant &system = std::get<QVariant>(opened);
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = ?"), {in.number}).toInt() > 0)
             return db::WriteResult::refused(numberTaken(in.number));
         const qint64 id = db.insertReturningId(
@@ -84,11 +90,10 @@ db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const Adjus
 
 db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const AdjustmentPathInput &in) {
     db::Transaction tx(db);
-    const QVariant system = holdSystem(db, systemId);
-    if (system.isNull())
-        return db::WriteResult::gone();
-    if (const QString why = refusedPath(db, in); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openPathWrite(db, systemId, &in);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &system = std::get<QVariant>(opened);
     const int changed = db.execAffected(
         QStringLiteral("UPDATE 预算调整审批路径设置 SET 审批路径名称 = ?, 上限 = ?, 下限 = ?, 说明 = ?, 科目类别 = ? "
                        "WHERE ID = ? AND 体系编号 = ?"),
@@ -101,9 +106,10 @@ db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, qint64 p
 
 db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const QDate &end) {
     db::Transaction tx(db);
-    const QVariant system = holdSystem(db, systemId);
-    if (system.isNull())
-        return db::WriteResult::gone();
+    const auto opened = openPathWrite(db, systemId);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &system = std::get<QVariant>(opened);
     if (db.execAffected(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ? AND 体系编号 = ?"),
                         {end, pathId, system}) != 1)
         return db::WriteResult::gone();
@@ -113,9 +119,10 @@ db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, qint64 path
 
 db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId) {
     db::Transaction tx(db);
-    const QVariant system = holdSystem(db, systemId);
-    if (system.isNull())
-        return db::WriteResult::gone();
+    const auto opened = openPathWrite(db, systemId);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &system = std::get<QVariant>(opened);
     const QVariant number = db.scalar(
         QStringLiteral("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ? AND 体系编号 = ?"), {pathId, system});
     if (number.isNull())

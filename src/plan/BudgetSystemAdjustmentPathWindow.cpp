@@ -6,7 +6,6 @@
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
-#include "masterdata/DepartmentData.h"
 #include "plan/AdjustmentCategoryDialog.h"
 #include "plan/BudgetSystemLayout.h"
 #include "platform/db/DbError.h"
@@ -197,18 +196,7 @@ void Frm预算计划体系设置::MSFlexGrid5_Click() {
     MSFlexGrid5->setColSel(MSFlexGrid5->Cols() - 1);
 }
 
-void Frm预算计划体系设置::TreeView1_NodeClick(Node *node) {
-    const QString code = masterdata::departmentCodeFromKey(node->Key());
-    Text8[1]->setText(node->Text());
-    Text8[1]->setProperty("Tag", code);
-    Combo16->Clear();
-    try {
-        for (const PostChoice &p : postsInForce(db::Db::shared(), code))
-            Combo16->AddItem(p.text());
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-    }
-}
+void Frm预算计划体系设置::TreeView1_NodeClick(Node *node) { pickDepartment(node, Text8[1], Combo16); }
 
 void Frm预算计划体系设置::Command22_Click() {
     TreeView1->setVisible(!TreeView1->isVisible());

@@ -118,14 +118,18 @@ void Frm预算计划体系设置::Command9_Click() {
     TreeView2->raise();  // over the post list and the remark below the box
 }
 
-void Frm预算计划体系设置::TreeView2_NodeClick(Node *node) {
+void Frm预算计划体系设置::TreeView2_NodeClick(Node *node) { pickDepartment(node, Text11, Combo11); }
+
+// A department picked from a tree: its box shows the node, the box's Tag
+// holds the code, and the post list offers the department's posts in force.
+void Frm预算计划体系设置::pickDepartment(Node *node, QLineEdit *box, ComboBox *posts) {
     const QString code = masterdata::departmentCodeFromKey(node->Key());
-    Text11->setText(node->Text());
-    Text11->setProperty("Tag", code);
-    Combo11->Clear();
+    box->setText(node->Text());
+    box->setProperty("Tag", code);
+    posts->Clear();
     try {
         for (const PostChoice &p : postsInForce(db::Db::shared(), code))
-            Combo11->AddItem(p.text());
+            posts->AddItem(p.text());
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -237,6 +237,7 @@ private:
     void clearStepEditor();
     void setNewStepMode(bool on);
     void tellStepResult(const db::WriteResult &r);
+    void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
     std::vector<plan::budgetsystem::PathStep> steps_;
     qint64 editedStepId_ = 0;  // the step the editor was filled from
 

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <functional>
+#include <variant>
 
 namespace plan::budgetsystem {
 
@@ -38,6 +39,7 @@ QVariant holdParent(const db::Db &db, const StepTable &t, qint64 parentId) {
     return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(t.parentKey, t.parentTable), {parentId});
 }
 
+// A step names a department in force and one of its posts in force.
 QString refusedChoice(const db::Db &db, const StepInput &in) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"),
                   {in.departmentCode})
@@ -49,6 +51,23 @@ QString refusedChoice(const db::Db &db, const StepInput &in) {
             .toInt() == 0)
         return QStringLiteral("岗位“%1”已不存在或不属于该部门，请重新选择").arg(in.postCode);
     return QString();
+}
+
+// Opens a step write inside the caller's transaction: holds the parent and
+// runs the guard. The value the steps name the parent by, or the result that
+// ends the write (Gone, or Refused with the guard's reason).
+std::variant<QVariant, db::WriteResult> openStepWrite(const db::Db &db, const StepTable &t, qint64 parentId,
+                                                      const Guard &guard) {
+    const QVariant parent = holdParent(db, t, parentId);
+    if (parent.isNull())
+        return db::WriteResult::gone();
+    if (const QString why = guard ? guard(db) : QString(); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    return parent;
+}
+
+Guard choiceOf(const StepInput &in) {
+    return [&in](const db::Db &db) { return refusedChoice(db, in); };
 }
 
 // The number a step holds now under its parent; 0 when it is not there.
@@ -73,11 +92,10 @@ std::vector<PathStep> loadSteps(const db::Db &db, const StepTable &t, const QVar
 
 db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in) {
     db::Transaction tx(db);
-    const QVariant parent = holdParent(db, t, parentId);
-    if (parent.isNull())
-        return db::WriteResult::gone();
-    if (const QString why = refusedChoice(db, in); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &parent = std::get<QVariant>(opened);
     // After the last stored step, hidden ones too: counting the listed steps
     // gave a number a hidden step already held.
     const int number = db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE %3 = ?")
@@ -99,11 +117,10 @@ db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, c
 
 db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in) {
     db::Transaction tx(db);
-    const QVariant parent = holdParent(db, t, parentId);
-    if (parent.isNull())
-        return db::WriteResult::gone();
-    if (const QString why = refusedChoice(db, in); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &parent = std::get<QVariant>(opened);
     const int changed =
         t.hasRemark ? db.execAffected(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ?, 备注 = ? WHERE ID = ? AND %2 = ?")
                                           .arg(t.table, t.parentColumn),
@@ -120,11 +137,10 @@ db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId
 db::WriteResult deleteStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, int number,
                            const Guard &guard) {
     db::Transaction tx(db);
-    const QVariant parent = holdParent(db, t, parentId);
-    if (parent.isNull())
-        return db::WriteResult::gone();
-    if (const QString why = guard ? guard(db) : QString(); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openStepWrite(db, t, parentId, guard);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &parent = std::get<QVariant>(opened);
     if (storedNumber(db, t, parent, stepId) != number)
         return db::WriteResult::changedMeanwhile();
     db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {stepId});
@@ -137,11 +153,10 @@ db::WriteResult deleteStep(const db::Db &db, const StepTable &t, qint64 parentId
 db::WriteResult swapSteps(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, int number,
                           qint64 otherId, int otherNumber, const Guard &guard) {
     db::Transaction tx(db);
-    const QVariant parent = holdParent(db, t, parentId);
-    if (parent.isNull())
-        return db::WriteResult::gone();
-    if (const QString why = guard ? guard(db) : QString(); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openStepWrite(db, t, parentId, guard);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const QVariant &parent = std::get<QVariant>(opened);
     if (storedNumber(db, t, parent, stepId) != number || storedNumber(db, t, parent, otherId) != otherNumber)
         return db::WriteResult::changedMeanwhile();
     const QString set = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(t.table, t.numberColumn);
@@ -196,10 +211,9 @@ db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, 
 
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel) {
     db::Transaction tx(db);
-    if (holdParent(db, kPlanSteps, systemId).isNull())
-        return db::WriteResult::gone();
-    if (const QString why = noPlanInApproval(systemId)(db); !why.isEmpty())
-        return db::WriteResult::refused(why);
+    const auto opened = openStepWrite(db, kPlanSteps, systemId, noPlanInApproval(systemId));
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, systemId});
     tx.commit();
     return db::WriteResult::done();
