@@ -483,9 +483,10 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, con
                                         {db::orNull(formula), rowId, systemId});
     if (changed != 1)
         return db::WriteResult::changedMeanwhile();
-    db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
-    if (!formula.isEmpty())
-        cmdlYSTX(db).InsertFormula(rowId, formula);
+    if (formula.isEmpty())
+        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
+    else
+        cmdlYSTX(db).InsertFormula(rowId, formula);  // replaces the copy
     tx.commit();
     return db::WriteResult::done();
 }
