@@ -53,6 +53,7 @@ struct ExecutionRow {
     // The formula's value failed (division by zero, cycle, bad reference):
     // the cell shows `error` in place of the actual.
     QString error;
+    QString errorDescription;
 
     bool isFormulaRow() const { return !formula.isEmpty(); }
     QString annualText() const { return figures.annual.toPlain(); }
@@ -64,6 +65,15 @@ struct ExecutionRow {
 // The rows of the lines up to the month, each value at the cents it shows.
 // Formula rows carry their own actual until resolveFormulaRows fills it.
 std::vector<ExecutionRow> executionRows(const std::vector<PlanLineFigures> &lines, int month);
+
+// Fills the actual of every formula row from its formula over the other
+// rows' actuals, as the rows show them. "R n E" names the row whose 序 is n
+// (the first by the table's order where two carry it); a number no row
+// carries counts 0, and so do "RE" and a reference to row 0. A row whose
+// formula cannot be computed (division by zero, a loop, a row beyond the
+// last, a text that does not parse) gets the evaluator's error mark and its
+// description; the other rows are computed all the same.
+void resolveFormulaRows(std::vector<ExecutionRow> &rows);
 
 // The economic indicator table: texts of columns 2..8 of rows 1..10 (row r,
 // column c at cells[r - 1][c - 2]); an empty text is a cell not written.

@@ -18,6 +18,7 @@ ExecutionTable executionTable(const db::Db &db, const QString &viewerDept, const
     table.plan = plan->number;
     const PlanLineQuery query{plan->number, office.dept, month.year(), ledger::ExecutionRule{}};
     table.rows = executionRows(planLineFigures(db, query), month.month());
+    resolveFormulaRows(table.rows);
     table.indicators = indicatorCells(feeSums(db, office.code, QDate(month.year(), month.month(), 1)), table.rows);
     return table;
 }

@@ -36,6 +36,15 @@ const IndicatorLabel kIndicatorLabels[] = {
     {"2", "业户管理欠费"}, {"", "开发商管理费欠费"}, {"", "商铺管理费欠费"}, {"", "小计"},
     {"3", "主营业务成本执行率"}, {"4", "利润总额完成率"}};
 
+// The first formula that could not be computed, for the status bar: the
+// cell shows only the evaluator's mark.
+QString firstFormulaError(const std::vector<budget::ExecutionRow> &rows) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].error.isEmpty())
+            return QStringLiteral("；第%1行公式：%2").arg(i + 1).arg(rows[i].errorDescription);
+    return QString();
+}
+
 void showError(const QString &description) { MsgBox(description, dlg::vbInformation, core::programName()); }
 
 }  // namespace
@@ -227,7 +236,7 @@ void frm预算收支执行表::Command1_Click() {
             return;
         }
         currentPlanNo_ = table.plan;
-        StatusBar2->Panels(5)->setText(u("计划编号：") + table.plan);
+        StatusBar2->Panels(5)->setText(u("计划编号：") + table.plan + firstFormulaError(table.rows));
         showRows(table.rows);
         showIndicators(table.indicators);
         wait.restore();

@@ -38,13 +38,13 @@ struct FormLineSpec {
 
 struct FormSpec {
     const char *dept = "D1";
-    QDate submitted;           // 报批日期
+    QDate submitted{};           // 报批日期
     int passed = 1;            // 审批通过
-    QDate decided;             // 审批日期
-    QDate voided;              // 作废日期
+    QDate decided{};             // 审批日期
+    QDate voided{};              // 作废日期
     int returned = 0;          // 出纳退回
     const char *formType = nullptr;  // 报销单类型
-    std::vector<FormLineSpec> lines;
+    std::vector<FormLineSpec> lines{};
 };
 
 struct IncomeLineSpec {
@@ -55,12 +55,12 @@ struct IncomeLineSpec {
 
 struct IncomeSpec {
     const char *dept = "D1";
-    QDate dated;               // 凭证日期
-    QDate submitted;           // 交审日期
-    QDate voided;
-    QDate decided;             // 审批日期
+    QDate dated{};               // 凭证日期
+    QDate submitted{};           // 交审日期
+    QDate voided{};
+    QDate decided{};             // 审批日期
     int agreed = 0;
-    std::vector<IncomeLineSpec> lines;
+    std::vector<IncomeLineSpec> lines{};
 };
 
 class ExecutionTest : public test::DbTest {

@@ -124,3 +124,92 @@ TEST(ExecutionRowFigures, NamesAreIndentedByTheCodesLengthBeyondFour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows numbered by 序 with their actuals (yuan as text) and formulas.
+struct RowSpec {
+    int seq;
+    const char *actual;
+    QString formula;
+};
+
+std::vector<budget::ExecutionRow> resolved(const std::vector<RowSpec> &specs) {
+    std::vector<budget::ExecutionRow> rows;
+    for (const RowSpec &r : specs) {
+        budget::ExecutionRow row;
+        row.seq = r.seq;
+        row.formula = r.formula;
+        row.figures.cumActual = *Money::parse(s(r.actual));
+        row.figures.cumBudget = yuan(1000);
+        rows.push_back(row);
+    }
+    budget::resolveFormulaRows(rows);
+    return rows;
+}
+
+QStringList actuals(const std::vector<budget::ExecutionRow> &rows) {
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.cumActualText();
+    return out;
+}
+
+TEST(FormulaRows, ComputeTheActualFromTheRowsTheyName) {
+    struct Case {
+        const char *what;
+        std::vector<RowSpec> rows;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"a sum", {{1, "100", s("")}, {2, "50.5", s("")}, {3, "7", s("R1E+R2E")}}, {s("100.00"), s("50.50"), s("150.50")}},
+        {"a formula row named by a formula row before it, in any order",
+         {{1, "100", s("R3E*2")}, {2, "50.5", s("")}, {3, "0", s("R2E+R4E")}, {4, "1", s("")}},
+         {s("103.00"), s("50.50"), s("51.50"), s("1.00")}},
+        {"row 0 and an empty reference count 0",
+         {{1, "100", s("")}, {2, "0", s("R0E+R1E")}, {3, "0", s("RE+1")}},
+         {s("100.00"), s("100.00"), s("1.00")}},
+        {"R n E names the row whose 序 is n",
+         {{2, "20", s("")}, {1, "10", s("")}, {4, "0", s("R1E*100+R2E+R3E")}},
+         {s("20.00"), s("10.00"), s("1020.00")}},
+        {"exact between rows, rounded once",
+         {{1, "1", s("")}, {2, "0", s("R1E/3")}, {3, "0", s("R2E*3")}}, {s("1.00"), s("0.33"), s("1.00")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(actuals(resolved(c.rows)), c.expected);
+    }
+}
+
+TEST(FormulaRows, AFailingFormulaMarksItsRowAlone) {
+    const QString deep = QString(2000, QLatin1Char('(')) + s("R1E") + QString(2000, QLatin1Char(')'));
+    const auto rows = resolved({{1, "100", s("")},
+                                {2, "0", s("")},
+                                {3, "5", s("R1E/R2E")},
+                                {4, "5", s("R5E")},
+                                {5, "5", s("R4E")},
+                                {6, "5", s("R19E")},
+                                {7, "5", s("R1E+")},
+                                {8, "5", deep},
+                                {9, "5", s("R1E*2")}});
+    EXPECT_EQ(actuals(rows), QStringList({s("100.00"), s("0.00"), s("#错误"), s("#错误"), s("#错误"), s("#错误"),
+                                          s("#错误"), s("#错误"), s("200.00")}));
+    for (int i : {2, 3, 4, 5, 6, 7}) {
+        EXPECT_EQ(rows[size_t(i)].rateText(), s("-"));
+        EXPECT_FALSE(rows[size_t(i)].errorDescription.isEmpty());
+    }
+    EXPECT_EQ(rows[8].rateText(), s("20.00%"));
+}
+
+TEST(FormulaRows, LongChainsAndLongFormulasAreComputed) {
+    std::vector<RowSpec> chain{{1, "100", s("")}};
+    for (int n = 2; n <= 61; ++n)
+        chain.push_back({n, "0", s("R%1E+1").arg(n - 1)});
+    EXPECT_EQ(resolved(chain).back().cumActualText(), s("160.00"));
+
+    QString longest = s("R1E+").repeated(999) + s("1.00");
+    ASSERT_EQ(longest.size(), 4000);
+    EXPECT_EQ(resolved({{1, "100", s("")}, {2, "0", longest}})[1].cumActualText(), s("99901.00"));
+}
+
+}  // namespace

@@ -133,6 +133,8 @@ TEST_F(ExecutionWindow, RefreshShowsTheOfficesPlanAndIndicators) {
                                       budget::percentText(Money::fromInt(40), Money::fromInt(100 * m)), QString()}));
     EXPECT_EQ(row(w, 2)[2], s("   主营业务成本"));
     EXPECT_EQ(row(w, 3)[7], s("R1E+R2E"));
+    EXPECT_EQ(row(w, 3)[5], s("65.00"));  // the formula over the actuals shown
+    EXPECT_EQ(row(w, 3)[3], s("0.00"));   // the budget columns keep the line's own
     // The formula row stands out.
     w->MSFlexGrid1->setRow(3);
     w->MSFlexGrid1->setCol(2);
@@ -145,6 +147,9 @@ TEST_F(ExecutionWindow, RefreshShowsTheOfficesPlanAndIndicators) {
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("100.00"));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(9, 2), Money::fromInt(100 * m).toHashDot());
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(9, 3), s("25.00"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(10, 2), s(".00"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(10, 3), s("65.00"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(10, 4), QString());
 
     // Another month of another year: no plan there, and nothing of this
     // year's figures stays beside the message.
@@ -157,6 +162,21 @@ TEST_F(ExecutionWindow, RefreshShowsTheOfficesPlanAndIndicators) {
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), QString());
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 1), s("业户管理费"));
+}
+
+TEST_F(ExecutionWindow, AFormulaThatFailsMarksItsRowAndTheRefreshGoesOn) {
+    plan("YS-D7", "D7", kYear, "SYS", 1, QDate(kYear, 1, 3));
+    lines("YS-D7", {{"6401", "支出预算", 100}, {"9000", "支出预算", 100, "R2E/R1E"}, {"6401.11", "支出预算", 100, "R1E/R1E"}});
+    dlg::DialogScript script;
+    W *w = open("D7");
+    click(w->Command1);
+    ASSERT_EQ(script.texts(), QStringList({s("统计完成")}));
+    EXPECT_EQ(row(w, 2).mid(5, 2), QStringList({s("#错误"), s("-")}));
+    EXPECT_EQ(row(w, 3).mid(5, 2), QStringList({s("#错误"), s("-")}));
+    EXPECT_TRUE(w->StatusBar2->Panels(5)->Text().startsWith(s("计划编号：YS-D7；第2行公式：")));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(10, 3), s("#错误"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(10, 4), QString());
+    EXPECT_TRUE(w->MSFlexGrid1->Redraw());
 }
 
 TEST_F(ExecutionWindow, AChosenMonthCumulatesUpToIt) {
