@@ -63,7 +63,8 @@ void check(const db::WriteResult &r, const QString &what) {
         throw db::DbError(-1, what + QStringLiteral("：") + r.reason);
 }
 
-// A plan of the department with the monthly amounts of the rows (yuan),
+// A plan of the department with the monthly amounts of the rows (yuan; the
+// formula row's is the profit the others leave),
 // submitted and agreed by both steps.
 QString approvedPlan(const db::Db &db, int year, const char *dept, const std::vector<int> &monthly) {
     const db::WriteResult made = plan::createDeptPlan(db, year, u(kSystemName), u(dept), kMaker);
@@ -168,8 +169,8 @@ void fillBudgetExecution(const db::Db &db, QTextStream &out) {
                         feesOfOffice(db, 703, 70300, 10, today);
 
     addSystem(db, today);
-    const QString property = approvedPlan(db, year, "00701", {30000, 2000, 800, 3000, 12000, 6000, 4000, 0});
-    const QString finance = approvedPlan(db, year, "002", {0, 500, 1500, 2000, 3000, 8000, 0, 0});
+    const QString property = approvedPlan(db, year, "00701", {30000, 2000, 800, 3000, 12000, 6000, 4000, 10200});
+    const QString finance = approvedPlan(db, year, "002", {0, 500, 1500, 2000, 3000, 8000, 0, -14000});
     adjustment(db, property, true, "三月", "5010201", 1300, 800, QDate(year, 3, 2));
     adjustment(db, property, true, "四月 ", "6401.11", 15000, 12000, QDate(year, 3, 20));
     adjustment(db, property, false, "五月", "6601", 9000, 6000, QDate(year, 4, 25));

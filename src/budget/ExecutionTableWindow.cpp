@@ -6,6 +6,7 @@
 #include "core/GridSnapshot.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -85,7 +86,12 @@ frm预算收支执行表::frm预算收支执行表() {
     MSFlexGrid2->setFixedCols(1);
     MSFlexGrid2->setFormatString(u("<序号|^项目               |>目标值        |>完成值        |>完成率     |>上月比率       "
                                    "|>去年同期比率||"));
-    placeTw(MSFlexGrid2, 3585, 5700, 8070, 2670);
+    // The indicator table shows its ten rows whole in the face it is drawn
+    // in, whatever that face's row height.
+    int indicatorHeight = 60;
+    for (int r = 0; r < MSFlexGrid2->Rows(); ++r)
+        indicatorHeight += MSFlexGrid2->RowHeight(r);
+    placeTw(MSFlexGrid2, 3585, 5700, 8070, std::max(2670, indicatorHeight));
     Command5 = kit::button(this, u("导出EXCEL"), 9615, 8430, 1110, 330);
     Command4 = kit::button(this, u("关闭"), 10755, 8430, 900, 330);
     StatusBar2 = core::addUserStatusBar(this);
@@ -164,8 +170,9 @@ void frm预算收支执行表::writeIndicatorLabels() {
 }
 
 void frm预算收支执行表::Form_Resize() {
+    StatusBar2->setGeometry(0, height() - StatusBar2->height(), width(), StatusBar2->height());
     const int sw = ScaleWidthTw(), sh = ScaleHeightTw();
-    const int sb = StatusBar2->isVisible() ? StatusBar2->height() * 15 : 0;
+    const int sb = StatusBar2->height() * 15;
     const auto place = [](QWidget *w, int left, int top, int width, int height) {
         // A control that would get a negative size keeps its place.
         if (width < 0 || height < 0)
@@ -290,6 +297,8 @@ void frm预算收支执行表::showIndicators(const budget::IndicatorCells &cell
     for (int r = 1; r <= 10; ++r)
         for (int c = 2; c <= 8; ++c)
             MSFlexGrid2->setTextMatrix(r, c, cells[size_t(r - 1)][size_t(c - 2)]);
+    // Large amounts show whole rather than as an overflow mark.
+    WidenGridColumnsToText(MSFlexGrid2, {2, 3, 4, 5, 6});
 }
 
 void frm预算收支执行表::exportGrid(FlexGrid *grid, const QString &sheet, const QString &title) {
