@@ -7,6 +7,11 @@
 -- every household.
 CREATE INDEX ix_室表_L_ID ON 室表 (L_ID);
 CREATE INDEX ix_业主表_S_ID ON 业主表 (S_ID);
+-- A household's charges with every column the indicator sums read, so that
+-- they are summed from the index alone; it serves the lookups by household
+-- that the plain index on ZH_ID served.
+DROP INDEX IF EXISTS ix_WYZJ_ZH_ID;
+CREATE INDEX ix_WYZJ_户费 ON WYZJ (ZH_ID, ZJ_LX, ZJ_CNY, ZJ_SKRQ, ZJ_JE);
 
 -- The execution analyses sum a department's forms of one year by the day
 -- they were submitted, with the state columns that decide whether a form
