@@ -126,6 +126,26 @@ inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db
     std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 
+// Whether the database holds the table (a fill adds to one filled before).
+inline bool hasTable(const db::Db &db, const QString &table) {
+    try {
+        db.scalar(u("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table));
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+// A figure that prints its own time in the process on stderr.
+inline std::function<void()> timedFigure(const QString &name, std::function<void()> work) {
+    return [name, work] {
+        QElapsedTimer t;
+        t.start();
+        work();
+        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
+    };
+}
+
 // A bound value written into the text, as the shell is given it.
 inline QString literal(const QVariant &v) {
     const QVariant b = db::toBindable(v);

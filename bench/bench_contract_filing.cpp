@@ -39,15 +39,6 @@ constexpr int kPlanRows = 100000;
 constexpr int kOwnRows = 50;
 const QString kOpened = u("HT-00000001");
 
-bool hasTable(const db::Db &db, const QString &table) {
-    try {
-        db.scalar(u("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table));
-        return true;
-    } catch (const db::DbError &) {
-        return false;
-    }
-}
-
 void fillContracts(const db::Db &db) {
     const bench::Fill f(db, inst::kFirstYear);
     // Kind by i % 4: research project, special fund, managed fund, category.
@@ -83,7 +74,7 @@ void fillContracts(const db::Db &db) {
 }
 
 void fill(const db::Db &db, const QString &lines) {
-    if (!hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0) {
+    if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0) {
         inst::fill(db, lines.toLongLong());
     } else {
         db::upgradeSchema(db);
@@ -134,12 +125,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         work = [&db] { openContract(db, FundKind::Special); };
     else
         throw db::DbError(-1, u("unknown figure ") + name);
-    return [name, work] {
-        QElapsedTimer t;
-        t.start();
-        work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
-    };
+    return bench::timedFigure(name, work);
 }
 
 }  // namespace

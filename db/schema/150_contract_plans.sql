@@ -33,3 +33,6 @@ CREATE TABLE 合同付款记录 (
 );
 CREATE INDEX ix_合同付款记录_凭证编号 ON 合同付款记录 (凭证编号);
 CREATE INDEX ix_合同付款记录_计划 ON 合同付款记录 (合同付款计划ID);
+
+-- The statistics list a department's contracts with their plan rows.
+CREATE INDEX ix_合同信息_对应部门 ON 合同信息 (对应部门);

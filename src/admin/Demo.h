@@ -25,6 +25,7 @@ void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reim
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
+void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
 
 }  // namespace admin::demo

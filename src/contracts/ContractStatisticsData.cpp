@@ -1,0 +1,76 @@
+#include "contracts/ContractStatisticsData.h"
+
+#include "platform/db/ExactSum.h"
+#include "platform/util/Dates.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace contracts {
+
+namespace {
+
+QString shown(const std::optional<Money> &m) { return m ? m->toPlain() : QString(); }
+
+}  // namespace
+
+QStringList StatisticsRow::cells() const {
+    return {number,           name,         typeName,  state, dates::show(effective), dates::show(end), shown(amount),
+            shown(settled),   dates::show(planDate), shown(planAmount), shown(balance)};
+}
+
+bool mayListAnyContractDepartment(const db::Db &db, const QString &departmentCode, const QString &postCode) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ? AND 岗位代号 = ?"),
+                     {QStringLiteral("合同管理"), departmentCode, postCode})
+               .toLongLong() > 0;
+}
+
+std::vector<StatisticsRow> contractPlanStatistics(const db::Db &db, PlanSide side, const QString &departmentCode,
+                                                  const QDate &from, const QDate &to) {
+    const PlanTable &t = planTable(side);
+    // What was received or paid is summed once per contract, over every
+    // instalment of it whatever its date, for the department's contracts of
+    // the side alone (never over the whole table).
+    const QString sql =
+        QStringLiteral(
+            "SELECT c.合同编号, c.合同名称, k.合同类型, c.合同状态, c.合同生效日期, c.合同终止日期, c.合同金额, b.settled,"
+            " p.%2, p.%3, p.余额"
+            " FROM 合同信息 c"
+            " INNER JOIN 合同类型 k ON c.合同类型 = k.合同类型编号"
+            " INNER JOIN %1 p ON p.合同编号 = c.合同编号"
+            " LEFT JOIN (SELECT q.合同编号, SUM(%5) AS settled"
+            "   FROM %4 r INNER JOIN %1 q ON r.%6 = q.ID"
+            "   INNER JOIN 合同信息 c2 ON c2.合同编号 = q.合同编号"
+            "   INNER JOIN 合同类型 k2 ON c2.合同类型 = k2.合同类型编号"
+            "   WHERE c2.对应部门 = :department AND k2.合同类别 = :category"
+            "   GROUP BY q.合同编号) b ON b.合同编号 = c.合同编号"
+            " WHERE k.合同类别 = :category AND c.对应部门 = :department"
+            " AND p.%2 >= :from AND p.%2 < :day_after_to"
+            " ORDER BY c.合同编号, p.%2, p.ID")
+            .arg(t.table, t.date, t.amount, t.records, db::unitsOf(QStringLiteral("r.") + t.recordAmount), t.recordPlanId);
+    std::vector<StatisticsRow> out;
+    QSqlQuery q = db.execNamed(sql, {{QStringLiteral("category"), side == PlanSide::Receipt ? QStringLiteral("收款合同")
+                                                                                          : QStringLiteral("付款合同")},
+                                     {QStringLiteral("department"), departmentCode},
+                                     {QStringLiteral("from"), from},
+                                     {QStringLiteral("day_after_to"), to.addDays(1)}});
+    while (q.next()) {
+        StatisticsRow r;
+        r.number = q.value(0).toString();
+        r.name = q.value(1).toString();
+        r.typeName = q.value(2).toString();
+        r.state = q.value(3).toString();
+        r.effective = dates::dateFromDb(q.value(4));
+        r.end = dates::dateFromDb(q.value(5));
+        r.amount = optionalMoney(q.value(6));
+        if (!q.value(7).isNull())
+            r.settled = db::moneyFromUnits(q.value(7));
+        r.planDate = dates::dateFromDb(q.value(8));
+        r.planAmount = optionalMoney(q.value(9));
+        r.balance = optionalMoney(q.value(10));
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace contracts

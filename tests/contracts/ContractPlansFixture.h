@@ -1,0 +1,66 @@
+// Register contracts with receipt and payment plans, performance nodes and
+// records booked against instalments, for the plan windows and statistics.
+#pragma once
+#include "contracts/ContractPlanWindow.h"
+#include "contracts/PerformancePlanWindow.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/TestDb.h"
+
+namespace plans {
+
+using drive::s;
+
+class ContractPlansTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        clearTables({s("合同信息"), s("合同类型"), s("合同收款计划表"), s("合同付款计划表"), s("合同收款记录"), s("合同付款记录"),
+                     s("合同履行计划表"), s("专项审核权限表"), s("职能部门new"), s("上级部门new")});
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    static qint64 addInstalment(const char *table, const char *number, const QDate &d, const char *amount,
+                                const QVariant &balance) {
+        const QString t = s(table);
+        const QString word = t.contains(s("收款")) ? s("收款") : s("付款");
+        return db().insertReturningId(s("INSERT INTO %1 (合同编号, %2日期, %2金额, 余额) VALUES (?, ?, ?, ?)").arg(t, word),
+                                      {s(number), d, s(amount), balance});
+    }
+    static qint64 addReceipt(const char *number, const QDate &d, const char *amount) {
+        return addInstalment("合同收款计划表", number, d, amount, s(amount));
+    }
+    static qint64 addPayment(const char *number, const QDate &d, const char *amount) {
+        return addInstalment("合同付款计划表", number, d, amount, s(amount));
+    }
+    static void bookReceipt(const db::Db &on, qint64 planId, const char *amount) {
+        on.exec(s("INSERT INTO 合同收款记录 (合同收款计划ID, 收款日期, 收款金额) VALUES (?, ?, ?)"),
+                {planId, QDate(2025, 1, 1), s(amount)});
+        on.exec(s("UPDATE 合同收款计划表 SET 余额 = 余额 - ? WHERE ID = ?"), {s(amount), planId});
+    }
+    static void bookPayment(qint64 planId, const char *amount) {
+        db().exec(s("INSERT INTO 合同付款记录 (凭证编号, 合同付款计划ID, 付款金额) VALUES ('V1', ?, ?)"), {planId, s(amount)});
+    }
+
+    // The plan window of a contract, shown as the contract editor shows it.
+    static frm合同收付款计划设置 *openPlan(const char *caption, const char *number = "HT-1", const char *amount = "10000") {
+        auto *w = form<frm合同收付款计划设置>();
+        w->Label1->setText(s(number) + s(" 采购合同"));
+        w->Label13[1]->setText(s(amount));
+        w->setCaption(s(caption));
+        w->Show();
+        return w;
+    }
+
+    static QStringList gridRows(FlexGrid *g, int fromCol, int toCol) {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r) {
+            QStringList cells;
+            for (int c = fromCol; c <= toCol; ++c)
+                cells << g->TextMatrix(r, c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+}  // namespace plans

@@ -1,0 +1,223 @@
+// The receipt and payment plan window driven as a user does: modes, the edit
+// panel, saving, deleting, clearing, the guards for booked instalments and
+// for rows another workstation changed, and the generation panel.
+#include "contracts/ContractPlansFixture.h"
+
+using namespace plans;
+using drive::click;
+using drive::column;
+using drive::count;
+
+namespace {
+
+void putRow(frm合同收付款计划设置 *w, const QDate &d, const char *amount, const char *balance = nullptr,
+            const char *condition = "") {
+    w->DTPicker1->setValue(d);
+    drive::type(w->Text1, s(amount));
+    if (balance)
+        drive::type(w->Text2, s(balance));
+    w->Text3->setPlainText(s(condition));
+    click(w->Command1);
+}
+
+}  // namespace
+
+TEST_F(ContractPlansTest, CaptionChoosesTheTableAndLoadingShowsThePlanByDate) {
+    addReceipt("HT-1", QDate(2025, 6, 1), "200");
+    addReceipt("HT-1", QDate(2025, 3, 1), "100");
+    addReceipt("HT-2", QDate(2025, 3, 1), "999");
+    addPayment("HT-1", QDate(2025, 4, 1), "50");
+    struct Case {
+        const char *caption;
+        QStringList rows;
+        bool addMode;
+    };
+    const Case cases[] = {
+        {"合同收款计划设置", {s("1|HT-1|2025-03-01|100.00|100.00"), s("2|HT-1|2025-06-01|200.00|200.00")}, false},
+        {"合同付款计划设置", {s("1|HT-1|2025-04-01|50.00|50.00")}, false},
+        {"别的标题", {s("1|HT-1|2025-04-01|50.00|50.00")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto *w = openPlan(c.caption);
+        EXPECT_EQ(gridRows(w->MSFlexGrid1, 0, 4), c.rows);
+        EXPECT_EQ(w->inAddMode(), c.addMode);
+        EXPECT_EQ(w->MSFlexGrid1->ColWidth(6), 0);
+        // The panel shows the last row's amount with today's date.
+        EXPECT_EQ(w->Text1->text(), c.rows.last().section(QLatin1Char('|'), 3, 3));
+        EXPECT_EQ(w->DTPicker1->Value(), QDate::currentDate());
+        drive::unloadAll();
+    }
+    auto *empty = openPlan("合同收款计划设置", "HT-9");
+    EXPECT_EQ(empty->MSFlexGrid1->Rows(), 1);
+    EXPECT_TRUE(empty->inAddMode());
+    EXPECT_TRUE(empty->Text1->text().isEmpty());
+}
+
+TEST_F(ContractPlansTest, RowsEnteredEditedAndDeletedReachTheTableOnlyAsTheButtonsSay) {
+    dlg::DialogScript script;
+    auto *w = openPlan("合同收款计划设置");
+    putRow(w, QDate(2025, 1, 10), "100", nullptr, "签约后");
+    putRow(w, QDate(2025, 2, 10), "200", "");  // 余额 emptied after the amount: NULL
+    putRow(w, QDate(2025, 3, 10), "300");
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 0);
+
+    // An unsaved row deleted touches no table.
+    w->MSFlexGrid1->setRow(3);
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    EXPECT_EQ(gridRows(w->MSFlexGrid1, 0, 3), (QStringList{s("1|HT-1|2025-01-10|100.00"), s("2|HT-1|2025-02-10|200.00")}));
+
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    click(w->Command8);  // the IDs were written back: nothing is inserted again
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 合同编号 = 'HT-1' AND 收款金额 = 100 AND 余额 = 100"
+                    " AND 收款条件 = '签约后'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 余额 IS NULL AND 收款条件 IS NULL"), 1);
+
+    // Edit mode: a click takes the row into the panel, 计划确定 overwrites it.
+    drive::clickCell(w->MSFlexGrid1, 2, 1);
+    EXPECT_FALSE(w->inAddMode());
+    EXPECT_EQ(w->Text1->text(), s("200.00"));
+    drive::type(w->Text1, s("250"));
+    click(w->Command1);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 收款金额 = 250 AND 余额 = 250"), 1);
+
+    // A saved row deleted is gone at once, without 计划保存.
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    EXPECT_EQ(script.lastText(), s("确定要删除2025-01-10的收/付款计划吗？"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 1);
+
+    // Clearing deletes every stored row, also one another user added.
+    addReceipt("HT-1", QDate(2026, 1, 1), "5");
+    script.answer(dlg::vbYes);
+    click(w->Command9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 0);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(w->inAddMode());
+    // Edit mode with an empty grid: 计划确定 adds nothing.
+    putRow(w, QDate(2025, 1, 1), "1");
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+}
+
+TEST_F(ContractPlansTest, AmountsThatAreNoAmountAreRefusedAtConfirmation) {
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    struct Case {
+        const char *amount, *balance, *message;
+    };
+    const Case cases[] = {
+        {"", nullptr, "请输入付款金额！"},
+        {"10.005", nullptr, "付款金额不是有效的金额（最多两位小数）"},
+        {"abc", nullptr, "付款金额不是有效的金额（最多两位小数）"},
+        {"10", "1x", "余额不是有效的金额（最多两位小数）"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        putRow(w, QDate(2025, 1, 1), c.amount, c.balance);
+        EXPECT_EQ(script.lastText(), s(c.message));
+        EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    }
+}
+
+TEST_F(ContractPlansTest, BookedInstalmentsAreNeverDeleted) {
+    const qint64 received = addReceipt("HT-1", QDate(2025, 1, 1), "100");
+    addReceipt("HT-1", QDate(2025, 2, 1), "100");
+    bookReceipt(db(), received, "40");
+    dlg::DialogScript script;
+    auto *w = openPlan("合同收款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    EXPECT_EQ(script.lastText(), contracts::kInstalmentBooked);
+    script.answer(dlg::vbYes);
+    click(w->Command9);
+    EXPECT_EQ(script.lastText(), contracts::kPlanBooked);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 2);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+
+    const qint64 paid = addPayment("HT-1", QDate(2025, 1, 1), "100");
+    bookPayment(paid, "100");
+    EXPECT_EQ(contracts::deleteInstalment(db(), contracts::PlanSide::Payment, paid).reason, contracts::kInstalmentBooked);
+}
+
+TEST_F(ContractPlansTest, SaveStoresNothingWhenAnotherWorkstationChangedAStoredRow) {
+    const db::Db second = database()->openSecond(s("plan-second"));
+    struct Case {
+        const char *name;
+        std::function<void(qint64)> meanwhile;
+    };
+    const Case cases[] = {
+        {"received against", [&](qint64 id) { bookReceipt(second, id, "30"); }},
+        {"deleted", [&](qint64 id) { second.exec(s("DELETE FROM 合同收款计划表 WHERE ID = ?"), {id}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({s("合同收款计划表"), s("合同收款记录")});
+        const qint64 id = addReceipt("HT-1", QDate(2025, 1, 1), "100");
+        dlg::DialogScript script;
+        auto *w = openPlan("合同收款计划设置");
+        putRow(w, QDate(2025, 5, 1), "70");  // edits the stored row in the grid
+        click(w->Command2);
+        ASSERT_TRUE(w->inAddMode());
+        putRow(w, QDate(2025, 5, 1), "70");
+        c.meanwhile(id);
+        const QStringList before = column("SELECT ID, 收款金额, 余额 FROM 合同收款计划表 ORDER BY ID");
+        click(w->Command8);
+        EXPECT_EQ(column("SELECT ID, 收款金额, 余额 FROM 合同收款计划表 ORDER BY ID"), before);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        drive::unloadAll();
+    }
+}
+
+TEST_F(ContractPlansTest, GenerationPanelFillsTheGridAndSaveInsertsTheRun) {
+    db().exec(s("INSERT INTO 合同履行计划表 (合同编号, 阶段, 时间节点) VALUES ('HT-1', '到货', ?), ('HT-1', '验收', ?)"),
+              {QDate(2025, 2, 1), QDate(2025, 5, 1)});
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    click(w->Command5);
+    ASSERT_TRUE(w->Picture1->isVisible());
+    EXPECT_EQ(w->Text8->text(), s("10000"));
+    EXPECT_EQ(drive::items(w->List1), (QStringList{s("到货"), s("验收")}));
+
+    // A refused input keeps the panel and the grid as they were.
+    click(w->Option4[1]);
+    w->Text7->setPlainText(s("30[20090108]40[20090408]"));
+    click(w->Command6);
+    EXPECT_EQ(script.lastText(), s("分割符“/”数量不匹配"));
+    EXPECT_TRUE(w->Picture1->isVisible());
+
+    click(w->Option4[2]);
+    click(w->Option1[3]);
+    w->List1->setSelected(0, true);
+    w->List1->setSelected(1, true);
+    drive::type(w->Text9, s("20/80"));
+    click(w->Command6);
+    EXPECT_FALSE(w->Picture1->isVisible());
+    EXPECT_EQ(gridRows(w->MSFlexGrid1, 1, 6),
+              (QStringList{s("HT-1|2025-02-01|2000.00|2000.00||"), s("HT-1|2025-05-01|8000.00|8000.00||")}));
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE 付款金额 = 余额 AND 付款金额 IN (2000, 8000)"), 2);
+
+    // With rows in the grid only a long-term run is offered, after a Yes.
+    script.answer(dlg::vbNo);
+    click(w->Command5);
+    EXPECT_FALSE(w->Picture1->isVisible());
+    script.answer(dlg::vbYes);
+    click(w->Command5);
+    ASSERT_TRUE(w->Picture1->isVisible());
+    EXPECT_FALSE(w->Option4[0]->isEnabled());
+    EXPECT_TRUE(w->Option4[3]->Value());
+    drive::type(w->Text6, s("0.5"));
+    drive::type(w->Text5, s("500"));
+    click(w->Command6);
+    EXPECT_EQ(script.lastText(), s("请输入计划次数"));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+}

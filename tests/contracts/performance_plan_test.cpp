@@ -1,0 +1,117 @@
+// The performance plan window in both modes, driven as a user does.
+#include "contracts/ContractPlansFixture.h"
+
+using namespace plans;
+using drive::click;
+using drive::column;
+using drive::count;
+
+namespace {
+
+frm合同履行计划 *openPerformance(const char *tag, const char *number = "HT-1") {
+    auto *w = form<frm合同履行计划>();
+    w->Text4[0]->setText(s(number));
+    w->Text4[1]->setText(s("采购合同"));
+    w->Tag = s(tag);
+    w->Show();
+    return w;
+}
+
+void addNode(const char *stage, const QDate &d) {
+    db::Db::shared().exec(s("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES ('HT-1', ?, '按期', ?)"),
+                          {s(stage), d});
+}
+
+void typeNode(frm合同履行计划 *w, const char *stage, const char *requirement, const char *deadline) {
+    drive::type(w->Text1, s(stage));
+    w->Text2->setPlainText(s(requirement));
+    drive::type(w->Text3, s(deadline));
+    click(w->Command1);
+}
+
+}  // namespace
+
+TEST_F(ContractPlansTest, EditModeAddsChangesAndDeletesMilestonesAtOnce) {
+    dlg::DialogScript script;
+    auto *w = openPerformance("编辑");
+    EXPECT_FALSE(w->Picture1->isVisible());
+    EXPECT_TRUE(w->inAddMode());
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_TRUE(w->Text4[0]->isReadOnly());
+
+    // The checks, before anything is written.
+    typeNode(w, "  ", "", "2025-01-01");
+    EXPECT_EQ(script.lastText(), s("请输入阶段！"));
+    typeNode(w, "签约", "", "明天");
+    EXPECT_EQ(script.lastText(), s("请输入时间节点"));
+    EXPECT_EQ(w->Text3->selectedText(), s("明天"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 0);
+
+    typeNode(w, "签约", "", "2025-01-01");
+    typeNode(w, "到货", "送到仓库", "2025-03-01");
+    typeNode(w, "验收", "", "2025-06-01");
+    EXPECT_EQ(gridRows(w->MSFlexGrid1, 0, 3),
+              (QStringList{s("1|签约||2025-01-01"), s("2|到货|送到仓库|2025-03-01"), s("3|验收||2025-06-01")}));
+    EXPECT_TRUE(w->Text1->text().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 合同编号 = 'HT-1' AND 要求 IS NULL"), 2);
+    drive::unloadAll();
+
+    // Reopened: 确定 right after loading changes nothing.
+    w = openPerformance("编辑");
+    EXPECT_FALSE(w->inAddMode());
+    const QStringList stored = column("SELECT ID, 阶段 FROM 合同履行计划表 ORDER BY ID");
+    typeNode(w, "改过", "", "2025-09-09");
+    EXPECT_EQ(column("SELECT ID, 阶段 FROM 合同履行计划表 ORDER BY ID"), stored);
+
+    // A milestone taken into the panel by a click is saved.
+    drive::clickCell(w->MSFlexGrid1, 2, 1);
+    EXPECT_EQ(w->Text1->text(), s("到货"));
+    typeNode(w, "到货安装", "送到仓库", "2025-03-15");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '到货安装' AND 时间节点 = ?", {QDate(2025, 3, 15)}), 1);
+
+    // 删除 names and deletes the current row, whatever the panel holds.
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    drive::type(w->Text1, s("别的"));
+    script.answer(dlg::vbYes);
+    click(w->Command4);
+    EXPECT_EQ(script.lastText(), s("是否确认删除签约信息？"));
+    EXPECT_EQ(column("SELECT 阶段 FROM 合同履行计划表 ORDER BY ID"), (QStringList{s("到货安装"), s("验收")}));
+    EXPECT_EQ(gridRows(w->MSFlexGrid1, 0, 1), (QStringList{s("1|到货安装"), s("2|验收")}));
+
+    // 取消新增 gives 删除 back while a row is current.
+    click(w->Command3);
+    EXPECT_FALSE(w->Command4->isEnabled());
+    click(w->Command3);
+    EXPECT_TRUE(w->Command4->isEnabled());
+}
+
+TEST_F(ContractPlansTest, CheckModeRecordsTheCompletionOfTheClickedMilestone) {
+    addNode("签约", QDate(2025, 1, 1));
+    addNode("验收", QDate(2025, 6, 1));
+    dlg::DialogScript script;
+    for (const char *tag : {"浏览", ""}) {
+        SCOPED_TRACE(tag);
+        auto *w = openPerformance(tag);
+        EXPECT_TRUE(w->Picture1->isVisible());
+        EXPECT_FALSE(w->Command5->isEnabled());
+        EXPECT_EQ(w->MSFlexGrid2->Rows(), 3);
+        drive::unloadAll();
+    }
+    auto *w = openPerformance("浏览");
+    drive::clickCell(w->MSFlexGrid2, 2, 1);
+    ASSERT_TRUE(w->Command5->isEnabled());
+    click(w->Command5);
+    EXPECT_EQ(script.lastText(), s("请输入检查检查情况"));
+    w->Text5->setPlainText(s("已验收"));
+    click(w->Command5);
+    EXPECT_EQ(script.lastText(), s("请输入检查人"));
+    drive::type(w->Text6, s("张三"));
+    w->DTPicker1->setValue(QDate(2025, 6, 3));
+    click(w->Command5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '验收' AND 完成情况 = '已验收' AND 检查人 = '张三'"
+                    " AND 检查日期 = ?",
+                    {QDate(2025, 6, 3)}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 完成情况 IS NOT NULL"), 1);
+    EXPECT_EQ(gridRows(w->MSFlexGrid2, 4, 6).last(), s("已验收|张三|2025-06-03"));
+}
