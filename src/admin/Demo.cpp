@@ -21,6 +21,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContractPlans(db, out);
     fillContractRegister(db, out);
     fillContractPayments(db, out);
+    fillBudgetExecution(db, out);
     tx.commit();
 }
 

@@ -28,5 +28,6 @@ void fillContracts(const db::Db &db, QTextStream &out);   // contracts with thei
 void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
 void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
 void fillContractPayments(const db::Db &db, QTextStream &out);  // contract payments and their forms
+void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
 
 }  // namespace admin::demo
