@@ -4,6 +4,7 @@
 #include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
 #include "contracts/PerformancePlanWindow.h"
+#include "contracts/ContractReceiptWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/forms/Form.h"
 
@@ -16,5 +17,6 @@ void registerContractsWindows() {
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
     registerWindow<frm合同收付款计划设置>(QStringLiteral("frm合同收付款计划设置"));
     registerWindow<frm合同履行计划>(QStringLiteral("frm合同履行计划"));
+    registerWindow<frm合同收款处理>(QStringLiteral("frm合同收款处理"));
 }
 }  // namespace contracts
