@@ -90,8 +90,8 @@ std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {
     return out;
 }
 
-QString billTakenMessage(const QString &book, const QString &bill) {
-    return QStringLiteral("票据簿%1的票据%2已被其他工作站开出或作废，本次收款没有保存。请重新选择票据。").arg(book, bill);
+QString billName(const QString &book, const QString &bill) {
+    return QStringLiteral("票据簿%1的票据%2").arg(book, bill);
 }
 
 }  // namespace contracts

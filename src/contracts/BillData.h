@@ -78,7 +78,8 @@ struct ReceiptMethod {
 };
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db);
 
-// What a user is told when the bill chosen was taken meanwhile.
-QString billTakenMessage(const QString &book, const QString &bill);
+// How a bill is named to the user ("票据簿B1的票据0001"), for the message
+// that it was taken meanwhile.
+QString billName(const QString &book, const QString &bill);
 
 }  // namespace contracts

@@ -89,7 +89,7 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
     issue.receiver = receipt.handlerName;
     issue.resetPreIssue = true;
     if (!IssueBill(db, receipt.book, receipt.bill, issue))
-        return db::WriteResult::changedMeanwhile(billTakenMessage(receipt.book, receipt.bill.number));
+        return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
     AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName, QStringLiteral("合同款") + receipt.contractName,
                      receipt.amount, receipt.subjectCode});
     for (const ReceiptShare &s : receipt.shares) {

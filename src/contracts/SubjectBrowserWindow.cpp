@@ -50,9 +50,12 @@ void frm财务科目浏览::Form_Activate() {
 void frm财务科目浏览::buildTree() {
     try {
         const QString kind = parameter("Text1(0).Tag");
+        // A line without a kind has nothing to look up; any other word is
+        // no class of subjects, and the user is told so.
         if (!contracts::isSubjectKindWord(kind)) {
             TreeView1->Nodes().Clear();
-            core::showDescription(QStringLiteral("科目性质“%1”不是预算、非预算、冲成本、向公司借款或其他，没有可列出的科目。").arg(kind));
+            if (!kind.isEmpty())
+                core::showDescription(QStringLiteral("科目性质“%1”不是预算、非预算、冲成本、向公司借款或其他，没有可列出的科目。").arg(kind));
             return;
         }
         const contracts::SubjectBrowsing browsing =
