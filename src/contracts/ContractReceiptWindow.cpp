@@ -186,7 +186,19 @@ void frm合同收款处理::Form_Load() {
     DTPicker1->setValue(QDate::currentDate());
 }
 
+void frm合同收款处理::Form_Activate() {
+    if (opened_ || !property("Text3(0).Text").isValid())
+        return;
+    const auto text = [this](const char *name) { return property(name).toString(); };
+    const QString department = text("Text8.Tag");
+    const QString shown = text("Text8.Text");
+    open({text("Text3(0).Text"), text("Text3(1).Text"), text("Text10.Text"), department,
+          shown.startsWith(department + QLatin1Char(' ')) ? shown.mid(department.size() + 1) : shown,
+          text("Text5.Text"), property("planView").toBool()});
+}
+
 void frm合同收款处理::open(const Contract &contract) {
+    opened_ = true;
     contract_ = contract;
     Text3[0]->setText(contract.number);
     Text3[1]->setText(contract.name);

@@ -26,6 +26,13 @@
 // The content is read when the window is opened for a contract and again
 // after a receipt: never on mere activation, so that a picker closing over it
 // keeps the user's ticks, amounts, book and bill.
+//
+// A caller that opens it by name through the registry sets, before showing
+// it, the properties "Text3(0).Text" (contract number), "Text3(1).Text"
+// (name), "Text10.Text" (subject code), "Text8.Tag" (department code),
+// "Text8.Text" (code, one blank, name), "Text5.Text" (payer) and, for the
+// plan view, "planView" true; the window opens that contract when first
+// activated.
 class frm合同收款处理 : public Form {
 public:
     frm合同收款处理();
@@ -98,6 +105,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_Activate() override;
 
 private:
     void buildLayout();
@@ -124,6 +132,7 @@ private:
     std::vector<contracts::FreeBill> bills_;
     std::vector<contracts::Handler> handlers_;
     int editorRow_ = 0;
+    bool opened_ = false;
 };
 
 namespace contracts {

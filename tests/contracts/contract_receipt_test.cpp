@@ -209,8 +209,20 @@ TEST_F(ReceiptWindowTest, OpensWithTheRowsDueSelectedAndTheDepartmentsBooksAndPe
     EXPECT_EQ(script.asked()[1].title, s("提示!"));
     w->Unload();
 
-    // Plan view: the contract and its plan only.
-    w = open("4101", "甲公司", "C1", true);
+    // Plan view, opened by name: the contract and its plan only.
+    Form *named = windows::open(s("frm合同收款处理"));
+    named->setProperty("Text3(0).Text", s("C1"));
+    named->setProperty("Text3(1).Text", s("技术服务合同"));
+    named->setProperty("Text10.Text", s("4101"));
+    named->setProperty("Text8.Tag", s("D1"));
+    named->setProperty("Text8.Text", s("D1 财务处"));
+    named->setProperty("Text5.Text", s("甲公司"));
+    named->setProperty("planView", true);
+    named->Show();
+    w = dynamic_cast<frm合同收款处理 *>(named);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Text8->text(), s("D1 财务处"));
+    EXPECT_EQ(w->Text5->text(), s("甲公司"));
     EXPECT_FALSE(w->Frame3->isVisible());
     EXPECT_FALSE(w->Command1->isVisible());
     EXPECT_FALSE(w->Command3->isVisible());
