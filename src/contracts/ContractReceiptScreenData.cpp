@@ -36,9 +36,11 @@ std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QStrin
         values << departmentCode;
     }
     sql += QStringLiteral(" ORDER BY c.合同编号");
+    // Thousands of contracts: read off the query, without a record a row.
     std::vector<ReceiptContract> out;
-    for (const QSqlRecord &r : db.rows(sql, values))
-        out.push_back(contractOf(r));
+    QSqlQuery q = db.exec(sql, values);
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     return out;
 }
 
