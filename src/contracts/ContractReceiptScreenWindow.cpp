@@ -37,6 +37,7 @@ frm合同收款::frm合同收款() {
     MSFlexGrid1->setCols(7);
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setFormatString(QStringLiteral("^序|^选择  |<合同编号|<收款日期|>收款金额|<收款条件|"));
+    MSFlexGrid1->setRows(1);
 
     Frame4 = new QGroupBox(QStringLiteral("收费处理"), this);
     placeTw(Frame4, 4620, 60, 3405, 3720);
@@ -146,7 +147,7 @@ void frm合同收款::Combo1_Click() {
         MSFlexGrid1->setTextMatrix(r, kColOpen, row.open.toHashDot());
         MSFlexGrid1->setTextMatrix(r, 5, row.plan.condition);
         MSFlexGrid1->setTextMatrix(r, kColId, QString::number(row.plan.id));
-        kit::paintRange(MSFlexGrid1, r, kColTick, r, kColTick, 0, vbWindowText);
+        kit::paintRange(MSFlexGrid1, r, kColTick, r, kColTick, MSFlexGrid1->BackColor(), vbWindowText);
     }
     WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3, 4, 5});
     Text2->setText(c->payer);
@@ -202,7 +203,7 @@ void frm合同收款::MSFlexGrid1_Click() {
     ticked_[i] = !ticked_[i];
     const Money total = ticked_[i] ? totalIn(Text1[0]) + rows_[i].open : totalIn(Text1[0]) - rows_[i].open;
     MSFlexGrid1->setTextMatrix(r, kColTick, ticked_[i] ? QStringLiteral("√") : QString());
-    kit::paintRange(MSFlexGrid1, r, kColTick, r, kColTick, ticked_[i] ? kTickedBack : 0, vbWindowText);
+    kit::paintRange(MSFlexGrid1, r, kColTick, r, kColTick, ticked_[i] ? kTickedBack : MSFlexGrid1->BackColor(), vbWindowText);
     Text1[0]->setText(total.toPlain());
     MSFlexGrid1->setCol(kColTick);
 }

@@ -75,6 +75,7 @@ void frm合同收款处理::buildLayout() {
     MSFlexGrid1->setFixedCols(1);
     MSFlexGrid1->setFormatString(
         QStringLiteral("序|选择|计划收款日期|计划收款金额|已收金额     |余额        |本次收款金额|科目代号|"));
+    MSFlexGrid1->setRows(1);
     Text2 = new QLineEdit(Frame2);
     Text2->setFrame(false);
     Text2->hide();
@@ -171,6 +172,7 @@ void frm合同收款处理::buildHistoryPanel() {
     MSFlexGrid2->setCols(5);
     MSFlexGrid2->setFixedCols(1);
     MSFlexGrid2->setFormatString(QStringLiteral("序 |收款日期   |收款金额|票据簿         |票据编号    "));
+    MSFlexGrid2->setRows(1);
     Label1[15] = kit::label(Picture1, QString(), 60, 6480, 4500, 255);
     Command7 = kit::button(Picture1, QStringLiteral("打印清单"), 6900, 6420, 1100, 375);
     Command6 = kit::button(Picture1, QStringLiteral("关闭"), 8100, 6420, 1000, 375);

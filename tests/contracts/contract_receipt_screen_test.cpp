@@ -120,8 +120,11 @@ TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
     frm合同收款 *w = open();
     fill(w);
     EXPECT_EQ(w->Text1[0]->text(), s("1000.00"));
+    w->MSFlexGrid1->setRow(1);
+    EXPECT_EQ(w->MSFlexGrid1->CellBackColor(), RGB(187, 204, 250));
     drive::clickCell(w->MSFlexGrid1, 1, 2);  // unticked again
     EXPECT_EQ(w->Text1[0]->text(), s("0.00"));
+    EXPECT_EQ(w->MSFlexGrid1->CellBackColor(), w->MSFlexGrid1->BackColor());
     drive::clickCell(w->MSFlexGrid1, 1, 2);
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 1), s("√"));
     EXPECT_EQ(drive::items(w->List1), (QStringList{"2001", "2002"}));
