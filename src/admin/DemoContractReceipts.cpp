@@ -106,16 +106,16 @@ void fillContractReceipts(const db::Db &db, QTextStream &out) {
     }
 
     // Register contracts of receipt types.
-    for (const auto &[code, name, subject] : {std::tuple{"SK01", "技术服务类收款合同", "40102"},
-                                              {"SK02", "培训类收款合同", "40103"}})
+    for (const auto &[code, name, subject] : {std::tuple{"SK11", "技术服务类收款合同", "40102"},
+                                              {"SK12", "培训类收款合同", "40103"}})
         if (db.scalar(u("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = ?"), {u(code)}).toInt() == 0)
             db.exec(u("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES (?, ?, '收款合同', ?, 'SK')"),
                     {u(code), u(name), u(subject)});
     struct Register { const char *number, *name, *type, *payer, *dept; int amount; };
     const Register list[] = {
-        {"SK-%1-001", "校企合作技术服务合同", "SK01", "东方智能制造有限公司", "002", 90000},
-        {"SK-%1-002", "财务人员继续教育培训合同", "SK02", "市会计学会", "002", 30000},
-        {"SK-%1-003", "后勤场地租赁服务合同", "SK01", "城南餐饮管理公司", "007", 48000},
+        {"SKR-%1-001", "校企合作技术服务合同", "SK11", "东方智能制造有限公司", "002", 90000},
+        {"SKR-%1-002", "财务人员继续教育培训合同", "SK12", "市会计学会", "002", 30000},
+        {"SKR-%1-003", "后勤场地租赁服务合同", "SK11", "城南餐饮管理公司", "007", 48000},
     };
     int n = 0;
     for (const Register &r : list) {
@@ -131,7 +131,7 @@ void fillContractReceipts(const db::Db &db, QTextStream &out) {
         ++n;
     }
     // The first register contract has had a part of its first instalment.
-    const QString first = u("SK-%1-001").arg(year);
+    const QString first = u("SKR-%1-001").arg(year);
     issue(db, sj1, u("00000301"), u("东方智能制造有限公司"), Money::fromInt(20000), today.addMonths(-2).addDays(5),
           "40102", u("合同[") + first + u(" 校企合作技术服务合同]收款"));
     db.exec(u("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额) VALUES (?, ?, '00000301', ?, 20000)"),

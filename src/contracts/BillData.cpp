@@ -63,6 +63,22 @@ void AddBillLine(const db::Db &db, const BillLine &line) {
              line.amount ? QVariant::fromValue(*line.amount) : QVariant(), line.subjectCode});
 }
 
+BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
+                  Money amount, const QString &method, MoneyReceived received) {
+    BillIssue issue;
+    issue.department = department;
+    issue.issueDate = date;
+    issue.payer = payer;
+    issue.issuer = issuer;
+    issue.amount = amount;
+    issue.method = method;
+    if (received == MoneyReceived::WithIssue) {
+        issue.receivedOn = date;
+        issue.receiver = issuer;
+    }
+    return issue;
+}
+
 db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
     QVariantList values{issue.department, issue.issueDate, issue.payer, issue.issuer,

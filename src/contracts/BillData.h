@@ -66,6 +66,12 @@ struct BillIssue {
     bool resetPreIssue = false;  // 预开 = 0
 };
 
+// An issue by `issuer` on `date`; the money is received then, by the
+// issuer, unless the bill is issued ahead of it.
+enum class MoneyReceived { WithIssue, Later };
+BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
+                  Money amount, const QString &method, MoneyReceived received);
+
 // Issues one free bill of a book. ChangedMeanwhile when the bill is no longer
 // free (issued or voided by another workstation since it was listed) or no
 // longer of that book: nothing is changed then, and the caller's transaction

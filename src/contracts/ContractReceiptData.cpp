@@ -78,15 +78,8 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
-    BillIssue issue;
-    issue.department = receipt.department;
-    issue.issueDate = receipt.date;
-    issue.payer = receipt.payer;
-    issue.issuer = receipt.handlerName;
-    issue.amount = receipt.amount;
-    issue.method = receipt.method;
-    issue.receivedOn = receipt.date;
-    issue.receiver = receipt.handlerName;
+    BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer, receipt.amount,
+                              receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
     if (!IssueBill(db, receipt.book, receipt.bill, issue))
         return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));

@@ -89,17 +89,9 @@ db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
         return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
 
-    BillIssue issue;
-    issue.department = receipt.department;
-    issue.issueDate = receipt.date;
-    issue.payer = contract.payer;
-    issue.issuer = receipt.userName;
-    issue.amount = receipt.amount;
-    issue.method = receipt.method;
-    if (!receipt.preIssue) {
-        issue.receivedOn = receipt.date;
-        issue.receiver = receipt.userName;
-    }
+    const BillIssue issue =
+        issueBy(receipt.userName, receipt.department, receipt.date, contract.payer, receipt.amount, receipt.method,
+                receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
     if (!IssueBill(db, receipt.book, receipt.bill, issue))
         return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
     AddBillLine(db, {receipt.book, receipt.bill, QString(),
