@@ -22,6 +22,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContractRegister(db, out);
     fillContractPayments(db, out);
     fillBudgetExecution(db, out);
+    fillContractReceipts(db, out);
     tx.commit();
 }
 

@@ -29,5 +29,6 @@ void fillContractPlans(const db::Db &db, QTextStream &out);  // register contrac
 void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
 void fillContractPayments(const db::Db &db, QTextStream &out);  // contract payments and their forms
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
+void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, receipt plans and receipts
 
 }  // namespace admin::demo
