@@ -1,6 +1,7 @@
 #include "contracts/ContractRegisterWindow.h"
 
 #include "contracts/ContractPaymentWindow.h"
+#include "contracts/ContractReceiptWindow.h"
 
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractsWindows.h"
@@ -380,17 +381,7 @@ void frm合同管理::Command7_Click() {
         contracts::openContractPayment(r->c.number, r->c.name, {r->c.counterparty, r->c.bank, r->c.account, {}});
         return;
     }
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同收款处理"));
-    if (!w)
-        return;
-    w->setProperty("Text3(0)", r->c.number);
-    w->setProperty("Text3(0).Tag", QString::number(r->c.id));
-    w->setProperty("Text3(1)", r->c.name);
-    w->setProperty("Text8", Text1->text());
-    w->setProperty("Text8.Tag", departmentCode_);
-    w->setProperty("Text5", r->c.counterparty);
-    w->setProperty("Text10", r->subject);
-    w->Show(vbModal);
+    contracts::openContractReceipt({r->c.number, r->c.name, r->subject, departmentCode_, Text1->text(), r->c.counterparty});
 }
 
 void frm合同管理::Command8_Click() {

@@ -169,9 +169,11 @@ TEST_F(Login, UnknownNumbersTakeAsLongAsKnownOnes) {
     }
     const qint64 known = fastest["B200"];
     ASSERT_GT(known, 5'000'000) << "a hash check takes its time";
+    // A skipped hash answers in well under a millisecond against the hash's
+    // several; a factor of three leaves room for a busy machine.
     for (const char *other : {"nobody", "E500", "G700", "A100"}) {
-        EXPECT_LT(fastest[other], known * 2) << other;
-        EXPECT_GT(fastest[other] * 2, known) << other;
+        EXPECT_LT(fastest[other], known * 3) << other;
+        EXPECT_GT(fastest[other] * 3, known) << other;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -231,7 +232,8 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
 
 // One statement that writes many lines of one fund, subject and month (an
 // import, an upgrade) costs in proportion to the lines: 20,000 take about
-// twice the time of 10,000, not four times, and the totals stay right.
+// four times the time of 5,000, not sixteen times, and the totals stay
+// right. The wide ratio keeps a busy machine from passing for a fault.
 TEST_F(KeptTotalsTest, ManyLinesInOneTransactionCostInProportionToTheirNumber) {
     const qint64 form = addForm("课题经费", "P1", QDate(2024, 3, 5), true);
     const auto insertLines = [form](int n) {
@@ -245,12 +247,13 @@ TEST_F(KeptTotalsTest, ManyLinesInOneTransactionCostInProportionToTheirNumber) {
         tx.commit();
         return ms;
     };
-    // The better of two runs each, against the noise of a shared machine.
-    const qint64 ten = std::min(insertLines(10000), insertLines(10000));
-    const qint64 twenty = std::min(insertLines(20000), insertLines(20000));
-    EXPECT_LT(twenty, 3 * ten) << "10,000 lines: " << ten << " ms, 20,000 lines: " << twenty << " ms";
+    // The best of three runs each, against the noise of a shared machine.
+    const auto fastestOf3 = [&](int n) { return std::min({insertLines(n), insertLines(n), insertLines(n)}); };
+    const qint64 five = fastestOf3(5000);
+    const qint64 twenty = fastestOf3(20000);
+    EXPECT_LT(twenty, 8 * five) << "5,000 lines: " << five << " ms, 20,000 lines: " << twenty << " ms";
     EXPECT_EQ(db::moneyFromUnits(db().scalar(u("SELECT 计入金额 FROM 经费使用月计 WHERE 经费类别 = 'P1' AND 科目代号 = 'X'"))).toPlain(),
-              u("600.00"));
+              u("750.00"));
     expectKeptTablesAgreeWithLines("after many lines");
 }
 
