@@ -89,6 +89,16 @@ SumsBySubject personnel(const db::Db &db, const PlanLineQuery &query) {
                    yearOf(query), false);
 }
 
+SumsBySubject material(const db::Db &db, const PlanLineQuery &query) {
+    const QString month = db.dialect().yearMonthText(QStringLiteral("提交日期"));
+    return collect(db,
+                   QStringLiteral("SELECT 科目代号, %1, SUM(%2) FROM KC领用单 "
+                                  "WHERE 部门编号 = :dept AND 提交日期 >= :year_start AND 提交日期 < :next_year_start AND 预算 = 1 "
+                                  "GROUP BY 科目代号, %1")
+                       .arg(month, db::unitsOf(QStringLiteral("金额"))),
+                   yearOf(query), false);
+}
+
 }  // namespace
 
 int monthOfWord(const QString &word) { return int(kMonthWords.indexOf(word.trimmed())) + 1; }
@@ -104,7 +114,7 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                        "a.数据来源, a.公式, a.数据代号, a.提取比例, %1 "
                        "FROM 预算详细 a INNER JOIN 预算计划 p ON a.计划编号 = p.计划编号 "
                        "INNER JOIN 预算体系索引 s ON p.预算体系编号 = s.体系编号 "
-                       "WHERE a.计划编号 = :plan ORDER BY a.序, a.ID")
+                       "WHERE a.计划编号 = :plan ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
             .arg(plannedMonths());
     std::vector<PlanLineFigures> lines;
     {
@@ -131,6 +141,7 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
     const SumsBySubject spent = expenses(db, query);
     const SumsBySubject received = income(db, query);
     const SumsBySubject staff = personnel(db, query);
+    const SumsBySubject issued = material(db, query);
     for (PlanLineFigures &l : lines) {
         if (l.subjectIsNull)
             continue;
@@ -138,6 +149,7 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
         l.spent = spent.value(l.subject);
         l.income = received.value(l.subject);
         l.personnel = staff.value(l.subject);
+        l.material = issued.value(l.subject);
     }
     return lines;
 }
