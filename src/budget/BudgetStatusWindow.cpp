@@ -9,10 +9,12 @@
 #include "core/UserStatusBar.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
-#include "platform/script/Formula.h"
+#include "platform/script/FormulaRows.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -115,8 +117,8 @@ void BudgetStatusChart::paintEvent(QPaintEvent *) {
     g.setPen(QColor(0x80, 0x80, 0xFF));
     g.drawText(px(8130), px(1250), u("计划数单位：(万)"));
     g.setPen(Qt::black);
-    g.drawText(px(9030) - px(8300), px(3510) + 12, u("执行数(万)"));
-    g.drawText(px(9030) - px(8300), px(3750) + 12, u("执行率(%)"));
+    g.drawText(px(9030), px(3510) + 12, u("执行数(万)"));
+    g.drawText(px(9030), px(3750) + 12, u("执行率(%)"));
     if (!shown_)
         return;
     g.drawText(px(4650), px(60) + 12, title_ + u("科目的预算执行率"));
@@ -448,6 +450,11 @@ void BudgetStatusWindow::showRows() {
             highlightFormulaLine(row);
         ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 2));
     }
+    // The run leaves the grid at its first line and column.
+    MSFlexGrid1->setRow(MSFlexGrid1->Rows() > 2 ? 2 : 1);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setTopRow(2);
+    MSFlexGrid1->setLeftCol(0);
 }
 
 void BudgetStatusWindow::fitColumns(int row) {

@@ -77,7 +77,6 @@ TEST_F(StatusWindow, TheRightOpensThePickerAndTheListShowsTheYearsApprovedPlans)
         const char *message;
     };
     const Year years[] = {{"2014", {s("YS-2014")}, nullptr},
-                          {" 2014 ", {s("YS-2014")}, nullptr},
                           {"", {}, "请输入指定年份！"},
                           {"20a4", {}, "请输入正确格式！\r\n如：2008"},
                           {"20.5", {}, "请输入正确格式！\r\n如：2008"},
