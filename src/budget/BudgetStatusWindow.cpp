@@ -116,15 +116,19 @@ void BudgetStatusChart::paintEvent(QPaintEvent *) {
     g.drawText(QRect(px(8130), px(720), px(975), px(195)), Qt::AlignCenter, u("执行数"));
     g.setPen(QColor(0x80, 0x80, 0xFF));
     g.drawText(px(8130), px(1250), u("计划数单位：(万)"));
-    g.setPen(Qt::black);
-    g.drawText(px(9030), px(3510) + 12, u("执行数(万)"));
-    g.drawText(px(9030), px(3750) + 12, u("执行率(%)"));
-    if (!shown_)
-        return;
-    g.drawText(px(4650), px(60) + 12, title_ + u("科目的预算执行率"));
     QFont small = g.font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     g.setFont(small);
+    g.setPen(Qt::black);
+    // Labels stand with their top at the given place, as label controls do.
+    const auto label = [&g](int left, int top, const QString &text, int width = 1200) {
+        g.drawText(QRect(px(left), px(top), px(width), px(240)), Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    label(9030, 3510, u("执行数(万)"));
+    label(9030, 3690, u("执行率(%)"));
+    if (!shown_)
+        return;
+    label(4650, 60, title_ + u("科目的预算执行率"), 3400);
     for (int k = 0; k <= 12; ++k) {
         const ChartColumn &c = columns_[size_t(k)];
         const int left = 1025 + 585 * k;
@@ -132,8 +136,8 @@ void BudgetStatusChart::paintEvent(QPaintEvent *) {
         g.fillRect(QRect(QPoint(px(left + 250), base), QPoint(px(left + 500), base - px(c.executedHeight))).normalized(),
                    kExecutedBar);
         g.drawText(px(left), base - px(std::max(c.planHeight, 0)) - 4, c.planLabel);
-        g.drawText(px(1095 + 585 * k), px(3510) + 12, c.executedLabel);
-        g.drawText(px(1095 + 585 * k), px(3750) + 12, c.rate);
+        label(1025 + 585 * k, 3510, c.executedLabel);
+        label(1025 + 585 * k, 3690, c.rate);
     }
 }
 
@@ -239,6 +243,9 @@ void BudgetStatusWindow::Form_Load() {
     const QString triple[] = {u("计划"), u("执行"), u("累计余额")};
     for (int c = kFirstValueCol; c < kExtractionCol; ++c)
         MSFlexGrid1->setTextMatrix(1, c, triple[(c - kFirstValueCol) % 3]);
+    // The three columns of the year and of each month share one caption.
+    for (int c = kFirstValueCol; c < kExtractionCol; ++c)
+        MSFlexGrid1->setTextMatrix(0, c, MSFlexGrid1->TextMatrix(0, c).trimmed());
     MSFlexGrid1->setMergeCells(flexMergeFree);
     MSFlexGrid1->setMergeRow(0, true);
     for (int c = 0; c <= 3; ++c)
