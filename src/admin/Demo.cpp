@@ -20,6 +20,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContracts(db, out);
     fillContractPlans(db, out);
     fillContractRegister(db, out);
+    fillContractPayments(db, out);
     fillBudgetExecution(db, out);
     fillBudgetStatus(db, out);
     tx.commit();
