@@ -23,6 +23,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContractPayments(db, out);
     fillBudgetExecution(db, out);
     fillContractReceipts(db, out);
+    fillBudgetStatus(db, out);
     tx.commit();
 }
 

@@ -30,5 +30,6 @@ void fillContractRegister(const db::Db &db, QTextStream &out);  // register cont
 void fillContractPayments(const db::Db &db, QTextStream &out);  // contract payments and their forms
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
 void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, receipt plans and receipts
+void fillBudgetStatus(const db::Db &db, QTextStream &out);     // department plans with formula and extraction lines
 
 }  // namespace admin::demo

@@ -150,6 +150,10 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         // The budget income and expense execution table: the finance posts
         // (any office) and the property office's head (his own).
         {"G01", "frm预算收支执行表", 1},
+        // The budget execution status of department plans: the finance
+        // posts and the heads of the offices.
+        {"G01", "Frm预算执行情况", 1}, {"G01", "Frm预算实际执行情况", 1},
+        {"G04", "Frm预算执行情况", 1}, {"G04", "Frm预算实际执行情况", 1},
         {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
         {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
     };

@@ -1,8 +1,13 @@
 #include "budget/BudgetWindows.h"
 
+#include "budget/BudgetStatusWindow.h"
 #include "budget/ExecutionTableWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace budget {
-void registerBudgetWindows() { registerWindow<frm预算收支执行表>(QStringLiteral("frm预算收支执行表")); }
+void registerBudgetWindows() {
+    registerWindow<frm预算收支执行表>(QStringLiteral("frm预算收支执行表"));
+    registerWindow<Frm预算执行情况>(QStringLiteral("Frm预算执行情况"));
+    registerWindow<Frm预算实际执行情况>(QStringLiteral("Frm预算实际执行情况"));
+}
 }  // namespace budget

@@ -79,13 +79,24 @@ SumsBySubject income(const db::Db &db, const PlanLineQuery &query) {
                    yearOf(query), false);
 }
 
-SumsBySubject personnel(const db::Db &db, const PlanLineQuery &query) {
-    const QString month = db.dialect().yearMonthText(QStringLiteral("日期"));
+// A department's own charges to the budget (预算 = 1) in a table of the
+// departments' costs (人事费用, KC领用单), by subject and the month of their
+// date. The names are this file's own, never a user's text.
+struct ChargeTable {
+    const char *table, *subject, *dept, *date;
+};
+const ChargeTable kPersonnel{"人事费用", "预算科目", "预算部门", "日期"};
+const ChargeTable kMaterial{"KC领用单", "科目代号", "部门编号", "提交日期"};
+
+SumsBySubject budgetCharges(const db::Db &db, const PlanLineQuery &query, const ChargeTable &t) {
+    const QString table = QString::fromUtf8(t.table), subject = QString::fromUtf8(t.subject),
+                  dept = QString::fromUtf8(t.dept), date = QString::fromUtf8(t.date);
+    const QString month = db.dialect().yearMonthText(date);
     return collect(db,
-                   QStringLiteral("SELECT 预算科目, %1, SUM(%2) FROM 人事费用 "
-                                  "WHERE 预算部门 = :dept AND 日期 >= :year_start AND 日期 < :next_year_start AND 预算 = 1 "
-                                  "GROUP BY 预算科目, %1")
-                       .arg(month, db::unitsOf(QStringLiteral("金额"))),
+                   QStringLiteral("SELECT %1, %2, SUM(%3) FROM %4 "
+                                  "WHERE %5 = :dept AND %6 >= :year_start AND %6 < :next_year_start AND 预算 = 1 "
+                                  "GROUP BY %1, %2")
+                       .arg(subject, month, db::unitsOf(QStringLiteral("金额")), table, dept, date),
                    yearOf(query), false);
 }
 
@@ -104,7 +115,7 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                        "a.数据来源, a.公式, a.数据代号, a.提取比例, %1 "
                        "FROM 预算详细 a INNER JOIN 预算计划 p ON a.计划编号 = p.计划编号 "
                        "INNER JOIN 预算体系索引 s ON p.预算体系编号 = s.体系编号 "
-                       "WHERE a.计划编号 = :plan ORDER BY a.序, a.ID")
+                       "WHERE a.计划编号 = :plan ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
             .arg(plannedMonths());
     std::vector<PlanLineFigures> lines;
     {
@@ -130,7 +141,8 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
     const SumsBySubject adj = adjustments(db, query.plan);
     const SumsBySubject spent = expenses(db, query);
     const SumsBySubject received = income(db, query);
-    const SumsBySubject staff = personnel(db, query);
+    const SumsBySubject staff = budgetCharges(db, query, kPersonnel);
+    const SumsBySubject issued = budgetCharges(db, query, kMaterial);
     for (PlanLineFigures &l : lines) {
         if (l.subjectIsNull)
             continue;
@@ -138,6 +150,7 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
         l.spent = spent.value(l.subject);
         l.income = received.value(l.subject);
         l.personnel = staff.value(l.subject);
+        l.material = issued.value(l.subject);
     }
     return lines;
 }

@@ -36,6 +36,7 @@ struct PlanLineFigures {
     MonthAmounts spent{};    // 执行: reimbursements counted by the rule
     MonthAmounts income{};   // 收入
     MonthAmounts personnel{};// 人事
+    MonthAmounts material{}; // 物资: material issues charged to the budget
 
     bool isFormulaLine() const { return !formula.isEmpty(); }
 };
@@ -61,7 +62,9 @@ struct PlanLineQuery {
 //   - income: lines of the department's income vouchers dated in the month,
 //     submitted, not voided, and undecided or approved, grouped by subject
 //     alone whatever names they carry;
-//   - personnel: the department's 人事费用 rows of the month with 预算 = 1.
+//   - personnel: the department's 人事费用 rows of the month with 预算 = 1;
+//   - material: the department's KC领用单 rows submitted in the month with
+//     预算 = 1.
 std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQuery &query);
 
 // The month (1..12) an adjustment's 月份 names, blanks around it ignored;

@@ -91,6 +91,10 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "定额经费使用情况", "定额经费使用情况", "frm定额经费使用情况"},
     {Kind::Separator, "ys1", "-"},
     {Kind::Item, "frm预算收支执行表", "预算收支执行表", "frm预算收支执行表", kHourglass},
+    {Kind::Separator, "ys2", "-"},
+    {Kind::Item, "Frm预算执行情况", "预算执行情况", "Frm预算执行情况", kHourglass},
+    {Kind::Separator, "ys3", "-"},
+    {Kind::Item, "Frm预算实际执行情况", "预算实际执行情况", "Frm预算实际执行情况", kHourglass},
 
     {Kind::Menu, "关于", "关于"},  // also lists the open child windows
     {Kind::Item, "关于软件", "关于软件", "frmAbout"},

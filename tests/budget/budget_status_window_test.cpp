@@ -1,0 +1,179 @@
+// The budget execution status windows as their users meet them: the
+// department picker and its right, the plan list and its year, a run over a
+// plan with formula and extraction lines, expanding a formula line and its
+// chart, the export, the paid-only window beside the other, and a run that
+// fails.
+#include "BudgetStatusFixture.h"
+#include "budget/BudgetStatusWindow.h"
+#include "core/ExportWindow.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+using namespace status_test;
+using drive::click;
+
+namespace {
+
+const int kYear = QDate::currentDate().year();
+
+class StatusWindow : public StatusTest {
+protected:
+    void SetUp() override {
+        clearStatusTables();
+        test::OrgBuilder org(d());
+        org.department(s("D1"), s("财务处"));
+        org.department(s("D2"), s("后勤处"));
+        budgetSystem("SYS", {{"A", "甲"}, {"B", "乙"}, {"F", "合计"}, {"X", "提取"}});
+        plan("YS-1", "D1", kYear, "SYS");
+        lines("YS-1", {{"A", "支出预算", 100}, {"B", "支出预算", 50}, {"F", "支出预算", 0, "100*R1E+R2E"}, {"X"}});
+        d().exec(s("UPDATE 预算详细 SET 数据代号 = 'R1E', 提取比例 = 50 WHERE 科目代码 = 'X'"));
+        plan("YS-2014", "D1", 2014, "SYS");
+        plan("YS-D2", "D2", kYear, "SYS");
+        // Approved, not yet paid: executed in the one window only.
+        paidForm("D1", QDateTime(QDate(kYear, 1, 5), QTime(9, 0)), "A", "30");
+        paidForm("D1", QDateTime(QDate(kYear, 1, 6), QTime(9, 0)), "A", "10", QDate(kYear, 2, 1));
+    }
+    void TearDown() override { drive::unloadAll(); }
+
+    template <class W>
+    static W *open(const char *dept, const char *name) {
+        drive::unloadAll();
+        core::logon().setFields({s("E1"), s("用户"), s(dept), s(name), s("P1"), s("岗位一")});
+        W *w = form<W>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    static void run(BudgetStatusWindow *w, const char *plan) {
+        drive::clickItem(w->List1, s(plan));
+        w->List1_DblClick();
+    }
+};
+
+TEST_F(StatusWindow, TheRightOpensThePickerAndTheListShowsTheYearsApprovedPlans) {
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    EXPECT_EQ(w->Text2->text(), s("D1 财务处"));
+    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_EQ(drive::items(w->List1), QStringList({s("YS-1")}));
+
+    viewRight("D1");
+    w = open<Frm预算执行情况>("D1", "财务处");
+    ASSERT_TRUE(w->Command2->isEnabled());
+    click(w->Command2);
+    drive::clickNode(w->TreeView1, s("$D2"));
+    EXPECT_EQ(w->SelectedDeptCode, s("D2"));
+    EXPECT_EQ(drive::items(w->List1), QStringList({s("YS-1")}));  // until refreshed
+    click(w->Command1);
+    EXPECT_EQ(drive::items(w->List1), QStringList({s("YS-D2")}));
+
+    drive::clickNode(w->TreeView1, s("$D1"));
+    click(w->Option1[1]);
+    EXPECT_EQ(w->List1->ListCount(), 0);
+    struct Year {
+        const char *typed;
+        QStringList listed;
+        const char *message;
+    };
+    const Year years[] = {{"2014", {s("YS-2014")}, nullptr},
+                          {"", {}, "请输入指定年份！"},
+                          {"20a4", {}, "请输入正确格式！\r\n如：2008"},
+                          {"20.5", {}, "请输入正确格式！\r\n如：2008"},
+                          {"20'4", {}, "请输入正确格式！\r\n如：2008"}};
+    for (const Year &y : years) {
+        SCOPED_TRACE(y.typed);
+        dlg::DialogScript script;
+        w->Text1->setText(s(y.typed));
+        click(w->Command1);
+        EXPECT_EQ(drive::items(w->List1), y.listed);
+        EXPECT_EQ(script.texts(), y.message ? QStringList{s(y.message)} : QStringList{});
+    }
+}
+
+TEST_F(StatusWindow, ARunShowsFormulaLinesAndAClickExpandsAndCharts) {
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    run(w, "YS-1");
+    FlexGrid *g = w->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 6);
+    EXPECT_EQ(g->TextMatrix(2, 5), s("40.00"));   // the year's execution of A: both forms
+    EXPECT_EQ(g->TextMatrix(2, 6), s("1160.00"));
+    EXPECT_EQ(g->TextMatrix(4, 4), s("120600.00"));  // 100 × 1200 + 600
+    EXPECT_EQ(g->TextMatrix(4, 8), s("4000.00"));
+    EXPECT_EQ(g->TextMatrix(5, 7), s("50.00"));    // half of A's plan
+    EXPECT_EQ(g->RowHeight(2), 0);
+    EXPECT_EQ(g->RowHeight(3), 0);
+    EXPECT_GT(g->RowHeight(4), 0);
+    EXPECT_EQ(g->RowHeight(5), 300);
+    EXPECT_FALSE(w->Picture4->isVisible());
+
+    drive::clickCell(g, 4, 0);
+    EXPECT_TRUE(w->isExpanded(4));
+    EXPECT_EQ(g->RowHeight(2), 300);
+    EXPECT_EQ(g->RowHeight(3), 300);
+    ASSERT_TRUE(w->Picture1->hasChart());
+    EXPECT_EQ(w->Picture1->title(), s("F"));
+    EXPECT_EQ(w->Picture1->columns()[0].planHeight, budget::kChartFullHeight);
+    EXPECT_EQ(w->Picture1->columns()[0].planLabel, s("12.06"));
+
+    drive::clickCell(g, 4, 0);
+    EXPECT_FALSE(w->isExpanded(4));
+    EXPECT_EQ(g->RowHeight(2), 0);
+    EXPECT_EQ(g->RowHeight(3), 0);
+    EXPECT_EQ(g->RowHeight(5), 300);  // extraction lines stay
+
+    drive::clickCell(g, 5, 4);
+    EXPECT_EQ(w->Picture1->title(), s("X"));
+    EXPECT_EQ(w->Picture1->columns()[1].rate, s("40.0%"));  // half of 40 against half of 100
+}
+
+TEST_F(StatusWindow, ThePaidWindowCountsOnlyConfirmedForms) {
+    auto *all = open<Frm预算执行情况>("D1", "财务处");
+    run(all, "YS-1");
+    const QString allJanuary = all->MSFlexGrid1->TextMatrix(2, 8);
+    auto *paid = open<Frm预算实际执行情况>("D1", "财务处");
+    EXPECT_EQ(paid->Label1[3]->text(), s("预算执行情况(财务已支付)"));
+    run(paid, "YS-1");
+    EXPECT_EQ(allJanuary, s("40.00"));
+    EXPECT_EQ(paid->MSFlexGrid1->TextMatrix(2, 8), s("10.00"));
+}
+
+TEST_F(StatusWindow, TheExportNamesTheDepartmentOfThePlanShown) {
+    viewRight("D1");
+    auto *w = open<Frm预算实际执行情况>("D1", "财务处");
+    run(w, "YS-1");
+    click(w->Command2);
+    drive::clickNode(w->TreeView1, s("$D2"));  // the tree moves on; the grid still shows D1's plan
+    click(w->Command3);
+    ASSERT_TRUE(isFormLoaded<frmToExcel>());
+    frmToExcel *dialog = form<frmToExcel>();
+    EXPECT_EQ(dialog->Text1[2]->text(), s("D1 预算执行情况表"));
+    EXPECT_EQ(dialog->Text1[1]->text(), s("财务处 预算执行情况表"));
+    EXPECT_EQ(dialog->Tag, s("预算执行情况(财务已支付)"));
+}
+
+TEST_F(StatusWindow, AFailingRunTellsWhyAndShowsHeaderRowsOnly) {
+    auto *w = open<Frm预算实际执行情况>("D1", "财务处");
+    run(w, "YS-1");
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 6);
+    d().exec(s("ALTER TABLE KC领用单 RENAME TO KC领用单_gone"));
+    dlg::DialogScript script;
+    run(w, "YS-1");
+    d().exec(s("ALTER TABLE KC领用单_gone RENAME TO KC领用单"));
+    EXPECT_EQ(script.texts().size(), 1);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    run(w, "YS-1");
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 6);
+}
+
+TEST_F(StatusWindow, APlanOfAnotherDepartmentIsRefusedWithoutTheRight) {
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    w->List1->AddItem(s("YS-D2"));  // listed before the right was taken away
+    dlg::DialogScript script;
+    run(w, "YS-D2");
+    EXPECT_EQ(script.texts().size(), 1);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+}
+
+}  // namespace
