@@ -10,7 +10,7 @@ PROGRAM=(
   libgl-dev
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev
   qt6-translations-l10n fonts-noto-cjk
-  sqlite3
+  sqlite3 libboost-dev
 )
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

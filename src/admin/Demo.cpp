@@ -18,7 +18,11 @@ void fill(const db::Db &db, QTextStream &out) {
     fillReceipts(db, out);
     fillPayments(db, out);
     fillContracts(db, out);
+<<<<<<< HEAD
     fillContractPlans(db, out);
+=======
+    fillBudgetExecution(db, out);
+>>>>>>> budget-exec-table
     tx.commit();
 }
 

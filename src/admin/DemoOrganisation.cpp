@@ -68,6 +68,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"1001", "张伟", {}}, {"1002", "王芳", {}}, {"1003", "李娜", {}}, {"1004", "刘洋", {}},
         {"1005", "陈静", {}}, {"1006", "杨磊", {}}, {"1007", "赵敏", {}}, {"1008", "黄强", {}},
         {"1009", "周杰", {}}, {"1010", "吴婷", QDate(2024, 3, 31)}, {"1011", "郑涛", {}},
+        {"1012", "孙浩", {}},
     };
     const QString hash = security::hashPassword(kDemoPassword);
     for (const Emp &e : emps)
@@ -88,7 +89,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"00501002", "教师", "00501", "05", "1008"},
         {"00502001", "电子系主任", "00502", "01", "1009"},
         {"007001", "后勤主任", "007", "01", "1011"},
-        {"00701001", "物业主管", "00701", "02", "1010"},
+        {"00701001", "物业主管", "00701", "02", "1012"},
     };
     for (const Post &p : posts)
         insert(db,
@@ -113,6 +114,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"1011", "007001", 1, QDate(2022, 1, 1), {}},          // his successor
         {"1009", "00502001", 1, QDate(2020, 9, 1), {}},
         {"1010", "00701001", 1, kFounded, QDate(2024, 3, 31)},
+        {"1012", "00701001", 1, QDate(2024, 4, 1), {}},       // her successor
     };
     for (const Assign &a : assigns)
         insert(db, "INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, ?, ?, ?, ?)",
@@ -144,6 +146,11 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G06", "报销管理", 1}, {"G06", "Frm报销审批处理", 1}, {"G06", "frm常用审批用语设置", 1},
         // Everyone who files reimbursement forms.
         {"G07", "报销管理", 1}, {"G07", "frm报销单处理", 1},
+        // The budget income and expense execution table: the finance posts
+        // (any office) and the property office's head (his own).
+        {"G01", "frm预算收支执行表", 1},
+        {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
+        {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
     };
     for (const Grant &g : grants)
         insert(db, "INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, ?)",
@@ -166,6 +173,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G07", "001001", 1}, {"G07", "002001", 1}, {"G07", "002002", 1}, {"G07", "003001", 1},
         {"G07", "004001", 1}, {"G07", "005001", 1}, {"G07", "00501001", 1}, {"G07", "00501002", 1},
         {"G07", "00502001", 1}, {"G07", "007001", 1},
+        {"G09", "00701001", 1},
         {"G01", "003001", 0},  // not granted: does not count
     };
     for (const PostGrant &g : postGrants)

@@ -1,5 +1,6 @@
 #include "app/AllWindows.h"
 
+#include "budget/BudgetWindows.h"
 #include "contracts/ContractsWindows.h"
 #include "core/CoreWindows.h"
 #include "funds/FundsWindows.h"
@@ -15,5 +16,6 @@ void registerAllWindows() {
     funds::registerFundsWindows();
     reimbursement::registerReimbursementWindows();
     contracts::registerContractsWindows();
+    budget::registerBudgetWindows();
 }
 }  // namespace app

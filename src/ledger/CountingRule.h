@@ -34,6 +34,30 @@ inline constexpr CountingRule kWithoutCashierReturned{.leaveOutCashierReturned =
 // value.
 QString countedCondition(const CountingRule &rule = {}, const QString &form = QStringLiteral("报销单表"));
 
+// The budget execution analyses count with a rule of their own, over a
+// form and its lines (报销单明细): a line counts when its form is approved
+// with an approval date (审批通过 = 1, 审批日期 set) or still pending
+// (审批通过 = 0, 审批日期 empty), is not voided and not returned by the
+// cashier (出纳退回 = 0), and the line's 报销类型 is set and neither
+// "向公司借款" nor "非预算". A "冲成本" line counts negatively
+// (signedLineAmount). The month a line counts in is its form's 报批日期; the
+// readers bound it themselves.
+struct ExecutionRule {
+    // Apportionment forms (报销单类型 "分摊") are left out: the analyses
+    // that show one plan's actual amounts agree on this.
+    bool leaveOutApportionment = true;
+    // Only forms whose payment the cashier confirmed (财务支付确认日期 set).
+    bool paidOnly = false;
+};
+
+// The rule as " AND ..." over the form table `form` and the line table
+// `line` (names or aliases, plain names only, else std::invalid_argument).
+// Holds no bound value.
+QString executionCondition(const ExecutionRule &rule, const QString &form, const QString &line);
+// A line's amount as whole ten-thousandths, negative for a "冲成本" line:
+// the term to SUM.
+QString signedLineUnits(const QString &line);
+
 // The fund kinds as 报销单表.报销单类别 names them; 经费类别 then holds the
 // fund within the kind (category code, 专项编号, 课题编号, 代管编号 or the
 // quota plan's 编号).

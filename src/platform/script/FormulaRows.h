@@ -1,0 +1,52 @@
+#pragma once
+#include "platform/script/Formula.h"
+#include "platform/util/Money.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// A list of rows (a budget system's rows, the lines of a plan) computed for
+// every column: formula rows from the rows their formula names, extraction
+// rows as a share of the row they name, every other row as its own figure.
+// A row that cannot be computed in a column gets an error there; the other
+// rows and columns are computed all the same.
+namespace script {
+
+// The text a cell shows instead of a value it could not compute; the cell's
+// error describes why.
+inline const QString kFormulaErrorMark = QStringLiteral("#错误");
+
+struct ListRow {
+    QString formula;     // "" for none
+    QString extraction;  // "" for none, else one reference ("R12E")
+    // The percentage of the named row an extraction row takes (提取比例).
+    Decimal share = 100;
+};
+
+struct CellResult {
+    Money value;                        // rounded to the cent; zero on error
+    std::optional<FormulaError> error;  // set when the value could not be computed
+    bool ok() const { return !error; }
+    // The cell's text: the value as "0.00", or kFormulaErrorMark.
+    QString text() const;
+};
+
+// Every row of `rows` for columns 0..columns-1, as result[row][column] with
+// rows in the order given: row n of a formula is rows[n - 1].
+// - A row with a formula takes its value (a row with both a formula and an
+//   extraction reference is computed by its formula: a caller that wants the
+//   share instead passes the row with its formula empty).
+// - A row with only an extraction reference takes the named row's value times
+//   share / 100.
+// - Any other row is its figure, figures[row][column] (missing entries are 0),
+//   handed back unchanged.
+// Values flow between rows exactly (34 significant digits); only each cell's
+// final value is rounded, halves away from zero. Errors: a text that does not
+// parse, a reference to no row (also R0E), a division by zero, a loop of
+// formula or extraction references (every row on it or reading it), a value
+// beyond range; a row reading a row in error is in error in that column.
+std::vector<std::vector<CellResult>> evaluateRows(const std::vector<ListRow> &rows,
+                                                  const std::vector<std::vector<Money>> &figures, int columns);
+
+}  // namespace script

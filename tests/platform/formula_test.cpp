@@ -1,0 +1,266 @@
+// The row formula language: what parses and what it computes, the save
+// check of a row's formula, the expansion of a formula into rows without
+// formula, and a whole list of rows computed column by column.
+#include "platform/script/Formula.h"
+#include "platform/script/FormulaRows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using script::FormulaFault;
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// Rows 1..5 hold 10, 20, 30, 40, 50 wherever a formula reads them.
+std::variant<script::Decimal, script::FormulaError> valueOf(const QString &text) {
+    auto compiled = script::compileFormula(text);
+    if (auto *e = std::get_if<script::FormulaError>(&compiled))
+        return *e;
+    return script::evaluateFormula(std::get<script::CompiledFormula>(compiled),
+                                   [](int row) { return script::Decimal(row * 10); });
+}
+
+struct LanguageCase {
+    const char *text;
+    const char *value;  // nullptr: refused
+    FormulaFault fault = FormulaFault::Syntax;
+};
+
+class Language : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(Language, ValueOrRefusal) {
+    const LanguageCase &c = GetParam();
+    const auto v = valueOf(s(c.text));
+    if (c.value) {
+        ASSERT_TRUE(std::holds_alternative<script::Decimal>(v))
+            << c.text << ": " << std::get<script::FormulaError>(v).description.toStdString();
+        EXPECT_EQ(script::textOf(std::get<script::Decimal>(v)), s(c.value)) << c.text;
+    } else {
+        ASSERT_TRUE(std::holds_alternative<script::FormulaError>(v)) << c.text << " was accepted";
+        EXPECT_EQ(std::get<script::FormulaError>(v).fault, c.fault) << c.text;
+        EXPECT_FALSE(std::get<script::FormulaError>(v).description.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Language,
+    ::testing::Values(
+        LanguageCase{"R1E+R2E", "30"}, LanguageCase{"(R3E-R4E)*0.25", "-2.5"}, LanguageCase{"2--3", "5"},
+        LanguageCase{"R4E*-2", "-80"}, LanguageCase{"-R2E+R5E", "30"}, LanguageCase{".5", "0.5"},
+        LanguageCase{"5.", "5"}, LanguageCase{"RE", "0"}, LanguageCase{"RE*3+1", "1"},
+        LanguageCase{" R1E + 2 * ( R2E ) ", "50"}, LanguageCase{"2+3*4", "14"}, LanguageCase{"(2+3)*4", "20"},
+        LanguageCase{"10-4-3", "3"}, LanguageCase{"100/10/5", "2"}, LanguageCase{"-+-2*3", "6"},
+        LanguageCase{"0.1+0.2", "0.3"}, LanguageCase{"R10E/100", "1"},
+        // refused
+        LanguageCase{"1..2", nullptr}, LanguageCase{"(R1E+2", nullptr}, LanguageCase{"R1E+2)", nullptr},
+        LanguageCase{"R1E+", nullptr}, LanguageCase{"R1E*", nullptr}, LanguageCase{"r1e+2", nullptr},
+        LanguageCase{"R1e", nullptr}, LanguageCase{"R01E", nullptr}, LanguageCase{"R 1E", nullptr},
+        LanguageCase{"2 3", nullptr}, LanguageCase{"", nullptr}, LanguageCase{"()", nullptr},
+        LanguageCase{"R1ER2E", nullptr}, LanguageCase{".", nullptr}, LanguageCase{"1/0", nullptr, FormulaFault::DivisionByZero},
+        LanguageCase{"R1E/(R2E-20)", nullptr, FormulaFault::DivisionByZero}));
+
+TEST(Language, DeepAndLongTextsAreRefusedBeforeParsing) {
+    const QString deep = QString(101, QLatin1Char('(')) + QStringLiteral("1") + QString(101, QLatin1Char(')'));
+    const QString deepEnough = QString(100, QLatin1Char('(')) + QStringLiteral("1") + QString(100, QLatin1Char(')'));
+    EXPECT_EQ(std::get<script::FormulaError>(valueOf(deep)).fault, FormulaFault::TooDeep);
+    EXPECT_EQ(script::textOf(std::get<script::Decimal>(valueOf(deepEnough))), QStringLiteral("1"));
+    // An unbalanced text deeper than any stack would stand is refused as well.
+    EXPECT_EQ(std::get<script::FormulaError>(valueOf(QString(100000, QLatin1Char('(')))).fault, FormulaFault::TooLong);
+
+    QString longText = QStringLiteral("1");
+    while (longText.size() <= script::kFormulaMaxLength)
+        longText += QStringLiteral("+1");
+    EXPECT_EQ(std::get<script::FormulaError>(valueOf(longText)).fault, FormulaFault::TooLong);
+    // A long run of signs costs no stack.
+    EXPECT_EQ(script::textOf(std::get<script::Decimal>(valueOf(QString(3998, QLatin1Char('-')) + QStringLiteral("7")))),
+              QStringLiteral("7"));
+}
+
+// Only each row's final value is rounded; the exact values flow between rows.
+TEST(Language, ValuesAreDecimalAndRoundedOnceToTheCent) {
+    struct Case {
+        const char *formula;
+        const char *cents;
+    } cases[] = {{"0.1+0.2", "0.30"}, {"100/3*3", "100.00"}, {"1/3", "0.33"},     {"2/3", "0.67"},
+                 {"0.005", "0.01"},  {"-0.005", "-0.01"},   {"0.0049", "0.00"}, {"-1/8", "-0.13"}};
+    for (const Case &c : cases) {
+        const auto rows = script::evaluateRows({{s(c.formula), {}, 100}}, {}, 1);
+        ASSERT_TRUE(rows[0][0].ok()) << c.formula;
+        EXPECT_EQ(rows[0][0].text(), s(c.cents)) << c.formula;
+    }
+}
+
+struct SaveCase {
+    const char *what;
+    const char *formula;
+    int ownRow;
+    std::optional<FormulaFault> refused;
+};
+
+class SaveCheck : public ::testing::TestWithParam<SaveCase> {};
+
+// Five rows: row 3 = R1E+R2E, row 4 = R3E*2, row 5 takes a share of row 4.
+TEST_P(SaveCheck, RefusesWhatCannotBeComputed) {
+    const SaveCase &c = GetParam();
+    const std::vector<QString> formulas{{}, {}, s("R1E+R2E"), s("R3E*2"), {}};
+    const std::vector<QString> extractions{{}, {}, {}, {}, s("R4E")};
+    const auto e = script::checkRowFormula(s(c.formula), c.ownRow, formulas, extractions);
+    if (c.refused) {
+        ASSERT_TRUE(e.has_value()) << c.what;
+        EXPECT_EQ(e->fault, *c.refused) << c.what << ": " << e->description.toStdString();
+    } else {
+        EXPECT_FALSE(e.has_value()) << c.what << ": " << e->description.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveCheck,
+    ::testing::Values(SaveCase{"rows as divisor", "R1E/R2E", 3, {}}, SaveCase{"a row over 100", "R1E/100", 3, {}},
+                      SaveCase{"a sum halved", "(R1E+R2E)/2", 4, {}},
+                      SaveCase{"a zero constant divisor", "100/0", 3, FormulaFault::DivisionByZero},
+                      SaveCase{"a divisor that comes to zero", "R1E/(2-2)", 3, FormulaFault::DivisionByZero},
+                      SaveCase{"RE as divisor", "R1E/RE", 3, FormulaFault::DivisionByZero},
+                      SaveCase{"its own row", "R1E+R3E", 3, FormulaFault::SelfReference},
+                      SaveCase{"a row the list has not", "R6E", 3, FormulaFault::MissingRow},
+                      SaveCase{"row 0", "R0E+1", 3, FormulaFault::MissingRow},
+                      SaveCase{"a loop through a formula", "R4E+1", 1, FormulaFault::Loop},
+                      SaveCase{"a loop through an extraction", "R5E", 2, FormulaFault::Loop},
+                      SaveCase{"a row replacing its own formula", "R1E", 4, {}},
+                      SaveCase{"grammar", "R1E+*2", 3, FormulaFault::Syntax}));
+
+struct ExpansionCase {
+    const char *what;
+    std::vector<const char *> formulas;  // row formulas, "" for none
+    const char *formula;
+    const char *expansion;  // nullptr: refused
+    FormulaFault fault = FormulaFault::Loop;
+};
+
+class Expansion : public ::testing::TestWithParam<ExpansionCase> {};
+
+TEST_P(Expansion, NamesOnlyRowsWithoutFormula) {
+    const ExpansionCase &c = GetParam();
+    std::vector<QString> formulas;
+    for (const char *f : c.formulas)
+        formulas.push_back(s(f));
+    const auto out = script::计算公式解析(s(c.formula), formulas);
+    if (c.expansion) {
+        ASSERT_TRUE(std::holds_alternative<QString>(out)) << c.what;
+        EXPECT_EQ(std::get<QString>(out), s(c.expansion)) << c.what;
+    } else {
+        ASSERT_TRUE(std::holds_alternative<script::FormulaError>(out)) << c.what << ": " << std::get<QString>(out).toStdString();
+        EXPECT_EQ(std::get<script::FormulaError>(out).fault, c.fault) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Expansion,
+    ::testing::Values(
+        ExpansionCase{"the example", {"", "", "R1E+R2E", "R3E*2", "R4E-R1E"}, "R4E-R1E", "((R1E+R2E)*2)-R1E"},
+        ExpansionCase{"a formula of rows without formula", {"", "", "R1E+R2E"}, "R1E+R2E", "R1E+R2E"},
+        ExpansionCase{"no references", {""}, "100*2", "100*2"},
+        ExpansionCase{"text before the first reference", {"", "R1E*3"}, "-R2E+5", "-(R1E*3)+5"},
+        ExpansionCase{"R12E beside R1E",
+                      {"R2E", "", "", "", "", "", "", "", "", "", "", "R3E+1"}, "R1E+R12E", "(R2E)+(R3E+1)"},
+        ExpansionCase{"RE and lower case stay", {"", "R1E"}, "RE+r2e+R2E", "RE+r2e+(R1E)"},
+        ExpansionCase{"a loop", {"R2E", "R3E", "R1E+1"}, "R1E", nullptr, FormulaFault::Loop},
+        ExpansionCase{"a row naming itself", {"R1E"}, "R1E", nullptr, FormulaFault::Loop},
+        ExpansionCase{"a missing row", {"", "R7E"}, "R2E", nullptr, FormulaFault::MissingRow},
+        ExpansionCase{"an empty formula", {""}, "", ""}));
+
+// Row k = R(k-1)E+R(k-1)E doubles with every row: refused once too long,
+// without building the whole text.
+TEST(Expansion, DoublingChainIsRefusedEarly) {
+    std::vector<QString> formulas{QString()};
+    for (int k = 2; k <= 300; ++k)
+        formulas.push_back(QStringLiteral("R%1E+R%1E").arg(k - 1));
+    const auto out = script::计算公式解析(formulas.back(), formulas);
+    ASSERT_TRUE(std::holds_alternative<script::FormulaError>(out));
+    EXPECT_EQ(std::get<script::FormulaError>(out).fault, FormulaFault::TooLong);
+}
+
+// Rows given as "formula|extraction|share", figures for two columns.
+struct ListCase {
+    const char *what;
+    std::vector<const char *> rows;
+    std::vector<std::vector<int>> figures;                // yuan per row and column
+    std::vector<std::vector<const char *>> expected;      // cell texts per row and column
+};
+
+class ListOfRows : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListOfRows, EveryRowGetsItsValueOrItsError) {
+    const ListCase &c = GetParam();
+    std::vector<script::ListRow> rows;
+    for (const char *r : c.rows) {
+        const QStringList parts = s(r).split(QLatin1Char('|'));
+        rows.push_back({parts.value(0), parts.value(1),
+                        parts.value(2).isEmpty() ? script::Decimal(100) : script::Decimal(parts.value(2).toStdString())});
+    }
+    std::vector<std::vector<Money>> figures;
+    for (const auto &line : c.figures) {
+        figures.emplace_back();
+        for (int v : line)
+            figures.back().push_back(Money::fromInt(v));
+    }
+    const auto out = script::evaluateRows(rows, figures, 2);
+    ASSERT_EQ(out.size(), c.expected.size()) << c.what;
+    for (std::size_t r = 0; r < out.size(); ++r)
+        for (std::size_t col = 0; col < 2; ++col)
+            EXPECT_EQ(out[r][col].text(), s(c.expected[r][col])) << c.what << " row " << r + 1 << " column " << col
+                                                                 << (out[r][col].error ? " " + out[r][col].error->description.toStdString() : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListOfRows,
+    ::testing::Values(
+        ListCase{"formulas over formulas, in any order",
+                 {"R3E*2||", "||", "||", "R1E-R2E||"},
+                 {{0, 0}, {5, 7}, {10, 20}, {0, 0}},
+                 {{"20.00", "40.00"}, {"5.00", "7.00"}, {"10.00", "20.00"}, {"15.00", "33.00"}}},
+        ListCase{"a division by zero in one column only",
+                 {"||", "||", "R1E/R2E||", "R1E+1||"},
+                 {{100, 100}, {4, 0}},
+                 {{"100.00", "100.00"}, {"4.00", "0.00"}, {"25.00", "#错误"}, {"101.00", "101.00"}}},
+        ListCase{"a row reading a row in error is in error",
+                 {"||", "R1E/0||", "R2E+1||", "R1E*2||"},
+                 {{3, 4}},
+                 {{"3.00", "4.00"}, {"#错误", "#错误"}, {"#错误", "#错误"}, {"6.00", "8.00"}}},
+        ListCase{"extraction rows take their share",
+                 {"||", "|R1E|50", "|R4E|10", "R1E+R2E||", "|R9E|"},
+                 {{1201, 3}},
+                 {{"1201.00", "3.00"}, {"600.50", "1.50"}, {"180.15", "0.45"}, {"1801.50", "4.50"}, {"#错误", "#错误"}}},
+        ListCase{"a row with formula and extraction is computed by its formula",
+                 {"||", "R1E*2|R1E|50"},
+                 {{10, 20}},
+                 {{"10.00", "20.00"}, {"20.00", "40.00"}}},
+        ListCase{"a loop of formula and extraction references, and a row reading it",
+                 {"R2E||", "|R3E|", "R1E+1||", "R3E||", "||"},
+                 {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {9, 8}},
+                 {{"#错误", "#错误"}, {"#错误", "#错误"}, {"#错误", "#错误"}, {"#错误", "#错误"}, {"9.00", "8.00"}}},
+        ListCase{"missing rows, bad texts, RE counts 0",
+                 {"R0E||", "R3E||", "R1E+||", "|R1E+1|", "RE+2||", "|RE|"},
+                 {},
+                 {{"#错误", "#错误"}, {"#错误", "#错误"}, {"#错误", "#错误"}, {"#错误", "#错误"}, {"2.00", "2.00"}, {"0.00", "0.00"}}}));
+
+TEST(ListOfRows, ErrorsSayWhy) {
+    const auto out = script::evaluateRows(
+        {{s("R2E"), {}, 100}, {s("R1E"), {}, 100}, {s("R1E"), {}, 100}, {s("1/RE"), {}, 100}, {s("R9E"), {}, 100}}, {}, 1);
+    EXPECT_EQ(out[0][0].error->fault, FormulaFault::Loop);
+    EXPECT_EQ(out[0][0].error->description, s("公式循环引用：R1E→R2E→R1E"));
+    EXPECT_EQ(out[2][0].error->fault, FormulaFault::FaultyReference);
+    EXPECT_EQ(out[3][0].error->fault, FormulaFault::DivisionByZero);
+    EXPECT_EQ(out[4][0].error->description, s("公式引用的行R9E不存在"));
+}
+
+TEST(ListOfRows, ValuesBeyondAnAmountAreAnOverflow) {
+    const auto out = script::evaluateRows({{s("99999999999999*99999999999999"), {}, 100}, {s("R1E-R1E"), {}, 100},
+                                           {s("1000000000000000*1000000000000000"), {}, 100}},
+                                          {}, 1);
+    EXPECT_EQ(out[0][0].error->fault, FormulaFault::Overflow);
+    EXPECT_EQ(out[1][0].error->fault, FormulaFault::FaultyReference);
+    EXPECT_EQ(out[2][0].error->fault, FormulaFault::Overflow);
+}
+
+}  // namespace
