@@ -1,8 +1,12 @@
 #include "budget/BudgetWindows.h"
 
+#include "budget/BudgetReportWindow.h"
 #include "budget/ExecutionTableWindow.h"
 #include "platform/ui/forms/Form.h"
 
 namespace budget {
-void registerBudgetWindows() { registerWindow<frm预算收支执行表>(QStringLiteral("frm预算收支执行表")); }
+void registerBudgetWindows() {
+    registerWindow<frm预算收支执行表>(QStringLiteral("frm预算收支执行表"));
+    registerWindow<frm预算执行报表>(QStringLiteral("frm预算执行报表"));
+}
 }  // namespace budget

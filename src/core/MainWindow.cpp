@@ -89,6 +89,7 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "定额经费使用情况", "定额经费使用情况", "frm定额经费使用情况"},
     {Kind::Separator, "ys1", "-"},
     {Kind::Item, "frm预算收支执行表", "预算收支执行表", "frm预算收支执行表", kHourglass},
+    {Kind::Item, "frm预算执行报表", "预算执行报表", "frm预算执行报表", kHourglass},
 
     {Kind::Menu, "关于", "关于"},  // also lists the open child windows
     {Kind::Item, "关于软件", "关于软件", "frmAbout"},
