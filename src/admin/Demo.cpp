@@ -18,11 +18,9 @@ void fill(const db::Db &db, QTextStream &out) {
     fillReceipts(db, out);
     fillPayments(db, out);
     fillContracts(db, out);
-<<<<<<< HEAD
     fillContractPlans(db, out);
-=======
     fillBudgetExecution(db, out);
->>>>>>> budget-exec-table
+    fillBudgetReport(db, out);
     tx.commit();
 }
 

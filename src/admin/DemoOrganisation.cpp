@@ -149,6 +149,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         // The budget income and expense execution table: the finance posts
         // (any office) and the property office's head (his own).
         {"G01", "frm预算收支执行表", 1},
+        // The budget execution report: finance (any department) and the
+        // department heads (their own).
+        {"G01", "frm预算执行报表", 1}, {"G04", "frm预算执行报表", 1},
         {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
         {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
     };
