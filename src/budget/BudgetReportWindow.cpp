@@ -124,10 +124,21 @@ void frm预算执行报表::writeHeader() {
                             "累计完成率", "月度金额", "月度差额", "月度完成率", "备注"};
     for (int c = colAnnual; c <= colNote; ++c)
         MSFlexGrid1->setTextMatrix(1, c, u(second[c - colAnnual]));
+    // The format string's blanks size the columns; the captions themselves
+    // are equal so that each group's caption spans its columns.
+    for (int c = colAnnual; c <= colNote; ++c)
+        MSFlexGrid1->setTextMatrix(0, c, MSFlexGrid1->TextMatrix(0, c).trimmed());
     MSFlexGrid1->setMergeCells(flexMergeRestrictRows);
     MSFlexGrid1->setMergeRow(0, true);
+    // Headings are centred; the code and name columns keep their text left.
     for (int c = 0; c < MSFlexGrid1->Cols(); ++c)
-        MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
+        MSFlexGrid1->setFixedAlignment(c, c <= colName ? flexAlignLeftCenter : flexAlignCenterCenter);
+    for (int r = 0; r < 2; ++r)
+        for (int c = colSeq; c <= colName; ++c) {
+            MSFlexGrid1->setRow(r);
+            MSFlexGrid1->setCol(c);
+            MSFlexGrid1->setCellAlignment(flexAlignCenterCenter);
+        }
     for (int c : {int(colSeq), int(colSubject), int(colName), int(colNote)})
         MSFlexGrid1->setMergeCol(c, true);
     for (int c : {int(colExtraction), int(colShare), int(colFormula)})
@@ -337,10 +348,14 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
 void frm预算执行报表::widenColumns(int row, bool bold) {
     // Columns grow to their widest text and never narrow, across runs too.
     QFont f = MSFlexGrid1->font();
-    f.setBold(bold);
-    const QFontMetrics metrics(f);
+    f.setBold(true);
+    const QFontMetrics boldMetrics(f);
+    const QFontMetrics regularMetrics(MSFlexGrid1->font());
     for (int c = colSubject; c <= colNote; ++c) {
-        const int needed = metrics.horizontalAdvance(MSFlexGrid1->TextMatrix(row, c)) * 15 + 90;
+        // Codes are bold on every row, the rest on formula rows only.
+        const QFontMetrics &metrics = bold || c == colSubject ? boldMetrics : regularMetrics;
+        // The cell's rule takes a pixel beside the 90 twips of margin.
+        const int needed = (metrics.horizontalAdvance(MSFlexGrid1->TextMatrix(row, c)) + 1) * 15 + 90;
         if (needed > MSFlexGrid1->ColWidth(c))
             MSFlexGrid1->setColWidth(c, needed);
     }

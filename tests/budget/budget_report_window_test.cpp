@@ -202,6 +202,9 @@ TEST_F(BudgetReport, RunShowsTheLinesWithExtractionAndFormulaRows) {
     EXPECT_EQ(back(w, 2, 1), OleColorValue(RGB(100, 255, 255)));  // every code
     EXPECT_EQ(back(w, 2, 2), OleColorValue(0));
     EXPECT_TRUE(w->MSFlexGrid1->Redraw());
+    for (int r = 2; r < w->MSFlexGrid1->Rows(); ++r)
+        for (int c = W::colSubject; c <= W::colNote; ++c)
+            EXPECT_EQ(w->MSFlexGrid1->ShownText(r, c), w->MSFlexGrid1->TextMatrix(r, c)) << r << "," << c;
 
     // A second run keeps the widths the first one needed.
     const int width = w->MSFlexGrid1->ColWidth(W::colName);
