@@ -115,32 +115,23 @@ void fill(const db::Db &db) {
 
 budget::ManagementOffice officeOne(const db::Db &db) { return budget::managementOffices(db).front(); }
 
-std::function<void()> timed(const char *name, std::function<void()> run) {
-    return [name, run] {
-        QElapsedTimer t;
-        t.start();
-        run();
-        std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
-    };
-}
-
 const QDate kMonth(kFirstYear + kYears - 1, 12, 1);
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
     if (name == u("open"))
-        return timed("open", [&db] {
+        return bench::timedFigure(name, [&db] {
             budget::managementOffices(db);
             budget::mayViewEveryOffice(db, u("D01"));
         });
     if (name == u("lines"))
-        return timed("lines", [&db] {
+        return bench::timedFigure(name, [&db] {
             const auto plan = budget::approvedPlan(db, u("D01"), kMonth.year());
             budget::planLineFigures(db, {plan->number, u("D01"), kMonth.year(), {}});
         });
     if (name == u("fees"))
-        return timed("fees", [&db] { budget::feeSums(db, 1, kMonth); });
+        return bench::timedFigure(name, [&db] { budget::feeSums(db, 1, kMonth); });
     if (name == u("refresh"))
-        return timed("refresh", [&db] {
+        return bench::timedFigure(name, [&db] {
             const budget::ManagementOffice office = officeOne(db);
             budget::executionTable(db, u("D01"), office, kMonth);
         });

@@ -19,6 +19,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillPayments(db, out);
     fillContracts(db, out);
     fillContractPlans(db, out);
+    fillContractRegister(db, out);
     fillBudgetExecution(db, out);
     fillBudgetReport(db, out);
     tx.commit();

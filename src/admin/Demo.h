@@ -26,6 +26,7 @@ void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and alloca
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
 void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
+void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
 void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
 

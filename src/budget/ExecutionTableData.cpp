@@ -81,24 +81,26 @@ FeeSums feeSums(const db::Db &db, int officeCode, const QDate &month) {
     // January has no month before: "0" is below every month text, so the
     // three sums of the month before count nothing.
     const QString prevMonth = month.month() == 1 ? QStringLiteral("0") : month.addMonths(-1).toString(QStringLiteral("yyyyMM"));
-    const QStringList conditions = sumConditions(db.dialect().yearMonthText(QStringLiteral("w.ZJ_SKRQ")));
-    const QString units = db::unitsOf(QStringLiteral("w.ZJ_JE"));
+    // The office's charges with their collection month worked out once.
+    const QStringList conditions = sumConditions(QStringLiteral("w.收款月"));
     QStringList columns;
     for (const QString &c : conditions)
-        columns << QStringLiteral("SUM(CASE WHEN %1 THEN %2 END), COUNT(CASE WHEN %1 THEN 1 END)").arg(c, units);
+        columns << QStringLiteral("SUM(CASE WHEN %1 THEN w.金额 END), COUNT(CASE WHEN %1 THEN 1 END)").arg(c);
     // The charges the sums can see: of the three fee types, outstanding,
     // collected this year or for a month of this year.
     const QString sql = QStringLiteral(
-                            "SELECT w.ZJ_LX, %1 FROM WYZJ w "
-                            "INNER JOIN 业主表 o ON w.ZH_ID = o.ZH_ID "
+                            "SELECT w.ZJ_LX, %1 FROM ("
+                            "SELECT c.ZJ_LX, c.ZJ_CNY, c.ZJ_SKRQ, %2 AS 金额, %3 AS 收款月 FROM WYZJ c "
+                            "INNER JOIN 业主表 o ON c.ZH_ID = o.ZH_ID "
                             "INNER JOIN 室表 r ON o.S_ID = r.S_ID "
                             "INNER JOIN 楼表 b ON r.L_ID = b.L_ID "
                             "INNER JOIN 设置管理处 g ON b.管理处 = g.GYD_DH "
-                            "WHERE b.管理处 = :office AND w.ZJ_LX IN ('01', '02', '03') "
-                            "AND (w.ZJ_SKRQ IS NULL OR w.ZJ_SKRQ >= :year_start "
-                            "OR (w.ZJ_CNY >= :first_month AND w.ZJ_CNY <= :last_month)) "
+                            "WHERE b.管理处 = :office AND c.ZJ_LX IN ('01', '02', '03') "
+                            "AND (c.ZJ_SKRQ IS NULL OR c.ZJ_SKRQ >= :year_start "
+                            "OR (c.ZJ_CNY >= :first_month AND c.ZJ_CNY <= :last_month))) w "
                             "GROUP BY w.ZJ_LX")
-                            .arg(columns.join(QStringLiteral(", ")));
+                            .arg(columns.join(QStringLiteral(", ")), db::unitsOf(QStringLiteral("c.ZJ_JE")),
+                                 db.dialect().yearMonthText(QStringLiteral("c.ZJ_SKRQ")));
     const db::NamedValues values{{QStringLiteral("office"), officeCode},
                                  {QStringLiteral("year_start"), QDate(month.year(), 1, 1)},
                                  {QStringLiteral("first_month"), year + QStringLiteral("01")},

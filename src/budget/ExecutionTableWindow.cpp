@@ -227,11 +227,11 @@ void frm预算收支执行表::Command1_Click() {
         return;
     }
     kit::Hourglass wait;
+    blankValues();
+    StatusBar2->Panels(5)->setText(QString());
     try {
         const budget::ExecutionTable table =
             budget::executionTable(db::Db::shared(), core::logon().LogonDeptCode, offices_[size_t(index)], chosenMonth());
-        blankValues();
-        StatusBar2->Panels(5)->setText(QString());
         if (table.outcome == budget::ExecutionTable::Outcome::NotAllowed) {
             wait.restore();
             showError(u("您没有查看该管理处的权限！"));

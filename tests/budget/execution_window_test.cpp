@@ -179,6 +179,25 @@ TEST_F(ExecutionWindow, AFormulaThatFailsMarksItsRowAndTheRefreshGoesOn) {
     EXPECT_TRUE(w->MSFlexGrid1->Redraw());
 }
 
+TEST_F(ExecutionWindow, ADatabaseErrorIsReportedAndLeavesNoFiguresOfTheRunBefore) {
+    planOfD7();
+    dlg::DialogScript script;
+    W *w = open("D7");
+    click(w->Command1);
+    ASSERT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("100.00"));
+    script.clear();
+    d().exec(s("ALTER TABLE WYZJ RENAME TO WYZJ_away"));
+    click(w->Command1);
+    d().exec(s("ALTER TABLE WYZJ_away RENAME TO WYZJ"));
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->title, core::programName());
+    EXPECT_EQ(script.last()->buttons, dlg::vbInformation);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), QString());
+    EXPECT_TRUE(w->MSFlexGrid1->Redraw());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ExecutionWindow, AChosenMonthCumulatesUpToIt) {
     planOfD7(kYear - 1);
     viewRight("D1");

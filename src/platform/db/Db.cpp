@@ -200,6 +200,11 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // about 3,600), while sums over millions of lines (90,000 and more)
         // finish sooner with them.
         db.exec(QStringLiteral("SET parallel_setup_cost = 10000"));
+        // No compiling of statements to machine code: a report's statement
+        // over millions of rows passes the server's threshold, and compiling
+        // it costs each connection more than running it (the execution
+        // table's refresh took 1.3 s with it, 0.3 s without).
+        db.exec(QStringLiteral("SET jit = off"));
         // A workstation stopped inside a transaction (suspended, its network
         // cut) holds its locks, numbers' included, and everyone waits for
         // it: the server ends a session idle in a transaction after half a

@@ -1,0 +1,110 @@
+// The contract register's list on a large institution (fill/InstitutionFill.h)
+// extended with the older-model contracts of fill/ContractPlanFill.h (20,000
+// contracts of twenty types in the 50 departments, 200,000 instalments of
+// their receipt and payment plans, 200,000 records), as a command that a
+// process timer runs beside the database's own shell (bench/BenchCommand.h
+// has the command line):
+//
+//   bench_contract_register CONN fill [LINES]
+//   bench_contract_register CONN run|sql FIGURE
+//
+// fill: the institution's data when the database holds none (LINES 0 skips
+// it: the list reads only the contract tables), then the contracts, whose
+// states are then spread by their ID (a hundred at a time, so that every
+// department has each): five in ten in force, the others being
+// signed up (one never submitted), approved, signed, terminated and
+// completed.
+//
+// The figures: one department's list under each filter (in-force, pay-due,
+// receive-due, running-out, ended, expired, signing, all) and the
+// company-wide list of every contract (company-all), on the last day of the
+// data. Each prints its own time on stderr; bench/run-contract-register.sh
+// times them.
+#include "BenchCommand.h"
+#include "contracts/ContractRegisterData.h"
+#include "fill/ContractPlanFill.h"
+#include "fill/InstitutionFill.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using bench::u;
+namespace inst = bench::institution;
+namespace plans = bench::contractplans;
+using namespace contracts::reg;
+
+// The states the register lists, spread over the filled contracts.
+void spreadStates(const db::Db &db) {
+    db.exec(u("UPDATE 合同信息 SET 合同状态 = CASE (ID / 100) % 10 WHEN 5 THEN '签约中' WHEN 6 THEN '审批通过'"
+              " WHEN 7 THEN '签约完成' WHEN 8 THEN '已中止' WHEN 9 THEN '履行完成' ELSE '履行中' END,"
+              " 合同中止日期 = CASE WHEN (ID / 100) % 10 = 8 THEN 合同终止日期 END,"
+              " 提交日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
+              " 流转结束日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
+              " 流转通过 = CASE WHEN (ID / 100) % 10 <> 5 THEN 1 END WHERE 合同编号 LIKE 'LC-%'"));
+}
+
+void fill(const db::Db &db, const QString &lines) {
+    if (lines == u("0"))
+        db::applySchema(db);
+    else if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
+        inst::fill(db, lines.isEmpty() ? inst::kDefaultLines : lines.toLongLong());
+    else
+        db::upgradeSchema(db);
+    if (plans::filled(db)) {
+        std::printf("older contracts filled already\n");
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    {
+        db::Transaction tx(db);
+        plans::fillOlderContracts(db);
+        spreadStates(db);
+        tx.commit();
+    }
+    bench::settleFill(db);
+    std::printf("contracts: %lld, plan rows: %lld (%.1f s)\n",
+                db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toLongLong(),
+                db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同付款计划表) + (SELECT COUNT(*) FROM 合同收款计划表)"))
+                    .toLongLong(),
+                double(t.elapsed()) / 1000.0);
+}
+
+ListQuery queryFor(ListFilter filter, bool companyWide) {
+    ListQuery q;
+    q.filter = filter;
+    q.department = inst::department(7);
+    q.companyWide = companyWide;
+    q.days = 60;
+    q.today = inst::kToday;
+    q.from = QDate(inst::kFirstYear, 1, 1);
+    q.to = inst::kToday;
+    return q;
+}
+
+std::function<void()> figure(const db::Db &db, const QString &name) {
+    const std::pair<const char *, ListFilter> filters[] = {
+        {"in-force", ListFilter::InForce},  {"pay-due", ListFilter::PaymentsDue}, {"receive-due", ListFilter::ReceiptsDue},
+        {"running-out", ListFilter::RunningOut}, {"ended", ListFilter::Ended},    {"expired", ListFilter::Expired},
+        {"signing", ListFilter::SigningUp}, {"all", ListFilter::All}};
+    std::optional<ListQuery> q;
+    for (const auto &[n, f] : filters)
+        if (name == u(n))
+            q = queryFor(f, false);
+    if (name == u("company-all"))
+        q = queryFor(ListFilter::All, true);
+    if (!q)
+        throw db::DbError(-1, u("unknown figure ") + name);
+    return bench::timedFigure(name, [&db, query = *q] {
+        if (registerList(db, query).empty())
+            throw db::DbError(-1, u("the list is empty"));
+    });
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    return bench::runCommand(argc, argv, "bench_contract_register CONN fill [LINES] | run FIGURE [TIMES] | sql FIGURE [TIMES]",
+                             fill, figure);
+}
