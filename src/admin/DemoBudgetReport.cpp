@@ -57,8 +57,8 @@ void addSystem(const db::Db &db, int year, const QDate &today) {
 
 QString addPlan(const db::Db &db, const char *dept, int year, int scale) {
     const QString number = QStringLiteral("BM%1-%2").arg(year).arg(u(dept));
-    db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型) "
-              "VALUES (?, ?, 1, ?, ?, ?, '预算主表')"),
+    db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核状态, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型) "
+              "VALUES (?, ?, '审核通过', 1, ?, ?, ?, '预算主表')"),
             {number, year, QDate(year, 1, 10), u(dept), kSystem});
     int seq = 0;
     for (const ReportLine &l : kLines) {
