@@ -20,7 +20,9 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContracts(db, out);
     fillContractPlans(db, out);
     fillContractRegister(db, out);
+    fillContractPayments(db, out);
     fillBudgetExecution(db, out);
+    fillContractReceipts(db, out);
     fillBudgetReport(db, out);
     tx.commit();
 }

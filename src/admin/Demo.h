@@ -27,7 +27,9 @@ void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the fo
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
 void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
 void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
+void fillContractPayments(const db::Db &db, QTextStream &out);  // contract payments and their forms
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
+void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, receipt plans and receipts
 void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
 
 }  // namespace admin::demo

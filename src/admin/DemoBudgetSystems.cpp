@@ -2,12 +2,16 @@
 // data functions: the teaching departments' system with rows of all three
 // sources, nested formula rows, an extraction row, a carried-over collection
 // row and an ended row, two approval steps; an ended system of the
-// logistics departments; a copy of the teaching system. The finance office
-// gets the menu item 预算计划体系设置.
+// logistics departments; a copy of the teaching system; adjustment subject
+// categories and adjustment paths of two systems with their steps, one for
+// every category and one ended. The finance office gets the menu item
+// 预算计划体系设置.
 #include "admin/Demo.h"
 
 #include "core/LogonContext.h"
+#include "plan/AdjustmentPathData.h"
 #include "plan/BudgetSystemData.h"
+#include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
 
 namespace admin::demo {
@@ -66,6 +70,27 @@ std::vector<qint64> addRows(const db::Db &db, qint64 systemId, std::initializer_
     return ids;
 }
 
+// Adjustment paths with their steps (department, post).
+struct DemoPath {
+    const char *number, *name, *category;
+    int upper, lower;
+    std::vector<std::pair<const char *, const char *>> steps;
+    bool ended = false;
+};
+
+void addAdjustmentPaths(const db::Db &db, qint64 systemId, std::initializer_list<DemoPath> paths) {
+    for (const DemoPath &p : paths) {
+        const qint64 id = done(addAdjustmentPath(db, systemId,
+                                                 {u(p.number), u(p.name), QString(), u(p.category), Money::fromInt(p.upper),
+                                                  Money::fromInt(p.lower)}),
+                               "预算调整审批路径");
+        for (const auto &[department, post] : p.steps)
+            done(addAdjustmentStep(db, id, {u(department), u(post), QString()}), "预算调整审批环节");
+        if (p.ended)
+            done(endAdjustmentPath(db, systemId, id, QDate::currentDate().addMonths(-1)), "终止预算调整审批路径");
+    }
+}
+
 }  // namespace
 
 void fillBudgetSystems(const db::Db &db, QTextStream &out) {
@@ -100,11 +125,20 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
 
     HeaderInput copy = header("TX-DEMO-03", "教学部门收支预算（副本）", "教学部门", "JX2", QDate(year, 1, 1));
     copy.remark = u("由 TX-DEMO-01 复制");
-    done(copySystem(db, teaching, copy), "复制预算体系");
+    const qint64 copied = done(copySystem(db, teaching, copy), "复制预算体系");
+
+    for (const char *category : {"差旅会议类", "设备购置类", "人员经费类"})
+        done(addAdjustmentCategory(db, u(category), QString()), "预算调整科目类别");
+    addAdjustmentPaths(db, teaching,
+                       {{"TZ-JX-01", "教学小额调整", "全部科目", 50000, 0, {{"002", "002001"}}},
+                        {"TZ-JX-02", "教学大额差旅调整", "差旅会议类", 500000, 50000, {{"002", "002001"}, {"001", "001001"}}},
+                        {"TZ-JX-09", "旧设备调整路径", "设备购置类", 100000, 0, {{"003", "003001"}}, true}});
+    addAdjustmentPaths(db, copied, {{"TZ-JX2-01", "副本体系调整", "全部科目", 200000, 0, {{"003", "003001"}, {"002", "002001"}}}});
 
     db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G01', 'Frm预算计划体系设置', 1)"));
     core::logon() = saved;
     out << QStringLiteral("预算体系：TX-DEMO-01（9 行在用、2 个审批环节）、TX-DEMO-02（已终止）、TX-DEMO-03（TX-DEMO-01 的副本）；"
+                          "预算调整审批路径 4 条（两个体系，其中 1 条已终止）、调整科目类别 3 个；"
                           "财务处可打开“预算计划体系设置”\n");
 }
 

@@ -1,5 +1,7 @@
 #include "contracts/ContractRegisterWindow.h"
 
+#include "contracts/ContractPaymentWindow.h"
+
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "contracts/PerformancePlanWindow.h"
@@ -374,8 +376,11 @@ void frm合同管理::Command7_Click() {
     const ListRow *r = currentRow();
     if (!r)
         return;
-    const bool paying = Command7->text() == QStringLiteral("合同付款处理");
-    Form *w = contracts::openInstalledWindow(paying ? QStringLiteral("frm合同付款处理") : QStringLiteral("frm合同收款处理"));
+    if (Command7->text() == QStringLiteral("合同付款处理")) {
+        contracts::openContractPayment(r->c.number, r->c.name, {r->c.counterparty, r->c.bank, r->c.account, {}});
+        return;
+    }
+    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同收款处理"));
     if (!w)
         return;
     w->setProperty("Text3(0)", r->c.number);
@@ -384,13 +389,7 @@ void frm合同管理::Command7_Click() {
     w->setProperty("Text8", Text1->text());
     w->setProperty("Text8.Tag", departmentCode_);
     w->setProperty("Text5", r->c.counterparty);
-    if (paying) {
-        w->setProperty("Text3(2)", r->c.amount ? r->c.amount->toPlain() : QStringLiteral("0.00"));
-        w->setProperty("Text6", r->c.bank);
-        w->setProperty("Text7", r->c.account);
-    } else {
-        w->setProperty("Text10", r->subject);
-    }
+    w->setProperty("Text10", r->subject);
     w->Show(vbModal);
 }
 

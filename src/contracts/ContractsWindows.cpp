@@ -1,9 +1,13 @@
 #include "contracts/ContractsWindows.h"
 
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractFilingWindow.h"
+#include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractReceiptScreenWindow.h"
+#include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
 #include "contracts/ContractViewerWindow.h"
 #include "contracts/PerformancePlanWindow.h"
@@ -17,12 +21,16 @@ void registerContractsWindows() {
     // from other windows follow.
     registerWindow<frm合同建档处理>(QStringLiteral("frm合同建档处理"));
     registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
+    registerWindow<frm合同事务处理>(QStringLiteral("frm合同事务处理"));
+    registerWindow<frm合同收款>(QStringLiteral("frm合同收款"));
     registerWindow<frm合同收付款统计>(QStringLiteral("frm合同收付款统计"));
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
     registerWindow<frm合同收付款计划设置>(QStringLiteral("frm合同收付款计划设置"));
     registerWindow<frm合同履行计划>(QStringLiteral("frm合同履行计划"));
     registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+    registerWindow<frm合同付款处理>(QStringLiteral("frm合同付款处理"));
+    registerWindow<frm合同收款处理>(QStringLiteral("frm合同收款处理"));
 }
 
 Form *openInstalledWindow(const QString &name) {

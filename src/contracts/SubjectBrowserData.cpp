@@ -15,6 +15,8 @@ QString flagColumn(const QString &kind) {
 
 }  // namespace
 
+bool isSubjectKindWord(const QString &kind) { return !flagColumn(kind).isEmpty(); }
+
 SubjectBrowsing browsingFor(const QString &kind, const QString &expenseCategory, const QString &sharingWord,
                             const QString &departmentCode, const QDateTime &at) {
     SubjectBrowsing b;

@@ -26,6 +26,9 @@ struct SubjectBrowsing {
     QDateTime at;
 };
 
+// Whether the word names a class flag of 财务科目.
+bool isSubjectKindWord(const QString &kind);
+
 // What the browser's caller asks for, from its parameters: the class word,
 // the expense category, and the word that lifts the budget systems'
 // restriction ("分摊单": a cost-sharing form spends on any budget subject).

@@ -34,6 +34,7 @@ void frm财务科目浏览::Form_Load() {
 QString frm财务科目浏览::parameter(const char *name) const { return property(name).toString(); }
 
 void frm财务科目浏览::Form_Activate() {
+    chosen_.reset();
     for (int i = 0; i < 2; ++i) {
         const QVariant text = property(QStringLiteral("Text1(%1).Text").arg(i).toLatin1().constData());
         if (text.isValid())
@@ -48,8 +49,17 @@ void frm财务科目浏览::Form_Activate() {
 // complete.
 void frm财务科目浏览::buildTree() {
     try {
+        const QString kind = parameter("Text1(0).Tag");
+        // A line without a kind has nothing to look up; any other word is
+        // no class of subjects, and the user is told so.
+        if (!contracts::isSubjectKindWord(kind)) {
+            TreeView1->Nodes().Clear();
+            if (!kind.isEmpty())
+                core::showDescription(QStringLiteral("科目性质“%1”不是预算、非预算、冲成本、向公司借款或其他，没有可列出的科目。").arg(kind));
+            return;
+        }
         const contracts::SubjectBrowsing browsing =
-            contracts::browsingFor(parameter("Text1(0).Tag"), parameter("Text1(1).Tag"), parameter("Command2.Tag"),
+            contracts::browsingFor(kind, parameter("Text1(1).Tag"), parameter("Command2.Tag"),
                                    Tag, QDateTime::currentDateTime());
         const QString broken =
             core::fillSubjectTree(TreeView1, contracts::readBrowsedSubjects(db::Db::shared(), browsing), {},
@@ -76,9 +86,35 @@ void frm财务科目浏览::TreeView1_NodeClick(Node *node) {
     Text1[1]->setText(node->Text().mid(code.size() + 1));
 }
 
+// Only a subject without children is shown in the boxes, so only such a
+// subject is handed back.
 void frm财务科目浏览::Command1_Click() {
-    if (TreeView1->SelectedItem())
-        Unload();
+    if (!TreeView1->SelectedItem())
+        return;
+    if (!Text1[0]->text().isEmpty()) {
+        chosen_ = Chosen{Text1[0]->text(), Text1[1]->text()};
+        if (handBack)
+            handBack(*chosen_);
+    }
+    Unload();
 }
 
 void frm财务科目浏览::Command2_Click() { Unload(); }
+
+namespace contracts {
+
+std::optional<frm财务科目浏览::Chosen> browseSubject(const SubjectBrowserRequest &request) {
+    auto *w = form<frm财务科目浏览>();
+    w->Tag = request.departmentCode;
+    w->setProperty("Text1(0).Tag", request.kind);
+    w->setProperty("Text1(1).Tag", request.expenseCategory);
+    w->setProperty("Command2.Tag", request.sharingWord);
+    std::optional<frm财务科目浏览::Chosen> chosen;
+    // The window is gone once its modal loop ends: it hands the choice over
+    // as it closes.
+    w->handBack = [&chosen](const frm财务科目浏览::Chosen &c) { chosen = c; };
+    w->Show(vbModal);
+    return chosen;
+}
+
+}  // namespace contracts

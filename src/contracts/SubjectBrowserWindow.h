@@ -1,4 +1,5 @@
-// frm财务科目浏览: opened modally by the subject look-up of the reimbursement status query's form view.
+// frm财务科目浏览: opened modally by the subject look-up of the reimbursement status query's form view, and by
+// contract receipt processing to choose the receipt's subject (contracts::browseSubject).
 #pragma once
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/forms/Form.h"
@@ -6,17 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
+#include <optional>
 
 // The finance subjects of one kind as a tree, each under its chain of
 // parents, for looking a subject up: a click on a subject without children
 // shows its code and name; "选择" (with a subject selected) and "退出" close
-// the window. Nothing is handed back.
+// the window. 选择 hands the subject shown in the boxes back (chosen()).
 //
 // The caller sets, on the window before showing it:
 //   Tag                 the department whose category's budget systems in
 //                       force restrict the budget subjects;
 //   "Text1(0).Tag"      the kind of subjects listed ("预算", "非预算", "其他";
-//                       "冲成本" and "向公司借款" too; any other word lists nothing);
+//                       "冲成本" and "向公司借款" too; any other word lists
+//                       nothing, and the user is told so);
 //   "Text1(1).Tag"      an expense category to keep, or empty for any;
 //   "Command2.Tag"      "分摊单" lists the budget subjects of every system;
 //   "Text1(0).Text",
@@ -37,6 +41,16 @@ public:
     void Command1_Click();
     void Command2_Click();
 
+    struct Chosen {
+        QString code;
+        QString name;
+    };
+    // What 选择 handed back since the window was last activated; nothing
+    // after 退出.
+    std::optional<Chosen> chosen() const { return chosen_; }
+    // Called with the subject as 选择 hands it back, before the window closes.
+    std::function<void(const Chosen &)> handBack;
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -44,4 +58,19 @@ protected:
 private:
     QString parameter(const char *name) const;
     void buildTree();
+
+    std::optional<Chosen> chosen_;
 };
+
+namespace contracts {
+
+struct SubjectBrowserRequest {
+    QString departmentCode;   // whose category's budget systems restrict budget subjects
+    QString kind;             // the class word
+    QString expenseCategory;  // empty: any
+    QString sharingWord;      // "分摊单" lifts the budget systems' restriction
+};
+// Shows the browser modally; the subject chosen with 选择, or nothing.
+std::optional<frm财务科目浏览::Chosen> browseSubject(const SubjectBrowserRequest &request);
+
+}  // namespace contracts

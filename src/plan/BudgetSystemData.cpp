@@ -3,6 +3,7 @@
 #include "core/LogonContext.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
+#include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
 #include "platform/util/Dates.h"
 
@@ -148,6 +149,10 @@ db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in)
             return db::WriteResult::gone(systemWhat(in.number));
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
+        // The system's adjustment paths name it by its number: they follow it.
+        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
+                               "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
+                {in.number, id});
         cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                     in.control, startDateOf(in), in.remark, in.planWord);
         tx.commit();
@@ -175,6 +180,11 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
+    // Paths left behind would pass to a later system of that number.
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 IN "
+                           "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
+            {number});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
     cmdlYSTX(db).DeleteYSTX(id);
     tx.commit();
     return db::WriteResult::done();
@@ -444,6 +454,68 @@ db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, co
 
 db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order) {
     return numberRows(db, systemId, order, {rowId, nullptr});
+}
+
+db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
+                            const std::vector<qint64> &listed) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
+        return db::WriteResult::gone();
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    // References are row numbers: they mean what the user clicked only while
+    // the window numbers the rows as they are stored.
+    const bool sameList = std::equal(stored.begin(), stored.end(), listed.begin(), listed.end(),
+                                     [](const StoredRow &r, qint64 id) { return r.id == id; });
+    const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
+    if (!sameList || it == stored.end())
+        return db::WriteResult::changedMeanwhile();
+    if (!formula.isEmpty()) {
+        std::vector<QString> formulas, extractions;
+        for (const StoredRow &r : stored) {
+            formulas.push_back(r.formula);
+            extractions.push_back(r.extraction);
+        }
+        if (const auto e = script::checkRowFormula(formula, int(it - stored.begin()) + 1, formulas, extractions))
+            return db::WriteResult::refused(e->description);
+    }
+    const int changed = db.execAffected(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ? AND 体系ID = ? "
+                                                       "AND 是否有公式 = 1 AND 终止日期 IS NULL"),
+                                        {db::orNull(formula), rowId, systemId});
+    if (changed != 1)
+        return db::WriteResult::changedMeanwhile();
+    if (formula.isEmpty())
+        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
+    else
+        cmdlYSTX(db).InsertFormula(rowId, formula);  // replaces the copy
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
+        return db::WriteResult::gone();
+    const std::vector<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT 明细科目代号, 公式 FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+                    budgetRowOrder(),
+                {systemId});
+    std::vector<QString> formulas;
+    int found = -1;
+    for (const QSqlRecord &r : rows) {
+        if (found < 0 && r.value(0).toString() == subject)
+            found = int(formulas.size());
+        formulas.push_back(r.value(1).toString());
+    }
+    if (found < 0)
+        return db::WriteResult::refused(kProfitSubjectMissingMessage);
+    const auto expansion = script::计算公式解析(formulas[std::size_t(found)], formulas);
+    if (const auto *e = std::get_if<script::FormulaError>(&expansion))
+        return db::WriteResult::refused(e->description);
+    const QString text = std::get<QString>(expansion);
+    db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = ? WHERE ID = ?"),
+            {text, subject, systemId});
+    tx.commit();
+    return db::WriteResult::done(text);
 }
 
 }  // namespace plan::budgetsystem

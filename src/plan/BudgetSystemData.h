@@ -68,12 +68,14 @@ QDate startDateOf(const HeaderInput &in);
 // 确定 of a new system: Done with the new ID; Refused with the message of
 // the check it fails.
 db::WriteResult addSystem(const db::Db &db, const HeaderInput &in);
-// 修改: Gone when the system was deleted meanwhile.
+// 修改: Gone when the system was deleted meanwhile. A new number carries
+// the system's adjustment paths with it.
 db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in);
 // 终止体系: sets 终止日期 (an invalid date puts the system back in force).
 db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end);
 // 删除体系: refused while a department plan names the system; removes its
-// rows, their formula copies and its approval steps with it.
+// rows, their formula copies, its approval steps and its adjustment paths
+// with their steps.
 db::WriteResult deleteSystem(const db::Db &db, qint64 id);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);
@@ -134,5 +136,28 @@ db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, co
 // Deletes a row with its formula copy and numbers the rest (`order`, without
 // the row), in one transaction.
 db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order);
+
+// Messages of the formula page's writes.
+inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");
+inline const QString kProfitSubjectMissingMessage =
+    QStringLiteral("在体系中未找到，您输入的利润或费用合计科目，请核对");
+
+// 保存公式: the formula of a row that is still marked as having one, with
+// its formula copy replaced in the same write (an empty text stores Null and
+// drops the copy). `listed` are the row IDs in the order the window numbers
+// them; ChangedMeanwhile, with nothing written, unless they are the system's
+// rows in force in their stored order and the row is still marked. Refused
+// with the evaluator's description when the formula does not parse, names
+// its own row or a row the system has not, divides by a zero that holds no
+// row, or closes a loop of formulas and extraction references.
+db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
+                            const std::vector<qint64> &listed);
+
+// 解析计算公式: the formula of the first row in force whose 科目代码 is
+// exactly `subject`, expanded over the stored rows, stored as the system's
+// profit formula with the subject. Done with the expansion; Refused with
+// kProfitSubjectMissingMessage, or the expansion's error (a loop, a row that
+// is not there, too long), with nothing written; Gone without the system.
+db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject);
 
 }  // namespace plan::budgetsystem

@@ -1,7 +1,6 @@
-// Pages 3 to 5 of the budget system window: the formula editor, the plan
-// approval steps and the budget-adjustment approval paths. They are laid
-// out in full and show the chosen system's header; their editors stay
-// disabled until the formula language and the path editors are built.
+// Pages 3 to 5 of the budget system window laid out: the formula editor,
+// the plan approval steps and the budget-adjustment approval paths, each
+// with the chosen system's header. Their handlers are in each page's file.
 #include "plan/BudgetSystemWindow.h"
 
 #include "core/FormKit.h"
@@ -33,10 +32,6 @@ void headerRow(QWidget *parent, QLineEdit *(&boxes)[18], std::initializer_list<i
     }
 }
 
-void disable(std::initializer_list<QWidget *> controls) {
-    for (QWidget *w : controls)
-        w->setEnabled(false);
-}
 
 }  // namespace
 
@@ -85,10 +80,7 @@ void Frm预算计划体系设置::buildPage3() {
     Command43[1] = kit::button(Frame12, QStringLiteral("查看计算公式"), 6660, 240, 1500, 420);
     Command38 = kit::button(Picture3, QStringLiteral("上一步"), 12240, 7800, 1215, 420);
     Command37 = kit::button(Picture3, QStringLiteral("下一步"), 13575, 7800, 1215, 420);
-    disable({Text9, Command42[0], Command42[1], MSFlexGrid3, Text4, Command29[0], Command29[1], Command14, Command15,
-             Command30, Command31, Text10, Command43[0], Command43[1]});
-    for (QPushButton *b : Command13)
-        b->setEnabled(false);
+    EnableKeypad(false);
 }
 
 void Frm预算计划体系设置::buildPage4() {
@@ -123,8 +115,6 @@ void Frm预算计划体系设置::buildPage4() {
     Command34 = kit::button(Picture4, QStringLiteral("删除"), 11910, 4200, 1215, 420);
     Command40 = kit::button(Picture4, QStringLiteral("上一步"), 12240, 7800, 1215, 420);
     Command23 = kit::button(Picture4, QStringLiteral("下一步"), 13575, 7800, 1215, 420);
-    disable({MSFlexGrid4, Command36, Text5, Command32[0], Command32[1], Text11, Command9, Combo11, Text6, Check2,
-             Command33, Command35, Command34});
 }
 
 void Frm预算计划体系设置::buildPage5() {
@@ -178,10 +168,6 @@ void Frm预算计划体系设置::buildPage5() {
     for (int i = 0; i < 3; ++i)
         Command25[i] = kit::button(Frame11, QString::fromUtf8(stepButtons[i]), 8760 + i * 1335, 1800, 1215, 420);
     Command24 = kit::button(Frame11, QStringLiteral("上一步"), 13440, 3240, 1215, 420);
-    disable({MSFlexGrid6, Text7[0], Text7[1], Text7[2], Text7[3], Text7[4], Combo15, Command19, Command20[0],
-             Command20[1], Command20[2], Command20[3], MSFlexGrid5, Text8[0], Text8[1], Command21[0], Command21[1],
-             Command22, Combo16,
-             Command25[0], Command25[1], Command25[2]});
 }
 
 void Frm预算计划体系设置::placePage3() {

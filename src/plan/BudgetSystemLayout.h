@@ -1,6 +1,8 @@
 #pragma once
 #include "core/FormKit.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/OleColor.h"
 #include "platform/ui/forms/Form.h"
 
@@ -13,6 +15,26 @@
 // rules. A size that would come out negative or empty is not applied, as
 // the rules ask.
 namespace plan::layout {
+
+// The row being edited, and the rows its formula or extraction names, in
+// the row lists of pages 2 and 3.
+inline const OleColorValue kCurrentColour = RGB(251, 226, 158);
+inline const OleColorValue kNamedColour = RGB(182, 255, 255);
+
+// A step's department and post as the step lists show them: by code where
+// the department or post is gone, the post marked so that the step can be
+// found and deleted.
+inline QString shownDepartment(const plan::budgetsystem::PathStep &s) {
+    return s.departmentName.isEmpty() ? s.departmentCode : s.departmentName;
+}
+inline QString shownPost(const plan::budgetsystem::PathStep &s) {
+    return (s.postName.isEmpty() ? s.postCode : s.postName) +
+           (s.isOrphan() ? QStringLiteral(" (部门或岗位已不存在)") : QString());
+}
+// Orphan steps in red from the department column on.
+inline void paintStepRow(FlexGrid *grid, int row, int fromCol, const plan::budgetsystem::PathStep &s) {
+    kit::paintRow(grid, row, fromCol, grid->BackColor(), s.isOrphan() ? RGB(255, 0, 0) : grid->ForeColor());
+}
 
 inline int leftTw(const QWidget *w) { return toTwips(w->x()); }
 inline int topTw(const QWidget *w) { return toTwips(w->y()); }

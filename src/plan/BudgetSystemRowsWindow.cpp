@@ -27,8 +27,6 @@ const QString kCarries = QStringLiteral("要");
 const QString kRowListFormat = QStringLiteral(
     "<序  |<科目代码                             |<科目名称                                              |^公式 "
     "|<预算类型     |<备注                           |<公式           |提取对应行|年度结转|");
-const OleColorValue kCurrentColour = RGB(251, 226, 158);
-const OleColorValue kNamedColour = RGB(182, 255, 255);
 
 // Page 2's questions and refusals: no icon, the program's title.
 int ask(const QString &text, int buttons = dlg::vbOKOnly) { return dlg::MsgBox(text, buttons); }
@@ -218,6 +216,7 @@ void Frm预算计划体系设置::MSFlexGrid2_Click() {
     Text2[9]->setText(MSFlexGrid2->TextMatrix(r, rowName).trimmed());
     Text4->setPlainText(MSFlexGrid2->TextMatrix(r, rowFormula));
     Text9->setText(QString::number(r));
+    EnableKeypad(std::size_t(r) <= rows_.size() && rows_[std::size_t(r) - 1].row.hasFormula);
     MSFlexGrid2->setCol(0);
     MSFlexGrid2->setColSel(rowCols - 1);
     Command11->setEnabled(Combo5->ListIndex() != 0);

@@ -4,6 +4,7 @@
 #include "core/FormKit.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
+#include "masterdata/DepartmentTree.h"
 #include "plan/BudgetSystemLayout.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/DbError.h"
@@ -58,6 +59,9 @@ Frm预算计划体系设置::Frm预算计划体系设置() {
     buildPage5();
     connectPage1();
     connectPage2();
+    connectPage3();
+    connectPage4();
+    connectPage5();
     connect(TabStrip1, &TabStrip::Click, this, [this] { TabStrip1_Click(); });
     connect(Picture1, &PictureBox::Resize, this, [this] { placePage1(); });
     connect(Picture2, &PictureBox::Resize, this, [this] { placePage2(); });
@@ -165,6 +169,9 @@ void Frm预算计划体系设置::Form_Load() {
             g->setRows(1);
         Text4->setReadOnly(true);
         Text5->setReadOnly(true);
+        masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
+        masterdata::FillDepartmentTree(TreeView2, masterdata::DepartmentOrder::Code);
+        DataToCombo15();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -223,6 +230,7 @@ void Frm预算计划体系设置::TabStrip1_Click() {
             MSFlexGrid3->setTextMatrix(r, 2, MSFlexGrid2->TextMatrix(r, rowName));
         }
         MSFlexGrid3->setRedraw(true);
+        显示公式行();
     }
     pages[index - 1]->show();
     pages[index - 1]->raise();
@@ -348,10 +356,12 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     Text2[8]->clear();
     Text2[9]->clear();
     Text4->clear();
-    for (QLineEdit *t : {Text5, Text11})
-        t->clear();
-    Text6->clear();
-    clearCombo(Combo11);
+    EnableKeypad(false);
+    clearStepEditor();
+    setNewStepMode(false);
+    editedStepId_ = 0;
+    FillGrid4();
+    FillGrid6();
     setInsertMode(false);
     FillGrid2(CurrentSystemID);
     Command1->setText(kAdd);
@@ -371,6 +381,13 @@ void Frm预算计划体系设置::endChoice() {
     Text2[9]->clear();
     Check2->setValue(vbUnchecked);
     Text10->clear();
+    Text4->clear();
+    EnableKeypad(false);
+    steps_.clear();
+    MSFlexGrid4->setRows(1);
+    clearStepEditor();
+    editedStepId_ = 0;
+    FillGrid6();
     Frame10->hide();
 }
 

@@ -1,6 +1,9 @@
 // Frm预算计划体系设置: menu 基础设置 → 预算计划体系设置.
 #pragma once
+#include "plan/AdjustmentPathData.h"
 #include "plan/BudgetSystemData.h"
+#include "plan/FormulaCaret.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -15,13 +18,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 // The budget systems of the finance office, worked like a wizard over five
 // pages: the systems with their header editor and the copy of a system; the
 // subject rows of the chosen system with their numbering; the formula
 // editor; the plan approval steps; the budget-adjustment approval paths.
-// Pages 3 to 5 show their controls disabled until their editors are built.
 class Frm预算计划体系设置 : public Form {
 public:
     Frm预算计划体系设置();
@@ -62,7 +65,7 @@ public:
     CheckBox *Check3;
     QPushButton *Command12, *Command10, *Command8, *Command39, *Command7;
 
-    // Page 3: the formula editor (built with the formula language).
+    // Page 3: the formula editor.
     QLineEdit *Text9;
     QPushButton *Command42[2] = {};
     QGroupBox *Frame7, *Frame2, *Frame12;
@@ -131,6 +134,47 @@ public:
     void Command41_Click();
     void Text12_Change();
 
+    // Page 3.
+    void Command13_Click(int index);
+    void Command14_Click();
+    void Command15_Click();
+    void Command29_Click(int index);
+    void Command30_Click();
+    void Command31_Click();
+    void Command42_Click(int index);
+    void Command43_Click(int index);
+    void MSFlexGrid3_Click();
+    void Text4_Click();
+    void Text9_KeyPress(int &keyAscii);
+    void 显示公式行();
+    void EnableKeypad(bool enabled);
+
+    // Page 4.
+    void FillGrid4();
+    void FillStepEditor();
+    void MSFlexGrid4_Click();
+    void Command9_Click();
+    void TreeView2_NodeClick(Node *node);
+    void Command32_Click(int index);
+    void Command33_Click();
+    void Command34_Click();
+    void Command35_Click();
+    void Command36_Click();
+    void Check2_Click();
+
+    // Page 5.
+    void DataToCombo15();
+    void FillGrid6();
+    void FillGrid5();
+    void MSFlexGrid6_Click();
+    void MSFlexGrid5_Click();
+    void TreeView1_NodeClick(Node *node);
+    void Command19_Click();
+    void Command20_Click(int index);
+    void Command21_Click(int index);
+    void Command22_Click();
+    void Command25_Click(int index);
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -146,6 +190,9 @@ private:
     void onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)());
     void connectPage1();
     void connectPage2();
+    void connectPage3();
+    void connectPage4();
+    void connectPage5();
     void placePage1();
     void placePage2();
     void placePage3();
@@ -178,6 +225,36 @@ private:
     void reloadRows(qint64 currentId);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
+
+    // Page 3.
+    plan::FormulaCaret caret() const;
+    void setCaret(const plan::FormulaCaret &c);
+    void caretToEnd();
+    void makeRowCurrent(int row);
+    bool movesPending() const;
+
+    // Page 4.
+    void clearStepEditor();
+    void setNewStepMode(bool on);
+    void tellStepResult(const db::WriteResult &r);
+    void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
+    std::vector<plan::budgetsystem::PathStep> steps_;
+    qint64 editedStepId_ = 0;  // the step the editor was filled from
+
+    // Page 5.
+    void setPathControls(bool systemChosen);
+    void setStepButtons(bool pathPicked);
+    void setNewPathMode(bool on);
+    void setNewAdjustmentStepMode(bool on);
+    void clearAdjustmentStepEditor();
+    void tellPathResult(const db::WriteResult &r);
+    void showPath(qint64 id);
+    void showAdjustmentStep(qint64 id);
+    std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
+    std::vector<plan::budgetsystem::AdjustmentPath> paths_;
+    std::vector<plan::budgetsystem::PathStep> adjustmentSteps_;
+    qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
+    qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;

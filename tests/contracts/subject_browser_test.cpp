@@ -109,6 +109,7 @@ TEST_F(SubjectBrowserTest, ListsTheSubjectsOfAKindUnderTheirParents) {
         const char *name;
         Parameters parameters;
         QStringList tree;
+        bool told = false;  // the user is told that the word is no class
     };
     const Case cases[] = {
         {"budget subjects of the systems in force for D1's category; a subject in two systems once, parents "
@@ -131,13 +132,16 @@ TEST_F(SubjectBrowserTest, ListsTheSubjectsOfAKindUnderTheirParents) {
         {"the other kind words of a line list their kind", {.kind = "向公司借款"}, {"8 借款"}},
         {"a category that no subject has", {.kind = "非预算", .category = "人事费用"}, {}},
         {"a form line without a kind lists nothing", {.kind = ""}, {}},
+        {"a word that is no class lists nothing, and says so", {.kind = "yusuan"}, {}, true},
     };
     for (const Case &c : cases) {
         dlg::DialogScript script;
         frm财务科目浏览 *w = open(c.parameters);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(test::treeLines(w->TreeView1), c.tree) << c.name;
-        EXPECT_TRUE(script.asked().empty()) << c.name << ": " << script.lastText().toStdString();
+        EXPECT_EQ(script.asked().size(), c.told ? 1u : 0u) << c.name << ": " << script.lastText().toStdString();
+        if (c.told)
+            EXPECT_TRUE(script.lastText().contains(s("yusuan"))) << c.name;
         // Activated again: built anew, no subject twice.
         w->fireActivate();
         EXPECT_EQ(test::treeLines(w->TreeView1), c.tree) << c.name;

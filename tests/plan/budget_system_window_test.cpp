@@ -2,12 +2,16 @@
 // pages, message boxes answered by a script, a real database.
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
+#include "plan/AdjustmentCategoryDialog.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/BudgetSystemWindow.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -26,7 +30,8 @@ protected:
     }
 
     void SetUp() override {
-        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划")});
+        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划"),
+                     s("预算调整审批路径设置"), s("预算调整审批路径"), s("预算调整科目类别")});
         core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
                                  s("行政部门"), s("01"), s("领导")});
     }
@@ -324,3 +329,587 @@ TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
 }
 
 }  // namespace
+
+// Page 3: the formula of a row built from the keypad and by clicking rows,
+// checked and stored with its copy; the rows it names highlighted.
+class FormulaPage : public BudgetSystemWindow {
+protected:
+    // Rows 1 and 2 plain, row 3 marked as having a formula (none yet), row 4
+    // = R3E*2; row 3 has a formula copy from an earlier copy of the system.
+    qint64 fill() {
+        const qint64 sys = insertSystem("TX01", "行政支出");
+        insertRow(sys, 1, "5010201", "办公费");
+        insertRow(sys, 2, "5010202", "印刷费");
+        insertRow(sys, 3, "5010203", "差旅费", "");
+        insertRow(sys, 4, "501020301", "国内差旅费", "R3E*2");
+        row3 = db().scalar(s("SELECT ID FROM 预算体系明细表 WHERE 序 = 3")).toLongLong();
+        db().exec(s("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {row3});
+        db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E')"), {row3});
+        return sys;
+    }
+
+    Frm预算计划体系设置 *openOnRow(int row) {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        clickRow(f, row);
+        f->TabStrip1->setSelectedIndex(3);
+        QApplication::processEvents();
+        return f;
+    }
+
+    static QString stored(qint64 id) {
+        return column("SELECT COALESCE(a.公式, '<null>') || ' ' || COALESCE(b.公式, '<none>') FROM 预算体系明细表 a "
+                      "LEFT JOIN 公式表 b ON b.体系明细ID = a.ID WHERE a.ID = ?", {id})
+            .value(0);
+    }
+
+    static OleColorValue colourOf(FlexGrid *g, int r, int c) {
+        g->setRow(r);
+        g->setCol(c);
+        return g->CellBackColor();
+    }
+
+    qint64 row3 = 0;
+};
+
+TEST_F(FormulaPage, AFormulaIsBuiltByKeypadAndRowClicksAndSaved) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    EXPECT_EQ(f->Text2[8]->text(), s("5010203"));
+    EXPECT_TRUE(f->Command31->isEnabled());
+    clickCell(f->MSFlexGrid3, 1, 1);
+    click(f->Command13[13]);  // +
+    clickCell(f->MSFlexGrid3, 2, 1);
+    click(f->Command13[15]);  // *
+    click(f->Command13[1]);   // 2
+    clickCell(f->MSFlexGrid3, 3, 1);  // its own row: nothing
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R2E*2"));
+    // ← twice selects the reference to row 2; a key replaces it.
+    click(f->Command29[0]);
+    click(f->Command29[0]);
+    EXPECT_EQ(f->Text4->textCursor().selectedText(), s("R2E"));
+    clickCell(f->MSFlexGrid3, 4, 1);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R4E*2"));
+    // Typed keys change nothing.
+    QTest::keyClicks(f->Text4, s("99"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R4E*2"));
+
+    // R4E reads row 3: a loop, refused with nothing written.
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式循环引用：R3E→R4E→R3E"));
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+
+    click(f->Command29[0]);
+    click(f->Command29[0]);  // from the end: the "*", then R4E
+    clickCell(f->MSFlexGrid3, 2, 1);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E+R2E*2"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式已保存！"));
+    EXPECT_EQ(stored(row3), s("R1E+R2E*2 R1E+R2E*2"));  // the copy follows
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, Frm预算计划体系设置::rowFormula), s("R1E+R2E*2"));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 3, 1), RGB(251, 226, 158));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 3, 2), RGB(251, 226, 158));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 1, 1), RGB(182, 255, 255));
+    EXPECT_EQ(colourOf(f->MSFlexGrid3, 2, 1), RGB(182, 255, 255));
+    EXPECT_NE(colourOf(f->MSFlexGrid3, 4, 1), RGB(182, 255, 255));
+}
+
+TEST_F(FormulaPage, SavesAsTheCheckAllows) {
+    const struct {
+        const char *formula;
+        const char *message;
+        const char *stored;  // the row's formula and its copy afterwards
+    } cases[] = {
+        {"R1E/R2E", "公式已保存！", "R1E/R2E R1E/R2E"},
+        {"100/0", "除数为零", "<null> R1E"},
+        {"R3E+1", "公式不能引用本行（R3E）", "<null> R1E"},
+        {"R1E+R9E", "公式引用的行R9E不存在", "<null> R1E"},
+        {"(R1E+2", "公式有误：缺少右括号", "<null> R1E"},
+        {"R1E+", "公式有误：运算符后缺少数字或行号", "<null> R1E"},
+        {"", "公式已保存！", "<null> <none>"},  // an empty box stores Null and drops the copy
+    };
+    fill();
+    for (const auto &c : cases) {
+        db().exec(s("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {row3});
+        db().exec(s("DELETE FROM 公式表"));
+        db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E')"), {row3});
+        dlg::DialogScript script;
+        auto *f = openOnRow(3);
+        f->Text4->setPlainText(s(c.formula));
+        click(f->Command31);
+        EXPECT_EQ(script.lastText(), s(c.message)) << c.formula;
+        EXPECT_EQ(stored(row3), s(c.stored)) << c.formula;
+        unloadAll();
+    }
+}
+
+TEST_F(FormulaPage, RefusesWhileMovesAreUnsavedOrTheRowLostItsMark) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    f->Text4->setPlainText(s("R1E+R2E"));
+    // The mark was taken off at another workstation: nothing is written.
+    db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 0 WHERE ID = ?"), {row3});
+    click(f->Command31);
+    EXPECT_TRUE(script.lastText().contains(s("修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+    db().exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 1 WHERE ID = ?"), {row3});
+    unloadAll();
+
+    f = openOnRow(3);
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 1);
+    click(f->Command27[1]);  // row 1 moved down, not yet numbered
+    clickRow(f, 3);
+    f->TabStrip1->setSelectedIndex(3);
+    f->Text4->setPlainText(s("R1E+R2E"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("请先保存序号"));
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+
+    // A row not marked as having a formula gets no keypad.
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 1);
+    EXPECT_FALSE(f->Command31->isEnabled());
+    EXPECT_FALSE(f->Command13[0]->isEnabled());
+}
+
+TEST_F(FormulaPage, ArrowsAndTheRowBoxChooseTheRowBeingEdited) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(1);
+    click(f->Command42[1]);  // ↓: the next row with a formula
+    EXPECT_EQ(f->Text9->text(), s("3"));
+    EXPECT_EQ(f->Text2[8]->text(), s("5010203"));
+    click(f->Command42[1]);
+    EXPECT_EQ(f->Text9->text(), s("4"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2"));
+    click(f->Command42[1]);  // none further: stays on the last row
+    EXPECT_EQ(f->Text9->text(), s("4"));
+    click(f->Command42[0]);
+    click(f->Command42[0]);  // ↑ past the first formula row: row 1
+    EXPECT_EQ(f->Text9->text(), s("1"));
+    EXPECT_FALSE(f->Command31->isEnabled());
+    for (const auto &[typed, row] : {std::pair{"0", "1"}, std::pair{"", "1"}, std::pair{"99", "4"}, std::pair{"3", "3"}}) {
+        type(f->Text9, s(typed));
+        QTest::keyClick(f->Text9, Qt::Key_Return);
+        EXPECT_EQ(f->Text9->text(), s(row)) << typed;
+        EXPECT_EQ(f->MSFlexGrid2->Row(), f->Text9->text().toInt()) << typed;
+    }
+    QTest::keyClicks(f->Text9, s("a"));
+    EXPECT_EQ(script.lastText(), s("只能输入数字"));
+}
+
+TEST_F(FormulaPage, TheProfitFormulaIsExpandedOverTheStoredRows) {
+    const qint64 sys = fill();
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R1E+R2E' WHERE ID = ?"), {row3});
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    type(f->Text10, s("501020301"));
+    click(f->Command43[0]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("(R1E+R2E)*2"));
+    EXPECT_EQ(column("SELECT 利润计算公式 || ' ' || 利润计算对应科目 FROM 预算体系索引 WHERE ID = ?", {sys}),
+              QStringList{s("(R1E+R2E)*2 501020301")});
+    // The box holds the expansion, no row's formula: no saving it as one.
+    EXPECT_FALSE(f->Command31->isEnabled());
+    clickRow(f, 3);
+    EXPECT_TRUE(f->Command31->isEnabled());
+
+    // A loop and an unknown subject are told; nothing is written.
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R4E' WHERE ID = ?"), {row3});
+    click(f->Command43[0]);
+    EXPECT_EQ(script.lastText(), s("公式循环引用：R3E→R4E→R3E"));
+    type(f->Text10, s("9999"));
+    click(f->Command43[0]);
+    EXPECT_EQ(script.lastText(), s("在体系中未找到，您输入的利润或费用合计科目，请核对"));
+    EXPECT_EQ(column("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?", {sys}), QStringList{s("(R1E+R2E)*2")});
+    click(f->Command43[1]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("(R1E+R2E)*2"));
+}
+
+// Page 4: the plan approval steps of the chosen system.
+class PlanPathPage : public BudgetSystemWindow {
+protected:
+    static void SetUpTestSuite() {
+        BudgetSystemWindow::SetUpTestSuite();
+        db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D1', '财务处'), ('D2', '教务处')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期) VALUES "
+                    "('P11', '处长', 'D1', NULL), ('P12', '科员', 'D1', NULL), ('P21', '处长', 'D2', NULL), "
+                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00')"));
+    }
+
+    void SetUp() override {
+        BudgetSystemWindow::SetUp();
+        sys = insertSystem("TX01", "行政支出");
+    }
+
+    void insertStep(int number, const char *dept, const char *post) {
+        db().exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)"),
+                  {sys, number, s(dept), s(post)});
+    }
+
+    QStringList storedSteps() {
+        return column("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = ? ORDER BY 环节序号, ID", {sys});
+    }
+
+    static QStringList gridSteps(Frm预算计划体系设置 *f) {
+        QStringList out;
+        for (int r = 1; r < f->MSFlexGrid4->Rows(); ++r)
+            out << f->MSFlexGrid4->TextMatrix(r, 0) + QLatin1Char(' ') + f->MSFlexGrid4->TextMatrix(r, 1) + QLatin1Char(' ') +
+                       f->MSFlexGrid4->TextMatrix(r, 2) + QLatin1Char(' ') + f->MSFlexGrid4->TextMatrix(r, 3);
+        return out;
+    }
+
+    Frm预算计划体系设置 *openPage() {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(4);
+        QApplication::processEvents();
+        return f;
+    }
+
+    // 新增, a department from the tree, a post, 确定.
+    static void addStep(Frm预算计划体系设置 *f, const char *dept, const char *post) {
+        click(f->Command33);
+        click(f->Command9);
+        clickNode(f->TreeView2, s("$") + s(dept));
+        f->Combo11->setListIndex(f->Combo11->findText(s(post)));
+        click(f->Command35);
+    }
+
+    qint64 sys = 0;
+};
+
+TEST_F(PlanPathPage, StepsAreAddedMovedAndDeleted) {
+    dlg::DialogScript script;
+    auto *f = openPage();
+    EXPECT_EQ(f->MSFlexGrid4->Rows(), 1);
+    addStep(f, "D1", "P11 处长");
+    EXPECT_EQ(f->Combo11->ListCount(), 2);  // D1's posts in force
+    addStep(f, "D2", "P21 处长");
+    click(f->Command33);
+    click(f->Command9);
+    clickNode(f->TreeView2, s("$D2"));
+    EXPECT_EQ(f->Combo11->ListCount(), 1);  // the ended post is not offered
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("请选择岗位"));
+    f->Combo11->setListIndex(0);
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D2 P21")}));
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 财务处 处长"), s("2 2 教务处 处长"), s("3 3 教务处 处长")}));
+
+    // Step 1 moved down: stored 2, and still the step being edited.
+    clickCell(f->MSFlexGrid4, 1, 1);
+    EXPECT_EQ(f->Text5->text(), s("1"));
+    click(f->Command32[1]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+    EXPECT_EQ(f->MSFlexGrid4->Row(), 2);
+    EXPECT_EQ(f->Text5->text(), s("2"));
+    // At the ends nothing moves.
+    clickCell(f->MSFlexGrid4, 3, 1);
+    click(f->Command32[1]);
+    clickCell(f->MSFlexGrid4, 1, 1);
+    click(f->Command32[0]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+
+    // Changing step 2's post writes that step, not the grid's last row.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    click(f->Command36);  // 刷新列表 leaves the current row on the last step
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P12"), s("3 D2 P21")}));
+
+    // Deleting step 2 of 3 moves step 3 up.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(script.lastText(), s("是否要删除 2 财务处的设置？"));
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D2 P21")}));
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 教务处 处长"), s("2 2 教务处 处长")}));
+}
+
+TEST_F(PlanPathPage, NewStepsFollowHiddenOnesAndGoneRowsAreShownByCode) {
+    insertStep(1, "D1", "P11");
+    insertStep(2, "D9", "P99");  // department and post gone
+    dlg::DialogScript script;
+    auto *f = openPage();
+    EXPECT_EQ(gridSteps(f), (QStringList{s("1 1 财务处 处长"), s("2 2 D9 P99 (部门或岗位已不存在)")}));
+    addStep(f, "D1", "P12 科员");
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D9 P99"), s("3 D1 P12")}));
+    // The gone step can be deleted.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    EXPECT_EQ(f->Combo11->ListIndex(), -1);
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D1 P12")}));
+}
+
+TEST_F(PlanPathPage, APathInUseByAPlanInApprovalStaysAsItIs) {
+    insertStep(1, "D1", "P11");
+    insertStep(2, "D2", "P21");
+    db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号, 审核状态) VALUES ('YS-1', 2026, 'TX01', '审核中')"));
+    dlg::DialogScript script;
+    auto *f = openPage();
+    clickCell(f->MSFlexGrid4, 1, 1);
+    click(f->Command32[1]);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    script.answer(dlg::vbYes);
+    click(f->Command34);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    click(f->Check2);
+    EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 = 0"), 1);
+}
+
+TEST_F(PlanPathPage, TheApprovalModeIsWrittenOnlyByAClickForAChosenSystem) {
+    db().exec(s("UPDATE 预算体系索引 SET 平行审批 = NULL"));
+    const qint64 other = insertSystem("TX02", "教学支出", {}, 1);
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    f->TabStrip1->setSelectedIndex(4);
+    click(f->Check2);  // no system chosen
+    EXPECT_EQ(script.lastText(), s("你还没有选择预算体系"));
+    EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    chooseRow(f, 2);
+    chooseRow(f, 1);  // showing another system's mode writes nothing
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 IS NULL"), 1);
+    chooseRow(f, 2);
+    f->TabStrip1->setSelectedIndex(4);
+    click(f->Check2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE ID = ? AND 平行审批 = 0", {other}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 IS NULL"), 1);
+}
+
+TEST_F(PlanPathPage, TwoWorkstationsAddingStepsGetTwoNumbers) {
+    insertStep(1, "D1", "P11");
+    dlg::DialogScript script;
+    auto *f = openPage();
+    click(f->Command33);
+    EXPECT_EQ(f->Text5->text(), s("2"));
+    // Another workstation stores its step 2 while this editor is open.
+    const db::Db second = database()->openSecond(s("path-second"));
+    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, sys, {s("D2"), s("P21"), QString()}).isDone());
+    click(f->Command9);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    click(f->Command35);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D1 P12")}));
+    EXPECT_EQ(gridSteps(f).size(), 3);
+}
+
+// Page 5: the budget-adjustment paths of the chosen system and their steps.
+class AdjustmentPage : public PlanPathPage {
+protected:
+    Frm预算计划体系设置 *openPage5() {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(5);
+        QApplication::processEvents();
+        return f;
+    }
+
+    // Fills the path editor (new mode) and saves.
+    static void enterPath(Frm预算计划体系设置 *f, const char *number, const char *name, const char *upper,
+                          const char *lower, const char *category) {
+        if (f->Command20[0]->text() == s("新增"))
+            click(f->Command20[0]);
+        type(f->Text7[0], s(number));
+        type(f->Text7[1], s(name));
+        type(f->Text7[2], s(upper));
+        type(f->Text7[3], s(lower));
+        f->Combo15->setListIndex(f->Combo15->findText(s(category)));
+        click(f->Command20[1]);
+    }
+
+    static void addStep5(Frm预算计划体系设置 *f, const char *dept, const char *post) {
+        if (f->Command25[0]->text() == s("新增"))
+            click(f->Command25[0]);
+        click(f->Command22);
+        clickNode(f->TreeView1, s("$") + s(dept));
+        f->Combo16->setListIndex(f->Combo16->findText(s(post)));
+        click(f->Command25[1]);
+    }
+
+    static QStringList storedPaths() {
+        return column("SELECT 审批路径编号, 审批路径名称, 上限, 下限, 科目类别, 体系编号, CASE WHEN 终止日期 IS NULL THEN '-' ELSE 'ended' END "
+                      "FROM 预算调整审批路径设置 ORDER BY ID");
+    }
+    static QStringList storedSteps5() {
+        return column("SELECT 审批路径编号, 审批序号, 部门编号, 岗位编号 FROM 预算调整审批路径 ORDER BY 审批路径编号, 审批序号");
+    }
+};
+
+TEST_F(AdjustmentPage, APathIsAddedWithTwoStepsThatMoveAndIsEnded) {
+    db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('差旅类')"));
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    EXPECT_EQ(f->Command20[0]->text(), s("取消"));  // no path yet: the editor is open for one
+    EXPECT_FALSE(f->Command25[0]->isEnabled());     // no steps under a number being typed
+    EXPECT_EQ(f->Combo15->ListCount(), 2);
+    enterPath(f, "TZ01", "大额调整", "50000", "1000.5", "差旅类");
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    ASSERT_EQ(storedPaths().size(), 1);
+    EXPECT_TRUE(storedPaths()[0].startsWith(s("TZ01 大额调整 50000"))) << storedPaths()[0].toStdString();
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 3), s("50000.00"));
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 4), s("1000.50"));
+    EXPECT_EQ(f->Command20[0]->text(), s("新增"));
+
+    addStep5(f, "D1", "P11 处长");
+    addStep5(f, "D2", "P21 处长");
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D1 P11"), s("TZ01 2 D2 P21")}));
+    clickCell(f->MSFlexGrid5, 1, 1);
+    click(f->Command21[1]);
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D2 P21"), s("TZ01 2 D1 P11")}));
+    EXPECT_EQ(f->Text8[0]->text(), s("2"));  // the moved step stays picked
+
+    script.answer(dlg::vbYes);
+    click(f->Command20[2]);
+    EXPECT_EQ(script.lastText(), s("确认要终止TZ01号审批路径设置？"));
+    EXPECT_EQ(f->MSFlexGrid6->TextMatrix(1, 7), dates::show(QDate::currentDate()));
+    // An ended path is still listed and takes steps.
+    addStep5(f, "D1", "P12 科员");
+    EXPECT_EQ(storedSteps5().size(), 3);
+}
+
+TEST_F(AdjustmentPage, AmountsAndNumbersAreCheckedBeforeAnythingIsStored) {
+    const qint64 other = insertSystem("TX02", "教学支出");
+    db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) "
+                "VALUES ('TZ09', '别的体系', 0, 0, 'TX02', '全部科目')"));
+    const struct {
+        const char *number, *upper, *lower, *message;
+    } cases[] = {
+        {"TZ01", "12abc", "0", "请输入正确的上限金额"},
+        {"TZ01", "100", "abc", "请输入正确的下限金额"},
+        {"TZ01", "10.005", "0", "请输入正确的上限金额"},
+        {"TZ09", "100", "0", "TZ09 已经存在，请输入新的路径编号"},  // another system's number
+        {"", "100", "0", "请输入审批路径编号"},
+    };
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    for (const auto &c : cases) {
+        enterPath(f, c.number, "调整", c.upper, c.lower, "全部科目");
+        EXPECT_EQ(script.lastText(), s(c.message)) << c.number << " " << c.upper << " " << c.lower;
+    }
+    EXPECT_EQ(storedPaths().size(), 1);
+    // Another workstation takes TZ01 while the editor is open.
+    const db::Db second = database()->openSecond(s("adjust-second"));
+    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, other, {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
+                    .isDone());
+    enterPath(f, "TZ01", "调整", "-1,000.25", "0", "全部科目");
+    EXPECT_EQ(script.lastText(), s("TZ01 已经存在，请输入新的路径编号"));
+    enterPath(f, "TZ02", "调整", "-1,000.25", "0", "全部科目");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02' AND 上限 = -1000.25 "
+                    "AND 体系编号 = 'TX01'"),
+              1);
+}
+
+TEST_F(AdjustmentPage, PathsGoWithTheirStepsAndFollowTheirSystem) {
+    db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('差旅类')"));
+    dlg::DialogScript script;
+    auto *f = openPage5();
+    enterPath(f, "TZ01", "甲", "100", "0", "全部科目");
+    addStep5(f, "D1", "P11 处长");
+    enterPath(f, "TZ02", "乙", "200", "0", "差旅类");
+    addStep5(f, "D2", "P21 处长");
+    EXPECT_EQ(storedSteps5(), (QStringList{s("TZ01 1 D1 P11"), s("TZ02 1 D2 P21")}));
+
+    // The category of TZ02 is removed: picking the path leaves the box
+    // empty, and saving asks for one instead of storing another.
+    db().exec(s("DELETE FROM 预算调整科目类别"));
+    QTimer::singleShot(0, [] { click(dynamic_cast<frm预算调整科目类别设置 *>(QApplication::activeModalWidget())->Command3); });
+    click(f->Command19);
+    clickCell(f->MSFlexGrid6, 2, 1);
+    EXPECT_EQ(f->Combo15->ListIndex(), -1);
+    click(f->Command20[1]);
+    EXPECT_EQ(script.lastText(), s("请输入调整科目类别"));
+
+    // Deleting TZ01 takes its steps.
+    clickCell(f->MSFlexGrid6, 1, 1);
+    script.answer(dlg::vbYes);
+    click(f->Command20[3]);
+    EXPECT_EQ(script.lastText(), s("确认要删除TZ01号审批路径设置？"));
+    EXPECT_EQ(storedSteps5(), QStringList{s("TZ02 1 D2 P21")});
+    unloadAll();
+
+    // A new system number carries the paths; deleting the system takes them.
+    plan::budgetsystem::HeaderInput h{s("TX09"), s("行政支出"), s("行政部门"), s("预算主表"), s("年度控制"), {}, {}, s("2026-01-01")};
+    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), sys, h).isDone());
+    EXPECT_EQ(column("SELECT 体系编号 FROM 预算调整审批路径设置"), QStringList{s("TX09")});
+    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), sys).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径"), 0);
+}
+
+class CategoryDialog : public BudgetSystemWindow {};
+
+TEST_F(CategoryDialog, CategoriesAreAddedRenamedAndDeleted) {
+    dlg::DialogScript script;
+    auto *d = new frm预算调整科目类别设置();
+    d->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(d->Command1->text(), s("取消"));  // an empty table opens for the first one
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入科目类别"));
+    for (const char *name : {"差旅类", "O'Brien 类", "会议类"}) {
+        if (d->Command1->text() == s("新增"))
+            click(d->Command1);
+        type(d->Text1[0], s(name));
+        type(d->Text1[1], s(""));
+        click(d->Command2);
+    }
+    EXPECT_EQ(column("SELECT 科目类别 || '|' || COALESCE(说明, '<null>') FROM 预算调整科目类别 ORDER BY ID"),
+              (QStringList{s("差旅类|<null>"), s("O'Brien 类|<null>"), s("会议类|<null>")}));
+    EXPECT_EQ(d->MSFlexGrid1->Rows(), 4);
+
+    click(d->Command1);
+    type(d->Text1[0], s("差旅类"));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("差旅类科目类别已经设置"));
+    click(d->Command1);  // 取消
+
+    // Editing refuses another row's name and an empty one.
+    clickCell(d->MSFlexGrid1, 2, 1);
+    EXPECT_EQ(d->Text1[0]->text(), s("O'Brien 类"));
+    type(d->Text1[0], s("会议类"));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("会议类科目类别已经设置"));
+    type(d->Text1[0], s(""));
+    click(d->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入科目类别"));
+    type(d->Text1[0], s("培训类"));
+    type(d->Text1[1], s("新说明"));
+    click(d->Command2);
+    EXPECT_EQ(column("SELECT 科目类别 || '|' || COALESCE(说明, '') FROM 预算调整科目类别 ORDER BY ID").value(1), s("培训类|新说明"));
+
+    clickCell(d->MSFlexGrid1, 1, 1);
+    script.answer(dlg::vbYes);
+    click(d->Command4);
+    EXPECT_EQ(script.lastText(), s("确认删除“差旅类”科目类别?"));
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0), s("1"));
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), s("培训类"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整科目类别"), 2);
+}
+
+TEST_F(CategoryDialog, OpensModallyFromThePathPageWhichListsItsCategoriesAfterwards) {
+    insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(5);
+    QTimer::singleShot(0, [] {
+        auto *d = dynamic_cast<frm预算调整科目类别设置 *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        type(d->Text1[0], s("会议类"));
+        click(d->Command2);
+        click(d->Command3);
+    });
+    click(f->Command19);
+    QStringList listed;
+    for (int i = 0; i < f->Combo15->ListCount(); ++i)
+        listed << f->Combo15->List(i);
+    EXPECT_EQ(listed, (QStringList{s("全部科目"), s("会议类")}));
+    EXPECT_EQ(f->Combo15->ListIndex(), -1);
+}

@@ -1,0 +1,40 @@
+// frm预算调整科目类别设置: opened modally by "调整科目类别设置" of the budget system window's adjustment paths.
+#pragma once
+#include "plan/AdjustmentPathData.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+// The subject categories that budget-adjustment paths apply to: listed,
+// added, renamed and deleted. Paths keep the text of the category they
+// chose, so a renamed or deleted category leaves them as they are.
+class frm预算调整科目类别设置 : public Form {
+public:
+    frm预算调整科目类别设置();
+
+    FlexGrid *MSFlexGrid1;
+    QLabel *Label1[2] = {};
+    QLineEdit *Text1[2] = {};  // 科目类型, 说明
+    QPushButton *Command1, *Command2, *Command3, *Command4;  // 新增/取消, 确定, 退出, 删除
+
+    // Shows a fresh dialog modally over `caller`.
+    static void showModal(Form *caller);
+
+    void FillGrid();
+    void MSFlexGrid1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command4_Click();
+
+protected:
+    void Form_Load() override;
+
+private:
+    void setAddMode(bool on);
+    void selectRowOf(qint64 id);
+    std::vector<plan::budgetsystem::AdjustmentCategory> rows_;
+};

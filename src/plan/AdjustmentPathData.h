@@ -1,0 +1,59 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+// The approval paths of budget adjustments (预算调整审批路径设置) of a
+// budget system, and the subject categories they apply to (预算调整科目类别).
+// A path belongs to its system by the system's number; path numbers are
+// unique over all systems. Steps: PlanApprovalPathData.h.
+namespace plan::budgetsystem {
+
+// The category entry that stands for every category.
+inline const QString kAllSubjects = QStringLiteral("全部科目");
+
+struct AdjustmentPath {
+    qint64 id = 0;
+    QString number, name, remark, category;
+    Money upper, lower;
+    QDate set, end;
+};
+
+// A system's paths, ended ones too, in the order they were added.
+std::vector<AdjustmentPath> loadAdjustmentPaths(const db::Db &db, qint64 systemId);
+
+// A path as the editor gives it: amounts already parsed.
+struct AdjustmentPathInput {
+    QString number, name, remark, category;
+    Money upper, lower;
+};
+
+// A new path of the system. Refused with the window's message when the
+// number or name is empty, the category is none ("全部科目" or a listed
+// one), or the number is taken by any path (also when another workstation
+// takes it at the same moment). Done with the new ID.
+db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const AdjustmentPathInput &in);
+// Name, band, remark and category of a path of the system (its number
+// stays). Gone when the path is no longer the system's.
+db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const AdjustmentPathInput &in);
+// Ends a path (again: the date is overwritten).
+db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const QDate &end);
+// Deletes a path with its steps.
+db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId);
+
+struct AdjustmentCategory {
+    qint64 id = 0;
+    QString name, remark;
+};
+std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db);
+// Refused with "请输入科目类别" for an empty name and name + "科目类别已经设置"
+// for one another row has. Done with the new ID.
+db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark);
+db::WriteResult updateAdjustmentCategory(const db::Db &db, qint64 id, const QString &name, const QString &remark);
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, qint64 id);
+
+}  // namespace plan::budgetsystem

@@ -1,0 +1,199 @@
+// The single-screen receipt of register contracts: the contracts offered,
+// the open amounts of a plan, ticking rows into the total, and saving a
+// receipt or a bill issued ahead of the money.
+#include "contracts/ContractReceiptScreenData.h"
+#include "contracts/ContractReceiptScreenWindow.h"
+#include "contracts/ReceiptFixture.h"
+
+namespace receipts {
+namespace {
+
+class ScreenTest : public ReceiptTest {
+protected:
+    void SetUp() override {
+        ReceiptTest::SetUp();
+        db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目) VALUES"
+                    " ('SK', '技术服务', '收款合同', '4101'), ('FK', '采购', '付款合同', '')"));
+        contract("S-002", "培训合同", "SK", "D1");
+        contract("S-001", "咨询合同", "SK", "D1");
+        contract("S-003", "后勤合同", "SK", "D2");
+        contract("F-001", "采购合同", "FK", "D1");
+        contract("X-001", "无类型合同", "ZZ", "D1");
+        for (const auto &[amount, date] : {std::pair{"3000", QDate(2025, 3, 1)}, {"1000", QDate(2025, 1, 1)},
+                                           {"2000", QDate(2025, 2, 1)}})
+            db().exec(s("INSERT INTO 收款计划表 (合同编号, 收款日期, 收款金额, 收款条件) VALUES ('S-001', ?, ?, '验收后')"),
+                      {date, s(amount)});
+        bill("B21", "2002");
+    }
+    static void contract(const char *number, const char *name, const char *type, const char *dept) {
+        db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, ?, ?, '乙公司', ?)"),
+                  {s(number), s(name), s(type), s(dept)});
+    }
+    static frm合同收款 *open() {
+        auto *w = form<frm合同收款>();
+        w->Show();
+        return w;
+    }
+    // Chooses the contract S-001, ticks its first open row, and picks
+    // 发票, book B21 (bill 2001) and 转账.
+    static void fill(frm合同收款 *w) {
+        w->Combo1->setListIndex(0);
+        drive::clickCell(w->MSFlexGrid1, 1, 2);
+        w->Combo3->setListIndex(0);
+        w->Combo5->setListIndex(w->Combo5->findText(s("B21 增值税发票")));
+        w->Combo2->setListIndex(1);
+    }
+    static QStringList openAmounts(frm合同收款 *w) {
+        QStringList out;
+        for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
+            out << w->MSFlexGrid1->TextMatrix(r, 4);
+        return out;
+    }
+};
+
+TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {
+    std::vector<contracts::ReceiptPlanEntry> plan;
+    for (const char *a : {"1000", "2000", "3000"})
+        plan.push_back({0, {}, {}, *Money::parse(s(a)), {}});
+    struct Case {
+        const char *received;
+        QStringList open;
+    };
+    for (const Case &c : {Case{"0", {"1000.00", "2000.00", "3000.00"}}, Case{"1000", {"2000.00", "3000.00"}},
+                          Case{"1500", {"1500.00", "3000.00"}}, Case{"6000", {}}, Case{"7000", {}},
+                          Case{"-100", {"1000.00", "2000.00", "3000.00"}}}) {
+        QStringList open;
+        for (const auto &row : contracts::openPlanRows(plan, *Money::parse(s(c.received))))
+            open << row.open.toPlain();
+        EXPECT_EQ(open, c.open) << c.received;
+    }
+    // In the window: the plan by date, with what was received.
+    db().exec(s("INSERT INTO 实际收款表 (合同编号, 收款金额) VALUES ('S-001', 1000), ('S-001', 500)"));
+    dlg::DialogScript script;
+    frm合同收款 *w = open();
+    w->Combo1->setListIndex(0);
+    EXPECT_EQ(openAmounts(w), (QStringList{"1500.00", "3000.00"}));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 3), s("2025-02-01"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 5), s("验收后"));
+    EXPECT_EQ(w->Text2->text(), s("乙公司"));
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartmentsOnly) {
+    const auto listed = [] {
+        QStringList out;
+        for (const auto &c : contracts::readReceiptContracts(db(), core::logon().LogonDeptCode, core::logon().LogonPostCode))
+            out << c.item();
+        return out;
+    };
+    EXPECT_EQ(listed(), (QStringList{"S-001 咨询合同", "S-002 培训合同"}));
+    // A row with an empty post grants nothing; one of the user's post, of any kind, grants all.
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('任意', 'D1', '')"));
+    EXPECT_EQ(listed().size(), 2);
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('任意', 'D1', 'P1')"));
+    EXPECT_EQ(listed(), (QStringList{"S-001 咨询合同", "S-002 培训合同", "S-003 后勤合同"}));
+    frm合同收款 *w = open();
+    EXPECT_EQ(w->Combo1->ListCount(), 3);
+    w->Unload();
+    // Saving on another department's contract without the right is refused
+    // by the save itself.
+    db().exec(s("DELETE FROM 专项审核权限表"));
+    contracts::ScreenReceipt r;
+    r.contractNumber = s("S-003");
+    r.department = s("D1");
+    r.postCode = s("P1");
+    r.billKind = s("发票");
+    r.book = s("B21");
+    r.bill = {s("2001"), billId("B21", "2001")};
+    r.amount = Money::fromInt(10);
+    r.date = QDate(2026, 1, 1);
+    const db::WriteResult result = contracts::saveScreenReceipt(db(), r);
+    EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
+    r.contractNumber = s("S-001");
+    r.book = s("B01");  // a book of another kind of type: not one D1 may issue from here
+    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+}
+
+TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
+    dlg::DialogScript script;
+    frm合同收款 *w = open();
+    fill(w);
+    EXPECT_EQ(w->Text1[0]->text(), s("1000.00"));
+    w->MSFlexGrid1->setRow(1);
+    EXPECT_EQ(w->MSFlexGrid1->CellBackColor(), RGB(187, 204, 250));
+    drive::clickCell(w->MSFlexGrid1, 1, 2);  // unticked again
+    EXPECT_EQ(w->Text1[0]->text(), s("0.00"));
+    EXPECT_EQ(w->MSFlexGrid1->CellBackColor(), w->MSFlexGrid1->BackColor());
+    drive::clickCell(w->MSFlexGrid1, 1, 2);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 1), s("√"));
+    EXPECT_EQ(drive::items(w->List1), (QStringList{"2001", "2002"}));
+    drive::click(w->Command7);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 合同编号, 入库单编号, 票据编号 FROM 实际收款表"), QStringList{s("S-001 B21 2001")});
+    EXPECT_EQ(drive::column("SELECT 开票部门编号, 付款人, 开票人, 收款人, 收款方式, 预开 FROM 票据 WHERE 票据编号 = '2001'"),
+              QStringList{s("D1 乙公司 张三 张三 转账 1")});  // 预开 is left as it was
+    EXPECT_EQ(drive::column("SELECT 摘要, 科目代号 FROM 票据开票数据"), QStringList{s("合同[S-001 咨询合同]收款 4101")});
+    EXPECT_EQ(w->Text1[0]->text(), s("0.00"));
+    EXPECT_EQ(openAmounts(w), (QStringList{"2000.00", "3000.00"}));
+    EXPECT_EQ(drive::items(w->List1), QStringList{s("2002")});
+    EXPECT_EQ(w->List1->ListIndex(), -1);
+    drive::click(w->Command7);
+    EXPECT_EQ(script.lastText(), s("请选择票据"));
+}
+
+TEST_F(ScreenTest, APreIssueWritesTheBillWithoutReceipt) {
+    dlg::DialogScript script;
+    frm合同收款 *w = open();
+    fill(w);
+    w->Check2->setChecked(true);
+    drive::click(w->Command7);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '2001' AND 开票日期 IS NOT NULL"
+                           " AND 收款日期 IS NULL AND 收款人 IS NULL"),
+              1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 1);
+    EXPECT_EQ(openAmounts(w), (QStringList{"1000.00", "2000.00", "3000.00"}));
+}
+
+TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
+    struct Case {
+        const char *name;
+        std::function<void(frm合同收款 *)> setUp;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no receipt method", [](frm合同收款 *w) { w->Combo2->setListIndex(-1); }, "请选择收款方式!"},
+        {"a bill type changed: the bills go with the books", [](frm合同收款 *w) { w->Combo3->setListIndex(1); },
+         "请选择票据"},
+        {"a book without free bills", [](frm合同收款 *w) { w->Combo5->setListIndex(-1); }, "请选择票据"},
+        {"an injection in the total", [](frm合同收款 *w) { w->Text1[0]->setText(s("0); DELETE FROM 票据; --")); },
+         "合计金额必须是大于0的金额"},
+        {"a zero total", [](frm合同收款 *w) { w->Text1[0]->setText(s("0.00")); }, "合计金额必须是大于0的金额"},
+        {"a negative total", [](frm合同收款 *w) { w->Text1[0]->setText(s("-5")); }, "合计金额必须是大于0的金额"},
+        {"a typed contract", [](frm合同收款 *w) { w->Combo1->setEditText(s("S-009 别的")); }, "请选择合同"},
+    };
+    for (const Case &c : cases) {
+        dlg::DialogScript script;
+        frm合同收款 *w = open();
+        fill(w);
+        c.setUp(w);
+        drive::click(w->Command7);
+        ASSERT_EQ(script.asked().size(), 1u) << c.name;
+        EXPECT_TRUE(script.lastText().contains(s(c.message))) << c.name << ": " << script.lastText().toStdString();
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0) << c.name;
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据"), 7) << c.name;
+        w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Bill type change empties the books and the bills.
+    frm合同收款 *w = open();
+    fill(w);
+    w->Combo3->setListIndex(1);
+    EXPECT_EQ(w->List1->ListCount(), 0);
+    EXPECT_EQ(w->Combo5->ListCount(), 1);  // B06, the receipt book
+}
+
+}  // namespace
+}  // namespace receipts

@@ -1,0 +1,452 @@
+// The bill stock as receipts use it (book lists, free bills, the issue of a
+// bill by one workstation only) and contract receipt processing: loading,
+// the order of its refusals, a receipt's writes, a failure that leaves
+// nothing, and the subject chosen in the browser.
+#include "contracts/BillData.h"
+#include "contracts/ContractReceiptData.h"
+#include "contracts/ContractReceiptWindow.h"
+#include "contracts/ReceiptFixture.h"
+#include "contracts/SubjectBrowserWindow.h"
+#include "platform/print/RecordingSurface.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace receipts {
+namespace {
+
+QStringList bookItems(const std::vector<contracts::BillBook> &books) {
+    QStringList out;
+    for (const auto &b : books)
+        out << b.item();
+    return out;
+}
+
+TEST_F(ReceiptTest, BookListsOfferEachBookInUseOnceInOrder) {
+    struct Case {
+        const char *name, *own, *sharing, *kind;
+        bool ownFlags;
+        QStringList books;
+    };
+    const Case cases[] = {
+        {"own books by number (written off, returned, 定额 and other kind left out; B07 under two records once), "
+         "then D3's (stored with blanks), then D2's (B22 lacks the flags, B02 already listed)",
+         "D1", "D1", "发票", false,
+         {"B01 普通发票", "B02 增值税发票", "B07 增值税发票", "B31 增值税发票", "B21 增值税发票"}},
+        {"own books need the flags too", "D1", "D1", "发票", true,
+         {"B02 增值税发票", "B07 增值税发票", "B31 增值税发票", "B21 增值税发票"}},
+        {"the other kind", "D1", "D1", "收据", false, {"B06 收款收据"}},
+        {"a department without sharing settings", "D2", "D2", "发票", false,
+         {"B02 增值税发票", "B21 增值税发票", "B22 普通发票"}},
+        {"sharing settings of another department", "D3", "D1", "发票", true,
+         {"B31 增值税发票", "B02 增值税发票", "B21 增值税发票"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bookItems(contracts::ListBillBooks(db(), s(c.own), s(c.sharing), s(c.kind), c.ownFlags)), c.books)
+            << c.name;
+}
+
+TEST_F(ReceiptTest, FreeBillsAreNeitherIssuedNorVoidedAndComeByNumber) {
+    const auto numbers = [](const char *book) {
+        QStringList out;
+        for (const auto &b : contracts::ListUnissuedBills(db(), s(book)))
+            out << b.number;
+        return out;
+    };
+    EXPECT_EQ(numbers("B02"), (QStringList{"0001", "0003"}));
+    EXPECT_EQ(numbers("B21"), QStringList{"2001"});
+    EXPECT_EQ(numbers("B99"), QStringList{});
+    EXPECT_EQ(contracts::ListUnissuedBills(db(), s("B02")).front().id, billId("B02", "0001"));
+}
+
+// A receipt on plan row `row` with bill `number` of B02.
+contracts::ContractReceipt receiptOn(qint64 row, const char *number, const char *amount) {
+    contracts::ContractReceipt r;
+    r.contractName = s("合同");
+    r.department = s("D1");
+    r.handlerName = s("张三");
+    r.payer = s("甲公司");
+    r.book = s("B02");
+    r.bill = {s(number), ReceiptTest::billId("B02", number)};
+    r.date = QDate(2026, 3, 1);
+    r.amount = *Money::parse(s(amount));
+    r.shares = {{row, r.amount}};
+    return r;
+}
+
+TEST_F(ReceiptTest, OneBillIsIssuedOnceAndTheLosersReceiptRollsBackWhole) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const db::Db second = database()->openSecond(s("ws2"));
+    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(row, "0001", "400")).isDone());
+    // The other workstation listed 0001 as free before the first issued it.
+    const db::WriteResult lost = contracts::bookContractReceipt(second, receiptOn(row, "0001", "300"));
+    EXPECT_EQ(lost.kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_TRUE(lost.reason.contains(s("0001")));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 1);
+    EXPECT_EQ(drive::column("SELECT 金额, 开票人 FROM 票据 WHERE 票据编号 = '0001'").size(), 1);
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 票据 WHERE 票据编号 = '0001'"))).toPlain(), s("400.00"));
+    EXPECT_EQ(balanceOf(row), s("600.00"));
+    // A voided bill is never issued either.
+    EXPECT_EQ(contracts::bookContractReceipt(db(), receiptOn(row, "0004", "10")).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+TEST_F(ReceiptTest, TwoReceiptsOnOnePlanRowBothCount) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", QVariant());  // no balance yet counts 0
+    const qint64 other = planRow("C1", QDate(2025, 2, 1), "1000", s("1000"));
+    const db::Db second = database()->openSecond(s("ws2"));
+    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(other, "0001", "300")).isDone());
+    ASSERT_TRUE(contracts::bookContractReceipt(second, receiptOn(other, "0003", "200")).isDone());
+    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(row, "0002", "5")).kind ==
+                db::WriteResult::Kind::ChangedMeanwhile);  // 0002 is issued already
+    EXPECT_EQ(balanceOf(other), s("500.00"));
+    EXPECT_EQ(balanceOf(row), s("0.00"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {other}), 2);
+}
+
+TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    struct Case {
+        const char *name, *amount;
+        std::vector<const char *> shares;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"zero", "0", {"0"}, "收款金额必须大于0"},
+        {"negative", "-5", {"-5"}, "收款金额必须大于0"},
+        {"a share of zero", "100", {"100", "0"}, "本次收款金额必须大于0"},
+        {"shares that do not add up", "100", {"60", "30"}, "不符"},
+        {"no share at all", "100", {}, "不符"},
+    };
+    for (const Case &c : cases) {
+        contracts::ContractReceipt r = receiptOn(row, "0001", c.amount);
+        r.shares.clear();
+        for (const char *a : c.shares)
+            r.shares.push_back({row, *Money::parse(s(a))});
+        const db::WriteResult result = contracts::bookContractReceipt(db(), r);
+        EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused) << c.name;
+        EXPECT_TRUE(result.reason.contains(s(c.refusal))) << c.name << ": " << result.reason.toStdString();
+    }
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
+}
+
+// The receipt window as the register opens it, shown.
+class ReceiptWindowTest : public ReceiptTest {
+protected:
+    void SetUp() override {
+        ReceiptTest::SetUp();
+        const QDate today = QDate::currentDate();
+        due = planRow("C1", today.addDays(-60), "1000", s("1000"));
+        paid = planRow("C1", today.addDays(-40), "2000", QVariant());
+        part = planRow("C1", today, "500", s("200"));
+        later = planRow("C1", today.addDays(30), "3000", s("3000"));
+    }
+    static frm合同收款处理 *open(const char *subject = "4101", const char *payer = "甲公司", const char *number = "C1",
+                             bool planView = false) {
+        auto *w = form<frm合同收款处理>();
+        w->open({s(number), s("技术服务合同"), s(subject), s("D1"), s("财务处"), s(payer), planView});
+        w->Show();
+        return w;
+    }
+    // Chooses book B02 (its first free bill, 0001, fills the bill box) and
+    // the method 转账.
+    static void chooseBillAndMethod(frm合同收款处理 *w) {
+        w->Combo5->setListIndex(w->Combo5->findText(s("B02 增值税发票")));
+        w->Combo1->setListIndex(1);
+    }
+    static QStringList gridRow(FlexGrid *g, int r) {
+        QStringList out;
+        for (int c = 0; c < g->Cols(); ++c)
+            out << g->TextMatrix(r, c);
+        return out;
+    }
+    qint64 due = 0, paid = 0, part = 0, later = 0;
+};
+
+TEST_F(ReceiptWindowTest, OpensWithTheRowsDueSelectedAndTheDepartmentsBooksAndPeople) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    FlexGrid *g = w->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 5);
+    g->setCol(1);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(gridRow(g, 1), (QStringList{"1", "", dates::show(today.addDays(-60)), "1000.00", "0.00", "1000.00",
+                                          "1000.00", "4101", QString::number(due)}));
+    EXPECT_EQ(gridRow(g, 2).mid(2, 5), (QStringList{dates::show(today.addDays(-40)), "2000.00", "2000.00", "0.00", ""}));
+    EXPECT_EQ(gridRow(g, 3).mid(5, 2), (QStringList{"200.00", "200.00"}));  // due today
+    EXPECT_EQ(gridRow(g, 4).mid(5, 2), (QStringList{"3000.00", ""}));       // not due yet
+    g->setRow(1);
+    EXPECT_FALSE(g->CellPicture().isNull());  // the selection mark
+    g->setRow(2);
+    EXPECT_TRUE(g->CellPicture().isNull());
+    EXPECT_EQ((std::vector<bool>{w->lines()[0].selected, w->lines()[1].selected, w->lines()[2].selected,
+                                 w->lines()[3].selected}),
+              (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(w->Text1->text(), s("1200.00"));
+    EXPECT_EQ(w->Label1[16]->text(), s("合同总金额：6500.00   应收余额：4200.00"));
+    EXPECT_EQ(w->Text9->text(), s("技术 服务收入"));
+    EXPECT_EQ(w->Combo2->Text(), s("非预算"));
+    EXPECT_EQ(w->Combo3->Text(), s("代收代付"));
+    EXPECT_EQ(w->Combo4->Text(), s("E1 张三"));
+    EXPECT_EQ(w->Combo4->ListCount(), 2);  // the vacant post brings nobody
+    EXPECT_EQ(w->Combo5->ListCount(), 5);
+    EXPECT_EQ(w->Combo5->ListIndex(), -1);
+    EXPECT_EQ(w->Combo1->ListIndex(), -1);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    w->Unload();
+
+    // A contract without plan rows; a subject that is a formula and an
+    // extraction row says both.
+    w = open("4104", "甲公司", "C9");
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(w->Label1[16]->text(), s("合同总金额：0.00   应收余额：0.00"));
+    EXPECT_FALSE(w->Command1->isEnabled());
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text, contracts::kFormulaSubjectMessage);
+    EXPECT_EQ(script.asked()[1].text, contracts::kExtractionSubjectMessage);
+    EXPECT_EQ(script.asked()[1].title, s("提示!"));
+    w->Unload();
+
+    // Plan view, opened by name: the contract and its plan only.
+    Form *named = windows::open(s("frm合同收款处理"));
+    named->setProperty("Text3(0).Text", s("C1"));
+    named->setProperty("Text3(1).Text", s("技术服务合同"));
+    named->setProperty("Text10.Text", s("4101"));
+    named->setProperty("Text8.Tag", s("D1"));
+    named->setProperty("Text8.Text", s("D1 财务处"));
+    named->setProperty("Text5.Text", s("甲公司"));
+    named->setProperty("planView", true);
+    named->Show();
+    w = dynamic_cast<frm合同收款处理 *>(named);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Text8->text(), s("D1 财务处"));
+    EXPECT_EQ(w->Text5->text(), s("甲公司"));
+    EXPECT_FALSE(w->Frame3->isVisible());
+    EXPECT_FALSE(w->Command1->isVisible());
+    EXPECT_FALSE(w->Command3->isVisible());
+    EXPECT_EQ(w->MSFlexGrid1->height(), tw(6060));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 5);
+}
+
+TEST_F(ReceiptWindowTest, ClicksAndSpreadingMoveTicksAmountsAndTheTotalTogether) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    FlexGrid *g = w->MSFlexGrid1;
+    drive::clickCell(g, 1, 1);  // unselect
+    EXPECT_EQ(g->TextMatrix(1, 6), QString());
+    EXPECT_EQ(w->Text1->text(), s("200.00"));
+    drive::clickCell(g, 4, 1);  // select a row not yet due: its whole balance
+    EXPECT_EQ(g->TextMatrix(4, 6), s("3000.00"));
+    EXPECT_EQ(w->Text1->text(), s("3200.00"));
+    // The editor over a selected row's amount; Enter commits.
+    drive::clickCell(g, 4, 3);
+    ASSERT_TRUE(w->Text2->isVisible());
+    drive::type(w->Text2, s("150"));
+    QTest::keyClick(w->Text2, Qt::Key_Return);
+    EXPECT_FALSE(w->Text2->isVisible());
+    EXPECT_EQ(g->TextMatrix(4, 6), s("150"));
+    EXPECT_EQ(w->Text1->text(), s("350.00"));
+    EXPECT_FALSE(w->Command3->isVisible());
+    // Spreading fills rows with a balance from the top; rows without one
+    // are never touched, and an amount above the balances is cut to them.
+    drive::type(w->Text1, s("1100"));
+    drive::click(w->Command4);
+    EXPECT_EQ(g->TextMatrix(1, 6), s("1000.00"));
+    EXPECT_EQ(g->TextMatrix(2, 6), QString());
+    EXPECT_EQ(g->TextMatrix(3, 6), s("100"));
+    EXPECT_EQ(g->TextMatrix(4, 6), s("150"));  // below the stopping row: kept
+    drive::type(w->Text1, s("99999"));
+    drive::click(w->Command4);
+    EXPECT_EQ(g->TextMatrix(4, 6), s("3000.00"));
+    EXPECT_EQ(w->Text1->text(), s("4200.00"));
+    w->Text1->setText(s("abc"));  // pasted: no key filter
+    drive::click(w->Command4);
+    EXPECT_EQ(g->TextMatrix(1, 6), s("1000.00"));
+}
+
+TEST_F(ReceiptWindowTest, ConfirmRefusesInItsOrderAndWritesNothing) {
+    struct Case {
+        const char *name;
+        std::function<void(frm合同收款处理 *)> setUp;
+        const char *message;  // "" for none
+    };
+    const Case cases[] = {
+        {"a zero amount does nothing", [](frm合同收款处理 *w) { drive::type(w->Text1, s("0")); }, ""},
+        {"a negative amount", [](frm合同收款处理 *w) { drive::type(w->Text1, s("-1200")); }, "收款金额必须大于0"},
+        {"an amount with three decimals", [](frm合同收款处理 *w) { drive::type(w->Text1, s("1200.001")); },
+         "不是有效的金额"},
+        {"a row's amount of zero",
+         [](frm合同收款处理 *w) {
+             drive::clickCell(w->MSFlexGrid1, 3, 3);
+             drive::type(w->Text2, s("0"));
+             QTest::keyClick(w->Text2, Qt::Key_Return);
+         },
+         "本次收款金额必须大于0"},
+        {"an amount other than the rows' sum", [](frm合同收款处理 *w) { drive::type(w->Text1, s("1100")); }, "不符"},
+        {"a formula subject", [](frm合同收款处理 *w) { w->Text10->setText(s("4102")); },
+         "科目是有公式项，不可使用，请更改。"},
+        {"a formula and extraction subject says the formula", [](frm合同收款处理 *w) { w->Text10->setText(s("4104")); },
+         "科目是有公式项，不可使用，请更改。"},
+        {"no handler", [](frm合同收款处理 *w) { w->Combo4->setListIndex(-1); }, "请确定经办人"},
+        {"no payer", [](frm合同收款处理 *w) { w->Text5->clear(); }, "收款单位不能为空!"},
+        {"no bill", [](frm合同收款处理 *w) { w->Combo5->setListIndex(-1); }, "你未输入发票编号，请核对"},
+        {"a book without free bills", [](frm合同收款处理 *w) { w->Combo5->setListIndex(w->Combo5->findText(s("B07 增值税发票"))); },
+         "你未输入发票编号，请核对"},
+    };
+    for (const Case &c : cases) {
+        dlg::DialogScript script;
+        frm合同收款处理 *w = open();
+        chooseBillAndMethod(w);
+        c.setUp(w);
+        script.clear();
+        drive::click(w->Command1);
+        if (*c.message) {
+            ASSERT_FALSE(script.asked().empty()) << c.name;
+            EXPECT_TRUE(script.asked().front().text.contains(s(c.message))) << c.name << ": "
+                                                                           << script.asked().front().text.toStdString();
+            EXPECT_EQ(script.asked().size(), 1u) << c.name;
+        } else {
+            EXPECT_TRUE(script.asked().empty()) << c.name;
+        }
+        EXPECT_TRUE(w->Command1->isEnabled()) << c.name;
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0) << c.name;
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0) << c.name;
+        w->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ReceiptWindowTest, AReceiptIssuesOneBillAndBooksEveryRowTakingPart) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    EXPECT_TRUE(w->List1->isVisible());
+    EXPECT_EQ(w->Text4->text(), s("0001"));
+    EXPECT_TRUE(w->Text4->isReadOnly());
+    // Another free bill of the book may be chosen instead.
+    drive::clickItem(w->List1, s("0003"));
+    EXPECT_EQ(w->Text4->text(), s("0003"));
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Label2->text(), s("处理完成"));
+    EXPECT_FALSE(w->Command1->isEnabled());
+
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QStringList bill = drive::column(
+        "SELECT 开票部门编号, 付款人, 开票人, 收款人, 收款方式, 预开 FROM 票据 WHERE 票据编号 = '0003'");
+    EXPECT_EQ(bill, QStringList{s("D1 甲公司 张三 张三 转账 0")});
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 票据 WHERE 票据编号 = '0003'"))).toPlain(), s("1200.00"));
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 开票日期 FROM 票据 WHERE 票据编号 = '0003'"))), QDate::currentDate());
+    EXPECT_EQ(drive::column("SELECT 票据编号, 入库单编号, 项目, 摘要, 科目代号 FROM 票据开票数据"),
+              QStringList{s("0003 B02 技术 服务收入 合同款技术服务合同 4101")});
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = ?", {billId("B02", "0003")}), 1);
+    EXPECT_EQ(drive::column("SELECT 合同收款计划ID, 票据编号, 入库单编号, 科目代号 FROM 合同收款记录 ORDER BY 合同收款计划ID"),
+              (QStringList{QString::number(due) + s(" 0003 B02 4101"), QString::number(part) + s(" 0003 B02 4101")}));
+    EXPECT_EQ(balanceOf(due), s("0.00"));
+    EXPECT_EQ(balanceOf(part), s("0.00"));
+    EXPECT_EQ(balanceOf(later), s("3000.00"));
+    // Loaded again: nothing is due, and the bill left the list.
+    EXPECT_EQ(w->Text1->text(), s("0.00"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 4), s("1000.00"));
+    EXPECT_EQ(w->Combo5->ListIndex(), -1);
+    EXPECT_EQ(w->List1->ListCount(), 0);
+
+    // The history: one line per plan row, with the same bill; printed.
+    drive::click(w->Command3);
+    EXPECT_TRUE(w->Picture1->isVisible());
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    EXPECT_EQ(gridRow(w->MSFlexGrid2, 1).mid(2), (QStringList{"1000.00", "B02", "0003"}));
+    EXPECT_EQ(w->Label1[15]->text(), s("合计收入： 1200.00"));
+    print::RecordingSurface paper;
+    w->Printer = &paper;
+    drive::click(w->Command7);
+    EXPECT_TRUE(paper.textStrings(1).contains(s("合同收款清单")));
+    EXPECT_TRUE(paper.textStrings(1).contains(s("合同编号C1 截至日期") + today));
+}
+
+TEST_F(ReceiptWindowTest, AFailureHalfWayLeavesNothing) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    // The receipt records cannot be written: the bill is issued and its
+    // line written first, then the failure comes.
+    db().exec(s("ALTER TABLE 合同收款记录 RENAME TO 合同收款记录_away"));
+    drive::click(w->Command1);
+    db().exec(s("ALTER TABLE 合同收款记录_away RENAME TO 合同收款记录"));
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 票据编号 = '0001' AND 开票日期 IS NULL"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    EXPECT_EQ(balanceOf(due), s("1000.00"));
+    EXPECT_EQ(balanceOf(part), s("200.00"));
+    // A bill taken meanwhile: told, nothing written, the free bills listed anew.
+    db().exec(s("UPDATE 票据 SET 开票日期 = ? WHERE 票据编号 = '0001'"), {QDate(2026, 1, 1)});
+    script.clear();
+    drive::click(w->Command1);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(script.lastText().contains(s("0001"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+    EXPECT_EQ(balanceOf(due), s("1000.00"));
+    EXPECT_EQ(drive::items(w->List1), QStringList{s("0003")});
+    EXPECT_EQ(w->Text4->text(), s("0003"));
+    EXPECT_TRUE(w->Command1->isEnabled());
+}
+
+TEST_F(ReceiptWindowTest, TheSubjectChosenInTheBrowserComesBackWithTicksAndAmountsKept) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    drive::clickCell(w->MSFlexGrid1, 3, 3);
+    drive::type(w->Text2, s("150"));
+    QTest::keyClick(w->Text2, Qt::Key_Return);
+    QStringList seenTree;
+    QString seenKind, seenCategory, seenDepartment;
+    // The browser is answered once its modal loop runs.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (Form *f : Form::loadedForms())
+            if (auto *b = dynamic_cast<frm财务科目浏览 *>(f); b && b->isModalShown() && b->isVisible()) {
+                poll.stop();
+                seenKind = b->property("Text1(0).Tag").toString();
+                seenCategory = b->property("Text1(1).Tag").toString();
+                seenDepartment = b->Tag;
+                seenTree = QStringList{QString::number(b->TreeView1->Nodes().Count())};
+                Node *n = b->TreeView1->Nodes().Item(s("$4103"));
+                if (n) {
+                    n->EnsureVisible();
+                    QTest::mouseClick(b->TreeView1->viewport(), Qt::LeftButton, {},
+                                      b->TreeView1->visualItemRect(n->item()).center());
+                    b->Command1_Click();
+                }
+                if (b->isModalShown())
+                    b->Command2_Click();
+                return;
+            }
+    });
+    poll.start();
+    drive::click(w->Command5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(seenKind, s("非预算"));
+    EXPECT_EQ(seenCategory, s("代收代付"));
+    EXPECT_EQ(seenDepartment, s("D1"));
+    EXPECT_EQ(seenTree, QStringList{s("5")});  // 41 and its four subjects
+    EXPECT_EQ(w->Text10->text(), s("4103"));
+    EXPECT_EQ(w->Text9->text(), s("租金收入"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 7), s("4103"));
+    // The budget check ran on the new subject.
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.lastText(), contracts::kExtractionSubjectMessage);
+    // Ticks, amounts, book and bill as they were.
+    EXPECT_EQ(w->lines()[0].amount, s("1000.00"));
+    EXPECT_EQ(w->lines()[2].amount, s("150"));
+    EXPECT_TRUE(w->lines()[2].selected);
+    EXPECT_EQ(w->Text1->text(), s("1150.00"));
+    EXPECT_EQ(w->Combo5->Text(), s("B02 增值税发票"));
+    EXPECT_EQ(w->Text4->text(), s("0001"));
+}
+
+}  // namespace
+}  // namespace receipts
