@@ -24,6 +24,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillBudgetExecution(db, out);
     fillContractReceipts(db, out);
     fillBudgetStatus(db, out);
+    fillBudgetReport(db, out);
     tx.commit();
 }
 

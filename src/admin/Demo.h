@@ -31,5 +31,6 @@ void fillContractPayments(const db::Db &db, QTextStream &out);  // contract paym
 void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, property fees, plans the execution table shows
 void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, receipt plans and receipts
 void fillBudgetStatus(const db::Db &db, QTextStream &out);     // department plans with formula and extraction lines
+void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
 
 }  // namespace admin::demo

@@ -154,6 +154,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         // posts and the heads of the offices.
         {"G01", "Frm预算执行情况", 1}, {"G01", "Frm预算实际执行情况", 1},
         {"G04", "Frm预算执行情况", 1}, {"G04", "Frm预算实际执行情况", 1},
+        // The budget execution report: finance (any department) and the
+        // department heads (their own).
+        {"G01", "frm预算执行报表", 1}, {"G04", "frm预算执行报表", 1},
         {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
         {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
     };

@@ -95,6 +95,7 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "Frm预算执行情况", "预算执行情况", "Frm预算执行情况", kHourglass},
     {Kind::Separator, "ys3", "-"},
     {Kind::Item, "Frm预算实际执行情况", "预算实际执行情况", "Frm预算实际执行情况", kHourglass},
+    {Kind::Item, "frm预算执行报表", "预算执行报表", "frm预算执行报表", kHourglass},
 
     {Kind::Menu, "关于", "关于"},  // also lists the open child windows
     {Kind::Item, "关于软件", "关于软件", "frmAbout"},
