@@ -1,6 +1,9 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractFilingWindow.h"
+#include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractViewerWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/forms/Form.h"
 
@@ -9,6 +12,9 @@ void registerContractsWindows() {
     // Each window adds its line here, in menu order; windows opened only
     // from other windows follow.
     registerWindow<frm合同建档处理>(QStringLiteral("frm合同建档处理"));
+    registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
+    registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
+    registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
 }
 }  // namespace contracts
