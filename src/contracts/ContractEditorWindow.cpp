@@ -181,7 +181,7 @@ void Frm合同信息::buildPanels() {
     Option1[1] = new OptionButton(QStringLiteral("按名称排序"), Picture9);
     placeTw(Option1[0], 3200, 3050, 1500, 300);
     placeTw(Option1[1], 3200, 3350, 1500, 300);
-    Option1[0]->setChecked(true);
+    Option1[0]->setChecked(true);  // before its handler is connected
     auto *group = new QButtonGroup(Picture9);
     group->addButton(Option1[0]);
     group->addButton(Option1[1]);

@@ -16,6 +16,8 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
+#include <QSignalBlocker>
+
 using namespace contracts::reg;
 using dlg::MsgBox;
 
@@ -101,7 +103,11 @@ void frm合同管理::buildFilters() {
     Option1[1] = option("已到期未终止履行合同", 2100, 990, 2300);
     Option4 = option("签约中", 3700, 250, 1100);
     Option2 = option("全部(慎用,合同较多时会影响速度)", 4500, 990, 3300);
-    Option3[0]->setChecked(true);
+    {
+        // Chosen at start without the effect of a click.
+        const QSignalBlocker quiet(Option3[0]);
+        Option3[0]->setChecked(true);
+    }
     Label1[3] = kit::label(Frame1, QStringLiteral("天数范围"), 4900, 280);
     Text2 = kit::textBox(Frame1, 5800, 250, 700, 300);
     Text2->setText(QStringLiteral("60"));
