@@ -18,6 +18,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillReceipts(db, out);
     fillPayments(db, out);
     fillContracts(db, out);
+    fillContractRegister(db, out);
     tx.commit();
 }
 

@@ -25,5 +25,6 @@ void fillFunds(const db::Db &db, QTextStream &out);       // funds, quotas, reim
 void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and allocations of the funds
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
+void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
 
 }  // namespace admin::demo
