@@ -6,6 +6,7 @@
 #include "core/FormKit.h"
 #include "core/LargeObjects.h"
 #include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
 #include "masterdata/DepartmentData.h"
 #include "platform/settings/AppSettings.h"
@@ -268,6 +269,7 @@ void Frm合同信息::buildButtons() {
 }
 
 void Frm合同信息::Form_Load() {
+    core::showLogonInStatusBar(StatusBar1);
     try {
         加载列表();
     } catch (const db::DbError &e) {
@@ -773,6 +775,7 @@ void Frm合同信息::审批列表() {
         for (int col = 0; col < cells.size(); ++col)
             MSFlexGrid1->setTextMatrix(i + 1, col, cells[col]);
     }
+    WidenGridColumnsToText(MSFlexGrid1, {1, 2, 3, 4});
 }
 
 // ------------------------------------------------------------- counterpart

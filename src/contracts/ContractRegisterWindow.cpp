@@ -85,7 +85,7 @@ frm合同管理::frm合同管理() {
 
 void frm合同管理::buildFilters() {
     Frame1 = new QGroupBox(QStringLiteral("查询"), this);
-    placeTw(Frame1, 3600, 60, 11300, 1500);
+    placeTw(Frame1, 3600, 60, 13400, 1500);
     QFont bold = font();
     bold.setBold(true);
     const auto option = [&](const char *caption, int left, int top, int width) {
@@ -113,12 +113,12 @@ void frm合同管理::buildFilters() {
     Text2->setText(QStringLiteral("60"));
     Text2->setAlignment(Qt::AlignCenter);
     Frame2 = new QGroupBox(Frame1);
-    placeTw(Frame2, 6600, 150, 3200, 1250);
+    placeTw(Frame2, 7900, 150, 3650, 1250);
     kit::label(Frame2, QStringLiteral("日期范围"), 60, 60);
     const char *by[] = {"按生效日期", "按终止日期", "按中止日期"};
     for (int i = 0; i < 3; ++i) {
         Option5[i] = new OptionButton(QString::fromUtf8(by[i]), Frame2);
-        placeTw(Option5[i], 60 + 1050 * i, 330, 1050, 300);
+        placeTw(Option5[i], 60 + 1180 * i, 330, 1180, 300);
     }
     Option5[0]->setChecked(true);
     kit::label(Frame2, QStringLiteral("从"), 60, 780);
@@ -128,10 +128,10 @@ void frm合同管理::buildFilters() {
     DTPicker2 = new DTPicker(Frame2);
     placeTw(DTPicker2, 1850, 740, 1300, 330);
     Check1 = new CheckBox(QStringLiteral("按全公司显示"), Frame1);
-    placeTw(Check1, 9900, 300, 1350, 300);
+    placeTw(Check1, 11700, 300, 1600, 300);
     Check1->setEnabled(false);
     connect(Check1, &CheckBox::Click, this, [this] { Check1_Click(); });
-    Command1 = kit::button(Frame1, QStringLiteral("确定"), 9950, 900, 1100, 400);
+    Command1 = kit::button(Frame1, QStringLiteral("确定"), 11750, 900, 1100, 400);
     connect(Command1, &QPushButton::clicked, this, [this] { 合同列表(); });
 }
 

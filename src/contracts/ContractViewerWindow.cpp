@@ -25,6 +25,8 @@ DTPicker *picker(QWidget *page, const char *caption, int left, int top) {
     kit::label(page, QString::fromUtf8(caption), left, top + 30);
     auto *p = new DTPicker(page);
     placeTw(p, left + 1300, top, 2600, 300);
+    // An empty date shows the earliest date the picker takes.
+    p->setMinDate(QDate(1900, 1, 1));
     return p;
 }
 
@@ -101,6 +103,8 @@ frm合同信息浏览::frm合同信息浏览() {
     Command4 = kit::button(this, QStringLiteral("关闭"), 8200, 6750, 1200, 400);
     connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
 }
+
+void frm合同信息浏览::Form_Load() { CenterInMdi(this); }
 
 void frm合同信息浏览::Form_Activate() {
     const QString number = property("合同编号").toString();

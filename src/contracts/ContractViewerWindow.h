@@ -36,6 +36,7 @@ public:
     void Combo2_Click();
 
 protected:
+    void Form_Load() override;
     void Form_Activate() override;
 
 private:
