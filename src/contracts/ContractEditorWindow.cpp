@@ -10,6 +10,7 @@
 #include "funds/PictureButtons.h"
 #include "masterdata/DepartmentData.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -156,6 +157,19 @@ void Frm合同信息::buildPage() {
         if (!filling_)
             dirty_ = true;
     });
+    // The period's calendar buttons show beside the box being typed in,
+    // while the contract can still be edited.
+    for (int i = 0; i < 15; ++i) {
+        if (!Text1[i])
+            continue;
+        events::onGotFocus(Text1[i], [this, i] {
+            const bool editable = Command9->text() == QStringLiteral("提交");
+            Command13->setVisible(editable && i == 5);
+            Command14->setVisible(editable && i == 6);
+            if (editable)
+                Text1[i]->selectAll();
+        });
+    }
     connect(Text1[5], &QLineEdit::textChanged, this, [this] { periodLength(); });
     connect(Text1[6], &QLineEdit::textChanged, this, [this] { periodLength(); });
     connect(Check1, &CheckBox::Click, this, [this] { Check1_Click(); });
@@ -450,8 +464,6 @@ void Frm合同信息::enableByState(const Contract &c) {
                        Command11, Command2, Command16, Command7})
         w->setEnabled(o.save);
     Frame3->setEnabled(true);
-    Command13->setVisible(o.save);
-    Command14->setVisible(o.save);
 }
 
 QString Frm合同信息::typeCode() const { return beforeBlank(Text1[3]->text()); }
@@ -668,8 +680,6 @@ void Frm合同信息::Command20_Click() {
         const QDate end = previous ? previous->end : dates::parse(Text1[6]->text()).value_or(QDate());
         Text1[5]->setText(dates::show(renewalStart(end)));
         Text1[6]->clear();
-        Command13->show();
-        Command14->show();
         List2->Clear();
         attachments_.clear();
         Label1[18]->setText(kSigningUp);
