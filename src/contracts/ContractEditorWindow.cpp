@@ -1,6 +1,7 @@
 #include "contracts/ContractEditorWindow.h"
 
 #include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractsWindows.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
@@ -25,7 +26,6 @@ namespace {
 const QString kNamePlaceholder = QStringLiteral("<请输入合同名称>");
 const QString kAutoNumber = QStringLiteral("<保存时自动生成编号>");
 const QString kTypedNumber = QStringLiteral("<请输入合同编号>");
-const QString kNotInstalled = QStringLiteral("该功能尚未安装");
 
 QString beforeBlank(const QString &t) { return t.section(QLatin1Char(' '), 0, 0); }
 QString afterBlank(const QString &t) { return t.section(QLatin1Char(' '), 1); }
@@ -36,14 +36,6 @@ QLabel *pageLabel(QWidget *parent, const char *caption, int left, int top) {
     return kit::label(parent, QString::fromUtf8(caption), left, top);
 }
 
-// A window of another area by name, or nullptr after saying it is missing.
-Form *installedWindow(const QString &name) {
-    if (!windows::isRegistered(name)) {
-        MsgBox(kNotInstalled, dlg::vbInformation);
-        return nullptr;
-    }
-    return windows::open(name);
-}
 
 }  // namespace
 
@@ -752,7 +744,7 @@ void Frm合同信息::未设置处理() {
 }
 
 void Frm合同信息::openSubmission() {
-    Form *w = installedWindow(QStringLiteral("frm合同会签提交处理"));
+    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同会签提交处理"));
     if (!w)
         return;
     w->Tag = QStringLiteral("合同信息");
@@ -970,7 +962,7 @@ void Frm合同信息::List2_DblClick() {
 // ------------------------------------------------------------- plans
 
 void Frm合同信息::Command7_Click() {
-    Form *w = installedWindow(QStringLiteral("frm合同收付款计划设置"));
+    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同收付款计划设置"));
     if (!w)
         return;
     w->setProperty("Label1", Text1[1]->text().trimmed() + QLatin1Char(' ') + Text1[0]->text().trimmed());
@@ -985,7 +977,7 @@ void Frm合同信息::Command7_Click() {
 }
 
 void Frm合同信息::Command16_Click() {
-    Form *w = installedWindow(QStringLiteral("frm合同履行计划"));
+    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
     if (!w)
         return;
     w->Tag = QStringLiteral("编辑");

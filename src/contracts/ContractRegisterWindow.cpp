@@ -1,6 +1,7 @@
 #include "contracts/ContractRegisterWindow.h"
 
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractsWindows.h"
 #include "contracts/ContractFilingWindow.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -58,13 +59,6 @@ QStringList cellsOf(int index, const ListRow &r) {
             QString::number(c.id)};
 }
 
-Form *installedWindow(const QString &name) {
-    if (!windows::isRegistered(name)) {
-        MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
-        return nullptr;
-    }
-    return windows::open(name);
-}
 
 }  // namespace
 
@@ -380,7 +374,7 @@ void frm合同管理::Command7_Click() {
     if (!r)
         return;
     const bool paying = Command7->text() == QStringLiteral("合同付款处理");
-    Form *w = installedWindow(paying ? QStringLiteral("frm合同付款处理") : QStringLiteral("frm合同收款处理"));
+    Form *w = contracts::openInstalledWindow(paying ? QStringLiteral("frm合同付款处理") : QStringLiteral("frm合同收款处理"));
     if (!w)
         return;
     w->setProperty("Text3(0)", r->c.number);
@@ -403,7 +397,7 @@ void frm合同管理::Command8_Click() {
     const ListRow *r = currentRow();
     if (!r)
         return;
-    Form *w = installedWindow(QStringLiteral("frm合同履行计划"));
+    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
     if (!w)
         return;
     w->setCaption(QStringLiteral("合同履行情况及检查记录"));

@@ -5,6 +5,7 @@
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
 namespace contracts {
@@ -16,5 +17,13 @@ void registerContractsWindows() {
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
     registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+}
+
+Form *openInstalledWindow(const QString &name) {
+    if (!windows::isRegistered(name)) {
+        dlg::MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
+        return nullptr;
+    }
+    return windows::open(name);
 }
 }  // namespace contracts

@@ -37,12 +37,33 @@ protected:
     }
 };
 
+// Stands in for a window of another area that the list opens by name: it
+// keeps what it was handed and closes.
+template <int N>
+class HandOffStandIn : public Form {
+public:
+    static inline QString seenTag, seenCaption;
+    static inline QVariantMap seen;
+
+protected:
+    void Form_Activate() override {
+        seenTag = Tag;
+        seenCaption = Caption();
+        seen.clear();
+        for (const QByteArray &name : dynamicPropertyNames())
+            seen.insert(QString::fromUtf8(name), property(name));
+        QTimer::singleShot(0, this, [this] { Hide(); });
+    }
+};
+
 class RegisterWindowTest : public RegisterTest {
 protected:
     void SetUp() override {
         RegisterTest::SetUp();
         contracts::registerContractsWindows();
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
+        registerWindow<HandOffStandIn<1>>(s("frm合同收款处理"));
+        registerWindow<HandOffStandIn<2>>(s("frm合同履行计划"));
     }
 
     static frm合同管理 *openList() {
@@ -88,6 +109,24 @@ TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBra
     EXPECT_EQ(script.lastText(), s("不属于您的部门，无法显示相关合同信息"));
     EXPECT_EQ(list->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(list->departmentCode(), s("D1"));
+}
+
+TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName) {
+    const qint64 id = addContract("C-RECV", {"履行中", true, true, 1}, "T2");
+    frm合同管理 *list = openList();
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    drive::click(list->Command7);
+    const QVariantMap &receipt = HandOffStandIn<1>::seen;
+    EXPECT_EQ(receipt.value(s("Text3(0)")).toString(), s("C-RECV"));
+    EXPECT_EQ(receipt.value(s("Text3(0).Tag")).toString(), QString::number(id));
+    EXPECT_EQ(receipt.value(s("Text10")).toString(), s("601"));
+    EXPECT_EQ(receipt.value(s("Text8")).toString(), s("D1 合同处"));
+    EXPECT_EQ(receipt.value(s("Text8.Tag")).toString(), s("D1"));
+    EXPECT_EQ(receipt.value(s("Text5")).toString(), s("对方"));
+    drive::click(list->Command8);
+    EXPECT_EQ(HandOffStandIn<2>::seenTag, s("浏览"));
+    EXPECT_EQ(HandOffStandIn<2>::seenCaption, s("合同履行情况及检查记录"));
+    EXPECT_EQ(HandOffStandIn<2>::seen.value(s("Text4(0)")).toString(), s("C-RECV"));
 }
 
 TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
