@@ -353,9 +353,13 @@ void Frm合同信息::Form_Activate() {
             加载合同();
         return;
     }
-    Text1[0]->setText(kNamePlaceholder);
-    Text1[1]->setText(Check1->Value() == 1 ? kAutoNumber : QString());
-    Text1[1]->setReadOnly(Check1->Value() == 1);
+    // A new contract's name and number start as their prompts; what the
+    // user typed (a renewal carries the renewed contract's) stays.
+    if (!dirty_) {
+        Text1[0]->setText(kNamePlaceholder);
+        Text1[1]->setText(Check1->Value() == 1 ? kAutoNumber : QString());
+        Text1[1]->setReadOnly(Check1->Value() == 1);
+    }
     Frame1->setEnabled(false);
     Frame3->setEnabled(false);
     Command2->setEnabled(true);
