@@ -217,6 +217,8 @@ TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {
     EXPECT_EQ(editor->Tag, s("新增"));
     EXPECT_EQ(editor->Text1[5]->text(), s("2027-01-01"));
     EXPECT_FALSE(editor->Command20->isEnabled());
+    editor->fireActivate();  // back from another window: the renewal's data stays
+    EXPECT_EQ(editor->Text1[0]->text(), s("名称"));
     drive::type(editor->Text1[6], s("2027-12-31"));
     drive::click(editor->Command2);
     EXPECT_EQ(editor->Text1[1]->text(), s("FK-00000001"));
