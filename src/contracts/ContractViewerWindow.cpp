@@ -68,7 +68,8 @@ frm合同信息浏览::frm合同信息浏览() {
     Combo3 = new ComboBox(p);
     Combo3->setStyle(2);
     placeTw(Combo3, 1420, 1670, 2600, 300);
-    for (const char *st : {"签约中", "履行中", "已中止", "履行完成"})
+    // Every state a register contract can be in, so that none shows empty.
+    for (const char *st : {"签约中", "审批通过", "签约完成", "履行中", "已中止", "已作废", "履行完成"})
         Combo3->AddItem(QString::fromUtf8(st));
     Combo3->setListIndex(-1);
     Check1 = new CheckBox(QStringLiteral("合格供方"), p);

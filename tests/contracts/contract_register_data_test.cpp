@@ -89,6 +89,25 @@ TEST_F(RegisterTest, TwoWorkstationsSavingTakeTwoNumbers) {
     EXPECT_EQ(QStringList({a, b, c}), QStringList({s("FK-00000001"), s("SK-00000002"), s("FK-00000003")}));
 }
 
+TEST_F(RegisterTest, ASaveWhileAnotherWorkstationHoldsTheNumbersWaitsAndWritesNothing) {
+    const db::Db second = database()->openSecond(s("second"));
+    const test::SaveWait briefly(std::chrono::milliseconds(300));
+    {
+        db::Transaction held(second);
+        QString taken;
+        ASSERT_TRUE(insertContract(second, edit(), s("采购"), {}, s("D1"), {}, taken).isDone());
+        try {
+            insertNew(db(), edit(), s("服务"));
+            ADD_FAILURE() << "the save did not wait for the other workstation";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.description(), db::kOtherWorkstationSavingMessage);
+        }
+        held.commit();
+    }
+    EXPECT_EQ(insertNew(db(), edit(), s("服务")), s("SK-00000002"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 2);
+}
+
 // ------------------------------------------------------------------ life cycle
 
 TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {

@@ -190,6 +190,20 @@ TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) 
     EXPECT_EQ(editor->Text1[0]->text(), s("未保存"));
 }
 
+TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {
+    const qint64 id = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S9', 对方开户行 = '工行', 对方帐号 = '6222'"
+                " WHERE ID = ?"),
+              {id});
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_TRUE(script.texts().contains(s("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确")));
+    EXPECT_TRUE(editor->Label1[16]->isVisibleTo(editor));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 对方帐号 || '/' || 合格供方代码 FROM 合同信息"),
+              QStringList{s("工行/6222/S9")});
+}
+
 TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {
     addContract("C1");
     dlg::DialogScript script;
@@ -258,7 +272,7 @@ TEST_F(RegisterWindowTest, TheViewerShowsAContractByItsTrimmedNumber) {
     viewer->setProperty("合同编号", s(" C1"));
     viewer->fireActivate();
     auto *v = static_cast<frm合同信息浏览 *>(viewer);
-    EXPECT_EQ(v->Combo3->currentIndex(), -1);  // 审批通过 has no item
+    EXPECT_EQ(v->Combo3->currentText(), s("审批通过"));
     EXPECT_EQ(v->Combo4->currentText(), s("S2 乙厂"));
     EXPECT_EQ(v->Text7->text(), s("D1 合同处"));
     EXPECT_EQ(v->Text12->text(), s("C9"));
