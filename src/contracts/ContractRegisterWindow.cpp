@@ -107,12 +107,12 @@ void frm合同管理::buildFilters() {
     Text2->setText(QStringLiteral("60"));
     Text2->setAlignment(Qt::AlignCenter);
     Frame2 = new QGroupBox(Frame1);
-    placeTw(Frame2, 7900, 150, 3650, 1250);
+    placeTw(Frame2, 7900, 150, 3700, 1250);
     kit::label(Frame2, QStringLiteral("日期范围"), 60, 60);
     const char *by[] = {"按生效日期", "按终止日期", "按中止日期"};
     for (int i = 0; i < 3; ++i) {
         Option5[i] = new OptionButton(QString::fromUtf8(by[i]), Frame2);
-        placeTw(Option5[i], 60 + 1180 * i, 330, 1180, 300);
+        placeTw(Option5[i], 60 + 1200 * i, 330, 1150, 300);
     }
     Option5[0]->setChecked(true);
     kit::label(Frame2, QStringLiteral("从"), 60, 780);
