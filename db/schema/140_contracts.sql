@@ -8,6 +8,14 @@
 -- "代管经费") and the fund's code in that kind; 事务处理岗位 is the post that
 -- handles the contract's affairs, in department 对应部门. 合同中止日期 and
 -- 中止原因 record a termination of the contract's performance.
+--
+-- The register's contracts also use: 流水号, the running number of an
+-- automatic 合同编号 (empty for a typed one); the counterpart as a qualified
+-- supplier (是否是合格供方, 合格供方代码) with its bank and account; 合同期限
+-- and 字, a term and its unit ("年", "月", "日") filled by other programs;
+-- 对应续约合同编号, the contract that renewed this one; the countersign
+-- circulation (提交日期 set when submitted, 流转结束日期 and 流转通过 when it
+-- ended) and 作废日期.
 CREATE TABLE 合同信息 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -30,7 +38,20 @@ CREATE TABLE 合同信息 (
     事务处理岗位 VARCHAR(20),
     合同状态 VARCHAR(20),
     合同建档人 VARCHAR(20),
-    updatedate {DATETIME}
+    updatedate {DATETIME},
+    流水号 BIGINT,
+    客户编号 VARCHAR(30),
+    是否是合格供方 INTEGER,
+    合格供方代码 VARCHAR(30),
+    对方开户行 VARCHAR(200),
+    对方帐号 VARCHAR(100),
+    合同期限 VARCHAR(20),
+    字 VARCHAR(10),
+    对应续约合同编号 VARCHAR(50),
+    提交日期 {DATETIME},
+    流转结束日期 {DATETIME},
+    流转通过 INTEGER,
+    作废日期 {DATETIME}
 );
 CREATE UNIQUE INDEX ux_合同信息_合同编号 ON 合同信息 (合同编号);
 CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗位);

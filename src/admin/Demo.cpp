@@ -19,6 +19,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillPayments(db, out);
     fillContracts(db, out);
     fillContractPlans(db, out);
+    fillContractRegister(db, out);
     tx.commit();
 }
 

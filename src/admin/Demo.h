@@ -26,5 +26,6 @@ void fillReceipts(const db::Db &db, QTextStream &out);    // receipts and alloca
 void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the forms, payment sheets
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
 void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
+void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
 
 }  // namespace admin::demo

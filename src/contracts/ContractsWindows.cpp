@@ -1,10 +1,14 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
 #include "contracts/PerformancePlanWindow.h"
+#include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractViewerWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
 namespace contracts {
@@ -16,5 +20,16 @@ void registerContractsWindows() {
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
     registerWindow<frm合同收付款计划设置>(QStringLiteral("frm合同收付款计划设置"));
     registerWindow<frm合同履行计划>(QStringLiteral("frm合同履行计划"));
+    registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
+    registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
+    registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+}
+
+Form *openInstalledWindow(const QString &name) {
+    if (!windows::isRegistered(name)) {
+        dlg::MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
+        return nullptr;
+    }
+    return windows::open(name);
 }
 }  // namespace contracts

@@ -64,6 +64,7 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "合同事务处理", "合同事务处理", "frm合同事务处理"},
     {Kind::Separator, "H20140227", "-"},
     {Kind::Item, "合同建档", "合同建档", "frm合同建档处理"},
+    {Kind::Item, "frm合同管理", "合同信息", "frm合同管理"},
     {Kind::Separator, "H2014022701", "-"},
     {Kind::Item, "合同收付款统计", "合同收付款统计", "frm合同收付款统计", kHourglass},
 

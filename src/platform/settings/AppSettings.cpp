@@ -40,6 +40,11 @@ QString bankListFolder() {
     return chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : chosen;
 }
 
+QString contractTemplateFolder() {
+    const QString chosen = store().value(kContractTemplateFolderKey).toString().trimmed();
+    return chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : chosen;
+}
+
 namespace {
 
 // Sets the process's file-creation mask for as long as it lives.

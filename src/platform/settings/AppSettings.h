@@ -24,6 +24,7 @@ inline const QString kOrganisationKey = QStringLiteral("Organisation/Name");
 inline const QString kAllowHandOverKey = QStringLiteral("Security/AllowHandOver");
 inline const QString kContactUrlKey = QStringLiteral("Supplier/ContactUrl");
 inline const QString kBankListFolderKey = QStringLiteral("BankLists/Folder");
+inline const QString kContractTemplateFolderKey = QStringLiteral("Contracts/TemplateFolder");
 
 // The superuser's password while the shared database holds no hash of it
 // (SharedSettings.h).
@@ -46,6 +47,9 @@ QString contactUrl();
 // The folder the cashier's bank list files are written to: the user's
 // setting, or the user's documents folder.
 QString bankListFolder();
+// The folder of the contracts' main-terms templates: the user's setting, or
+// the user's data folder (the program's folder is not writable).
+QString contractTemplateFolder();
 
 // Written only by the admin tool. The file (and its folder) is created
 // readable by its owner only, from its first byte.

@@ -1,0 +1,150 @@
+// Opened from the contract register list (合同信息) by 修改, for one
+// contract; renewal turns it into the entry of the renewing contract.
+#pragma once
+#include "contracts/ContractRegisterData.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/MonthView.h"
+#include "platform/ui/controls/OptionButton.h"
+#include "platform/ui/controls/PictureBox.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+class StatusBar;
+
+// The contract editor: one register contract on a printed-looking page, its
+// counterpart (a qualified supplier or typed), type, amount, period, main
+// terms and signatories, its attachments and its state block with the life
+// cycle actions. The window is bound to its contract by ID once it is
+// stored: the number is fixed from then on and every action goes to that
+// row, stating the state it expects.
+class Frm合同信息 : public Form {
+public:
+    Frm合同信息();
+
+    // Opens the stored contract of that number for the department.
+    void openStored(const QString &departmentText, const QString &departmentCode, const QString &number);
+    // Starts a new contract for the department.
+    void openNew(const QString &departmentText, const QString &departmentCode);
+
+    qint64 contractId() const { return contractId_; }
+    bool renewalPending() const { return RenewalPending; }
+
+    PictureBox *Picture1, *Picture2, *Picture3;
+    QLineEdit *Text1[15] = {};  // 7 is the terms box below
+    QPlainTextEdit *Text7;      // 主要条款 (the designer's Text1(7))
+    QLabel *Label1[31] = {};
+    CheckBox *Check1;           // 采用自动编号
+    CheckBox *Check2;           // 签定即生效
+    ListBox *List1;             // contract types
+    QGroupBox *Frame1, *Frame3;
+    QLineEdit *Text3;           // department (Tag: its code, as property "Tag")
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Command8, *Command9,
+        *Command10, *Command11, *Command12, *Command13, *Command14, *Command15, *Command16, *Command17, *Command18,
+        *Command19, *Command20, *Command21, *Command22, *Command24, *Command25, *Command26, *Command27, *Command29;
+    // Supplier panel.
+    PictureBox *Picture9;
+    FlexGrid *MSFlexGrid3;
+    QLineEdit *Text2;
+    OptionButton *Option1[2];
+    // Counterpart panel.
+    PictureBox *Picture8;
+    QLineEdit *Text4[3] = {};
+    MonthView *MonthView1;
+    // Attachments.
+    ListBox *List2;
+    // Approval log panel.
+    PictureBox *Picture10;
+    FlexGrid *MSFlexGrid1;
+    StatusBar *StatusBar1;
+
+    // Handlers.
+    void Command2_Click();   // 确定
+    void Command3_Click();   // 删除
+    void Command5_Click();   // 合同类型选择
+    void List1_Click();
+    void Check1_Click();
+    void Command7_Click();   // 收付款计划
+    void Command16_Click();  // 设置履行计划
+    void Command9_Click();   // 提交 / 流转情况
+    void Command10_Click();  // 作废
+    void Command18_Click();  // 合同签订 / 合同生效
+    void Command19_Click();  // 合同中止
+    void Command20_Click();  // 合同续签
+    void Command1_Click();   // 选择合格供方
+    void Command24_Click();  // supplier 确定
+    void Command4_Click();   // 输入对方资料
+    void Command21_Click();  // counterpart 确定
+    void Command17_Click();  // 主要条款保存为模板
+    void Command29_Click();  // 使用模板
+    void Command11_Click();  // 添加资料
+    void Command8_Click();   // 删除资料
+    void List2_DblClick();
+    void Text2_Change();
+    void MSFlexGrid3_Click();
+    void 供方排序(int index);
+    void openCalendar(int box);
+    void MonthView1_DateClick(const QDate &d);
+
+    void 加载合同();
+    void 审批列表();
+    void 附件列表();
+    void 未设置处理();
+
+    // Whether the page holds input that is not stored.
+    bool hasUnsavedInput() const { return dirty_; }
+    const std::vector<contracts::reg::Attachment> &shownAttachments() const { return attachments_; }
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+
+private:
+    void buildPage();
+    void buildPanels();
+    void buildButtons();
+    void 加载列表();
+    void showContract(const contracts::reg::Contract &c);
+    void enableByState(const contracts::reg::Contract &c);
+    void disableAll();
+    bool isNew() const { return Tag == QStringLiteral("新增"); }
+    QString typeCode() const;
+    QString typeName() const;
+    const contracts::reg::ContractType *chosenType() const;
+    std::optional<contracts::reg::ContractEdit> validated();
+    void periodLength();
+    bool tellWrite(const db::WriteResult &r);
+    void afterConflict();
+    void openSubmission();
+    void fillSupplierGrid(const std::vector<contracts::reg::Supplier> &list);
+    bool confirmSupplier(bool quiet);
+    QString departmentCode() const;
+    QDate today() const;
+
+    std::vector<contracts::reg::ContractType> types_;
+    std::vector<contracts::reg::Supplier> suppliers_;
+    std::vector<contracts::reg::Attachment> attachments_;
+    qint64 contractId_ = 0;
+    QString loadedNumber_;
+    bool RenewalPending = false;
+    QString renewedNumber_;  // Command20's Tag
+    QString QualifiedSupplierBank, QualifiedSupplierAccount;
+    QString supplierCode_;   // Text1(2)'s Tag
+    QString searchCode_;     // Text2's Tag
+    bool searching_ = false;
+    int calendarBox_ = -1;
+    bool dirty_ = false;
+    bool filling_ = false;
+};
+
+namespace contracts {
+// The editor for a stored contract, opened from the register list.
+Frm合同信息 *openContractEditor(const QString &departmentText, const QString &departmentCode, const QString &number);
+}  // namespace contracts

@@ -1,0 +1,656 @@
+#include "contracts/ContractRegisterData.h"
+
+#include "core/LargeObjects.h"
+#include "platform/db/Numbering.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlRecord>
+
+namespace contracts::reg {
+
+namespace {
+
+// The conditions under which each action is offered, as its statement
+// carries them; offeredActions() decides the same from a loaded row.
+const QString kUnfinished = QStringLiteral(
+    "(合同状态 IS NOT NULL AND 合同状态 NOT IN ('履行中', '已中止', '已作废'))");
+const QString kNotSubmitted = QStringLiteral("提交日期 IS NULL");
+const QString kPassed = QStringLiteral("(提交日期 IS NOT NULL AND 流转结束日期 IS NOT NULL AND 流转通过 = 1)");
+
+QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
+QString offeredForSigning() { return kUnfinished + QStringLiteral(" AND ") + kPassed + QStringLiteral(" AND 合同签订日期 IS NULL"); }
+QString offeredForEffect() {
+    return kUnfinished + QStringLiteral(" AND ") + kPassed +
+           QStringLiteral(" AND 合同签订日期 IS NOT NULL AND 合同生效日期 IS NULL");
+}
+QString offeredForTermination() {
+    return QStringLiteral("(合同状态 = '履行中' OR (") + kUnfinished + QStringLiteral(" AND ") + kPassed +
+           QStringLiteral(" AND 合同签订日期 IS NOT NULL AND 合同生效日期 IS NOT NULL AND 合同中止日期 IS NULL))");
+}
+QString offeredForVoiding() {
+    return kUnfinished + QStringLiteral(" AND ((") + kPassed + QStringLiteral(" AND 合同签订日期 IS NULL) OR ") +
+           kNotSubmitted + QStringLiteral(")");
+}
+const QString kNeverSubmitted = QStringLiteral("提交日期 IS NULL AND 流转结束日期 IS NULL AND 流转通过 IS NULL");
+
+const QString kContractColumns = QStringLiteral(
+    "合同信息.ID, 合同编号, 流水号, 合同名称, 合同信息.合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
+    " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 合同信息.字, 主要条款, 对方签约人,"
+    " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号, 提交日期,"
+    " 流转结束日期, 流转通过, 作废日期");
+
+QString text(const QSqlRecord &r, int i) { return r.value(i).toString(); }
+
+Contract contractFrom(const QSqlRecord &r) {
+    Contract c;
+    c.id = r.value(0).toLongLong();
+    c.number = text(r, 1);
+    c.running = r.value(2).toLongLong();
+    c.name = text(r, 3);
+    c.typeCode = text(r, 4);
+    c.counterparty = text(r, 5);
+    c.customerCode = text(r, 6);
+    c.qualified = r.value(7).toInt() != 0;
+    c.supplierCode = text(r, 8);
+    c.bank = text(r, 9);
+    c.account = text(r, 10);
+    if (!r.value(11).isNull())
+        c.amount = Money::fromVariant(r.value(11));
+    c.start = dates::dateFromDb(r.value(12));
+    c.end = dates::dateFromDb(r.value(13));
+    c.term = text(r, 14);
+    c.termUnit = text(r, 15);
+    c.terms = text(r, 16);
+    c.otherSignatory = text(r, 17);
+    c.ownSignatory = text(r, 18);
+    c.department = text(r, 19);
+    c.stateIsNull = r.value(20).isNull();
+    c.state = text(r, 20);
+    c.signing = dates::dateFromDb(r.value(21));
+    c.effective = dates::dateFromDb(r.value(22));
+    c.terminated = dates::dateFromDb(r.value(23));
+    c.reason = text(r, 24);
+    c.renewedBy = text(r, 25);
+    c.submitted = dates::fromDb(r.value(26));
+    c.circulationEnded = dates::fromDb(r.value(27));
+    if (!r.value(28).isNull())
+        c.passed = r.value(28).toInt() != 0;
+    c.voided = dates::dateFromDb(r.value(29));
+    return c;
+}
+
+std::optional<Contract> firstContract(const db::Db &db, const QString &where, const QVariant &key) {
+    const auto rows = db.rows(QStringLiteral("SELECT ") + kContractColumns + QStringLiteral(" FROM 合同信息 WHERE ") +
+                                  where,
+                              {key});
+    if (rows.empty())
+        return std::nullopt;
+    return contractFrom(rows.front());
+}
+
+// A conditional write on one contract: Done when it changed the row, Gone
+// when the row is no longer there, ChangedMeanwhile when it is no longer in
+// the state the action is offered in.
+db::WriteResult onContract(const db::Db &db, qint64 id, int affected) {
+    if (affected == 1)
+        return db::WriteResult::done();
+    const bool exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ?"), {id}).toInt() > 0;
+    return exists ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+}
+
+db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
+                                  QVariantList values) {
+    values << id;
+    return onContract(db, id,
+                      db.execAffected(QStringLiteral("UPDATE 合同信息 SET ") + set +
+                                          QStringLiteral(" WHERE ID = ? AND ") + offered,
+                                      values));
+}
+
+// The numbering of automatic contract numbers: one running count over the
+// whole table, whatever the prefix.
+db::Numbering numberingFor(const QString &prefix) {
+    return {QStringLiteral("合同信息"), QStringLiteral("合同编号"),
+            [prefix](qint64 n) { return autoNumberText(prefix, n); }};
+}
+const bool kDeclared = db::declareNumbering(numberingFor(QStringLiteral("HT")));
+
+QVariantList editValues(const ContractEdit &e) {
+    return {db::orNull(e.name),
+            e.typeCode,
+            db::orNull(e.counterparty),
+            db::orNull(e.bank),
+            db::orNull(e.account),
+            e.qualified ? 1 : 0,
+            e.amount ? QVariant::fromValue(*e.amount) : QVariant(),
+            db::orNull(e.start),
+            db::orNull(e.end),
+            db::orNull(e.terms),
+            db::orNull(e.otherSignatory),
+            db::orNull(e.ownSignatory)};
+}
+const QString kEditColumns = QStringLiteral(
+    "合同名称, 合同类型, 对方单位, 对方开户行, 对方帐号, 是否是合格供方, 合同金额, 合同起始日期, 合同终止日期,"
+    " 主要条款, 对方签约人, 签约人");
+
+// The renewed contract names its successor; it must still be terminated.
+bool linkRenewed(const db::Db &db, const QString &renewedNumber, const QString &number) {
+    return db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = ? WHERE 合同编号 = ? AND 合同状态 = '已中止'"),
+                           {number, renewedNumber}) == 1;
+}
+
+qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number, const QVariant &running,
+                 const QString &department) {
+    QVariantList values = editValues(e);
+    values << number << running << db::orNull(department) << kSigningUp << e.supplierCode;
+    return db.insertReturningId(QStringLiteral("INSERT INTO 合同信息 (") + kEditColumns +
+                                    QStringLiteral(", 合同编号, 流水号, 对应部门, 合同状态, 合格供方代码)"
+                                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                values);
+}
+
+}  // namespace
+
+Circulation Contract::circulation() const {
+    if (!submitted.isValid())
+        return Circulation::NotSubmitted;
+    if (!circulationEnded.isValid())
+        return Circulation::InCirculation;
+    return passed.value_or(false) ? Circulation::Passed : Circulation::NotPassed;
+}
+
+std::vector<ContractType> contractTypes(const db::Db &db) {
+    std::vector<ContractType> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral(
+             "SELECT ID, 合同类型编号, 合同类型, 合同类别, 对应科目, 字, 单级流转 FROM 合同类型 ORDER BY ID")))
+        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2), text(r, 3), text(r, 4), text(r, 5),
+                       r.value(6).toInt() != 0});
+    return out;
+}
+
+std::optional<Contract> loadContract(const db::Db &db, qint64 id) {
+    return firstContract(db, QStringLiteral("ID = ?"), id);
+}
+
+std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number) {
+    return firstContract(db, QStringLiteral("合同编号 = ?"), number);
+}
+
+QString autoNumberText(const QString &prefix, qint64 running) {
+    return prefix + QLatin1Char('-') + QStringLiteral("%1").arg(running, 8, 10, QLatin1Char('0'));
+}
+
+QString numberPrefix(const db::Db &db, const QString &typeName) {
+    return db.scalar(QStringLiteral("SELECT 字 FROM 合同类型 WHERE 合同类型 = ? ORDER BY ID"), {typeName}).toString();
+}
+
+Offered offeredActions(const Contract &c, const QDate &today) {
+    Offered o;
+    if (c.state == kInForce) {
+        o.renew = o.terminate = o.statusFrame = o.showLog = true;
+        o.expired = c.end.isValid() && c.end <= today;
+        return o;
+    }
+    if (c.state == kTerminated) {
+        o.renew = o.statusFrame = o.showLog = true;
+        return o;
+    }
+    o.showLog = true;
+    if (c.stateIsNull || c.state == kVoided)
+        return o;
+    switch (c.circulation()) {
+    case Circulation::NotSubmitted:
+        o.showLog = false;
+        o.submit = o.save = o.voidOrDelete = true;
+        break;
+    case Circulation::InCirculation:
+    case Circulation::NotPassed:
+        break;
+    case Circulation::Passed:
+        o.statusFrame = true;
+        if (!c.signing.isValid()) {
+            o.sign = o.voidOrDelete = true;
+        } else if (!c.effective.isValid()) {
+            o.putIntoEffect = true;
+        } else if (!c.terminated.isValid()) {
+            o.terminate = true;
+        }
+        break;
+    }
+    return o;
+}
+
+QString numberTakenMessage(const QString &number) {
+    return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
+}
+
+db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                               const QString &typedNumber, const QString &department,
+                               const QString &renewedNumber, QString &number) {
+    const auto finish = [&](qint64 id) {
+        if (!renewedNumber.isEmpty() && !linkRenewed(db, renewedNumber, number))
+            return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
+        return db::WriteResult::done(id);
+    };
+    if (!typedNumber.isEmpty()) {
+        number = typedNumber;
+        try {
+            db::Transaction tx(db);
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
+                return db::WriteResult::refused(numberTakenMessage(typedNumber));
+            const db::WriteResult r = finish(insertRow(db, e, typedNumber, QVariant(), department));
+            if (r.isDone())
+                tx.commit();
+            return r;
+        } catch (const db::DbError &err) {
+            if (db::isUniqueViolation(err))
+                return db::WriteResult::refused(numberTakenMessage(typedNumber));
+            throw;
+        }
+    }
+    const db::Numbering numbering = numberingFor(numberPrefix(db, typeName));
+    return db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &taker) {
+        const db::NewNumber n = taker.take();
+        number = n.text;
+        return finish(insertRow(db, e, n.text, n.running, department));
+    });
+}
+
+db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber) {
+    db::Transaction tx(db);
+    QVariantList values = editValues(e);
+    values << e.qualified << e.supplierCode;
+    QString set = kEditColumns;
+    set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
+    set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
+    db::WriteResult r = conditionalUpdate(db, id, set, offeredForSave(), values);
+    if (r.isDone() && !renewedNumber.isEmpty()) {
+        const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
+        if (!linkRenewed(db, renewedNumber, number))
+            r = db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
+    }
+    if (r.isDone())
+        tx.commit();
+    return r;
+}
+
+db::WriteResult signContract(const db::Db &db, qint64 id, const QDate &date, const QString &otherSignatory,
+                             const QString &ownSignatory, bool immediate) {
+    if (immediate)
+        return conditionalUpdate(db, id,
+                                 QStringLiteral("合同签订日期 = ?, 合同生效日期 = ?, 合同状态 = '履行中', 对方签约人 = ?, 签约人 = ?"),
+                                 offeredForSigning(),
+                                 {date, date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
+    return conditionalUpdate(db, id, QStringLiteral("合同签订日期 = ?, 合同状态 = '签约完成', 对方签约人 = ?, 签约人 = ?"),
+                             offeredForSigning(), {date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
+}
+
+db::WriteResult putIntoEffect(const db::Db &db, qint64 id, const QDate &date) {
+    return conditionalUpdate(db, id, QStringLiteral("合同生效日期 = ?, 合同状态 = '履行中'"), offeredForEffect(), {date});
+}
+
+db::WriteResult terminateContract(const db::Db &db, qint64 id, const QDate &date, const QString &reason) {
+    return conditionalUpdate(db, id, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
+                             offeredForTermination(), {date, db::orNull(reason)});
+}
+
+db::WriteResult endForRenewal(const db::Db &db, qint64 id, const QDate &today) {
+    const auto state = db.rows(QStringLiteral("SELECT 合同状态 FROM 合同信息 WHERE ID = ?"), {id});
+    if (state.empty())
+        return db::WriteResult::gone();
+    if (state.front().value(0).toString() == kTerminated)
+        return db::WriteResult::done();
+    return conditionalUpdate(db, id, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
+                             QStringLiteral("合同状态 = '履行中'"), {today, kRenewalReason});
+}
+
+db::WriteResult voidContract(const db::Db &db, qint64 id, const QDate &today) {
+    return conditionalUpdate(db, id, QStringLiteral("作废日期 = ?, 合同状态 = '已作废'"), offeredForVoiding(), {today});
+}
+
+QDate renewalStart(const QDate &previousEnd) { return previousEnd.isValid() ? previousEnd.addDays(1) : QDate(); }
+
+db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from) {
+    db::Transaction tx(db);
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), id, db::Lock::Update))
+        return db::WriteResult::gone();
+    const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
+    const QString offered = from == DeleteFrom::Editor ? offeredForVoiding() : kNeverSubmitted;
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + offered, {id}).toInt() == 0)
+        return from == DeleteFrom::List ? db::WriteResult::refused(kSubmittedNoDelete)
+                                        : db::WriteResult::changedMeanwhile();
+    const int records =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同付款记录 r JOIN 合同付款计划表 p ON p.ID = r.合同付款计划ID"
+                                 " WHERE p.合同编号 = ?"),
+                  {number}).toInt() +
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同收款记录 r JOIN 合同收款计划表 p ON p.ID = r.合同收款计划ID"
+                                 " WHERE p.合同编号 = ?"),
+                  {number}).toInt() +
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同收付款记录 r JOIN 合同收付款计划表 p ON p.ID = r.计划ID"
+                                 " WHERE p.合同编号 = ?"),
+                  {number}).toInt();
+    if (records > 0)
+        return db::WriteResult::refused(kHasRecords);
+    db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
+    db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
+    for (const char *table : {"合同付款计划表", "合同收款计划表", "合同收付款计划表", "合同履行计划表", "合同流转信息表"})
+        db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
+    db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+bool typeHasPath(const db::Db &db, const QString &typeCode) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {typeCode})
+               .toInt() > 0;
+}
+
+db::WriteResult approveDirectly(const db::Db &db, qint64 id, const QDate &today) {
+    return conditionalUpdate(db, id,
+                             QStringLiteral("提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"),
+                             offeredForSave() + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 合同类型流转路径设置 p"
+                                                                " WHERE p.合同类型编号 = 合同信息.合同类型)"),
+                             {today, today});
+}
+
+std::vector<LogStep> approvalLog(const db::Db &db, const QString &number) {
+    std::vector<LogStep> out;
+    const auto rows = db.rows(
+        QStringLiteral("SELECT s.部门编号, d.职能部门名称, s.岗位编号, p.岗位名称, s.审批人, e.姓名, s.日期, s.意见, s.同意"
+                       " FROM 合同流转信息表 s"
+                       " LEFT JOIN 职能部门new d ON d.职能部门编号 = s.部门编号"
+                       " LEFT JOIN 岗位信息new p ON p.岗位代号 = s.岗位编号"
+                       " LEFT JOIN 员工档案 e ON e.工号 = p.工号"
+                       " WHERE s.合同编号 = ? ORDER BY s.环节序号, s.ID"),
+        {number});
+    for (const QSqlRecord &r : rows) {
+        LogStep s;
+        const QString dept = r.value(1).isNull() ? text(r, 0) : text(r, 1);
+        const QString post = r.value(3).isNull() ? text(r, 2) : text(r, 3);
+        s.department = dept + QLatin1Char(' ') + post;
+        s.approver = r.value(4).isNull() ? text(r, 5) : text(r, 4);
+        s.date = dates::fromDb(r.value(6));
+        s.opinion = text(r, 7);
+        if (s.date.isValid() && !r.value(8).isNull())
+            s.answer = r.value(8).toInt() != 0 ? QStringLiteral("同意") : QStringLiteral("不同意");
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<Supplier> currentSuppliers(const db::Db &db, bool byName) {
+    std::vector<Supplier> out;
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT 供应商编号, 供应商名称 FROM 供方信息 WHERE 结束日期 IS NULL ORDER BY ") +
+                 (byName ? QStringLiteral("供应商名称, 供应商编号") : QStringLiteral("供应商编号"))))
+        out.push_back({text(r, 0), text(r, 1)});
+    return out;
+}
+
+std::vector<Supplier> departmentSuppliers(const db::Db &db, const QString &department) {
+    std::vector<Supplier> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT s.供应商编号, s.供应商名称 FROM 供方信息 s"
+                                                      " JOIN 供方对应部门 d ON d.供应商编号 = s.供应商编号"
+                                                      " WHERE d.职能部门编号 = ? AND s.结束日期 IS NULL"
+                                                      " ORDER BY s.供应商编号"),
+                                       {department}))
+        out.push_back({text(r, 0), text(r, 1)});
+    return out;
+}
+
+BankData supplierBank(const db::Db &db, const QString &code) {
+    const auto rows = db.rows(QStringLiteral("SELECT 开户行, 帐号 FROM 供方单位基本信息 WHERE 供应商编号 = ? ORDER BY ID"),
+                              {code});
+    if (rows.empty())
+        return {};
+    return {text(rows.front(), 0), text(rows.front(), 1)};
+}
+
+int completeSupplier(const std::vector<Supplier> &list, const QString &prefix) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name.startsWith(prefix))
+            return int(i);
+    return -1;
+}
+
+std::vector<Attachment> attachments(const db::Db &db, qint64 contractId) {
+    std::vector<Attachment> out;
+    for (const QSqlRecord &r : db.rows(
+             QStringLiteral("SELECT ID, 名称, 类别 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"), {contractId}))
+        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片")});
+    return out;
+}
+
+db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return db::WriteResult::refused(QStringLiteral("文件无法读取：%1").arg(path));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return db::WriteResult::refused(QStringLiteral("文件无法读取：%1").arg(path));
+    db::Transaction tx(db);
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), contractId, db::Lock::Share))
+        return db::WriteResult::gone();
+    const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId}).toString();
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文件', ?)"),
+        {contractId, number, QFileInfo(path).fileName(), bytes});
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId) {
+    const int n = db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {attachmentId});
+    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+}
+
+QString workingCopyPath(const Attachment &a) {
+    return core::outgoingFilePath(QString::number(a.id) + QLatin1Char('-') + core::cleanFileName(a.name));
+}
+
+// ------------------------------------------------------------- register list
+
+namespace {
+
+QString filterCondition(const ListQuery &q, QVariantList &values) {
+    const QDate reach = q.today.addDays(q.days);
+    switch (q.filter) {
+    case ListFilter::InForce:
+        return QStringLiteral("合同信息.合同状态 = '履行中'");
+    case ListFilter::PaymentsDue:
+        values << reach;
+        return QStringLiteral("合同信息.合同状态 = '履行中' AND t.合同类别 = '付款合同' AND EXISTS (SELECT 1 FROM"
+                              " 合同付款计划表 p WHERE p.合同编号 = 合同信息.合同编号 AND p.余额 > 0 AND p.付款日期 <= ?)");
+    case ListFilter::ReceiptsDue:
+        values << reach;
+        return QStringLiteral("合同信息.合同状态 = '履行中' AND t.合同类别 = '收款合同' AND EXISTS (SELECT 1 FROM"
+                              " 合同收款计划表 p WHERE p.合同编号 = 合同信息.合同编号 AND p.余额 > 0 AND p.收款日期 <= ?)");
+    case ListFilter::RunningOut:
+        values << reach;
+        return QStringLiteral("合同信息.合同状态 = '履行中' AND 合同信息.合同终止日期 <= ?");
+    case ListFilter::Ended: {
+        const QString column = q.endedBy == EndedBy::Effective ? QStringLiteral("合同生效日期")
+                               : q.endedBy == EndedBy::End     ? QStringLiteral("合同终止日期")
+                                                               : QStringLiteral("合同中止日期");
+        values << q.from << q.to.addDays(1);
+        return QStringLiteral("合同信息.合同状态 IN ('已中止', '履行完成') AND 合同信息.%1 >= ? AND 合同信息.%1 < ?")
+            .arg(column);
+    }
+    case ListFilter::Expired:
+        values << q.today.addDays(1);
+        return QStringLiteral("合同信息.合同状态 = '履行中' AND 合同信息.合同终止日期 < ?");
+    case ListFilter::SigningUp:
+        return QStringLiteral("合同信息.合同状态 IN ('签约中', '审批通过', '签约完成')");
+    case ListFilter::All:
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
+    QVariantList values;
+    QStringList where;
+    if (!q.companyWide) {
+        where << QStringLiteral("合同信息.对应部门 = ?");
+        values << q.department;
+    }
+    const QString filter = filterCondition(q, values);
+    if (!filter.isEmpty())
+        where << filter;
+    // Company-wide, a contract whose type is gone is not listed.
+    QString sql = QStringLiteral("SELECT ") + kContractColumns +
+                  QStringLiteral(", t.合同类型, t.合同类别, t.对应科目 FROM 合同信息 ") +
+                  (q.companyWide ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN")) +
+                  QStringLiteral(" 合同类型 t ON t.合同类型编号 = 合同信息.合同类型");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY 合同信息.合同编号");
+    std::vector<ListRow> out;
+    QSqlQuery query = db.exec(sql, values);
+    while (query.next()) {
+        const QSqlRecord r = query.record();
+        out.push_back({contractFrom(r), text(r, 30), text(r, 31), text(r, 32)});
+    }
+    return out;
+}
+
+int leadingNumber(const QString &text) {
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    int digits = i;
+    while (digits < t.size() && t[digits].isDigit() && t[digits].unicode() < 128)
+        ++digits;
+    if (digits == i)
+        return 0;
+    bool ok = false;
+    const int n = t.left(digits).toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool holdsCompanyRight(const db::Db &db, const QString &deptCode, const QString &postCode) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = '合同管理' AND 部门代号 = ?"
+                                    " AND 岗位代号 = ?"),
+                     {deptCode, postCode}).toInt() > 0;
+}
+
+// ------------------------------------------------------------- viewer
+
+ViewerPlan viewerPlan(const db::Db &db, const QString &number, const QString &category, const QDate &today) {
+    ViewerPlan plan;
+    plan.receipts = category == QStringLiteral("收款合同");
+    plan.known = plan.receipts || category == QStringLiteral("付款合同");
+    if (!plan.known)
+        return plan;
+    const QString sql = plan.receipts
+        ? QStringLiteral("SELECT p.ID, p.收款日期, p.收款金额, p.余额, r.科目代号 FROM 合同收款计划表 p"
+                         " LEFT JOIN 合同收款记录 r ON r.合同收款计划ID = p.ID WHERE p.合同编号 = ?"
+                         " ORDER BY p.收款日期, p.ID, r.ID")
+        : QStringLiteral("SELECT p.ID, p.付款日期, p.付款金额, p.余额, r.科目代号 FROM 合同付款计划表 p"
+                         " LEFT JOIN 合同付款记录 r ON r.合同付款计划ID = p.ID WHERE p.合同编号 = ?"
+                         " ORDER BY p.付款日期, p.ID");
+    qint64 lastCounted = 0;
+    for (const QSqlRecord &r : db.rows(sql, {number.trimmed()})) {
+        ViewerPlanLine l;
+        l.id = r.value(0).toLongLong();
+        l.date = dates::dateFromDb(r.value(1));
+        l.planned = Money::fromVariant(r.value(2));
+        l.balance = Money::fromVariant(r.value(3));
+        l.subject = text(r, 4);
+        l.due = l.date.isValid() && l.date <= today && !l.balance.isZero();
+        if (l.id != lastCounted) {
+            plan.plannedTotal += l.planned;
+            plan.balanceTotal += l.balance;
+            lastCounted = l.id;
+        }
+        plan.lines.push_back(l);
+    }
+    return plan;
+}
+
+std::vector<Milestone> milestones(const db::Db &db, const QString &number) {
+    std::vector<Milestone> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期"
+                                                      " FROM 合同履行计划表 WHERE 合同编号 = ? ORDER BY 时间节点, ID"),
+                                       {number.trimmed()}))
+        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2), dates::dateFromDb(r.value(3)),
+                       dates::dateFromDb(r.value(6)), text(r, 4), text(r, 5)});
+    return out;
+}
+
+std::optional<QDate> termEnd(const QDate &from, int count, const QString &unit) {
+    if (!from.isValid())
+        return std::nullopt;
+    if (unit == QStringLiteral("年"))
+        return from.addYears(count);
+    if (unit == QStringLiteral("月"))
+        return from.addMonths(count);
+    if (unit == QStringLiteral("日"))
+        return from.addDays(count);
+    return std::nullopt;
+}
+
+}  // namespace contracts::reg
+
+#include "platform/util/OwnFiles.h"
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace contracts::reg {
+
+namespace {
+const char *kTemplateCodePage = "GBK";
+}
+
+QString templatePath(const QString &folder, const QString &departmentText, const QString &typeText) {
+    QString name = departmentText + typeText + QStringLiteral("主要条款.TXT");
+    static const QString unfit = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name)
+        if (unfit.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return QDir(folder).filePath(name);
+}
+
+bool saveTemplate(const QString &path, const QString &terms, QString *error) {
+    QStringEncoder encode(kTemplateCodePage);
+    const QString text = terms + QStringLiteral("\r\n");
+    QByteArray bytes = encode.isValid() ? QByteArray(encode(text)) : text.toUtf8();
+    if (encode.isValid() && encode.hasError()) {
+        if (error)
+            *error = QStringLiteral("主要条款中有模板文件无法保存的字符");
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return files::writeOwnerOnly(path, bytes, error);
+}
+
+std::optional<QString> appendTemplate(const QString &path, const QString &terms) {
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decode(kTemplateCodePage);
+    const QByteArray bytes = f.readAll();
+    QString text = decode.isValid() ? QString(decode(bytes)) : QString::fromUtf8(bytes);
+    // A line ends at a carriage return, with or without its line feed.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\r'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString out = terms;
+    for (const QString &line : lines)
+        out = out.isEmpty() ? line : out + QLatin1Char('\n') + line;
+    return out;
+}
+
+}  // namespace contracts::reg

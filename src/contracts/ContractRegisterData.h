@@ -1,0 +1,271 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The register's contracts: a contract of a contract type, numbered from the
+// type's prefix, that is countersigned, signed, put into effect, terminated,
+// renewed, voided or deleted. Every action names in its statement the state
+// in which it is offered, so that a window that shows an old state meets a
+// "changed meanwhile" instead of acting on whatever the row holds now.
+namespace contracts::reg {
+
+// The states of 合同状态 the register writes or reads.
+inline const QString kSigningUp = QStringLiteral("签约中");
+inline const QString kApproved = QStringLiteral("审批通过");
+inline const QString kSigned = QStringLiteral("签约完成");
+inline const QString kInForce = QStringLiteral("履行中");
+inline const QString kTerminated = QStringLiteral("已中止");
+inline const QString kVoided = QStringLiteral("已作废");
+inline const QString kCompleted = QStringLiteral("履行完成");
+inline const QString kRenewalReason = QStringLiteral("合同续签");
+
+enum class Circulation { NotSubmitted, InCirculation, Passed, NotPassed };
+
+struct ContractType {
+    qint64 id = 0;
+    QString code, name, category, subject, prefix;
+    bool singleLevel = false;
+    bool receives() const { return category == QStringLiteral("收款合同"); }
+    QString item() const { return code + QLatin1Char(' ') + name; }
+};
+// Every type, in the order they were made.
+std::vector<ContractType> contractTypes(const db::Db &db);
+
+// One register contract as stored.
+struct Contract {
+    qint64 id = 0;
+    QString number;
+    qint64 running = 0;  // 0: typed number
+    QString name, typeCode, counterparty, customerCode;
+    bool qualified = false;
+    QString supplierCode, bank, account;
+    std::optional<Money> amount;
+    QDate start, end;
+    QString term, termUnit;  // 合同期限 and its unit 字
+    QString terms;           // 主要条款
+    QString otherSignatory, ownSignatory;
+    QString department;
+    QString state;  // empty when NULL
+    bool stateIsNull = true;
+    QDate signing, effective, terminated;
+    QString reason, renewedBy;
+    QDateTime submitted, circulationEnded;
+    std::optional<bool> passed;
+    QDate voided;
+
+    Circulation circulation() const;
+};
+std::optional<Contract> loadContract(const db::Db &db, qint64 id);
+std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number);
+
+// ------------------------------------------------------------- numbering
+
+// The automatic number of a running number: the prefix, "-" and at least
+// eight digits.
+QString autoNumberText(const QString &prefix, qint64 running);
+// The prefix of a type's automatic numbers, looked up by the type's name as
+// the numbers always were (the first such type); empty when there is none.
+QString numberPrefix(const db::Db &db, const QString &typeName);
+
+// ------------------------------------------------------------- actions offered
+
+// What the editor offers for a stored contract, decided from its stored row
+// and the server's date. Each flag matches the condition its action's
+// statement carries.
+struct Offered {
+    bool save = false;
+    bool submit = false;       // 提交 (not submitted)
+    bool showLog = false;      // 流转情况
+    bool sign = false;         // 合同签订
+    bool putIntoEffect = false;
+    bool terminate = false;
+    bool renew = false;
+    bool voidOrDelete = false;
+    bool statusFrame = false;  // Frame1
+    bool expired = false;      // "(已到期)" after the state
+};
+Offered offeredActions(const Contract &c, const QDate &today);
+
+// ------------------------------------------------------------- saving
+
+// What the editor saves of a contract.
+struct ContractEdit {
+    QString name, typeCode, counterparty;
+    bool qualified = false;
+    QString supplierCode;  // kept as stored when not qualified
+    QString bank, account;
+    std::optional<Money> amount;
+    QDate start, end;
+    QString terms, otherSignatory, ownSignatory;
+};
+
+// The refusal of a typed number that another contract holds.
+QString numberTakenMessage(const QString &number);
+
+// Inserts a new contract in state 签约中 for the department: with an empty
+// `typedNumber` it takes the next automatic number of the type's prefix
+// (`typeName` finds it), otherwise the typed one, which must be free. When
+// `renewedNumber` is given the renewed contract names the new one in the
+// same transaction; it must still be terminated. Done carries the new ID;
+// `number` receives the number stored.
+db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                               const QString &typedNumber, const QString &department,
+                               const QString &renewedNumber, QString &number);
+// Updates a stored contract by ID while it is not submitted and not
+// finished. With `renewedNumber`, the link of the renewed contract is
+// written again in the same transaction.
+db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber);
+
+// ------------------------------------------------------------- life cycle
+
+// Signs a passed, unsigned contract: 签约完成, or 履行中 from the signing
+// date when `immediate`.
+db::WriteResult signContract(const db::Db &db, qint64 id, const QDate &date, const QString &otherSignatory,
+                             const QString &ownSignatory, bool immediate);
+db::WriteResult putIntoEffect(const db::Db &db, qint64 id, const QDate &date);
+// An empty reason is stored as NULL.
+db::WriteResult terminateContract(const db::Db &db, qint64 id, const QDate &date, const QString &reason);
+// A renewal ends a contract in force today with the reason 合同续签; a
+// terminated one is left as it is. Refused for any other state.
+db::WriteResult endForRenewal(const db::Db &db, qint64 id, const QDate &today);
+db::WriteResult voidContract(const db::Db &db, qint64 id, const QDate &today);
+// The renewal's first day: the day after the renewed contract's end.
+QDate renewalStart(const QDate &previousEnd);
+
+// Where a deletion comes from: the editor offers it for an unsubmitted
+// contract or a passed unsigned one; the list for any contract that was
+// never submitted.
+enum class DeleteFrom { Editor, List };
+inline const QString kHasRecords = QStringLiteral("该合同已有收款或付款记录，不能删除");
+inline const QString kSubmittedNoDelete = QStringLiteral("已经提交、流转结束或流转通过的合同不能删除！");
+// Deletes the contract with its units, attachments, plans, performance plan
+// and countersign steps in one transaction, refused while payment or receipt
+// records exist; the contract it renewed loses its link.
+db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from);
+
+// ------------------------------------------------------------- countersign
+
+bool typeHasPath(const db::Db &db, const QString &typeCode);
+// Approves a contract whose type has no countersign path, without
+// circulation: 审批通过, passed today.
+db::WriteResult approveDirectly(const db::Db &db, qint64 id, const QDate &today);
+
+struct LogStep {
+    QString department;  // department name and post name, or their codes when gone
+    QString approver;
+    QDateTime date;      // invalid while pending
+    QString opinion;
+    QString answer;      // "同意", "不同意" or empty
+};
+std::vector<LogStep> approvalLog(const db::Db &db, const QString &number);
+
+// ------------------------------------------------------------- suppliers
+
+struct Supplier {
+    QString code, name;
+    QString item() const { return code + QLatin1Char(' ') + name; }
+};
+// The current suppliers, by code or by name.
+std::vector<Supplier> currentSuppliers(const db::Db &db, bool byName);
+// The current suppliers a department deals with.
+std::vector<Supplier> departmentSuppliers(const db::Db &db, const QString &department);
+struct BankData {
+    QString bank, account;
+};
+// The bank row of a supplier; empty texts when it has none.
+BankData supplierBank(const db::Db &db, const QString &code);
+// The index of the first supplier whose name begins with `prefix`, or -1.
+int completeSupplier(const std::vector<Supplier> &list, const QString &prefix);
+
+// ------------------------------------------------------------- attachments
+
+struct Attachment {
+    qint64 id = 0;
+    QString name;
+    bool picture = false;
+};
+std::vector<Attachment> attachments(const db::Db &db, qint64 contractId);
+// Reads the file first: an unreadable file stores nothing and is refused.
+// Done carries the new ID.
+db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString &path);
+db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId);
+// Where an attachment's working copy goes: its own name under the user's
+// temporary folder, made unique by the attachment's ID, so that two
+// attachments of one name never share one copy.
+QString workingCopyPath(const Attachment &a);
+
+// ------------------------------------------------------------- register list
+
+enum class ListFilter { InForce, PaymentsDue, ReceiptsDue, RunningOut, Ended, Expired, SigningUp, All };
+enum class EndedBy { Effective, End, Termination };
+struct ListQuery {
+    ListFilter filter = ListFilter::InForce;
+    QString department;      // ignored company-wide
+    bool companyWide = false;
+    int days = 0;            // due and running-out filters: up to today + days
+    EndedBy endedBy = EndedBy::Effective;
+    QDate from, to;          // ended filter
+    QDate today;
+};
+struct ListRow {
+    Contract c;
+    QString typeName, category, subject;
+};
+std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q);
+// The day count typed in the filter box: its leading number, 0 without one.
+int leadingNumber(const QString &text);
+// Whether the user may list every department's contracts.
+bool holdsCompanyRight(const db::Db &db, const QString &deptCode, const QString &postCode);
+
+// ------------------------------------------------------------- viewer
+
+struct ViewerPlanLine {
+    qint64 id = 0;
+    QDate date;
+    Money planned, balance;
+    QString subject;
+    bool due = false;
+};
+struct ViewerPlan {
+    bool known = false;  // the type's category says receipt or payment
+    bool receipts = false;
+    std::vector<ViewerPlanLine> lines;
+    Money plannedTotal, balanceTotal;  // each instalment once
+};
+ViewerPlan viewerPlan(const db::Db &db, const QString &number, const QString &category, const QDate &today);
+
+struct Milestone {
+    qint64 id = 0;
+    QString stage, requirement;
+    QDate deadline, checked;
+    QString result, checker;
+};
+std::vector<Milestone> milestones(const db::Db &db, const QString &number);
+
+// The end of a term counted from a start: `count` years, months or days
+// ("年", "月", "日"); nothing for another unit.
+std::optional<QDate> termEnd(const QDate &from, int count, const QString &unit);
+
+}  // namespace contracts::reg
+
+// Main-terms templates: one text file per department and contract type,
+// in the workstation's Chinese code page (GBK) as the files always were.
+namespace contracts::reg {
+// The template's path in `folder`: the department's text, the type's text
+// and "主要条款.TXT", with characters a file name cannot hold replaced.
+QString templatePath(const QString &folder, const QString &departmentText, const QString &typeText);
+// Writes the text followed by a line break; false with `error` set when it
+// cannot be written.
+bool saveTemplate(const QString &path, const QString &terms, QString *error);
+// The main terms with the template's lines appended, each after a line
+// break (the first one alone when the terms are empty); nothing when there
+// is no template.
+std::optional<QString> appendTemplate(const QString &path, const QString &terms);
+}  // namespace contracts::reg

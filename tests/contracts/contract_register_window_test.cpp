@@ -1,0 +1,283 @@
+// The register's windows as a user meets them: the list opens a contract in
+// the editor, the editor's actions follow the stored state, submission goes
+// through the countersign window by name and marks the list's row, and the
+// viewer shows a contract with its plan.
+#include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractViewerWindow.h"
+#include "contracts/ContractsWindows.h"
+#include "contracts/RegisterFixture.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QTimer>
+
+using namespace contracts::reg;
+using registerdata::RegisterTest;
+using registerdata::Stage;
+using drive::s;
+
+namespace {
+
+// Stands in for the countersign submission window: it stamps the contract it
+// was given as submitted, as the real one does, and closes.
+class SubmissionStandIn : public Form {
+public:
+    static inline QString seenTag, seenNumber, seenType;
+    static inline int treeNodes = 0;
+
+protected:
+    void Form_Activate() override {
+        seenTag = Tag;
+        seenNumber = property("Text1(0)").toString();
+        seenType = property("Text1(2)").toString();
+        treeNodes = int(property("TreeView1").toStringList().size());
+        db::Db::shared().exec(QStringLiteral("UPDATE 合同信息 SET 提交日期 = ? WHERE 合同编号 = ?"),
+                              {QDateTime(QDate(2026, 3, 3), QTime(8, 0)), seenNumber});
+        QTimer::singleShot(0, this, [this] { Hide(); });
+    }
+};
+
+// Stands in for a window of another area that the list opens by name: it
+// keeps what it was handed and closes.
+template <int N>
+class HandOffStandIn : public Form {
+public:
+    static inline QString seenTag, seenCaption;
+    static inline QVariantMap seen;
+
+protected:
+    void Form_Activate() override {
+        seenTag = Tag;
+        seenCaption = Caption();
+        seen.clear();
+        for (const QByteArray &name : dynamicPropertyNames())
+            seen.insert(QString::fromUtf8(name), property(name));
+        QTimer::singleShot(0, this, [this] { Hide(); });
+    }
+};
+
+class RegisterWindowTest : public RegisterTest {
+protected:
+    void SetUp() override {
+        RegisterTest::SetUp();
+        contracts::registerContractsWindows();
+        registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
+        registerWindow<HandOffStandIn<1>>(s("frm合同收款处理"));
+        registerWindow<HandOffStandIn<2>>(s("frm合同履行计划"));
+    }
+
+    static frm合同管理 *openList() {
+        frm合同管理 *list = form<frm合同管理>();
+        list->Show(vbModeless);
+        return list;
+    }
+    static Frm合同信息 *openEditor(frm合同管理 *list, const char *number) {
+        list->Option2->click();
+        drive::click(list->Command1);
+        for (int r = 1; r < list->MSFlexGrid1->Rows(); ++r)
+            if (list->MSFlexGrid1->TextMatrix(r, 1) == s(number))
+                drive::clickCell(list->MSFlexGrid1, r, 1);
+        drive::click(list->Command2);
+        return form<Frm合同信息>();
+    }
+};
+
+}  // namespace
+
+TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBranches) {
+    addContract("C-FORCE", {"履行中", true, true, 1, QDate(2026, 1, 2), QDate(2026, 1, 2)}, "T2");
+    addContract("C-SIGN");
+    addContract("C-D2", {"履行中"}, "T1", "D2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    EXPECT_EQ(list->Text1->text(), s("D1 合同处"));
+    EXPECT_FALSE(list->Check1->isEnabled());
+    EXPECT_EQ(list->Label1[2]->text(), s("共有 1 份合同"));
+    EXPECT_EQ(list->MSFlexGrid1->TextMatrix(1, 3), s("服务"));
+    EXPECT_EQ(list->MSFlexGrid1->TextMatrix(1, 4), s("收款合同"));
+    EXPECT_EQ(list->MSFlexGrid1->TextMatrix(1, 21), s("601"));
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    EXPECT_EQ(list->Command7->text(), s("合同收款处理"));
+
+    list->Option4->click();
+    drive::click(list->Command1);
+    ASSERT_EQ(list->MSFlexGrid1->Rows(), 2);
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    EXPECT_EQ(script.lastText(), s("C-SIGN 名称会签之中，请等待会签结果"));
+
+    drive::clickNode(list->TreeView1, s("$D2"));
+    EXPECT_EQ(script.lastText(), s("不属于您的部门，无法显示相关合同信息"));
+    EXPECT_EQ(list->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(list->departmentCode(), s("D1"));
+}
+
+TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName) {
+    const qint64 id = addContract("C-RECV", {"履行中", true, true, 1}, "T2");
+    frm合同管理 *list = openList();
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    drive::click(list->Command7);
+    const QVariantMap &receipt = HandOffStandIn<1>::seen;
+    EXPECT_EQ(receipt.value(s("Text3(0)")).toString(), s("C-RECV"));
+    EXPECT_EQ(receipt.value(s("Text3(0).Tag")).toString(), QString::number(id));
+    EXPECT_EQ(receipt.value(s("Text10")).toString(), s("601"));
+    EXPECT_EQ(receipt.value(s("Text8")).toString(), s("D1 合同处"));
+    EXPECT_EQ(receipt.value(s("Text8.Tag")).toString(), s("D1"));
+    EXPECT_EQ(receipt.value(s("Text5")).toString(), s("对方"));
+    drive::click(list->Command8);
+    EXPECT_EQ(HandOffStandIn<2>::seenTag, s("浏览"));
+    EXPECT_EQ(HandOffStandIn<2>::seenCaption, s("合同履行情况及检查记录"));
+    EXPECT_EQ(HandOffStandIn<2>::seen.value(s("Text4(0)")).toString(), s("C-RECV"));
+}
+
+TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D1', 'P1')"));
+    addContract("C1", {"履行中"}, "T1", "D1");
+    addContract("C2", {"履行中"}, "T1", "D2");
+    frm合同管理 *list = openList();
+    ASSERT_TRUE(list->Check1->isEnabled());
+    drive::click(list->Check1);
+    EXPECT_EQ(list->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(list->Command5->isEnabled());
+    drive::click(list->Command1);
+    EXPECT_EQ(list->Label1[2]->text(), s("共有 2 份合同"));
+}
+
+TEST_F(RegisterWindowTest, ListDeletionRefusesWhatWasSubmittedAndRemovesTheRest) {
+    addContract("C1");
+    const qint64 submitted = addContract("C2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    list->Option4->click();
+    drive::click(list->Command1);
+    ASSERT_EQ(list->MSFlexGrid1->Rows(), 3);
+    // Another workstation submits C2 after the list was read.
+    database()->openSecond(s("second")).exec(s("UPDATE 合同信息 SET 提交日期 = ? WHERE ID = ?"),
+                                             {QDateTime::currentDateTime(), submitted});
+    drive::clickCell(list->MSFlexGrid1, 2, 1);
+    script.answer(dlg::vbYes);
+    drive::click(list->Command5);
+    EXPECT_TRUE(script.texts().contains(kSubmittedNoDelete));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 2);
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    script.answer(dlg::vbYes);
+    drive::click(list->Command5);
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同信息"), QStringList{s("C2")});
+}
+
+TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_EQ(editor->Text1[1]->text(), s("C1"));
+    EXPECT_EQ(editor->Text1[3]->text(), s("T1 采购"));
+    EXPECT_EQ(editor->Command9->text(), s("提交"));
+    EXPECT_TRUE(editor->Command3->isEnabled());   // 删除, loaded unsubmitted
+    EXPECT_TRUE(editor->Command10->isEnabled());  // 作废
+    EXPECT_FALSE(editor->Frame1->isEnabled());
+    EXPECT_TRUE(editor->Text1[1]->isReadOnly());
+
+    drive::type(editor->Text1[0], s("改名'; --"));
+    drive::type(editor->Text1[4], s("12.345"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(script.lastText(), s("合同金额请输入数字，最多两位小数"));
+    drive::type(editor->Text1[4], s("12.34"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || CAST(合同金额 AS VARCHAR(20)) FROM 合同信息").value(0).left(10),
+              s("改名'; --|12"));
+    // Typing is kept when the user comes back to the window.
+    drive::type(editor->Text1[0], s("未保存"));
+    editor->fireActivate();
+    EXPECT_EQ(editor->Text1[0]->text(), s("未保存"));
+}
+
+TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {
+    const qint64 id = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S9', 对方开户行 = '工行', 对方帐号 = '6222'"
+                " WHERE ID = ?"),
+              {id});
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_TRUE(script.texts().contains(s("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确")));
+    EXPECT_TRUE(editor->Label1[16]->isVisibleTo(editor));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 对方帐号 || '/' || 合格供方代码 FROM 合同信息"),
+              QStringList{s("工行/6222/S9")});
+}
+
+TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    script.answer(dlg::vbYes);  // 审批通过
+    drive::click(editor->Command9);
+    EXPECT_EQ(state(editor->contractId()), s("审批通过"));
+    EXPECT_EQ(editor->Command18->text(), s("合同签订"));
+    EXPECT_TRUE(editor->Command18->isEnabled());
+
+    drive::click(editor->Command18);
+    EXPECT_EQ(script.lastText(), s("请输入正确的签订日期"));
+    drive::click(editor->Command15);
+    editor->MonthView1_DateClick(QDate(2026, 2, 1));
+    script.answer(dlg::vbYes);
+    drive::click(editor->Command18);  // 签定即生效 is ticked
+    EXPECT_EQ(state(editor->contractId()), s("履行中"));
+    EXPECT_TRUE(editor->Command20->isEnabled());
+
+    const qint64 old = editor->contractId();
+    script.answer(dlg::vbYes);
+    drive::click(editor->Command20);
+    EXPECT_EQ(state(old), s("已中止"));
+    EXPECT_TRUE(editor->renewalPending());
+    EXPECT_EQ(editor->Tag, s("新增"));
+    EXPECT_EQ(editor->Text1[5]->text(), s("2027-01-01"));
+    EXPECT_FALSE(editor->Command20->isEnabled());
+    editor->fireActivate();  // back from another window: the renewal's data stays
+    EXPECT_EQ(editor->Text1[0]->text(), s("名称"));
+    drive::type(editor->Text1[6], s("2027-12-31"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(editor->Text1[1]->text(), s("FK-00000001"));
+    EXPECT_EQ(loadContract(db(), old)->renewedBy, s("FK-00000001"));
+    EXPECT_EQ(state(editor->contractId()), s("签约中"));
+}
+
+TEST_F(RegisterWindowTest, SubmissionWithAPathGoesThroughTheCountersignWindowAndMarksItsRow) {
+    addContract("C0", {}, "T2");
+    addContract("C1", {}, "T2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    Frm合同信息 *editor = openEditor(list, "C1");
+    drive::clickCell(list->MSFlexGrid1, 1, 1);  // the list's current row is another contract now
+    drive::click(editor->Command9);
+    EXPECT_EQ(SubmissionStandIn::seenTag, s("合同信息"));
+    EXPECT_EQ(SubmissionStandIn::seenNumber, s("C1"));
+    EXPECT_EQ(SubmissionStandIn::seenType, s("服务"));
+    EXPECT_EQ(SubmissionStandIn::treeNodes, 2);
+    EXPECT_EQ(editor->Command9->text(), s("流转情况"));
+    EXPECT_FALSE(editor->Command3->isEnabled());
+    EXPECT_TRUE(list->MSFlexGrid1->TextMatrix(1, 18).isEmpty());
+    EXPECT_FALSE(list->MSFlexGrid1->TextMatrix(2, 18).isEmpty());
+}
+
+TEST_F(RegisterWindowTest, TheViewerShowsAContractByItsTrimmedNumber) {
+    db().exec(s("INSERT INTO 供方信息 (供应商编号, 供应商名称) VALUES ('S1', '甲厂'), ('S2', '乙厂')"));
+    db().exec(s("INSERT INTO 供方对应部门 (供应商编号, 职能部门编号) VALUES ('S1', 'D1'), ('S2', 'D1')"));
+    const qint64 id = addContract("C1", {"审批通过", true, true, 1}, "T2");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S2', 对应续约合同编号 = 'C9', 合同金额 = 0"
+                " WHERE ID = ?"),
+              {id});
+    db().exec(s("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES ('C1', '2026-01-05', 80, 30)"));
+    dlg::DialogScript script;
+    Form *viewer = windows::open(s("frm合同信息浏览"));
+    ASSERT_NE(viewer, nullptr);
+    viewer->setProperty("合同编号", s(" C1"));
+    viewer->fireActivate();
+    auto *v = static_cast<frm合同信息浏览 *>(viewer);
+    EXPECT_EQ(v->Combo3->currentText(), s("审批通过"));
+    EXPECT_EQ(v->Combo4->currentText(), s("S2 乙厂"));
+    EXPECT_EQ(v->Text7->text(), s("D1 合同处"));
+    EXPECT_EQ(v->Text12->text(), s("C9"));
+    EXPECT_EQ(v->Text10->text(), s(".00"));
+    EXPECT_EQ(v->MSFlexGrid1->TextMatrix(0, 1), s("计划收款日期"));
+    EXPECT_EQ(v->MSFlexGrid1->TextMatrix(1, 3), s("50.00"));
+    EXPECT_EQ(v->Label20->text(), s("合同总金额：80.00   应收余额：30.00"));
+}
