@@ -4,9 +4,12 @@
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
+#include "contracts/ContractTypesWindow.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
+#include "contracts/CountersignInTrayWindow.h"
+#include "contracts/CountersignSubmissionWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
@@ -23,6 +26,9 @@ void registerContractsWindows() {
     registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
     registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+    registerWindow<frm合同类型设置>(QStringLiteral("frm合同类型设置"));
+    registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
+    registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
 }
 
 Form *openInstalledWindow(const QString &name) {
