@@ -1,5 +1,6 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPlanWindow.h"
@@ -28,6 +29,7 @@ void registerContractsWindows() {
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
     registerWindow<frm合同类型设置>(QStringLiteral("frm合同类型设置"));
     registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
+    registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));
     registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
 }
 

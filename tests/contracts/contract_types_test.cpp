@@ -94,3 +94,55 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 
 }  // namespace
 }  // namespace circ
+
+#include "contracts/ContractTypesWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+namespace circ {
+namespace {
+
+class TypesWindowTest : public CirculationTest {};
+
+TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
+    db().exec(s("DELETE FROM 合同类型"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbOK).answer(dlg::vbYes);
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    // No type yet: the entry of a new one, the path frame closed.
+    EXPECT_EQ(w->Command2->text(), s("取消新增"));
+    EXPECT_FALSE(w->Frame2->isEnabled());
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("合同类型编号不能为空！"));
+    drive::type(w->Text1, s("T7"));
+    drive::type(w->Text2, s("工程"));
+    w->Combo1->setListIndex(1);
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("你未设置对应科目，确认不设置对应科目？"));
+    EXPECT_EQ(drive::column("SELECT 合同类型编号 || '/' || 合同类型 || '/' || 合同类别 || '/' || 对应科目 FROM 合同类型"),
+              QStringList{s("T7/工程/付款合同/")});
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    ASSERT_TRUE(w->Frame2->isEnabled());
+    EXPECT_EQ(w->Command6->text(), s("取消")) << "an empty path starts the entry of step 1";
+    EXPECT_EQ(w->Text14->text(), s("1"));
+    w->Command10->click();
+    ASSERT_TRUE(w->TreeView1->isVisible());
+    w->Text13->setText(s("D1 合同处"));
+    ASSERT_EQ(w->Combo5->ListCount(), 2);
+    w->Combo5->setListIndex(1);
+    w->Check2->setValue(1);
+    drive::click(w->Command9);
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("P2 科长 [李四]"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+    drive::click(w->Command6);
+    w->Text13->setText(s("D1 合同处"));
+    w->Combo5->setListIndex(1);
+    drive::click(w->Command9);
+    EXPECT_EQ(script.lastText(), ct::kPostInPath);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置"), 1);
+}
+
+}  // namespace
+}  // namespace circ
