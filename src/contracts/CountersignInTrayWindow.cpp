@@ -35,7 +35,7 @@ frm合同流转信息::frm合同流转信息() {
     connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
 
     Frame1 = new QGroupBox(u("合同详细信息"), this);
-    placeTw(Frame1, 3750, 60, 8100, 4500);
+    placeTw(Frame1, 3750, 60, 8100, 4520);
     struct Box {
         const char *label;
         QLineEdit **box;
@@ -56,10 +56,10 @@ frm合同流转信息::frm合同流转信息() {
         (*b.box)->setReadOnly(true);
     }
     Check1 = new CheckBox(u("合格供方"), Frame1);
-    placeTw(Check1, 120, 3730, 1300, 300);
+    placeTw(Check1, 120, 3760, 1300, 300);
     Check1->setEnabled(false);
-    kit::label(Frame1, u("主要条款"), 1500, 3760, 900, 300);
-    Text11 = kit::notesBox(Frame1, 2400, 3450, 5550, 950, 4000);
+    kit::label(Frame1, u("主要条款"), 1500, 3790, 900, 300);
+    Text11 = kit::notesBox(Frame1, 2400, 3700, 5550, 720, 4000);
     Text11->setReadOnly(true);
 
     Command6 = kit::button(this, u("合同附件查看"), 3750, 4650, 2200, 380);
