@@ -20,6 +20,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContracts(db, out);
     fillContractPlans(db, out);
     fillContractRegister(db, out);
+    fillContractPayments(db, out);
     fillContractCirculation(db, out);
     tx.commit();
 }

@@ -27,6 +27,7 @@ void fillPayments(const db::Db &db, QTextStream &out);    // bank data of the fo
 void fillContracts(const db::Db &db, QTextStream &out);   // contracts with their plans, milestones, documents
 void fillContractPlans(const db::Db &db, QTextStream &out);  // register contracts' receipt and payment plans
 void fillContractRegister(const db::Db &db, QTextStream &out);  // register contracts, types, suppliers
+void fillContractPayments(const db::Db &db, QTextStream &out);  // contract payments and their forms
 void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersign types, paths, answers, attachments
 
 }  // namespace admin::demo

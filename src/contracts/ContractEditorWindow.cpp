@@ -1,6 +1,8 @@
 #include "contracts/ContractEditorWindow.h"
 
+#include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractRegisterWindow.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -401,8 +403,16 @@ void Frm合同信息::showContract(const Contract &c) {
     supplierCode_ = c.customerCode;
     if (c.qualified) {
         Label1[16]->show();
+        // The stored supplier code names the supplier; a name only where the
+        // code is missing (completing the name could pick another supplier
+        // whose name begins with it).
+        searching_ = true;
         Text2->setText(c.counterparty);
-        if (!confirmSupplier(false)) {
+        searching_ = false;
+        if (const Supplier *s = listedSupplier(c.supplierCode, c.counterparty)) {
+            takeSupplier(*s);
+        } else {
+            tellSupplierNotFound();
             // The supplier is gone: the contract keeps the bank data it has.
             QualifiedSupplierBank = c.bank;
             QualifiedSupplierAccount = c.account;
@@ -820,30 +830,36 @@ void Frm合同信息::MSFlexGrid3_Click() {
     searchCode_ = MSFlexGrid3->TextMatrix(MSFlexGrid3->Row(), 1);
 }
 
-bool Frm合同信息::confirmSupplier(bool quiet) {
-    QualifiedSupplierBank.clear();
-    QualifiedSupplierAccount.clear();
-    for (const Supplier &s : suppliers_) {
-        if (s.name != Text2->text())
-            continue;
-        Text1[2]->setText(s.name);
-        supplierCode_ = s.code;
-        const BankData bank = supplierBank(db::Db::shared(), s.code);
-        QualifiedSupplierBank = bank.bank;
-        QualifiedSupplierAccount = bank.account;
-        Picture9->hide();
-        Label1[16]->show();
-        return true;
-    }
-    if (!quiet)
-        MsgBox(QStringLiteral("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确"));
-    return false;
+const Supplier *Frm合同信息::listedSupplier(const QString &code, const QString &name) const {
+    for (const Supplier &s : suppliers_)
+        if (code.isEmpty() ? s.name == name : s.code == code)
+            return &s;
+    return nullptr;
+}
+
+void Frm合同信息::takeSupplier(const Supplier &s) {
+    Text1[2]->setText(s.name);
+    supplierCode_ = s.code;
+    const BankData bank = supplierBank(db::Db::shared(), s.code);
+    QualifiedSupplierBank = bank.bank;
+    QualifiedSupplierAccount = bank.account;
+    Picture9->hide();
+    Label1[16]->show();
+}
+
+void Frm合同信息::tellSupplierNotFound() {
+    MsgBox(QStringLiteral("未找到您所选择的供方单位，请核对输入或选择的供方单位名称是否正确"));
 }
 
 void Frm合同信息::Command24_Click() {
     try {
-        if (confirmSupplier(false))
-            dirty_ = true;
+        const Supplier *chosen = listedSupplier(QString(), Text2->text());
+        if (!chosen) {
+            tellSupplierNotFound();
+            return;
+        }
+        takeSupplier(*chosen);
+        dirty_ = true;
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
@@ -966,28 +982,13 @@ void Frm合同信息::List2_DblClick() {
 // ------------------------------------------------------------- plans
 
 void Frm合同信息::Command7_Click() {
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同收付款计划设置"));
-    if (!w)
-        return;
-    w->setProperty("Label1", Text1[1]->text().trimmed() + QLatin1Char(' ') + Text1[0]->text().trimmed());
-    w->setProperty("Label13(1)", Text1[4]->text());
-    if (const auto from = dates::parse(Text1[5]->text()))
-        w->setProperty("DTPicker2", *from);
-    if (const auto to = dates::parse(Text1[6]->text()))
-        w->setProperty("DTPicker3", *to);
     const ContractType *t = chosenType();
-    w->setCaption(t && t->receives() ? QStringLiteral("合同收款计划设置") : QStringLiteral("合同付款计划设置"));
-    w->Show(vbModal);
+    contracts::openContractPlan(Text1[1]->text(), Text1[0]->text(), Text1[4]->text(), Text1[5]->text(),
+                                Text1[6]->text(), t && t->receives());
 }
 
 void Frm合同信息::Command16_Click() {
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
-    if (!w)
-        return;
-    w->Tag = QStringLiteral("编辑");
-    w->setProperty("Text4(0)", Text1[1]->text());
-    w->setProperty("Text4(1)", Text1[0]->text());
-    w->Show(vbModal);
+    contracts::openPerformancePlan(Text1[1]->text(), Text1[0]->text(), true);
 }
 
 namespace contracts {

@@ -124,7 +124,10 @@ private:
     void afterConflict();
     void openSubmission();
     void fillSupplierGrid(const std::vector<contracts::reg::Supplier> &list);
-    bool confirmSupplier(bool quiet);
+    // The listed supplier of that code, or of that name when the code is empty.
+    const contracts::reg::Supplier *listedSupplier(const QString &code, const QString &name) const;
+    void takeSupplier(const contracts::reg::Supplier &s);
+    void tellSupplierNotFound();
     QString departmentCode() const;
     QDate today() const;
 

@@ -2,6 +2,7 @@
 
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractFilingWindow.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -64,7 +65,7 @@ QStringList cellsOf(int index, const ListRow &r) {
 
 frm合同管理::frm合同管理() {
     setCaption(QStringLiteral("合同信息"));
-    resize(tw(15000), tw(9000));
+    resize(tw(18100), tw(9000));
     Label1[0] = kit::label(this, QStringLiteral("部门"), 120, 150);
     Text1 = kit::textBox(this, 600, 120, 2900, 300);
     Text1->setReadOnly(true);
@@ -79,7 +80,7 @@ frm合同管理::frm合同管理() {
 
 void frm合同管理::buildFilters() {
     Frame1 = new QGroupBox(QStringLiteral("查询"), this);
-    placeTw(Frame1, 3600, 60, 13400, 1500);
+    placeTw(Frame1, 3600, 60, 14300, 1500);
     QFont bold = font();
     bold.setBold(true);
     const auto option = [&](const char *caption, int left, int top, int width) {
@@ -107,12 +108,12 @@ void frm合同管理::buildFilters() {
     Text2->setText(QStringLiteral("60"));
     Text2->setAlignment(Qt::AlignCenter);
     Frame2 = new QGroupBox(Frame1);
-    placeTw(Frame2, 7900, 150, 3700, 1250);
+    placeTw(Frame2, 7900, 150, 4450, 1250);
     kit::label(Frame2, QStringLiteral("日期范围"), 60, 60);
     const char *by[] = {"按生效日期", "按终止日期", "按中止日期"};
     for (int i = 0; i < 3; ++i) {
         Option5[i] = new OptionButton(QString::fromUtf8(by[i]), Frame2);
-        placeTw(Option5[i], 60 + 1200 * i, 330, 1150, 300);
+        placeTw(Option5[i], 60 + 1450 * i, 330, 1400, 300);
     }
     Option5[0]->setChecked(true);
     kit::label(Frame2, QStringLiteral("从"), 60, 780);
@@ -122,10 +123,10 @@ void frm合同管理::buildFilters() {
     DTPicker2 = new DTPicker(Frame2);
     placeTw(DTPicker2, 1850, 740, 1300, 330);
     Check1 = new CheckBox(QStringLiteral("按全公司显示"), Frame1);
-    placeTw(Check1, 11700, 300, 1600, 300);
+    placeTw(Check1, 12500, 300, 1600, 300);
     Check1->setEnabled(false);
     connect(Check1, &CheckBox::Click, this, [this] { Check1_Click(); });
-    Command1 = kit::button(Frame1, QStringLiteral("确定"), 11750, 900, 1100, 400);
+    Command1 = kit::button(Frame1, QStringLiteral("确定"), 12550, 900, 1100, 400);
     connect(Command1, &QPushButton::clicked, this, [this] { 合同列表(); });
 }
 
@@ -394,17 +395,8 @@ void frm合同管理::Command7_Click() {
 }
 
 void frm合同管理::Command8_Click() {
-    const ListRow *r = currentRow();
-    if (!r)
-        return;
-    Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同履行计划"));
-    if (!w)
-        return;
-    w->setCaption(QStringLiteral("合同履行情况及检查记录"));
-    w->setProperty("Text4(0)", r->c.number);
-    w->setProperty("Text4(1)", r->c.name);
-    w->Tag = QStringLiteral("浏览");
-    w->Show(vbModal);
+    if (const ListRow *r = currentRow())
+        contracts::openPerformancePlan(r->c.number, r->c.name, false);
 }
 
 void frm合同管理::Command10_Click() {

@@ -1,16 +1,18 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractFilingWindow.h"
+#include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"
+#include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
 #include "contracts/ContractTypesWindow.h"
-#include "contracts/PerformancePlanWindow.h"
-#include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/CountersignSubmissionWindow.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
@@ -20,13 +22,15 @@ void registerContractsWindows() {
     // Each window adds its line here, in menu order; windows opened only
     // from other windows follow.
     registerWindow<frm合同建档处理>(QStringLiteral("frm合同建档处理"));
+    registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
+    registerWindow<frm合同事务处理>(QStringLiteral("frm合同事务处理"));
     registerWindow<frm合同收付款统计>(QStringLiteral("frm合同收付款统计"));
     registerWindow<frm财务科目浏览>(QStringLiteral("frm财务科目浏览"));
     registerWindow<frm合同收付款计划设置>(QStringLiteral("frm合同收付款计划设置"));
     registerWindow<frm合同履行计划>(QStringLiteral("frm合同履行计划"));
-    registerWindow<frm合同管理>(QStringLiteral("frm合同管理"));
     registerWindow<Frm合同信息>(QStringLiteral("Frm合同信息"));
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
+    registerWindow<frm合同付款处理>(QStringLiteral("frm合同付款处理"));
     registerWindow<frm合同类型设置>(QStringLiteral("frm合同类型设置"));
     registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
     registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));

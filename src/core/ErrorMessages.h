@@ -12,6 +12,19 @@ void showDescription(const QString &description);
 // Number, one blank and the description, titled with the program's name.
 void showProgramNamedError(const db::DbError &e);
 
+// Runs a database action; a failure is shown in one of the forms above
+// and gives false.
+template <class F>
+bool attempt(F &&action, void (*show)(const db::DbError &) = showDescriptionError) {
+    try {
+        action();
+        return true;
+    } catch (const db::DbError &e) {
+        show(e);
+        return false;
+    }
+}
+
 QString numberedErrorText(const db::DbError &e);
 QString programName();
 

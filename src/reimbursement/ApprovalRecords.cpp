@@ -1,7 +1,9 @@
 #include "reimbursement/ApprovalRecords.h"
 
 #include "core/VoucherReversal.h"
+#include "funds/FundTables.h"
 #include "platform/db/RowLock.h"
+#include "reimbursement/ContractPaymentLink.h"
 
 #include <optional>
 
@@ -140,8 +142,11 @@ db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
         return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
     const auto form =
         db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
-    if (form[0].value(1).toString() == QStringLiteral("合同付款"))
+    if (form[0].value(1).toString() == kGeneratedFormSource) {
+        voidContractPaymentRecord(db, form[0].value(0).toString(), funds::serverNow(db), decision.userName,
+                                  QStringLiteral("审批不同意"));
         core::ReverseContractPayments(db, form[0].value(0).toString());
+    }
     if (!endRoute(db, row->formId, false, decision.userId))
         return db::WriteResult::changedMeanwhile();
     tx.commit();

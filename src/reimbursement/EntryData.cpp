@@ -7,6 +7,7 @@
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/BankListFiles.h"
+#include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormNumber.h"
 
 #include <QSqlRecord>
@@ -526,13 +527,16 @@ db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) 
     values << payeeValues << d.userId;
     values << formId << d.userId;
     const int changed = db.execAffected(u("UPDATE 报销单表 SET %1, updatedate = %2, CzyDH = ? "
-                                          "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
+                                          "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL "
+                                          "AND COALESCE(报销单来源, '') <> ?")
                                             .arg(sets, db.dialect().now()),
-                                        values);
+                                        values << kGeneratedFormSource);
     if (changed != 1) {
         const std::optional<FormHeader> now = readFormHeader(db, formId);
         if (!now)
             return db::WriteResult::gone();
+        if (isGeneratedForm(db, formId))
+            return db::WriteResult::refused(kGeneratedFormFixed);
         if (now->reimburserId != d.userId)
             return db::WriteResult::refused(notYourFormMessage(now->number, QStringLiteral("修改")));
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(now->number));

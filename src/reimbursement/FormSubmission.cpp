@@ -19,7 +19,8 @@ const QString kNoFirstReview = QStringLiteral("未找到初审环节，暂时无
 
 // The kinds a form can be submitted under, by their 报销单类别 word.
 std::optional<ledger::FundKind> submittedKind(const QString &word) {
-    for (ledger::FundKind k : {ledger::FundKind::School, ledger::FundKind::Special, ledger::FundKind::Research, ledger::FundKind::Quota}) {
+    for (ledger::FundKind k : {ledger::FundKind::School, ledger::FundKind::Special, ledger::FundKind::Research,
+                               ledger::FundKind::Managed, ledger::FundKind::Quota}) {
         if (ledger::kindWord(k) == word)
             return k;
     }
@@ -166,6 +167,32 @@ db::WriteResult schoolTemplate(const db::Db &db, const QString &category, Money 
     return db::WriteResult::done();
 }
 
+// A managed fund's forms (made by contract payment) go to the fund's own
+// approvers in their 序 order, each on the post he holds now (the first by
+// 岗位代号); the fund has no first review.
+Configured managedFundSteps(const db::Db &db, const QString &fund) {
+    Configured c;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.工号, a.姓名, (SELECT p.职能部门代号 FROM 岗位信息new p WHERE p.工号 = a.工号 "
+                                         "AND p.终止日期 IS NULL ORDER BY p.岗位代号 LIMIT 1), (SELECT p.岗位代号 FROM 岗位信息new p "
+                                         "WHERE p.工号 = a.工号 AND p.终止日期 IS NULL ORDER BY p.岗位代号 LIMIT 1) "
+                                         "FROM DG代管经费报销审批路径 a WHERE a.代管编号 = ? ORDER BY a.序, a.ID"),
+                          {fund});
+    while (q.next()) {
+        if (q.value(3).toString().trimmed().isEmpty()) {
+            c.result = db::WriteResult::refused(QStringLiteral("代管经费 %1 的审批人 %2（%3）没有岗位，暂时无法提交")
+                                                    .arg(fund, q.value(1).toString(), q.value(0).toString()));
+            c.steps.clear();
+            return c;
+        }
+        c.steps.push_back({int(c.steps.size()) + 1, q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+    }
+    if (c.steps.empty())
+        c.result = db::WriteResult::refused(QStringLiteral("代管经费 %1 没有设置审批人，暂时无法提交").arg(fund));
+    else
+        c.result = db::WriteResult::done();
+    return c;
+}
+
 Configured configuredSteps(const db::Db &db, ledger::FundKind kind, const QString &fund, Money largest) {
     Configured c;
     switch (kind) {
@@ -195,7 +222,7 @@ Configured configuredSteps(const db::Db &db, ledger::FundKind kind, const QStrin
                           fund);
         break;
     case ledger::FundKind::Managed:
-        break;
+        return managedFundSteps(db, fund);
     }
     if (c.steps.empty())
         c.result = db::WriteResult::refused(ledger::kindWord(kind) + QStringLiteral("的审批环节没有设置，请设置审批环节"));
@@ -260,7 +287,8 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
         plan.result = db::WriteResult::refused(kNoFirstReview);
         return plan;
     }
-    if (*k != ledger::FundKind::Quota) {
+    // Quota and managed-fund forms have no first review.
+    if (*k != ledger::FundKind::Quota && *k != ledger::FundKind::Managed) {
         const std::optional<FrozenStep> first = firstReview(db, *k, fundCode);
         if (!first) {
             plan.result = db::WriteResult::refused(kNoFirstReview);

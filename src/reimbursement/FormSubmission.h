@@ -33,6 +33,9 @@ QString plainNumber(Money m);
 // - a line whose receipts do not add up to its amount (for quota forms: add
 //   up to less), the refusal's `value` then holds the line's index (0 for
 //   the first line) so that the window can make it the active line;
+// - a managed-fund form (contract payment makes them): a fund without
+//   approvers, or an approver who holds no post now; its route is the
+//   fund's approvers as steps 1 … n, without a first review;
 // - no first review for the fund ("未找到初审环节，暂时无法提交"); a
 //   school-funds category whose first-review department is empty routes
 //   without step 0, as quota forms do;

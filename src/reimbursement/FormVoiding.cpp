@@ -2,7 +2,9 @@
 
 #include "core/Connection.h"
 #include "core/VoucherReversal.h"
+#include "funds/FundTables.h"
 #include "platform/db/RowLock.h"
+#include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormData.h"
 
 namespace reimbursement {
@@ -12,9 +14,12 @@ namespace {
 const QString kContractPayment = QStringLiteral("合同付款");
 const QString kSettlementRefund = QStringLiteral("结账退款");
 
-void undoBooking(const db::Db &db, const QString &number, const QString &source, const QString &type) {
+void undoBooking(const db::Db &db, const QString &number, const QString &source, const QString &type,
+                 const QString &userName) {
     if (source.trimmed().isEmpty())
         return;
+    if (source == kGeneratedFormSource)
+        voidContractPaymentRecord(db, number, funds::serverNow(db), userName, QStringLiteral("作废报销单"));
     if (source == kContractPayment || type == kContractPayment)
         core::ReverseContractPayments(db, number);
     else if (type == kSettlementRefund)
@@ -27,7 +32,8 @@ db::WriteResult voidForm(const db::Db &db, qint64 formId, const QString &userId)
     db::Transaction tx(db);
     if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId, db::Lock::Update))
         return db::WriteResult::gone();
-    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源, 报销单类型, 报批日期, 作废日期, 报销人 FROM 报销单表 "
+    const auto r = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源, 报销单类型, 报批日期, 作废日期, 报销人, 报销人姓名 "
+                                          "FROM 报销单表 "
                                           "WHERE 报销单ID = ?"),
                            {formId});
     const QString number = r[0].value(0).toString();
@@ -37,7 +43,7 @@ db::WriteResult voidForm(const db::Db &db, qint64 formId, const QString &userId)
         return db::WriteResult::refused(notYourFormMessage(number, QStringLiteral("作废")));
     if (!r[0].isNull(3) || !r[0].isNull(4))
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
-    undoBooking(db, number, r[0].value(1).toString(), r[0].value(2).toString());
+    undoBooking(db, number, r[0].value(1).toString(), r[0].value(2).toString(), r[0].value(6).toString());
     const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ? AND 报销人 = ? "
                                                  "AND 报批日期 IS NULL AND 作废日期 IS NULL"),
                                   {core::serverDate(db), formId, userId});

@@ -8,7 +8,9 @@
 // failure leaves both the booking and the form as they were:
 // - 报销单来源 "合同付款" (contract payment), or 报销单来源 set and 报销单类型
 //   "合同付款": the contract payments booked under its number are given back
-//   (ReverseContractPayments);
+//   (ReverseContractPayments), and a form that contract payment generated
+//   (报销单来源 "合同付款") voids its payment record, whose plan row is owed
+//   again (ContractPaymentLink.h);
 // - 报销单来源 set and 报销单类型 "结账退款": the settlement refund booked
 //   under its number is cleared (ClearRefundVoucher).
 namespace reimbursement {

@@ -4,6 +4,7 @@
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/ContractPaymentLink.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -235,12 +236,8 @@ db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r) {
         {r.reason, r.cashierName, now.date(), r.formId});
     if (changed != 1)
         return db::WriteResult::changedMeanwhile();
-    if (text(form[0].value(1)) == kContractPaymentSource) {
-        const QString note = QStringLiteral("在 %1 由 %2 支付确认时退单")
-                                 .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.cashierName);
-        db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE 凭证编号 = ?"),
-                {note, text(form[0].value(0))});
-    }
+    if (text(form[0].value(1)) == kContractPaymentSource)
+        voidContractPaymentRecord(db, text(form[0].value(0)), now, r.cashierName, QStringLiteral("支付确认时退单"));
     tx.commit();
     return db::WriteResult::done();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/AttachmentsWindow.h"
+#include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
 #include "reimbursement/VoucherWindow.h"
@@ -574,6 +575,12 @@ void frm报销单处理::showStoredState(qint64 formId) {
 
 void frm报销单处理::Command1_Click() {
     try {
+        // A generated form mirrors its contract payment record: it is voided
+        // and paid again, never changed.
+        if (isGeneratedForm(db::Db::shared(), chosenFormId())) {
+            inform(kGeneratedFormFixed);
+            return;
+        }
         if (const auto h = readFormHeader(db::Db::shared(), chosenFormId()))
             报销单显示(*h);
     } catch (const db::DbError &e) {

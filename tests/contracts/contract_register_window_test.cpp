@@ -5,7 +5,9 @@
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
+#include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "contracts/PerformancePlanWindow.h"
 #include "contracts/RegisterFixture.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -63,7 +65,6 @@ protected:
         contracts::registerContractsWindows();
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
         registerWindow<HandOffStandIn<1>>(s("frm合同收款处理"));
-        registerWindow<HandOffStandIn<2>>(s("frm合同履行计划"));
     }
 
     static frm合同管理 *openList() {
@@ -123,10 +124,18 @@ TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName)
     EXPECT_EQ(receipt.value(s("Text8")).toString(), s("D1 合同处"));
     EXPECT_EQ(receipt.value(s("Text8.Tag")).toString(), s("D1"));
     EXPECT_EQ(receipt.value(s("Text5")).toString(), s("对方"));
+    QString tag, caption, number;
+    QTimer::singleShot(0, [&] {
+        frm合同履行计划 *plan = form<frm合同履行计划>();
+        tag = plan->Tag;
+        caption = plan->Caption();
+        number = plan->Text4[0]->text();
+        plan->Unload();
+    });
     drive::click(list->Command8);
-    EXPECT_EQ(HandOffStandIn<2>::seenTag, s("浏览"));
-    EXPECT_EQ(HandOffStandIn<2>::seenCaption, s("合同履行情况及检查记录"));
-    EXPECT_EQ(HandOffStandIn<2>::seen.value(s("Text4(0)")).toString(), s("C-RECV"));
+    EXPECT_EQ(tag, s("浏览"));
+    EXPECT_EQ(caption, s("合同履行情况及检查记录"));
+    EXPECT_EQ(number, s("C-RECV"));
 }
 
 TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
@@ -184,6 +193,17 @@ TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) 
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || CAST(合同金额 AS VARCHAR(20)) FROM 合同信息").value(0).left(10),
               s("改名'; --|12"));
+    // The plan window follows the type's kind.
+    QString caption, heading;
+    QTimer::singleShot(0, [&] {
+        frm合同收付款计划设置 *plan = form<frm合同收付款计划设置>();
+        caption = plan->Caption();
+        heading = plan->Label1->text();
+        plan->Unload();
+    });
+    drive::click(editor->Command7);
+    EXPECT_EQ(caption, s("合同付款计划设置"));
+    EXPECT_EQ(heading, s("C1 改名'; --"));
     // Typing is kept when the user comes back to the window.
     drive::type(editor->Text1[0], s("未保存"));
     editor->fireActivate();
@@ -202,6 +222,18 @@ TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 对方帐号 || '/' || 合格供方代码 FROM 合同信息"),
               QStringList{s("工行/6222/S9")});
+}
+
+TEST_F(RegisterWindowTest, LoadingTakesTheStoredSupplierNotOneWhoseNameBeginsAlike) {
+    db().exec(s("INSERT INTO 供方信息 (供应商编号, 供应商名称) VALUES ('S1', '华北电器'), ('S2', '华北')"));
+    db().exec(s("INSERT INTO 供方单位基本信息 (供应商编号, 开户行, 帐号) VALUES ('S1', '甲行', '111'), ('S2', '乙行', '222')"));
+    const qint64 id = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S2', 对方单位 = '华北' WHERE ID = ?"), {id});
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_EQ(editor->Text1[2]->text(), s("华北"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 合格供方代码 FROM 合同信息"), QStringList{s("乙行/S2")});
 }
 
 TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {

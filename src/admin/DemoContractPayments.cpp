@@ -1,0 +1,86 @@
+// Payments of the demo contracts, posted as a user posts them, with their
+// generated forms on every leg of their road: one left unsubmitted, one paid
+// by the cashier, one returned by him and one voided by its maker (the last
+// two leave their plan rows due again).
+#include "admin/Demo.h"
+#include "contracts/ContractPaymentData.h"
+#include "reimbursement/FormVoiding.h"
+#include "reimbursement/PaymentData.h"
+
+#include <QSqlRecord>
+
+namespace admin::demo {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// Pays the contract's plan row of `index` (by date) in full as its handler.
+contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const QString &userId,
+                              const QString &userName, const QString &dept) {
+    const auto rows = contracts::loadPaymentPlan(db, contract);
+    if (int(rows.size()) <= index)
+        throw db::DbError(-1, u("演示合同没有付款计划：") + contract);
+    contracts::ContractPayment p;
+    p.contractNumber = contract;
+    p.dateText = QDate::currentDate().toString(u("yyyy-MM-dd"));
+    p.method = u("银行-网上银行");
+    p.invoice = u("FP%1%2").arg(contract.right(3)).arg(index + 1);
+    p.payee = u("合同对方单位");
+    p.payeeBank = u("中国银行上海分行");
+    p.payeeAccount = u("4567%1").arg(contract.right(3));
+    p.lines = {{rows[size_t(index)].id, rows[size_t(index)].balance()}};
+    p.userId = userId;
+    p.userName = userName;
+    p.departmentCode = dept;
+    std::vector<contracts::PaymentMade> made;
+    const db::WriteResult r = contracts::payContract(db, p, made);
+    if (!r.isDone())
+        throw db::DbError(-1, u("演示合同付款未能完成：") + r.reason);
+    return made.front();
+}
+
+// The demo decides the route of a form as its other forms are decided: the
+// form is marked submitted and approved.
+void markApproved(const db::Db &db, qint64 formId) {
+    const QDate today = QDate::currentDate();
+    db.exec(u("UPDATE 报销单表 SET 报批日期 = ?, 审批日期 = ?, 审批通过 = 1 WHERE 报销单ID = ?"), {today, today, formId});
+}
+
+}  // namespace
+
+void fillContractPayments(const db::Db &db, QTextStream &out) {
+    const int year = QDate::currentDate().year();
+    const QString schoolContract = u("HT-%1-001").arg(year);
+    const QString researchContract = u("HT-%1-003").arg(year);
+    const QString specialContract = u("HT-%1-005").arg(year);
+    if (!db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 IN (?, ?, ?)"),
+                   {schoolContract, researchContract, specialContract})
+             .toInt())
+        return;
+
+    // Paid: the cashier confirms the approved form, stamping the record.
+    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("陈静"), u("003"));
+    markApproved(db, paid.formId);
+    reimbursement::Confirmation c;
+    c.method = reimbursement::PaymentMethod::OnlineBank;
+    c.paymentDay = QDate::currentDate();
+    c.confirmedBy = u("刘洋");
+    c.formIds = {paid.formId};
+    if (!reimbursement::confirmPayment(db, c).result.isDone())
+        throw db::DbError(-1, u("演示合同付款未能支付"));
+
+    // Returned by the cashier: the record is void, the row due again.
+    const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("王芳"), u("004"));
+    markApproved(db, returned.formId);
+    reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), u("刘洋")});
+
+    // Unsubmitted, and voided by its maker.
+    payRow(db, specialContract, 0, u("1003"), u("李娜"), u("002"));
+    const contracts::PaymentMade voided = payRow(db, specialContract, 1, u("1003"), u("李娜"), u("002"));
+    reimbursement::voidForm(db, voided.formId, u("1003"));
+
+    out << QStringLiteral("合同付款: 4 笔（待提交、已支付、出纳退回、已作废各一）\n");
+}
+
+}  // namespace admin::demo

@@ -1,0 +1,273 @@
+#include "contracts/ContractPaymentData.h"
+
+#include "funds/FundTables.h"
+#include "masterdata/SubjectData.h"
+#include "platform/db/Numbering.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+#include "reimbursement/BankListFiles.h"
+#include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/FormNumber.h"
+
+#include <QSqlRecord>
+#include <map>
+
+namespace contracts {
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+QVariant money(const Money &m) { return QVariant::fromValue(m); }
+
+// The valid records' sum of one plan row, read where the payment checks it.
+Money paidOn(const db::Db &db, qint64 planId) {
+    return Money::fromVariant(
+        db.scalar(u("SELECT COALESCE(SUM(金额), 0) FROM 合同收付款记录 WHERE 计划ID = ? AND 作废 = 0"), {planId}));
+}
+
+// A plan row held for the payment, with what is left on it now.
+struct LockedRow {
+    PaymentLine line;
+    QString subjectCode;
+    QDate date;
+    Money balance;
+};
+
+// Why the payment cannot be posted before anything is read, or nothing.
+std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std::vector<PaymentLine> &lines,
+                                                   QDate &date) {
+    for (const PaymentLine &l : p.lines) {
+        if (l.amount.isNegative())
+            return db::WriteResult::refused(kAmountNotPositive);
+        if (!l.amount.isZero())
+            lines.push_back(l);
+    }
+    if (lines.empty())
+        return db::WriteResult::refused(kNothingToPay);
+    const std::optional<QDate> parsed = dates::parse(p.dateText);
+    if (!parsed)
+        return db::WriteResult::refused(kBadPaymentDate);
+    date = *parsed;
+    const std::pair<QString, QString> boxes[] = {
+        {u("对方单位"), p.payee}, {u("开户银行"), p.payeeBank}, {u("银行帐号"), p.payeeAccount}};
+    for (const auto &[box, text] : boxes)
+        if (const auto refusal = reimbursement::bankBoxRefusal(box, text))
+            return db::WriteResult::refused(*refusal);
+    return std::nullopt;
+}
+
+// Locks each plan row and checks it belongs to the contract, is a payment
+// row and still has room for its amount.
+std::optional<db::WriteResult> lockRows(const db::Db &db, const QString &contract, const std::vector<PaymentLine> &lines,
+                                        std::vector<LockedRow> &locked) {
+    for (const PaymentLine &l : lines) {
+        if (!db::lockRow(db, u("合同收付款计划表"), u("ID"), l.planId, db::Lock::Update))
+            return db::WriteResult::gone(u("合同付款计划"));
+        const auto r = db.rows(u("SELECT 合同编号, 收款, 日期, 金额, 科目编号 FROM 合同收付款计划表 WHERE ID = ?"), {l.planId});
+        if (r[0].value(0).toString() != contract || r[0].value(1).toInt() != 0)
+            return db::WriteResult::gone(u("合同付款计划"));
+        LockedRow row{l, r[0].value(4).toString(), dates::dateFromDb(r[0].value(2)), {}};
+        row.balance = Money::fromVariant(r[0].value(3)) - paidOn(db, l.planId);
+        if (l.amount > row.balance)
+            return db::WriteResult::changedMeanwhile(
+                QStringLiteral("合同付款计划（%1 %2）").arg(dates::show(row.date), row.subjectCode));
+        locked.push_back(row);
+    }
+    return std::nullopt;
+}
+
+struct ContractHead {
+    QString name, fundKind, fundCode;
+};
+
+// The subjects' kind words and cost categories, each subject held until the
+// commit; a code that is no finance subject (a school fund's item) books
+// without them.
+std::map<QString, masterdata::SubjectBooking> lockBookings(const db::Db &db, const std::vector<LockedRow> &rows) {
+    std::map<QString, masterdata::SubjectBooking> out;
+    for (const LockedRow &r : rows) {
+        if (out.count(r.subjectCode))
+            continue;
+        db::lockRow(db, u("财务科目"), u("科目代号"), r.subjectCode, db::Lock::Share);
+        out[r.subjectCode] = masterdata::readSubjectBooking(db, r.subjectCode).value_or(masterdata::SubjectBooking{});
+    }
+    return out;
+}
+
+// Writes one paid row: its record, its form, the form's line and the line's
+// attachment.
+PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractHead &head, const LockedRow &row,
+                     const masterdata::SubjectBooking &booking, const QDate &date, const QDateTime &now,
+                     const db::NewNumber &number) {
+    PaymentMade made;
+    made.planId = row.line.planId;
+    made.formNumber = number.text;
+    made.recordId = db.insertReturningId(
+        u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号) VALUES (?, ?, ?, ?, ?, 0, ?)"),
+        {row.line.planId, date, money(row.line.amount), p.invoice, row.subjectCode, number.text});
+    const QString summary = u("支付") + head.name + u("的合同款");
+    made.formId = db.insertReturningId(
+        u("INSERT INTO 报销单表 (报销单编号, 部门代号, 流水号, 报销单类别, 经费类别, 报销日期, 付款方式, 摘要, 金额, "
+          "对方单位名称, 对方帐号, 对方银行, 报销单来源, 对应编号, 对应ID, 报销人姓名, 报销人, CzyDH, updatedate) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
+         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kGeneratedFormSource, p.contractNumber,
+         made.recordId, p.userName, p.userId, p.userId, now},
+        u("报销单ID"));
+    const qint64 lineId = db.insertReturningId(
+        u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {made.formId, summary, row.subjectCode, money(row.line.amount), db::orNull(booking.kindWord),
+         db::orNull(booking.costCategory), p.userId, now});
+    db.execAffected(u("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 项目, 金额, 附件数量, 票据编号, 合同编号, 出票单位, "
+                      "CzyDH, updatedate) VALUES (?, '合同', ?, ?, 1, ?, ?, ?, ?, ?)"),
+                    {lineId, p.contractNumber + QLatin1Char(' ') + head.name, money(row.line.amount),
+                     p.invoice.trimmed(), p.contractNumber, p.payee, p.userId, now});
+    return made;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- plan
+
+std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
+    std::vector<PaymentPlanRow> out;
+    const auto rows = db.rows(
+        u("SELECT p.ID, p.日期, p.金额, COALESCE((SELECT SUM(r.金额) FROM 合同收付款记录 r WHERE r.计划ID = p.ID "
+          "AND r.作废 = 0), 0), p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
+          "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID"),
+        {contractNumber});
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), Money::fromVariant(r.value(2)),
+                       Money::fromVariant(r.value(3)), r.value(4).toString(), r.value(5).toString()});
+    return out;
+}
+
+// ---------------------------------------------------------------- choice
+
+std::vector<PaymentChoice> preChoose(const std::vector<PaymentPlanRow> &rows, const QDate &today) {
+    std::vector<PaymentChoice> out;
+    out.reserve(rows.size());
+    for (const PaymentPlanRow &r : rows) {
+        PaymentChoice c{r.balance(), false, std::nullopt};
+        if (c.balance > Money() && r.date.isValid() && r.date <= today) {
+            c.chosen = true;
+            c.amount = c.balance;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+Money chosenTotal(const std::vector<PaymentChoice> &rows) {
+    Money sum;
+    for (const PaymentChoice &c : rows)
+        if (c.chosen && c.amount)
+            sum += *c.amount;
+    return sum;
+}
+
+SpreadOutcome spreadAmount(std::vector<PaymentChoice> &rows, Money amount, Money contractBalance) {
+    SpreadOutcome out;
+    if (contractBalance < amount) {
+        out.refusal = kSpreadBeyondBalance;
+        return out;
+    }
+    if (amount <= Money())
+        return out;
+    size_t start = 0;
+    while (start < rows.size() && !rows[start].chosen)
+        ++start;
+    if (start == rows.size())
+        start = 0;
+    Money left = amount;
+    for (size_t i = start; i < rows.size() && left > Money(); ++i) {
+        PaymentChoice &c = rows[i];
+        if (c.balance <= Money())
+            continue;
+        const Money take = c.balance >= left ? left : c.balance;
+        c.amount = take;
+        c.chosen = true;
+        left -= take;
+    }
+    out.spread = amount - left;
+    return out;
+}
+
+std::optional<QString> rowAmountRefusal(const Money &amount, const Money &balance) {
+    if (amount.isNegative())
+        return kNegativeAmount;
+    if (amount > balance)
+        return kAboveBalance;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- posting
+
+db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+    made.clear();
+    std::vector<PaymentLine> lines;
+    QDate date;
+    if (const auto refusal = refuseBeforeReading(p, lines, date))
+        return *refusal;
+    return db::writeWithNewNumber(db, reimbursement::formNumbering(date.year()), [&](db::NumberTaker &taker) {
+        made.clear();
+        if (!db::lockRow(db, u("合同信息"), u("合同编号"), p.contractNumber, db::Lock::Share))
+            return db::WriteResult::gone(QStringLiteral("合同“%1”").arg(p.contractNumber));
+        const auto c = db.rows(u("SELECT 合同名称, 对应经费类别, 对应经费编号 FROM 合同信息 WHERE 合同编号 = ?"),
+                               {p.contractNumber});
+        const ContractHead head{c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString()};
+        std::vector<LockedRow> rows;
+        if (const auto conflict = lockRows(db, p.contractNumber, lines, rows))
+            return *conflict;
+        const auto bookings = lockBookings(db, rows);
+        const QDateTime now = funds::serverNow(db);
+        db::NewNumber number;
+        for (const LockedRow &row : rows) {
+            number = taker.taken() ? db::numberAfter(db, reimbursement::formNumbering(date.year()), number)
+                                   : taker.take();
+            made.push_back(writeOne(db, p, head, row, bookings.at(row.subjectCode), date, now, number));
+        }
+        return db::WriteResult::done();
+    });
+}
+
+// ---------------------------------------------------------------- history
+
+QString PaymentHistoryRow::note() const {
+    if (!isVoid())
+        return {};
+    return voidReason.isEmpty() ? u("作废") : voidReason;
+}
+
+std::vector<PaymentHistoryRow> loadPaymentHistory(const db::Db &db, const QString &contractNumber) {
+    std::vector<PaymentHistoryRow> out;
+    const auto rows = db.rows(u("SELECT r.日期, r.金额, p.科目编号, p.科目名称, r.凭证编号, r.支付确认单编号, r.作废, "
+                                "r.作废原因 FROM 合同收付款记录 r INNER JOIN 合同收付款计划表 p ON r.计划ID = p.ID "
+                                "WHERE p.合同编号 = ? ORDER BY r.日期, r.ID"),
+                              {contractNumber});
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows) {
+        PaymentHistoryRow h{dates::fromDb(r.value(0)), Money::fromVariant(r.value(1)), r.value(2).toString(),
+                            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), std::nullopt,
+                            r.value(7).toString()};
+        if (!r.isNull(6))
+            h.voided = r.value(6).toInt();
+        out.push_back(h);
+    }
+    return out;
+}
+
+HistoryTotals historyTotals(const std::vector<PaymentHistoryRow> &rows) {
+    HistoryTotals t;
+    for (const PaymentHistoryRow &r : rows) {
+        if (r.voided == 0)
+            t.paid += r.amount;
+        if (!r.confirmation.isEmpty())
+            t.confirmed += r.amount;
+    }
+    return t;
+}
+
+}  // namespace contracts

@@ -1,0 +1,129 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+#include "platform/util/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Paying a payment contract's plan rows: the rows with what is paid on each,
+// the choice of rows and amounts (pre-choice of due rows, spreading one
+// amount), the posting that writes one payment record and one unsubmitted
+// reimbursement form per paid row, and the contract's payment history.
+namespace contracts {
+
+// ---------------------------------------------------------------- plan
+
+// One payment row of the contract's plan (合同收付款计划表, 收款 = 0) with
+// the sum of its valid records (作废 = 0, of either direction).
+struct PaymentPlanRow {
+    qint64 id = 0;
+    QDate date;
+    Money amount;  // 金额
+    Money paid;    // valid records
+    QString subjectCode, subjectName;
+    Money balance() const { return amount - paid; }
+    QString subjectText() const { return subjectCode + QLatin1Char(' ') + subjectName; }
+};
+// The contract's payment rows by date, then as stored.
+std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber);
+
+// ---------------------------------------------------------------- choice
+
+// A plan row as the window chooses on it.
+struct PaymentChoice {
+    Money balance;
+    bool chosen = false;
+    std::optional<Money> amount;  // 本次付款金额; none while empty
+};
+
+// The rows due on `today` (dated on or before it) with a positive balance,
+// chosen with their balance; the others unchosen. A row without a positive
+// balance (paid up, overpaid, or a negative plan row) is never chosen: it
+// would make a form of nothing or of a negative amount.
+std::vector<PaymentChoice> preChoose(const std::vector<PaymentPlanRow> &rows, const QDate &today);
+// The sum of the chosen rows' amounts.
+Money chosenTotal(const std::vector<PaymentChoice> &rows);
+
+inline const QString kSpreadBeyondBalance = QStringLiteral("超出合同应付总额，请核对");
+struct SpreadOutcome {
+    std::optional<QString> refusal;  // kSpreadBeyondBalance
+    Money spread;                    // what the rows took: the payment amount becomes this
+};
+// Spreads `amount` from the first chosen row (the first row when none is
+// chosen) downwards: each row with a positive balance takes its balance, or
+// what is left when that is less, and is chosen; the walk ends when nothing
+// is left. Rows above the start and after the end keep their choice. A
+// remainder that no row could take is not spread. Refused when `amount`
+// exceeds the contract's balance.
+SpreadOutcome spreadAmount(std::vector<PaymentChoice> &rows, Money amount, Money contractBalance);
+
+inline const QString kAboveBalance = QStringLiteral("付款金额不能大于应付余额");
+inline const QString kNegativeAmount = QStringLiteral("付款金额不能小于0");
+// Why an amount typed in a row's 本次付款金额 cell is refused, or nothing.
+std::optional<QString> rowAmountRefusal(const Money &amount, const Money &balance);
+
+// ---------------------------------------------------------------- posting
+
+inline const QString kNothingToPay = QStringLiteral("没有选择要付款的计划或本次付款金额为0，请核对");
+inline const QString kBadPaymentDate = QStringLiteral("付款日期格式不正确，请按“2026-01-31”的格式输入");
+inline const QString kAmountNotPositive = QStringLiteral("本次付款金额必须大于0，请核对");
+
+struct PaymentLine {
+    qint64 planId = 0;
+    Money amount;
+};
+
+struct ContractPayment {
+    QString contractNumber;
+    QString dateText;  // the payment date as typed
+    QString method;    // 付款方式: "现金" or "银行-网上银行"
+    QString invoice, payee, payeeBank, payeeAccount;
+    std::vector<PaymentLine> lines;  // rows with amount 0 are passed over
+    QString userId, userName, departmentCode;
+};
+
+// What one paid row wrote.
+struct PaymentMade {
+    qint64 planId = 0, recordId = 0, formId = 0;
+    QString formNumber;
+};
+
+// Posts a payment in one transaction: the plan rows are locked and their
+// paid sums read again; each amount must be above 0 (refused otherwise) and
+// within its row's balance (ChangedMeanwhile naming the row when a payment
+// meanwhile took it). For each row a record in 合同收付款记录, a form in
+// 报销单表 numbered as entry numbers them (year of the payment date), its
+// one line (with the subject's kind word and cost category) and the line's
+// contract attachment; record and form point at each other. Refused when no
+// line has an amount, the date is not a date, or a payee box holds a
+// character the bank list cannot carry; Gone when the contract or a row is
+// gone. Nothing is written unless everything is.
+db::WriteResult payContract(const db::Db &db, const ContractPayment &payment, std::vector<PaymentMade> &made);
+
+// ---------------------------------------------------------------- history
+
+struct PaymentHistoryRow {
+    QDateTime date;
+    Money amount;
+    QString subjectCode, subjectName;
+    QString formNumber;     // 凭证编号
+    QString confirmation;   // 支付确认单编号
+    std::optional<int> voided;  // 作废 as stored (NULL: none)
+    QString voidReason;
+    bool isVoid() const { return voided.value_or(0) != 0; }
+    QString note() const;   // 备注: the reason of a void record, "作废" without one
+};
+// Every record of the contract's plan rows, void ones and receipts too, by
+// date.
+std::vector<PaymentHistoryRow> loadPaymentHistory(const db::Db &db, const QString &contractNumber);
+
+struct HistoryTotals {
+    Money paid;       // records whose 作废 is 0
+    Money confirmed;  // records with a confirmation number, void or not
+};
+HistoryTotals historyTotals(const std::vector<PaymentHistoryRow> &rows);
+
+}  // namespace contracts

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/db/Db.h"
+
+#include <QDateTime>
+#include <QString>
+
+// A form that contract payment generated (报销单来源 "合同付款") mirrors one
+// payment record of 合同收付款记录, found by the form's number in the
+// record's 凭证编号. Whatever ends the form without paying it (the cashier's
+// return, its voiding, a rejection on its route) voids that record in the
+// same transaction, so that its plan row is owed again.
+namespace reimbursement {
+
+inline const QString kGeneratedFormSource = QStringLiteral("合同付款");
+
+// What was done, when and by whom: "在 " + moment + " 由 " + who + " " + act.
+QString contractRecordVoidReason(const QDateTime &at, const QString &who, const QString &act);
+
+// Voids the form's record while it is valid, with that reason.
+void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
+                               const QString &act);
+
+// Whether contract payment generated the form.
+bool isGeneratedForm(const db::Db &db, qint64 formId);
+
+// Refusal of a change to a generated form: it is voided and paid again.
+inline const QString kGeneratedFormFixed =
+    QStringLiteral("该报销单由合同付款生成，不能修改；如需更改，请作废后重新付款");
+
+}  // namespace reimbursement

@@ -1,0 +1,349 @@
+// Paying a contract's plan rows: the plan list and its pre-choice, choosing
+// and spreading, the posting with its forms, what voids a payment, and the
+// payment history.
+#include "PaymentFixture.h"
+#include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/FormNumber.h"
+#include "reimbursement/FormVoiding.h"
+#include "support/ChildProcesses.h"
+
+#include <QSqlRecord>
+
+namespace payment {
+namespace {
+
+using contracts::PaymentChoice;
+
+class ContractPayment : public PaymentTest {};
+
+// ---------------------------------------------------------------- plan list
+
+TEST_F(ContractPayment, ListsPaymentRowsWithValidRecordsAndPreChoosesDueRowsWithABalance) {
+    addContract("C1");
+    const QDate today(2026, 3, 10);
+    const qint64 partly = planRow("C1", "100", QDate(2026, 1, 5));
+    record(partly, "30");
+    record(partly, "50", 1);                                         // void: not paid
+    const qint64 byReceipt = planRow("C1", "40", QDate(2026, 1, 6));
+    record(byReceipt, "15", 0, 1);                                   // a receipt record counts as paid
+    planRow("C1", "70", QDate(2026, 3, 11));                         // future: not chosen
+    const qint64 paidUp = planRow("C1", "20", QDate(2026, 1, 7));
+    record(paidUp, "20");                                            // balance 0
+    const qint64 overpaid = planRow("C1", "10", QDate(2026, 1, 8));
+    record(overpaid, "12");                                          // balance -2
+    planRow("C1", "-5", QDate(2026, 1, 9));                          // a negative plan row
+    planRow("C1", "99", QDate(2026, 1, 1), "501", 1);                // a receipt row: never listed
+
+    const auto rows = contracts::loadPaymentPlan(db(), s("C1"));
+    ASSERT_EQ(rows.size(), 6u);
+    struct Expect {
+        const char *paid, *balance;
+        bool chosen;
+    };
+    const Expect expected[] = {{"30", "70", true}, {"15", "25", true}, {"20", "0", false},
+                               {"12", "-2", false}, {"0", "-5", false}, {"0", "70", false}};
+    const auto choice = contracts::preChoose(rows, today);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].paid, money(expected[i].paid));
+        EXPECT_EQ(rows[i].balance(), money(expected[i].balance));
+        EXPECT_EQ(choice[i].chosen, expected[i].chosen);
+        EXPECT_EQ(choice[i].amount.has_value(), expected[i].chosen);
+        if (expected[i].chosen) {
+            EXPECT_EQ(*choice[i].amount, rows[i].balance());
+        }
+    }
+    EXPECT_EQ(contracts::chosenTotal(choice), money("95"));
+}
+
+// ---------------------------------------------------------------- choosing
+
+std::vector<PaymentChoice> choices(std::initializer_list<std::pair<const char *, bool>> rows) {
+    std::vector<PaymentChoice> out;
+    for (const auto &[balance, chosen] : rows)
+        out.push_back({*Money::parse(QString::fromUtf8(balance)), chosen, std::nullopt});
+    return out;
+}
+
+TEST(ContractPaymentChoice, SpreadsFromTheFirstChosenRowOverRowsWithABalance) {
+    struct Case {
+        const char *name;
+        std::vector<PaymentChoice> rows;
+        const char *amount, *contractBalance;
+        std::vector<const char *> amounts;  // "" for none
+        const char *spread;
+        bool refused = false;
+    };
+    const Case cases[] = {
+        {"no choice starts at the top", choices({{"50", false}, {"30", false}, {"20", false}}), "60", "100",
+         {"50", "10", ""}, "60"},
+        {"starts at the first chosen row", choices({{"50", false}, {"30", true}, {"20", false}}), "40", "100",
+         {"", "30", "10"}, "40"},
+        {"total reached exactly", choices({{"50", false}, {"30", false}}), "80", "80", {"50", "30"}, "80"},
+        {"rows without a balance are passed over", choices({{"0", false}, {"-2", false}, {"30", false}}), "20", "28",
+         {"", "", "20"}, "20"},
+        {"a remainder no row takes is not spread", choices({{"50", false}, {"30", true}}), "70", "80", {"", "30"},
+         "30"},
+        {"beyond the contract's balance", choices({{"50", false}}), "51", "50", {""}, "0", true},
+        {"nothing to spread", choices({{"50", false}}), "0", "50", {""}, "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = c.rows;
+        const auto out = contracts::spreadAmount(rows, *Money::parse(QString::fromUtf8(c.amount)),
+                                                 *Money::parse(QString::fromUtf8(c.contractBalance)));
+        EXPECT_EQ(out.refusal.has_value(), c.refused);
+        EXPECT_EQ(out.spread, *Money::parse(QString::fromUtf8(c.spread)));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QString want = QString::fromUtf8(c.amounts[i]);
+            EXPECT_EQ(rows[i].amount ? rows[i].amount->toShortText() : QString(), want) << i;
+            if (!want.isEmpty()) {
+                EXPECT_TRUE(rows[i].chosen) << i;
+            }
+        }
+    }
+}
+
+TEST(ContractPaymentChoice, TheRowEditorTakesAnAmountUpToTheBalance) {
+    const std::tuple<const char *, const char *, std::optional<QString>> cases[] = {
+        {"30", "30", std::nullopt},
+        {"30.01", "30", contracts::kAboveBalance},
+        {"0", "30", std::nullopt},
+        {"-1", "30", contracts::kNegativeAmount},
+    };
+    for (const auto &[amount, balance, refusal] : cases)
+        EXPECT_EQ(contracts::rowAmountRefusal(*Money::parse(QString::fromUtf8(amount)),
+                                              *Money::parse(QString::fromUtf8(balance))),
+                  refusal)
+            << amount;
+}
+
+// ---------------------------------------------------------------- posting
+
+TEST_F(ContractPayment, PostsOneRecordAndOneLinkedFormPerRow) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5), "501");
+    const qint64 b = planRow("C1", "60", QDate(2026, 2, 5), "502");
+    db().exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES ('BX2025-000007', 7)"));
+    const auto made = pay(paymentOf("C1", {{a, money("40")}, {b, money("60")}}));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].formNumber, s("BX2026-000008"));
+    EXPECT_EQ(made[1].formNumber, s("BX2026-000009"));
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto rec = db().rows(s("SELECT 计划ID, 金额, 科目代号, 凭证编号, 发票编号, 收款, 作废 FROM 合同收付款记录 WHERE ID = ?"),
+                                   {made[i].recordId});
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].value(0).toLongLong(), i == 0 ? a : b);
+        EXPECT_EQ(Money::fromVariant(rec[0].value(1)), money(i == 0 ? "40" : "60"));
+        EXPECT_EQ(rec[0].value(3).toString(), made[i].formNumber);
+        EXPECT_EQ(rec[0].value(4).toString(), s(" FP-1 "));
+        EXPECT_EQ(rec[0].value(5).toInt() + rec[0].value(6).toInt(), 0);
+        const auto form = db().rows(
+            s("SELECT 报销单编号, 流水号, 报销单类别, 经费类别, 报销单来源, 对应编号, 对应ID, 报批日期, 部门代号, 报销人, 摘要, 金额 "
+              "FROM 报销单表 WHERE 报销单ID = ?"),
+            {made[i].formId});
+        ASSERT_EQ(form.size(), 1u);
+        EXPECT_EQ(form[0].value(0).toString(), made[i].formNumber);
+        EXPECT_EQ(form[0].value(1).toInt(), 8 + int(i));
+        EXPECT_EQ(form[0].value(2).toString(), s("专项经费"));
+        EXPECT_EQ(form[0].value(3).toString(), s("ZX1"));
+        EXPECT_EQ(form[0].value(4).toString(), s("合同付款"));
+        EXPECT_EQ(form[0].value(5).toString(), s("C1"));
+        EXPECT_EQ(form[0].value(6).toLongLong(), made[i].recordId);
+        EXPECT_TRUE(form[0].isNull(7));  // not submitted
+        EXPECT_EQ(form[0].value(8).toString(), s("D1"));
+        EXPECT_EQ(form[0].value(9).toString(), s("E1"));
+        EXPECT_EQ(form[0].value(10).toString(), s("支付名称的合同款"));
+        const auto line = db().rows(s("SELECT ID, 科目代号, 金额, 报销类型, 报销费用类别 FROM 报销单明细 WHERE 报销单ID = ?"),
+                                    {made[i].formId});
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(line[0].value(3).toString(), s(i == 0 ? "预算" : "非预算"));
+        EXPECT_EQ(line[0].value(4).toString(), s(i == 0 ? "管理费用" : "其他"));
+        const auto att = db().rows(s("SELECT 附件类型, 项目, 票据编号, 合同编号, 出票单位, 附件数量 FROM 报销附件 WHERE 报销单明细ID = ?"),
+                                   {line[0].value(0)});
+        ASSERT_EQ(att.size(), 1u);
+        EXPECT_EQ(att[0].value(0).toString(), s("合同"));
+        EXPECT_EQ(att[0].value(1).toString(), s("C1 名称"));
+        EXPECT_EQ(att[0].value(2).toString(), s("FP-1"));
+        EXPECT_EQ(att[0].value(4).toString(), s("某公司"));
+    }
+    // What is paid is owed no more.
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("60"));
+}
+
+TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    struct Case {
+        const char *name;
+        contracts::ContractPayment payment;
+        db::WriteResult::Kind kind;
+        QString reason;
+    };
+    auto badBank = paymentOf("C1", {{a, money("10")}});
+    badBank.payeeAccount = s("62|22");
+    const Case cases[] = {
+        {"no amount", paymentOf("C1", {{a, Money()}}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
+        {"no row", paymentOf("C1", {}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
+        {"negative", paymentOf("C1", {{a, money("-1")}}), db::WriteResult::Kind::Refused, contracts::kAmountNotPositive},
+        {"bad date", paymentOf("C1", {{a, money("10")}}, "05/03/2026"), db::WriteResult::Kind::Refused,
+         contracts::kBadPaymentDate},
+        {"above balance", paymentOf("C1", {{a, money("100.01")}}), db::WriteResult::Kind::ChangedMeanwhile, {}},
+        {"another contract's row", paymentOf("C9", {{a, money("10")}}), db::WriteResult::Kind::Gone, {}},
+        {"bank box", badBank, db::WriteResult::Kind::Refused, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::WriteResult r;
+        pay(c.payment, &r);
+        EXPECT_EQ(r.kind, c.kind);
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(r.reason, c.reason);
+        }
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 0);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+    }
+}
+
+TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const qint64 b = planRow("C1", "100", QDate(2026, 1, 6));
+    // The attachment table is out of reach: the second row's last insert fails.
+    db().exec(s("ALTER TABLE 报销附件 RENAME TO 报销附件_away"));
+    db::WriteResult r;
+    EXPECT_THROW(pay(paymentOf("C1", {{a, money("10")}, {b, money("20")}}), &r), db::DbError);
+    db().exec(s("ALTER TABLE 报销附件_away RENAME TO 报销附件"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 0);
+}
+
+// ---------------------------------------------------------------- at once
+
+// Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
+// at least one was posted, 1 when every one met a payment made meanwhile.
+int payRepeatedly(const db::Db &conn, const QStringList &args) {
+    contracts::ContractPayment p;
+    p.contractNumber = QStringLiteral("C1");
+    p.dateText = QStringLiteral("2026-03-05");
+    p.method = QStringLiteral("现金");
+    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
+    p.userId = QStringLiteral("E1");
+    int done = 0;
+    for (int i = 0; i < args.value(2, QStringLiteral("1")).toInt(); ++i) {
+        std::vector<contracts::PaymentMade> made;
+        const db::WriteResult r = contracts::payContract(conn, p, made);
+        if (r.isDone())
+            ++done;
+        else if (r.kind != db::WriteResult::Kind::ChangedMeanwhile)
+            return 2;
+    }
+    return done > 0 ? 0 : 1;
+}
+
+// Creates `count` forms as entry numbers them.
+int enterForms(const db::Db &conn, int count) {
+    for (int i = 0; i < count; ++i) {
+        const db::WriteResult r = db::writeWithNewNumber(conn, reimbursement::formNumbering(2026), [&](db::NumberTaker &t) {
+            const db::NewNumber n = t.take();
+            conn.exec(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES (?, ?)"), {n.text, n.running});
+            return db::WriteResult::done();
+        });
+        if (!r.isDone())
+            return 1;
+    }
+    return 0;
+}
+
+// Arguments: "pay" with payRepeatedly's, or "enter" and a count.
+const bool kNumberedTask = test::registerChildTask(
+    QStringLiteral("contract-pay-or-enter"), [](const db::Db &conn, const QStringList &args) {
+        if (args.value(0) == QStringLiteral("enter"))
+            return enterForms(conn, args.value(1).toInt());
+        return payRepeatedly(conn, args.mid(1));
+    });
+
+TEST_F(ContractPayment, TwoWorkstationsPayingOneRowAtOnceNeverPayItTwice) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const QString row = QString::number(a);
+    const auto outcomes = test::runTogether(s("contract-pay-or-enter"), database()->settings(),
+                                            {{s("pay"), row, s("60")}, {s("pay"), row, s("60")}});
+    int winners = 0;
+    for (const test::ChildOutcome &o : outcomes) {
+        EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.output.toStdString();
+        winners += o.exitCode == 0;
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 1);
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("40"));
+}
+
+TEST_F(ContractPayment, PaymentsAndEntryNumberFormsAtOnceWithoutSharingANumber) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "1000", QDate(2026, 1, 5));
+    const auto outcomes = test::runTogether(s("contract-pay-or-enter"), database()->settings(),
+                                            {{s("pay"), QString::number(a), s("1"), s("15")}, {s("enter"), s("15")}});
+    for (const auto &o : outcomes)
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 30);
+    EXPECT_EQ(drive::count("SELECT COUNT(DISTINCT 流水号) FROM 报销单表"), 30);
+}
+
+// ---------------------------------------------------------------- voiding
+
+TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgain) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const auto made = pay(paymentOf("C1", {{a, money("100")}}));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
+
+    // 修改 of a generated form is refused in the statement.
+    reimbursement::FormDraft draft;
+    draft.userId = s("E1");
+    draft.date = QDate(2026, 3, 5);
+    draft.lines.push_back({0, s("改"), s("501"), money("1")});
+    const db::WriteResult modified = reimbursement::modifyForm(db(), made[0].formId, draft);
+    EXPECT_EQ(modified.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(modified.reason, reimbursement::kGeneratedFormFixed);
+
+    // A void that fails (the form was submitted meanwhile) leaves the record valid.
+    db().exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate(2026, 3, 6), made[0].formId});
+    EXPECT_EQ(reimbursement::voidForm(db(), made[0].formId, s("E1")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
+
+    db().exec(s("UPDATE 报销单表 SET 报批日期 = NULL WHERE 报销单ID = ?"), {made[0].formId});
+    ASSERT_TRUE(reimbursement::voidForm(db(), made[0].formId, s("E1")).isDone());
+    const auto rec = db().rows(s("SELECT 作废, 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {made[0].recordId});
+    EXPECT_EQ(rec[0].value(0).toInt(), 1);
+    EXPECT_TRUE(rec[0].value(1).toString().startsWith(s("在 ")));
+    EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 张三 作废报销单")));
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("100"));
+}
+
+// ---------------------------------------------------------------- history
+
+TEST_F(ContractPayment, HistoryListsEveryRecordWithItsTotals) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const qint64 r = planRow("C1", "100", QDate(2026, 1, 5), "501", 1);
+    db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 作废, 作废原因, 支付确认单编号) VALUES "
+                "(?, ?, 10, 0, NULL, 'ZF1'), (?, ?, 20, 1, '退单', 'ZF2'), (?, ?, 30, 1, NULL, NULL), (?, ?, 5, 0, NULL, NULL)"),
+              {a, QDate(2026, 1, 1), a, QDate(2026, 1, 2), a, QDate(2026, 1, 3), r, QDate(2026, 1, 4)});
+    const auto rows = contracts::loadPaymentHistory(db(), s("C1"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].note(), s("退单"));
+    EXPECT_EQ(rows[2].note(), s("作废"));
+    EXPECT_EQ(rows[0].note(), QString());
+    const auto totals = contracts::historyTotals(rows);
+    EXPECT_EQ(totals.paid, money("15"));       // 10 and the receipt's 5
+    EXPECT_EQ(totals.confirmed, money("30"));  // 10 and the void 20
+    EXPECT_TRUE(contracts::loadPaymentHistory(db(), s("C9")).empty());
+}
+
+}  // namespace
+}  // namespace payment
