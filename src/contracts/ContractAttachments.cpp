@@ -8,7 +8,6 @@
 namespace contracts::attachments {
 
 namespace {
-QString text(const QSqlRecord &r, int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); }
 const QString kTable = QStringLiteral("合同附件");
 const QString kColumn = QStringLiteral("附件");
 }  // namespace
@@ -18,7 +17,7 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型 FROM 合同附件"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
-        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2), text(r, 3)});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
     return out;
 }
 
@@ -63,7 +62,7 @@ QString writeOut(const db::Db &db, qint64 id) {
     const auto rows = db.rows(QStringLiteral("SELECT 文件名, 文件类型 FROM 合同附件 WHERE ID = ?"), {id});
     if (rows.empty())
         return {};
-    const QString path = core::outgoingFilePath(text(rows.front(), 0) + QLatin1Char('.') + text(rows.front(), 1));
+    const QString path = core::outgoingFilePath(rows.front().value(0).toString() + QLatin1Char('.') + rows.front().value(1).toString());
     if (path.isEmpty() || !core::SaveFieldToFile({kTable, kColumn, id}, path))
         return {};
     return path;

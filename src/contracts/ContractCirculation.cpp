@@ -9,8 +9,6 @@ namespace contracts::circulation {
 
 namespace {
 
-QString text(const QSqlRecord &r, int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); }
-
 const QString kUserPosts = QStringLiteral("岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)");
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
@@ -168,8 +166,8 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
     std::vector<InTrayEntry> out;
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
-        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2), dates::fromDb(r.value(3)).date(), text(r, 4),
-                       text(r, 5)});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), dates::fromDb(r.value(3)).date(), r.value(4).toString(),
+                       r.value(5).toString()});
     return out;
 }
 
@@ -183,8 +181,8 @@ std::vector<Opinion> opinions(const db::Db &db, const QString &number) {
                               {number});
     std::vector<Opinion> out;
     for (const QSqlRecord &r : rows)
-        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), text(r, 2) + QLatin1Char(' ') + text(r, 3),
-                       text(r, 4), dates::fromDb(r.value(5)), text(r, 6), r.value(7)});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
+                       r.value(4).toString(), dates::fromDb(r.value(5)), r.value(6).toString(), r.value(7)});
     return out;
 }
 
@@ -195,7 +193,7 @@ std::vector<PathRow> path(const db::Db &db, const QString &number) {
     std::vector<PathRow> out;
     for (const QSqlRecord &r : rows)
         out.push_back({r.value(0).toLongLong(), r.value(1).toInt(),
-                       {text(r, 2), text(r, 3), r.value(4).toInt() != 0}, r.value(5).toInt() != 0});
+                       {r.value(2).toString(), r.value(3).toString(), r.value(4).toInt() != 0}, r.value(5).toInt() != 0});
     return out;
 }
 
@@ -213,9 +211,9 @@ DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName) {
                                              " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
                               {type.front().value(0)});
     for (const QSqlRecord &r : rows)
-        out.steps.push_back({{text(r, 0), text(r, 2), r.value(4).toInt() != 0},
-                             text(r, 0) + QLatin1Char(' ') + text(r, 1),
-                             text(r, 2) + QLatin1Char(' ') + text(r, 3)});
+        out.steps.push_back({{r.value(0).toString(), r.value(2).toString(), r.value(4).toInt() != 0},
+                             r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString(),
+                             r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString()});
     return out;
 }
 
@@ -228,7 +226,7 @@ std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &departm
                               {department});
     std::vector<PostChoice> out;
     for (const QSqlRecord &r : rows)
-        out.push_back({text(r, 0), text(r, 0) + QLatin1Char(' ') + text(r, 1) + QStringLiteral(" [") + text(r, 2) +
+        out.push_back({r.value(0).toString(), r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QStringLiteral(" [") + r.value(2).toString() +
                                        QLatin1Char(']')});
     return out;
 }
@@ -242,7 +240,7 @@ ContractNames contractNames(const db::Db &db, const QString &number) {
                               {number});
     if (rows.empty())
         return {};
-    return {text(rows.front(), 0), text(rows.front(), 1), text(rows.front(), 2)};
+    return {rows.front().value(0).toString(), rows.front().value(1).toString(), rows.front().value(2).toString()};
 }
 
 }  // namespace contracts::circulation

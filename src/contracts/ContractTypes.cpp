@@ -8,15 +8,13 @@ namespace contracts::types {
 
 namespace {
 
-QString text(const QSqlRecord &r, int i) { return r.value(i).isNull() ? QString() : r.value(i).toString(); }
-
 // Another type with this code or name: the refusal that says so, or empty.
 QString takenBy(const db::Db &db, const TypeEdit &e, qint64 exceptId) {
     const auto rows = db.rows(QStringLiteral("SELECT 合同类型编号, 合同类型 FROM 合同类型"
                                              " WHERE (合同类型编号 = ? OR 合同类型 = ?) AND ID <> ?"),
                               {e.code.trimmed(), e.name.trimmed(), exceptId});
     for (const QSqlRecord &r : rows)
-        return text(r, 0) == e.code.trimmed() ? kCodeTaken : kNameTaken;
+        return r.value(0).toString() == e.code.trimmed() ? kCodeTaken : kNameTaken;
     return {};
 }
 
@@ -34,7 +32,7 @@ std::vector<TypeRow> listTypes(const db::Db &db) {
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT t.ID, t.合同类型编号, t.合同类型, t.合同类别, t.字, t.对应科目,"
                                                       " s.科目名称, t.单级流转 FROM 合同类型 t"
                                                       " LEFT JOIN 财务科目 s ON s.科目代号 = t.对应科目 ORDER BY t.ID")))
-        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2), text(r, 3), text(r, 4), text(r, 5), text(r, 6),
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6).toString(),
                        r.value(7).toInt() != 0});
     return out;
 }
@@ -90,8 +88,8 @@ std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
                                 " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
                                 " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
                  {typeCode}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), text(r, 2) + QLatin1Char(' ') + text(r, 3),
-                       text(r, 4) + QLatin1Char(' ') + text(r, 5) + QStringLiteral(" [") + text(r, 6) +
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
+                       r.value(4).toString() + QLatin1Char(' ') + r.value(5).toString() + QStringLiteral(" [") + r.value(6).toString() +
                            QLatin1Char(']'),
                        r.value(7).toInt() != 0});
     return out;
