@@ -25,6 +25,7 @@ void fill(const db::Db &db, QTextStream &out) {
     fillContractReceipts(db, out);
     fillBudgetStatus(db, out);
     fillBudgetReport(db, out);
+    fillContractCirculation(db, out);
     tx.commit();
 }
 

@@ -32,5 +32,6 @@ void fillBudgetExecution(const db::Db &db, QTextStream &out);  // offices, prope
 void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, receipt plans and receipts
 void fillBudgetStatus(const db::Db &db, QTextStream &out);     // department plans with formula and extraction lines
 void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
+void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersign types, paths, answers, attachments
 
 }  // namespace admin::demo

@@ -337,7 +337,8 @@ db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from) {
         return db::WriteResult::refused(kHasRecords);
     db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
-    for (const char *table : {"合同付款计划表", "合同收款计划表", "合同收付款计划表", "合同履行计划表", "合同流转信息表"})
+    for (const char *table : {"合同付款计划表", "合同收款计划表", "合同收付款计划表", "合同履行计划表", "合同流转信息表",
+                              "合同实际流转路径设置", "合同附件"})
         db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
     db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});

@@ -1,7 +1,8 @@
 #include "contracts/ContractsWindows.h"
 
-#include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractAffairsWindow.h"
+#include "contracts/ContractAttachmentsWindow.h"
+#include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"
@@ -9,7 +10,10 @@
 #include "contracts/ContractReceiptScreenWindow.h"
 #include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
+#include "contracts/ContractTypesWindow.h"
 #include "contracts/ContractViewerWindow.h"
+#include "contracts/CountersignInTrayWindow.h"
+#include "contracts/CountersignSubmissionWindow.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -31,6 +35,10 @@ void registerContractsWindows() {
     registerWindow<frm合同信息浏览>(QStringLiteral("frm合同信息浏览"));
     registerWindow<frm合同付款处理>(QStringLiteral("frm合同付款处理"));
     registerWindow<frm合同收款处理>(QStringLiteral("frm合同收款处理"));
+    registerWindow<frm合同类型设置>(QStringLiteral("frm合同类型设置"));
+    registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
+    registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));
+    registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
 }
 
 Form *openInstalledWindow(const QString &name) {

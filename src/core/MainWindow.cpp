@@ -66,6 +66,8 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "合同建档", "合同建档", "frm合同建档处理"},
     {Kind::Item, "frm合同管理", "合同信息", "frm合同管理"},
     {Kind::Item, "合同收款", "合同收款", "frm合同收款"},
+    {Kind::Item, "frm合同类型设置", "合同类型设置", "frm合同类型设置"},
+    {Kind::Item, "frm合同流转信息", "合同流转信息", "frm合同流转信息"},
     {Kind::Separator, "H2014022701", "-"},
     {Kind::Item, "合同收付款统计", "合同收付款统计", "frm合同收付款统计", kHourglass},
 

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+#include <functional>
+#include <vector>
+
+// Files attached to a contract (合同附件): listed, uploaded from disk,
+// written back out to be opened, deleted.
+namespace contracts::attachments {
+
+struct Attachment {
+    qint64 id = 0;
+    QString number, name, type;  // 文件名 without, 文件类型 without the dot
+};
+std::vector<Attachment> list(const db::Db &db, const QString &number);
+
+// Told the progress bar's maximum first (chunks + 1), then its value after
+// each chunk read: the odd remainder first (value 1), then each whole chunk.
+struct Progress {
+    std::function<void(int max)> start;
+    std::function<void(int value)> step;
+};
+
+// Stores the file at `path` as a new attachment, byte for byte (an empty
+// file as an empty attachment). Refused with the reason when the file
+// cannot be read; Done with the new ID.
+db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const QString &userId,
+                       const Progress &progress = {});
+db::WriteResult remove(const db::Db &db, qint64 id);
+// Writes the attachment to the user's outgoing folder and returns the path,
+// empty when it is gone or cannot be written.
+QString writeOut(const db::Db &db, qint64 id);
+
+}  // namespace contracts::attachments

@@ -1,0 +1,45 @@
+// frm合同附件处理: the files attached to one contract.
+#pragma once
+#include "contracts/ContractAttachments.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/ProgressBar.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The opener names the contract in the property "Label1" (number, a blank,
+// name); "ReadOnly" true hides 上传 and 删除. Lists the contract's
+// attachments, uploads a file, opens one with its program, deletes one.
+class frm合同附件处理 : public Form {
+public:
+    frm合同附件处理();
+
+    QLabel *Label1;
+    FlexGrid *MSFlexGrid1;
+    QGroupBox *Frame1;
+    QLineEdit *Text1, *Text2;
+    ComboBox *Combo1;
+    ProgressBar *ProgressBar1;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
+
+    QString number() const;
+
+    void MSFlexGrid1_Click();
+    void Command5_Click();
+    void Command2_Click();
+    void Command1_Click();
+    void Command3_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+
+private:
+    void FillAttachmentGrid();
+    void addRow(const contracts::attachments::Attachment &a);
+    qint64 currentId() const;
+};

@@ -1,0 +1,246 @@
+#include "contracts/ContractCirculation.h"
+
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+
+#include <QSqlRecord>
+
+namespace contracts::circulation {
+
+namespace {
+
+const QString kUserPosts = QStringLiteral("岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)");
+
+void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
+    db.execAffected(QStringLiteral("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号, 决策权)"
+                                   " VALUES (?, ?, ?, ?, ?)"),
+                    {number, step, s.department, s.post, s.decisionRight ? 1 : 0});
+}
+
+// Ends a circulation once: the contract row is locked by the caller, and the
+// condition keeps a second end from overwriting the first.
+void end(const db::Db &db, const QString &number, bool passed) {
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 流转结束日期 = %1, 流转通过 = ?"
+                                   " WHERE 合同编号 = ? AND 流转结束日期 IS NULL")
+                        .arg(db.dialect().now()),
+                    {passed ? 1 : 0, number});
+}
+
+int count(const db::Db &db, const QString &where, const QVariantList &values) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
+}
+
+// Opens the step after `current` (a record per path row of the next number)
+// and tells whether there was one.
+bool openNextStep(const db::Db &db, const QString &number, int current) {
+    const QVariant next = db.scalar(
+        QStringLiteral("SELECT MIN(环节序号) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 环节序号 > ?"),
+        {number, current});
+    if (next.isNull())
+        return false;
+    for (const PathRow &row : path(db, number))
+        if (row.step == next.toInt())
+            addRecord(db, number, row.step, row.what);
+    return true;
+}
+
+}  // namespace
+
+QString InTrayEntry::text() const {
+    QString t = number + QLatin1Char(' ') + name + QLatin1Char('[');
+    if (signing.isValid())
+        t += signing.toString(QStringLiteral("yyyy-MM-dd"));
+    return t + QLatin1Char(']');
+}
+
+db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode) {
+    if (steps.empty())
+        return db::WriteResult::refused(kNoSteps);
+    db::Transaction tx(db);
+    // The stamp goes first and only onto an unsubmitted contract: whoever
+    // comes second finds it set and writes nothing.
+    const int stamped = db.execAffected(
+        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1 WHERE 合同编号 = ? AND 提交日期 IS NULL")
+            .arg(db.dialect().now()),
+        {number});
+    if (stamped != 1) {
+        const bool exists =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {number}).toInt() > 0;
+        return exists ? db::WriteResult::changedMeanwhile(kAlreadySubmitted) : db::WriteResult::gone();
+    }
+    // Rows left by a contract of the same number that was deleted are not
+    // this contract's path.
+    db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
+    db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+    const bool parallel = mode == Mode::Parallel;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const int step = parallel ? 0 : int(i) + 1;
+        const Step &s = steps[i];
+        db.execAffected(QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                                       " VALUES (?, ?, ?, ?, ?, ?)"),
+                        {number, s.department, s.post, s.decisionRight ? 1 : 0, step, parallel ? 1 : 0});
+        if (parallel || i == 0)
+            addRecord(db, number, step, s);
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer ans, const QString &opinion) {
+    db::Transaction tx(db);
+    const QVariant numberValue =
+        db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同流转信息表 WHERE ID = ?"), {recordId});
+    if (numberValue.isNull())
+        return db::WriteResult::gone();
+    const QString number = numberValue.toString();
+    // The contract row is held first, so answers of one contract take turns
+    // and the one that leaves nothing pending ends the circulation once.
+    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
+                                      db::lockClause(db, db::Lock::Update),
+                                  {number});
+    if (contract.empty())
+        return db::WriteResult::gone();
+    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
+        return db::WriteResult::changedMeanwhile();
+    if (count(db, QStringLiteral("ID = ? AND 日期 IS NULL AND ") + kUserPosts, {recordId, userId}) == 0)
+        return db::WriteResult::changedMeanwhile();
+
+    const bool parallel =
+        db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
+                  {number})
+            .toInt() == 0;
+    const int current =
+        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number}).toInt();
+    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + kUserPosts;
+    QVariantList values{number, userId};
+    if (!parallel) {
+        where += QStringLiteral(" AND 环节序号 = ?");
+        values << current;
+    }
+    const int answered = db.execAffected(
+        QStringLiteral("UPDATE 合同流转信息表 SET 意见 = ?, 同意 = ?, 日期 = %1 WHERE ").arg(db.dialect().now()) + where,
+        QVariantList{opinion, ans == Answer::Agree ? 1 : 0} + values);
+    if (answered == 0)
+        return db::WriteResult::changedMeanwhile();
+
+    const bool vetoed = count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) > 0;
+    if (parallel) {
+        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
+            end(db, number, !vetoed);
+    } else if (ans == Answer::Disagree && vetoed) {
+        end(db, number, false);
+    } else if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL AND 环节序号 = ?"), {number, current}) == 0) {
+        if (!openNextStep(db, number, current))
+            end(db, number, true);
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+State state(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期, 流转通过 FROM 合同信息 WHERE 合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return State::Missing;
+    const QSqlRecord &r = rows.front();
+    if (r.value(0).isNull())
+        return State::NotSubmitted;
+    if (r.value(1).isNull())
+        return State::InCirculation;
+    return r.value(2).toInt() != 0 ? State::Passed : State::NotPassed;
+}
+
+std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
+    // A contract is listed when it has a path and a known type; the path is
+    // tested with EXISTS so that a record is listed once.
+    const auto rows = db.rows(
+        QStringLiteral("SELECT r.ID, c.合同编号, c.合同名称, c.合同签订日期, t.合同类别, t.对应科目"
+                       " FROM 合同流转信息表 r"
+                       " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
+                       " JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
+                       " WHERE r.日期 IS NULL AND r.岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)"
+                       " AND c.流转结束日期 IS NULL"
+                       " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
+                       " ORDER BY c.提交日期, r.ID"),
+        {userId});
+    std::vector<InTrayEntry> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), dates::fromDb(r.value(3)).date(), r.value(4).toString(),
+                       r.value(5).toString()});
+    return out;
+}
+
+std::vector<Opinion> opinions(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT r.ID, r.环节序号, r.部门编号, d.职能部门名称, e.姓名, r.日期, r.意见, r.同意"
+                                             " FROM 合同流转信息表 r"
+                                             " LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号"
+                                             " LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号"
+                                             " LEFT JOIN 员工档案 e ON e.工号 = p.工号"
+                                             " WHERE r.合同编号 = ? ORDER BY r.环节序号, r.ID"),
+                              {number});
+    std::vector<Opinion> out;
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
+                       r.value(4).toString(), dates::fromDb(r.value(5)), r.value(6).toString(), r.value(7)});
+    return out;
+}
+
+std::vector<PathRow> path(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 环节序号, 部门编号, 岗位编号, 决策权, 单级流转"
+                                             " FROM 合同实际流转路径设置 WHERE 合同编号 = ? ORDER BY 环节序号, ID"),
+                              {number});
+    std::vector<PathRow> out;
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(),
+                       {r.value(2).toString(), r.value(3).toString(), r.value(4).toInt() != 0}, r.value(5).toInt() != 0});
+    return out;
+}
+
+DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName) {
+    DefaultPath out;
+    const auto type = db.rows(QStringLiteral("SELECT 合同类型编号, 单级流转 FROM 合同类型 WHERE 合同类型 = ?"), {typeName});
+    if (type.empty())
+        return out;
+    out.typeFound = true;
+    out.parallel = type.front().value(1).toInt() != 0;
+    const auto rows = db.rows(QStringLiteral("SELECT p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, p.决策权"
+                                             " FROM 合同类型流转路径设置 p"
+                                             " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
+                                             " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
+                                             " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
+                              {type.front().value(0)});
+    for (const QSqlRecord &r : rows)
+        out.steps.push_back({{r.value(0).toString(), r.value(2).toString(), r.value(4).toInt() != 0},
+                             r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString(),
+                             r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString()});
+    return out;
+}
+
+std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly) {
+    const auto rows = db.rows(QStringLiteral("SELECT g.岗位代号, g.岗位名称, e.姓名 FROM 岗位信息new g"
+                                             " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
+                                             " WHERE g.职能部门代号 = ?") +
+                                  (currentOnly ? QStringLiteral(" AND g.终止日期 IS NULL") : QString()) +
+                                  QStringLiteral(" ORDER BY g.岗位代号"),
+                              {department});
+    std::vector<PostChoice> out;
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(0).toString(), r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QStringLiteral(" [") + r.value(2).toString() +
+                                       QLatin1Char(']')});
+    return out;
+}
+
+ContractNames contractNames(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT t.合同类型, s.供应商名称, d.职能部门名称 FROM 合同信息 c"
+                                             " LEFT JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
+                                             " LEFT JOIN 供方信息 s ON s.供应商编号 = c.合格供方代码"
+                                             " LEFT JOIN 职能部门new d ON d.职能部门编号 = c.对应部门"
+                                             " WHERE c.合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return {};
+    return {rows.front().value(0).toString(), rows.front().value(1).toString(), rows.front().value(2).toString()};
+}
+
+}  // namespace contracts::circulation

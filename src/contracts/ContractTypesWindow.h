@@ -1,0 +1,56 @@
+// frm合同类型设置: contract types and the default countersign path of each.
+#pragma once
+#include "contracts/ContractTypes.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The type list with its edit panel on the left; the selected type's path
+// with its own edit panel on the right. Every change is written at once by
+// the button that confirms it.
+class frm合同类型设置 : public Form {
+public:
+    frm合同类型设置();
+
+    FlexGrid *MSFlexGrid1, *MSFlexGrid2;
+    QGroupBox *Frame1, *Frame2;
+    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text13, *Text14;
+    ComboBox *Combo1, *Combo5;
+    CheckBox *Check1, *Check2;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command8, *Command9, *Command10;
+    QPushButton *Command32[2];
+    TreeView *TreeView1;
+
+    void MSFlexGrid1_Click();
+    void Command2_Click();
+    void Command1_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command10_Click();
+    void TreeView1_DblClick();
+    void Text13_Change();
+    void MSFlexGrid2_Click();
+    void Command6_Click();
+    void Command9_Click();
+    void Command8_Click();
+    void Command32_Click(int index);
+
+protected:
+    void Form_Load() override;
+
+private:
+    void ClearTypeFields();
+    void FillTypeGrid();
+    void FillTypePathGrid();
+    void showStepFields(int row);
+    void writeTypeRow(int row, const contracts::types::TypeRow &t);
+    qint64 rowId(FlexGrid *g, int row) const;
+    bool enteringType() const;
+    bool enteringStep() const;
+};

@@ -1,0 +1,276 @@
+#include "contracts/CountersignInTrayWindow.h"
+
+#include "contracts/ContractRegisterData.h"
+#include "contracts/ContractsWindows.h"
+#include "contracts/PerformancePlanWindow.h"
+#include "core/ErrorMessages.h"
+#include "core/FixedFrame.h"
+#include "core/FormKit.h"
+#include "core/LogonContext.h"
+#include "core/WindowHelpers.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/controls/WidestText.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
+
+namespace cc = contracts::circulation;
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+QString ymd(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+const QString kPaymentPlan = u("合同付款计划查看");
+
+}  // namespace
+
+frm合同流转信息::frm合同流转信息() {
+    setCaption(u("合同流转信息"));
+    core::UseFixedDialogFrame(this, 11985, 9075);
+
+    Label1 = kit::label(this, u("流转合同信息"), 120, 90, 2000, 300);
+    List1 = new ListBox(this);
+    placeTw(List1, 120, 400, 3500, 8200);
+    connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
+
+    Frame1 = new QGroupBox(u("合同详细信息"), this);
+    placeTw(Frame1, 3750, 60, 8100, 4520);
+    struct Box {
+        const char *label;
+        QLineEdit **box;
+        int col, row;
+    };
+    const Box boxes[] = {
+        {"合同编号", &Text1, 0, 0},       {"合同名称", &Text2, 1, 0},     {"合同类别", &Text14, 0, 1},
+        {"合同状态", &Text15, 1, 1},      {"合同签订日期", &Text17, 0, 2}, {"合同生效日期", &Text18, 1, 2},
+        {"合同期限", &Text3, 0, 3},       {"合同终止日期", &Text19, 1, 3}, {"合同中止日期", &Text20, 0, 4},
+        {"合格供方名称", &Text16, 1, 4},  {"对方单位", &Text4, 0, 5},     {"对方开户行", &Text5, 1, 5},
+        {"对方帐号", &Text6, 0, 6},       {"对应部门", &Text7, 1, 6},     {"本方签约人", &Text8, 0, 7},
+        {"对方签约人", &Text9, 1, 7},     {"合同金额", &Text10, 0, 8},    {"对应续约合同编号", &Text12, 1, 8},
+    };
+    for (const Box &b : boxes) {
+        const int left = 120 + b.col * 4000, top = 280 + b.row * 380;
+        kit::label(Frame1, u(b.label), left, top + 30, 1300, 300);
+        *b.box = kit::textBox(Frame1, left + 1350, top, 2500, 300);
+        (*b.box)->setReadOnly(true);
+    }
+    Check1 = new CheckBox(u("合格供方"), Frame1);
+    placeTw(Check1, 120, 3760, 1300, 300);
+    Check1->setEnabled(false);
+    kit::label(Frame1, u("主要条款"), 1500, 3790, 900, 300);
+    Text11 = kit::notesBox(Frame1, 2400, 3700, 5550, 720, 4000);
+    Text11->setReadOnly(true);
+
+    Command6 = kit::button(this, u("合同附件查看"), 3750, 4650, 2200, 380);
+    Command7 = kit::button(this, u("合同收款计划查看"), 6050, 4650, 2200, 380);
+    Command8 = kit::button(this, u("合同履行计划查看"), 8350, 4650, 2200, 380);
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+
+    Label21 = kit::label(this, u("请输入您的会签意见"), 3750, 5150, 2500, 300);
+    Text13 = kit::notesBox(this, 3750, 5450, 6300, 900, 2000);
+    QFont answerFont(u("宋体"));
+    answerFont.setPointSizeF(10.5);
+    answerFont.setBold(true);
+    Command3 = kit::button(this, u("同意"), 10200, 5450, 1600, 420);
+    Command4 = kit::button(this, u("不同意"), 10200, 5930, 1600, 420);
+    for (QPushButton *b : {Command3, Command4}) {
+        b->setFont(answerFont);
+        b->setEnabled(false);
+    }
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+
+    Frame2 = new QGroupBox(u("其他人流转情况"), this);
+    placeTw(Frame2, 3750, 6450, 8100, 2200);
+    MSFlexGrid1 = new FlexGrid(Frame2);
+    MSFlexGrid1->setCols(8);
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setFixedRows(1);
+    MSFlexGrid1->setFixedCols(1);
+    MSFlexGrid1->setFormatString(u("<序|<流转部门|<流转人|流转日期|<意见|同意|环节序号|"));
+    MSFlexGrid1->setColWidth(7, 0);
+    placeTw(MSFlexGrid1, 100, 250, 7900, 1850);
+}
+
+void frm合同流转信息::Form_Load() {
+    setFixedSize(designSize());
+    CenterInMdi(this);
+    FillInTrayList();
+    if (List1->ListCount() > 0)
+        List1->setListIndex(0);
+}
+
+void frm合同流转信息::FillInTrayList() {
+    List1->Clear();
+    entries_.clear();
+    try {
+        entries_ = cc::inTray(db::Db::shared(), core::logon().LogonUserId);
+    } catch (const db::DbError &e) {
+        core::showProgramNamedError(e);
+    }
+    for (const cc::InTrayEntry &e : entries_)
+        List1->AddItem(e.text());
+}
+
+const cc::InTrayEntry *frm合同流转信息::chosen() const {
+    const int i = List1->ListIndex();
+    return i >= 0 && i < int(entries_.size()) ? &entries_[size_t(i)] : nullptr;
+}
+
+void frm合同流转信息::ClearContractDetails() {
+    for (QLineEdit *b : {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text12, Text14, Text17,
+                         Text18, Text19, Text20})
+        b->clear();
+    Text11->clear();
+    Text13->clear();
+}
+
+void frm合同流转信息::List1_Click() {
+    const cc::InTrayEntry *e = chosen();
+    if (!e)
+        return;
+    ClearContractDetails();
+    Text1->setText(e->number);
+    try {
+        const db::Db db = db::Db::shared();
+        const auto c = contracts::reg::loadContractByNumber(db, e->number);
+        if (c) {
+            const cc::ContractNames names = cc::contractNames(db, e->number);
+            Text2->setText(c->name);
+            Text14->setText(c->typeCode + QLatin1Char(' ') + names.typeName);
+            Text17->setText(ymd(c->signing));
+            Text18->setText(ymd(c->effective));
+            Text3->setText(c->term + c->termUnit);
+            Text19->setText(ymd(c->end));
+            Text20->setText(ymd(c->terminated));
+            Text15->setText(c->state);
+            Check1->setValue(c->qualified ? 1 : 0);
+            Text16->setText(c->supplierCode + QLatin1Char(' ') + names.supplierName);
+            Text4->setText(c->counterparty);
+            Text5->setText(c->bank);
+            Text6->setText(c->account);
+            Text7->setText(c->department + QLatin1Char(' ') + names.departmentName);
+            Text8->setText(c->ownSignatory);
+            Text9->setText(c->otherSignatory);
+            Text10->setText(c->amount ? c->amount->toPlain() : QStringLiteral("0.00"));
+            Text11->setPlainText(c->terms);
+        }
+    } catch (const db::DbError &err) {
+        core::showProgramNamedError(err);
+    }
+    FillOpinionGrid();
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+    Command7->setText(e->category == u("付款合同") ? kPaymentPlan : u("合同收款计划查看"));
+}
+
+void frm合同流转信息::FillOpinionGrid() {
+    std::vector<cc::Opinion> rows;
+    try {
+        rows = cc::opinions(db::Db::shared(), Text1->text().trimmed());
+    } catch (const db::DbError &e) {
+        core::showProgramNamedError(e);
+    }
+    MSFlexGrid1->setRows(1 + int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const cc::Opinion &o = rows[size_t(i)];
+        const QString agreed = o.agreed.isNull() ? QString() : o.agreed.toInt() != 0 ? u("√") : u("×");
+        const QStringList cells{QString::number(o.step),
+                                o.department,
+                                o.holder,
+                                o.answered.isValid() ? dates::showRegional(o.answered) : QString(),
+                                o.opinion,
+                                agreed,
+                                QString::number(o.step),
+                                QString::number(o.id)};
+        for (int c = 0; c < cells.size(); ++c)
+            MSFlexGrid1->setTextMatrix(i + 1, c, cells[c]);
+    }
+    WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6});
+}
+
+void frm合同流转信息::Command3_Click() {
+    if (chosen())
+        answer(cc::Answer::Agree);
+}
+
+void frm合同流转信息::Command4_Click() {
+    if (!chosen())
+        return;
+    if (Text13->toPlainText().isEmpty()) {
+        dlg::MsgBox(u("请输入您的意见"));
+        return;
+    }
+    answer(cc::Answer::Disagree);
+}
+
+void frm合同流转信息::answer(cc::Answer a) {
+    const int index = List1->ListIndex();
+    const cc::InTrayEntry entry = entries_[size_t(index)];
+    db::WriteResult r;
+    try {
+        r = cc::answer(db::Db::shared(), entry.recordId, core::logon().LogonUserId, a, Text13->toPlainText());
+    } catch (const db::DbError &e) {
+        core::showProgramNamedError(e);
+        return;
+    }
+    ClearContractDetails();
+    MSFlexGrid1->setRows(1);
+    if (r.isDone()) {
+        List1->RemoveItem(index);
+        entries_.erase(entries_.begin() + index);
+    } else {
+        // Answered meanwhile (another entry of the same posts, another
+        // workstation) or no longer in circulation: the list is read again
+        // so that no decision is taken twice.
+        kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
+        FillInTrayList();
+    }
+    if (List1->ListCount() > 0) {
+        List1->setListIndex(0);
+    } else {
+        Command3->setEnabled(false);
+        Command4->setEnabled(false);
+    }
+}
+
+void frm合同流转信息::Command6_Click() {
+    const cc::InTrayEntry *e = chosen();
+    if (!e)
+        return;
+    Form *w = contracts::openInstalledWindow(u("frm合同附件处理"));
+    if (!w)
+        return;
+    w->setProperty("Label1", e->number + QLatin1Char(' ') + e->name);
+    w->setProperty("ReadOnly", true);
+    w->Show(vbModal);
+}
+
+void frm合同流转信息::Command7_Click() {
+    const cc::InTrayEntry *e = chosen();
+    if (!e || Command7->text() == kPaymentPlan)
+        return;
+    Form *w = contracts::openInstalledWindow(u("frm合同收款处理"));
+    if (!w)
+        return;
+    w->setProperty("Text3(0)", Text1->text());
+    w->setProperty("Text3(1)", Text2->text());
+    w->setProperty("Text10", e->subject);
+    w->setProperty("Text8", Text7->text());
+    w->setProperty("Text8.Tag", Text7->text().section(QLatin1Char(' '), 0, 0));
+    w->setProperty("Text5", Text4->text());
+    // Looked at, not booked: the receipt window hides its entry parts.
+    w->setProperty("ReadOnly", true);
+    w->Show(vbModal);
+}
+
+void frm合同流转信息::Command8_Click() {
+    if (!chosen())
+        return;
+    auto *w = form<frm合同履行计划>();
+    w->Command5->hide();
+    contracts::openPerformancePlan(Text1->text(), Text2->text(), false);
+}

@@ -1,0 +1,59 @@
+// frm合同会签提交处理: opened modally by the contract editor to put together a
+// contract's countersign path and submit it.
+#pragma once
+#include "contracts/ContractCirculation.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/forms/Form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The opener sets the properties "Text1(0)" (number), "Text1(1)" (name),
+// "Text1(2)" (the type's name) and "TreeView1" (the department tree, one
+// "key\tparent key\ttext" line per node) before showing it. The path starts
+// as the type's default path; steps are added, changed, deleted and moved,
+// and 提交确定 stores the path and the first pending records at once.
+class frm合同会签提交处理 : public Form {
+public:
+    frm合同会签提交处理();
+
+    QLabel *Label1[6];
+    QLineEdit *Text1[3];
+    TreeView *TreeView1;
+    ComboBox *Combo1;
+    CheckBox *Check1, *Check2;
+    FlexGrid *MSFlexGrid1;
+    QPushButton *Command5[2];
+    QPushButton *Command1, *Command2, *Command3, *Command4;
+
+    void TreeView1_NodeClick(Node *node);
+    void MSFlexGrid1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command5_Click(int index);
+    void Check2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+    // The steps in grid order, as they would be submitted.
+    std::vector<contracts::circulation::Step> steps() const;
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+
+private:
+    void takeParameters();
+    void loadDefaultPath();
+    void 岗位列表(const QString &department);
+    int stepCount() const { return MSFlexGrid1->Rows() - 1; }
+    void numberSteps();
+    void highlightRow(int row);
+    void setMoveButtons(bool on);
+
+    bool activated_ = false;
+};

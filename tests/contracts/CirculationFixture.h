@@ -1,0 +1,63 @@
+// Contracts ready for countersign: two departments, four posts whose holders
+// are E1 (who also holds P4), E2 and E3, a parallel and a sequential type.
+#pragma once
+#include "contracts/ContractCirculation.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+namespace circ {
+
+using drive::s;
+namespace cc = contracts::circulation;
+
+class CirculationTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        clearTables({s("职能部门类别"), s("岗位类别"), s("职能部门new"), s("上级部门new"), s("岗位信息new"),
+                     s("员工档案"), s("合同信息"), s("合同类型"), s("合同类型流转路径设置"), s("合同流转信息表"),
+                     s("合同实际流转路径设置"), s("合同附件"), s("专项审核权限表")});
+        test::OrgBuilder org(db());
+        org.department(s("D1"), s("合同处"));
+        org.department(s("D2"), s("财务处"));
+        org.employee(s("E1"), s("张三"), s("x"));
+        org.employee(s("E2"), s("李四"), s("x"));
+        org.employee(s("E3"), s("王五"), s("x"));
+        org.post(s("P1"), s("处长"), s("D1"), s("E1"));
+        org.post(s("P2"), s("科长"), s("D1"), s("E2"));
+        org.post(s("P3"), s("会计"), s("D2"), s("E3"));
+        org.post(s("P4"), s("出纳"), s("D2"), s("E1"));
+        db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字, 单级流转) VALUES"
+                    " ('T1', '采购', '付款合同', '501', 'FK', 1), ('T2', '服务', '收款合同', '601', 'SK', 0)"));
+    }
+    void TearDown() override {
+        drive::unloadAll();
+        core::logon().clear();
+    }
+
+    static void addContract(const char *number, const char *type = "T1") {
+        db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门, 合同状态, 合同签订日期, 合同金额)"
+                    " VALUES (?, ?, ?, '对方', 'D1', '签约中', ?, 1000)"),
+                  {s(number), s(number) + s("名称"), s(type), QDate(2026, 3, 1)});
+    }
+    static cc::Step step(const char *dept, const char *post, bool right = false) {
+        return {s(dept), s(post), right};
+    }
+    // The pending record of `post` on `number` (0 when none).
+    static qint64 pending(const char *number, const char *post) {
+        return db().scalar(s("SELECT MIN(ID) FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"),
+                           {s(number), s(post)})
+            .toLongLong();
+    }
+    static db::WriteResult answer(const char *number, const char *post, const char *user, bool agree,
+                                  const db::Db &on = db()) {
+        return cc::answer(on, pending(number, post), s(user), agree ? cc::Answer::Agree : cc::Answer::Disagree,
+                          agree ? QString() : s("不同意"));
+    }
+    static int records(const char *number) {
+        return db().scalar(s("SELECT COUNT(*) FROM 合同流转信息表 WHERE 合同编号 = ?"), {s(number)}).toInt();
+    }
+};
+
+}  // namespace circ

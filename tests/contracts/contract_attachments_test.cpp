@@ -1,0 +1,129 @@
+#include "CirculationFixture.h"
+#include "contracts/ContractAttachments.h"
+#include "contracts/ContractAttachmentsWindow.h"
+#include "contracts/CountersignInTrayWindow.h"
+#include "contracts/ContractsWindows.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace circ {
+namespace {
+
+namespace ca = contracts::attachments;
+
+class AttachmentsTest : public CirculationTest {
+protected:
+    QTemporaryDir dir;
+    QString file(const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(s(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray pattern(int size) {
+        QByteArray b(size, '\0');
+        for (int i = 0; i < size; ++i)
+            b[i] = char((i * 7 + 3) % 256);
+        return b;
+    }
+};
+
+TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
+    struct Case {
+        int size, max;
+        std::vector<int> values;
+    };
+    const Case cases[] = {{0, 0, {}}, {4096, 3, {2, 3}}, {5000, 3, {1, 2, 3}}, {100, 1, {1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray bytes = pattern(c.size);
+        int max = 0;
+        std::vector<int> values;
+        const auto r = ca::upload(db(), {0, s("HT1"), s("说明"), s("bin")}, file("a.bin", bytes), s("E1"),
+                                  {[&](int m) { max = m; }, [&](int v) { values.push_back(v); }});
+        ASSERT_TRUE(r.isDone());
+        EXPECT_EQ(max, c.max);
+        EXPECT_EQ(values, c.values);
+        const QString out = ca::writeOut(db(), r.value.toLongLong());
+        ASSERT_FALSE(out.isEmpty()) << "an empty attachment opens as the empty file it is";
+        QFile back(out);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), bytes);
+    }
+    EXPECT_EQ(ca::list(db(), s("HT1")).size(), 4u);
+    EXPECT_EQ(ca::upload(db(), {0, s("HT1"), s("x"), s("y")}, dir.filePath(s("missing")), s("E1")).kind,
+              db::WriteResult::Kind::Refused);
+}
+
+TEST_F(AttachmentsTest, AHostileNameIsWrittenInsideTheOutgoingFolderOnly) {
+    const auto r = ca::upload(db(), {0, s("HT1"), s("../../evil"), s("sh")}, file("a.txt", "x"), s("E1"));
+    ASSERT_TRUE(r.isDone());
+    const QString out = ca::writeOut(db(), r.value.toLongLong());
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(QFileInfo(out).fileName(), s("evil.sh"));
+    EXPECT_FALSE(out.contains(s("..")));
+}
+
+TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
+    dlg::DialogScript script;
+    script.answer(dlg::vbOK).answer(dlg::vbOK).answer(dlg::vbYes);
+    auto *w = form<frm合同附件处理>();
+    w->setProperty("Label1", s("HT1 HT1名称"));
+    w->Show(vbModeless);
+    w->fireActivate();
+    drive::click(w->Command2);
+    EXPECT_EQ(script.lastText(), s("请输入文件路径！"));
+    w->Text1->setText(file("plan.v2.txt", pattern(10)));
+    w->Text2->setText(s("plan"));
+    w->Combo1->setText(s("v2.txt"));
+    drive::click(w->Command2);
+    EXPECT_EQ(script.lastText(), s("文件上传成功！"));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 3), s("v2.txt"));
+    drive::click(w->Command3);  // the last row listed, without a click
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_TRUE(ca::list(db(), s("HT1")).empty());
+    w->Unload();
+
+    // The in-tray opens it for reading: no upload, no delete.
+    contracts::registerContractsWindows();
+    addContract("HT2");
+    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    core::logon().LogonUserId = s("E1");
+    auto *tray = form<frm合同流转信息>();
+    tray->Show(vbModeless);
+    bool readOnly = false;
+    QTimer::singleShot(0, [&readOnly] {
+        auto *a = form<frm合同附件处理>();
+        readOnly = a->number() == s("HT2") && !a->Command2->isVisibleTo(a) && !a->Command3->isVisibleTo(a);
+        a->Unload();
+    });
+    drive::click(tray->Command6);
+    EXPECT_TRUE(readOnly);
+}
+
+}  // namespace
+}  // namespace circ
+
+#include "contracts/ContractRegisterData.h"
+
+namespace circ {
+namespace {
+
+TEST_F(AttachmentsTest, ADeletedContractTakesItsAttachmentsAndPathAlong) {
+    addContract("HT9");
+    const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT9'")).toLongLong();
+    ASSERT_TRUE(ca::upload(db(), {0, s("HT9"), s("a"), s("txt")}, file("a.txt", "abc"), s("E1")).isDone());
+    db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号) VALUES ('HT9', 'D1', 'P1')"));
+    ASSERT_TRUE(contracts::reg::deleteContract(db(), id, contracts::reg::DeleteFrom::List).isDone());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件 WHERE 合同编号 = 'HT9'"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = 'HT9'"), 0);
+}
+
+}  // namespace
+}  // namespace circ

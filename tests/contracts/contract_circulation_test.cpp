@@ -1,0 +1,173 @@
+#include "CirculationFixture.h"
+
+namespace circ {
+namespace {
+
+using State = cc::State;
+
+// One answer of a scripted circulation and the state it leaves.
+struct Move {
+    const char *post, *user;
+    bool agree;
+    State after;
+};
+struct Script {
+    const char *name;
+    cc::Mode mode;
+    std::vector<cc::Step> steps;
+    std::vector<Move> moves;
+    int recordsAtEnd;
+};
+
+class CirculationScripts : public CirculationTest {};
+
+TEST_F(CirculationScripts, AnswersMoveTheCirculationAsTheRecordsSay) {
+    const auto P = cc::Mode::Parallel;
+    const auto S = cc::Mode::Sequential;
+    const std::vector<Script> scripts = {
+        {"parallel veto first goes on and ends not passed", P,
+         {step("D1", "P2", true), step("D2", "P3"), step("D1", "P1")},
+         {{"P2", "E2", false, State::InCirculation}, {"P3", "E3", true, State::InCirculation},
+          {"P1", "E1", true, State::NotPassed}},
+         3},
+        {"parallel disagreement without right passes", P,
+         {step("D1", "P2", true), step("D2", "P3")},
+         {{"P3", "E3", false, State::InCirculation}, {"P2", "E2", true, State::Passed}},
+         2},
+        {"parallel holder of two posts answers both at once", P,
+         {step("D1", "P1"), step("D2", "P4"), step("D2", "P3")},
+         {{"P1", "E1", true, State::InCirculation}, {"P3", "E3", true, State::Passed}},
+         3},
+        {"sequential step 2 disagrees without right: step 3 opens", S,
+         {step("D1", "P2", true), step("D2", "P3"), step("D1", "P1", true)},
+         {{"P2", "E2", true, State::InCirculation}, {"P3", "E3", false, State::InCirculation},
+          {"P1", "E1", true, State::Passed}},
+         3},
+        {"sequential step 1 veto ends at once", S,
+         {step("D1", "P2", true), step("D2", "P3"), step("D1", "P1")},
+         {{"P2", "E2", false, State::NotPassed}},
+         1},
+    };
+    for (const Script &sc : scripts) {
+        SCOPED_TRACE(sc.name);
+        clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
+        addContract("HT1");
+        ASSERT_TRUE(cc::submit(db(), s("HT1"), sc.steps, sc.mode).isDone());
+        for (const Move &m : sc.moves) {
+            SCOPED_TRACE(m.post);
+            ASSERT_NE(pending("HT1", m.post), 0);
+            EXPECT_TRUE(answer("HT1", m.post, m.user, m.agree).isDone());
+            EXPECT_EQ(cc::state(db(), s("HT1")), m.after);
+        }
+        EXPECT_EQ(records("HT1"), sc.recordsAtEnd);
+        EXPECT_FALSE(db().scalar(s("SELECT 流转结束日期 FROM 合同信息 WHERE 合同编号 = 'HT1'")).isNull());
+    }
+}
+
+TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
+    addContract("HP");
+    addContract("HS");
+    const std::vector<cc::Step> steps = {step("D1", "P1", true), step("D2", "P3"), step("D1", "P2")};
+    ASSERT_TRUE(cc::submit(db(), s("HP"), steps, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HS"), steps, cc::Mode::Sequential).isDone());
+    const auto parallel = cc::path(db(), s("HP"));
+    const auto sequential = cc::path(db(), s("HS"));
+    ASSERT_EQ(parallel.size(), 3u);
+    ASSERT_EQ(sequential.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parallel[i].step, 0);
+        EXPECT_TRUE(parallel[i].parallel);
+        EXPECT_EQ(sequential[i].step, i + 1);
+        EXPECT_FALSE(sequential[i].parallel);
+        EXPECT_EQ(sequential[i].what.post, steps[i].post);
+    }
+    EXPECT_EQ(records("HP"), 3);
+    ASSERT_EQ(records("HS"), 1);
+    EXPECT_NE(pending("HS", "P1"), 0);
+    EXPECT_EQ(cc::state(db(), s("HS")), State::InCirculation);
+    EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel).reason, cc::kNoSteps);
+}
+
+TEST_F(CirculationScripts, SequentialStepOfSeveralPostsOpensTheNextOnceAllAnswered) {
+    addContract("HT1");
+    db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转) VALUES"
+                " ('HT1', 'D1', 'P2', 0, 1, 0), ('HT1', 'D2', 'P3', 0, 2, 0), ('HT1', 'D1', 'P1', 0, 2, 0),"
+                " ('HT1', 'D1', 'P2', 0, 3, 0)"));
+    db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-03-02 09:00:00' WHERE 合同编号 = 'HT1'"));
+    db().exec(s("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号, 决策权) VALUES ('HT1', 1, 'D1', 'P2', 0)"));
+    ASSERT_TRUE(answer("HT1", "P2", "E2", true).isDone());
+    EXPECT_NE(pending("HT1", "P3"), 0);
+    EXPECT_NE(pending("HT1", "P1"), 0);
+    ASSERT_TRUE(answer("HT1", "P3", "E3", true).isDone());
+    EXPECT_EQ(pending("HT1", "P2"), 0) << "step 3 waits for every post of step 2";
+    ASSERT_TRUE(answer("HT1", "P1", "E1", true).isDone());
+    EXPECT_NE(pending("HT1", "P2"), 0);
+}
+
+TEST_F(CirculationScripts, AnAnsweredRecordOrEndedContractIsNotAnsweredAgain) {
+    addContract("HT1");
+    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P4"), step("D2", "P3")},
+                           cc::Mode::Parallel)
+                    .isDone());
+    // E1 holds P1 and P4: the in-tray lists both; the first answer takes both.
+    const qint64 first = pending("HT1", "P1"), second = pending("HT1", "P4");
+    ASSERT_TRUE(cc::answer(db(), first, s("E1"), cc::Answer::Agree, s("好")).isDone());
+    EXPECT_EQ(cc::answer(db(), second, s("E1"), cc::Answer::Disagree, s("改主意")).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(db().scalar(s("SELECT 同意 FROM 合同流转信息表 WHERE ID = ?"), {second}).toInt(), 1);
+    // Not a holder of the post: nothing written.
+    EXPECT_EQ(cc::answer(db(), pending("HT1", "P3"), s("E2"), cc::Answer::Agree, {}).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+    const qint64 last = pending("HT1", "P3");
+    ASSERT_TRUE(cc::answer(db(), last, s("E3"), cc::Answer::Agree, {}).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
+    EXPECT_EQ(cc::answer(db(), last, s("E3"), cc::Answer::Disagree, s("x")).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+TEST_F(CirculationScripts, TwoWorkstations) {
+    const db::Db other = database()->openSecond(s("circulation-second"));
+    addContract("HT1");
+    const std::vector<cc::Step> steps = {step("D1", "P2", true), step("D2", "P3")};
+    // Submitted from both windows: the second is told and writes nothing.
+    ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, cc::Mode::Parallel).isDone());
+    const auto again = cc::submit(other, s("HT1"), steps, cc::Mode::Sequential);
+    EXPECT_EQ(again.kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(again.reason, cc::kAlreadySubmitted);
+    EXPECT_EQ(records("HT1"), 2);
+    EXPECT_EQ(cc::path(db(), s("HT1")).size(), 2u);
+    // The last two answers on two workstations end the circulation once.
+    const qint64 p3 = pending("HT1", "P3");
+    ASSERT_TRUE(answer("HT1", "P2", "E2", false, other).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::InCirculation);
+    ASSERT_TRUE(cc::answer(db(), p3, s("E3"), cc::Answer::Agree, {}).isDone());
+    EXPECT_EQ(cc::state(other, s("HT1")), State::NotPassed);
+    EXPECT_EQ(cc::answer(other, p3, s("E3"), cc::Answer::Agree, {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+TEST_F(CirculationScripts, InTrayListsPendingRecordsOfTheUsersPosts) {
+    addContract("HA");
+    addContract("HB", "T2");
+    addContract("HC", "TX");  // a type that does not exist
+    ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1"), step("D2", "P4")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P4"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HC"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-03-01 08:00:00' WHERE 合同编号 = 'HB'"));
+    const auto tray = cc::inTray(db(), s("E1"));
+    ASSERT_EQ(tray.size(), 3u);
+    EXPECT_EQ(tray[0].number, s("HB")) << "oldest submission first";
+    EXPECT_EQ(tray[0].category, s("收款合同"));
+    EXPECT_EQ(tray[1].number, s("HA"));
+    EXPECT_EQ(tray[2].number, s("HA"));
+    EXPECT_EQ(tray[1].text(), s("HA HA名称[2026-03-01]"));
+    EXPECT_TRUE(cc::inTray(db(), s("E2")).empty());
+    const auto grid = cc::opinions(db(), s("HA"));
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[0].department, s("D1 合同处"));
+    EXPECT_EQ(grid[0].holder, s("张三"));
+    EXPECT_TRUE(grid[0].agreed.isNull());
+}
+
+}  // namespace
+}  // namespace circ

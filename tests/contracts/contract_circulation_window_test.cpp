@@ -1,0 +1,196 @@
+#include "CirculationFixture.h"
+#include "contracts/ContractsWindows.h"
+#include "contracts/CountersignInTrayWindow.h"
+#include "contracts/CountersignSubmissionWindow.h"
+#include "contracts/PerformancePlanWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+#include <QTimer>
+
+namespace circ {
+namespace {
+
+class SubmissionWindowTest : public CirculationTest {
+protected:
+    void SetUp() override {
+        CirculationTest::SetUp();
+        addContract("HT1", "T2");
+        // T2 is sequential: P2 (with the right), a step whose post is gone, P3.
+        db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转) VALUES"
+                    " ('T2', 'D2', 'P3', 0, 3, 0), ('T2', 'D1', 'P2', 1, 1, 0), ('T2', 'D1', 'PX', 0, 2, 0)"));
+    }
+    static frm合同会签提交处理 *open(const char *typeName) {
+        auto *w = form<frm合同会签提交处理>();
+        w->Tag = s("合同信息");
+        w->setProperty("Text1(0)", s("HT1"));
+        w->setProperty("Text1(1)", s("HT1名称"));
+        w->setProperty("Text1(2)", s(typeName));
+        w->setProperty("TreeView1", QStringList{s("$D1\t\tD1 合同处"), s("$D2\t\tD2 财务处")});
+        w->Show(vbModeless);
+        w->fireActivate();  // as the editor's modal show activates it
+        return w;
+    }
+    static QStringList column(FlexGrid *g, int c) {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    }
+};
+
+TEST_F(SubmissionWindowTest, StartsFromTheTypesPathAndSubmitsItAsShown) {
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    FlexGrid *g = w->MSFlexGrid1;
+    EXPECT_EQ(w->Check2->Value(), 0);
+    EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2")}));
+    EXPECT_EQ(column(g, 2), (QStringList{s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(column(g, 3), (QStringList{s("有"), s("")}));
+    // Parallel and back renumbers the steps.
+    w->Check2->click();
+    EXPECT_EQ(column(g, 0), (QStringList{s("0"), s("0")}));
+    w->Check2->click();
+    // Add P1 of D1 with the right, then move it to the top.
+    drive::clickNode(w->TreeView1, s("$D1"));
+    ASSERT_EQ(w->Combo1->ListCount(), 2);
+    EXPECT_EQ(w->Combo1->List(0), s("P1 处长 [张三]"));
+    w->Combo1->setListIndex(0);
+    w->Check1->setValue(1);
+    drive::click(w->Command1);
+    ASSERT_EQ(g->Rows(), 4);
+    drive::clickCell(g, 3, 1);
+    EXPECT_EQ(w->Command1->text(), s("修改确定"));
+    drive::click(w->Command5[0]);
+    drive::click(w->Command5[0]);
+    drive::click(w->Command5[0]);  // already first: nothing moves
+    EXPECT_EQ(column(g, 2), (QStringList{s("P1 处长 [张三]"), s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2"), s("3")}));
+    // Modify the second step: its right is taken away.
+    drive::clickCell(g, 2, 1);
+    w->Check1->setValue(0);
+    drive::click(w->Command1);
+    EXPECT_EQ(g->TextMatrix(2, 3), QString());
+    drive::click(w->Command3);
+    EXPECT_FALSE(isFormLoaded<frm合同会签提交处理>());
+    const auto path = cc::path(db(), s("HT1"));
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[0].what.post, s("P1"));
+    EXPECT_TRUE(path[0].what.decisionRight);
+    EXPECT_FALSE(path[1].what.decisionRight);
+    EXPECT_EQ(path[2].step, 3);
+    EXPECT_EQ(records("HT1"), 1);
+    EXPECT_NE(pending("HT1", "P1"), 0);
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::InCirculation);
+}
+
+TEST_F(SubmissionWindowTest, ATypeWithoutPathStartsEmptyAndNeedsAStep) {
+    dlg::DialogScript script;
+    script.answer(dlg::vbOK).answer(dlg::vbOK).answer(dlg::vbYes).answer(dlg::vbOK);
+    frm合同会签提交处理 *w = open("采购");
+    EXPECT_EQ(script.texts().value(0), s("没有设置采购的会签环节路径，您可以手动添加会签环节（至少一个）"));
+    EXPECT_EQ(w->Check2->Value(), 1);
+    EXPECT_FALSE(w->Command3->isEnabled());
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("请选择部门"));
+    drive::clickNode(w->TreeView1, s("$D2"));
+    w->Combo1->setListIndex(1);
+    drive::click(w->Command1);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 0), s("0"));
+    EXPECT_TRUE(w->Command3->isEnabled());
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    drive::click(w->Command2);
+    EXPECT_EQ(script.lastText(), cc::kNoSteps);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(w->Command3->isEnabled());
+}
+
+TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    const db::Db other = database()->openSecond(s("submission-second"));
+    ASSERT_TRUE(cc::submit(other, s("HT1"), {step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    drive::click(w->Command3);
+    EXPECT_EQ(script.lastText(), cc::kAlreadySubmitted);
+    EXPECT_EQ(records("HT1"), 1);
+    EXPECT_EQ(cc::path(db(), s("HT1")).size(), 1u);
+}
+
+class InTrayWindowTest : public CirculationTest {
+protected:
+    void SetUp() override {
+        CirculationTest::SetUp();
+        contracts::registerContractsWindows();
+        addContract("HA");
+        addContract("HB", "T2");
+        ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1", true), step("D2", "P4"), step("D2", "P3")},
+                               cc::Mode::Parallel)
+                        .isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P3"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
+        db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-01-01 08:00:00' WHERE 合同编号 = 'HB'"));
+    }
+    static frm合同流转信息 *openAs(const char *user) {
+        core::logon().LogonUserId = s(user);
+        auto *w = form<frm合同流转信息>();
+        w->Show(vbModeless);
+        return w;
+    }
+};
+
+TEST_F(InTrayWindowTest, AnswersTheChosenContractAndMovesOn) {
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(drive::items(w->List1), (QStringList{s("HB HB名称[2026-03-01]"), s("HA HA名称[2026-03-01]")}));
+    EXPECT_EQ(w->Text1->text(), s("HB"));
+    EXPECT_EQ(w->Text14->text(), s("T2 服务"));
+    EXPECT_EQ(w->Text7->text(), s("D1 合同处"));
+    EXPECT_EQ(w->Text10->text(), s("1000.00"));
+    EXPECT_EQ(w->Command7->text(), s("合同收款计划查看"));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+    // Disagreement needs an opinion.
+    drive::click(w->Command4);
+    EXPECT_EQ(script.lastText(), s("请输入您的意见"));
+    EXPECT_EQ(records("HB"), 1);
+    drive::click(w->Command3);
+    EXPECT_NE(pending("HB", "P1"), 0) << "step 2 opened";
+    EXPECT_EQ(drive::items(w->List1), QStringList{s("HA HA名称[2026-03-01]")});
+    EXPECT_EQ(w->Text1->text(), s("HA"));
+    EXPECT_EQ(w->Command7->text(), s("合同付款计划查看"));
+    w->Text13->setPlainText(s("价格偏高"));
+    drive::click(w->Command4);
+    EXPECT_TRUE(drive::items(w->List1).isEmpty());
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(drive::column("SELECT 意见 FROM 合同流转信息表 WHERE 岗位编号 = 'P3' AND 合同编号 = 'HA'"),
+              QStringList{s("价格偏高")});
+}
+
+TEST_F(InTrayWindowTest, AStaleEntryIsToldAndTheListReloads) {
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E1");
+    // E1 holds P1 and P4 of HA: two entries; HB waits for P3 first.
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    drive::click(w->Command3);
+    ASSERT_EQ(w->List1->ListCount(), 1);
+    EXPECT_EQ(pending("HA", "P4"), 0) << "one answer took both posts";
+    drive::click(w->Command3);
+    EXPECT_EQ(w->List1->ListCount(), 0) << "the list was read again";
+    EXPECT_FALSE(script.texts().isEmpty());
+    EXPECT_EQ(cc::state(db(), s("HA")), cc::State::InCirculation);
+}
+
+TEST_F(InTrayWindowTest, ViewsOpenForReading) {
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    bool sawPlan = false;
+    QTimer::singleShot(0, [&sawPlan] {
+        auto *plan = form<frm合同履行计划>();
+        sawPlan = plan->Tag == s("浏览") && !plan->Command5->isVisibleTo(plan) &&
+                  plan->Caption() == s("合同履行情况及检查记录") && plan->Text4[0]->text() == s("HB");
+        plan->Unload();
+    });
+    drive::click(w->Command8);
+    EXPECT_TRUE(sawPlan);
+}
+
+}  // namespace
+}  // namespace circ

@@ -1,0 +1,148 @@
+#include "CirculationFixture.h"
+#include "contracts/ContractTypes.h"
+
+namespace circ {
+namespace {
+
+namespace ct = contracts::types;
+
+class ContractTypesTest : public CirculationTest {
+protected:
+    // T1's path: P1, P2, P3, P4 numbered 1..4; returns their IDs.
+    static std::vector<qint64> fourSteps() {
+        std::vector<qint64> ids;
+        for (const char *post : {"P1", "P2", "P3", "P4"}) {
+            const auto r = ct::addTypeStep(db(), s("T1"), step(post[1] <= '2' ? "D1" : "D2", post));
+            EXPECT_TRUE(r.isDone());
+            ids.push_back(r.value.toLongLong());
+        }
+        return ids;
+    }
+    static QStringList order(const char *type = "T1") {
+        QStringList out;
+        for (const ct::TypeStep &st : ct::typeSteps(db(), s(type)))
+            out << QString::number(st.order) + st.postText.left(2);
+        return out;
+    }
+};
+
+TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::vector<qint64> &)> act;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), ids[1]).isDone()); },
+         {s("1P1"), s("2P3"), s("3P4")}},
+        {"move the first earlier writes nothing",
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), ids[0], -1).value.toBool()); },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+        {"move the last later writes nothing",
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), ids[3], +1).value.toBool()); },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), ids[3], -1).value.toBool()); },
+         {s("1P1"), s("2P2"), s("3P4"), s("4P3")}},
+        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), ids[0], +1).value.toBool()); },
+         {s("1P2"), s("2P1"), s("3P3"), s("4P4")}},
+        {"a post already on the path is refused",
+         [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({s("合同类型流转路径设置")});
+        c.act(fourSteps());
+        EXPECT_EQ(order(), c.expected);
+    }
+}
+
+TEST_F(ContractTypesTest, ANewStepIsNumberedAfterAHiddenOne) {
+    // A step whose post is gone is not listed but keeps its number.
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号)"
+                " VALUES ('T1', 'D1', 'P1', 0, 1), ('T1', 'D1', 'PX', 0, 2)"));
+    ASSERT_TRUE(ct::addTypeStep(db(), s("T1"), step("D2", "P3")).isDone());
+    EXPECT_EQ(order(), (QStringList{s("1P1"), s("3P3")}));
+}
+
+TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
+    ct::TypeEdit e{s("T9"), s("工程"), s("付款合同"), QString(), s("GC"), false};
+    const auto made = ct::insertType(db(), e);
+    ASSERT_TRUE(made.isDone());
+    const qint64 id = made.value.toLongLong();
+    EXPECT_EQ(ct::insertType(db(), {s(" T9 "), s("其他"), s("付款合同"), {}, {}, false}).reason, ct::kCodeTaken);
+    EXPECT_EQ(ct::insertType(db(), {s("T8"), s("采购"), s("付款合同"), {}, {}, false}).reason, ct::kNameTaken);
+    ASSERT_TRUE(ct::addTypeStep(db(), s("T9"), step("D1", "P1")).isDone());
+    // Switching the type to parallel rewrites its path rows; the code stays.
+    e.single = true;
+    e.code = s("ZZ");
+    ASSERT_TRUE(ct::updateType(db(), id, e).isDone());
+    EXPECT_EQ(drive::column("SELECT 合同类型编号 || ':' || 单级流转 FROM 合同类型流转路径设置"), QStringList{s("T9:1")});
+    const auto types = ct::listTypes(db());
+    EXPECT_EQ(types.back().code, s("T9"));
+    EXPECT_TRUE(types.back().single);
+    // In use: refused. Unused: deleted with its path, which a later type of
+    // the same code does not inherit.
+    addContract("HT1", "T9");
+    EXPECT_EQ(ct::deleteType(db(), id).reason, ct::kTypeInUse);
+    db().exec(s("DELETE FROM 合同信息"));
+    ASSERT_TRUE(ct::deleteType(db(), id).isDone());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = 'T9'"), 0);
+    ASSERT_TRUE(ct::insertType(db(), e).isDone());
+    EXPECT_TRUE(ct::typeSteps(db(), s("T9")).empty());
+}
+
+}  // namespace
+}  // namespace circ
+
+#include "contracts/ContractTypesWindow.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+namespace circ {
+namespace {
+
+class TypesWindowTest : public CirculationTest {};
+
+TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
+    db().exec(s("DELETE FROM 合同类型"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbOK).answer(dlg::vbYes);
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    // No type yet: the entry of a new one, the path frame closed.
+    EXPECT_EQ(w->Command2->text(), s("取消新增"));
+    EXPECT_FALSE(w->Frame2->isEnabled());
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("合同类型编号不能为空！"));
+    drive::type(w->Text1, s("T7"));
+    drive::type(w->Text2, s("工程"));
+    w->Combo1->setListIndex(1);
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("你未设置对应科目，确认不设置对应科目？"));
+    EXPECT_EQ(drive::column("SELECT 合同类型编号 || '/' || 合同类型 || '/' || 合同类别 || '/' || 对应科目 FROM 合同类型"),
+              QStringList{s("T7/工程/付款合同/")});
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    ASSERT_TRUE(w->Frame2->isEnabled());
+    EXPECT_EQ(w->Command6->text(), s("取消")) << "an empty path starts the entry of step 1";
+    EXPECT_EQ(w->Text14->text(), s("1"));
+    w->Command10->click();
+    ASSERT_TRUE(w->TreeView1->isVisible());
+    w->Text13->setText(s("D1 合同处"));
+    ASSERT_EQ(w->Combo5->ListCount(), 2);
+    w->Combo5->setListIndex(1);
+    w->Check2->setValue(1);
+    drive::click(w->Command9);
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("P2 科长 [李四]"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+    drive::click(w->Command6);
+    w->Text13->setText(s("D1 合同处"));
+    w->Combo5->setListIndex(1);
+    drive::click(w->Command9);
+    EXPECT_EQ(script.lastText(), ct::kPostInPath);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置"), 1);
+}
+
+}  // namespace
+}  // namespace circ
