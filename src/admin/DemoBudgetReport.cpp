@@ -16,7 +16,7 @@ namespace {
 QString u(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
 const QString kMaker = QStringLiteral("1002");
-const QString kSystem = QStringLiteral("TX06");
+const QString kSystem = QStringLiteral("TX07");
 
 struct ReportLine {
     const char *subject;

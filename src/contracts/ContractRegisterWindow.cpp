@@ -381,7 +381,9 @@ void frm合同管理::Command7_Click() {
         contracts::openContractPayment(r->c.number, r->c.name, {r->c.counterparty, r->c.bank, r->c.account, {}});
         return;
     }
-    contracts::openContractReceipt({r->c.number, r->c.name, r->subject, departmentCode_, Text1->text(), r->c.counterparty});
+    const QString shown = Text1->text();
+    const QString departmentName = shown.startsWith(departmentCode_ + QLatin1Char(' ')) ? shown.mid(departmentCode_.size() + 1) : shown;
+    contracts::openContractReceipt({r->c.number, r->c.name, r->subject, departmentCode_, departmentName, r->c.counterparty});
 }
 
 void frm合同管理::Command8_Click() {

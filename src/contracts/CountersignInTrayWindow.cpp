@@ -1,4 +1,5 @@
 #include "contracts/CountersignInTrayWindow.h"
+#include "contracts/ContractReceiptWindow.h"
 
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ContractsWindows.h"
@@ -253,18 +254,10 @@ void frm合同流转信息::Command7_Click() {
     const cc::InTrayEntry *e = chosen();
     if (!e || Command7->text() == kPaymentPlan)
         return;
-    Form *w = contracts::openInstalledWindow(u("frm合同收款处理"));
-    if (!w)
-        return;
-    w->setProperty("Text3(0)", Text1->text());
-    w->setProperty("Text3(1)", Text2->text());
-    w->setProperty("Text10", e->subject);
-    w->setProperty("Text8", Text7->text());
-    w->setProperty("Text8.Tag", Text7->text().section(QLatin1Char(' '), 0, 0));
-    w->setProperty("Text5", Text4->text());
-    // Looked at, not booked: the receipt window hides its entry parts.
-    w->setProperty("ReadOnly", true);
-    w->Show(vbModal);
+    // Looked at, not booked: the receipt window shows the plan alone.
+    const QString department = Text7->text().section(QLatin1Char(' '), 0, 0);
+    contracts::openContractReceipt({Text1->text(), Text2->text(), e->subject, department,
+                                    Text7->text().section(QLatin1Char(' '), 1), Text4->text(), true});
 }
 
 void frm合同流转信息::Command8_Click() {

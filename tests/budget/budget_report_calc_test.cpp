@@ -130,7 +130,7 @@ TEST(BudgetReportRows, DifferencesAndRatesFollowTheCalculatorsCells) {
 }
 
 // Rows with one value in every amount column, for the formula table.
-struct Spec {
+struct LineDef {
     int seq;
     const char *value = "0";
     const char *formula = "";
@@ -138,9 +138,9 @@ struct Spec {
     const char *share = "0";
 };
 
-std::vector<ReportRow> rowsOf(const std::vector<Spec> &specs) {
+std::vector<ReportRow> rowsOf(const std::vector<LineDef> &defs) {
     std::vector<ReportRow> rows;
-    for (const Spec &sp : specs) {
+    for (const LineDef &sp : defs) {
         ReportRow r;
         r.seq = sp.seq;
         r.subject = s("S") + QString::number(sp.seq);
@@ -156,7 +156,7 @@ std::vector<ReportRow> rowsOf(const std::vector<Spec> &specs) {
 
 struct FormulaCase {
     const char *what;
-    std::vector<Spec> rows;
+    std::vector<LineDef> rows;
     size_t row;          // the row looked at, from 0
     const char *expect;  // every amount column
 };
@@ -196,7 +196,7 @@ TEST(BudgetReportFormulas, ExtractionAndFormulaRowsTakeTheirFinalValues) {
 TEST(BudgetReportFormulas, FaultsMarkTheirCellsAndTheRestIsComputed) {
     struct Fault {
         const char *what;
-        std::vector<Spec> rows;
+        std::vector<LineDef> rows;
         size_t row;
     };
     const Fault faults[] = {
@@ -236,13 +236,13 @@ TEST(BudgetReportFormulas, LongAndDeepFormulasStayBounded) {
     while (longFormula.size() + 4 <= 4000)
         longFormula += s("+R1E");
     QString deep = QString(2000, QLatin1Char('(')) + s("R1E") + QString(2000, QLatin1Char(')'));
-    std::vector<Spec> specs{{1, "1"}};
+    std::vector<LineDef> defs{{1, "1"}};
     std::vector<QByteArray> chain;
     for (int k = 2; k <= 31; ++k)
         chain.push_back(QStringLiteral("R%1E+R%1E").arg(k - 1).toUtf8());
     for (int k = 2; k <= 31; ++k)
-        specs.push_back({k, "0", chain[size_t(k - 2)].constData()});
-    std::vector<ReportRow> rows = rowsOf(specs);
+        defs.push_back({k, "0", chain[size_t(k - 2)].constData()});
+    std::vector<ReportRow> rows = rowsOf(defs);
     const QByteArray longText = longFormula.toUtf8(), deepText = deep.toUtf8();
     rows.push_back(rowsOf({{32, "0", longText.constData()}}).front());
     rows.push_back(rowsOf({{33, "0", deepText.constData()}}).front());

@@ -99,7 +99,7 @@ TEST(StatusMonthRule, BalancesAddTheCellsAsShown) {
 
 // ---- formula and extraction lines ------------------------------------------
 
-struct Spec {
+struct LineDef {
     const char *plan = "0";      // every month
     const char *executed = "0";  // every month
     const char *formula = "";
@@ -108,10 +108,10 @@ struct Spec {
     int seq = 0;                 // 0: position
 };
 
-std::vector<StatusRow> computed(const std::vector<Spec> &specs) {
+std::vector<StatusRow> computed(const std::vector<LineDef> &defs) {
     std::vector<StatusRow> rows;
     int n = 0;
-    for (const Spec &s : specs) {
+    for (const LineDef &s : defs) {
         StatusRow r;
         r.seq = s.seq ? s.seq : ++n;
         if (s.seq)
@@ -132,7 +132,7 @@ std::vector<StatusRow> computed(const std::vector<Spec> &specs) {
 
 struct FormulaCase {
     const char *what;
-    std::vector<Spec> lines;
+    std::vector<LineDef> lines;
     size_t row;                        // which line to look at
     const char *plan, *executed;       // its January cells
     const char *yearBalance;
@@ -173,7 +173,7 @@ TEST(StatusFormulaLines, ComputeFromWhatTheNamedLinesShow) {
 TEST(StatusFormulaLines, FailuresMarkTheirCellsAndSpareTheRest) {
     struct Case {
         const char *what;
-        std::vector<Spec> lines;
+        std::vector<LineDef> lines;
         std::vector<size_t> failing;
     };
     const Case cases[] = {
@@ -200,8 +200,8 @@ TEST(StatusFormulaLines, FailuresMarkTheirCellsAndSpareTheRest) {
 }
 
 TEST(StatusFormulaLines, DivisionByZeroInMarchFailsThatCellLaterBalancesAndTheYear) {
-    std::vector<Spec> specs = {{"1", "1"}, {.formula = "100/R1E"}};
-    auto rows = computed(specs);
+    std::vector<LineDef> defs = {{"1", "1"}, {.formula = "100/R1E"}};
+    auto rows = computed(defs);
     // Make March's execution of line 1 zero and compute again.
     cellOf(rows[0].cells, 3, kExecutedCell).value = Money();
     rows[1].cells = {};
@@ -220,7 +220,7 @@ TEST(StatusFormulaLines, DivisionByZeroInMarchFailsThatCellLaterBalancesAndTheYe
 }
 
 TEST(StatusFormulaLines, LongChainsAndHugeTextsEndAtOnce) {
-    std::vector<Spec> chain = {{"1", "1"}};
+    std::vector<LineDef> chain = {{"1", "1"}};
     std::vector<QByteArray> formulas;
     for (int n = 2; n <= 41; ++n)
         formulas.push_back(QStringLiteral("R%1E+R%1E").arg(n - 1).toUtf8());

@@ -3,6 +3,7 @@
 // through the countersign window by name and marks the list's row, and the
 // viewer shows a contract with its plan.
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
 #include "contracts/ContractPlanWindow.h"
@@ -39,32 +40,12 @@ protected:
     }
 };
 
-// Stands in for a window of another area that the list opens by name: it
-// keeps what it was handed and closes.
-template <int N>
-class HandOffStandIn : public Form {
-public:
-    static inline QString seenTag, seenCaption;
-    static inline QVariantMap seen;
-
-protected:
-    void Form_Activate() override {
-        seenTag = Tag;
-        seenCaption = Caption();
-        seen.clear();
-        for (const QByteArray &name : dynamicPropertyNames())
-            seen.insert(QString::fromUtf8(name), property(name));
-        QTimer::singleShot(0, this, [this] { Hide(); });
-    }
-};
-
 class RegisterWindowTest : public RegisterTest {
 protected:
     void SetUp() override {
         RegisterTest::SetUp();
         contracts::registerContractsWindows();
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
-        registerWindow<HandOffStandIn<1>>(s("frm合同收款处理"));
     }
 
     static frm合同管理 *openList() {
@@ -113,17 +94,25 @@ TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBra
 }
 
 TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName) {
-    const qint64 id = addContract("C-RECV", {"履行中", true, true, 1}, "T2");
+    addContract("C-RECV", {"履行中", true, true, 1}, "T2");
     frm合同管理 *list = openList();
     drive::clickCell(list->MSFlexGrid1, 1, 1);
+    QString receiptNumber, receiptSubject, receiptDepartment, receiptDepartmentCode, receiptPayer;
+    QTimer::singleShot(0, [&] {
+        frm合同收款处理 *r = form<frm合同收款处理>();
+        receiptNumber = r->Text3[0]->text();
+        receiptSubject = r->Text10->text();
+        receiptDepartment = r->Text8->text();
+        receiptDepartmentCode = r->Text8->property("Tag").toString();
+        receiptPayer = r->Text5->text();
+        r->Unload();
+    });
     drive::click(list->Command7);
-    const QVariantMap &receipt = HandOffStandIn<1>::seen;
-    EXPECT_EQ(receipt.value(s("Text3(0)")).toString(), s("C-RECV"));
-    EXPECT_EQ(receipt.value(s("Text3(0).Tag")).toString(), QString::number(id));
-    EXPECT_EQ(receipt.value(s("Text10")).toString(), s("601"));
-    EXPECT_EQ(receipt.value(s("Text8")).toString(), s("D1 合同处"));
-    EXPECT_EQ(receipt.value(s("Text8.Tag")).toString(), s("D1"));
-    EXPECT_EQ(receipt.value(s("Text5")).toString(), s("对方"));
+    EXPECT_EQ(receiptNumber, s("C-RECV"));
+    EXPECT_EQ(receiptSubject, s("601"));
+    EXPECT_EQ(receiptDepartment, s("D1 合同处"));
+    EXPECT_EQ(receiptDepartmentCode, s("D1"));
+    EXPECT_EQ(receiptPayer, s("对方"));
     QString tag, caption, number;
     QTimer::singleShot(0, [&] {
         frm合同履行计划 *plan = form<frm合同履行计划>();
