@@ -1,4 +1,5 @@
 #include "CirculationFixture.h"
+#include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/CountersignSubmissionWindow.h"
@@ -162,6 +163,28 @@ TEST_F(InTrayWindowTest, AnswersTheChosenContractAndMovesOn) {
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(drive::column("SELECT 意见 FROM 合同流转信息表 WHERE 岗位编号 = 'P3' AND 合同编号 = 'HA'"),
               QStringList{s("价格偏高")});
+}
+
+// The in-tray looks at a receipt contract's plan; it never books a receipt.
+TEST_F(InTrayWindowTest, TheReceiptPlanOpensForReadingOnly) {
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->Text1->text(), s("HB"));
+    ASSERT_EQ(w->Command7->text(), s("合同收款计划查看"));
+    QString number, department;
+    bool entryShown = true, confirmShown = true;
+    QTimer::singleShot(0, [&] {
+        frm合同收款处理 *r = form<frm合同收款处理>();
+        number = r->Text3[0]->text();
+        department = r->Text8->text();
+        entryShown = r->Frame3->isVisible();
+        confirmShown = r->Command1->isVisible();
+        r->Unload();
+    });
+    drive::click(w->Command7);
+    EXPECT_EQ(number, s("HB"));
+    EXPECT_EQ(department, s("D1 合同处"));
+    EXPECT_FALSE(entryShown);
+    EXPECT_FALSE(confirmShown);
 }
 
 TEST_F(InTrayWindowTest, AStaleEntryIsToldAndTheListReloads) {
