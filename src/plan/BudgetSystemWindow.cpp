@@ -134,7 +134,7 @@ void Frm预算计划体系设置::buildCopyPanel() {
 }
 
 void Frm预算计划体系设置::onClick(QPushButton *button, void (Frm预算计划体系设置::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(button, &QPushButton::clicked, this, handler);
 }
 
 void Frm预算计划体系设置::connectPage1() {
