@@ -1,5 +1,6 @@
 #include "contracts/ContractCirculation.h"
 
+#include "contracts/ContractRegisterData.h"
 #include "contracts/ContractTypes.h"
 #include "funds/DepartmentPosts.h"
 
@@ -402,6 +403,15 @@ db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 row
         return db::WriteResult::changedMeanwhile();
     tx.commit();
     return db::WriteResult::done(true);
+}
+
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today) {
+    return reg::conditionalUpdate(db, contractId,
+                                  QStringLiteral("提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"),
+                                  reg::offeredForSave() +
+                                      QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 合同类型流转路径设置 p"
+                                                     " WHERE p.合同类型编号 = 合同信息.合同类型)"),
+                                  {today, today});
 }
 
 }  // namespace contracts::circulation

@@ -147,4 +147,9 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
 // place or the end nothing is written (Done with value false).
 db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction);
 
+// Approves a contract whose type has no default path without circulation:
+// submitted and ended on `today`, passed, 审批通过; no path and no record.
+// Only while the editor offers submission (ChangedMeanwhile otherwise).
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today);
+
 }  // namespace contracts::circulation

@@ -1,5 +1,6 @@
 #include "CirculationFixture.h"
 #include "contracts/ContractTypes.h"
+#include "platform/util/Dates.h"
 
 #include <functional>
 
@@ -176,6 +177,32 @@ TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
     ASSERT_TRUE(answer("HT1", "P3", "E3", true, other).isDone());
     EXPECT_EQ(add("P2").reason, cc::kNotInCirculation);
     EXPECT_EQ(pendingPosts(), QStringList());
+}
+
+class DirectApprovalTest : public CirculationTest {};
+
+TEST_F(DirectApprovalTest, PassesOnTheDayWithoutPathOrRecordsAndOnlyWithoutADefaultPath) {
+    const QDate day(2026, 3, 5);
+    addContract("HT1");
+    addContract("HT2", "T2");
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+    const auto id = [](const char *number) {
+        return db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {s(number)}).toLongLong();
+    };
+    ASSERT_TRUE(cc::approveDirectly(db(), id("HT1"), day).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
+    const auto row = db().rows(s("SELECT 提交日期, 流转结束日期, 合同状态 FROM 合同信息 WHERE 合同编号 = 'HT1'")).front();
+    EXPECT_EQ(dates::fromDb(row.value(0)), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(dates::fromDb(row.value(1)), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(row.value(2).toString(), s("审批通过"));
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
+    // A second press, and a type that has a default path, change nothing.
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT1"), day.addDays(1)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT2"), day).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::state(db(), s("HT2")), State::NotSubmitted);
+    EXPECT_EQ(cc::approveDirectly(db(), 999999, day).kind, Kind::Gone);
 }
 
 }  // namespace
