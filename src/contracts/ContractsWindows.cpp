@@ -4,6 +4,7 @@
 #include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractNumberItems.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"
@@ -41,6 +42,7 @@ void registerContractsWindows() {
     registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));
     registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
     registerWindow<frm合同流转路径修改>(QStringLiteral("frm合同流转路径修改"));
+    registerContractNumberItems();
 }
 
 Form *openInstalledWindow(const QString &name) {
