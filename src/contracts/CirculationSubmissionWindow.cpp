@@ -350,6 +350,7 @@ void frm合同提交流转::Command8_Click() {
         MSFlexGrid1->setTextMatrix(1, kMode, mode);  // the path keeps its mode
     }
     numberLines();
+    clearBoxes();  // what they held is no longer on the path
     Check1->setEnabled(lineCount() == 0);
 }
 

@@ -126,6 +126,7 @@ TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits
     drive::clickCell(g, 1, 1);
     EXPECT_EQ(w->Text1->text(), s("P2 科长"));
     drive::click(w->Command8);
+    EXPECT_EQ(w->Text1->text(), QString());  // the deleted post is not offered again
     EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2"), s("3")}));
     EXPECT_EQ(column(g, 5), (QStringList{s("1"), s("2"), s("3")}));
 
