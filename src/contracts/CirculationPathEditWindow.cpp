@@ -1,6 +1,7 @@
 #include "contracts/CirculationPathEditWindow.h"
 
 #include "contracts/CirculationDepartmentTree.h"
+#include "contracts/CirculationPathGrid.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -54,13 +55,7 @@ frm合同流转路径修改::frm合同流转路径修改() {
     placeTw(Check2, 4300, 540, 1100, 300);
 
     MSFlexGrid1 = new FlexGrid(this);
-    MSFlexGrid1->setCols(8);
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setFixedRows(1);
-    MSFlexGrid1->setFixedCols(1);
-    MSFlexGrid1->setFormatString(u("^序|<合同编号|<部门|<岗位|<决策权|环节序号|流转方式|"));
-    MSFlexGrid1->setColWidth(kId, 0);
-    MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    cc::formatPathGrid(MSFlexGrid1);
     placeTw(MSFlexGrid1, 120, 960, 8800, 4300);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
 

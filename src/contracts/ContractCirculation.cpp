@@ -31,6 +31,21 @@ void end(const db::Db &db, const QString &number, bool passed) {
                     {passed ? 1 : 0, number});
 }
 
+// Holds the contract row until the transaction ends, so that the writers
+// of one circulation take turns; `notInCirculation` when it is not (or no
+// longer) in circulation, Gone when it is not there, nothing when it is.
+std::optional<db::WriteResult> holdInCirculation(const db::Db &db, const QString &number,
+                                                 const db::WriteResult &notInCirculation) {
+    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
+                                      db::lockClause(db, db::Lock::Update),
+                                  {number});
+    if (contract.empty())
+        return db::WriteResult::gone();
+    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
+        return notInCirculation;
+    return std::nullopt;
+}
+
 int count(const db::Db &db, const QString &where, const QVariantList &values) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
 }
@@ -100,13 +115,8 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
     const QString number = numberValue.toString();
     // The contract row is held first, so answers of one contract take turns
     // and the one that leaves nothing pending ends the circulation once.
-    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
-                                      db::lockClause(db, db::Lock::Update),
-                                  {number});
-    if (contract.empty())
-        return db::WriteResult::gone();
-    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
-        return db::WriteResult::changedMeanwhile();
+    if (auto stop = holdInCirculation(db, number, db::WriteResult::changedMeanwhile()))
+        return *stop;
     if (count(db, QStringLiteral("ID = ? AND 日期 IS NULL AND ") + kUserPosts, {recordId, userId}) == 0)
         return db::WriteResult::changedMeanwhile();
 
@@ -264,18 +274,6 @@ ContractNames contractNames(const db::Db &db, const QString &number) {
 
 namespace {
 
-// Holds the contract row for the edit and tells why it may not go on, if so.
-std::optional<db::WriteResult> holdInCirculation(const db::Db &db, const QString &number) {
-    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
-                                      db::lockClause(db, db::Lock::Update),
-                                  {number});
-    if (contract.empty())
-        return db::WriteResult::gone();
-    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
-        return db::WriteResult::refused(kNotInCirculation);
-    return std::nullopt;
-}
-
 bool pathIsParallel(const db::Db &db, const QString &number) {
     return db.scalar(QStringLiteral("SELECT 单级流转 FROM 合同实际流转路径设置 WHERE 合同编号 = ?"
                                     " ORDER BY 环节序号, ID LIMIT 1"),
@@ -322,7 +320,7 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
 
 db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step) {
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number))
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
     if (!funds::postBelongsToDepartment(db, step.post, step.department))
         return db::WriteResult::refused(funds::postNotOfDepartmentText(step.post, step.department));
@@ -349,7 +347,7 @@ db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step 
 
 db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId) {
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number))
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
     const auto row = db.rows(QStringLiteral("SELECT 环节序号, 岗位编号 FROM 合同实际流转路径设置 WHERE ID = ? AND 合同编号 = ?"),
                              {rowId, number});
@@ -389,7 +387,7 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
 
 db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction) {
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number))
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
     const EditedPath listed = pathForEditing(db, number);
     int at = -1;
