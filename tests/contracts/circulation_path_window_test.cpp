@@ -208,6 +208,14 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
     drive::click(w->Command8);
     EXPECT_EQ(script.lastText(), s("合同HS已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(column(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长")}));
+
+    // Coming back to the window reads the path and the tree again.
+    ASSERT_TRUE(cc::addPathStep(other, s("HS"), step("D2", "P4")).isDone());
+    db().exec(s("UPDATE 职能部门new SET 发票领用 = 0 WHERE 职能部门编号 = 'D2'"));
+    w->fireActivate();
+    EXPECT_EQ(column(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P4 出纳")}));
+    EXPECT_EQ(w->TreeView1->Nodes().Item(s("BD2")), nullptr);
+    EXPECT_NE(w->TreeView1->Nodes().Item(s("BD1")), nullptr);
 }
 
 }  // namespace
