@@ -1,4 +1,4 @@
-#include "contracts/ContractNumberItems.h"
+#include "contracts/ContractNumberWindows.h"
 
 #include "contracts/CirculationSubmissionWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
@@ -62,6 +62,7 @@ Form *openAttachments() {
 QString askingForNumber(const QString &windowName) { return windowName + u("(合同编号)"); }
 
 void registerContractNumberItems() {
+    registerWindow<frm合同提交流转>(u("frm合同提交流转"));
     windows::registerWindow(askingForNumber(u("frm合同提交流转")), openSubmission);
     windows::registerWindow(askingForNumber(u("frm合同附件处理")), openAttachments);
 }
