@@ -50,10 +50,7 @@ std::vector<StatusRow> statusRows(const std::vector<PlanLineFigures> &lines) {
     rows.reserve(lines.size());
     for (const PlanLineFigures &l : lines) {
         StatusRow r;
-        r.seq = l.seq;
-        r.subject = l.subject;
-        r.name = indentedName(l.subject, l.subjectName);
-        r.formula = l.formula;
+        static_cast<LineHeading &>(r) = LineHeading::of(l);
         r.extraction = l.extraction;
         r.share = l.extractionShare;
         for (int k = 1; k <= 12; ++k) {

@@ -66,6 +66,10 @@ QString indentedName(const QString &subject, const QString &name) {
     return QString(extra > 0 ? extra : 0, QLatin1Char(' ')) + name.trimmed();
 }
 
+LineHeading LineHeading::of(const PlanLineFigures &l) {
+    return {l.seq, l.subject, indentedName(l.subject, l.subjectName), l.formula};
+}
+
 QString ExecutionRow::rateText() const {
     // A row whose formula failed has no actual to weigh.
     if (!error.isEmpty())
@@ -78,10 +82,7 @@ std::vector<ExecutionRow> executionRows(const std::vector<PlanLineFigures> &line
     rows.reserve(lines.size());
     for (const PlanLineFigures &l : lines) {
         ExecutionRow r;
-        r.seq = l.seq;
-        r.subject = l.subject;
-        r.name = indentedName(l.subject, l.subjectName);
-        r.formula = l.formula;
+        static_cast<LineHeading &>(r) = LineHeading::of(l);
         const LineFigures f = lineFigures(l, month);
         r.figures = {toCents(f.annual), toCents(f.cumBudget), toCents(f.cumActual)};
         rows.push_back(std::move(r));
