@@ -14,13 +14,6 @@ namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }
 Money m(const char *text) { return *Money::parse(u(text)); }
 
-QStringList texts(const StatusRow &r, int which) {
-    QStringList out;
-    for (int k = 0; k <= 12; ++k)
-        out << cellOf(r.cells, k, which).text();
-    return out;
-}
-
 // An ordinary line with the same figures every month.
 PlanLineFigures line(const char *source, int seq = 1) {
     PlanLineFigures l;
