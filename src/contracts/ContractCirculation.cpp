@@ -150,6 +150,13 @@ State state(const db::Db &db, const QString &number) {
     return r.value(2).toInt() != 0 ? State::Passed : State::NotPassed;
 }
 
+std::optional<ContractHead> contractHead(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT 合同名称, 合同类型 FROM 合同信息 WHERE 合同编号 = ?"), {number});
+    if (rows.empty())
+        return std::nullopt;
+    return ContractHead{rows.front().value(0).toString(), rows.front().value(1).toString(), state(db, number)};
+}
+
 std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
     // A contract is listed when it has a path and a known type; the path is
     // tested with EXISTS so that a record is listed once.
@@ -198,18 +205,23 @@ std::vector<PathRow> path(const db::Db &db, const QString &number) {
 }
 
 DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName) {
+    const QVariant code = db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型 WHERE 合同类型 = ?"), {typeName});
+    return code.isNull() ? DefaultPath() : defaultPathOfTypeCode(db, code.toString());
+}
+
+DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode) {
     DefaultPath out;
-    const auto type = db.rows(QStringLiteral("SELECT 合同类型编号, 单级流转 FROM 合同类型 WHERE 合同类型 = ?"), {typeName});
+    const auto type = db.rows(QStringLiteral("SELECT 单级流转 FROM 合同类型 WHERE 合同类型编号 = ?"), {typeCode});
     if (type.empty())
         return out;
     out.typeFound = true;
-    out.parallel = type.front().value(1).toInt() != 0;
+    out.parallel = type.front().value(0).toInt() != 0;
     const auto rows = db.rows(QStringLiteral("SELECT p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, p.决策权"
                                              " FROM 合同类型流转路径设置 p"
                                              " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                              " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                              " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
-                              {type.front().value(0)});
+                              {typeCode});
     for (const QSqlRecord &r : rows)
         out.steps.push_back({{r.value(0).toString(), r.value(2).toString(), r.value(4).toInt() != 0},
                              r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString(),

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The countersign circulation of a register contract: its actual path
@@ -45,6 +46,15 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
 // The circulation state as 合同信息 stores it.
 enum class State { NotSubmitted, InCirculation, Passed, NotPassed, Missing };
 State state(const db::Db &db, const QString &number);
+
+// What a window opened by contract number needs of the contract; nullopt
+// when no contract has that number.
+struct ContractHead {
+    QString name, typeCode;
+    State state = State::Missing;
+};
+std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
+inline const QString kNoSuchContract = QStringLiteral("没有此合同编号");
 
 // A pending record waiting for one of the user's posts, oldest submission
 // first.
@@ -93,6 +103,7 @@ struct DefaultPath {
     std::vector<ShownStep> steps;
 };
 DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName);
+DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode);
 
 // The posts of a department for a path chooser: code and "code name [holder]";
 // only those not ended when `currentOnly`.

@@ -3,6 +3,7 @@
 #include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractNumberWindows.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"
@@ -39,6 +40,7 @@ void registerContractsWindows() {
     registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
     registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));
     registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
+    registerContractNumberItems();
 }
 
 Form *openInstalledWindow(const QString &name) {

@@ -1,0 +1,70 @@
+#include "contracts/ContractNumberWindows.h"
+
+#include "contracts/CirculationSubmissionWindow.h"
+#include "contracts/ContractAttachmentsWindow.h"
+#include "contracts/ContractCirculation.h"
+#include "core/ErrorMessages.h"
+#include "platform/ui/dialogs/Dialogs.h"
+
+namespace cc = contracts::circulation;
+
+namespace contracts {
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+void tell(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
+
+// The contract the user names, or nullopt after saying why there is none
+// (a cancelled or empty input says nothing).
+std::optional<std::pair<QString, cc::ContractHead>> askContract(const QString &caption) {
+    const QString number = dlg::InputBox(u("请输入合同编号："), caption).trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), number);
+    if (!head) {
+        tell(cc::kNoSuchContract + u("：") + number);
+        return std::nullopt;
+    }
+    return std::make_pair(number, *head);
+}
+
+Form *openSubmission() {
+    const auto contract = askContract(u("合同提交流转"));
+    if (!contract)
+        return nullptr;
+    if (contract->second.state != cc::State::NotSubmitted) {
+        tell(cc::kAlreadySubmitted);
+        return nullptr;
+    }
+    auto *w = form<frm合同提交流转>();
+    w->setContract(contract->first, contract->second.typeCode);
+    return w;
+}
+
+Form *openAttachments() {
+    const auto contract = askContract(u("合同附件处理"));
+    if (!contract)
+        return nullptr;
+    // The window takes its contract when it first shows: a fresh one for
+    // each request.
+    if (isFormLoaded<frm合同附件处理>())
+        form<frm合同附件处理>()->Unload();
+    auto *w = form<frm合同附件处理>();
+    w->setProperty("Label1", contract->first + QLatin1Char(' ') + contract->second.name);
+    w->setProperty("ReadOnly", false);
+    return w;
+}
+
+}  // namespace
+
+QString askingForNumber(const QString &windowName) { return windowName + u("(合同编号)"); }
+
+void registerContractNumberItems() {
+    registerWindow<frm合同提交流转>(u("frm合同提交流转"));
+    windows::registerWindow(askingForNumber(u("frm合同提交流转")), openSubmission);
+    windows::registerWindow(askingForNumber(u("frm合同附件处理")), openAttachments);
+}
+
+}  // namespace contracts
