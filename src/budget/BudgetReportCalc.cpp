@@ -3,7 +3,7 @@
 #include "budget/ExecutionTableCalc.h"
 #include "platform/script/FormulaRows.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace budget {
 
@@ -80,12 +80,6 @@ QString reportRateText(Money part, Money whole) {
 
 namespace {
 
-// A reference to line 0 names no line: it counts 0.
-const QRegularExpression &rowZero() {
-    static const QRegularExpression re(QStringLiteral("R0+E"));
-    return re;
-}
-
 ReportRow rowOf(const PlanLineFigures &line, int month) {
     ReportRow r;
     r.seq = line.seq;
@@ -122,31 +116,6 @@ QString rateOf(const ReportCell &part, const ReportCell &whole) {
     return reportRateText(part.value, whole.value);
 }
 
-// Place n - 1 of the evaluator's list is the row whose 序 is n; a row whose
-// 序 an earlier row already holds, or that carries none, goes after the
-// last place, where no reference reaches it.
-std::vector<size_t> placesBySeq(const std::vector<ReportRow> &rows, size_t &places) {
-    int highest = 0;
-    for (const ReportRow &r : rows)
-        highest = std::max(highest, r.seq);
-    // A 序 far beyond the number of lines is never named by a formula worth
-    // a place of its own; it keeps the list bounded.
-    highest = std::min<int>(highest, int(rows.size()) * 4 + 1000);
-    std::vector<bool> taken(size_t(highest), false);
-    std::vector<size_t> placeOf(rows.size());
-    places = size_t(highest);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int seq = rows[i].seq;
-        if (seq > 0 && seq <= highest && !taken[size_t(seq - 1)]) {
-            taken[size_t(seq - 1)] = true;
-            placeOf[i] = size_t(seq - 1);
-        } else {
-            placeOf[i] = places++;
-        }
-    }
-    return placeOf;
-}
-
 }  // namespace
 
 void resolveReportRows(std::vector<ReportRow> &rows) {
@@ -154,34 +123,26 @@ void resolveReportRows(std::vector<ReportRow> &rows) {
                                  [](const ReportRow &r) { return r.isFormulaRow() || r.isExtractionRow(); });
     if (!any)
         return;
-    size_t places = 0;
-    const std::vector<size_t> placeOf = placesBySeq(rows, places);
-    std::vector<script::ListRow> list(places);
-    std::vector<std::vector<Money>> figures(places, std::vector<Money>(kAmountColumns));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ReportRow &r = rows[i];
-        script::ListRow &entry = list[placeOf[i]];
-        if (r.isFormulaRow()) {
-            entry.formula = QString(r.formula).replace(rowZero(), QStringLiteral("(0)"));
-        } else if (r.isExtractionRow() && !rowZero().match(r.extraction).hasMatch()) {
-            entry.extraction = r.extraction;
-            entry.share = script::decimalOf(Money::parse(r.share).value_or(Money()));
-        }
+    std::vector<script::NumberedLine> lines;
+    lines.reserve(rows.size());
+    for (const ReportRow &r : rows) {
+        const Money share = Money::parse(r.share).value_or(Money());
+        std::vector<Money> figures(kAmountColumns);
         for (int c = 0; c < kAmountColumns; ++c)
-            figures[placeOf[i]][size_t(c)] = r.amounts[size_t(c)].value;
+            figures[size_t(c)] = r.amounts[size_t(c)].value;
+        lines.push_back({r.seq, {r.formula, r.extraction, script::decimalOf(share)}, std::move(figures)});
     }
-    const auto results = script::evaluateRows(list, figures, kAmountColumns);
+    const auto results = script::evaluateNumberedLines(std::move(lines), kAmountColumns, {.zeroReadsZero = true});
     for (size_t i = 0; i < rows.size(); ++i) {
         ReportRow &r = rows[i];
         if (!r.isFormulaRow() && !r.isExtractionRow())
             continue;
-        const bool zeroShare = !r.isFormulaRow() && rowZero().match(r.extraction).hasMatch();
         for (int c = 0; c < kAmountColumns; ++c) {
-            const script::CellResult &cell = results[placeOf[i]][size_t(c)];
+            const script::CellResult &cell = results[i][size_t(c)];
             ReportCell &out = r.amounts[size_t(c)];
             out.empty = false;
-            out.value = zeroShare ? Money() : cell.value;
-            out.error = cell.ok() || zeroShare ? QString() : cell.text();
+            out.value = cell.value;
+            out.error = cell.ok() ? QString() : cell.text();
             if (!out.error.isEmpty() && r.errorDescription.isEmpty())
                 r.errorDescription = cell.error->description;
         }

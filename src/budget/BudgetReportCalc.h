@@ -83,8 +83,9 @@ std::vector<ReportRow> reportRows(const std::vector<PlanLineFigures> &lines, int
 // Fills the seven amount columns of extraction and formula rows: a line's
 // value is its formula's, else its extraction share of the named line's
 // value, else its own. "R n E" names the row whose 序 is n (the first
-// where two carry it); "RE" and R0E count 0. A cell that cannot be computed
-// carries the evaluator's mark and the row the description.
+// where two carry it); "RE" and R0E count 0, a number no row carries is a
+// reference to no line. A cell that cannot be computed carries the
+// evaluator's mark and the row the description.
 void resolveReportRows(std::vector<ReportRow> &rows);
 
 }  // namespace budget

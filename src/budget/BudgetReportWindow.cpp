@@ -311,6 +311,9 @@ void frm预算执行报表::List1_DblClick() {
 
 void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows) {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
+    // Every run starts from blank rows: a formula row's colours and bold
+    // must not stay on the row that now holds an ordinary line.
+    MSFlexGrid1->setRows(2);
     MSFlexGrid1->setRows(2 + int(rows.size()));
     // The progress runs once from empty to full over the rows.
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));

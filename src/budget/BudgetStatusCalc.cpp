@@ -3,7 +3,6 @@
 #include "budget/ExecutionTableCalc.h"
 #include "platform/script/FormulaRows.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace budget {
@@ -51,10 +50,7 @@ std::vector<StatusRow> statusRows(const std::vector<PlanLineFigures> &lines) {
     rows.reserve(lines.size());
     for (const PlanLineFigures &l : lines) {
         StatusRow r;
-        r.seq = l.seq;
-        r.subject = l.subject;
-        r.name = indentedName(l.subject, l.subjectName);
-        r.formula = l.formula;
+        static_cast<LineHeading &>(r) = LineHeading::of(l);
         r.extraction = l.extraction;
         r.share = l.extractionShare;
         for (int k = 1; k <= 12; ++k) {
@@ -71,93 +67,26 @@ std::vector<StatusRow> statusRows(const std::vector<PlanLineFigures> &lines) {
 
 namespace {
 
-// Line numbers beyond this are never named by a formula (a plan holds a few
-// hundred lines): their lines get no place of their own.
-constexpr int kMostLines = 100000;
-
-// "RE" names no line; the evaluator would count it 0, which hides a typing
-// slip in a plan.
-bool namesNoLine(const QString &formula) {
-    static const QRegularExpression bare(QStringLiteral("R(?![0-9])"));
-    return formula.contains(bare);
-}
-const QString kUnparsable = QStringLiteral("(");
-
-// The lines placed for the evaluator: place n - 1 holds the line whose 序 is
-// n (the first of the grid's order where two carry it); places no line
-// holds are lines that do not exist.
-struct Places {
-    std::vector<script::ListRow> list;
-    std::vector<int> placeOf;  // per row, -1 when it holds none
-};
-
-script::ListRow listRowOf(const StatusRow &r, bool forPlan) {
-    script::ListRow lr;
-    // A line with both computes its plan as the share of the line it
-    // extracts from, its execution by its formula.
-    lr.formula = (forPlan && r.isExtractionLine()) ? QString() : r.formula;
-    if (!lr.formula.isEmpty() && namesNoLine(lr.formula))
-        lr.formula = kUnparsable;
-    lr.extraction = r.extraction;
-    lr.share = script::decimalOf(r.share);
-    return lr;
+// What the evaluator reads of a line for one kind: a line with both
+// computes its plan as the share of the line it extracts from, its
+// execution by its formula.
+script::NumberedLine numberedLineOf(const StatusRow &r, int which) {
+    const bool sharedPlan = which == kPlanCell && r.isExtractionLine();
+    std::vector<Money> figures(12);
+    for (int k = 1; k <= 12; ++k)
+        figures[size_t(k - 1)] = cellOf(r.cells, k, which).value;
+    return {r.seq, {sharedPlan ? QString() : r.formula, r.extraction, script::decimalOf(r.share)}, std::move(figures)};
 }
 
-Places placesOf(const std::vector<StatusRow> &rows, bool forPlan) {
-    int count = 0;
-    for (const StatusRow &r : rows)
-        if (r.seq > 0 && r.seq <= kMostLines)
-            count = std::max(count, r.seq);
-    Places p;
-    // A place no line holds reads as a reference to no line.
-    p.list.assign(size_t(count), script::ListRow{QStringLiteral("R0E"), QString(), 100});
-    p.placeOf.assign(rows.size(), -1);
-    std::vector<bool> taken(size_t(count), false);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const StatusRow &r = rows[i];
-        if (r.seq <= 0 || r.seq > count || taken[size_t(r.seq - 1)])
-            continue;
-        taken[size_t(r.seq - 1)] = true;
-        p.placeOf[i] = r.seq - 1;
-        p.list[size_t(r.seq - 1)] = listRowOf(r, forPlan);
-    }
-    return p;
-}
-
-// Figures of the twelve months of one kind (plan or execution) by place.
-std::vector<std::vector<Money>> figuresOf(const std::vector<StatusRow> &rows, const Places &p, int which) {
-    std::vector<std::vector<Money>> figures(p.list.size(), std::vector<Money>(12));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (p.placeOf[i] < 0)
-            continue;
-        for (int k = 1; k <= 12; ++k)
-            figures[size_t(p.placeOf[i])][size_t(k - 1)] = cellOf(rows[i].cells, k, which).value;
-    }
-    return figures;
-}
-
-// The results of every computed row for one kind; a row without a place of
-// its own is evaluated after the placed ones, where no reference reaches it.
+// The months of one kind of every line. "RE", "R0E" and a number no line
+// carries are references to no line: counting them 0 would hide a slip in
+// the plan.
 std::vector<std::vector<script::CellResult>> evaluateKind(const std::vector<StatusRow> &rows, int which) {
-    const bool forPlan = which == kPlanCell;
-    const Places p = placesOf(rows, forPlan);
-    const auto figures = figuresOf(rows, p, which);
-    const auto placed = script::evaluateRows(p.list, figures, 12);
-    std::vector<std::vector<script::CellResult>> out(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].isOrdinary())
-            continue;
-        if (p.placeOf[i] >= 0) {
-            out[i] = placed[size_t(p.placeOf[i])];
-            continue;
-        }
-        std::vector<script::ListRow> list = p.list;
-        list.push_back(listRowOf(rows[i], forPlan));
-        auto extra = figures;
-        extra.emplace_back(12);
-        out[i] = script::evaluateRows(list, extra, 12).back();
-    }
-    return out;
+    std::vector<script::NumberedLine> lines;
+    lines.reserve(rows.size());
+    for (const StatusRow &r : rows)
+        lines.push_back(numberedLineOf(r, which));
+    return script::evaluateNumberedLines(std::move(lines), 12);
 }
 
 void noteError(StatusRow &r, const QString &why) {
@@ -180,7 +109,7 @@ void computeFormulaLines(std::vector<StatusRow> &rows) {
                 const script::CellResult &c = results[i][size_t(k - 1)];
                 cellOf(r.cells, k, which) = StatusCell{c.value, false, !c.ok()};
                 if (!c.ok())
-                    noteError(r, namesNoLine(r.formula) ? QStringLiteral("公式有误：引用RE未指明行") : c.error->description);
+                    noteError(r, c.error->description);
             }
         }
     }

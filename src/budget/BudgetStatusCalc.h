@@ -1,4 +1,5 @@
 #pragma once
+#include "budget/ExecutionTableCalc.h"
 #include "budget/PlanLineFigures.h"
 #include "platform/util/Money.h"
 
@@ -47,11 +48,8 @@ inline const StatusCell &cellOf(const StatusCells &cells, int k, int which) { re
 // year cells of its kind.
 void fillBalances(StatusCells &cells);
 
-struct StatusRow {
-    int seq = 0;              // 序; 0 when empty
-    QString subject;
-    QString name;             // as the grid shows it, indented by the code's length
-    QString formula;
+// One line of the status grid (its seq 0 when its 序 is empty).
+struct StatusRow : LineHeading {
     QString extraction;       // 数据代号
     Money share;              // 提取比例
     StatusCells cells{};

@@ -432,6 +432,9 @@ void BudgetStatusWindow::tellFormulaErrors() {
 
 void BudgetStatusWindow::showRows() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
+    // Every run starts from blank rows: a formula line's colours, bold and
+    // sign must not stay on the row that now holds an ordinary line.
+    MSFlexGrid1->setRows(2);
     MSFlexGrid1->setRows(2 + int(rows_.size()));
     expanded_.assign(size_t(MSFlexGrid1->Rows()), false);
     const QPixmap plus = signPicture(true);

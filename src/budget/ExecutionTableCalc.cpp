@@ -2,8 +2,7 @@
 
 #include "platform/script/FormulaRows.h"
 
-#include <QRegularExpression>
-#include <unordered_map>
+#include <algorithm>
 
 namespace budget {
 
@@ -67,6 +66,10 @@ QString indentedName(const QString &subject, const QString &name) {
     return QString(extra > 0 ? extra : 0, QLatin1Char(' ')) + name.trimmed();
 }
 
+LineHeading LineHeading::of(const PlanLineFigures &l) {
+    return {l.seq, l.subject, indentedName(l.subject, l.subjectName), l.formula};
+}
+
 QString ExecutionRow::rateText() const {
     // A row whose formula failed has no actual to weigh.
     if (!error.isEmpty())
@@ -79,10 +82,7 @@ std::vector<ExecutionRow> executionRows(const std::vector<PlanLineFigures> &line
     rows.reserve(lines.size());
     for (const PlanLineFigures &l : lines) {
         ExecutionRow r;
-        r.seq = l.seq;
-        r.subject = l.subject;
-        r.name = indentedName(l.subject, l.subjectName);
-        r.formula = l.formula;
+        static_cast<LineHeading &>(r) = LineHeading::of(l);
         const LineFigures f = lineFigures(l, month);
         r.figures = {toCents(f.annual), toCents(f.cumBudget), toCents(f.cumActual)};
         rows.push_back(std::move(r));
@@ -90,56 +90,21 @@ std::vector<ExecutionRow> executionRows(const std::vector<PlanLineFigures> &line
     return rows;
 }
 
-namespace {
-
-// Line numbers beyond this are never named by a formula (a plan holds a few
-// hundred lines): their rows are not given a place of their own.
-constexpr int kMostLines = 100000;
-
-// A reference to row 0 reads the table's header, which counts 0.
-QString withRowZeroAsZero(const QString &formula) {
-    static const QRegularExpression rowZero(QStringLiteral("R0+E"));
-    QString out = formula;
-    return out.replace(rowZero, QStringLiteral("(0)"));
-}
-
-}  // namespace
-
 void resolveFormulaRows(std::vector<ExecutionRow> &rows) {
     if (std::none_of(rows.begin(), rows.end(), [](const ExecutionRow &r) { return r.isFormulaRow(); }))
         return;
-    // Place n - 1 holds the row with 序 n; rows that share a 序 with an
-    // earlier one, or carry none, follow after the last place.
-    int places = 0;
+    std::vector<script::NumberedLine> lines;
+    lines.reserve(rows.size());
     for (const ExecutionRow &r : rows)
-        if (r.seq > 0 && r.seq <= kMostLines)
-            places = std::max(places, r.seq);
-    std::vector<script::ListRow> list(static_cast<size_t>(places));
-    std::vector<std::vector<Money>> figures(size_t(places), std::vector<Money>(1));
-    std::vector<size_t> placeOf(rows.size());
-    std::vector<bool> taken(size_t(places), false);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ExecutionRow &r = rows[i];
-        const bool own = r.seq > 0 && r.seq <= places && !taken[size_t(r.seq - 1)];
-        size_t place;
-        if (own) {
-            place = size_t(r.seq - 1);
-            taken[place] = true;
-        } else {
-            place = list.size();
-            list.emplace_back();
-            figures.emplace_back(1);
-        }
-        placeOf[i] = place;
-        list[place].formula = r.isFormulaRow() ? withRowZeroAsZero(r.formula) : QString();
-        figures[place][0] = r.figures.cumActual;
-    }
-    const auto results = script::evaluateRows(list, figures, 1);
+        lines.push_back({r.seq, {r.formula, {}, 100}, {r.figures.cumActual}});
+    // The table's header is row 0: "R0E", "RE" and numbers no line carries
+    // read 0 here.
+    const auto results = script::evaluateNumberedLines(std::move(lines), 1, {.zeroReadsZero = true, .gapReadsZero = true});
     for (size_t i = 0; i < rows.size(); ++i) {
         ExecutionRow &r = rows[i];
         if (!r.isFormulaRow())
             continue;
-        const script::CellResult &cell = results[placeOf[i]][0];
+        const script::CellResult &cell = results[i][0];
         r.figures.cumActual = cell.value;
         r.error = cell.ok() ? QString() : cell.text();
         r.errorDescription = cell.ok() ? QString() : cell.error->description;

@@ -43,12 +43,18 @@ QString rateText(Money cumBudget, Money cumActual);
 // blank for each character of the code beyond four.
 QString indentedName(const QString &subject, const QString &name);
 
-// One row of the execution table as data.
-struct ExecutionRow {
+// What the execution analyses show of a plan line before its figures.
+struct LineHeading {
     int seq = 0;               // the line's 序, which formulas name
-    QString subject;
-    QString name;              // indented
-    QString formula;
+    QString subject;           // 科目代码
+    QString name;              // indented by indentedName
+    QString formula;           // 公式, as stored
+
+    static LineHeading of(const PlanLineFigures &line);
+};
+
+// One row of the execution table as data.
+struct ExecutionRow : LineHeading {
     LineFigures figures;
     // The formula's value failed (division by zero, cycle, bad reference):
     // the cell shows `error` in place of the actual.

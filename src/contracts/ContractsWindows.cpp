@@ -4,7 +4,7 @@
 #include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
-#include "contracts/ContractNumberItems.h"
+#include "contracts/ContractNumberWindows.h"
 #include "contracts/ContractFilingWindow.h"
 #include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractPlanWindow.h"

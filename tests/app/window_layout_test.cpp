@@ -131,6 +131,8 @@ TEST_F(WindowLayout, EveryRegisteredWindowHoldsItsControlsAtItsDesignSize) {
     for (const QString &name : names) {
         if (name == QStringLiteral("frmLogin") || name == QStringLiteral("MDIForm1"))
             continue;  // the program's start and the frame every other window opens in
+        if (name.endsWith(QStringLiteral("(合同编号)")))
+            continue;  // a menu item that asks for a contract first; its window is registered by its own name
         Form *f = windows::open(name);
         ASSERT_NE(f, nullptr) << name.toStdString();
         f->Show();

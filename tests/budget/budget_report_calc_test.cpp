@@ -205,6 +205,8 @@ TEST(BudgetReportFormulas, FaultsMarkTheirCellsAndTheRestIsComputed) {
         {"malformed reference", {{1, "1"}, {2, "0", "R1+2"}}, 1},
         {"cycle", {{1, "1"}, {2, "0", "R3E+1"}, {3, "0", "R2E+1"}}, 1},
         {"extraction beyond the last line", {{1, "1"}, {2, "0", "", "R7E", "10"}}, 1},
+        {"a number no line carries", {{1, "1"}, {3, "2"}, {4, "0", "R2E+1"}}, 2},
+        {"beyond the last number, past a repeated one", {{1, "1"}, {1, "2"}, {2, "0", "R3E"}}, 2},
     };
     for (const Fault &f : faults) {
         SCOPED_TRACE(f.what);

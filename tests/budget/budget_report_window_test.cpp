@@ -246,6 +246,21 @@ TEST_F(BudgetReport, ARunTakesThePlansOwnDepartmentAndReportsFormulaFaults) {
     EXPECT_TRUE(script.texts().isEmpty());
 }
 
+TEST_F(BudgetReport, ASecondRunStartsFromBlankRows) {
+    planOfD2("YS-2", kYear);
+    plan("YS-3", "D2", kYear, "SYS", 1, QDate(kYear, 1, 3));
+    lines("YS-3", {{"5201", "支出预算", 1}, {"520101", "支出预算", 1}, {"6001", "收入预算", 1},
+                   {"2241", "代收代付", 1}, {"9002", "支出预算", 1}});
+    W *w = open("D2");
+    dblClickPlan(w, s("YS-2"));
+    ASSERT_EQ(back(w, 5, 2), OleColorValue(RGB(100, 255, 255)));  // 9001, a formula row
+    dblClickPlan(w, s("YS-3"));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 7);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(5, W::colSubject), s("2241"));
+    EXPECT_EQ(back(w, 5, 2), OleColorValue(0));
+    EXPECT_FALSE(w->MSFlexGrid1->CellFontBold());
+}
+
 TEST_F(BudgetReport, ClickMarksOneRowAndGivesTheLastOneItsColours) {
     planOfD2("YS-2", kYear);
     W *w = open("D2");

@@ -14,13 +14,6 @@ namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }
 Money m(const char *text) { return *Money::parse(u(text)); }
 
-QStringList texts(const StatusRow &r, int which) {
-    QStringList out;
-    for (int k = 0; k <= 12; ++k)
-        out << cellOf(r.cells, k, which).text();
-    return out;
-}
-
 // An ordinary line with the same figures every month.
 PlanLineFigures line(const char *source, int seq = 1) {
     PlanLineFigures l;
@@ -233,6 +226,21 @@ TEST(StatusFormulaLines, LongChainsAndHugeTextsEndAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(cellOf(rows[40].cells, 1, kPlanCell).text(), u("1099511627776.00"));
     EXPECT_EQ(cellOf(rows[41].cells, 1, kPlanCell).text(), script::kFormulaErrorMark);
+}
+
+// A plan whose numbers were entered twice over: the second line of each
+// number is computed as well, in one pass with the rest.
+TEST(StatusFormulaLines, LinesSharingANumberAreComputedInOnePass) {
+    std::vector<LineDef> defs;
+    for (int n = 1; n <= 3000; ++n)
+        defs.push_back({"2", "1", "", "", "100", n});
+    for (int n = 1; n <= 3000; ++n)
+        defs.push_back({.formula = "R1E+R3000E", .seq = n});
+    const auto start = std::chrono::steady_clock::now();
+    const auto rows = computed(defs);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(cellOf(rows.back().cells, 1, kPlanCell).text(), u("4.00"));
+    EXPECT_EQ(cellOf(rows.back().cells, 0, kExecutedCell).text(), u("24.00"));
 }
 
 // ---- chart -------------------------------------------------------------------

@@ -127,6 +127,29 @@ TEST_F(StatusWindow, ARunShowsFormulaLinesAndAClickExpandsAndCharts) {
     EXPECT_EQ(w->Picture1->columns()[1].rate, s("40.0%"));  // half of 40 against half of 100
 }
 
+TEST_F(StatusWindow, ASecondRunStartsFromBlankRows) {
+    plan("YS-1b", "D1", kYear, "SYS");
+    lines("YS-1b", {{"A", "支出预算", 1}, {"B", "支出预算", 1}, {"A", "支出预算", 1}, {"B", "支出预算", 1}});
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    FlexGrid *g = w->MSFlexGrid1;
+    const auto back = [g](int r, int c) {
+        g->setRow(r);
+        g->setCol(c);
+        return g->CellBackColor();
+    };
+    // An ordinary line's hidden row must not hide the formula line that
+    // takes its place, nor a formula line's colours stay on an ordinary one.
+    run(w, "YS-1b");
+    ASSERT_EQ(g->RowHeight(4), 0);
+    run(w, "YS-1");
+    EXPECT_GT(g->RowHeight(4), 0);
+    const OleColorValue formulaBack = back(4, 2);
+    ASSERT_NE(formulaBack, back(2, 2));
+    run(w, "YS-1b");
+    EXPECT_EQ(back(4, 2), back(2, 2));
+    EXPECT_FALSE(g->CellFontBold());
+}
+
 TEST_F(StatusWindow, ThePaidWindowCountsOnlyConfirmedForms) {
     auto *all = open<Frm预算执行情况>("D1", "财务处");
     run(all, "YS-1");

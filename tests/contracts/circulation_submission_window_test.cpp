@@ -1,7 +1,7 @@
 #include "CirculationFixture.h"
 #include "contracts/CirculationSubmissionWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
-#include "contracts/ContractNumberItems.h"
+#include "contracts/ContractNumberWindows.h"
 #include "contracts/ContractsWindows.h"
 #include "platform/ui/dialogs/Dialogs.h"
 

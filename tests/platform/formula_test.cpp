@@ -263,4 +263,75 @@ TEST(ListOfRows, ValuesBeyondAnAmountAreAnOverflow) {
     EXPECT_EQ(out[2][0].error->fault, FormulaFault::Overflow);
 }
 
+// Lines named by their number: (number, "formula|extraction|share", yuan)
+// computed for one column under the given rules.
+struct Numbered {
+    int seq;
+    QString text;
+    int figure = 0;
+};
+
+std::vector<std::vector<script::CellResult>> numbered(const std::vector<Numbered> &defs, script::NumberRules rules) {
+    std::vector<script::NumberedLine> lines;
+    for (const Numbered &d : defs) {
+        const QStringList parts = d.text.split(QLatin1Char('|'));
+        const script::Decimal share =
+            parts.value(2).isEmpty() ? script::Decimal(100) : script::Decimal(parts.value(2).toStdString());
+        lines.push_back({d.seq, {parts.value(0), parts.value(1), share}, {Money::fromInt(d.figure)}});
+    }
+    return script::evaluateNumberedLines(std::move(lines), 1, rules);
+}
+
+QStringList texts(const std::vector<std::vector<script::CellResult>> &out) {
+    QStringList t;
+    for (const auto &line : out)
+        t << line.at(0).text();
+    return t;
+}
+
+TEST(NumberedLines, ReferencesNameTheLineCarryingTheNumber) {
+    const int cap = script::highestPlacedNumber(4);  // the lines of that case
+    const script::NumberRules strict, gapsZero{.gapReadsZero = true}, zeroZero{.zeroReadsZero = true};
+    struct Case {
+        const char *what;
+        std::vector<Numbered> lines;
+        script::NumberRules rules;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"numbers, not positions", {{3, s("R1E*100+R2E")}, {2, {}, 20}, {1, {}, 10}}, strict,
+         {s("1020.00"), s("20.00"), s("10.00")}},
+        // The second line numbered 1 and the line without number are
+        // computed, but R4E names no line although four lines precede.
+        {"a repeated and a missing number: computed, never named",
+         {{1, {}, 5}, {1, s("R1E+100")}, {0, s("R2E*3")}, {2, s("R1E*2")}, {3, s("R4E")}}, strict,
+         {s("5.00"), s("105.00"), s("30.00"), s("10.00"), s("#错误")}},
+        {"a gap is a reference to no line", {{1, {}, 1}, {3, {}, 3}, {4, s("R2E+R3E")}, {5, s("|R2E|50")}}, strict,
+         {s("1.00"), s("3.00"), s("#错误"), s("#错误")}},
+        {"a gap read as 0", {{1, {}, 1}, {3, {}, 3}, {4, s("R2E+R3E")}, {5, s("|R2E|50")}}, gapsZero,
+         {s("1.00"), s("3.00"), s("3.00"), s("0.00")}},
+        {"above the highest number is no line even when gaps read 0", {{1, {}, 1}, {2, s("R3E")}}, gapsZero,
+         {s("1.00"), s("#错误")}},
+        {"RE and R0E name no line", {{1, {}, 4}, {2, s("RE+R1E")}, {3, s("R0E+R1E")}, {4, s("|R0E|50")}, {5, s("|RE|")}},
+         strict, {s("4.00"), s("#错误"), s("#错误"), s("#错误"), s("#错误")}},
+        {"RE and R0E read 0", {{1, {}, 4}, {2, s("RE+R1E")}, {3, s("R00E+R1E")}, {4, s("|R0E|50")}, {5, s("|RE|")}},
+         zeroZero, {s("4.00"), s("4.00"), s("4.00"), s("0.00"), s("0.00")}},
+        {"numbers up to the cap are placed, beyond it never named",
+         {{cap, {}, 9}, {cap + 1, {}, 4}, {1, s("R%1E+R%2E").arg(cap).arg(cap + 1)}, {2, s("R%1E").arg(cap)}}, strict,
+         {s("9.00"), s("4.00"), s("#错误"), s("9.00")}},
+        {"a loop through numbered lines", {{2, s("R1E")}, {1, s("R2E+1")}, {3, {}, 7}}, strict,
+         {s("#错误"), s("#错误"), s("7.00")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(texts(numbered(c.lines, c.rules)), c.expected);
+    }
+}
+
+TEST(NumberedLines, ErrorsNameWhatIsMissing) {
+    const auto out = numbered({{1, {}, 1}, {3, s("R2E")}, {4, s("R1E+RE")}}, {});
+    EXPECT_EQ(out[1][0].error->description, s("公式引用的行R2E不存在"));
+    EXPECT_EQ(out[2][0].error->description, s("公式有误：引用RE未指明行"));
+}
+
 }  // namespace

@@ -49,4 +49,35 @@ struct CellResult {
 std::vector<std::vector<CellResult>> evaluateRows(const std::vector<ListRow> &rows,
                                                   const std::vector<std::vector<Money>> &figures, int columns);
 
+// A line of a plan, which formulas and extraction references name by its
+// number (序) rather than by its position.
+struct NumberedLine {
+    int seq = 0;                // 0 or less: the line carries no number
+    ListRow row;
+    std::vector<Money> figures; // by column, as evaluateRows takes them
+};
+
+// What a reference to a number that no line carries reads. By default it is
+// a reference to no line: the reading line fails in every column.
+struct NumberRules {
+    // "RE" and "R0E" (also written "R00E") read 0.
+    bool zeroReadsZero = false;
+    // A number below the highest carried that no line carries (a gap) reads
+    // 0. A number above the highest is a reference to no line all the same.
+    bool gapReadsZero = false;
+};
+
+// Numbers above this are given no place, so that one stray number cannot
+// blow up the work: four per line and a thousand besides.
+int highestPlacedNumber(std::size_t lines);
+
+// Every line of `lines` for columns 0..columns-1, result[line][column] in
+// the order given, with "R n E" naming the line whose number is n (the
+// first in the order given where two carry it). A line that carries no
+// number, one above highestPlacedNumber, or one an earlier line already
+// carries is computed all the same, but no reference reaches it. All lines
+// are computed together, once per column, as evaluateRows does.
+std::vector<std::vector<CellResult>> evaluateNumberedLines(std::vector<NumberedLine> lines, int columns,
+                                                           NumberRules rules = {});
+
 }  // namespace script

@@ -138,7 +138,8 @@ bool isRegistered(const QString &name);
 // Every registered name, sorted.
 QStringList registeredNames();
 // The default instance of the named window, loaded; nullptr when no area
-// registered that name.
+// registered that name, or when its opener declined (an item that asks the
+// user first and was cancelled or refused).
 Form *open(const QString &name);
 }  // namespace windows
 

@@ -1,4 +1,4 @@
-#include "contracts/ContractNumberItems.h"
+#include "contracts/ContractNumberWindows.h"
 
 #include "contracts/CirculationPathEditWindow.h"
 #include "contracts/CirculationSubmissionWindow.h"
@@ -82,6 +82,7 @@ Form *openPathEditor() {
 QString askingForNumber(const QString &windowName) { return windowName + u("(合同编号)"); }
 
 void registerContractNumberItems() {
+    registerWindow<frm合同提交流转>(u("frm合同提交流转"));
     windows::registerWindow(askingForNumber(u("frm合同提交流转")), openSubmission);
     windows::registerWindow(askingForNumber(u("frm合同附件处理")), openAttachments);
     windows::registerWindow(askingForNumber(u("frm合同流转路径修改")), openPathEditor);
