@@ -1,6 +1,6 @@
 #include "CirculationFixture.h"
 #include "contracts/CirculationPathEditWindow.h"
-#include "contracts/ContractNumberItems.h"
+#include "contracts/ContractNumberWindows.h"
 #include "contracts/ContractsWindows.h"
 #include "core/ErrorMessages.h"
 #include "platform/ui/dialogs/Dialogs.h"
