@@ -57,14 +57,16 @@ public:
         return pg_ ? u("('%1' || lpad((%2)::text, greatest(%3, length((%2)::text)), '0'))").arg(u(prefix), expr).arg(width)
                    : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
     }
-    // A date spread over ten years from the first year by the counter i.
-    QString date(int stride, int days = 3652) const {
-        return pg_ ? u("(timestamp '%1-01-01' + ((i * %2) % %3) * interval '1 day')").arg(firstYear_).arg(stride).arg(days)
-                   : u("datetime(julianday('%1-01-01') + (i * %2) % %3)").arg(firstYear_).arg(stride).arg(days);
+    // A date spread over ten years from the first year by the counter i (or
+    // by another number expression, to give a row its parent's date).
+    QString date(int stride, int days = 3652, const QString &counter = QStringLiteral("i")) const {
+        return pg_ ? u("(timestamp '%1-01-01' + (((%4) * %2) % %3) * interval '1 day')")
+                         .arg(firstYear_).arg(stride).arg(days).arg(counter)
+                   : u("datetime(julianday('%1-01-01') + ((%4) * %2) % %3)").arg(firstYear_).arg(stride).arg(days).arg(counter);
     }
-    QString daysAfter(const QString &date, int days) const {
-        return pg_ ? u("(%1 + %2 * interval '1 day')").arg(date).arg(days)
-                   : u("datetime(julianday(%1) + %2)").arg(date).arg(days);
+    QString daysAfter(const QString &date, int days) const { return daysAfter(date, QString::number(days)); }
+    QString daysAfter(const QString &date, const QString &days) const {
+        return pg_ ? u("(%1 + (%2) * interval '1 day')").arg(date, days) : u("datetime(julianday(%1) + (%2))").arg(date, days);
     }
     QString yearOf(const QString &date) const {
         return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
