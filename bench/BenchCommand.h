@@ -7,6 +7,10 @@
 //   TOOL CONN run FIGURE [TIMES] compute a figure TIMES times
 //   TOOL CONN sql FIGURE [TIMES] print the statements the figure runs,
 //                                values written in, for sqlite3 or psql
+//   TOOL CONN trace FIGURE [TIMES] run it and print on stderr each
+//                                statement with the time until the next
+//                                (what the program does between them
+//                                included), to find where a figure's time goes
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). A
 // process timer then runs "TOOL CONN run FIGURE" beside the shell reading
@@ -207,6 +211,22 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
             const auto run = figure(db, arg);
             for (int i = 0; i < times; ++i)
                 run();
+        } else if (command == u("trace")) {
+            const auto run = figure(db, arg);
+            for (int i = 0; i < times; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QString last;
+                db::setStatementObserver([&](const QString &sql, const QVariantList &) {
+                    if (!last.isEmpty())
+                        std::fprintf(stderr, "%8.2f ms  %s\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+                    last = sql;
+                    t.restart();
+                });
+                run();
+                db::setStatementObserver({});
+                std::fprintf(stderr, "%8.2f ms  %s\n--\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+            }
         } else if (command == u("sql")) {
             // What the figure sets up before its work (a window opened) is
             // not part of it.

@@ -16,8 +16,10 @@
 //   circulation, which opens the next step;
 // - answer-ending: his agreement to his oldest pending record of a parallel
 //   circulation that waits for nothing else, which ends it.
-// An answer runs inside a transaction that is rolled back (the shell's
-// statements likewise), so every run answers the same record. Each figure
+// An answer is given as in the window: after the in-tray has been read on
+// the connection (not timed). It runs inside a transaction that is rolled
+// back (the shell's statements likewise), so every run answers the same
+// record. Each figure
 // prints its own time in the process on stderr;
 // bench/run-circulation-table.sh times them.
 #include "BenchCommand.h"
@@ -82,9 +84,11 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     if (name == u("intray")) {
         work = [&db] { openInTray(db); };
     } else if (name == u("answer")) {
+        openInTray(db);
         const qint64 record = pendingRecord(db, u("r.环节序号 > 0"));
         work = [&db, record] { answerAndRollBack(db, record); };
     } else if (name == u("answer-ending")) {
+        openInTray(db);
         const qint64 record = pendingRecord(
             db, u("r.环节序号 = 0 AND NOT EXISTS (SELECT 1 FROM 合同流转信息表 o"
                   " WHERE o.合同编号 = r.合同编号 AND o.日期 IS NULL AND o.ID <> r.ID)"));
