@@ -90,8 +90,8 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     } else if (name == u("answer-ending")) {
         openInTray(db);
         const qint64 record = pendingRecord(
-            db, u("r.环节序号 = 0 AND NOT EXISTS (SELECT 1 FROM 合同流转信息表 o"
-                  " WHERE o.合同编号 = r.合同编号 AND o.日期 IS NULL AND o.ID <> r.ID)"));
+            db, u("r.环节序号 = 0 AND (SELECT COUNT(*) FROM 合同流转信息表 o"
+                  " WHERE o.合同编号 = r.合同编号 AND o.日期 IS NULL) = 1"));
         work = [&db, record] { answerAndRollBack(db, record); };
     } else {
         throw db::DbError(-1, u("unknown figure ") + name);
