@@ -132,6 +132,27 @@ inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db
     std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 
+// Unless `present` finds them there already, the rows `add` puts into a
+// filled database, in one transaction, then the statistics; prints what it
+// did under the name `what` and tells whether it added them.
+inline bool addOnce(const db::Db &db, const char *what, const std::function<bool(const db::Db &)> &present,
+                    const std::function<void(const db::Db &)> &add) {
+    if (present(db)) {
+        std::printf("%s filled already\n", what);
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    {
+        db::Transaction tx(db);
+        add(db);
+        tx.commit();
+    }
+    settleFill(db);
+    std::printf("%s: %.1f s\n", what, double(t.elapsed()) / 1000.0);
+    return true;
+}
+
 // Whether the database holds the table (a fill adds to one filled before).
 inline bool hasTable(const db::Db &db, const QString &table) {
     try {

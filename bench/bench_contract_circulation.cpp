@@ -35,7 +35,9 @@ namespace circ = bench::circulation;
 namespace cc = contracts::circulation;
 
 void fill(const db::Db &db, const QString &lines) {
-    bench::contractplans::fillOnInstitution(db, lines, circ::fillCirculation);
+    bench::contractplans::fillOnInstitution(db, lines);
+    if (!bench::addOnce(db, "circulation", circ::filled, circ::fillCirculation))
+        return;
     std::printf("posts: %lld, path rows: %lld, records: %lld, pending: %lld; the holder's pending: %lld, answered: %lld\n",
                 db.scalar(u("SELECT COUNT(*) FROM 岗位信息new")).toLongLong(),
                 db.scalar(u("SELECT COUNT(*) FROM 合同实际流转路径设置")).toLongLong(),

@@ -3,8 +3,6 @@
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 
-#include <QElapsedTimer>
-
 namespace bench::contractplans {
 
 QString olderContract(int n) { return u("LC-%1").arg(n, 8, 10, QLatin1Char('0')); }
@@ -46,33 +44,16 @@ void fillOlderContracts(const db::Db &db, qint64 planRows, qint64 records) {
 }
 
 void fillOnInstitution(const db::Db &db, const QString &lines, const std::function<void(const db::Db &)> &more) {
-    if (lines == u("0"))
-        db::applySchema(db);
-    else if (!hasTable(db, u("报销单表")) || institution::filledLines(db) <= 0)
-        institution::fill(db, lines.toLongLong());
-    else
-        db::upgradeSchema(db);
-    if (filled(db)) {
-        std::printf("older contracts filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        fillOlderContracts(db);
+    const bool added = institution::addToInstitution(db, lines, "older contracts", filled, [&more](const db::Db &d) {
+        fillOlderContracts(d);
         if (more)
-            more(db);
-        tx.commit();
-    }
-    settleFill(db);
-    std::printf("older contracts: %lld, instalments: %lld, records: %lld (%.1f s)\n",
-                db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 LIKE 'LC-%'")).toLongLong(),
-                db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款计划表) + (SELECT COUNT(*) FROM 合同付款计划表)"))
-                    .toLongLong(),
-                db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款记录) + (SELECT COUNT(*) FROM 合同付款记录)"))
-                    .toLongLong(),
-                double(t.elapsed()) / 1000.0);
+            more(d);
+    });
+    if (added)
+        std::printf("older contracts: %lld, instalments: %lld, records: %lld\n",
+                    db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 LIKE 'LC-%'")).toLongLong(),
+                    db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款计划表) + (SELECT COUNT(*) FROM 合同付款计划表)")).toLongLong(),
+                    db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款记录) + (SELECT COUNT(*) FROM 合同付款记录)")).toLongLong());
 }
 
 }  // namespace bench::contractplans
