@@ -7,6 +7,10 @@
 //   TOOL CONN run FIGURE [TIMES] compute a figure TIMES times
 //   TOOL CONN sql FIGURE [TIMES] print the statements the figure runs,
 //                                values written in, for sqlite3 or psql
+//   TOOL CONN trace FIGURE [TIMES] run it and print on stderr each
+//                                statement with the time until the next
+//                                (what the program does between them
+//                                included), to find where a figure's time goes
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). A
 // process timer then runs "TOOL CONN run FIGURE" beside the shell reading
@@ -57,14 +61,16 @@ public:
         return pg_ ? u("('%1' || lpad((%2)::text, greatest(%3, length((%2)::text)), '0'))").arg(u(prefix), expr).arg(width)
                    : u("printf('") + u(prefix) + u("%0") + QString::number(width) + u("d', ") + expr + u(")");
     }
-    // A date spread over ten years from the first year by the counter i.
-    QString date(int stride, int days = 3652) const {
-        return pg_ ? u("(timestamp '%1-01-01' + ((i * %2) % %3) * interval '1 day')").arg(firstYear_).arg(stride).arg(days)
-                   : u("datetime(julianday('%1-01-01') + (i * %2) % %3)").arg(firstYear_).arg(stride).arg(days);
+    // A date spread over ten years from the first year by the counter i (or
+    // by another number expression, to give a row its parent's date).
+    QString date(int stride, int days = 3652, const QString &counter = QStringLiteral("i")) const {
+        return pg_ ? u("(timestamp '%1-01-01' + (((%4) * %2) % %3) * interval '1 day')")
+                         .arg(firstYear_).arg(stride).arg(days).arg(counter)
+                   : u("datetime(julianday('%1-01-01') + ((%4) * %2) % %3)").arg(firstYear_).arg(stride).arg(days).arg(counter);
     }
-    QString daysAfter(const QString &date, int days) const {
-        return pg_ ? u("(%1 + %2 * interval '1 day')").arg(date).arg(days)
-                   : u("datetime(julianday(%1) + %2)").arg(date).arg(days);
+    QString daysAfter(const QString &date, int days) const { return daysAfter(date, QString::number(days)); }
+    QString daysAfter(const QString &date, const QString &days) const {
+        return pg_ ? u("(%1 + (%2) * interval '1 day')").arg(date, days) : u("datetime(julianday(%1) + (%2))").arg(date, days);
     }
     QString yearOf(const QString &date) const {
         return pg_ ? u("to_char(%1, 'YYYY')").arg(date) : u("substr(%1, 1, 4)").arg(date);
@@ -124,6 +130,27 @@ inline void fillDatabase(const db::Db &db, const std::function<void(const db::Db
     }
     settleFill(db);
     std::printf("fill: %.1f s\n", double(t.elapsed()) / 1000.0);
+}
+
+// Unless `present` finds them there already, the rows `add` puts into a
+// filled database, in one transaction, then the statistics; prints what it
+// did under the name `what` and tells whether it added them.
+inline bool addOnce(const db::Db &db, const char *what, const std::function<bool(const db::Db &)> &present,
+                    const std::function<void(const db::Db &)> &add) {
+    if (present(db)) {
+        std::printf("%s filled already\n", what);
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    {
+        db::Transaction tx(db);
+        add(db);
+        tx.commit();
+    }
+    settleFill(db);
+    std::printf("%s: %.1f s\n", what, double(t.elapsed()) / 1000.0);
+    return true;
 }
 
 // Whether the database holds the table (a fill adds to one filled before).
@@ -205,6 +232,22 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
             const auto run = figure(db, arg);
             for (int i = 0; i < times; ++i)
                 run();
+        } else if (command == u("trace")) {
+            const auto run = figure(db, arg);
+            for (int i = 0; i < times; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QString last;
+                db::setStatementObserver([&](const QString &sql, const QVariantList &) {
+                    if (!last.isEmpty())
+                        std::fprintf(stderr, "%8.2f ms  %s\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+                    last = sql;
+                    t.restart();
+                });
+                run();
+                db::setStatementObserver({});
+                std::fprintf(stderr, "%8.2f ms  %s\n--\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+            }
         } else if (command == u("sql")) {
             // What the figure sets up before its work (a window opened) is
             // not part of it.

@@ -26,8 +26,6 @@
 #include "fill/InstitutionFill.h"
 #include "masterdata/DepartmentData.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using bench::u;
@@ -74,26 +72,10 @@ void fillContracts(const db::Db &db) {
 }
 
 void fill(const db::Db &db, const QString &lines) {
-    if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0) {
-        inst::fill(db, lines.toLongLong());
-    } else {
-        db::upgradeSchema(db);
-    }
-    if (db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toInt() > 0) {
-        std::printf("contracts filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        fillContracts(db);
-        tx.commit();
-    }
-    bench::settleFill(db);
-    std::printf("contracts: %lld, plan rows: %lld (%.1f s)\n",
-                db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toLongLong(),
-                db.scalar(u("SELECT COUNT(*) FROM 合同收付款计划表")).toLongLong(), double(t.elapsed()) / 1000.0);
+    const auto present = [](const db::Db &d) { return d.scalar(u("SELECT COUNT(*) FROM 合同信息")).toInt() > 0; };
+    if (inst::addToInstitution(db, lines, "contracts", present, fillContracts))
+        std::printf("contracts: %lld, plan rows: %lld\n", db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toLongLong(),
+                    db.scalar(u("SELECT COUNT(*) FROM 合同收付款计划表")).toLongLong());
 }
 
 // What the window reads to show a stored contract, in its order.

@@ -22,8 +22,6 @@
 #include "fill/InstitutionFill.h"
 #include "ledger/BudgetAvailability.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using bench::u;
@@ -35,39 +33,36 @@ constexpr int kPaidRows = 100;
 const QString kOpened = u("HT-00000001");
 const QString kPaid = u("HT-P0000001");
 
+// The payment records brought to 150,000, a contract of 100 plan rows to
+// pay, and E0001 given three posts.
+void addPayments(const db::Db &db) {
+    const bench::Fill f(db, inst::kFirstYear);
+    const qint64 firstRow = db.scalar(u("SELECT MIN(ID) FROM 合同收付款计划表")).toLongLong();
+    const qint64 rows = db.scalar(u("SELECT COUNT(*) FROM 合同收付款计划表")).toLongLong();
+    // The institution holds the records of its own contract forms; the
+    // plan rows get as many more as make 150,000.
+    const qint64 have = db.scalar(u("SELECT COUNT(*) FROM 合同收付款记录")).toLongLong();
+    f.run(std::max<qint64>(0, kRecords - have), u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号, 作废)"),
+          u("%1 + (i - 1) % %2, ").arg(firstRow).arg(rows) + f.date(3) + u(", 10 + i % 50, 'FP' || i, ") +
+              f.code("S", u("(i % 10 + 1) * 3"), 2) + u(", 0, ") + f.code("BX-R", u("i"), 7) +
+              u(", CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END"));
+    db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 合同金额, "
+              "对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) VALUES (?, '付款基准合同', "
+              "'付款合同', '单位', ?, ?, 100000000, '办学经费', 'C001', 'D001', 'P001', '履行中', 'E0001')"),
+            {kPaid, QDate(inst::kFirstYear, 1, 1), QDate(inst::kFirstYear, 1, 1)});
+    f.run(kPaidRows, u("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号, 科目名称, 作废)"),
+          u("0, '%1', ").arg(kPaid) + f.date(7) + u(", 1000000, 'S03', '科目', 0"));
+    db.exec(u("UPDATE 岗位信息new SET 工号 = 'E0001' WHERE 岗位代号 IN ('P002', 'P003')"));
+}
+
 void fill(const db::Db &db, const QString &) {
     if (db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toInt() == 0)
         throw db::DbError(-1, u("fill the contracts first: bench_contract_filing CONN fill"));
-    if (db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {kPaid}).toInt() > 0) {
-        std::printf("payments filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        const bench::Fill f(db, inst::kFirstYear);
-        const qint64 firstRow = db.scalar(u("SELECT MIN(ID) FROM 合同收付款计划表")).toLongLong();
-        const qint64 rows = db.scalar(u("SELECT COUNT(*) FROM 合同收付款计划表")).toLongLong();
-        // The institution holds the records of its own contract forms; the
-        // plan rows get as many more as make 150,000.
-        const qint64 have = db.scalar(u("SELECT COUNT(*) FROM 合同收付款记录")).toLongLong();
-        f.run(std::max<qint64>(0, kRecords - have), u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号, 作废)"),
-              u("%1 + (i - 1) % %2, ").arg(firstRow).arg(rows) + f.date(3) + u(", 10 + i % 50, 'FP' || i, ") +
-                  f.code("S", u("(i % 10 + 1) * 3"), 2) + u(", 0, ") + f.code("BX-R", u("i"), 7) +
-                  u(", CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END"));
-        db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 合同金额, "
-                  "对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) VALUES (?, '付款基准合同', "
-                  "'付款合同', '单位', ?, ?, 100000000, '办学经费', 'C001', 'D001', 'P001', '履行中', 'E0001')"),
-                {kPaid, QDate(inst::kFirstYear, 1, 1), QDate(inst::kFirstYear, 1, 1)});
-        f.run(kPaidRows, u("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号, 科目名称, 作废)"),
-              u("0, '%1', ").arg(kPaid) + f.date(7) + u(", 1000000, 'S03', '科目', 0"));
-        db.exec(u("UPDATE 岗位信息new SET 工号 = 'E0001' WHERE 岗位代号 IN ('P002', 'P003')"));
-        tx.commit();
-    }
-    bench::settleFill(db);
-    std::printf("payment records: %lld (%.1f s)\n", db.scalar(u("SELECT COUNT(*) FROM 合同收付款记录")).toLongLong(),
-                double(t.elapsed()) / 1000.0);
+    const auto present = [](const db::Db &d) {
+        return d.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {kPaid}).toInt() > 0;
+    };
+    if (bench::addOnce(db, "payments", present, addPayments))
+        std::printf("payment records: %lld\n", db.scalar(u("SELECT COUNT(*) FROM 合同收付款记录")).toLongLong());
 }
 
 contracts::AffairsFilter filter() {

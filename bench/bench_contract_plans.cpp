@@ -18,39 +18,13 @@
 #include "fill/ContractPlanFill.h"
 #include "fill/InstitutionFill.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using bench::u;
 namespace inst = bench::institution;
 namespace plans = bench::contractplans;
 
-void fill(const db::Db &db, const QString &lines) {
-    if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
-        inst::fill(db, lines.toLongLong());
-    else
-        db::upgradeSchema(db);
-    if (plans::filled(db)) {
-        std::printf("older contracts filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        plans::fillOlderContracts(db);
-        tx.commit();
-    }
-    bench::settleFill(db);
-    std::printf("older contracts: %lld, instalments: %lld, records: %lld (%.1f s)\n",
-                db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 LIKE 'LC-%'")).toLongLong(),
-                db.scalar(u("SELECT COUNT(*) FROM 合同收款计划表")).toLongLong() +
-                    db.scalar(u("SELECT COUNT(*) FROM 合同付款计划表")).toLongLong(),
-                db.scalar(u("SELECT COUNT(*) FROM 合同收款记录")).toLongLong() +
-                    db.scalar(u("SELECT COUNT(*) FROM 合同付款记录")).toLongLong(),
-                double(t.elapsed()) / 1000.0);
-}
+void fill(const db::Db &db, const QString &lines) { plans::fillOnInstitution(db, lines); }
 
 // What 统计 reads: the special right, then the department's instalments.
 void statistics(const db::Db &db, contracts::PlanSide side, const QDate &from, size_t atLeast) {

@@ -85,27 +85,12 @@ void fillReceipts(const db::Db &db) {
 }
 
 void fill(const db::Db &db, const QString &lines) {
-    if (!hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
-        inst::fill(db, lines.toLongLong());
-    else
-        db::upgradeSchema(db);
-    if (db.scalar(u("SELECT COUNT(*) FROM 票据入库单")).toInt() > 0) {
-        std::printf("bill stock filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        fillReceipts(db);
-        tx.commit();
-    }
-    bench::settleFill(db);
-    std::printf("books: %lld, bills: %lld, receipt contracts: %lld (%.1f s)\n",
-                db.scalar(u("SELECT COUNT(*) FROM 票据入库单")).toLongLong(),
-                db.scalar(u("SELECT COUNT(*) FROM 票据")).toLongLong(),
-                db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 LIKE 'SK%'")).toLongLong(),
-                double(t.elapsed()) / 1000.0);
+    const auto present = [](const db::Db &d) { return d.scalar(u("SELECT COUNT(*) FROM 票据入库单")).toInt() > 0; };
+    if (inst::addToInstitution(db, lines, "bill stock", present, fillReceipts))
+        std::printf("books: %lld, bills: %lld, receipt contracts: %lld\n",
+                    db.scalar(u("SELECT COUNT(*) FROM 票据入库单")).toLongLong(),
+                    db.scalar(u("SELECT COUNT(*) FROM 票据")).toLongLong(),
+                    db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 LIKE 'SK%'")).toLongLong());
 }
 
 void expect(bool ok, const QString &what) {

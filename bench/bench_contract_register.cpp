@@ -25,8 +25,6 @@
 #include "fill/ContractPlanFill.h"
 #include "fill/InstitutionFill.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using bench::u;
@@ -44,32 +42,7 @@ void spreadStates(const db::Db &db) {
               " 流转通过 = CASE WHEN (ID / 100) % 10 <> 5 THEN 1 END WHERE 合同编号 LIKE 'LC-%'"));
 }
 
-void fill(const db::Db &db, const QString &lines) {
-    if (lines == u("0"))
-        db::applySchema(db);
-    else if (!bench::hasTable(db, u("报销单表")) || inst::filledLines(db) <= 0)
-        inst::fill(db, lines.isEmpty() ? inst::kDefaultLines : lines.toLongLong());
-    else
-        db::upgradeSchema(db);
-    if (plans::filled(db)) {
-        std::printf("older contracts filled already\n");
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
-    {
-        db::Transaction tx(db);
-        plans::fillOlderContracts(db);
-        spreadStates(db);
-        tx.commit();
-    }
-    bench::settleFill(db);
-    std::printf("contracts: %lld, plan rows: %lld (%.1f s)\n",
-                db.scalar(u("SELECT COUNT(*) FROM 合同信息")).toLongLong(),
-                db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同付款计划表) + (SELECT COUNT(*) FROM 合同收款计划表)"))
-                    .toLongLong(),
-                double(t.elapsed()) / 1000.0);
-}
+void fill(const db::Db &db, const QString &lines) { plans::fillOnInstitution(db, lines, spreadStates); }
 
 ListQuery queryFor(ListFilter filter, bool companyWide) {
     ListQuery q;

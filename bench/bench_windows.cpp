@@ -4,7 +4,7 @@
 // until the window has painted its rows:
 //
 //   bench_windows CONN fill [LINES]
-//   bench_windows CONN run payment|report|plan|report-open|open:ITEM [TIMES]
+//   bench_windows CONN run payment|report|plan|report-open|open:ITEM[@USER] [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to the
@@ -17,7 +17,8 @@
 // before each run (it opens on the workstation's own year and month, which
 // the fill may not hold); open:ITEM: any window opened from the menu item
 // ITEM (its control name, every other window closed first), with the rows
-// its grids and lists show at opening on the workstation's own date. Each
+// its grids and lists show at opening on the workstation's own date; with
+// @USER the window works for that employee (an in-tray shows his work). Each
 // run prints its own time on stderr; "sql" prints the statements of one run
 // for the database's shell.
 #include "BenchCommand.h"
@@ -147,9 +148,15 @@ std::function<void()> figure(const db::Db &, const QString &name) {
             timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
         };
     if (name.startsWith(u("open:"))) {
-        QAction *item = mainWindow()->menuControl(name.mid(5));
+        const QString itemName = name.mid(5).section(QLatin1Char('@'), 0, 0);
+        const QString user = name.section(QLatin1Char('@'), 1);
+        QAction *item = mainWindow()->menuControl(itemName);
         if (!item)
-            throw db::DbError(-1, u("no menu item ") + name.mid(5));
+            throw db::DbError(-1, u("no menu item ") + itemName);
+        // A window that shows the logged-on user's own work (an in-tray)
+        // opens for the employee named after '@'.
+        if (!user.isEmpty())
+            core::logon().LogonUserId = user;
         return [item] {
             closeChildWindows();
             timed("open", [item] { item->trigger(); });

@@ -7,11 +7,14 @@ if ! pg_isready -q -h 127.0.0.1 -p "$port"; then
     bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/pg-cluster.sh" start "$dir/pg" "$port"
 fi
 
-# filled TOOL NAME [SIZE]: the SQLite file and PostgreSQL database NAME,
-# filled by TOOL when they do not exist yet.
+# filled TOOL NAME [SIZE]: the SQLite file and PostgreSQL database NAME (of
+# those in $databases), filled by TOOL when they do not exist yet.
 filled() {
     local tool=$1 name=$2 size=${3:-}
-    [ -s "$dir/$name.db" ] || "$tool" "sqlite:$dir/$name.db" fill $size
+    if [[ " ${databases[*]} " == *" sqlite "* ]] && [ ! -s "$dir/$name.db" ]; then
+        "$tool" "sqlite:$dir/$name.db" fill $size
+    fi
+    [[ " ${databases[*]} " == *" pg "* ]] || return 0
     if ! psql -h 127.0.0.1 -p "$port" -U postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$name'" | grep -q 1; then
         psql -h 127.0.0.1 -p "$port" -U postgres -qc "CREATE DATABASE $name"
         "$tool" "pg:127.0.0.1:$port/$name" fill $size

@@ -43,4 +43,17 @@ void fillOlderContracts(const db::Db &db, qint64 planRows, qint64 records) {
             {perSide});
 }
 
+void fillOnInstitution(const db::Db &db, const QString &lines, const std::function<void(const db::Db &)> &more) {
+    const bool added = institution::addToInstitution(db, lines, "older contracts", filled, [&more](const db::Db &d) {
+        fillOlderContracts(d);
+        if (more)
+            more(d);
+    });
+    if (added)
+        std::printf("older contracts: %lld, instalments: %lld, records: %lld\n",
+                    db.scalar(u("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 LIKE 'LC-%'")).toLongLong(),
+                    db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款计划表) + (SELECT COUNT(*) FROM 合同付款计划表)")).toLongLong(),
+                    db.scalar(u("SELECT (SELECT COUNT(*) FROM 合同收款记录) + (SELECT COUNT(*) FROM 合同付款记录)")).toLongLong());
+}
+
 }  // namespace bench::contractplans

@@ -17,6 +17,7 @@
 #include "platform/db/Db.h"
 
 #include <QString>
+#include <functional>
 
 namespace bench::contractplans {
 
@@ -35,5 +36,14 @@ bool filled(const db::Db &db);
 // Adds the types, contracts, instalments and records in the caller's
 // transaction.
 void fillOlderContracts(const db::Db &db, qint64 planRows = kPlanRows, qint64 records = kRecords);
+
+// What the benchmarks of these contracts fill: the institution of `lines`
+// reimbursement lines when the database holds none (empty: the default
+// size; "0": the schema alone, for benchmarks that read contract tables
+// only), else the schema brought up to date; then, unless they are there
+// already, the older contracts and what `more` adds to them, in one
+// transaction, and the statistics. Prints what it added.
+void fillOnInstitution(const db::Db &db, const QString &lines,
+                       const std::function<void(const db::Db &)> &more = {});
 
 }  // namespace bench::contractplans

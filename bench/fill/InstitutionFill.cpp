@@ -346,4 +346,17 @@ void fill(const db::Db &db, qint64 lines) {
 
 qint64 filledLines(const db::Db &db) { return (sevenLineForm(db, 0) - 1) * 4; }
 
+bool addToInstitution(const db::Db &db, const QString &lines, const char *what,
+                      const std::function<bool(const db::Db &)> &present,
+                      const std::function<void(const db::Db &)> &add) {
+    const bool empty = !hasTable(db, u("报销单表"));
+    if (lines != u("0") && (empty || filledLines(db) <= 0))
+        fill(db, lines.toLongLong());
+    else if (empty)
+        db::applySchema(db);
+    else
+        db::upgradeSchema(db);
+    return addOnce(db, what, present, add);
+}
+
 }  // namespace bench::institution

@@ -39,6 +39,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace bench::institution {
 
@@ -85,5 +86,13 @@ void fill(const db::Db &db, qint64 lines);
 
 // The number of reimbursement lines of a filled database.
 qint64 filledLines(const db::Db &db);
+
+// A benchmark's own rows over the institution: the institution of `lines`
+// reimbursement lines first when the database holds none (empty: the
+// default size; "0": the schema alone, for benchmarks that read none of its
+// tables), else the schema brought up to date; then bench::addOnce.
+bool addToInstitution(const db::Db &db, const QString &lines, const char *what,
+                      const std::function<bool(const db::Db &)> &present,
+                      const std::function<void(const db::Db &)> &add);
 
 }  // namespace bench::institution

@@ -241,10 +241,14 @@ std::optional<Lengths> readLengths(const Db &db, const QString &table) {
         return std::nullopt;
     QSqlQuery q(db.database());
     const bool pg = db.dialect().isPostgres();
-    q.prepare(pg ? QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
-                                  "WHERE table_schema = current_schema() AND table_name = ?")
+    // PostgreSQL: straight from the catalogue (the information_schema view
+    // took 15-40 ms on a connection's first write to a table, more than the
+    // write); to_regclass folds the unquoted name as the tables were made.
+    q.prepare(pg ? QStringLiteral("SELECT attname, CASE WHEN atttypid IN ('varchar'::regtype, 'bpchar'::regtype)"
+                                  " AND atttypmod > 4 THEN atttypmod - 4 END FROM pg_attribute"
+                                  " WHERE attrelid = to_regclass(?) AND attnum > 0 AND NOT attisdropped")
                  : QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
-    q.addBindValue(pg ? table.toLower() : table);  // PostgreSQL keeps unquoted names folded
+    q.addBindValue(table);
     if (!q.exec())
         return std::nullopt;
     Lengths out;
