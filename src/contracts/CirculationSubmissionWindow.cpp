@@ -1,6 +1,7 @@
 #include "contracts/CirculationSubmissionWindow.h"
 
 #include "contracts/CirculationDepartmentTree.h"
+#include "contracts/CirculationPathGrid.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -42,13 +43,7 @@ frm合同提交流转::frm合同提交流转() {
     core::UseFixedDialogFrame(this, 9800, 6250);
 
     MSFlexGrid1 = new FlexGrid(this);
-    MSFlexGrid1->setCols(8);
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setFixedRows(1);
-    MSFlexGrid1->setFixedCols(1);
-    MSFlexGrid1->setFormatString(u("^序|<合同编号|<部门|<岗位|<决策权|环节序号|流转方式|"));
-    MSFlexGrid1->setColWidth(kId, 0);
-    MSFlexGrid1->setSelectionMode(flexSelectionByRow);
+    cc::formatPathGrid(MSFlexGrid1);
     placeTw(MSFlexGrid1, 120, 120, 9450, 3700);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
 

@@ -1,9 +1,14 @@
 #include "contracts/ContractCirculation.h"
 
+#include "contracts/ContractRegisterData.h"
+#include "contracts/ContractTypes.h"
+#include "funds/DepartmentPosts.h"
+
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSqlRecord>
+#include <optional>
 
 namespace contracts::circulation {
 
@@ -24,6 +29,21 @@ void end(const db::Db &db, const QString &number, bool passed) {
                                    " WHERE 合同编号 = ? AND 流转结束日期 IS NULL")
                         .arg(db.dialect().now()),
                     {passed ? 1 : 0, number});
+}
+
+// Holds the contract row until the transaction ends, so that the writers
+// of one circulation take turns; `notInCirculation` when it is not (or no
+// longer) in circulation, Gone when it is not there, nothing when it is.
+std::optional<db::WriteResult> holdInCirculation(const db::Db &db, const QString &number,
+                                                 const db::WriteResult &notInCirculation) {
+    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
+                                      db::lockClause(db, db::Lock::Update),
+                                  {number});
+    if (contract.empty())
+        return db::WriteResult::gone();
+    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
+        return notInCirculation;
+    return std::nullopt;
 }
 
 int count(const db::Db &db, const QString &where, const QVariantList &values) {
@@ -95,13 +115,8 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
     const QString number = numberValue.toString();
     // The contract row is held first, so answers of one contract take turns
     // and the one that leaves nothing pending ends the circulation once.
-    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
-                                      db::lockClause(db, db::Lock::Update),
-                                  {number});
-    if (contract.empty())
-        return db::WriteResult::gone();
-    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
-        return db::WriteResult::changedMeanwhile();
+    if (auto stop = holdInCirculation(db, number, db::WriteResult::changedMeanwhile()))
+        return *stop;
     if (count(db, QStringLiteral("ID = ? AND 日期 IS NULL AND ") + kUserPosts, {recordId, userId}) == 0)
         return db::WriteResult::changedMeanwhile();
 
@@ -253,6 +268,160 @@ ContractNames contractNames(const db::Db &db, const QString &number) {
     if (rows.empty())
         return {};
     return {rows.front().value(0).toString(), rows.front().value(1).toString(), rows.front().value(2).toString()};
+}
+
+// ----------------------------------------------------------- path editing
+
+namespace {
+
+bool pathIsParallel(const db::Db &db, const QString &number) {
+    return db.scalar(QStringLiteral("SELECT 单级流转 FROM 合同实际流转路径设置 WHERE 合同编号 = ?"
+                                    " ORDER BY 环节序号, ID LIMIT 1"),
+                     {number})
+               .toInt() != 0;
+}
+
+// The highest step with a record: every step up to it has circulated.
+int currentStep(const db::Db &db, const QString &number) {
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+    return v.isNull() ? -1 : v.toInt();
+}
+
+bool postAnswered(const db::Db &db, const QString &number, const QString &post) {
+    return count(db, QStringLiteral("合同编号 = ? AND 岗位编号 = ? AND 日期 IS NOT NULL"), {number, post}) > 0;
+}
+
+}  // namespace
+
+EditedPath pathForEditing(const db::Db &db, const QString &number) {
+    EditedPath out;
+    out.parallel = pathIsParallel(db, number);
+    const int current = currentStep(db, number);
+    const auto rows = db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称,"
+                                             " p.决策权, p.单级流转 FROM 合同实际流转路径设置 p"
+                                             " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
+                                             " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
+                                             " WHERE p.合同编号 = ? ORDER BY p.环节序号, p.ID"),
+                              {number});
+    for (const QSqlRecord &r : rows) {
+        EditedStep s;
+        s.id = r.value(0).toLongLong();
+        s.step = r.value(1).toInt();
+        s.what = {r.value(2).toString(), r.value(4).toString(), r.value(6).toInt() != 0};
+        s.departmentText = s.what.department + QLatin1Char(' ') + r.value(3).toString();
+        s.postText = s.what.post + QLatin1Char(' ') + r.value(5).toString();
+        s.parallel = r.value(7).toInt() != 0;
+        s.circulated = out.parallel ? postAnswered(db, number, s.what.post) : s.step <= current;
+        out.steps.push_back(s);
+    }
+    return out;
+}
+
+db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step) {
+    db::Transaction tx(db);
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+        return *refused;
+    if (!funds::postBelongsToDepartment(db, step.post, step.department))
+        return db::WriteResult::refused(funds::postNotOfDepartmentText(step.post, step.department));
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 岗位编号 = ?"),
+                  {number, step.post})
+            .toInt() > 0)
+        return db::WriteResult::refused(types::kPostInPath);
+    const bool parallel = pathIsParallel(db, number);
+    // Numbered after every stored step, listed or not, so no number repeats.
+    const int order = parallel ? 0
+                               : db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1"
+                                                          " FROM 合同实际流转路径设置 WHERE 合同编号 = ?"),
+                                           {number})
+                                     .toInt();
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                       " VALUES (?, ?, ?, ?, ?, ?)"),
+        {number, step.department, step.post, step.decisionRight ? 1 : 0, order, parallel ? 1 : 0});
+    if (parallel)
+        addRecord(db, number, 0, step);
+    tx.commit();
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId) {
+    db::Transaction tx(db);
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+        return *refused;
+    const auto row = db.rows(QStringLiteral("SELECT 环节序号, 岗位编号 FROM 合同实际流转路径设置 WHERE ID = ? AND 合同编号 = ?"),
+                             {rowId, number});
+    if (row.empty())
+        return db::WriteResult::gone();
+    const int order = row.front().value(0).toInt();
+    const QString post = row.front().value(1).toString();
+    const QString del = QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE ID = ?");
+    if (pathIsParallel(db, number)) {
+        // An answered post keeps its answer: deleting it would rewrite the
+        // outcome.
+        if (postAnswered(db, number, post))
+            return db::WriteResult::refused(kStepCirculated);
+        db.execAffected(del, {rowId});
+        db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"
+                                       " AND NOT EXISTS (SELECT 1 FROM 合同实际流转路径设置 p"
+                                       " WHERE p.合同编号 = ? AND p.岗位编号 = ?)"),
+                        {number, post, number, post});
+        // With the last pending post gone nobody would answer any more: the
+        // circulation ends here, as the last answer would have ended it.
+        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
+            end(db, number, count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) == 0);
+    } else {
+        if (order <= currentStep(db, number))
+            return db::WriteResult::refused(kStepCirculated);
+        db.execAffected(del, {rowId});
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 环节序号 = ?"),
+                      {number, order})
+                .toInt() == 0)
+            db.execAffected(QStringLiteral("UPDATE 合同实际流转路径设置 SET 环节序号 = 环节序号 - 1"
+                                           " WHERE 合同编号 = ? AND 环节序号 > ?"),
+                            {number, order});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction) {
+    db::Transaction tx(db);
+    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+        return *refused;
+    const EditedPath listed = pathForEditing(db, number);
+    int at = -1;
+    for (int i = 0; i < int(listed.steps.size()); ++i)
+        if (listed.steps[size_t(i)].id == rowId)
+            at = i;
+    if (at < 0)
+        return db::WriteResult::gone();
+    const EditedStep &mine = listed.steps[size_t(at)];
+    if (mine.step != shownStep)
+        return db::WriteResult::changedMeanwhile();
+    if (listed.parallel || mine.circulated)
+        return db::WriteResult::refused(kStepMoveCirculated);
+    const int other = at + direction;
+    if (other < 0 || other >= int(listed.steps.size()) || listed.steps[size_t(other)].circulated)
+        return db::WriteResult::done(false);
+    const EditedStep &theirs = listed.steps[size_t(other)];
+    // Two steps of one number would keep their order: they get neighbours.
+    const int mineTo = mine.step == theirs.step ? mine.step + direction : theirs.step;
+    const QString set = QStringLiteral("UPDATE 合同实际流转路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ?");
+    if (db.execAffected(set, {mineTo, mine.id, mine.step}) != 1 ||
+        db.execAffected(set, {mine.step, theirs.id, theirs.step}) != 1)
+        return db::WriteResult::changedMeanwhile();
+    tx.commit();
+    return db::WriteResult::done(true);
+}
+
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today) {
+    return reg::conditionalUpdate(db, contractId,
+                                  QStringLiteral("提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"),
+                                  reg::offeredForSave() +
+                                      QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 合同类型流转路径设置 p"
+                                                     " WHERE p.合同类型编号 = 合同信息.合同类型)"),
+                                  {today, today});
 }
 
 }  // namespace contracts::circulation

@@ -118,4 +118,49 @@ struct ContractNames {
 };
 ContractNames contractNames(const db::Db &db, const QString &number);
 
+// ----------------------------------------------------------- path editing
+// The actual path of a contract in circulation is edited step by step; each
+// edit locks the contract row (answers take it too) and acts only while
+// 提交日期 is set and 流转结束日期 is NULL.
+
+inline const QString kStepCirculated = QStringLiteral("已经流转不能删除！");
+inline const QString kStepMoveCirculated = QStringLiteral("已经流转不能改变环节序号！");
+inline const QString kNotInCirculation = QStringLiteral("该合同不在流转之中，不能修改流转路径！");
+
+// A step of the path editor's grid; a step whose department or post is gone
+// is not listed. `circulated`: sequential, a step up to the current one (a
+// record of its number exists, pending included); parallel, a step whose
+// post has answered. Such a step is neither moved nor deleted.
+struct EditedStep {
+    qint64 id = 0;
+    int step = 0;
+    Step what;
+    QString departmentText, postText;  // "code name"
+    bool parallel = false;             // the row's own 单级流转
+    bool circulated = false;
+};
+struct EditedPath {
+    bool parallel = false;  // the mode of the path's first row
+    std::vector<EditedStep> steps;
+};
+EditedPath pathForEditing(const db::Db &db, const QString &number);
+
+// Appends a step: parallel, at 0 with its pending record at once;
+// sequential, numbered after every stored step. A post already on the path
+// is refused. Done with the new row's ID.
+db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step);
+// Deletes a step that has not circulated. Sequential: later steps move up
+// by one. Parallel: the post's pending record goes too, and when nothing is
+// pending any more the circulation ends as the answers say.
+db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId);
+// Swaps a sequential step (shown as `shownStep`) with its listed neighbour
+// before (-1) or after (+1). Neither may have circulated; at the first free
+// place or the end nothing is written (Done with value false).
+db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction);
+
+// Approves a contract whose type has no default path without circulation:
+// submitted and ended on `today`, passed, 审批通过; no path and no record.
+// Only while the editor offers submission (ChangedMeanwhile otherwise).
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today);
+
 }  // namespace contracts::circulation

@@ -1,5 +1,6 @@
 #include "contracts/ContractEditorWindow.h"
 
+#include "contracts/ContractCirculation.h"
 #include "contracts/ContractPlanWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/PerformancePlanWindow.h"
@@ -749,7 +750,7 @@ void Frm合同信息::Command9_Click() {
 
 void Frm合同信息::未设置处理() {
     if (yes(QStringLiteral("相应的合同流转路径未设置，是否为审批通过？"))) {
-        if (tellWrite(approveDirectly(db::Db::shared(), contractId_, today())))
+        if (tellWrite(contracts::circulation::approveDirectly(db::Db::shared(), contractId_, today())))
             加载合同();
         return;
     }

@@ -1,5 +1,6 @@
 #include "contracts/ContractNumberWindows.h"
 
+#include "contracts/CirculationPathEditWindow.h"
 #include "contracts/CirculationSubmissionWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractCirculation.h"
@@ -57,6 +58,25 @@ Form *openAttachments() {
     return w;
 }
 
+Form *openPathEditor() {
+    const auto contract = askContract(u("合同流转路径修改"));
+    if (!contract)
+        return nullptr;
+    switch (contract->second.state) {
+    case cc::State::InCirculation:
+        break;
+    case cc::State::NotSubmitted:
+        tell(u("该合同尚未提交流转，没有可修改的流转路径！"));
+        return nullptr;
+    default:
+        tell(u("该合同流转已经结束，不能修改流转路径！"));
+        return nullptr;
+    }
+    auto *w = form<frm合同流转路径修改>();
+    w->setContract(contract->first);
+    return w;
+}
+
 }  // namespace
 
 QString askingForNumber(const QString &windowName) { return windowName + u("(合同编号)"); }
@@ -65,6 +85,7 @@ void registerContractNumberItems() {
     registerWindow<frm合同提交流转>(u("frm合同提交流转"));
     windows::registerWindow(askingForNumber(u("frm合同提交流转")), openSubmission);
     windows::registerWindow(askingForNumber(u("frm合同附件处理")), openAttachments);
+    windows::registerWindow(askingForNumber(u("frm合同流转路径修改")), openPathEditor);
 }
 
 }  // namespace contracts

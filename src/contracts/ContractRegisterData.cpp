@@ -21,7 +21,6 @@ const QString kUnfinished = QStringLiteral(
 const QString kNotSubmitted = QStringLiteral("提交日期 IS NULL");
 const QString kPassed = QStringLiteral("(提交日期 IS NOT NULL AND 流转结束日期 IS NOT NULL AND 流转通过 = 1)");
 
-QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
 QString offeredForSigning() { return kUnfinished + QStringLiteral(" AND ") + kPassed + QStringLiteral(" AND 合同签订日期 IS NULL"); }
 QString offeredForEffect() {
     return kUnfinished + QStringLiteral(" AND ") + kPassed +
@@ -102,15 +101,6 @@ db::WriteResult onContract(const db::Db &db, qint64 id, int affected) {
     return exists ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
 }
 
-db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
-                                  QVariantList values) {
-    values << id;
-    return onContract(db, id,
-                      db.execAffected(QStringLiteral("UPDATE 合同信息 SET ") + set +
-                                          QStringLiteral(" WHERE ID = ? AND ") + offered,
-                                      values));
-}
-
 // The numbering of automatic contract numbers: one running count over the
 // whole table, whatever the prefix.
 db::Numbering numberingFor(const QString &prefix) {
@@ -154,6 +144,17 @@ qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number,
 }
 
 }  // namespace
+
+QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
+
+db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
+                                  QVariantList values) {
+    values << id;
+    return onContract(db, id,
+                      db.execAffected(QStringLiteral("UPDATE 合同信息 SET ") + set +
+                                          QStringLiteral(" WHERE ID = ? AND ") + offered,
+                                      values));
+}
 
 Circulation Contract::circulation() const {
     if (!submitted.isValid())
@@ -349,14 +350,6 @@ db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from) {
 bool typeHasPath(const db::Db &db, const QString &typeCode) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {typeCode})
                .toInt() > 0;
-}
-
-db::WriteResult approveDirectly(const db::Db &db, qint64 id, const QDate &today) {
-    return conditionalUpdate(db, id,
-                             QStringLiteral("提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"),
-                             offeredForSave() + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 合同类型流转路径设置 p"
-                                                                " WHERE p.合同类型编号 = 合同信息.合同类型)"),
-                             {today, today});
 }
 
 std::vector<LogStep> approvalLog(const db::Db &db, const QString &number) {

@@ -153,9 +153,14 @@ db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from);
 // ------------------------------------------------------------- countersign
 
 bool typeHasPath(const db::Db &db, const QString &typeCode);
-// Approves a contract whose type has no countersign path, without
-// circulation: 审批通过, passed today.
-db::WriteResult approveDirectly(const db::Db &db, qint64 id, const QDate &today);
+
+// The condition (over 合同信息) under which a contract may be saved or
+// submitted: not finished, not submitted.
+QString offeredForSave();
+// `set` on the contract `id` while `offered` holds: Done, ChangedMeanwhile
+// when the row is in another state, Gone when it is not there.
+db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
+                                  QVariantList values);
 
 struct LogStep {
     QString department;  // department name and post name, or their codes when gone

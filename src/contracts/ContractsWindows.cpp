@@ -1,5 +1,6 @@
 #include "contracts/ContractsWindows.h"
 
+#include "contracts/CirculationPathEditWindow.h"
 #include "contracts/ContractAffairsWindow.h"
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractEditorWindow.h"
@@ -40,6 +41,7 @@ void registerContractsWindows() {
     registerWindow<frm合同流转信息>(QStringLiteral("frm合同流转信息"));
     registerWindow<frm合同附件处理>(QStringLiteral("frm合同附件处理"));
     registerWindow<frm合同会签提交处理>(QStringLiteral("frm合同会签提交处理"));
+    registerWindow<frm合同流转路径修改>(QStringLiteral("frm合同流转路径修改"));
     registerContractNumberItems();
 }
 

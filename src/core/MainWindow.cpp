@@ -70,6 +70,7 @@ const MenuEntry kMenu[] = {
     {Kind::Item, "frm合同流转信息", "合同流转信息", "frm合同流转信息"},
     {Kind::Item, "frm合同提交流转", "合同提交流转", "frm合同提交流转(合同编号)"},  // asks the number
     {Kind::Item, "frm合同附件处理", "合同附件处理", "frm合同附件处理(合同编号)"},  // asks the number
+    {Kind::Item, "frm合同流转路径修改", "合同流转路径修改", "frm合同流转路径修改(合同编号)"},  // asks the number
     {Kind::Separator, "H2014022701", "-"},
     {Kind::Item, "合同收付款统计", "合同收付款统计", "frm合同收付款统计", kHourglass},
 

@@ -2,6 +2,7 @@
 // and that the statements refuse the others, renewal, deletion with its
 // dependants, the list's filters, suppliers, templates, attachments, the
 // approval log and the viewer's plan.
+#include "contracts/ContractCirculation.h"
 #include "contracts/RegisterFixture.h"
 #include "core/LargeObjects.h"
 
@@ -129,7 +130,7 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
         {"save", [](const Offered &o) { return o.save; },
          [](qint64 id) { return updateContract(db(), id, edit("改"), {}); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
-         [d](qint64 id) { return approveDirectly(db(), id, d); }},
+         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d); }},
         {"sign", [](const Offered &o) { return o.sign; },
          [d](qint64 id) { return signContract(db(), id, d, s("乙"), s("甲"), false); }},
         {"put into effect", [](const Offered &o) { return o.putIntoEffect; },
@@ -176,14 +177,11 @@ TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     EXPECT_EQ(c.effective, d);
 
     const qint64 fresh = addContract("C3");
-    ASSERT_TRUE(approveDirectly(db(), fresh, d).isDone());
+    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d).isDone());
     c = *loadContract(db(), fresh);
     EXPECT_EQ(c.state, s("审批通过"));
     EXPECT_EQ(c.circulation(), Circulation::Passed);
     EXPECT_TRUE(offeredActions(c, d).sign);
-    // A type with a path is never approved directly.
-    const qint64 withPath = addContract("C4", {}, "T2");
-    EXPECT_EQ(approveDirectly(db(), withPath, d).kind, db::WriteResult::Kind::ChangedMeanwhile);
 }
 
 TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
@@ -193,7 +191,8 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const db::Db second = database()->openSecond(s("second"));
     ASSERT_TRUE(voidContract(second, id, QDate(2026, 3, 1)).isDone());
     EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(approveDirectly(db(), id, QDate(2026, 3, 1)).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1)).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
     EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::Gone);

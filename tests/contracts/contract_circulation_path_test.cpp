@@ -1,0 +1,209 @@
+#include "CirculationFixture.h"
+#include "contracts/ContractTypes.h"
+#include "platform/util/Dates.h"
+
+#include <functional>
+
+namespace circ {
+namespace {
+
+using State = cc::State;
+using Kind = db::WriteResult::Kind;
+
+class PathEditTest : public CirculationTest {
+protected:
+    static const char *departmentOf(const char *post) {
+        return QByteArray(post) == "P1" || QByteArray(post) == "P2" ? "D1" : "D2";
+    }
+    // Submits HT1 with the posts in order (a '!' after a post: decision
+    // right) and gives the answers in order.
+    static void circulate(cc::Mode mode, const std::vector<const char *> &posts,
+                          const std::vector<std::tuple<const char *, const char *, bool>> &answers = {}) {
+        addContract("HT1");
+        std::vector<cc::Step> steps;
+        for (const char *p : posts) {
+            const QString post = s(p).remove(QLatin1Char('!'));
+            steps.push_back({s(departmentOf(post.toUtf8().constData())), post, s(p).endsWith(QLatin1Char('!'))});
+        }
+        ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, mode).isDone());
+        for (const auto &[post, user, agree] : answers)
+            ASSERT_TRUE(answer("HT1", post, user, agree).isDone()) << post;
+    }
+    static qint64 rowOf(const char *post) {
+        return db().scalar(s("SELECT ID FROM 合同实际流转路径设置 WHERE 合同编号 = 'HT1' AND 岗位编号 = ?"), {s(post)})
+            .toLongLong();
+    }
+    static int stepOf(const char *post) {
+        return db().scalar(s("SELECT 环节序号 FROM 合同实际流转路径设置 WHERE ID = ?"), {rowOf(post)}).toInt();
+    }
+    // The stored path as "post:step" in path order.
+    static QStringList storedPath() {
+        return drive::column("SELECT 岗位编号 || ':' || CAST(环节序号 AS VARCHAR(10)) FROM 合同实际流转路径设置"
+                             " WHERE 合同编号 = 'HT1' ORDER BY 环节序号, ID");
+    }
+    static QStringList pendingPosts() {
+        return drive::column("SELECT 岗位编号 FROM 合同流转信息表 WHERE 合同编号 = 'HT1' AND 日期 IS NULL ORDER BY ID");
+    }
+    static db::WriteResult add(const char *post, bool right = false, const db::Db &on = db()) {
+        return cc::addPathStep(on, s("HT1"), {s(departmentOf(post)), s(post), right});
+    }
+    static db::WriteResult del(const char *post, const db::Db &on = db()) {
+        return cc::deletePathStep(on, s("HT1"), rowOf(post));
+    }
+    static db::WriteResult move(const char *post, int direction, const db::Db &on = db()) {
+        return cc::movePathStep(on, s("HT1"), rowOf(post), stepOf(post), direction);
+    }
+};
+
+struct EditCase {
+    const char *name;
+    std::function<void()> setUp;
+    std::function<db::WriteResult()> edit;
+    Kind kind;
+    QString reason;  // the refusal's text
+    QStringList pathAfter;
+    QStringList pendingAfter;
+    State stateAfter = State::InCirculation;
+};
+
+TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
+    const auto P = cc::Mode::Parallel;
+    const auto S = cc::Mode::Sequential;
+    const auto seq3 = [S] { circulate(S, {"P1", "P2", "P3"}); };
+    const auto par3 = [P] { circulate(P, {"P1", "P2!", "P3"}); };
+    const std::vector<EditCase> cases = {
+        {"sequential: a waiting step moves down", seq3, [] { return move("P2", +1); }, Kind::Done, {},
+         {"P1:1", "P3:2", "P2:3"}, {"P1"}},
+        {"sequential: nothing moves up across the pending step", seq3, [] { return move("P2", -1); }, Kind::Done,
+         {}, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"sequential: the last step stays last", seq3, [] { return move("P3", +1); }, Kind::Done, {},
+         {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"sequential: the pending step does not move", seq3, [] { return move("P1", +1); }, Kind::Refused,
+         cc::kStepMoveCirculated, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"sequential: the pending step is not deleted", seq3, [] { return del("P1"); }, Kind::Refused,
+         cc::kStepCirculated, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"sequential: an answered step is not deleted",
+         [S] { circulate(S, {"P1", "P2", "P3"}, {{"P1", "E1", true}}); }, [] { return del("P1"); }, Kind::Refused,
+         cc::kStepCirculated, {"P1:1", "P2:2", "P3:3"}, {"P2"}},
+        {"sequential: deleting step 2 of 4 closes the gap, no record touched",
+         [S] { circulate(S, {"P1", "P2", "P3", "P4"}); }, [] { return del("P2"); }, Kind::Done, {},
+         {"P1:1", "P3:2", "P4:3"}, {"P1"}},
+        {"sequential: a new step follows every stored one, a hidden step included, without a record",
+         [S] {
+             circulate(S, {"P1", "P2"});
+             db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                         " VALUES ('HT1', 'D9', 'PX', 0, 3, 0)"));
+         },
+         [] { return add("P3"); }, Kind::Done, {}, {"P1:1", "P2:2", "PX:3", "P3:4"}, {"P1"}},
+        {"a post already on the path is refused", seq3, [] { return add("P2"); }, Kind::Refused, contracts::types::kPostInPath,
+         {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a post of another department is refused", seq3,
+         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("P4"), false}); }, Kind::Refused,
+         QStringLiteral("岗位 P4 不属于部门 D1，请重新选择"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"parallel: an added step is pending at once", par3, [] { return add("P4", true); }, Kind::Done, {},
+         {"P1:0", "P2:0", "P3:0", "P4:0"}, {"P1", "P2", "P3", "P4"}},
+        {"parallel: an answered post is not deleted", [P] { circulate(P, {"P1", "P2", "P3"}, {{"P2", "E2", true}}); },
+         [] { return del("P2"); }, Kind::Refused, cc::kStepCirculated, {"P1:0", "P2:0", "P3:0"}, {"P1", "P3"}},
+        {"parallel: a pending post goes with its record", par3, [] { return del("P3"); }, Kind::Done, {},
+         {"P1:0", "P2:0"}, {"P1", "P2"}},
+        {"parallel: deleting the last pending post ends passed",
+         [P] { circulate(P, {"P1", "P2", "P3"}, {{"P1", "E1", true}, {"P2", "E2", false}}); },
+         [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::Passed},
+        {"parallel: deleting the last pending post after a veto ends not passed",
+         [P] { circulate(P, {"P1", "P2!", "P3"}, {{"P1", "E1", true}, {"P2", "E2", false}}); },
+         [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::NotPassed},
+        {"parallel: steps do not move", par3, [] { return move("P2", +1); }, Kind::Refused, cc::kStepMoveCirculated,
+         {"P1:0", "P2:0", "P3:0"}, {"P1", "P2", "P3"}},
+        {"an ended circulation is not edited",
+         [S] { circulate(S, {"P1", "P2!"}, {{"P1", "E1", true}, {"P2", "E2", false}}); },
+         [] { return add("P3"); }, Kind::Refused, cc::kNotInCirculation, {"P1:1", "P2:2"}, {}, State::NotPassed},
+    };
+    for (const EditCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
+        c.setUp();
+        const db::WriteResult r = c.edit();
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_EQ(storedPath(), c.pathAfter);
+        EXPECT_EQ(pendingPosts(), c.pendingAfter);
+        EXPECT_EQ(cc::state(db(), s("HT1")), c.stateAfter);
+    }
+}
+
+TEST_F(PathEditTest, NotSubmittedOrMissingContractsAreNotEdited) {
+    addContract("HT1");
+    EXPECT_EQ(add("P1").reason, cc::kNotInCirculation);
+    EXPECT_EQ(cc::addPathStep(db(), s("NONE"), step("D1", "P1")).kind, Kind::Gone);
+    EXPECT_TRUE(storedPath().isEmpty());
+}
+
+TEST_F(PathEditTest, TheEditorsListingMarksWhatHasCirculated) {
+    circulate(cc::Mode::Sequential, {"P1", "P2!", "P3"}, {{"P1", "E1", true}});
+    const cc::EditedPath seq = cc::pathForEditing(db(), s("HT1"));
+    EXPECT_FALSE(seq.parallel);
+    ASSERT_EQ(seq.steps.size(), 3u);
+    EXPECT_EQ(seq.steps[1].departmentText, s("D1 合同处"));
+    EXPECT_EQ(seq.steps[1].postText, s("P2 科长"));
+    EXPECT_TRUE(seq.steps[1].what.decisionRight);
+    const std::vector<bool> circulated = {seq.steps[0].circulated, seq.steps[1].circulated, seq.steps[2].circulated};
+    EXPECT_EQ(circulated, (std::vector<bool>{true, true, false})) << "answered and pending steps count";
+
+    clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
+    circulate(cc::Mode::Parallel, {"P1", "P2", "P3"}, {{"P2", "E2", true}});
+    const cc::EditedPath par = cc::pathForEditing(db(), s("HT1"));
+    EXPECT_TRUE(par.parallel);
+    ASSERT_EQ(par.steps.size(), 3u);
+    EXPECT_EQ(std::vector<bool>({par.steps[0].circulated, par.steps[1].circulated, par.steps[2].circulated}),
+              (std::vector<bool>{false, true, false}))
+        << "only the answered post";
+}
+
+TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
+    const db::Db other = database()->openSecond(s("path-second"));
+    circulate(cc::Mode::Sequential, {"P1", "P2", "P3", "P4"});
+    // Both show P3 at step 3; the other workstation moves it first.
+    const qint64 p3 = rowOf("P3");
+    ASSERT_TRUE(move("P3", +1, other).isDone());
+    EXPECT_EQ(cc::movePathStep(db(), s("HT1"), p3, 3, -1).kind, Kind::ChangedMeanwhile);
+    // Both show P4; the other deletes it first.
+    const qint64 p4 = rowOf("P4");
+    ASSERT_TRUE(del("P4", other).isDone());
+    EXPECT_EQ(cc::deletePathStep(db(), s("HT1"), p4).kind, Kind::Gone);
+    EXPECT_EQ(storedPath(), (QStringList{s("P1:1"), s("P2:2"), s("P3:3")}));
+    // An answer that ended the circulation meanwhile stops an edit.
+    clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
+    circulate(cc::Mode::Parallel, {"P1", "P3"}, {{"P1", "E1", true}});
+    ASSERT_TRUE(answer("HT1", "P3", "E3", true, other).isDone());
+    EXPECT_EQ(add("P2").reason, cc::kNotInCirculation);
+    EXPECT_EQ(pendingPosts(), QStringList());
+}
+
+class DirectApprovalTest : public CirculationTest {};
+
+TEST_F(DirectApprovalTest, PassesOnTheDayWithoutPathOrRecordsAndOnlyWithoutADefaultPath) {
+    const QDate day(2026, 3, 5);
+    addContract("HT1");
+    addContract("HT2", "T2");
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+    const auto id = [](const char *number) {
+        return db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {s(number)}).toLongLong();
+    };
+    ASSERT_TRUE(cc::approveDirectly(db(), id("HT1"), day).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
+    const auto row = db().rows(s("SELECT 提交日期, 流转结束日期, 合同状态 FROM 合同信息 WHERE 合同编号 = 'HT1'")).front();
+    EXPECT_EQ(dates::fromDb(row.value(0)), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(dates::fromDb(row.value(1)), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(row.value(2).toString(), s("审批通过"));
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
+    // A second press, and a type that has a default path, change nothing.
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT1"), day.addDays(1)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT2"), day).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::state(db(), s("HT2")), State::NotSubmitted);
+    EXPECT_EQ(cc::approveDirectly(db(), 999999, day).kind, Kind::Gone);
+}
+
+}  // namespace
+}  // namespace circ
