@@ -254,8 +254,9 @@ TEST_F(CirculationSubmissionTest, MenuItemsAskForTheNumberAndSayWhyTheyRefuse) {
         if (!c.told.isEmpty() || !*c.number) {
             EXPECT_EQ(w, nullptr);
             EXPECT_EQ(script.asked().size(), c.told.isEmpty() ? 1u : 2u);
-            if (!c.told.isEmpty())
+            if (!c.told.isEmpty()) {
                 EXPECT_EQ(script.lastText(), c.told);
+            }
             continue;
         }
         ASSERT_NE(w, nullptr);
