@@ -96,6 +96,11 @@ frm预算执行报表::frm预算执行报表() {
     placeTw(MSFlexGrid1, 2580, 0, 10455, 8505);
     ProgressBar1 = new ProgressBar(this);
     placeTw(ProgressBar1, 2610, 8580, 10425, 165);
+    // Dragged up or down, it gives the grid the height above it; the next
+    // resize of the window gives the grid its full height again.
+    Image1 = new QFrame(this);
+    Image1->setCursor(Qt::SizeVerCursor);
+    placeTw(Image1, 2730, 4080, 975, 45);
     StatusBar2 = core::addUserStatusBar(this);
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -110,6 +115,9 @@ frm预算执行报表::frm预算执行报表() {
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { Command2_Click(); });
     connect(List1, &ListBox::DblClick, this, [this] { List1_DblClick(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    events::onMouseDown(Image1, [this](int, int, int, int y) { Image1_MouseDown(y); });
+    events::onMouseMove(Image1, [this](int, int, int, int y) { Image1_MouseMove(y); });
+    events::onMouseUp(Image1, [this](int, int, int, int) { Image1_MouseUp(); });
 }
 
 StatusPanel *frm预算执行报表::messagePanel() const { return StatusBar2->Panels(5); }
@@ -207,8 +215,29 @@ void frm预算执行报表::Form_Resize() {
     const int list2Top = twOf(Frame1->y()) + twOf(Picture1->y()) + twOf(Text3->y()) - twOf(List2->height());
     placeTw(List2, twOf(Frame1->x()) + twOf(Picture1->x()) + twOf(Text3->x()), list2Top, twOf(List2->width()),
             twOf(List2->height()));
+    placeTw(Image1, gridLeft, twOf(MSFlexGrid1->y()) + gridH, w - gridLeft - 40, twOf(Image1->height()));
+    Image1->raise();
     placeTw(ProgressBar1, gridLeft, twOf(MSFlexGrid1->y()) + gridH + 10, w - gridLeft - 40, progressH);
 }
+
+void frm预算执行报表::Image1_MouseDown(int y) {
+    splitterDragging_ = true;
+    splitterGrabY_ = y;
+}
+
+void frm预算执行报表::Image1_MouseMove(int y) {
+    if (!splitterDragging_)
+        return;
+    const auto twOf = [](int px) { return px * 15; };
+    const int top = twOf(Image1->y()) + y - splitterGrabY_;
+    placeTw(Image1, twOf(Image1->x()), top, twOf(Image1->width()), twOf(Image1->height()));
+    const int gridH = top - twOf(MSFlexGrid1->y());
+    if (gridH >= 0)
+        placeTw(MSFlexGrid1, twOf(MSFlexGrid1->x()), twOf(MSFlexGrid1->y()), twOf(MSFlexGrid1->width()), gridH);
+    Picture1->update();
+}
+
+void frm预算执行报表::Image1_MouseUp() { splitterDragging_ = false; }
 
 void frm预算执行报表::Command1_Click() {
     if (Text2->text().isEmpty()) {
