@@ -9,8 +9,8 @@
 // execution report's benchmark reads too). The user works in D001, which
 // may look at every department. The plan: D001's of the last year.
 //
-// activate: the window activated again (the department tree, the gate of
-// the department picker, the plan list of the server's year); readers: the
+// activate: the window opened and activated (the department tree, the gate
+// of the department picker, the plan list of the server's year); readers: the
 // plan's lines with the figures of its department and year; run: a
 // double-click on the plan in the list (reading, month rule, formula pass,
 // the grid painted); click: a click on the sign of the plan's last formula
@@ -55,20 +55,15 @@ void listPlan(Frm预算执行情况 *w) {
         throw db::DbError(-1, u("the plan %1 is not listed").arg(kPlan));
 }
 
-void activate(QWidget *w) {
-    QEvent activation(QEvent::WindowActivate);
-    QApplication::sendEvent(w, &activation);
-}
-
 std::function<void()> figure(const db::Db &db, const QString &name) {
     static dlg::DialogScript answers;  // a message would end the run
-    if (name == u("activate")) {
-        auto *w = openWindow();
-        return bench::timedFigure(name, [w] {
-            activate(w);
-            QApplication::processEvents();
+    if (name == u("activate"))
+        return bench::timedFigure(name, [] {
+            if (Form *old = Form::instanceOf(typeid(Frm预算执行情况)))
+                old->Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            openWindow();
         });
-    }
     if (name == u("readers"))
         return bench::timedFigure(name, [&db] {
             if (!budget::readStatus(db, kViewer, kPlan, false))

@@ -43,6 +43,28 @@ QString firstFailure(const std::vector<budget::ReportRow> &rows) {
 
 }  // namespace
 
+namespace {
+// The column width a text of that many pixels needs: the cell's rule takes
+// a pixel beside the 90 twips of margin.
+int neededTwips(int pixels) { return (pixels + 1) * 15 + 90; }
+}  // namespace
+
+frm预算执行报表::ColumnMeasure::Face::Face(const QFont &font) : metrics(font) {}
+
+bool frm预算执行报表::ColumnMeasure::Face::surelyFits(const QString &text, int width) {
+    // A text is no wider than its characters' advances added up, a pixel
+    // each spared for kerning: once a column has grown, most cells of a
+    // long plan are settled without shaping their text.
+    int bound = 0;
+    for (QChar ch : text) {
+        auto known = advances.constFind(ch.unicode());
+        if (known == advances.cend())
+            known = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch) + 1);
+        bound += *known;
+    }
+    return neededTwips(bound) <= width;
+}
+
 frm预算执行报表::frm预算执行报表() {
     setCaption(u("预算执行报表"));
     resize(tw(13035), tw(9090));
@@ -346,6 +368,10 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
     MSFlexGrid1->setRows(2 + int(rows.size()));
     // The progress runs once from empty to full over the rows.
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));
+    const size_t progressStep = std::max<size_t>(1, rows.size() / 20);
+    QFont boldFont = MSFlexGrid1->font();
+    boldFont.setBold(true);
+    ColumnMeasure measure{ColumnMeasure::Face(boldFont), ColumnMeasure::Face(MSFlexGrid1->font())};
     const int amountCols[budget::kAmountColumns] = {colAnnual,   colCumBudget,   colMonthBudget, colCumActual,
                                                     colCumDiff,  colMonthActual, colMonthDiff};
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -369,26 +395,27 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
             MSFlexGrid1->setCol(c);
             MSFlexGrid1->setCellFontBold(true);
         }
-        widenColumns(row, r.isFormulaRow());
-        ProgressBar1->setValue(int(i) + 1);
+        widenColumns(measure, row, r.isFormulaRow());
+        // Each step of the bar repaints it at once: a step a twentieth.
+        if ((i + 1) % progressStep == 0)
+            ProgressBar1->setValue(int(i) + 1);
     }
     MSFlexGrid1->setColWidth(colFormula, 0);
     MSFlexGrid1->setRow(2 <= MSFlexGrid1->Rows() - 1 ? 2 : 1);
     MSFlexGrid1->setCol(colSubject);
 }
 
-void frm预算执行报表::widenColumns(int row, bool bold) {
+void frm预算执行报表::widenColumns(ColumnMeasure &measure, int row, bool bold) {
     // Columns grow to their widest text and never narrow, across runs too.
-    QFont f = MSFlexGrid1->font();
-    f.setBold(true);
-    const QFontMetrics boldMetrics(f);
-    const QFontMetrics regularMetrics(MSFlexGrid1->font());
     for (int c = colSubject; c <= colNote; ++c) {
         // Codes are bold on every row, the rest on formula rows only.
-        const QFontMetrics &metrics = bold || c == colSubject ? boldMetrics : regularMetrics;
-        // The cell's rule takes a pixel beside the 90 twips of margin.
-        const int needed = (metrics.horizontalAdvance(MSFlexGrid1->TextMatrix(row, c)) + 1) * 15 + 90;
-        if (needed > MSFlexGrid1->ColWidth(c))
+        ColumnMeasure::Face &face = bold || c == colSubject ? measure.bold : measure.regular;
+        const QString text = MSFlexGrid1->TextMatrix(row, c);
+        const int width = MSFlexGrid1->ColWidth(c);
+        if (face.surelyFits(text, width))
+            continue;
+        const int needed = neededTwips(face.metrics.horizontalAdvance(text));
+        if (needed > width)
             MSFlexGrid1->setColWidth(c, needed);
     }
 }
