@@ -61,12 +61,23 @@ frm预算执行报表 *windowWith(const QString &plan) {
     return w;
 }
 
-std::function<void()> runOf(const QString &name, const QString &plan) {
+// A run that ended otherwise than with every line shown and computed is
+// not the figure asked for.
+void checkShown(frm预算执行报表 *w, int lines) {
+    if (w->MSFlexGrid1->Rows() != 2 + lines || w->messagePanel()->Text() != u("统计结束，请核对！"))
+        throw db::DbError(-1, u("the run showed %1 rows: %2").arg(w->MSFlexGrid1->Rows() - 2).arg(w->messagePanel()->Text()));
+}
+
+std::function<void()> runOf(const QString &name, const QString &plan, int lines) {
     auto *w = windowWith(plan);
-    return bench::timedFigure(name, [w] {
+    const auto run = bench::timedFigure(name, [w] {
         w->List1_DblClick();
         QApplication::processEvents();
     });
+    return [run, w, lines] {
+        run();
+        checkShown(w, lines);
+    };
 }
 
 budget::PlanLineQuery bigPlanQuery() { return {fill::kBigPlan, kViewer, fill::lastYear(kSizes), {}}; }
@@ -81,14 +92,18 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             openWindow();
         });
     if (name == u("run300"))
-        return runOf(name, fill::planNumber(kSizes, 1, kSizes.years - 1));
+        return runOf(name, fill::planNumber(kSizes, 1, kSizes.years - 1), kSizes.planLines);
     if (name == u("run2000"))
-        return runOf(name, fill::kBigPlan);
+        return runOf(name, fill::kBigPlan, kSizes.bigPlanLines);
     if (name == u("query2000"))
         return bench::timedFigure(name, [&db] { budget::planLineFigures(db, bigPlanQuery()); });
     if (name == u("formulas2000")) {
         const auto lines = std::make_shared<std::vector<budget::PlanLineFigures>>(budget::planLineFigures(db, bigPlanQuery()));
-        return bench::timedFigure(name, [lines] { budget::reportRows(*lines, kMonth); });
+        return bench::timedFigure(name, [lines] {
+            for (const budget::ReportRow &r : budget::reportRows(*lines, kMonth))
+                if (!r.errorDescription.isEmpty())
+                    throw db::DbError(-1, r.errorDescription);
+        });
     }
     throw db::DbError(-1, u("unknown figure ") + name);
 }

@@ -72,10 +72,20 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     if (name == u("run")) {
         auto *w = openWindow();
         listPlan(w);
-        return bench::timedFigure(name, [w] {
+        const auto run = bench::timedFigure(name, [w] {
             w->List1_DblClick();
             QApplication::processEvents();
         });
+        return [w, run] {
+            run();
+            // A run that stopped short, or whose formulas failed, is not
+            // the figure asked for.
+            if (int(w->rows().size()) != kSizes.planLines)
+                throw db::DbError(-1, u("the run showed %1 lines").arg(w->rows().size()));
+            for (const budget::StatusRow &r : w->rows())
+                if (!r.error.isEmpty())
+                    throw db::DbError(-1, r.error);
+        };
     }
     if (name == u("click")) {
         auto *w = openWindow();

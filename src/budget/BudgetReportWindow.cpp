@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -29,6 +30,9 @@ const OleColorValue kEmphasisBack = RGB(100, 255, 255);
 const OleColorValue kMarkBack = RGB(150, 150, 255);
 
 const QString kReportTitle = QStringLiteral("预算累计执行情况表");
+
+// How often the progress bar moves while the grid is filled.
+constexpr qint64 kProgressStepMs = 50;
 
 void tell(const QString &text) { MsgBox(text, dlg::vbInformation, QStringLiteral("系统提示")); }
 
@@ -368,7 +372,8 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
     MSFlexGrid1->setRows(2 + int(rows.size()));
     // The progress runs once from empty to full over the rows.
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));
-    const size_t progressStep = std::max<size_t>(1, rows.size() / 20);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     QFont boldFont = MSFlexGrid1->font();
     boldFont.setBold(true);
     ColumnMeasure measure{ColumnMeasure::Face(boldFont), ColumnMeasure::Face(MSFlexGrid1->font())};
@@ -396,9 +401,12 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
             MSFlexGrid1->setCellFontBold(true);
         }
         widenColumns(measure, row, r.isFormulaRow());
-        // Each step of the bar repaints it at once: a step a twentieth.
-        if ((i + 1) % progressStep == 0)
+        // Each step of the bar repaints it at once: a step when the last
+        // one has been seen a while, so that a short run is not slowed.
+        if (sinceShown.elapsed() >= kProgressStepMs) {
             ProgressBar1->setValue(int(i) + 1);
+            sinceShown.restart();
+        }
     }
     MSFlexGrid1->setColWidth(colFormula, 0);
     MSFlexGrid1->setRow(2 <= MSFlexGrid1->Rows() - 1 ? 2 : 1);
