@@ -10,6 +10,7 @@
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
@@ -45,29 +46,10 @@ QString firstFailure(const std::vector<budget::ReportRow> &rows) {
     return QString();
 }
 
-}  // namespace
-
-namespace {
 // The column width a text of that many pixels needs: the cell's rule takes
 // a pixel beside the 90 twips of margin.
 int neededTwips(int pixels) { return (pixels + 1) * 15 + 90; }
 }  // namespace
-
-frm预算执行报表::ColumnMeasure::Face::Face(const QFont &font) : metrics(font) {}
-
-bool frm预算执行报表::ColumnMeasure::Face::surelyFits(const QString &text, int width) {
-    // A text is no wider than its characters' advances added up, a pixel
-    // each spared for kerning: once a column has grown, most cells of a
-    // long plan are settled without shaping their text.
-    int bound = 0;
-    for (QChar ch : text) {
-        auto known = advances.constFind(ch.unicode());
-        if (known == advances.cend())
-            known = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch) + 1);
-        bound += *known;
-    }
-    return neededTwips(bound) <= width;
-}
 
 frm预算执行报表::frm预算执行报表() {
     setCaption(u("预算执行报表"));
@@ -374,9 +356,15 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));
     QElapsedTimer sinceShown;
     sinceShown.start();
+    // The widest text of each column in each face: codes are bold on every
+    // row, the rest on formula rows only.
     QFont boldFont = MSFlexGrid1->font();
     boldFont.setBold(true);
-    ColumnMeasure measure{ColumnMeasure::Face(boldFont), ColumnMeasure::Face(MSFlexGrid1->font())};
+    std::vector<WidestText> regular, bold;
+    for (int c = colSubject; c <= colNote; ++c) {
+        regular.emplace_back(MSFlexGrid1->font());
+        bold.emplace_back(boldFont);
+    }
     const int amountCols[budget::kAmountColumns] = {colAnnual,   colCumBudget,   colMonthBudget, colCumActual,
                                                     colCumDiff,  colMonthActual, colMonthDiff};
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -400,7 +388,9 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
             MSFlexGrid1->setCol(c);
             MSFlexGrid1->setCellFontBold(true);
         }
-        widenColumns(measure, row, r.isFormulaRow());
+        for (int c = colSubject; c <= colNote; ++c)
+            (r.isFormulaRow() || c == colSubject ? bold : regular)[size_t(c - colSubject)].add(
+                MSFlexGrid1->TextMatrix(row, c));
         // Each step of the bar repaints it at once: a step when the last
         // one has been seen a while, so that a short run is not slowed.
         if (sinceShown.elapsed() >= kProgressStepMs) {
@@ -408,24 +398,19 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
             sinceShown.restart();
         }
     }
+    if (!rows.empty())
+        for (int c = colSubject; c <= colNote; ++c)
+            widenColumn(c, std::max(regular[size_t(c - colSubject)].px(), bold[size_t(c - colSubject)].px()));
     MSFlexGrid1->setColWidth(colFormula, 0);
     MSFlexGrid1->setRow(2 <= MSFlexGrid1->Rows() - 1 ? 2 : 1);
     MSFlexGrid1->setCol(colSubject);
 }
 
-void frm预算执行报表::widenColumns(ColumnMeasure &measure, int row, bool bold) {
+void frm预算执行报表::widenColumn(int col, int textPx) {
     // Columns grow to their widest text and never narrow, across runs too.
-    for (int c = colSubject; c <= colNote; ++c) {
-        // Codes are bold on every row, the rest on formula rows only.
-        ColumnMeasure::Face &face = bold || c == colSubject ? measure.bold : measure.regular;
-        const QString text = MSFlexGrid1->TextMatrix(row, c);
-        const int width = MSFlexGrid1->ColWidth(c);
-        if (face.surelyFits(text, width))
-            continue;
-        const int needed = neededTwips(face.metrics.horizontalAdvance(text));
-        if (needed > width)
-            MSFlexGrid1->setColWidth(c, needed);
-    }
+    const int needed = neededTwips(textPx);
+    if (needed > MSFlexGrid1->ColWidth(col))
+        MSFlexGrid1->setColWidth(col, needed);
 }
 
 void frm预算执行报表::Command3_Click() {

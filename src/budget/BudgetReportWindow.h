@@ -9,10 +9,8 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/forms/Form.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,20 +74,7 @@ private:
     void writeHeader();
     void chooseOwnDepartment(const QString &code);
     void showRows(const std::vector<budget::ReportRow> &rows);
-    // How wide the texts of the grid's cells are, in its regular and bold
-    // faces.
-    struct ColumnMeasure {
-        struct Face {
-            explicit Face(const QFont &font);
-            // Whether the text certainly fits a column `width` twips wide,
-            // told from its characters' advances without shaping it.
-            bool surelyFits(const QString &text, int width);
-            QFontMetrics metrics;
-            QHash<char16_t, int> advances;  // a character's, plus a pixel
-        };
-        Face bold, regular;
-    };
-    void widenColumns(ColumnMeasure &measure, int row, bool bold);
+    void widenColumn(int col, int textPx);
     void restoreMarkedRow();
 
     QString chosenDeptCode_;
