@@ -14,7 +14,6 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -31,9 +30,6 @@ const OleColorValue kEmphasisBack = RGB(100, 255, 255);
 const OleColorValue kMarkBack = RGB(150, 150, 255);
 
 const QString kReportTitle = QStringLiteral("预算累计执行情况表");
-
-// How often the progress bar moves while the grid is filled.
-constexpr qint64 kProgressStepMs = 50;
 
 void tell(const QString &text) { MsgBox(text, dlg::vbInformation, QStringLiteral("系统提示")); }
 
@@ -354,8 +350,7 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
     MSFlexGrid1->setRows(2 + int(rows.size()));
     // The progress runs once from empty to full over the rows.
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));
-    QElapsedTimer sinceShown;
-    sinceShown.start();
+    kit::ProgressPacer progress(ProgressBar1);
     // The widest text of each column in each face: codes are bold on every
     // row, the rest on formula rows only.
     QFont boldFont = MSFlexGrid1->font();
@@ -391,12 +386,7 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
         for (int c = colSubject; c <= colNote; ++c)
             (r.isFormulaRow() || c == colSubject ? bold : regular)[size_t(c - colSubject)].add(
                 MSFlexGrid1->TextMatrix(row, c));
-        // Each step of the bar repaints it at once: a step when the last
-        // one has been seen a while, so that a short run is not slowed.
-        if (sinceShown.elapsed() >= kProgressStepMs) {
-            ProgressBar1->setValue(int(i) + 1);
-            sinceShown.restart();
-        }
+        progress.setValue(int(i) + 1);
     }
     if (!rows.empty())
         for (int c = colSubject; c <= colNote; ++c)
