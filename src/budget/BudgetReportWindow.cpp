@@ -10,6 +10,7 @@
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QDate>
@@ -41,6 +42,9 @@ QString firstFailure(const std::vector<budget::ReportRow> &rows) {
     return QString();
 }
 
+// The column width a text of that many pixels needs: the cell's rule takes
+// a pixel beside the 90 twips of margin.
+int neededTwips(int pixels) { return (pixels + 1) * 15 + 90; }
 }  // namespace
 
 frm预算执行报表::frm预算执行报表() {
@@ -96,6 +100,11 @@ frm预算执行报表::frm预算执行报表() {
     placeTw(MSFlexGrid1, 2580, 0, 10455, 8505);
     ProgressBar1 = new ProgressBar(this);
     placeTw(ProgressBar1, 2610, 8580, 10425, 165);
+    // Dragged up or down, it gives the grid the height above it; the next
+    // resize of the window gives the grid its full height again.
+    Image1 = new QFrame(this);
+    Image1->setCursor(Qt::SizeVerCursor);
+    placeTw(Image1, 2730, 4080, 975, 45);
     StatusBar2 = core::addUserStatusBar(this);
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -110,6 +119,9 @@ frm预算执行报表::frm预算执行报表() {
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { Command2_Click(); });
     connect(List1, &ListBox::DblClick, this, [this] { List1_DblClick(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    events::onMouseDown(Image1, [this](int, int, int, int y) { Image1_MouseDown(y); });
+    events::onMouseMove(Image1, [this](int, int, int, int y) { Image1_MouseMove(y); });
+    events::onMouseUp(Image1, [this](int, int, int, int) { Image1_MouseUp(); });
 }
 
 StatusPanel *frm预算执行报表::messagePanel() const { return StatusBar2->Panels(5); }
@@ -207,8 +219,29 @@ void frm预算执行报表::Form_Resize() {
     const int list2Top = twOf(Frame1->y()) + twOf(Picture1->y()) + twOf(Text3->y()) - twOf(List2->height());
     placeTw(List2, twOf(Frame1->x()) + twOf(Picture1->x()) + twOf(Text3->x()), list2Top, twOf(List2->width()),
             twOf(List2->height()));
+    placeTw(Image1, gridLeft, twOf(MSFlexGrid1->y()) + gridH, w - gridLeft - 40, twOf(Image1->height()));
+    Image1->raise();
     placeTw(ProgressBar1, gridLeft, twOf(MSFlexGrid1->y()) + gridH + 10, w - gridLeft - 40, progressH);
 }
+
+void frm预算执行报表::Image1_MouseDown(int y) {
+    splitterDragging_ = true;
+    splitterGrabY_ = y;
+}
+
+void frm预算执行报表::Image1_MouseMove(int y) {
+    if (!splitterDragging_)
+        return;
+    const auto twOf = [](int px) { return px * 15; };
+    const int top = twOf(Image1->y()) + y - splitterGrabY_;
+    placeTw(Image1, twOf(Image1->x()), top, twOf(Image1->width()), twOf(Image1->height()));
+    const int gridH = top - twOf(MSFlexGrid1->y());
+    if (gridH >= 0)
+        placeTw(MSFlexGrid1, twOf(MSFlexGrid1->x()), twOf(MSFlexGrid1->y()), twOf(MSFlexGrid1->width()), gridH);
+    Picture1->update();
+}
+
+void frm预算执行报表::Image1_MouseUp() { splitterDragging_ = false; }
 
 void frm预算执行报表::Command1_Click() {
     if (Text2->text().isEmpty()) {
@@ -317,6 +350,16 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
     MSFlexGrid1->setRows(2 + int(rows.size()));
     // The progress runs once from empty to full over the rows.
     ProgressBar1->setMax(std::max<int>(1, int(rows.size())));
+    kit::ProgressPacer progress(ProgressBar1);
+    // The widest text of each column in each face: codes are bold on every
+    // row, the rest on formula rows only.
+    QFont boldFont = MSFlexGrid1->font();
+    boldFont.setBold(true);
+    std::vector<WidestText> regular, bold;
+    for (int c = colSubject; c <= colNote; ++c) {
+        regular.emplace_back(MSFlexGrid1->font());
+        bold.emplace_back(boldFont);
+    }
     const int amountCols[budget::kAmountColumns] = {colAnnual,   colCumBudget,   colMonthBudget, colCumActual,
                                                     colCumDiff,  colMonthActual, colMonthDiff};
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -340,28 +383,24 @@ void frm预算执行报表::showRows(const std::vector<budget::ReportRow> &rows)
             MSFlexGrid1->setCol(c);
             MSFlexGrid1->setCellFontBold(true);
         }
-        widenColumns(row, r.isFormulaRow());
-        ProgressBar1->setValue(int(i) + 1);
+        for (int c = colSubject; c <= colNote; ++c)
+            (r.isFormulaRow() || c == colSubject ? bold : regular)[size_t(c - colSubject)].add(
+                MSFlexGrid1->TextMatrix(row, c));
+        progress.setValue(int(i) + 1);
     }
+    if (!rows.empty())
+        for (int c = colSubject; c <= colNote; ++c)
+            widenColumn(c, std::max(regular[size_t(c - colSubject)].px(), bold[size_t(c - colSubject)].px()));
     MSFlexGrid1->setColWidth(colFormula, 0);
     MSFlexGrid1->setRow(2 <= MSFlexGrid1->Rows() - 1 ? 2 : 1);
     MSFlexGrid1->setCol(colSubject);
 }
 
-void frm预算执行报表::widenColumns(int row, bool bold) {
+void frm预算执行报表::widenColumn(int col, int textPx) {
     // Columns grow to their widest text and never narrow, across runs too.
-    QFont f = MSFlexGrid1->font();
-    f.setBold(true);
-    const QFontMetrics boldMetrics(f);
-    const QFontMetrics regularMetrics(MSFlexGrid1->font());
-    for (int c = colSubject; c <= colNote; ++c) {
-        // Codes are bold on every row, the rest on formula rows only.
-        const QFontMetrics &metrics = bold || c == colSubject ? boldMetrics : regularMetrics;
-        // The cell's rule takes a pixel beside the 90 twips of margin.
-        const int needed = (metrics.horizontalAdvance(MSFlexGrid1->TextMatrix(row, c)) + 1) * 15 + 90;
-        if (needed > MSFlexGrid1->ColWidth(c))
-            MSFlexGrid1->setColWidth(c, needed);
-    }
+    const int needed = neededTwips(textPx);
+    if (needed > MSFlexGrid1->ColWidth(col))
+        MSFlexGrid1->setColWidth(col, needed);
 }
 
 void frm预算执行报表::Command3_Click() {

@@ -9,6 +9,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@ public:
     TreeView *TreeView1;
     FlexGrid *MSFlexGrid1;
     ProgressBar *ProgressBar1;
+    QFrame *Image1;  // the splitter bar under the grid
     StatusBar *StatusBar2;
 
     // Grid columns.
@@ -51,6 +53,10 @@ public:
     void TreeView1_NodeClick(Node *node);
     void List1_DblClick();
     void MSFlexGrid1_Click();
+    // The splitter: y in twips within the bar.
+    void Image1_MouseDown(int y);
+    void Image1_MouseMove(int y);
+    void Image1_MouseUp();
 
     const QString &ChosenDeptCode() const { return chosenDeptCode_; }
     // The marked row's number as text, "" until a row is marked.
@@ -68,10 +74,12 @@ private:
     void writeHeader();
     void chooseOwnDepartment(const QString &code);
     void showRows(const std::vector<budget::ReportRow> &rows);
-    void widenColumns(int row, bool bold);
+    void widenColumn(int col, int textPx);
     void restoreMarkedRow();
 
     QString chosenDeptCode_;
     QString markedRow_;
     bool running_ = false;
+    bool splitterDragging_ = false;
+    int splitterGrabY_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
 #include "platform/script/FormulaRows.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QCoreApplication>
@@ -438,6 +439,17 @@ void BudgetStatusWindow::showRows() {
     MSFlexGrid1->setRows(2 + int(rows_.size()));
     expanded_.assign(size_t(MSFlexGrid1->Rows()), false);
     const QPixmap plus = signPicture(true);
+    // The widest text of each column in each face (formula lines bold),
+    // fitted once the rows are in.
+    QFont boldFont = MSFlexGrid1->font();
+    boldFont.setBold(true);
+    std::vector<WidestText> regular, bold;
+    for (int c = 1; c < kExtractionCol; ++c) {
+        regular.emplace_back(MSFlexGrid1->font());
+        bold.emplace_back(boldFont);
+    }
+    kit::ProgressPacer progress(ProgressBar1);
+    int done = ProgressBar1->value();
     for (size_t i = 0; i < rows_.size(); ++i) {
         const StatusRow &r = rows_[i];
         const int row = 2 + int(i);
@@ -455,11 +467,16 @@ void BudgetStatusWindow::showRows() {
             MSFlexGrid1->setRowHeight(row, 0);
         if (r.isExtractionLine())
             MSFlexGrid1->setRowHeight(row, kShownRowHeight);
-        fitColumns(row);
+        for (int c = 1; c < kExtractionCol; ++c)
+            (r.isFormulaLine() ? bold : regular)[size_t(c - 1)].add(MSFlexGrid1->TextMatrix(row, c));
         if (r.isFormulaLine())
             highlightFormulaLine(row);
-        ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 2));
+        done = std::min(ProgressBar1->maximum(), done + 2);
+        progress.setValue(done);
     }
+    if (!rows_.empty())
+        for (int c = 1; c < kExtractionCol; ++c)
+            fitColumn(c, std::max(regular[size_t(c - 1)].px(), bold[size_t(c - 1)].px()));
     // The run leaves the grid at its first line and column.
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() > 2 ? 2 : 1);
     MSFlexGrid1->setCol(0);
@@ -467,16 +484,11 @@ void BudgetStatusWindow::showRows() {
     MSFlexGrid1->setLeftCol(0);
 }
 
-void BudgetStatusWindow::fitColumns(int row) {
-    QFont f = MSFlexGrid1->font();
-    f.setBold(rows_[size_t(row - 2)].isFormulaLine());
-    const QFontMetrics m(f);
+void BudgetStatusWindow::fitColumn(int col, int textPx) {
     // Columns grow to their texts and never narrow, within a run and across.
-    for (int c = 1; c < kExtractionCol; ++c) {
-        const int needed = m.horizontalAdvance(MSFlexGrid1->TextMatrix(row, c)) * 15 + 150;
-        if (needed > MSFlexGrid1->ColWidth(c))
-            MSFlexGrid1->setColWidth(c, needed);
-    }
+    const int needed = textPx * 15 + 150;
+    if (needed > MSFlexGrid1->ColWidth(col))
+        MSFlexGrid1->setColWidth(col, needed);
 }
 
 void BudgetStatusWindow::highlightFormulaLine(int row) {

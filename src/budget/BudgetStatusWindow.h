@@ -97,7 +97,7 @@ private:
     void ResetDisplay();
     void showHeaderRowsOnly();
     void showRows();
-    void fitColumns(int row);
+    void fitColumn(int col, int textPx);
     void highlightFormulaLine(int row);
     void setReferencedRows(int row, bool show, bool mark);
     void recolour();

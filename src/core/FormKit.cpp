@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace kit {
@@ -109,6 +110,23 @@ void Hourglass::restore() {
     if (on_)
         QApplication::restoreOverrideCursor();
     on_ = false;
+}
+
+namespace {
+// How long a value of a paced progress bar stays before the next is shown.
+constexpr qint64 kProgressStepMs = 50;
+}  // namespace
+
+ProgressPacer::ProgressPacer(QProgressBar *bar) : bar_(bar), value_(bar->value()) { sinceShown_.start(); }
+
+ProgressPacer::~ProgressPacer() { bar_->setValue(value_); }
+
+void ProgressPacer::setValue(int value) {
+    value_ = value;
+    if (sinceShown_.elapsed() >= kProgressStepMs) {
+        bar_->setValue(value);
+        sinceShown_.restart();
+    }
 }
 
 void paintRange(FlexGrid *grid, int row1, int col1, int row2, int col2, OleColorValue back, OleColorValue fore) {

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
@@ -12,6 +13,7 @@ class QFont;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 // What every window repeats, once. Look here before writing a helper of a
@@ -54,6 +56,24 @@ public:
 
 private:
     bool on_ = true;
+};
+
+// Moves a progress bar through a loop that keeps the event loop out: each
+// move repaints the bar at once, so a value is shown only when the last one
+// has been seen a while (a short loop is not slowed by the bar); the last
+// value is shown when the pacer goes.
+class ProgressPacer {
+public:
+    explicit ProgressPacer(QProgressBar *bar);
+    ~ProgressPacer();
+    ProgressPacer(const ProgressPacer &) = delete;
+    ProgressPacer &operator=(const ProgressPacer &) = delete;
+    void setValue(int value);
+
+private:
+    QProgressBar *bar_;
+    QElapsedTimer sinceShown_;
+    int value_;
 };
 
 // Paints the back and fore colour of a range of cells in one call; the grid's

@@ -322,3 +322,45 @@ TEST_F(BudgetReport, ExportOffersTheDepartmentAndLeavesTheReportUsable) {
 }
 
 }  // namespace
+
+// The splitter bar under the grid: dragging it gives the grid the height
+// above the bar, a drag above the grid's top moves only the bar, moves
+// after the button is let go do nothing, and a resize restores the layout.
+TEST_F(BudgetReport, SplitterBarResizesTheGridUntilTheNextResize) {
+    W *w = open("D2");
+    QWidget *bar = w->Image1;
+    FlexGrid *grid = w->MSFlexGrid1;
+    const int fullHeight = grid->height();
+    ASSERT_GT(fullHeight, 200);
+    EXPECT_EQ(bar->y(), grid->y() + grid->height());
+    EXPECT_EQ(bar->width(), grid->width());
+
+    const auto drag = [bar](int dy) {
+        const QPoint grab(10, 1);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(0, dy)), bar->mapToGlobal(QPointF(grab + QPoint(0, dy))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFromGlobal(move.globalPosition().toPoint()));
+    };
+    drag(-150);
+    EXPECT_EQ(grid->height(), fullHeight - 150);
+    EXPECT_EQ(bar->y(), grid->y() + grid->height());
+
+    // Let go: moving over the bar changes nothing.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 1), bar->mapToGlobal(QPointF(10, 1)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &hover);
+    EXPECT_EQ(grid->height(), fullHeight - 150);
+
+    // Above the grid's top the bar moves, the grid keeps its height.
+    drag(-(bar->y() - grid->y()) - 40);
+    EXPECT_LT(bar->y(), grid->y());
+    EXPECT_EQ(grid->height(), fullHeight - 150);
+
+    w->showNormal();
+    w->resize(w->width() - 20, w->height() - 30);
+    QApplication::processEvents();
+    EXPECT_GT(grid->height(), fullHeight - 150);
+    EXPECT_EQ(bar->y(), grid->y() + grid->height());
+}
