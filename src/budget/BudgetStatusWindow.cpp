@@ -51,15 +51,17 @@ QString formatString() {
 }
 
 // The plus and minus signs of a formula line, a 14-pixel square outline.
+// Small enough for the narrow sign column: a larger picture is scaled down
+// to the cell, which drops its one-pixel strokes and leaves an empty box.
 QPixmap signPicture(bool plus) {
-    QPixmap p(14, 14);
+    QPixmap p(9, 9);
     p.fill(Qt::white);
     QPainter g(&p);
     g.setPen(Qt::black);
-    g.drawRect(0, 0, 13, 13);
-    g.drawLine(3, 7, 10, 7);
+    g.drawRect(0, 0, 8, 8);
+    g.drawLine(2, 4, 6, 4);
     if (plus)
-        g.drawLine(7, 3, 7, 10);
+        g.drawLine(4, 2, 4, 6);
     return p;
 }
 
