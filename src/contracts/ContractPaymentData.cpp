@@ -111,7 +111,7 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
           "对方单位名称, 对方帐号, 对方银行, 报销单来源, 对应编号, 对应ID, 报销人姓名, 报销人, CzyDH, updatedate) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
-         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kGeneratedFormSource, p.contractNumber,
+         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, p.contractNumber,
          made.recordId, p.userName, p.userId, p.userId, now},
         u("报销单ID"));
     const qint64 lineId = db.insertReturningId(
