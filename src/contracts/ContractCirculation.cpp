@@ -245,16 +245,10 @@ DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode) {
 }
 
 std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly) {
-    const auto rows = db.rows(QStringLiteral("SELECT g.岗位代号, g.岗位名称, e.姓名 FROM 岗位信息new g"
-                                             " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
-                                             " WHERE g.职能部门代号 = ?") +
-                                  (currentOnly ? QStringLiteral(" AND g.终止日期 IS NULL") : QString()) +
-                                  QStringLiteral(" ORDER BY g.岗位代号"),
-                              {department});
     std::vector<PostChoice> out;
-    for (const QSqlRecord &r : rows)
-        out.push_back({r.value(0).toString(), r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QStringLiteral(" [") + r.value(2).toString() +
-                                       QLatin1Char(']')});
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(
+             db, department, currentOnly ? funds::PostsOffered::Live : funds::PostsOffered::EndedToo))
+        out.push_back({p.post.code, p.text()});
     return out;
 }
 
