@@ -50,6 +50,13 @@ int count(const db::Db &db, const QString &where, const QVariantList &values) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
 }
 
+// The highest step with a record: every step up to it has circulated.
+int currentStep(const db::Db &db, const QString &number) {
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+    return v.isNull() ? -1 : v.toInt();
+}
+
 // Opens the step after `current` (a record per path row of the next number)
 // and tells whether there was one.
 bool openNextStep(const db::Db &db, const QString &number, int current) {
@@ -124,8 +131,7 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
         db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
                   {number})
             .toInt() == 0;
-    const int current =
-        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number}).toInt();
+    const int current = currentStep(db, number);
     QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + kUserPosts;
     QVariantList values{number, userId};
     if (!parallel) {
@@ -273,13 +279,6 @@ bool pathIsParallel(const db::Db &db, const QString &number) {
                                     " ORDER BY 环节序号, ID LIMIT 1"),
                      {number})
                .toInt() != 0;
-}
-
-// The highest step with a record: every step up to it has circulated.
-int currentStep(const db::Db &db, const QString &number) {
-    const QVariant v =
-        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
-    return v.isNull() ? -1 : v.toInt();
 }
 
 bool postAnswered(const db::Db &db, const QString &number, const QString &post) {
