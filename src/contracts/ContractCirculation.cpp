@@ -186,7 +186,7 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " FROM 合同流转信息表 r"
                        " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
                        " JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
-                       " WHERE r.日期 IS NULL AND r.岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)"
+                       " WHERE r.日期 IS NULL AND r.") + kUserPosts + QStringLiteral(
                        " AND c.流转结束日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
                        " ORDER BY c.提交日期, r.ID"),
