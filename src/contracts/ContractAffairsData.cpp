@@ -1,6 +1,8 @@
 #include "contracts/ContractAffairsData.h"
 
 #include "contracts/ContractFilingData.h"
+#include "contracts/ContractPaymentData.h"
+#include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
@@ -35,8 +37,8 @@ CategoryQuery queryOf(const QStringList &posts, AffairsCategory category, const 
     case AffairsCategory::ReceiptsDue:
         // A row dated later in this month is due already.
         q.where += u(" AND EXISTS (SELECT 1 FROM 合同收付款计划表 p WHERE p.合同编号 = c.合同编号 AND p.收款 = ? "
-                     "AND p.日期 < ? AND p.金额 > COALESCE((SELECT SUM(r.金额) FROM 合同收付款记录 r "
-                     "WHERE r.计划ID = p.ID AND r.作废 = 0), 0))");
+                     "AND p.日期 < ? AND %1 > %2)")
+                       .arg(db::unitsOf(u("p.金额")), paidUnitsOf(u("p")));
         q.binds << (category == AffairsCategory::ReceiptsDue ? 1 : 0)
                 << QDate(f.today.year(), f.today.month(), 1).addMonths(1);
         break;

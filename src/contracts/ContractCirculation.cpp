@@ -50,6 +50,13 @@ int count(const db::Db &db, const QString &where, const QVariantList &values) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
 }
 
+// The highest step with a record: every step up to it has circulated.
+int currentStep(const db::Db &db, const QString &number) {
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+    return v.isNull() ? -1 : v.toInt();
+}
+
 // Opens the step after `current` (a record per path row of the next number)
 // and tells whether there was one.
 bool openNextStep(const db::Db &db, const QString &number, int current) {
@@ -124,8 +131,7 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
         db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
                   {number})
             .toInt() == 0;
-    const int current =
-        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number}).toInt();
+    const int current = currentStep(db, number);
     QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + kUserPosts;
     QVariantList values{number, userId};
     if (!parallel) {
@@ -180,7 +186,7 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " FROM 合同流转信息表 r"
                        " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
                        " JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
-                       " WHERE r.日期 IS NULL AND r.岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)"
+                       " WHERE r.日期 IS NULL AND r.") + kUserPosts + QStringLiteral(
                        " AND c.流转结束日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
                        " ORDER BY c.提交日期, r.ID"),
@@ -245,16 +251,10 @@ DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode) {
 }
 
 std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly) {
-    const auto rows = db.rows(QStringLiteral("SELECT g.岗位代号, g.岗位名称, e.姓名 FROM 岗位信息new g"
-                                             " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
-                                             " WHERE g.职能部门代号 = ?") +
-                                  (currentOnly ? QStringLiteral(" AND g.终止日期 IS NULL") : QString()) +
-                                  QStringLiteral(" ORDER BY g.岗位代号"),
-                              {department});
     std::vector<PostChoice> out;
-    for (const QSqlRecord &r : rows)
-        out.push_back({r.value(0).toString(), r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QStringLiteral(" [") + r.value(2).toString() +
-                                       QLatin1Char(']')});
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(
+             db, department, currentOnly ? funds::PostsOffered::Live : funds::PostsOffered::EndedToo))
+        out.push_back({p.post.code, p.text()});
     return out;
 }
 
@@ -279,13 +279,6 @@ bool pathIsParallel(const db::Db &db, const QString &number) {
                                     " ORDER BY 环节序号, ID LIMIT 1"),
                      {number})
                .toInt() != 0;
-}
-
-// The highest step with a record: every step up to it has circulated.
-int currentStep(const db::Db &db, const QString &number) {
-    const QVariant v =
-        db.scalar(QStringLiteral("SELECT MAX(环节序号) FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
-    return v.isNull() ? -1 : v.toInt();
 }
 
 bool postAnswered(const db::Db &db, const QString &number, const QString &post) {

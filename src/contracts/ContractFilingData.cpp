@@ -119,8 +119,6 @@ std::optional<QString> lockedNumber(const db::Db &db, qint64 contractId) {
     return db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId}).toString();
 }
 
-db::WriteResult oneRow(int affected) { return affected == 1 ? db::WriteResult::done() : db::WriteResult::gone(); }
-
 }  // namespace
 
 QString fundKindWord(FundKind kind) {
@@ -306,7 +304,7 @@ db::WriteResult insertPlanRow(const db::Db &db, qint64 contractId, const PlanRow
 }
 
 db::WriteResult updatePlanRow(const db::Db &db, const PlanRow &row) {
-    return oneRow(db.execAffected(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
                                   {row.date, QVariant::fromValue(row.amount), row.condition, row.id}));
 }
 
@@ -316,7 +314,7 @@ db::WriteResult deletePlanRow(const db::Db &db, qint64 rowId) {
         return db::WriteResult::gone();
     if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowId}).isValid())
         return db::WriteResult::refused(kPlanRowPaid);
-    const db::WriteResult r = oneRow(db.execAffected(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowId}));
+    const db::WriteResult r = db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowId}));
     tx.commit();
     return r;
 }
@@ -354,12 +352,12 @@ db::WriteResult insertMilestone(const db::Db &db, qint64 contractId, const Miles
 }
 
 db::WriteResult updateMilestone(const db::Db &db, const Milestone &m) {
-    return oneRow(db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
                                   {m.date, m.stage, m.requirement, m.id}));
 }
 
 db::WriteResult deleteMilestone(const db::Db &db, qint64 id) {
-    return oneRow(db.execAffected(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {id}));
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {id}));
 }
 
 // ---------------------------------------------------------------- documents
@@ -373,7 +371,7 @@ std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &numbe
 }
 
 db::WriteResult deleteDocument(const db::Db &db, qint64 id) {
-    return oneRow(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {id}));
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {id}));
 }
 
 std::optional<QByteArray> documentBytes(const db::Db &db, qint64 id) {

@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -21,8 +22,8 @@ QVariant money(const Money &m) { return QVariant::fromValue(m); }
 
 // The valid records' sum of one plan row, read where the payment checks it.
 Money paidOn(const db::Db &db, qint64 planId) {
-    return Money::fromVariant(
-        db.scalar(u("SELECT COALESCE(SUM(金额), 0) FROM 合同收付款记录 WHERE 计划ID = ? AND 作废 = 0"), {planId}));
+    return db::moneyFromUnits(
+        db.scalar(u("SELECT %1 FROM 合同收付款计划表 p WHERE p.ID = ?").arg(paidUnitsOf(u("p"))), {planId}));
 }
 
 // A plan row held for the payment, with what is left on it now.
@@ -111,7 +112,7 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
           "对方单位名称, 对方帐号, 对方银行, 报销单来源, 对应编号, 对应ID, 报销人姓名, 报销人, CzyDH, updatedate) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
-         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kGeneratedFormSource, p.contractNumber,
+         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, p.contractNumber,
          made.recordId, p.userName, p.userId, p.userId, now},
         u("报销单ID"));
     const qint64 lineId = db.insertReturningId(
@@ -133,15 +134,20 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<PaymentPlanRow> out;
     const auto rows = db.rows(
-        u("SELECT p.ID, p.日期, p.金额, COALESCE((SELECT SUM(r.金额) FROM 合同收付款记录 r WHERE r.计划ID = p.ID "
-          "AND r.作废 = 0), 0), p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
-          "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID"),
+        u("SELECT p.ID, p.日期, p.金额, %1, p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
+          "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID")
+            .arg(paidUnitsOf(u("p"))),
         {contractNumber});
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), Money::fromVariant(r.value(2)),
-                       Money::fromVariant(r.value(3)), r.value(4).toString(), r.value(5).toString()});
+                       db::moneyFromUnits(r.value(3)), r.value(4).toString(), r.value(5).toString()});
     return out;
+}
+
+QString paidUnitsOf(const QString &plan) {
+    return u("COALESCE((SELECT SUM(%1) FROM 合同收付款记录 r WHERE r.计划ID = %2.ID AND r.作废 = 0), 0)")
+        .arg(db::unitsOf(u("r.金额")), plan);
 }
 
 // ---------------------------------------------------------------- choice

@@ -29,6 +29,9 @@ struct PaymentPlanRow {
 };
 // The contract's payment rows by date, then as stored.
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber);
+// The sum of a plan row's valid records as whole ten-thousandths (0 without
+// any): a term over `plan`, the statement's alias of 合同收付款计划表.
+QString paidUnitsOf(const QString &plan);
 
 // ---------------------------------------------------------------- choice
 

@@ -1,5 +1,6 @@
 #include "contracts/ContractReceiptData.h"
 
+#include "contracts/ContractPlanData.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
 #include "platform/util/Dates.h"
@@ -10,16 +11,8 @@ namespace contracts {
 
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<ReceiptPlanRow> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 收款日期, 收款金额, 余额 FROM 合同收款计划表"
-                                                      " WHERE 合同编号 = ? ORDER BY 收款日期, ID"),
-                                       {contractNumber})) {
-        ReceiptPlanRow row;
-        row.id = r.value(0).toLongLong();
-        row.date = dates::dateFromDb(r.value(1));
-        row.planned = Money::fromVariant(r.value(2));
-        row.balance = Money::fromVariant(r.value(3));
-        out.push_back(row);
-    }
+    for (const PlanInstalment &p : loadInstalments(db, PlanSide::Receipt, contractNumber))
+        out.push_back({p.id, p.date, p.amount, p.balance.value_or(Money())});
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "contracts/ContractReceiptScreenData.h"
 
+#include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 
 #include <algorithm>
@@ -66,8 +67,9 @@ std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contr
                  {contractNumber}))
         plan.push_back({r.value(0).toLongLong(), r.value(1).toString(), dates::dateFromDb(r.value(2)),
                         Money::fromVariant(r.value(3)), r.value(4).toString()});
-    const Money received = Money::fromVariant(
-        db.scalar(QStringLiteral("SELECT SUM(收款金额) FROM 实际收款表 WHERE 合同编号 = ?"), {contractNumber}));
+    const Money received = db::moneyFromUnits(
+        db.scalar(QStringLiteral("SELECT SUM(%1) FROM 实际收款表 WHERE 合同编号 = ?").arg(db::unitsOf(QStringLiteral("收款金额"))),
+                  {contractNumber}));
     return openPlanRows(plan, received);
 }
 

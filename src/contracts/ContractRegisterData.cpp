@@ -439,8 +439,7 @@ db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString
 }
 
 db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId) {
-    const int n = db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {attachmentId});
-    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {attachmentId}));
 }
 
 QString workingCopyPath(const Attachment &a) {

@@ -6,10 +6,6 @@
 
 namespace contracts {
 
-namespace {
-db::WriteResult oneRowOrGone(int affected) { return affected == 1 ? db::WriteResult::done() : db::WriteResult::gone(); }
-}  // namespace
-
 std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number) {
     std::vector<PerformanceNode> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期"
@@ -36,13 +32,13 @@ db::WriteResult insertPerformanceNode(const db::Db &db, const QString &number, c
 }
 
 db::WriteResult updatePerformanceNode(const db::Db &db, const PerformanceNode &n) {
-    return oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 阶段 = ?, 要求 = ?, 时间节点 = ? WHERE ID = ?"),
+    return db::oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 阶段 = ?, 要求 = ?, 时间节点 = ? WHERE ID = ?"),
                                         {n.stage, db::orNull(n.requirement), db::orNull(n.deadline), n.id}));
 }
 
 db::WriteResult saveCompletionCheck(const db::Db &db, qint64 id, const QString &completion, const QString &checker,
                                     const QDate &checked) {
-    return oneRowOrGone(
+    return db::oneRowOrGone(
         db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 完成情况 = ?, 检查人 = ?, 检查日期 = ? WHERE ID = ?"),
                         {completion, checker, db::orNull(checked), id}));
 }

@@ -1,6 +1,7 @@
 #include "ledger/BudgetAvailability.h"
 
 #include "ledger/CountingRule.h"
+#include "platform/db/ExactSum.h"
 
 #include <QSqlRecord>
 #include <QStringList>
@@ -19,7 +20,7 @@ constexpr const char *kMonthWords[] = {"一月", "二月", "三月", "四月", "
 QString monthSum(int month) {
     QStringList terms;
     for (int m = 1; m <= month; ++m)
-        terms << u("COALESCE(%1, 0)").arg(monthWord(m));
+        terms << db::unitsOf(u("COALESCE(%1, 0)").arg(monthWord(m)));
     return terms.join(u(" + "));
 }
 
@@ -27,7 +28,7 @@ Money planned(const db::Db &db, const QString &plan, int month, const QString &s
     const auto rows = db.rows(u("SELECT SUM(%1), COUNT(*) FROM 预算详细 WHERE 计划编号 = ? AND 科目代码 = ?").arg(monthSum(month)),
                               {plan, subject});
     hasRow = !rows.empty() && rows[0].value(1).toInt() > 0;
-    return hasRow ? Money::fromVariant(rows[0].value(0)) : Money();
+    return hasRow ? db::moneyFromUnits(rows[0].value(0)) : Money();
 }
 
 Money adjusted(const db::Db &db, const QString &plan, int month, const QString &subject) {
@@ -37,21 +38,22 @@ Money adjusted(const db::Db &db, const QString &plan, int month, const QString &
         marks << u("?");
         binds << monthWord(m);
     }
-    return Money::fromVariant(db.scalar(
-        u("SELECT COALESCE(SUM(d.拟调整预算额 - d.原预算金额), 0) FROM 预算调整审批单 a "
+    return db::moneyFromUnits(db.scalar(
+        u("SELECT SUM(%1 - %2) FROM 预算调整审批单 a "
           "INNER JOIN 预算调整详细 d ON a.ID = d.预算调整ID WHERE a.预算计划编号 = ? AND d.科目代码 = ? "
-          "AND a.是否通过 = 1 AND d.月份 IN (%1)")
-            .arg(marks.join(u(", "))),
+          "AND a.是否通过 = 1 AND d.月份 IN (%3)")
+            .arg(db::unitsOf(u("d.拟调整预算额")), db::unitsOf(u("d.原预算金额")), marks.join(u(", "))),
         binds));
 }
 
 Money income(const db::Db &db, const QString &department, int year, int month, const QString &subject) {
-    return Money::fromVariant(db.scalar(
-        u("SELECT COALESCE(SUM(CASE WHEN k.支出项 = 1 THEN -m.贷方金额 ELSE m.贷方金额 END), 0) FROM 收入凭证 v "
+    return db::moneyFromUnits(db.scalar(
+        u("SELECT SUM(CASE WHEN k.支出项 = 1 THEN -%1 ELSE %1 END) FROM 收入凭证 v "
           "INNER JOIN 收入凭证明细 m ON v.ID = m.凭证ID INNER JOIN 财务科目 k ON m.科目代号 = k.科目代号 "
           "WHERE v.收款部门编号 = ? AND v.凭证日期 >= ? AND v.凭证日期 < ? AND m.科目代号 = ? "
           "AND v.交审日期 IS NOT NULL AND v.作废日期 IS NULL "
-          "AND (v.审批日期 IS NULL OR v.审批同意 = 1)"),
+          "AND (v.审批日期 IS NULL OR v.审批同意 = 1)")
+            .arg(db::unitsOf(u("m.贷方金额"))),
         {department, QDate(year, 1, 1), QDate(year, month, 1).addMonths(1), subject}));
 }
 
@@ -83,10 +85,11 @@ Money budgetAvailable(const db::Db &db, const std::optional<QString> &planNumber
 
 Money budgetUsed(const db::Db &db, const QString &departmentCode, int year, const QString &subjectCode) {
     const CountingRule rule{.leaveOutCashierReturned = true, .leaveOutVoided = true};
-    return Money::fromVariant(db.scalar(
-        u("SELECT COALESCE(SUM(l.金额), 0) FROM 报销单明细 l INNER JOIN 报销单表 f ON l.报销单ID = f.报销单ID "
+    return db::moneyFromUnits(db.scalar(
+        u("SELECT SUM(%1) FROM 报销单明细 l INNER JOIN 报销单表 f ON l.报销单ID = f.报销单ID "
           "WHERE l.科目代号 = ? AND f.部门代号 = ? AND f.报销日期 >= ? AND f.报销日期 < ? "
-          "AND f.出纳退回 = 0 AND l.报销类型 NOT IN ('其他', '非预算') AND COALESCE(f.报销单类型, '') <> '分摊'") +
+          "AND f.出纳退回 = 0 AND l.报销类型 NOT IN ('其他', '非预算') AND COALESCE(f.报销单类型, '') <> '分摊'")
+                .arg(db::unitsOf(u("l.金额"))) +
             countedCondition(rule, u("f")),
         {subjectCode, departmentCode, QDate(year, 1, 1), QDate(year + 1, 1, 1)}));
 }

@@ -142,7 +142,7 @@ db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
         return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
     const auto form =
         db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
-    if (form[0].value(1).toString() == kGeneratedFormSource) {
+    if (form[0].value(1).toString() == kContractPaymentSource) {
         voidContractPaymentRecord(db, form[0].value(0).toString(), funds::serverNow(db), decision.userName,
                                   QStringLiteral("审批不同意"));
         core::ReverseContractPayments(db, form[0].value(0).toString());

@@ -1,14 +1,16 @@
 #include "reimbursement/ContractPaymentLink.h"
 
+#include "platform/util/Dates.h"
+
 namespace reimbursement {
 
 QString contractRecordVoidReason(const QDateTime &at, const QString &who, const QString &act) {
-    return QStringLiteral("在 %1 由 %2 %3").arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), who, act);
+    return QStringLiteral("在 %1 由 %2 %3").arg(dates::toDbText(at), who, act);
 }
 
 bool isGeneratedForm(const db::Db &db, qint64 formId) {
     return db.scalar(QStringLiteral("SELECT 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {formId}).toString() ==
-           kGeneratedFormSource;
+           kContractPaymentSource;
 }
 
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,

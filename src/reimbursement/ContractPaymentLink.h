@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "reimbursement/PaymentData.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,8 +11,6 @@
 // return, its voiding, a rejection on its route) voids that record in the
 // same transaction, so that its plan row is owed again.
 namespace reimbursement {
-
-inline const QString kGeneratedFormSource = QStringLiteral("合同付款");
 
 // What was done, when and by whom: "在 " + moment + " 由 " + who + " " + act.
 QString contractRecordVoidReason(const QDateTime &at, const QString &who, const QString &act);

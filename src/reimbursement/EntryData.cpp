@@ -530,7 +530,7 @@ db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) 
                                           "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL "
                                           "AND COALESCE(报销单来源, '') <> ?")
                                             .arg(sets, db.dialect().now()),
-                                        values << kGeneratedFormSource);
+                                        values << kContractPaymentSource);
     if (changed != 1) {
         const std::optional<FormHeader> now = readFormHeader(db, formId);
         if (!now)

@@ -11,16 +11,15 @@ namespace reimbursement {
 
 namespace {
 
-const QString kContractPayment = QStringLiteral("合同付款");
 const QString kSettlementRefund = QStringLiteral("结账退款");
 
 void undoBooking(const db::Db &db, const QString &number, const QString &source, const QString &type,
                  const QString &userName) {
     if (source.trimmed().isEmpty())
         return;
-    if (source == kGeneratedFormSource)
+    if (source == kContractPaymentSource)
         voidContractPaymentRecord(db, number, funds::serverNow(db), userName, QStringLiteral("作废报销单"));
-    if (source == kContractPayment || type == kContractPayment)
+    if (source == kContractPaymentSource || type == kContractPaymentSource)
         core::ReverseContractPayments(db, number);
     else if (type == kSettlementRefund)
         core::ClearRefundVoucher(db, number);

@@ -39,4 +39,8 @@ inline WriteResult oneRowChanged(int affected) {
     return affected == 1 ? WriteResult::done() : WriteResult::changedMeanwhile();
 }
 
+// Done when an UPDATE or DELETE by ID changed its one row; otherwise the row
+// is gone (another workstation deleted it).
+inline WriteResult oneRowOrGone(int affected) { return affected == 1 ? WriteResult::done() : WriteResult::gone(); }
+
 }  // namespace db
