@@ -17,7 +17,6 @@ constexpr int kColId = 6;
 const OleColorValue kTickedBack = RGB(187, 204, 250);
 
 // The error's description under the program's name.
-void tellError(const db::DbError &e) { dlg::MsgBox(e.description(), dlg::vbInformation, core::programName()); }
 
 // The number in the total box; what is no amount counts nothing.
 Money totalIn(const QLineEdit *box) { return Money::parseTyped(box->text()).value_or(Money()); }
@@ -110,7 +109,7 @@ void frm合同收款::fillContracts() {
         }
         Combo2->setListIndex(-1);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -131,7 +130,7 @@ void frm合同收款::Combo1_Click() {
         rows_ = contracts::readOpenPlanRows(db::Db::shared(), c->number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     ticked_.assign(rows_.size(), false);
@@ -248,7 +247,7 @@ void frm合同收款::Command7_Click() {
     try {
         result = contracts::saveScreenReceipt(db::Db::shared(), receipt);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (!kit::tellResult(result, QStringLiteral("票据") + receipt.bill.number, dlg::vbInformation)) {
