@@ -193,3 +193,16 @@ void frm合同附件处理::Command3_Click() {
     Text2->clear();
     Combo1->setText(QString());
 }
+
+namespace contracts {
+
+frm合同附件处理 *contractAttachments(const QString &number, const QString &name, bool readOnly) {
+    if (isFormLoaded<frm合同附件处理>())
+        form<frm合同附件处理>()->Unload();
+    auto *w = form<frm合同附件处理>();
+    w->setProperty("Label1", number + QLatin1Char(' ') + name);
+    w->setProperty("ReadOnly", readOnly);
+    return w;
+}
+
+}  // namespace contracts

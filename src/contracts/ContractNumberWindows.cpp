@@ -46,14 +46,7 @@ Form *openAttachments() {
     const auto contract = askContract(u("合同附件处理"));
     if (!contract)
         return nullptr;
-    // The window takes its contract when it first shows: a fresh one for
-    // each request.
-    if (isFormLoaded<frm合同附件处理>())
-        form<frm合同附件处理>()->Unload();
-    auto *w = form<frm合同附件处理>();
-    w->setProperty("Label1", contract->first + QLatin1Char(' ') + contract->second.name);
-    w->setProperty("ReadOnly", false);
-    return w;
+    return contracts::contractAttachments(contract->first, contract->second.name, false);
 }
 
 Form *openPathEditor() {
