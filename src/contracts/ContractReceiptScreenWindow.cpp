@@ -163,8 +163,7 @@ void frm合同收款::Combo3_Click() {
     try {
         books_ = contracts::ListBillBooks(db::Db::shared(), who.LogonDeptCode, who.LogonDeptCode, Combo3->Text(), true);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation,
-                    core::programName());
+        core::showProgramNamedError(e);
         return;
     }
     for (const contracts::BillBook &b : books_)
