@@ -1,5 +1,6 @@
 #include "contracts/ContractReceiptScreenWindow.h"
 
+#include "contracts/BillControls.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -102,12 +103,7 @@ void frm合同收款::fillContracts() {
         for (const contracts::ReceiptContract &c : contracts_)
             Combo1->AddItem(c.item());
         Combo1->setListIndex(-1);
-        Combo2->Clear();
-        for (const contracts::ReceiptMethod &m : contracts::ListReceiptMethods(db::Db::shared())) {
-            Combo2->AddItem(m.name);
-            Combo2->setItemData(Combo2->NewIndex(), m.id);
-        }
-        Combo2->setListIndex(-1);
+        contracts::fillReceiptMethods(Combo2);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -185,10 +181,7 @@ void frm合同收款::Combo5_Click() {
         dlg::MsgBox(e.description(), dlg::vbOKOnly, core::programName());
         return;
     }
-    for (const contracts::FreeBill &b : bills_) {
-        List1->AddItem(b.number);
-        List1->setItemData(List1->NewIndex(), b.id);
-    }
+    contracts::addFreeBills(List1, bills_);
     if (!bills_.empty())
         List1->setListIndex(0);
 }
