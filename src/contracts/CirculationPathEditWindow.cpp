@@ -28,8 +28,6 @@ const OleColorValue kCirculatedColour = RGB(200, 190, 250);
 
 QString codeOf(const QString &text) { return text.trimmed().section(QLatin1Char(' '), 0, 0); }
 
-void tellText(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
-
 }  // namespace
 
 frm合同流转路径修改::frm合同流转路径修改() {
@@ -181,11 +179,11 @@ void frm合同流转路径修改::MSFlexGrid1_Click() { selectRow(selectedRow())
 
 void frm合同流转路径修改::Command6_Click() {
     if (Text13->text().trimmed().isEmpty()) {
-        tellText(u("请选择部门！"));
+        core::showProgramNamed(u("请选择部门！"));
         return;
     }
     if (Combo5->Text().trimmed().isEmpty()) {
-        tellText(u("请选择岗位！"));
+        core::showProgramNamed(u("请选择岗位！"));
         return;
     }
     db::WriteResult r;

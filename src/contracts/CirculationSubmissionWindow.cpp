@@ -33,9 +33,6 @@ constexpr int kPostImage = 2;
 
 QString codeOf(const QString &text) { return text.trimmed().section(QLatin1Char(' '), 0, 0); }
 
-void tell(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
-void tellError(const db::DbError &e) { tell(e.description()); }
-
 }  // namespace
 
 frm合同提交流转::frm合同提交流转() {
@@ -108,7 +105,7 @@ void frm合同提交流转::Form_Activate() {
     try {
         DataToTreeView();
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (!pathLoaded_)
@@ -124,7 +121,7 @@ void frm合同提交流转::LoadDefaultPath() {
     try {
         path = cc::defaultPathOfTypeCode(db::Db::shared(), typeCode());
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
     }
     for (const cc::ShownStep &s : path.steps) {
         const int row = MSFlexGrid1->Rows();
@@ -261,7 +258,7 @@ void frm合同提交流转::TreeView1_NodeClick(Node *node) {
         for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), node->Key().mid(1), true))
             TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("G") + p.code, p.text, kPostImage);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     node->Tag = QStringLiteral("OK");
@@ -295,11 +292,11 @@ void frm合同提交流转::Command6_Click() {
         return;
     }
     if (Text13->text().trimmed().isEmpty()) {
-        tell(u("请选择部门！"));
+        core::showProgramNamed(u("请选择部门！"));
         return;
     }
     if (Text1->text().trimmed().isEmpty()) {
-        tell(u("请选择岗位！"));
+        core::showProgramNamed(u("请选择岗位！"));
         return;
     }
     // Outside add mode the current line is overwritten; with no line to
@@ -307,7 +304,7 @@ void frm合同提交流转::Command6_Click() {
     const bool append = Command2->text() == kAddMode || lineCount() == 0 || MSFlexGrid1->Row() < 1;
     const int row = append ? MSFlexGrid1->Rows() : MSFlexGrid1->Row();
     if (postOnPath(codeOf(Text1->text()), append ? -1 : row)) {
-        tell(u("此岗位信息已存在！"));
+        core::showProgramNamed(u("此岗位信息已存在！"));
         return;
     }
     if (append)
@@ -362,14 +359,14 @@ void frm合同提交流转::Command9_Click() {
     try {
         r = cc::submit(db::Db::shared(), contractNumber(), steps(), parallel() ? cc::Mode::Parallel : cc::Mode::Sequential);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (r.kind == db::WriteResult::Kind::Refused) {
-        tell(r.reason);
+        core::showProgramNamed(r.reason);
         return;
     }
     if (!r.isDone())  // submitted meanwhile or gone: nothing is left to submit here
-        tell(r.reason.isEmpty() ? cc::kNoSuchContract : r.reason);
+        core::showProgramNamed(r.reason.isEmpty() ? cc::kNoSuchContract : r.reason);
     Unload();
 }

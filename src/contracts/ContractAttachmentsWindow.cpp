@@ -14,7 +14,6 @@ namespace ca = contracts::attachments;
 
 namespace {
 QString u(const char *text) { return QString::fromUtf8(text); }
-void tell(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
 }  // namespace
 
 frm合同附件处理::frm合同附件处理() {
@@ -135,7 +134,7 @@ void frm合同附件处理::Command2_Click() {
                     {Combo1, Combo1->Text(), u("请选择文件类型！")}};
     for (const auto &r : required)
         if (r.text.trimmed().isEmpty()) {
-            tell(r.message);
+            core::showProgramNamed(r.message);
             r.box->setFocus();
             return;
         }
@@ -149,11 +148,11 @@ void frm合同附件处理::Command2_Click() {
     try {
         const db::WriteResult r = ca::upload(db::Db::shared(), a, Text1->text(), core::logon().LogonUserId, progress);
         if (!r.isDone()) {
-            tell(r.reason);
+            core::showProgramNamed(r.reason);
             return;
         }
         addRow({r.value.toLongLong(), a.number, a.name, a.type});
-        tell(u("文件上传成功！"));
+        core::showProgramNamed(u("文件上传成功！"));
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
@@ -194,3 +193,16 @@ void frm合同附件处理::Command3_Click() {
     Text2->clear();
     Combo1->setText(QString());
 }
+
+namespace contracts {
+
+frm合同附件处理 *contractAttachments(const QString &number, const QString &name, bool readOnly) {
+    if (isFormLoaded<frm合同附件处理>())
+        form<frm合同附件处理>()->Unload();
+    auto *w = form<frm合同附件处理>();
+    w->setProperty("Label1", number + QLatin1Char(' ') + name);
+    w->setProperty("ReadOnly", readOnly);
+    return w;
+}
+
+}  // namespace contracts

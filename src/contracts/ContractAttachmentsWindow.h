@@ -11,9 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// The opener names the contract in the property "Label1" (number, a blank,
-// name); "ReadOnly" true hides 上传 and 删除. Lists the contract's
-// attachments, uploads a file, opens one with its program, deletes one.
+// Opened for a contract by contracts::contractAttachments, which names it in
+// the property "Label1" (number, a blank, name); "ReadOnly" true hides 上传
+// and 删除. Lists the contract's attachments, uploads a file, opens one with
+// its program, deletes one.
 class frm合同附件处理 : public Form {
 public:
     frm合同附件处理();
@@ -43,3 +44,9 @@ private:
     void addRow(const contracts::attachments::Attachment &a);
     qint64 currentId() const;
 };
+
+namespace contracts {
+// A fresh attachments window for one contract (a loaded one is unloaded
+// first), not yet shown; read-only hides 上传 and 删除.
+frm合同附件处理 *contractAttachments(const QString &number, const QString &name, bool readOnly);
+}  // namespace contracts

@@ -36,13 +36,7 @@ bool askYesNo(const QString &text) { return dlg::MsgBox(text, dlg::vbYesNo) == d
 // Runs a database action; a failure is shown with the window's error form.
 template <class F>
 bool attempt(F &&action) {
-    try {
-        action();
-        return true;
-    } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
-        return false;
-    }
+    return core::attempt(std::forward<F>(action), core::showProgramNamedError);
 }
 
 QString firstPiece(const QString &text) { return text.section(QLatin1Char(' '), 0, 0); }

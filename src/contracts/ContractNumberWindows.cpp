@@ -15,8 +15,6 @@ namespace {
 
 QString u(const char *text) { return QString::fromUtf8(text); }
 
-void tell(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
-
 // The contract the user names, or nullopt after saying why there is none
 // (a cancelled or empty input says nothing).
 std::optional<std::pair<QString, cc::ContractHead>> askContract(const QString &caption) {
@@ -25,7 +23,7 @@ std::optional<std::pair<QString, cc::ContractHead>> askContract(const QString &c
         return std::nullopt;
     std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), number);
     if (!head) {
-        tell(cc::kNoSuchContract + u("：") + number);
+        core::showProgramNamed(cc::kNoSuchContract + u("：") + number);
         return std::nullopt;
     }
     return std::make_pair(number, *head);
@@ -36,7 +34,7 @@ Form *openSubmission() {
     if (!contract)
         return nullptr;
     if (contract->second.state != cc::State::NotSubmitted) {
-        tell(cc::kAlreadySubmitted);
+        core::showProgramNamed(cc::kAlreadySubmitted);
         return nullptr;
     }
     auto *w = form<frm合同提交流转>();
@@ -48,14 +46,7 @@ Form *openAttachments() {
     const auto contract = askContract(u("合同附件处理"));
     if (!contract)
         return nullptr;
-    // The window takes its contract when it first shows: a fresh one for
-    // each request.
-    if (isFormLoaded<frm合同附件处理>())
-        form<frm合同附件处理>()->Unload();
-    auto *w = form<frm合同附件处理>();
-    w->setProperty("Label1", contract->first + QLatin1Char(' ') + contract->second.name);
-    w->setProperty("ReadOnly", false);
-    return w;
+    return contracts::contractAttachments(contract->first, contract->second.name, false);
 }
 
 Form *openPathEditor() {
@@ -66,10 +57,10 @@ Form *openPathEditor() {
     case cc::State::InCirculation:
         break;
     case cc::State::NotSubmitted:
-        tell(u("该合同尚未提交流转，没有可修改的流转路径！"));
+        core::showProgramNamed(u("该合同尚未提交流转，没有可修改的流转路径！"));
         return nullptr;
     default:
-        tell(u("该合同流转已经结束，不能修改流转路径！"));
+        core::showProgramNamed(u("该合同流转已经结束，不能修改流转路径！"));
         return nullptr;
     }
     auto *w = form<frm合同流转路径修改>();

@@ -280,7 +280,7 @@ void frm合同收付款计划设置::loadPlan() {
     try {
         rows_ = loadInstalments(db::Db::shared(), side_, contractNumber());
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
     }
     repaintGrid();
     if (rows_.empty()) {
@@ -299,7 +299,7 @@ void frm合同收付款计划设置::loadNodes() {
     try {
         nodes_ = loadPlanNodes(db::Db::shared(), contractNumber());
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
     }
     if (nodes_.empty()) {
         List1->setEnabled(false);
@@ -396,7 +396,7 @@ void frm合同收付款计划设置::Command3_Click() {
                 return;
             }
         } catch (const db::DbError &e) {
-            tellPlanDbError(e);
+            core::showProgramNamedDescription(e);
             return;
         }
     }
@@ -422,7 +422,7 @@ void frm合同收付款计划设置::Command8_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     const int current = MSFlexGrid1->Row();
@@ -443,7 +443,7 @@ void frm合同收付款计划设置::Command9_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     rows_.clear();
@@ -536,7 +536,7 @@ void frm合同收付款计划设置::Command6_Click() {
             result = gen::longTerm(DTPicker4->Value(), Text6->text(), Text5->text(), chosenPeriod(true));
         }
     } catch (const db::DbError &e) {  // an amount beyond Money's range
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     takeGenerated(result);
@@ -545,7 +545,7 @@ void frm合同收付款计划设置::Command6_Click() {
 void frm合同收付款计划设置::takeGenerated(const gen::Result &r) {
     if (!r.ok()) {
         if (r.box == gen::Box::Information)
-            dlg::MsgBox(r.refusal, dlg::vbInformation, core::programName());
+            core::showProgramNamed(r.refusal);
         else
             dlg::MsgBox(r.refusal);
         QLineEdit *box = r.focus == gen::Focus::Count       ? Text4

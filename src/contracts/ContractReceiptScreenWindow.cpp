@@ -1,5 +1,6 @@
 #include "contracts/ContractReceiptScreenWindow.h"
 
+#include "contracts/BillControls.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -17,7 +18,6 @@ constexpr int kColId = 6;
 const OleColorValue kTickedBack = RGB(187, 204, 250);
 
 // The error's description under the program's name.
-void tellError(const db::DbError &e) { dlg::MsgBox(e.description(), dlg::vbInformation, core::programName()); }
 
 // The number in the total box; what is no amount counts nothing.
 Money totalIn(const QLineEdit *box) { return Money::parseTyped(box->text()).value_or(Money()); }
@@ -103,14 +103,9 @@ void frm合同收款::fillContracts() {
         for (const contracts::ReceiptContract &c : contracts_)
             Combo1->AddItem(c.item());
         Combo1->setListIndex(-1);
-        Combo2->Clear();
-        for (const contracts::ReceiptMethod &m : contracts::ListReceiptMethods(db::Db::shared())) {
-            Combo2->AddItem(m.name);
-            Combo2->setItemData(Combo2->NewIndex(), m.id);
-        }
-        Combo2->setListIndex(-1);
+        contracts::fillReceiptMethods(Combo2);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -131,7 +126,7 @@ void frm合同收款::Combo1_Click() {
         rows_ = contracts::readOpenPlanRows(db::Db::shared(), c->number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     ticked_.assign(rows_.size(), false);
@@ -164,8 +159,7 @@ void frm合同收款::Combo3_Click() {
     try {
         books_ = contracts::ListBillBooks(db::Db::shared(), who.LogonDeptCode, who.LogonDeptCode, Combo3->Text(), true);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation,
-                    core::programName());
+        core::showProgramNamedError(e);
         return;
     }
     for (const contracts::BillBook &b : books_)
@@ -187,10 +181,7 @@ void frm合同收款::Combo5_Click() {
         dlg::MsgBox(e.description(), dlg::vbOKOnly, core::programName());
         return;
     }
-    for (const contracts::FreeBill &b : bills_) {
-        List1->AddItem(b.number);
-        List1->setItemData(List1->NewIndex(), b.id);
-    }
+    contracts::addFreeBills(List1, bills_);
     if (!bills_.empty())
         List1->setListIndex(0);
 }
@@ -248,7 +239,7 @@ void frm合同收款::Command7_Click() {
     try {
         result = contracts::saveScreenReceipt(db::Db::shared(), receipt);
     } catch (const db::DbError &e) {
-        tellError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (!kit::tellResult(result, QStringLiteral("票据") + receipt.bill.number, dlg::vbInformation)) {

@@ -1,5 +1,6 @@
 #include "contracts/ContractReceiptWindow.h"
 
+#include "contracts/BillControls.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -245,7 +246,7 @@ void frm合同收款处理::loadContent() {
             applySubject(Text10->text());
         fillBooks();
         fillHandlers();
-        fillMethods();
+        contracts::fillReceiptMethods(Combo1);
     } catch (const db::DbError &e) {
         tell(e.description());
     }
@@ -421,15 +422,6 @@ void frm合同收款处理::fillHandlers() {
     Combo4->setListIndex(chosen);
 }
 
-void frm合同收款处理::fillMethods() {
-    Combo1->Clear();
-    for (const contracts::ReceiptMethod &m : contracts::ListReceiptMethods(db::Db::shared())) {
-        Combo1->AddItem(m.name);
-        Combo1->setItemData(Combo1->NewIndex(), m.id);
-    }
-    Combo1->setListIndex(-1);
-}
-
 const BillBook *frm合同收款处理::chosenBook() const {
     const int i = Combo5->ListIndex();
     return i >= 0 && i < int(books_.size()) ? &books_[size_t(i)] : nullptr;
@@ -448,10 +440,7 @@ void frm合同收款处理::Combo5_Click() {
         tell(e.description());
         return;
     }
-    for (const FreeBill &b : bills_) {
-        List1->AddItem(b.number);
-        List1->setItemData(List1->NewIndex(), b.id);
-    }
+    contracts::addFreeBills(List1, bills_);
     if (!bills_.empty()) {
         List1->setListIndex(0);
         List1_Click();

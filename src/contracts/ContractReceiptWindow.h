@@ -119,7 +119,6 @@ private:
     bool subjectUsable(bool bothMessages);
     void fillBooks();
     void fillHandlers();
-    void fillMethods();
     void commitEditor();
     void hideEditor();
     void clearBills();

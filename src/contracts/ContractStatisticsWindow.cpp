@@ -103,7 +103,7 @@ void frm合同收付款统计::Command1_Click() {
         if (mayListAnyContractDepartment(db::Db::shared(), who.LogonDeptCode, who.LogonPostCode)) {
             Node *n = TreeView1->SelectedItem();
             if (!n) {
-                dlg::MsgBox(u("请选择部门！"), dlg::vbInformation, core::programName());
+                core::showProgramNamed(u("请选择部门！"));
                 return;
             }
             department = n->Text().section(QLatin1Char(' '), 0, 0);

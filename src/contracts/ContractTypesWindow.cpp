@@ -22,8 +22,6 @@ const QString kCancel = u("取消");
 
 QString codeOf(const QString &cell) { return cell.section(QLatin1Char(' '), 0, 0); }
 
-void tell(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, core::programName()); }
-
 QGroupBox *frame(QWidget *parent, const QString &caption, double points, bool bold) {
     auto *f = new QGroupBox(caption, parent);
     QFont font(u("宋体"));
@@ -250,7 +248,7 @@ void frm合同类型设置::Command1_Click() {
                     {Combo1, Combo1->Text().trimmed(), u("合同类别不能为空！")}};
     for (const auto &r : required)
         if (r.text.isEmpty()) {
-            tell(r.message);
+            core::showProgramNamed(r.message);
             r.box->setFocus();
             return;
         }
@@ -403,11 +401,11 @@ void frm合同类型设置::Command6_Click() {
 
 void frm合同类型设置::Command9_Click() {
     if (Text13->text().trimmed().isEmpty()) {
-        tell(u("请选择部门！"));
+        core::showProgramNamed(u("请选择部门！"));
         return;
     }
     if (Combo5->Text().isEmpty()) {
-        tell(u("请选择岗位！"));
+        core::showProgramNamed(u("请选择岗位！"));
         return;
     }
     const cc::Step step{codeOf(Text13->text().trimmed()), codeOf(Combo5->Text()), Check2->Value() == 1};

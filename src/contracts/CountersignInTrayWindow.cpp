@@ -1,8 +1,8 @@
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/ContractReceiptWindow.h"
 
+#include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractRegisterData.h"
-#include "contracts/ContractsWindows.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
@@ -242,12 +242,7 @@ void frm合同流转信息::Command6_Click() {
     const cc::InTrayEntry *e = chosen();
     if (!e)
         return;
-    Form *w = contracts::openInstalledWindow(u("frm合同附件处理"));
-    if (!w)
-        return;
-    w->setProperty("Label1", e->number + QLatin1Char(' ') + e->name);
-    w->setProperty("ReadOnly", true);
-    w->Show(vbModal);
+    contracts::contractAttachments(e->number, e->name, true)->Show(vbModal);
 }
 
 void frm合同流转信息::Command7_Click() {

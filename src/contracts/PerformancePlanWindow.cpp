@@ -125,7 +125,7 @@ void frm合同履行计划::load() {
     try {
         nodes_ = loadPerformancePlan(db::Db::shared(), Text4[0]->text());
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
     }
     FlexGrid *g = editMode_ ? MSFlexGrid1 : MSFlexGrid2;
     g->setRows(static_cast<int>(nodes_.size()) + 1);
@@ -206,7 +206,7 @@ void frm合同履行计划::Command3_Click() {
 
 void frm合同履行计划::Command1_Click() {
     if (Text1->text().trimmed().isEmpty()) {
-        dlg::MsgBox(u("请输入阶段！"), dlg::vbInformation, core::programName());
+        core::showProgramNamed(u("请输入阶段！"));
         Text1->setFocus();
         return;
     }
@@ -253,7 +253,7 @@ void frm合同履行计划::Command1_Click() {
         it->deadline = n.deadline;
         paintEditRow(static_cast<int>(it - nodes_.begin()));
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -269,7 +269,7 @@ void frm合同履行计划::Command4_Click() {
         // A milestone another workstation deleted already is gone as asked.
         deleteMilestone(db::Db::shared(), n.id);
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (panelNode_ == n.id)
@@ -324,7 +324,7 @@ void frm合同履行计划::Command5_Click() {
             return;
         }
     } catch (const db::DbError &e) {
-        tellPlanDbError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     it->completion = Text5->toPlainText();

@@ -29,7 +29,11 @@ QString programName() {
 }
 
 void showProgramNamedError(const db::DbError &e) {
-    dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation, programName());
+    showProgramNamed(QString::number(e.number()) + QLatin1Char(' ') + e.description());
 }
+
+void showProgramNamed(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, programName()); }
+
+void showProgramNamedDescription(const db::DbError &e) { showProgramNamed(e.description()); }
 
 }  // namespace core

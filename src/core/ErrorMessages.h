@@ -11,6 +11,10 @@ void showDescriptionError(const db::DbError &e);
 void showDescription(const QString &description);
 // Number, one blank and the description, titled with the program's name.
 void showProgramNamedError(const db::DbError &e);
+// A text, or an error's description alone, in an information box titled with
+// the program's name.
+void showProgramNamed(const QString &text);
+void showProgramNamedDescription(const db::DbError &e);
 
 // Runs a database action; a failure is shown in one of the forms above
 // and gives false.
