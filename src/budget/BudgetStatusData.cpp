@@ -1,6 +1,6 @@
 #include "budget/BudgetStatusData.h"
 
-#include "budget/ExecutionTableData.h"
+#include "budget/BudgetReportData.h"
 
 namespace budget {
 
@@ -30,12 +30,10 @@ std::optional<StatusPlan> statusPlan(const db::Db &db, const QString &number) {
     return StatusPlan{number, rows.front().value(0).toString(), rows.front().value(1).toInt()};
 }
 
-bool mayPickDepartment(const db::Db &db, const QString &viewerDept) { return mayViewEveryOffice(db, viewerDept); }
-
 std::optional<StatusRead> readStatus(const db::Db &db, const QString &viewerDept, const QString &planNumber,
                                      bool paidOnly) {
     const std::optional<StatusPlan> plan = statusPlan(db, planNumber);
-    if (!plan || (plan->dept != viewerDept && !mayPickDepartment(db, viewerDept)))
+    if (!plan || !mayViewDepartment(db, viewerDept, plan->dept))
         return std::nullopt;
     PlanLineQuery query{plan->number, plan->dept, plan->year, {}};
     query.rule.paidOnly = paidOnly;

@@ -24,10 +24,6 @@ struct StatusPlan {
 };
 std::optional<StatusPlan> statusPlan(const db::Db &db, const QString &number);
 
-// Whether a user of `viewerDept` may look at another department's plans
-// (专项审核权限表, 类型 "预算执行情况"; the same right serves both windows).
-bool mayPickDepartment(const db::Db &db, const QString &viewerDept);
-
 // The lines of an approved plan with the figures of its own department and
 // year; `paidOnly` counts only forms whose payment the cashier confirmed.
 // Refused (std::nullopt) when the plan is not listed or belongs to another

@@ -1,6 +1,7 @@
 #include "budget/BudgetStatusWindow.h"
 
 #include "budget/BudgetStatusData.h"
+#include "budget/ExecutionTableData.h"
 #include "core/Connection.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
@@ -274,7 +275,7 @@ void BudgetStatusWindow::Form_Activate() {
             n->setSelected(true);
             TreeView1_NodeClick(n);
         }
-        Command2->setEnabled(mayPickDepartment(db::Db::shared(), me.LogonDeptCode));
+        Command2->setEnabled(mayViewEveryOffice(db::Db::shared(), me.LogonDeptCode));
         LoadPlanList();
     } catch (const db::DbError &e) {
         tell(e.description());

@@ -4,6 +4,7 @@
 // paid in the window of paid execution.
 #include "BudgetStatusFixture.h"
 #include "budget/BudgetStatusData.h"
+#include "budget/ExecutionTableData.h"
 
 using namespace status_test;
 
@@ -47,9 +48,9 @@ TEST_F(StatusReaders, OnlyApprovedDepartmentPlansWithTheirSystemAreOffered) {
 TEST_F(StatusReaders, AnotherDepartmentsPlanNeedsTheRight) {
     EXPECT_TRUE(budget::readStatus(d(), s("D1"), s("YS-1"), false));
     EXPECT_FALSE(budget::readStatus(d(), s("D2"), s("YS-1"), false));
-    EXPECT_FALSE(budget::mayPickDepartment(d(), s("D2")));
+    EXPECT_FALSE(budget::mayViewEveryOffice(d(), s("D2")));
     viewRight("D2");
-    EXPECT_TRUE(budget::mayPickDepartment(d(), s("D2")));
+    EXPECT_TRUE(budget::mayViewEveryOffice(d(), s("D2")));
     const auto read = budget::readStatus(d(), s("D2"), s("YS-1"), false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->plan.dept, s("D1"));  // figures of the plan's department, not the viewer's
