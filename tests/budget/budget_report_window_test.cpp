@@ -55,12 +55,7 @@ protected:
         reimbursement({.dept = "D3", .submitted = QDate(year, 1, 8), .passed = 0, .lines = {{"5201", "7"}}});
     }
 
-    static QStringList row(W *w, int r) {
-        QStringList out;
-        for (int c = 0; c < w->MSFlexGrid1->Cols(); ++c)
-            out << w->MSFlexGrid1->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList row(W *w, int r) { return drive::gridRow(w->MSFlexGrid1, r); }
     static void dblClickPlan(W *w, const QString &number) {
         for (int i = 0; i < w->List1->ListCount(); ++i)
             if (w->List1->List(i) == number) {

@@ -53,12 +53,7 @@ protected:
         charge(h, qPrintable(QString::number(year) + s("01")), "01", "100", QDate(year, 1, 20));
     }
 
-    static QStringList row(W *w, int r) {
-        QStringList out;
-        for (int c = 0; c < w->MSFlexGrid1->Cols(); ++c)
-            out << w->MSFlexGrid1->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList row(W *w, int r) { return drive::gridRow(w->MSFlexGrid1, r); }
     static void chooseMonth(W *w, int year, int month) {
         click(w->Option1[1]);
         w->DTPicker1->setValue(QDate(year, month, 1));
