@@ -34,12 +34,7 @@ protected:
     void TearDown() override { drive::unloadAll(); }
 
     static W *open(const char *dept, const char *name = nullptr) {
-        drive::unloadAll();
-        core::logon().setFields({s("E1"), s("用户"), s(dept), name ? s(name) : s("部门"), s("P1"), s("岗位一")});
-        W *w = form<W>();
-        w->Show();
-        QApplication::processEvents();
-        return w;
+        return openAs<W>(dept, name ? s(name) : s("部门"));
     }
 
     // A plan of D2 with an expense, an income, an on-behalf line, a

@@ -33,14 +33,7 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static W *open(const char *dept) {
-        drive::unloadAll();
-        core::logon().setFields({s("E1"), s("用户"), s(dept), s("部门") + s(dept), s("P1"), s("岗位一")});
-        W *w = form<W>();
-        w->Show();
-        QApplication::processEvents();
-        return w;
-    }
+    static W *open(const char *dept) { return openAs<W>(dept, s("部门") + s(dept)); }
 
     // A plan of D7 this year whose lines show the run's examples.
     static void planOfD7(int year = QDate::currentDate().year()) {
