@@ -26,8 +26,6 @@
 #include "contracts/ContractReceiptScreenData.h"
 #include "fill/InstitutionFill.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using bench::u;
@@ -117,12 +115,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         };
     else
         throw db::DbError(-1, u("unknown figure ") + name);
-    return [name, work] {
-        QElapsedTimer t;
-        t.start();
-        work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
-    };
+    return bench::timedFigure(name, work);
 }
 
 }  // namespace

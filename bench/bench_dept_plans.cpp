@@ -32,12 +32,7 @@ void openPlan(const db::Db &db, const QString &number) {
 }
 
 std::function<void()> timed(const char *name, std::function<void()> run) {
-    return [name, run] {
-        QElapsedTimer t;
-        t.start();
-        run();
-        std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
-    };
+    return bench::timedFigure(u(name), std::move(run));
 }
 
 std::function<void()> figure(const db::Db &db, const QString &name) {

@@ -58,16 +58,6 @@ void confirmAndUndo(const db::Db &db) {
     tx.commit();
 }
 
-// The figure with its own time (in the process, after connecting) on stderr.
-std::function<void()> timed(const QString &name, std::function<void()> work) {
-    return [name, work] {
-        QElapsedTimer t;
-        t.start();
-        work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
-    };
-}
-
 std::function<void()> figureOf(const db::Db &db, const QString &name) {
     if (name == u("pending-cash"))
         return pendingFigure(db, PaymentMethod::Cash, QString());
@@ -86,7 +76,7 @@ std::function<void()> figureOf(const db::Db &db, const QString &name) {
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 
-std::function<void()> figure(const db::Db &db, const QString &name) { return timed(name, figureOf(db, name)); }
+std::function<void()> figure(const db::Db &db, const QString &name) { return bench::timedFigure(name, figureOf(db, name)); }
 
 }  // namespace
 

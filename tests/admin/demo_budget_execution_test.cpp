@@ -5,34 +5,21 @@
 #include "admin/Demo.h"
 #include "budget/ExecutionTableRun.h"
 #include "core/LoginData.h"
-#include "core/MenuPrivileges.h"
-#include "support/TestDb.h"
-
-#include <map>
+#include "support/DemoDbTest.h"
 
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-class DemoBudgetExecution : public test::DbTest {
+class DemoBudgetExecution : public test::DemoDbTest {
 protected:
-    static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        QString said;
-        QTextStream out(&said);
-        admin::demo::fill(db(), out);
-    }
-
     // The department of the post under which the employee logs in and finds
     // the execution table enabled, or "" when there is none.
     static QString departmentOpening(const QString &employee) {
         if (!core::login::checkAccount(employee, admin::demo::kDemoPassword))
             return {};
         for (const core::login::PostRecord &p : core::login::currentPosts(employee)) {
-            std::map<QString, bool> enabled;
-            for (const core::privileges::MenuGrant &g : core::privileges::readMenuGrants(p.values[4]))
-                enabled[g.formName] = g.popedom;
-            if (enabled[u("统计报表YS")] && enabled[u("frm预算收支执行表")])
+            if (postEnables(p.values[4], {u("统计报表YS"), u("frm预算收支执行表")}))
                 return p.values[2];
         }
         return {};

@@ -4,27 +4,18 @@
 // post and finds 预算计划审批 enabled in its menu.
 #include "admin/Demo.h"
 #include "core/LoginData.h"
-#include "core/MenuPrivileges.h"
 #include "plan/DeptPlanData.h"
 #include "plan/PlanApproval.h"
-#include "support/TestDb.h"
+#include "support/DemoDbTest.h"
 
 #include <QSet>
-#include <map>
 
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-class DemoDeptPlans : public test::DbTest {
+class DemoDeptPlans : public test::DemoDbTest {
 protected:
-    static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        QString said;
-        QTextStream out(&said);
-        admin::demo::fill(db(), out);
-    }
-
     // Whether the employee logs in under the department and post and its
     // grants enable the approval window and its menu.
     static bool opensApproval(const QString &employee, const QString &dept, const QString &post) {
@@ -33,10 +24,7 @@ protected:
         for (const core::login::PostRecord &p : core::login::currentPosts(employee)) {
             if (p.values[2] != dept || p.values[4] != post)
                 continue;
-            std::map<QString, bool> enabled;
-            for (const core::privileges::MenuGrant &g : core::privileges::readMenuGrants(post))
-                enabled[g.formName] = g.popedom;
-            return enabled[u("经费Tessaly")] && enabled[u("frm预算计划审批")];
+            return postEnables(post, {u("经费Tessaly"), u("frm预算计划审批")});
         }
         return false;
     }

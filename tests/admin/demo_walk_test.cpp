@@ -5,7 +5,6 @@
 #include "admin/Demo.h"
 #include "core/Connection.h"
 #include "core/LoginData.h"
-#include "core/MenuPrivileges.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/AttachmentData.h"
@@ -13,7 +12,7 @@
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/PaymentData.h"
-#include "support/TestDb.h"
+#include "support/DemoDbTest.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -39,15 +38,8 @@ struct Person {
     QString id, name;
 };
 
-class DemoData : public test::DbTest {
+class DemoData : public test::DemoDbTest {
 protected:
-    static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        QString said;
-        QTextStream out(&said);
-        admin::demo::fill(db(), out);
-    }
-
     static QDate today() { return core::serverDate(db()); }
 
     static std::vector<Person> staff() {
@@ -67,13 +59,9 @@ protected:
             passwordWorks[hash] = core::login::checkAccount(employee, admin::demo::kDemoPassword).has_value();
         if (!passwordWorks[hash])
             return false;
-        for (const core::login::PostRecord &post : core::login::currentPosts(employee)) {
-            std::map<QString, bool> enabled;
-            for (const core::privileges::MenuGrant &g : core::privileges::readMenuGrants(post.values[4]))
-                enabled[g.formName] = g.popedom;
-            if (enabled[kReimbursementMenu] && enabled[item])
+        for (const core::login::PostRecord &post : core::login::currentPosts(employee))
+            if (postEnables(post.values[4], {kReimbursementMenu, item}))
                 return true;
-        }
         return false;
     }
 

@@ -8,7 +8,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
 #include "support/SuperuserMainWindow.h"
-#include "support/TestDb.h"
+#include "support/DemoDbTest.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -103,13 +103,10 @@ void collectFaults(const QString &window, QWidget *parent, QStringList &faults) 
         }
 }
 
-class WindowLayout : public test::DbTest {
+class WindowLayout : public test::DemoDbTest {
 protected:
     static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        QString said;
-        QTextStream out(&said);
-        admin::demo::fill(db(), out);
+        DemoDbTest::SetUpTestSuite();
         app::registerAllWindows();
     }
 };

@@ -4,6 +4,8 @@
 // and their property-fee charges.
 #pragma once
 #include "budget/ExecutionTableRun.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -65,6 +67,18 @@ struct IncomeSpec {
 
 class ExecutionTest : public test::DbTest {
 protected:
+    // Window W shown to E1 (post P1) of the department, with the windows
+    // an earlier step left open unloaded first.
+    template <class W>
+    static W *openAs(const char *dept, const QString &deptName) {
+        drive::unloadAll();
+        core::logon().setFields({s("E1"), s("用户"), s(dept), deptName, s("P1"), s("岗位一")});
+        W *w = form<W>();
+        w->Show();
+        QApplication::processEvents();
+        return w;
+    }
+
     static void clearExecutionTables() {
         clearTables({s("预算计划"), s("预算详细"), s("预算体系索引"), s("预算体系明细表"), s("预算调整审批单"),
                      s("预算调整详细"), s("报销单明细"), s("报销单表"), s("收入凭证"), s("收入凭证明细"), s("人事费用"),

@@ -34,12 +34,7 @@ protected:
     void TearDown() override { drive::unloadAll(); }
 
     static W *open(const char *dept, const char *name = nullptr) {
-        drive::unloadAll();
-        core::logon().setFields({s("E1"), s("用户"), s(dept), name ? s(name) : s("部门"), s("P1"), s("岗位一")});
-        W *w = form<W>();
-        w->Show();
-        QApplication::processEvents();
-        return w;
+        return openAs<W>(dept, name ? s(name) : s("部门"));
     }
 
     // A plan of D2 with an expense, an income, an on-behalf line, a
@@ -55,12 +50,7 @@ protected:
         reimbursement({.dept = "D3", .submitted = QDate(year, 1, 8), .passed = 0, .lines = {{"5201", "7"}}});
     }
 
-    static QStringList row(W *w, int r) {
-        QStringList out;
-        for (int c = 0; c < w->MSFlexGrid1->Cols(); ++c)
-            out << w->MSFlexGrid1->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList row(W *w, int r) { return drive::gridRow(w->MSFlexGrid1, r); }
     static void dblClickPlan(W *w, const QString &number) {
         for (int i = 0; i < w->List1->ListCount(); ++i)
             if (w->List1->List(i) == number) {

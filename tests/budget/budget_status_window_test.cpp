@@ -38,12 +38,7 @@ protected:
 
     template <class W>
     static W *open(const char *dept, const char *name) {
-        drive::unloadAll();
-        core::logon().setFields({s("E1"), s("用户"), s(dept), s(name), s("P1"), s("岗位一")});
-        W *w = form<W>();
-        w->Show();
-        QApplication::processEvents();
-        return w;
+        return openAs<W>(dept, s(name));
     }
 
     static void run(BudgetStatusWindow *w, const char *plan) {

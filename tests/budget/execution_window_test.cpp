@@ -33,14 +33,7 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static W *open(const char *dept) {
-        drive::unloadAll();
-        core::logon().setFields({s("E1"), s("用户"), s(dept), s("部门") + s(dept), s("P1"), s("岗位一")});
-        W *w = form<W>();
-        w->Show();
-        QApplication::processEvents();
-        return w;
-    }
+    static W *open(const char *dept) { return openAs<W>(dept, s("部门") + s(dept)); }
 
     // A plan of D7 this year whose lines show the run's examples.
     static void planOfD7(int year = QDate::currentDate().year()) {
@@ -53,12 +46,7 @@ protected:
         charge(h, qPrintable(QString::number(year) + s("01")), "01", "100", QDate(year, 1, 20));
     }
 
-    static QStringList row(W *w, int r) {
-        QStringList out;
-        for (int c = 0; c < w->MSFlexGrid1->Cols(); ++c)
-            out << w->MSFlexGrid1->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList row(W *w, int r) { return drive::gridRow(w->MSFlexGrid1, r); }
     static void chooseMonth(W *w, int year, int month) {
         click(w->Option1[1]);
         w->DTPicker1->setValue(QDate(year, month, 1));

@@ -40,12 +40,6 @@ protected:
         EXPECT_NE(w, nullptr) << script.lastText().toStdString();
         return static_cast<frm合同流转路径修改 *>(w);
     }
-    static QStringList column(FlexGrid *g, int c) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
     static bool coloured(FlexGrid *g, int row) {
         g->setRow(row);
         g->setCol(kStepCol);
@@ -96,9 +90,9 @@ TEST_F(PathEditorWindowTest, SequentialPathAtStepTwo) {
     frm合同流转路径修改 *w = openEditor(script, "HS");
     ASSERT_NE(w, nullptr);
     FlexGrid *g = w->MSFlexGrid1;
-    EXPECT_EQ(column(g, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P3 会计")}));
-    EXPECT_EQ(column(g, 4), (QStringList{s("无"), s("有"), s("无")}));
-    EXPECT_EQ(column(g, kModeCol), (QStringList{s("多级流转"), s("多级流转"), s("多级流转")}));
+    EXPECT_EQ(drive::gridColumn(g, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(drive::gridColumn(g, 4), (QStringList{s("无"), s("有"), s("无")}));
+    EXPECT_EQ(drive::gridColumn(g, kModeCol), (QStringList{s("多级流转"), s("多级流转"), s("多级流转")}));
     EXPECT_EQ(w->Check1->Value(), 0);
     EXPECT_FALSE(w->Check1->isEnabled());
     EXPECT_TRUE(w->Command32[0]->isEnabled());
@@ -129,12 +123,12 @@ TEST_F(PathEditorWindowTest, SequentialPathAtStepTwo) {
     EXPECT_EQ(w->Text13->text(), s("D2 财务处"));
     drive::click(w->Command6);
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
-    EXPECT_EQ(column(g, kPostCol).last(), s("P4 出纳"));
-    EXPECT_EQ(column(g, kStepCol), (QStringList{s("1"), s("2"), s("3"), s("4")}));
+    EXPECT_EQ(drive::gridColumn(g, kPostCol).last(), s("P4 出纳"));
+    EXPECT_EQ(drive::gridColumn(g, kStepCol), (QStringList{s("1"), s("2"), s("3"), s("4")}));
     EXPECT_EQ(g->Row(), 4);
     drive::click(w->Command32[0]);
     EXPECT_EQ(storedPath("HS"), (QStringList{s("P1:1"), s("P2:2"), s("P4:3"), s("P3:4")}));
-    EXPECT_EQ(column(g, kPostCol).at(2), s("P4 出纳"));
+    EXPECT_EQ(drive::gridColumn(g, kPostCol).at(2), s("P4 出纳"));
     EXPECT_EQ(g->Row(), 3);
     // The same post again is refused, and nothing changes.
     drive::click(w->Command6);
@@ -143,8 +137,8 @@ TEST_F(PathEditorWindowTest, SequentialPathAtStepTwo) {
     // Deleting a waiting step closes the gap in the grid and the database.
     clickRow(g, 3);
     drive::click(w->Command8);
-    EXPECT_EQ(column(g, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P3 会计")}));
-    EXPECT_EQ(column(g, kStepCol), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::gridColumn(g, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(drive::gridColumn(g, kStepCol), (QStringList{s("1"), s("2"), s("3")}));
     EXPECT_EQ(records("HS"), 2) << "no record is touched";
 }
 
@@ -161,8 +155,8 @@ TEST_F(PathEditorWindowTest, ParallelPathAddsAndDeletesPendingPosts) {
 
     choose(w, "D1", "P1");
     drive::click(w->Command6);
-    EXPECT_EQ(column(g, kStepCol), (QStringList{s("0"), s("0"), s("0")}));
-    EXPECT_EQ(column(g, kModeCol).last(), s("单级流转"));
+    EXPECT_EQ(drive::gridColumn(g, kStepCol), (QStringList{s("0"), s("0"), s("0")}));
+    EXPECT_EQ(drive::gridColumn(g, kModeCol).last(), s("单级流转"));
     EXPECT_NE(pending("HP", "P1"), 0) << "the added post has the contract at once";
 
     script.clear();
@@ -174,7 +168,7 @@ TEST_F(PathEditorWindowTest, ParallelPathAddsAndDeletesPendingPosts) {
         clickRow(g, 2);
         drive::click(w->Command8);
     }
-    EXPECT_EQ(column(g, kPostCol), QStringList{s("P2 科长")});
+    EXPECT_EQ(drive::gridColumn(g, kPostCol), QStringList{s("P2 科长")});
     EXPECT_EQ(cc::state(db(), s("HP")), cc::State::Passed);
     // Nothing more is written once it has ended.
     script.clear();
@@ -207,13 +201,13 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
     clickRow(w->MSFlexGrid1, 3);
     drive::click(w->Command8);
     EXPECT_EQ(script.lastText(), s("合同HS已被其他用户修改或删除，数据将重新读取。"));
-    EXPECT_EQ(column(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长")}));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长")}));
 
     // Coming back to the window reads the path and the tree again.
     ASSERT_TRUE(cc::addPathStep(other, s("HS"), step("D2", "P4")).isDone());
     db().exec(s("UPDATE 职能部门new SET 发票领用 = 0 WHERE 职能部门编号 = 'D2'"));
     w->fireActivate();
-    EXPECT_EQ(column(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P4 出纳")}));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P4 出纳")}));
     EXPECT_EQ(w->TreeView1->Nodes().Item(s("BD2")), nullptr);
     EXPECT_NE(w->TreeView1->Nodes().Item(s("BD1")), nullptr);
 }

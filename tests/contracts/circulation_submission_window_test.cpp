@@ -35,12 +35,6 @@ protected:
         EXPECT_NE(w, nullptr) << script.lastText().toStdString();
         return static_cast<frm合同提交流转 *>(w);
     }
-    static QStringList column(FlexGrid *g, int c) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
     static void dblClickNode(TreeView *t, const QString &key) {
         Node *n = t->Nodes().Item(key);
         ASSERT_NE(n, nullptr) << key.toStdString();
@@ -71,11 +65,11 @@ TEST_F(CirculationSubmissionTest, AParallelDefaultPathIsSubmittedWithStepZeroEve
     frm合同提交流转 *w = openSubmission(script, "HP");
     ASSERT_NE(w, nullptr);
     FlexGrid *g = w->MSFlexGrid1;
-    EXPECT_EQ(column(g, 1), (QStringList{s("HP"), s("HP")}));
-    EXPECT_EQ(column(g, 3), (QStringList{s("P1 处长"), s("P3 会计")}));
-    EXPECT_EQ(column(g, 4), (QStringList{s("有"), s("无")}));
-    EXPECT_EQ(column(g, 5), (QStringList{s("0"), s("0")}));
-    EXPECT_EQ(column(g, 6), (QStringList{s("单级流转"), s("单级流转")}));
+    EXPECT_EQ(drive::gridColumn(g, 1), (QStringList{s("HP"), s("HP")}));
+    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P1 处长"), s("P3 会计")}));
+    EXPECT_EQ(drive::gridColumn(g, 4), (QStringList{s("有"), s("无")}));
+    EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("0"), s("0")}));
+    EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("单级流转"), s("单级流转")}));
     EXPECT_EQ(w->Check1->Value(), 1);
     EXPECT_FALSE(w->Check1->isEnabled());
 
@@ -98,8 +92,8 @@ TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits
     ASSERT_NE(w, nullptr);
     FlexGrid *g = w->MSFlexGrid1;
     // The type's gaps (2, 5, 9) are not kept: the grid shows what is stored.
-    EXPECT_EQ(column(g, 5), (QStringList{s("1"), s("2"), s("3")}));
-    EXPECT_EQ(column(g, 6), (QStringList{s("多级流转"), s("多级流转"), s("多级流转")}));
+    EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("多级流转"), s("多级流转"), s("多级流转")}));
     EXPECT_FALSE(w->TreeView1->isVisible());
 
     // Add P1 with the right through the tree, in add mode.
@@ -127,8 +121,8 @@ TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits
     EXPECT_EQ(w->Text1->text(), s("P2 科长"));
     drive::click(w->Command8);
     EXPECT_EQ(w->Text1->text(), QString());  // the deleted post is not offered again
-    EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2"), s("3")}));
-    EXPECT_EQ(column(g, 5), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::gridColumn(g, 0), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("1"), s("2"), s("3")}));
 
     // Outside add mode 添加 overwrites the current line: P4 gets the right.
     drive::clickCell(g, 2, 1);
@@ -200,11 +194,11 @@ TEST_F(CirculationSubmissionTest, SeveralPostsOfAParallelPathAreTickedAtOnce) {
     t->Nodes().Item(s("BD2"))->setChecked(true);  // a department is no step
     drive::click(w->Command2);
     FlexGrid *g = w->MSFlexGrid1;
-    EXPECT_EQ(column(g, 2), (QStringList{s("D1 合同处"), s("D2 财务处")}));
-    EXPECT_EQ(column(g, 3), (QStringList{s("P2 科长 [李四]"), s("P3 会计 [王五]")}));
-    EXPECT_EQ(column(g, 4), (QStringList{s("无"), s("无")}));
-    EXPECT_EQ(column(g, 5), (QStringList{s("0"), s("0")}));
-    EXPECT_EQ(column(g, 6), (QStringList{s("单级流转"), s("单级流转")}));
+    EXPECT_EQ(drive::gridColumn(g, 2), (QStringList{s("D1 合同处"), s("D2 财务处")}));
+    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P2 科长 [李四]"), s("P3 会计 [王五]")}));
+    EXPECT_EQ(drive::gridColumn(g, 4), (QStringList{s("无"), s("无")}));
+    EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("0"), s("0")}));
+    EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("单级流转"), s("单级流转")}));
     EXPECT_EQ(w->Command2->text(), s("新增"));
     EXPECT_TRUE(w->Command9->isEnabled());
     EXPECT_FALSE(t->isVisible());

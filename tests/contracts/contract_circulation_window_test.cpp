@@ -31,12 +31,6 @@ protected:
         w->fireActivate();  // as the editor's modal show activates it
         return w;
     }
-    static QStringList column(FlexGrid *g, int c) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
 };
 
 TEST_F(SubmissionWindowTest, StartsFromTheTypesPathAndSubmitsItAsShown) {
@@ -44,12 +38,12 @@ TEST_F(SubmissionWindowTest, StartsFromTheTypesPathAndSubmitsItAsShown) {
     frm合同会签提交处理 *w = open("服务");
     FlexGrid *g = w->MSFlexGrid1;
     EXPECT_EQ(w->Check2->Value(), 0);
-    EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2")}));
-    EXPECT_EQ(column(g, 2), (QStringList{s("P2 科长"), s("P3 会计")}));
-    EXPECT_EQ(column(g, 3), (QStringList{s("有"), s("")}));
+    EXPECT_EQ(drive::gridColumn(g, 0), (QStringList{s("1"), s("2")}));
+    EXPECT_EQ(drive::gridColumn(g, 2), (QStringList{s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("有"), s("")}));
     // Parallel and back renumbers the steps.
     w->Check2->click();
-    EXPECT_EQ(column(g, 0), (QStringList{s("0"), s("0")}));
+    EXPECT_EQ(drive::gridColumn(g, 0), (QStringList{s("0"), s("0")}));
     w->Check2->click();
     // Add P1 of D1 with the right, then move it to the top.
     drive::clickNode(w->TreeView1, s("$D1"));
@@ -64,8 +58,8 @@ TEST_F(SubmissionWindowTest, StartsFromTheTypesPathAndSubmitsItAsShown) {
     drive::click(w->Command5[0]);
     drive::click(w->Command5[0]);
     drive::click(w->Command5[0]);  // already first: nothing moves
-    EXPECT_EQ(column(g, 2), (QStringList{s("P1 处长 [张三]"), s("P2 科长"), s("P3 会计")}));
-    EXPECT_EQ(column(g, 0), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::gridColumn(g, 2), (QStringList{s("P1 处长 [张三]"), s("P2 科长"), s("P3 会计")}));
+    EXPECT_EQ(drive::gridColumn(g, 0), (QStringList{s("1"), s("2"), s("3")}));
     // Modify the second step: its right is taken away.
     drive::clickCell(g, 2, 1);
     w->Check1->setValue(0);

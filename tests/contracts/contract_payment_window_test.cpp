@@ -168,12 +168,7 @@ protected:
             out << l->text();
         return out;
     }
-    static QStringList listed(frm合同事务处理 *w) {
-        QStringList out;
-        for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
-            out << w->MSFlexGrid1->TextMatrix(r, 1);
-        return out;
-    }
+    static QStringList listed(frm合同事务处理 *w) { return drive::gridColumn(w->MSFlexGrid1, 1); }
     static frm合同事务处理 *open() {
         frm合同事务处理 *w = form<frm合同事务处理>();
         w->Show();

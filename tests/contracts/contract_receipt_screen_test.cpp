@@ -43,12 +43,7 @@ protected:
         w->Combo5->setListIndex(w->Combo5->findText(s("B21 增值税发票")));
         w->Combo2->setListIndex(1);
     }
-    static QStringList openAmounts(frm合同收款 *w) {
-        QStringList out;
-        for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
-            out << w->MSFlexGrid1->TextMatrix(r, 4);
-        return out;
-    }
+    static QStringList openAmounts(frm合同收款 *w) { return drive::gridColumn(w->MSFlexGrid1, 4); }
 };
 
 TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {

@@ -155,12 +155,6 @@ protected:
         w->Combo5->setListIndex(w->Combo5->findText(s("B02 增值税发票")));
         w->Combo1->setListIndex(1);
     }
-    static QStringList gridRow(FlexGrid *g, int r) {
-        QStringList out;
-        for (int c = 0; c < g->Cols(); ++c)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
     qint64 due = 0, paid = 0, part = 0, later = 0;
 };
 
@@ -171,11 +165,11 @@ TEST_F(ReceiptWindowTest, OpensWithTheRowsDueSelectedAndTheDepartmentsBooksAndPe
     ASSERT_EQ(g->Rows(), 5);
     g->setCol(1);
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(gridRow(g, 1), (QStringList{"1", "", dates::show(today.addDays(-60)), "1000.00", "0.00", "1000.00",
+    EXPECT_EQ(drive::gridRow(g, 1), (QStringList{"1", "", dates::show(today.addDays(-60)), "1000.00", "0.00", "1000.00",
                                           "1000.00", "4101", QString::number(due)}));
-    EXPECT_EQ(gridRow(g, 2).mid(2, 5), (QStringList{dates::show(today.addDays(-40)), "2000.00", "2000.00", "0.00", ""}));
-    EXPECT_EQ(gridRow(g, 3).mid(5, 2), (QStringList{"200.00", "200.00"}));  // due today
-    EXPECT_EQ(gridRow(g, 4).mid(5, 2), (QStringList{"3000.00", ""}));       // not due yet
+    EXPECT_EQ(drive::gridRow(g, 2).mid(2, 5), (QStringList{dates::show(today.addDays(-40)), "2000.00", "2000.00", "0.00", ""}));
+    EXPECT_EQ(drive::gridRow(g, 3).mid(5, 2), (QStringList{"200.00", "200.00"}));  // due today
+    EXPECT_EQ(drive::gridRow(g, 4).mid(5, 2), (QStringList{"3000.00", ""}));       // not due yet
     g->setRow(1);
     EXPECT_FALSE(g->CellPicture().isNull());  // the selection mark
     g->setRow(2);
@@ -357,7 +351,7 @@ TEST_F(ReceiptWindowTest, AReceiptIssuesOneBillAndBooksEveryRowTakingPart) {
     drive::click(w->Command3);
     EXPECT_TRUE(w->Picture1->isVisible());
     ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
-    EXPECT_EQ(gridRow(w->MSFlexGrid2, 1).mid(2), (QStringList{"1000.00", "B02", "0003"}));
+    EXPECT_EQ(drive::gridRow(w->MSFlexGrid2, 1).mid(2), (QStringList{"1000.00", "B02", "0003"}));
     EXPECT_EQ(w->Label1[15]->text(), s("合计收入： 1200.00"));
     print::RecordingSurface paper;
     w->Printer = &paper;

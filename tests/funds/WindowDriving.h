@@ -87,6 +87,22 @@ inline QStringList column(const char *sql, const QVariantList &params = {}) {
     return out;
 }
 
+// The cells of column `c` in every row below the header row.
+inline QStringList gridColumn(FlexGrid *g, int c) {
+    QStringList out;
+    for (int r = 1; r < g->Rows(); ++r)
+        out << g->TextMatrix(r, c);
+    return out;
+}
+
+// Every cell of row `r`.
+inline QStringList gridRow(FlexGrid *g, int r) {
+    QStringList out;
+    for (int c = 0; c < g->Cols(); ++c)
+        out << g->TextMatrix(r, c);
+    return out;
+}
+
 // Unloads every window a test left open.
 inline void unloadAll() {
     for (Form *f : Form::loadedForms())

@@ -5,6 +5,7 @@
 #include "funds/RecordsFixture.h"
 #include "funds/ResearchUsageWindow.h"
 #include "funds/SpecialUsageWindow.h"
+#include "funds/WindowDriving.h"
 
 #include <QTest>
 
@@ -74,12 +75,7 @@ protected:
         return w;
     }
 
-    static QStringList row(FlexGrid *g, int r) {
-        QStringList cells;
-        for (int c = 0; c < g->Cols(); ++c)
-            cells << g->TextMatrix(r, c);
-        return cells;
-    }
+    static QStringList row(FlexGrid *g, int r) { return drive::gridRow(g, r); }
 
     static void expectFigures(FundUsageForm *w) {
         FlexGrid *g = w->MSFlexGrid1;

@@ -4,6 +4,7 @@
 #include "core/LogonContext.h"
 #include "funds/QuotaPlanData.h"
 #include "funds/QuotaPlanWindow.h"
+#include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -202,12 +203,7 @@ protected:
         return out;
     }
 
-    static QStringList gridColumn(FlexGrid *g, int col) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, col);
-        return out;
-    }
+    static QStringList gridColumn(FlexGrid *g, int col) { return drive::gridColumn(g, col); }
 
     int year = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/LogonContext.h"
 #include "funds/QuotaPlanData.h"
 #include "funds/QuotaUsageReportWindow.h"
+#include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
 
@@ -83,12 +84,7 @@ protected:
         return f;
     }
 
-    static QStringList row(FlexGrid *g, int r) {
-        QStringList out;
-        for (int c = 0; c < g->Cols(); ++c)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList row(FlexGrid *g, int r) { return drive::gridRow(g, r); }
 
     static void clickCell(FlexGrid *g, int r, int c) {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},

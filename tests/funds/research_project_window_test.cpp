@@ -4,6 +4,7 @@
 // another workstation.
 #include "core/LogonContext.h"
 #include "funds/ResearchFixture.h"
+#include "funds/WindowDriving.h"
 #include "funds/ResearchProjectWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -110,12 +111,7 @@ protected:
         press(f->Picture3->Command8[0]);
     }
 
-    static QStringList column(FlexGrid *g, int c) {
-        QStringList out;
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, c);
-        return out;
-    }
+    static QStringList column(FlexGrid *g, int c) { return drive::gridColumn(g, c); }
 
     static bool listShowsLock(W *f, int row) {
         FlexGrid *g = f->MSFlexGrid1;
