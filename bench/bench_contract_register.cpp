@@ -10,10 +10,7 @@
 //
 // fill: the institution's data when the database holds none (LINES 0 skips
 // it: the list reads only the contract tables), then the contracts, whose
-// states are then spread by their ID (a hundred at a time, so that every
-// department has each): five in ten in force, the others being
-// signed up (one never submitted), approved, signed, terminated and
-// completed.
+// states are then spread (plans::spreadRegisterStates).
 //
 // The figures: one department's list under each filter (in-force, pay-due,
 // receive-due, running-out, ended, expired, signing, all) and the
@@ -32,17 +29,7 @@ namespace inst = bench::institution;
 namespace plans = bench::contractplans;
 using namespace contracts::reg;
 
-// The states the register lists, spread over the filled contracts.
-void spreadStates(const db::Db &db) {
-    db.exec(u("UPDATE 合同信息 SET 合同状态 = CASE (ID / 100) % 10 WHEN 5 THEN '签约中' WHEN 6 THEN '审批通过'"
-              " WHEN 7 THEN '签约完成' WHEN 8 THEN '已中止' WHEN 9 THEN '履行完成' ELSE '履行中' END,"
-              " 合同中止日期 = CASE WHEN (ID / 100) % 10 = 8 THEN 合同终止日期 END,"
-              " 提交日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
-              " 流转结束日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
-              " 流转通过 = CASE WHEN (ID / 100) % 10 <> 5 THEN 1 END WHERE 合同编号 LIKE 'LC-%'"));
-}
-
-void fill(const db::Db &db, const QString &lines) { plans::fillOnInstitution(db, lines, spreadStates); }
+void fill(const db::Db &db, const QString &lines) { plans::fillOnInstitution(db, lines, plans::spreadRegisterStates); }
 
 ListQuery queryFor(ListFilter filter, bool companyWide) {
     ListQuery q;

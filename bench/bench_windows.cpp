@@ -1,10 +1,12 @@
 // Windows that paint thousands of rows, timed as the user meets them on the
-// data of a large institution (fill/InstitutionFill.h): opened from the main
-// window's menu (offscreen, superuser), then one action timed from the click
-// until the window has painted its rows:
+// data of a large institution (fill/InstitutionFill.h) with the register
+// contracts of fill/ContractPlanFill.h: opened from the main window's menu
+// (superuser), then one action timed from the click until the window has
+// painted its rows and the display has drawn them (offscreen, or on an X
+// display with QT_QPA_PLATFORM=xcb):
 //
 //   bench_windows CONN fill [LINES]
-//   bench_windows CONN run payment|report|plan|report-open|open:ITEM[@USER] [TIMES]
+//   bench_windows CONN run payment|report|plan|register|report-open|open:ITEM[@USER] [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to the
@@ -13,7 +15,9 @@
 // fill's last year (the year typed into the year box; 10,000 school rows,
 // the special funds and research projects running then); plan: the annual
 // plan window showing that year's plan of 10,000 rows through its query
-// panel; report-open: the running report opened from the menu, closed again
+// panel; register: the contract register listing every department's
+// contracts (按全公司显示, 全部: 20,000); report-open: the running report
+// opened from the menu, closed again
 // before each run (it opens on the workstation's own year and month, which
 // the fill may not hold); open:ITEM: any window opened from the menu item
 // ITEM (its control name, every other window closed first), with the rows
@@ -22,8 +26,10 @@
 // run prints its own time on stderr; "sql" prints the statements of one run
 // for the database's shell.
 #include "BenchCommand.h"
+#include "fill/ContractPlanFill.h"
 #include "fill/InstitutionFill.h"
 #include "app/AllWindows.h"
+#include "contracts/ContractRegisterWindow.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
@@ -38,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <memory>
 
 namespace {
@@ -96,13 +103,19 @@ QString rowsShown() {
     return counts.join(u(", "));
 }
 
-// The action, then everything it asked to be painted, with the time taken on
-// stderr.
+// The action, then everything it asked to be painted, painted and drawn,
+// with the time taken on stderr. Qt paints what was asked a few
+// milliseconds later (a timer gathers the requests), so the main window is
+// painted at once instead; a display has drawn what it was sent once it
+// answers a request, which the grab of one pixel waits for.
 void timed(const char *name, const std::function<void()> &action) {
     QElapsedTimer t;
     t.start();
     action();
     QApplication::processEvents();
+    mainWindow()->repaint();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0, 0, 0, 1, 1);
     std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
 }
 
@@ -142,6 +155,15 @@ std::function<void()> figure(const db::Db &, const QString &name) {
             std::fprintf(stderr, "  rows: %d\n", w->MS1->Rows() - 1);
         };
     }
+    if (name == u("register")) {
+        auto *w = openFromMenu<frm合同管理>("frm合同管理");
+        w->Check1->setValue(1);
+        w->Option2->setChecked(true);
+        return [w] {
+            timed("register", [w] { w->Command1->click(); });
+            std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
+        };
+    }
     if (name == u("report-open"))
         return [] {
             closeChildWindows();
@@ -171,6 +193,8 @@ std::function<void()> figure(const db::Db &, const QString &name) {
 int main(int argc, char **argv) {
     return bench::runCommand(
         argc, argv, "bench_windows CONN fill [LINES] | run FIGURE [TIMES] | sql FIGURE [TIMES]",
-        [](const db::Db &db, const QString &lines) { inst::fill(db, lines.toLongLong()); },
+        [](const db::Db &db, const QString &lines) {
+            bench::contractplans::fillOnInstitution(db, lines, bench::contractplans::spreadRegisterStates);
+        },
         figure, bench::App::Widgets);
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The window figures (bench_windows) on the large institution's data (the
-# fill every benchmark shares, bench/fill/InstitutionFill.h) of each size:
-# the payment window's 刷新, the running report shown for a month and
-# opened from the menu, and the annual plan window showing a year's plan,
-# on SQLite and PostgreSQL. Each figure is given in process (its first run,
+# fill every benchmark shares, bench/fill/InstitutionFill.h, with the
+# register contracts of bench/fill/ContractPlanFill.h) of each size: the
+# payment window's 刷新, the running report shown for a month and opened
+# from the menu, the annual plan window showing a year's plan and the
+# contract register listing every department's contracts, on SQLite and
+# PostgreSQL, offscreen or, with BENCH_DISPLAY (:N), painted on that X
+# display. Each figure is given in process (its first run,
 # then the minimum and median of the runs after it, the window open) and
 # as a whole process beside the window's statements run by the database's
 # own shell.
@@ -11,7 +14,7 @@
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
 # /usr/bin/time). SIZES are reimbursement lines (default 5000000).
 # BENCH_DIR (default /tmp/windows-bench), BENCH_PG_PORT (54340),
-# BENCH_FIGURES (payment report plan report-open), BENCH_DATABASES (sqlite
+# BENCH_FIGURES (payment report plan register report-open), BENCH_DATABASES (sqlite
 # pg) as in run-ledger-table.sh, and BENCH_RUNS (runs in process, default 9).
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
@@ -23,7 +26,11 @@ port=${BENCH_PG_PORT:-54340}
 runs=${BENCH_RUNS:-9}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
-export QT_QPA_PLATFORM=offscreen
+if [ -n "${BENCH_DISPLAY:-}" ]; then
+    export QT_QPA_PLATFORM=xcb DISPLAY=$BENCH_DISPLAY
+else
+    export QT_QPA_PLATFORM=offscreen
+fi
 bw=$build/bench/bench_windows
 
 # in_process NAME FIGURE: the first run, then min and median of the others.
@@ -44,7 +51,12 @@ in_process() {
 
 for n in "${sizes[@]}"; do
     filled "$bw" "institution_$n" "$n"
-    for f in payment report plan report-open; do
+    # A database filled by another benchmark gets the register contracts.
+    for db in "${databases[@]}"; do
+        if [ "$db" = sqlite ]; then "$bw" "sqlite:$dir/institution_$n.db" fill "$n"
+        else "$bw" "pg:127.0.0.1:$port/institution_$n" fill "$n"; fi
+    done
+    for f in payment report plan register report-open; do
         wanted "$f" || continue
         in_process "institution_$n" "$f"
         pair "$bw" "institution_$n" "$f"

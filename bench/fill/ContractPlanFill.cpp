@@ -43,6 +43,15 @@ void fillOlderContracts(const db::Db &db, qint64 planRows, qint64 records) {
             {perSide});
 }
 
+void spreadRegisterStates(const db::Db &db) {
+    db.exec(u("UPDATE 合同信息 SET 合同状态 = CASE (ID / 100) % 10 WHEN 5 THEN '签约中' WHEN 6 THEN '审批通过'"
+              " WHEN 7 THEN '签约完成' WHEN 8 THEN '已中止' WHEN 9 THEN '履行完成' ELSE '履行中' END,"
+              " 合同中止日期 = CASE WHEN (ID / 100) % 10 = 8 THEN 合同终止日期 END,"
+              " 提交日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
+              " 流转结束日期 = CASE WHEN (ID / 100) % 10 <> 5 THEN 合同签订日期 END,"
+              " 流转通过 = CASE WHEN (ID / 100) % 10 <> 5 THEN 1 END WHERE 合同编号 LIKE 'LC-%'"));
+}
+
 void fillOnInstitution(const db::Db &db, const QString &lines, const std::function<void(const db::Db &)> &more) {
     const bool added = institution::addToInstitution(db, lines, "older contracts", filled, [&more](const db::Db &d) {
         fillOlderContracts(d);

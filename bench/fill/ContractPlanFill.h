@@ -37,6 +37,12 @@ bool filled(const db::Db &db);
 // transaction.
 void fillOlderContracts(const db::Db &db, qint64 planRows = kPlanRows, qint64 records = kRecords);
 
+// The states the register lists, spread over the older contracts by their ID
+// (a hundred at a time, so that every department has each): five in ten in
+// force, the others being signed up (one never submitted), approved,
+// signed, terminated and completed.
+void spreadRegisterStates(const db::Db &db);
+
 // What the benchmarks of these contracts fill: the institution of `lines`
 // reimbursement lines when the database holds none (empty: the default
 // size; "0": the schema alone, for benchmarks that read contract tables

@@ -491,8 +491,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     }
     const HeaderSums sums = headerSumsOf(d.lines);
     return db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
-        // Fund and subjects are held until the commit; every other form
-        // waits only for the inserts below.
+        // Fund and subjects are held until the commit.
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
         if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
@@ -501,14 +500,18 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
-        const db::NewNumber n = number.take();
-        QVariantList values{n.text,       n.running,   db::orNull(d.deptCode), fundKindWord(d.kind), d.fund,
-                            d.date,       sums.summary, money(sums.total),     d.cash ? kCash : kOnlineBank,
-                            d.userName,   d.userId,    d.userId};
+        // The form and its lines go in under a number of their own; its
+        // number is taken last, so that every other form waits only for
+        // this one's number and its commit, not for its rows.
+        QVariantList values{db::provisionalNumber(), QVariant(),   db::orNull(d.deptCode), fundKindWord(d.kind),
+                            d.fund,                  d.date,       sums.summary,           money(sums.total),
+                            d.cash ? kCash : kOnlineBank, d.userName, d.userId,            d.userId};
         values << payee.second;
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
         insertLines(db, id, d.lines, bookings, d.userId);
+        const db::NewNumber n = number.take();
+        db.execAffected(u("UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ?"), {n.text, n.running, id});
         return db::WriteResult::done(id);
     });
 }

@@ -1,6 +1,7 @@
 #include "reimbursement/PaymentData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -99,20 +100,10 @@ const bool kDeclared = db::declareNumbering(sheetNumbering(PaymentMethod::Cash, 
 
 namespace {
 
-// Ids go into IN (…) lists this many at a time, far below what either
-// database takes as bound values in one statement.
-constexpr size_t kIdsPerStatement = 500;
-
 // Calls `run` for the ids a few hundred at a time with "?, ?, …" for them
 // and their values.
 void inChunks(const std::vector<qint64> &ids, const std::function<void(const QString &, const QVariantList &)> &run) {
-    for (size_t first = 0; first < ids.size(); first += kIdsPerStatement) {
-        const size_t n = std::min(kIdsPerStatement, ids.size() - first);
-        QVariantList values;
-        for (size_t i = first; i < first + n; ++i)
-            values << ids[i];
-        run(QStringLiteral("?") + QStringLiteral(", ?").repeated(int(n) - 1), values);
-    }
+    db::inLists(db::valuesOf(ids), run);
 }
 
 // The forms of the list that still wait for payment, held until the commit

@@ -1,10 +1,12 @@
 #include "reimbursement/VoucherData.h"
 
 #include "funds/FundTables.h"
+#include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -78,12 +80,61 @@ QString voucherNumberText(const QDate &month, qint64 running) {
            QStringLiteral("%1").arg(running, 6, 10, QLatin1Char('0'));
 }
 
-std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds) {
-    std::vector<qint64> out;
-    for (qint64 id : formIds) {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 WHERE 报销单ID = ? AND ") + kNoNumber, {id}).toInt() > 0)
-            out.push_back(id);
+namespace {
+
+// Of the listed forms, the ids of those without a voucher number, a few
+// hundred to a statement that ends with `lock` (db::lockClause: the rows are
+// then held until the commit).
+QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, const QString &lock = QString()) {
+    // Held in the order of their ids, so that two workstations numbering
+    // overlapping lists never wait for each other in a circle.
+    std::vector<qint64> byId = formIds;
+    std::sort(byId.begin(), byId.end());
+    byId.erase(std::unique(byId.begin(), byId.end()), byId.end());
+    QSet<qint64> out;
+    db::inLists(db::valuesOf(byId), [&](const QString &marks, const QVariantList &ids) {
+        const QString sql = QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单ID IN (%1) AND ").arg(marks) +
+                            kNoNumber + QStringLiteral(" ORDER BY 报销单ID") + lock;
+        for (const QSqlRecord &r : db.rows(sql, ids))
+            out.insert(r.value(0).toLongLong());
+    });
+    return out;
+}
+
+// Writes each form its number (forms[i] takes numbers[i]) while it has none,
+// a few hundred forms to a statement; false when one had a number already.
+bool writeVoucherNumbers(const db::Db &db, const std::vector<qint64> &forms, const std::vector<db::NewNumber> &numbers) {
+    for (size_t first = 0; first < forms.size(); first += size_t(db::kValuesPerList)) {
+        const size_t last = std::min(forms.size(), first + size_t(db::kValuesPerList));
+        QString texts, runnings;
+        QVariantList textValues, runningValues, ids;
+        for (size_t i = first; i < last; ++i) {
+            texts += QStringLiteral(" WHEN ? THEN ?");
+            runnings += QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)");
+            textValues << forms[i] << numbers[i].text;
+            runningValues << forms[i] << numbers[i].running;
+            ids << forms[i];
+        }
+        const int changed = db.execAffected(
+            QStringLiteral("UPDATE 报销单表 SET 凭证编号 = CASE 报销单ID%1 END, 凭证流水号 = CASE 报销单ID%2 END"
+                           " WHERE 报销单ID IN (%3) AND ")
+                    .arg(texts, runnings, db::marks(ids.size())) +
+                kNoNumber,
+            textValues + runningValues + ids);
+        if (changed != ids.size())
+            return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds) {
+    const QSet<qint64> without = unnumbered(db, formIds);
+    std::vector<qint64> out;
+    for (qint64 id : formIds)
+        if (without.contains(id))
+            out.push_back(id);
     return out;
 }
 
@@ -99,34 +150,26 @@ const bool kDeclared = db::declareNumbering(voucherNumbering(QDate(2024, 1, 1)))
 VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
     VoucherNumbering out;
     const db::Numbering numbering = voucherNumbering(funds::serverNow(db).date());
-    // Held in the order of their ids, so that two workstations numbering
-    // overlapping lists never wait for each other in a circle.
-    std::vector<qint64> byId = formIds;
-    std::sort(byId.begin(), byId.end());
-    const QString holdUnnumbered = QStringLiteral("SELECT 1 FROM 报销单表 WHERE 报销单ID = ? AND ") + kNoNumber +
-                                   db::lockClause(db, db::Lock::Update);
     out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
         out.given.clear();
-        std::vector<qint64> unnumbered;
-        for (qint64 id : byId)
-            if (!db.rows(holdUnnumbered, {id}).empty())
-                unnumbered.push_back(id);
-        // Every other voucher number waits from the first take() to the
-        // commit. The largest running number is read once for the whole
-        // batch; each voucher after the first takes the next free one.
-        std::optional<db::NewNumber> last;
-        for (qint64 id : formIds) {
-            if (!std::binary_search(unnumbered.begin(), unnumbered.end(), id) || out.given.count(id))
-                continue;
-            const db::NewNumber n = last ? db::numberAfter(db, numbering, *last) : number.take();
-            const int changed = db.execAffected(
-                QStringLiteral("UPDATE 报销单表 SET 凭证编号 = ?, 凭证流水号 = ? WHERE 报销单ID = ? AND ") + kNoNumber,
-                {n.text, n.running, id});
-            if (changed == 1) {
-                out.given[id] = n.text;
-                last = n;
+        const QSet<qint64> held = unnumbered(db, formIds, db::lockClause(db, db::Lock::Update));
+        // In list order, each form once.
+        std::vector<qint64> forms;
+        QSet<qint64> listed;
+        for (qint64 id : formIds)
+            if (held.contains(id) && !listed.contains(id)) {
+                listed.insert(id);
+                forms.push_back(id);
             }
-        }
+        if (forms.empty())
+            return db::WriteResult::done();
+        // Every other voucher number waits from here to the commit: the
+        // numbers are read in two statements and written in one.
+        const std::vector<db::NewNumber> numbers = number.take(int(forms.size()));
+        if (!writeVoucherNumbers(db, forms, numbers))
+            return db::WriteResult::changedMeanwhile();
+        for (size_t i = 0; i < forms.size(); ++i)
+            out.given[forms[i]] = numbers[i].text;
         return db::WriteResult::done();
     });
     return out;

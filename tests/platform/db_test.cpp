@@ -390,6 +390,22 @@ TEST_F(DbLayer, ParentLockMakesWriterAndDeleteWaitForEachOther) {
     Db::close(QStringLiteral("third"));
 }
 
+// What Qt and its drivers print while one lives.
+class CapturedMessages {
+public:
+    CapturedMessages() : previous_(qInstallMessageHandler(&CapturedMessages::keep)) { list().clear(); }
+    ~CapturedMessages() { qInstallMessageHandler(previous_); }
+    QStringList all() const { return list(); }
+
+private:
+    static QStringList &list() {
+        static QStringList messages;
+        return messages;
+    }
+    static void keep(QtMsgType, const QMessageLogContext &, const QString &m) { list() << m; }
+    QtMessageHandler previous_;
+};
+
 // The server ends a workstation's session (an administrator, a restart):
 // the statement that meets it and every later one, whatever its kind, fail
 // with the database's own words for it. Nothing opens the connection again.
@@ -398,6 +414,11 @@ TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
         GTEST_SKIP() << "a SQLite file has no server to end the session";
     const Db lost = database()->openSecond(QStringLiteral("lost"));
     const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    // Statements the connection keeps prepared: they go with it silently,
+    // never each with a warning of the driver's that it could not free them.
+    for (int i = 0; i < 20; ++i)
+        lost.scalar(QStringLiteral("SELECT COUNT(*) + %1 FROM t_items WHERE 名称 = ?").arg(i), {QStringLiteral("甲")});
+    const CapturedMessages messages;
     ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
     for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
                                            {pid}).toInt() > 0; ++i)
@@ -428,6 +449,8 @@ TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
     }
     EXPECT_EQ(lost.transactionDepth(), 0);
     Db::close(QStringLiteral("lost"));
+    const QStringList unfreed = messages.all().filter(QStringLiteral("Unable to free statement"));
+    EXPECT_TRUE(unfreed.isEmpty()) << unfreed.size() << " of " << unfreed.value(0).toStdString();
 }
 
 TEST(DbOpen, NeverCreatesAMissingSqliteFile) {

@@ -143,4 +143,7 @@ TEST(Dates, RoundTripsThroughTheStoredForms) {
     EXPECT_EQ(dates::fromDb(QDateTime(QDate(2026, 1, 2), QTime(3, 4))).time(), QTime(3, 4));
     EXPECT_FALSE(dates::fromDb(QVariant()).isValid());
     EXPECT_EQ(dates::show(QStringLiteral("2026-03-04 00:00:00")), QStringLiteral("2026-03-04"));
+    EXPECT_EQ(dates::show(QDate(2026, 1, 5)), QStringLiteral("2026-01-05"));
+    EXPECT_EQ(dates::show(QDate(999, 12, 31)), QDate(999, 12, 31).toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(dates::show(QDate()), QString());
 }

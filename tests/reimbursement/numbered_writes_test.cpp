@@ -11,6 +11,7 @@
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/RouteTemplateData.h"
 #include "reimbursement/VoucherData.h"
+#include "support/ChildProcesses.h"
 #include "support/LockedSpan.h"
 
 #include <functional>
@@ -19,6 +20,26 @@ using namespace reimbursement;
 using namespace paytest;
 
 namespace {
+
+FormDraft draft() {
+    FormDraft d;
+    d.fund = s("01");
+    d.date = QDate(2026, 3, 10);
+    d.cardBank = s("工商银行");
+    d.cardNumber = s("6222000011112222");
+    d.lines = {{0, s("办公用品"), s("5010201"), Money::fromInt(120)}, {0, s("差旅"), s("5010203"), Money::fromInt(80)}};
+    d.userId = s("1001");
+    d.userName = s("张三");
+    d.deptCode = s("D1");
+    return d;
+}
+
+const bool kSaveFormsTask = test::registerChildTask(s("bx-save-forms"), [](const db::Db &conn, const QStringList &args) {
+    for (int i = 0; i < args.value(0).toInt(); ++i)
+        if (!createForm(conn, draft(), 2026).isDone())
+            return 1;
+    return 0;
+});
 
 class NumberedWrites : public PaymentTest {
 protected:
@@ -34,18 +55,6 @@ protected:
                   {annual});
     }
 
-    static FormDraft draft() {
-        FormDraft d;
-        d.fund = s("01");
-        d.date = QDate(2026, 3, 10);
-        d.cardBank = s("工商银行");
-        d.cardNumber = s("6222000011112222");
-        d.lines = {{0, s("办公用品"), s("5010201"), Money::fromInt(120)}, {0, s("差旅"), s("5010203"), Money::fromInt(80)}};
-        d.userId = s("1001");
-        d.userName = s("张三");
-        d.deptCode = s("D1");
-        return d;
-    }
 };
 
 TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
@@ -74,6 +83,29 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
         EXPECT_FALSE(span.statements().isEmpty());
         EXPECT_EQ(span.reads(), QStringList());
     }
+}
+
+// A new form's rows go in first: while a save holds the form numbers, it
+// only reads the next number and writes it into its form. Saves at once
+// still take every number once, one after another.
+TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
+    {
+        test::LockedSpan span(s("报销单表"), s("报销单编号"));
+        ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
+        QStringList writes;
+        for (const QString &st : span.statements())
+            if (!st.startsWith(s("SELECT")))
+                writes << st;
+        EXPECT_EQ(writes.join(u'\n').toStdString(), "UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ?");
+    }
+    const std::vector<QStringList> args(3, QStringList{s("8")});
+    for (const test::ChildOutcome &o : test::runTogether(s("bx-save-forms"), database()->settings(), args))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表"), 25);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT 流水号) FROM 报销单表"), 25);
+    EXPECT_EQ(count("SELECT MAX(流水号) FROM 报销单表"), 25);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销单编号 LIKE 'BX2026-0000%'"), 25);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单明细"), 50);
 }
 
 // No start-up registration here: the areas this program links declare their

@@ -292,6 +292,35 @@ TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbe
               db().scalar(s("SELECT COUNT(凭证编号) FROM 报销单表")).toInt());
 }
 
+// A batch costs the same handful of statements however many forms it
+// numbers: the forms are held in one statement, the free numbers found in
+// two, and written in one; the window's look for unnumbered forms is one
+// statement too.
+TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
+    const auto statementsOf = [](const std::function<void()> &work) {
+        int n = 0;
+        db::setStatementObserver([&n](const QString &, const QVariantList &) { ++n; });
+        work();
+        db::setStatementObserver({});
+        return n;
+    };
+    const std::vector<qint64> two = addForms(2), twenty = addForms(20);
+    const int lookTwo = statementsOf([&] { EXPECT_EQ(formsWithoutVoucherNumber(db(), two), two); });
+    const int lookTwenty = statementsOf([&] { EXPECT_EQ(formsWithoutVoucherNumber(db(), twenty), twenty); });
+    EXPECT_EQ(lookTwenty, 1);
+    EXPECT_EQ(lookTwo, 1);
+    VoucherNumbering first, second;
+    const int numberTwo = statementsOf([&] { first = numberVouchers(db(), two); });
+    const int numberTwenty = statementsOf([&] { second = numberVouchers(db(), twenty); });
+    ASSERT_TRUE(first.result.isDone());
+    ASSERT_TRUE(second.result.isDone());
+    EXPECT_EQ(second.given.size(), twenty.size());
+    EXPECT_EQ(numberTwenty, numberTwo);
+    EXPECT_LE(numberTwenty, 10);
+    for (qint64 form : twenty)
+        EXPECT_EQ(formColumn(form, "凭证编号"), second.given.at(form));
+}
+
 // Another workstation numbers a form while a batch is under way. On SQLite
 // the batch holds the file's write lock, so the other waits (here: gives up
 // at once). On PostgreSQL a program that takes no lock can write the very
@@ -307,7 +336,7 @@ TEST_F(Vouchers, ANumberTakenMeanwhileByAnotherWorkstationIsNeverGivenTwice) {
     db::setStatementObserver([&](const QString &sql, const QVariantList &values) {
         // When the batch is about to write its third number, once.
         if (inside || otherWrote || otherWaited || !sql.startsWith(s("UPDATE 报销单表 SET 凭证编号")) ||
-            values.value(0) != voucherNumberText(month, 3))
+            !values.contains(voucherNumberText(month, 3)))
             return;
         inside = true;
         try {

@@ -23,9 +23,10 @@ LockedSpan::~LockedSpan() { db::setStatementObserver({}); }
 
 QStringList LockedSpan::reads() const {
     const QString taken = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table_, numberColumn_);
+    const QString severalTaken = QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (").arg(table_, numberColumn_);
     QStringList out;
     for (const QString &s : statements_) {
-        const bool numbersOwn = s.startsWith(QStringLiteral("SELECT MAX(")) || s == taken;
+        const bool numbersOwn = s.startsWith(QStringLiteral("SELECT MAX(")) || s == taken || s.startsWith(severalTaken);
         if (s.startsWith(QStringLiteral("SELECT")) && !numbersOwn)
             out << s;
     }

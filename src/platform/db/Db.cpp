@@ -72,6 +72,19 @@ DbError errorFrom(const QSqlError &e, const QString &fallback = QString()) {
 // extended code adds in the higher bits).
 bool isSqliteBusy(const DbError &e) { return e.number() > 0 && (e.number() & 0xff) == 5; }
 
+// A lost connection goes at once, before the statements prepared on it:
+// released while the driver is there, each would ask the dead connection to
+// free it and print a warning of its own (hundreds after a server restart);
+// released after it, they ask nothing (the server freed them with the
+// session). The connection's state stays, with the error it was lost with.
+void letGoOfLostConnection(const QString &name, ConnectionState &st) {
+    auto prepared = std::move(st.prepared);
+    auto refused = std::move(st.refused);
+    st.prepared.clear();
+    st.refused.clear();
+    QSqlDatabase::removeDatabase(name);
+}
+
 // The error of a failed statement on the named connection, in the words the
 // user can act on; when the connection went down with it, remembered as the
 // connection's loss.
@@ -82,8 +95,10 @@ DbError failure(const QString &name, const QSqlError &e, const QString &fallback
         return err;
     if (!st->dialect.isPostgres() && isSqliteBusy(err))
         err = DbError(err.number(), kOtherWorkstationSavingMessage, err.code());
-    if (!st->lost && !QSqlDatabase::database(name, false).isOpen())
+    if (!st->lost && !QSqlDatabase::database(name, false).isOpen()) {
         st->lost = err;
+        letGoOfLostConnection(name, *st);
+    }
     return err;
 }
 
@@ -220,7 +235,10 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
 }
 
 void Db::close(const QString &name) {
-    states().remove(name);
+    // The statements prepared on the connection go after it: they need not
+    // be freed one by one on a connection that ends (see
+    // letGoOfLostConnection).
+    const ConnectionState closing = states().take(name);
     forgetColumnLengths(name);
     if (!QSqlDatabase::contains(name))
         return;

@@ -1,8 +1,11 @@
 #include "platform/db/Numbering.h"
 
+#include "platform/db/InLists.h"
 #include "platform/db/RowLock.h"
 
 #include <QRandomGenerator>
+#include <QSet>
+#include <QSqlRecord>
 #include <QThread>
 #include <algorithm>
 #include <mutex>
@@ -63,13 +66,45 @@ std::vector<Numbering> declaredNumberings() {
     return d.numberings;
 }
 
-NewNumber nextNumber(const Db &db, const Numbering &n) {
+namespace {
+
+qint64 largestRunning(const Db &db, const Numbering &n) {
     requireDeclared(n);
     QString largest = QStringLiteral("SELECT MAX(%1) FROM %2").arg(n.runningColumn, n.table);
     if (!n.scope.isEmpty())
         largest += QStringLiteral(" WHERE ") + n.scope;
-    return firstFreeFrom(db, n, db.scalar(largest, n.scopeValues).toLongLong() + 1);
+    return db.scalar(largest, n.scopeValues).toLongLong();
 }
+
+// `count` free numbers from `running` on: the candidates are tested in one
+// statement, and as many more as were taken after them.
+std::vector<NewNumber> freeNumbersFrom(const Db &db, const Numbering &n, qint64 running, int count) {
+    std::vector<NewNumber> out;
+    while (int(out.size()) < count) {
+        std::vector<NewNumber> candidates;
+        QVariantList texts;
+        for (int k = int(out.size()); k < count; ++k) {
+            candidates.push_back({running, n.format(running)});
+            texts << candidates.back().text;
+            ++running;
+        }
+        QSet<QString> taken;
+        inLists(texts, [&](const QString &marks, const QVariantList &part) {
+            for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+                                                   .arg(n.numberColumn, n.table, marks),
+                                               part))
+                taken.insert(r.value(0).toString());
+        });
+        for (NewNumber &c : candidates)
+            if (!taken.contains(c.text))
+                out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+NewNumber nextNumber(const Db &db, const Numbering &n) { return firstFreeFrom(db, n, largestRunning(db, n) + 1); }
 
 NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber &previous) {
     return firstFreeFrom(db, numbering, previous.running + 1);
@@ -99,7 +134,7 @@ WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const Numbere
 
 }  // namespace
 
-NewNumber NumberTaker::take() {
+void NumberTaker::lock() {
     if (!locked_) {
         if (db_.transactionDepth() == 0)
             throw DbError(-1, QStringLiteral("取号须在事务中进行"));
@@ -114,7 +149,23 @@ NewNumber NumberTaker::take() {
         }
         locked_ = true;
     }
+}
+
+NewNumber NumberTaker::take() {
+    lock();
     return nextNumber(db_, numbering_);
+}
+
+std::vector<NewNumber> NumberTaker::take(int count) {
+    lock();
+    return freeNumbersFrom(db_, numbering_, largestRunning(db_, numbering_) + 1, count);
+}
+
+QString provisionalNumber() {
+    // Never a number the system hands out (those begin with a letter), and
+    // random enough that two writes at once never meet: should they, the
+    // unique index refuses one and it runs again.
+    return QStringLiteral("~%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 WriteResult writeWithNewNumber(const Db &db, const Numbering &numbering, const NumberedWrite &write) {

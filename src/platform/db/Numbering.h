@@ -55,6 +55,12 @@ NewNumber nextNumber(const Db &db, const Numbering &numbering);
 // further number is the one after, bumped while taken.
 NewNumber numberAfter(const Db &db, const Numbering &numbering, const NewNumber &previous);
 
+// A number that no committed row holds, different for every call: a row
+// that must exist before its number is taken (so that others wait only for
+// the number, not for the row and what comes with it) is inserted under it,
+// and takes its real number before the commit.
+QString provisionalNumber();
+
 // Hands a numbered write its number once its reads and checks are done.
 // Numbers of one table are taken one at a time, so every workstation
 // creating rows of the table waits while one holds the table's numbers:
@@ -71,9 +77,15 @@ public:
     // that holds them ends after saveWait() (Db.h) with kOtherWorkstation-
     // SavingMessage (DbError); the transaction is then spoilt and rolls back.
     NewNumber take();
+    // The same for `count` numbers at once, in order: the largest is read
+    // once and the candidates after it are tested against the stored
+    // numbers in one statement (another for as many as were taken).
+    std::vector<NewNumber> take(int count);
     bool taken() const { return locked_; }
 
 private:
+    void lock();
+
     Db db_;
     const Numbering &numbering_;
     bool locked_ = false;

@@ -30,6 +30,40 @@ QString toDbText(const QDateTime &dt) {
     return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
+namespace {
+
+// The number written by `n` ASCII digits from `from` on, or -1.
+int digitsAt(QStringView s, qsizetype from, int n) {
+    int value = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd" at the start of the text, read in place: lists read
+// thousands of stored dates, and a copy of each one's first ten characters
+// for the format parser cost more than the rest of reading them.
+QDate isoDateAt(QStringView s) {
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return {};
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:mm:ss" at the start of the text.
+QTime isoTimeAt(QStringView s) {
+    if (s.size() < 8 || s[2] != u':' || s[5] != u':')
+        return {};
+    const int h = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), sec = digitsAt(s, 6, 2);
+    return h < 0 || m < 0 || sec < 0 ? QTime() : QTime(h, m, sec);
+}
+
+}  // namespace
+
 QDateTime fromDb(const QVariant &v) {
     if (!v.isValid() || v.isNull())
         return {};
@@ -45,8 +79,8 @@ QDateTime fromDb(const QVariant &v) {
     // status call each), which made a list of a few hundred forms read
     // three times slower than its statement.
     if (s.size() == 19 && s[10] == QLatin1Char(' ')) {
-        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-        const QTime t = QTime::fromString(s.mid(11), Qt::ISODate);
+        const QDate d = isoDateAt(s);
+        const QTime t = isoTimeAt(QStringView(s).mid(11));
         if (d.isValid() && t.isValid())
             return QDateTime(d, t);
     }
@@ -67,7 +101,7 @@ QDate dateFromDb(const QVariant &v) {
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         if (s.size() == 10 || (s.size() > 10 && (s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T')))) {
-            const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+            const QDate d = isoDateAt(s);
             if (d.isValid())
                 return d;
         }
@@ -83,7 +117,21 @@ void keepLocalTimeZone() {
     tzset();
 }
 
-QString show(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString show(const QDate &d) {
+    if (!d.isValid())
+        return {};
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written digit by digit: grids show thousands of dates, and the format
+    // parser read the format again for each.
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),        u'-',                          char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),        u'-',                          char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
 
 QString show(const QVariant &dbValue) { return show(dateFromDb(dbValue)); }
 
