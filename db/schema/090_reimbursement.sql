@@ -71,11 +71,11 @@ CREATE INDEX ix_报销单表_经费 ON 报销单表 (报销单类别, 经费类�
 CREATE INDEX ix_报销单表_部门报批 ON 报销单表 (部门代号, 报批日期);
 CREATE INDEX ix_报销单表_报批日期 ON 报销单表 (报批日期);
 CREATE INDEX ix_报销单表_报销人 ON 报销单表 (报销人);
--- Paid forms only: the unpaid ones are found through ix_报销单表_待付款, and
+-- Paid forms only: the unpaid ones are found through the pending index, and
 -- a planner that took this index for "not paid" would read every one of them.
 CREATE INDEX ix_报销单表_已付 ON 报销单表 (报销支付单编号) WHERE 报销支付单编号 IS NOT NULL;
 -- Retired: the full index on 报销支付单编号, replaced by ix_报销单表_已付 above
--- and ix_报销单表_待付款 (092_payment.sql).
+-- and the pending index (092_payment_pending.*.sql).
 DROP INDEX IF EXISTS ix_报销单表_支付单;
 
 -- The lines of a form, one finance subject (科目代号) each; listed in the

@@ -2,6 +2,9 @@
 // numbered sheet, returning one, and reading the sheets back.
 #include "reimbursement/PaymentData.h"
 #include "support/FailingWrite.h"
+#include "support/QueryPlan.h"
+
+#include <QRegularExpression>
 #include "reimbursement/PaymentFixture.h"
 
 using namespace reimbursement;
@@ -85,6 +88,27 @@ TEST_F(PendingLists, CarryTheColumnsOfTheirMethodAndCountAnEmptyAmountAsZero) {
     EXPECT_EQ(b[0].bank, s("建设银行"));
     EXPECT_EQ(b[0].account, s("310066001"));
     EXPECT_EQ(b[0].payee, s("东方公司"));
+}
+
+// The pending lists read the forms waiting for payment from an index, on
+// PostgreSQL from theirs alone (it holds every column the lists show),
+// however many forms ten years left paid.
+TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
+    const PendingFilter filters[] = {{PaymentMethod::Cash, QDate(2026, 12, 31), QString()},
+                                     {PaymentMethod::OnlineBank, QDate(2026, 12, 31), QString()},
+                                     {PaymentMethod::OnlineBank, QDate(2026, 12, 31), s("D1")}};
+    for (const PendingFilter &f : filters) {
+        std::vector<std::pair<QString, QVariantList>> statements;
+        db::setStatementObserver([&](const QString &sql, const QVariantList &values) { statements.push_back({sql, values}); });
+        pendingForms(db(), f);
+        db::setStatementObserver({});
+        ASSERT_EQ(statements.size(), 1u);
+        const QStringList plan = test::planOf(statements[0].first, statements[0].second);
+        EXPECT_FALSE(test::scansATable(plan)) << plan.join(u'\n').toStdString();
+        if (test::usingPostgres())
+            EXPECT_TRUE(plan.join(u'\n').contains(QRegularExpression(s("Index Only Scan using \"?ix_报销单表_待付款单\"? on"))))
+                << f.departmentCode.toStdString() << "\n" << plan.join(u'\n').toStdString();
+    }
 }
 
 class Confirming : public PaymentTest {
