@@ -120,8 +120,10 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
     std::vector<PlanLineFigures> lines;
     {
         QSqlQuery q = db.execNamed(sql, {{QStringLiteral("plan"), query.plan}});
+        if (q.size() > 0)
+            lines.reserve(size_t(q.size()));
         while (q.next()) {
-            PlanLineFigures l;
+            PlanLineFigures &l = lines.emplace_back();
             l.id = q.value(0).toLongLong();
             l.seq = q.value(1).toInt();
             l.subjectIsNull = q.value(2).isNull();
@@ -133,7 +135,6 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
             l.extractionShare = Money::fromVariant(q.value(7));
             for (int m = 0; m < 12; ++m)
                 l.planned[m] = Money::fromVariant(q.value(8 + m));
-            lines.push_back(std::move(l));
         }
     }
     if (lines.empty())

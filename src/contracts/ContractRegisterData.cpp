@@ -44,40 +44,41 @@ const QString kContractColumns = QStringLiteral(
 
 QString text(const QSqlRecord &r, int i) { return r.value(i).toString(); }
 
+QString text(const db::Db::Row &r, int i) { return r.text(i); }
+
 // Fills `c` from the columns of kContractColumns, read by their index from a
-// record or from a query standing on its row (read in place: a list of
-// thousands of contracts makes no record per row), each value once.
+// record or from a row read in place (Db::eachRow: a list of thousands of
+// contracts makes no record per row), each value once.
 template <class Row>
 void readContract(const Row &r, Contract &c) {
     c.id = r.value(0).toLongLong();
-    c.number = r.value(1).toString();
+    c.number = text(r, 1);
     c.running = r.value(2).toLongLong();
-    c.name = r.value(3).toString();
-    c.typeCode = r.value(4).toString();
-    c.counterparty = r.value(5).toString();
-    c.customerCode = r.value(6).toString();
+    c.name = text(r, 3);
+    c.typeCode = text(r, 4);
+    c.counterparty = text(r, 5);
+    c.customerCode = text(r, 6);
     c.qualified = r.value(7).toInt() != 0;
-    c.supplierCode = r.value(8).toString();
-    c.bank = r.value(9).toString();
-    c.account = r.value(10).toString();
+    c.supplierCode = text(r, 8);
+    c.bank = text(r, 9);
+    c.account = text(r, 10);
     if (const QVariant amount = r.value(11); !amount.isNull())
         c.amount = Money::fromVariant(amount);
     c.start = dates::dateFromDb(r.value(12));
     c.end = dates::dateFromDb(r.value(13));
-    c.term = r.value(14).toString();
-    c.termUnit = r.value(15).toString();
-    c.terms = r.value(16).toString();
-    c.otherSignatory = r.value(17).toString();
-    c.ownSignatory = r.value(18).toString();
-    c.department = r.value(19).toString();
-    const QVariant state = r.value(20);
-    c.stateIsNull = state.isNull();
-    c.state = state.toString();
+    c.term = text(r, 14);
+    c.termUnit = text(r, 15);
+    c.terms = text(r, 16);
+    c.otherSignatory = text(r, 17);
+    c.ownSignatory = text(r, 18);
+    c.department = text(r, 19);
+    c.stateIsNull = r.isNull(20);
+    c.state = text(r, 20);
     c.signing = dates::dateFromDb(r.value(21));
     c.effective = dates::dateFromDb(r.value(22));
     c.terminated = dates::dateFromDb(r.value(23));
-    c.reason = r.value(24).toString();
-    c.renewedBy = r.value(25).toString();
+    c.reason = text(r, 24);
+    c.renewedBy = text(r, 25);
     c.submitted = dates::fromDb(r.value(26));
     c.circulationEnded = dates::fromDb(r.value(27));
     if (const QVariant passed = r.value(28); !passed.isNull())
@@ -514,16 +515,21 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY 合同信息.合同编号");
+    // Room for every contract at once: a list of thousands of rows grown
+    // step by step moved each row several times and touched twice the
+    // memory, which cost more than reading them. The untouched rest of the
+    // room costs nothing and is given back for a short list.
     std::vector<ListRow> out;
-    QSqlQuery query = db.exec(sql, values);
-    out.reserve(query.size() > 0 ? size_t(query.size()) : 32768);
-    while (query.next()) {
+    out.reserve(size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息")).toLongLong()));
+    db.eachRow(sql, values, [&out](const db::Db::Row &r) {
         ListRow &row = out.emplace_back();
-        readContract(query, row.c);
-        row.typeName = query.value(30).toString();
-        row.category = query.value(31).toString();
-        row.subject = query.value(32).toString();
-    }
+        readContract(r, row.c);
+        row.typeName = r.text(30);
+        row.category = r.text(31);
+        row.subject = r.text(32);
+    });
+    if (out.size() < out.capacity() / 2)
+        out.shrink_to_fit();
     return out;
 }
 

@@ -250,13 +250,17 @@ void frm合同管理::合同列表() {
 void frm合同管理::fillGrid() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
     MSFlexGrid1->setRows(1 + int(rows_.size()));
+    // One pass: each text is put into its cell and measured for its
+    // column's width at once.
+    GridTextWidths widths(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
     for (int i = 0; i < int(rows_.size()); ++i) {
         const QStringList cells = cellsOf(i + 1, rows_[size_t(i)]);
-        for (int c = 0; c < cells.size(); ++c)
+        for (int c = 0; c < cells.size(); ++c) {
             MSFlexGrid1->setTextMatrix(i + 1, c, cells[c]);
+            widths.add(c, cells[c]);
+        }
     }
-    std::initializer_list<int> shownColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-    WidenGridColumnsToText(MSFlexGrid1, shownColumns);
+    widths.widen();
     if (!rows_.empty())
         MSFlexGrid1->setRow(int(rows_.size()));
     Label1[2]->setText(QStringLiteral("共有 %1 份合同").arg(rows_.size()));

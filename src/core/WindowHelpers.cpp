@@ -93,16 +93,44 @@ void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource) {
     }
 }
 
+namespace {
+
+// Widens a column to a text `px` wide; whether it grew.
+bool widenColumnTo(FlexGrid *grid, int c, int px) {
+    const int text = toTwips(px + 1) + 90;
+    if (text <= grid->ColWidth(c))
+        return false;
+    grid->setColWidth(c, text);
+    return true;
+}
+
+}  // namespace
+
 bool WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols) {
     bool grew = false;
     for (int c : cols) {
+        if (c >= 0 && c < grid->Cols())
+            grew = widenColumnTo(grid, c, grid->widestTextPx(c, grid->font())) || grew;
+    }
+    return grew;
+}
+
+GridTextWidths::GridTextWidths(FlexGrid *grid, std::initializer_list<int> cols) : grid_(grid) {
+    widths_.resize(size_t(std::max(0, grid->Cols())));
+    for (int c : cols) {
         if (c < 0 || c >= grid->Cols())
             continue;
-        const int text = toTwips(grid->widestTextPx(c, grid->font()) + 1) + 90;
-        if (text > grid->ColWidth(c)) {
-            grid->setColWidth(c, text);
-            grew = true;
-        }
+        widths_[size_t(c)].emplace(grid->font());
+        for (int r = 0; r < grid->FixedRows(); ++r)
+            widths_[size_t(c)]->add(grid->TextMatrix(r, c));
+    }
+}
+
+bool GridTextWidths::widen() {
+    bool grew = false;
+    for (int c = 0; c < int(widths_.size()); ++c) {
+        if (widths_[size_t(c)])
+            grew = widenColumnTo(grid_, c, widths_[size_t(c)]->px()) || grew;
     }
     return grew;
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "platform/ui/controls/WidestText.h"
+
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 class Form;
 class FlexGrid;
@@ -24,6 +28,26 @@ void AutoFitGridColumns(FlexGrid *grid, QWidget *fontSource);
 // wrap; a column never narrows. Whether any of them grew, for windows that
 // lay out a column taking the rest of the grid.
 bool WidenGridColumnsToText(FlexGrid *grid, std::initializer_list<int> cols);
+
+// The same, from the texts a window hands over while it fills the grid, row
+// by row: each text is measured while it is at hand, where a second pass
+// over a grid of thousands of rows reads every cell again, scattered in
+// memory. The texts of the fixed rows are taken from the grid.
+class GridTextWidths {
+public:
+    GridTextWidths(FlexGrid *grid, std::initializer_list<int> cols);
+    // A body cell's text; ignored for a column not widened.
+    void add(int col, const QString &text) {
+        if (col >= 0 && col < int(widths_.size()) && widths_[size_t(col)])
+            widths_[size_t(col)]->add(text);
+    }
+    // Widens the columns; whether any of them grew.
+    bool widen();
+
+private:
+    FlexGrid *grid_;
+    std::vector<std::optional<WidestText>> widths_;  // by column
+};
 
 // Mouse-wheel scrolling of a grid one row per wheel step. HookMouseWheel
 // makes the wheel events of a grid scroll the wheel grid (setWheelGrid)

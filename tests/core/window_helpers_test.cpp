@@ -109,33 +109,50 @@ TEST(AutoFitGridColumns, WidestTextPlus90TwipsExceptGeneralHeadings) {
 
 // The widths a pending list gets from its data are those that measuring
 // every cell gave: in the lists' face and in a face whose digits differ in
-// width. A column made wider than its texts keeps its width.
+// width, widened after the fill or from the texts handed over while filling.
+// A column made wider than its texts keeps its width.
 TEST(WidenGridColumnsToText, SameWidthsAsMeasuringEveryCell) {
-    for (const QFont &font : {QFont(QStringLiteral("微软雅黑"), 9), QFont(QStringLiteral("宋体"), 10)}) {
-        FlexGrid g;
-        g.setFont(font);
-        g.setFormatString(QStringLiteral("序  |<凭证编号  |<报销人|>金额   |<银行卡帐号  |<摘要"));
-        g.setRows(3001);
-        const QStringList names{"王五", "欧阳小明", "李四", "司马相如"};
-        for (int r = 1; r < g.Rows(); ++r) {
-            g.setTextMatrix(r, 1, QStringLiteral("BX2024-%1").arg(r * 7919 % 1000000, 6, 10, QLatin1Char('0')));
-            g.setTextMatrix(r, 2, names[r % names.size()] + (r % 7 == 0 ? QString::number(r) : QString()));
-            g.setTextMatrix(r, 3, QLocale(QLocale::English).toString((r * 7919 % 120000000) / 100.0, 'f', 2));
-            g.setTextMatrix(r, 4, r % 5 == 0 ? QString() : QStringLiteral("6222%1").arg(qint64(r) * 104729 % 9999999, 13, 10, QLatin1Char('0')));
+    const QStringList names{"王五", "欧阳小明", "李四", "司马相如"};
+    const auto text = [&names](int r, int c) {
+        switch (c) {
+        case 1: return QStringLiteral("BX2024-%1").arg(r * 7919 % 1000000, 6, 10, QLatin1Char('0'));
+        case 2: return names[r % names.size()] + (r % 7 == 0 ? QString::number(r) : QString());
+        case 3: return QLocale(QLocale::English).toString((r * 7919 % 120000000) / 100.0, 'f', 2);
+        case 4: return r % 5 == 0 ? QString() : QStringLiteral("6222%1").arg(qint64(r) * 104729 % 9999999, 13, 10, QLatin1Char('0'));
+        default: return QString();
         }
-        g.setColWidth(5, 9000);
+    };
+    for (const QFont &font : {QFont(QStringLiteral("微软雅黑"), 9), QFont(QStringLiteral("宋体"), 10)}) {
+        FlexGrid after, during;
+        for (FlexGrid *g : {&after, &during}) {
+            g->setFont(font);
+            g->setFormatString(QStringLiteral("序  |<凭证编号  |<报销人|>金额   |<银行卡帐号  |<摘要"));
+            g->setRows(3001);
+            g->setColWidth(5, 9000);
+        }
+        GridTextWidths widths(&during, {1, 2, 3, 4, 5, 17});
+        for (int r = 1; r < after.Rows(); ++r)
+            for (int c = 1; c <= 4; ++c) {
+                after.setTextMatrix(r, c, text(r, c));
+                during.setTextMatrix(r, c, text(r, c));
+                widths.add(c, text(r, c));
+            }
         const QFontMetrics fm(font);
         std::vector<int> expected;
-        for (int c = 0; c < g.Cols(); ++c) {
-            int widest = g.ColWidth(c);
-            for (int r = 0; r < g.Rows(); ++r)
-                widest = std::max(widest, toTwips(fm.horizontalAdvance(g.TextMatrix(r, c)) + 1) + 90);
+        for (int c = 0; c < after.Cols(); ++c) {
+            int widest = after.ColWidth(c);
+            for (int r = 0; r < after.Rows(); ++r)
+                widest = std::max(widest, toTwips(fm.horizontalAdvance(after.TextMatrix(r, c)) + 1) + 90);
             expected.push_back(widest);
         }
-        WidenGridColumnsToText(&g, {1, 2, 3, 4, 5, 17});
-        EXPECT_EQ(g.ColWidth(5), 9000);  // never narrowed
-        for (int c = 1; c <= 5; ++c)
-            EXPECT_EQ(g.ColWidth(c), expected[size_t(c)]) << font.family().toStdString() << " column " << c;
+        EXPECT_TRUE(WidenGridColumnsToText(&after, {1, 2, 3, 4, 5, 17}));
+        EXPECT_TRUE(widths.widen());
+        for (const FlexGrid *g : {&after, &during}) {
+            EXPECT_EQ(g->ColWidth(5), 9000);  // never narrowed
+            for (int c = 1; c <= 5; ++c)
+                EXPECT_EQ(g->ColWidth(c), expected[size_t(c)])
+                    << font.family().toStdString() << " column " << c << (g == &during ? " while filling" : "");
+        }
     }
 }
 

@@ -50,6 +50,51 @@ TEST_F(DbLayer, ValuesAreBoundNeverSpliced) {
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM t_items WHERE 名称 = ?"), {hostile}).toString(), hostile);
 }
 
+// Rows read in place give what the driver's records give for the same row,
+// whatever the value's kind, with their values bound as the driver binds
+// them; a failing statement fails as any other does.
+TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
+    add(QStringLiteral("甲乙 text"), QVariant::fromValue(*Money::parse(QStringLiteral("12.5"))), QDate(2024, 3, 1));
+    add(QStringLiteral("丙"), QVariant::fromValue(*Money::parse(QStringLiteral("-0.0001"))), QVariant());
+    add(QStringLiteral("丁"));
+    db().exec(QStringLiteral("UPDATE t_items SET 内容 = ? WHERE 名称 = '丙'"), {QByteArray("\x01\x00\x02", 3)});
+    const QString sql = QStringLiteral("SELECT ID, 名称, 金额, 日期, 内容, ID * 0.5 FROM t_items"
+                                       " WHERE 日期 >= ? OR 日期 IS NULL OR 名称 = ? ORDER BY ID");
+    const QVariantList values{QDate(2024, 1, 1), QStringLiteral("none")};
+    const std::vector<QSqlRecord> records = db().rows(sql, values);
+    std::vector<std::vector<QVariant>> read;
+    std::vector<QStringList> texts;
+    db().eachRow(sql, values, [&](const Db::Row &r) {
+        read.emplace_back();
+        texts.emplace_back();
+        for (int c = 0; c < 6; ++c) {
+            read.back().push_back(r.value(c));
+            texts.back() << (r.isNull(c) ? QStringLiteral("NULL") : r.text(c));
+        }
+    });
+    ASSERT_EQ(read.size(), records.size());
+    ASSERT_EQ(read.size(), 3u);
+    for (size_t i = 0; i < read.size(); ++i)
+        for (int c = 0; c < 6; ++c) {
+            const QVariant expected = records[i].value(c);
+            SCOPED_TRACE(testing::Message() << "row " << i << " column " << c);
+            EXPECT_EQ(read[i][size_t(c)].isNull(), expected.isNull());
+            EXPECT_EQ(read[i][size_t(c)].toString(), expected.toString());
+            if (c != 4)  // the bytes of a picture are no text
+                EXPECT_EQ(texts[i][c], expected.isNull() ? QStringLiteral("NULL") : expected.toString());
+        }
+    EXPECT_EQ(texts[0][1], QStringLiteral("甲乙 text"));
+    EXPECT_EQ(Money::fromVariant(read[1][2]).toDbText(), QStringLiteral("-0.0001"));
+    EXPECT_EQ(read[1][4].toByteArray(), QByteArray("\x01\x00\x02", 3));
+    EXPECT_EQ(dates::dateFromDb(read[0][3]), QDate(2024, 3, 1));
+    // An empty result, a refused statement, a value too many.
+    int none = 0;
+    db().eachRow(QStringLiteral("SELECT ID FROM t_items WHERE 名称 = ?"), {QStringLiteral("无")}, [&](const Db::Row &) { ++none; });
+    EXPECT_EQ(none, 0);
+    EXPECT_THROW(db().eachRow(QStringLiteral("SELECT nothing FROM t_items"), {}, [](const Db::Row &) {}), DbError);
+    EXPECT_THROW(db().eachRow(QStringLiteral("SELECT ID FROM t_items WHERE ID = ?"), {1, 2}, [](const Db::Row &) {}), DbError);
+}
+
 TEST_F(DbLayer, RefusesSeveralStatementsInOneText) {
     EXPECT_THROW(db().exec(QStringLiteral("SELECT 1; DELETE FROM t_items")), DbError);
     EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT ';' AS a -- ; comment")));

@@ -88,8 +88,7 @@ void letGoOfLostConnection(const QString &name, ConnectionState &st) {
 // The error of a failed statement on the named connection, in the words the
 // user can act on; when the connection went down with it, remembered as the
 // connection's loss.
-DbError failure(const QString &name, const QSqlError &e, const QString &fallback = QString()) {
-    DbError err = errorFrom(e, fallback);
+DbError failure(const QString &name, DbError err) {
     auto st = states().find(name);
     if (st == states().end())
         return err;
@@ -100,6 +99,10 @@ DbError failure(const QString &name, const QSqlError &e, const QString &fallback
         letGoOfLostConnection(name, *st);
     }
     return err;
+}
+
+DbError failure(const QString &name, const QSqlError &e, const QString &fallback = QString()) {
+    return failure(name, errorFrom(e, fallback));
 }
 
 std::atomic<qint64> g_saveWaitMs{10000};
@@ -123,11 +126,17 @@ int tryAgainSoon(void *, int tries) {
     return 1;
 }
 
-void waitForWritersBriefly(const QSqlDatabase &qdb) {
-    const QVariant handle = qdb.driver()->handle();
+// The SQLite connection under the driver's, or null.
+sqlite3 *sqliteHandle(const QSqlDatabase &qdb) {
+    const QVariant handle = qdb.isValid() ? qdb.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        if (sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData()))
-            sqlite3_busy_handler(h, &tryAgainSoon, nullptr);
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+void waitForWritersBriefly(const QSqlDatabase &qdb) {
+    if (sqlite3 *h = sqliteHandle(qdb))
+        sqlite3_busy_handler(h, &tryAgainSoon, nullptr);
 }
 
 void splitHostPort(const QString &server, QString *host, int *port) {
@@ -382,6 +391,119 @@ std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params)
             out.push_back(q.record());
     });
     return out;
+}
+
+namespace {
+
+// A row of SQLite's own statement.
+class SqliteRow final : public Db::Row {
+public:
+    explicit SqliteRow(sqlite3_stmt *st) : st_(st) {}
+    QVariant value(int c) const override {
+        switch (sqlite3_column_type(st_, c)) {
+        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st_, c));
+        case SQLITE_FLOAT: return sqlite3_column_double(st_, c);
+        case SQLITE_NULL: return {};
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, c)), sqlite3_column_bytes(st_, c));
+        default: return textHere(c);
+        }
+    }
+    QString text(int c) const override {
+        const int type = sqlite3_column_type(st_, c);
+        return type == SQLITE_TEXT ? textHere(c) : type == SQLITE_NULL ? QString() : value(c).toString();
+    }
+    bool isNull(int c) const override { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+
+private:
+    QString textHere(int c) const {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st_, c));
+        return QString::fromUtf8(t, sqlite3_column_bytes(st_, c));
+    }
+    sqlite3_stmt *st_;
+};
+
+// A row of a query of the driver's.
+class QueryRow final : public Db::Row {
+public:
+    explicit QueryRow(const QSqlQuery &q) : q_(q) {}
+    QVariant value(int c) const override { return q_.value(c); }
+    QString text(int c) const override { return q_.value(c).toString(); }
+    bool isNull(int c) const override { return q_.isNull(c); }
+
+private:
+    const QSqlQuery &q_;
+};
+
+// Binds one value as the driver binds it (after toBindable).
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw) {
+    const QVariant v = toBindable(raw);
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+DbError sqliteError(sqlite3 *h, int code) {
+    return DbError(code, QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code));
+}
+
+}  // namespace
+
+void Db::eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each) const {
+    sqlite3 *h = dialect().isPostgres() ? nullptr : sqliteHandle(database());
+    if (!h) {
+        runPrepared(sql, params, [&](QSqlQuery &q) {
+            const QueryRow row(q);
+            while (q.next())
+                each(row);
+        });
+        return;
+    }
+    beforeRunning(*this, sql, params);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
+        throw failure(name_, sqliteError(h, rc));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, &sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(st.get()) != params.size())
+        throw DbError(-1, QStringLiteral("语句的参数个数（%1）与给出的值（%2）不符")
+                              .arg(sqlite3_bind_parameter_count(st.get()))
+                              .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        bindSqlite(st.get(), i + 1, params[i]);
+    const SqliteRow row(st.get());
+    for (;;) {
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            throw failure(name_, sqliteError(h, rc));
+        each(row);
+    }
 }
 
 QSqlQuery Db::execNamed(const QString &sql, const NamedValues &values) const {

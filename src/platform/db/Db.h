@@ -70,6 +70,13 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
     // All rows at once, for small lists.
     std::vector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
+    // Hands each row of the result to `each` as it is read, for lists of
+    // thousands of rows: the row is read where it stands, column by column
+    // (Row below), with no record made for it; on SQLite straight from the
+    // file's own texts, which the driver would first copy into a second
+    // encoding, value by value.
+    class Row;
+    void eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each) const;
     // The same with values bound by name (`:month_start`), for long
     // statements where a row of `?` would be hard to check (NamedBinds.h).
     QSqlQuery execNamed(const QString &sql, const NamedValues &values) const;
@@ -93,6 +100,18 @@ private:
                      const std::function<void(QSqlQuery &)> &consume) const;
     friend class Transaction;
     QString name_;
+};
+
+// The row eachRow() stands on. Columns are counted from 0.
+class Db::Row {
+public:
+    virtual ~Row() = default;
+    // As a query gives it: whole numbers as qlonglong (on PostgreSQL as the
+    // column's type), texts as QString, NULL as a null value.
+    virtual QVariant value(int column) const = 0;
+    // A text column's text (what value().toString() gives); empty for NULL.
+    virtual QString text(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
 };
 
 // Begins a transaction on construction and rolls it back on destruction

@@ -1,8 +1,9 @@
 #pragma once
 #include <QFont>
 #include <QFontMetrics>
-#include <QSet>
 #include <QString>
+#include <unordered_map>
+#include <vector>
 
 // The width of the widest of many texts, as a font draws them, for columns
 // fitted to thousands of rows: each distinct width is measured once, not
@@ -25,6 +26,9 @@ private:
     QFont font_;
     QFontMetrics metrics_;
     Digits &digits_;
-    QSet<QString> measured_;
+    // The keys of the texts measured, by a hash of the key: texts are
+    // compared with them where they stand, a key is made only for a text
+    // that is measured (a column of 20,000 numbers and dates makes a few).
+    std::unordered_map<quint64, std::vector<QString>> measured_;
     int widest_ = 0;
 };
