@@ -492,9 +492,13 @@ public:
 private:
     void see(const QString &sql, const QVariantList &values) {
         const qint64 now = clock_.nsecsElapsed();
-        if (asked_ >= 0 && held_ < 0) {
+        // Held from the answer to the request, that is when the next
+        // statement goes out (a request that writes the number too, and
+        // whose next statement is the commit, holds the lock for its own
+        // work and the commit, which the clock does not see).
+        if (asked_ >= 0 && held_ < 0)
             held_ = now;
-        } else if (held_ >= 0 && (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))) {
+        if (held_ >= 0 && (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))) {
             out_.write(QStringLiteral("%1\t%2\t%3\n")
                            .arg(key_)
                            .arg((held_ - asked_) / 1e6, 0, 'f', 3)
@@ -503,7 +507,8 @@ private:
             out_.flush();
             asked_ = held_ = -1;
         }
-        if (asked_ < 0 && sql.contains(QLatin1String("pg_advisory_xact_lock")) && values.value(0).toInt() == kNumberLocks) {
+        if (asked_ < 0 && (sql.contains(QLatin1String("pg_advisory_xact_lock")) || sql.contains(QStringLiteral("fu_写入编号"))) &&
+            values.value(0).toInt() == kNumberLocks) {
             asked_ = now;
             key_ = values.value(1).toLongLong();
         }

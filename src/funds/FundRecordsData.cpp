@@ -86,7 +86,7 @@ std::optional<db::WriteResult> refuseSource(const db::Db &db, const BudgetSource
 int budgetYearOf(const QString &planNumber) { return planNumber.mid(3).toInt(); }
 
 qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &number,
-                    qint64 serial, const QString &userId) {
+                    const QVariant &serial, const QString &userId) {
     QString columns = QStringLiteral("%1, %2, %3, %4, 流水号, CzyDH, UpdateDate")
                           .arg(f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn);
     QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ") + db.dialect().now();
@@ -101,12 +101,21 @@ qint64 insertHeader(const db::Db &db, const RecordFamily &f, const NewRecord &r,
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(f.headerTable, columns, values), params);
 }
 
-void insertDetail(const db::Db &db, const RecordFamily &f, const QString &number, const SubjectShare &s,
-                  const QString &userId) {
-    db.execAffected(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, %5)")
-                        .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn, db.dialect().now()),
-                    {number, s.code, s.name, money(s.plan), money(s.before), money(s.share), userId});
+// The details of a record, in one statement.
+void insertDetails(const db::Db &db, const RecordFamily &f, const QString &number,
+                   const std::vector<SubjectShare> &subjects, const QString &userId) {
+    if (subjects.empty())
+        return;
+    QStringList rows;
+    QVariantList values;
+    for (const SubjectShare &s : subjects) {
+        rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, %1)").arg(db.dialect().now());
+        values << number << s.code << s.name << money(s.plan) << money(s.before) << money(s.share) << userId;
+    }
+    db.execAffected(QStringLiteral("INSERT INTO %1 (%2, 经费代号, 经费名称, 计划, %3, %4, CzyDH, UpdateDate) VALUES ")
+                            .arg(f.detailTable, f.numberColumn, f.priorColumn, f.shareColumn) +
+                        rows.join(QStringLiteral(", ")),
+                    values);
 }
 
 // One attempt of an insert: its checks and snapshots, then its number.
@@ -136,10 +145,15 @@ db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRec
     }
     if (auto refusal = refuseAmounts(f, r.amount, shares))
         return *refusal;
-    const db::NewNumber n = number.take();
-    const qint64 id = insertHeader(db, f, r, n.text, n.running, userId);
-    for (const SubjectShare &s : subjects)
-        insertDetail(db, f, n.text, s, userId);
+    // The record and its details go in under a number of their own; the
+    // number is taken last, so that records of other funds wait only for
+    // this one's number and its commit.
+    const QString provisional = db::provisionalNumber();
+    const qint64 id = insertHeader(db, f, r, provisional, QVariant(), userId);
+    insertDetails(db, f, provisional, subjects, userId);
+    const db::NewNumber n = number.writeInto(QStringLiteral("ID"), id);
+    db.execAffected(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(f.detailTable, f.numberColumn),
+                    {n.text, provisional});
     return db::WriteResult::done(QVariantList{id, n.text});
 }
 

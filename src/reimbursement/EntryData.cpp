@@ -510,8 +510,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
         insertLines(db, id, d.lines, bookings, d.userId);
-        const db::NewNumber n = number.take();
-        db.execAffected(u("UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ?"), {n.text, n.running, id});
+        number.writeInto(u("报销单ID"), id);
         return db::WriteResult::done(id);
     });
 }

@@ -51,8 +51,10 @@ protected:
     static qint64 addForm(FormSpec f) {
         static int serial = 0;
         ++serial;
+        // Numbers far above those the program gives next, which a test may
+        // take beside these forms.
         if (f.number.isEmpty())
-            f.number = QStringLiteral("BX2026-%1").arg(serial, 6, 10, QLatin1Char('0'));
+            f.number = QStringLiteral("BX2026-9%1").arg(serial, 5, 10, QLatin1Char('0'));
         const bool cash = f.method == s("现金");
         return db().insertReturningId(
             s("INSERT INTO 报销单表 (报销单编号, 流水号, 部门代号, 报销单类别, 报销日期, 摘要, 金额, 付款方式, 发卡银行, "

@@ -86,25 +86,33 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
 }
 
 // A new form's rows go in first: while a save holds the form numbers, it
-// only reads the next number and writes it into its form. Saves at once
-// still take every number once, one after another.
+// only reads the largest and writes the next into its form, stepping over a
+// number another program holds. Saves at once still take every number
+// once, one after another.
 TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
     {
         test::LockedSpan span(s("报销单表"), s("报销单编号"));
         ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
-        QStringList writes;
-        for (const QString &st : span.statements())
-            if (!st.startsWith(s("SELECT")))
-                writes << st;
-        EXPECT_EQ(writes.join(u'\n').toStdString(), "UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ?");
+        // On PostgreSQL one call takes the lock, reads and writes.
+        const QStringList expected =
+            test::usingPostgres()
+                ? QStringList{s("SELECT fu_写入编号(CAST(? AS integer), CAST(? AS integer), ?, ?, ?, ?, CAST(? AS bigint), ?, "
+                                "CAST(? AS integer))")}
+                : QStringList{s("SELECT MAX(流水号) FROM 报销单表"),
+                              s("UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ? AND "
+                                "NOT EXISTS (SELECT 1 FROM 报销单表 WHERE 报销单编号 = ?)")};
+        EXPECT_EQ(span.statements().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     }
+    // Another program's form holds the next number without its running number.
+    db().exec(s("INSERT INTO 报销单表 (报销单编号) VALUES ('BX2026-000002')"));
     const std::vector<QStringList> args(3, QStringList{s("8")});
     for (const test::ChildOutcome &o : test::runTogether(s("bx-save-forms"), database()->settings(), args))
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表"), 25);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表"), 26);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT 流水号) FROM 报销单表"), 25);
-    EXPECT_EQ(count("SELECT MAX(流水号) FROM 报销单表"), 25);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销单编号 LIKE 'BX2026-0000%'"), 25);
+    EXPECT_EQ(count("SELECT MAX(流水号) FROM 报销单表"), 26);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 流水号 = 2"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销单编号 LIKE 'BX2026-0000%'"), 26);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单明细"), 50);
 }
 

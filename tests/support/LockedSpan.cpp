@@ -3,11 +3,12 @@
 namespace test {
 
 LockedSpan::LockedSpan(const QString &table, const QString &numberColumn) : table_(table), numberColumn_(numberColumn) {
-    db::setStatementObserver([this](const QString &sql, const QVariantList &) {
+    db::setStatementObserver([this](const QString &sql, const QVariantList &values) {
         const QString text = sql.simplified();
-        // The next number is read first: the table's lock is held from there.
-        if (!inSpan_ && text.startsWith(QStringLiteral("SELECT MAX(")) &&
-            text.contains(QStringLiteral(" FROM ") + table_))
+        // The next number is read first: the table's lock is held from
+        // there (or from the call that takes it and writes the number).
+        if (!inSpan_ && ((text.startsWith(QStringLiteral("SELECT MAX(")) && text.contains(QStringLiteral(" FROM ") + table_)) ||
+                         (text.startsWith(QStringLiteral("SELECT fu_写入编号(")) && values.contains(table_))))
             inSpan_ = true;
         if (!inSpan_)
             return;
@@ -26,7 +27,8 @@ QStringList LockedSpan::reads() const {
     const QString severalTaken = QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (").arg(table_, numberColumn_);
     QStringList out;
     for (const QString &s : statements_) {
-        const bool numbersOwn = s.startsWith(QStringLiteral("SELECT MAX(")) || s == taken || s.startsWith(severalTaken);
+        const bool numbersOwn = s.startsWith(QStringLiteral("SELECT MAX(")) || s == taken || s.startsWith(severalTaken) ||
+                                s.startsWith(QStringLiteral("SELECT fu_写入编号("));
         if (s.startsWith(QStringLiteral("SELECT")) && !numbersOwn)
             out << s;
     }

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace db {
 
@@ -132,21 +133,48 @@ WriteResult writeUnderNumberLock(const Db &db, const Numbering &n, const Numbere
     return r;
 }
 
+// A number made of a fixed prefix and the running number with at least
+// `digits` digits, as the database can make it too.
+struct PaddedForm {
+    QString prefix;
+    int digits = 0;
+};
+
+std::optional<PaddedForm> paddedFormOf(const Numbering &n) {
+    const QString one = n.format(1);
+    int trailing = 0;
+    while (trailing < one.size() && one[one.size() - 1 - trailing].isDigit())
+        ++trailing;
+    for (int digits = 1; digits <= trailing; ++digits) {
+        const PaddedForm form{one.left(one.size() - digits), digits};
+        bool fits = true;
+        for (const qint64 running : {qint64(1), qint64(7), qint64(123), qint64(99999), qint64(1234567), qint64(9876543210)})
+            fits = fits && n.format(running) == form.prefix + QString::number(running).rightJustified(digits, QLatin1Char('0'));
+        if (fits)
+            return form;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+void NumberTaker::requireTransaction() const {
+    if (db_.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("取号须在事务中进行"));
+    if (db_.dialect().isPostgres() && !locked_)
+        // The bound stays for the rest of the transaction: whatever the
+        // inserts after it wait for, every workstation waiting for this
+        // lock waits for too.
+        db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                   {QStringLiteral("%1ms").arg(saveWait().count())});
+}
 
 void NumberTaker::lock() {
     if (!locked_) {
-        if (db_.transactionDepth() == 0)
-            throw DbError(-1, QStringLiteral("取号须在事务中进行"));
-        if (db_.dialect().isPostgres()) {
-            // The bound stays for the rest of the transaction: whatever the
-            // inserts after it wait for, every workstation waiting for this
-            // lock waits for too.
-            db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
-                       {QStringLiteral("%1ms").arg(saveWait().count())});
+        requireTransaction();
+        if (db_.dialect().isPostgres())
             db_.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
                        {kNumberLocks, lockKeyOf(numbering_)});
-        }
         locked_ = true;
     }
 }
@@ -159,6 +187,37 @@ NewNumber NumberTaker::take() {
 std::vector<NewNumber> NumberTaker::take(int count) {
     lock();
     return freeNumbersFrom(db_, numbering_, largestRunning(db_, numbering_) + 1, count);
+}
+
+NewNumber NumberTaker::writeInto(const QString &keyColumn, const QVariant &key) {
+    const Numbering &n = numbering_;
+    const std::optional<PaddedForm> padded = paddedFormOf(n);
+    if (db_.dialect().isPostgres() && !locked_ && padded && n.scope.isEmpty()) {
+        // One call takes the lock, reads the largest number and writes the
+        // next (schema: fu_写入编号): what the others wait for is that call
+        // and this workstation's commit.
+        requireDeclared(n);
+        requireTransaction();
+        const QVariant running = db_.scalar(
+            QStringLiteral("SELECT fu_写入编号(CAST(? AS integer), CAST(? AS integer), ?, ?, ?, ?, CAST(? AS bigint), ?,"
+                           " CAST(? AS integer))"),
+            {kNumberLocks, lockKeyOf(n), n.table, n.numberColumn, n.runningColumn, keyColumn, key, padded->prefix,
+             padded->digits});
+        locked_ = true;
+        if (running.isNull())
+            throw DbError(-1, QStringLiteral("%1中没有要编号的行").arg(n.table));
+        return {running.toLongLong(), n.format(running.toLongLong())};
+    }
+    lock();
+    const QString write = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ? AND NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
+                              .arg(n.table, n.numberColumn, n.runningColumn, keyColumn);
+    for (qint64 running = largestRunning(db_, n) + 1;; ++running) {
+        const QString text = n.format(running);
+        if (db_.execAffected(write, {text, running, key, text}) == 1)
+            return {running, text};
+        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n.table, keyColumn), {key}).toInt() == 0)
+            throw DbError(-1, QStringLiteral("%1中没有要编号的行").arg(n.table));
+    }
 }
 
 QString provisionalNumber() {

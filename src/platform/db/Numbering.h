@@ -81,9 +81,18 @@ public:
     // once and the candidates after it are tested against the stored
     // numbers in one statement (another for as many as were taken).
     std::vector<NewNumber> take(int count);
+    // Takes the table's numbers and writes the next free number into the
+    // row whose `keyColumn` is `key` (inserted before under a
+    // provisionalNumber()): what others wait for is then one read and one
+    // write, whether another program holds the number tested in the write
+    // (on PostgreSQL the lock, the read and the write in one call, for a
+    // number of a prefix and a running number in a whole table). Throws
+    // DbError when there is no such row.
+    NewNumber writeInto(const QString &keyColumn, const QVariant &key);
     bool taken() const { return locked_; }
 
 private:
+    void requireTransaction() const;
     void lock();
 
     Db db_;

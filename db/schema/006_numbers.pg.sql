@@ -1,0 +1,38 @@
+-- Writes the next free number into one row, under the lock of the numbers of
+-- its table (the lock of the transaction that the program takes for them,
+-- keys 锁 and 表锁), in one call: a workstation holds the lock from here to
+-- its commit, and a lock taken and numbers read and written statement by
+-- statement from the workstation kept every other one waiting for each
+-- answer to cross the network and for the workstation to send the next.
+-- Each statement below reads the table as committed when it starts, so the
+-- largest number is read after the lock is held.
+-- 表, 编号列, 流水号列 and 键列 are the program's own table and column names,
+-- never a user's text. The number is 前缀 and the running number with at
+-- least 位数 digits; one that another program wrote without its running
+-- number is stepped over. NULL when the row 键 is not there.
+CREATE FUNCTION fu_写入编号(锁 integer, 表锁 integer, 表 text, 编号列 text, 流水号列 text, 键列 text, 键 bigint,
+                            前缀 text, 位数 integer) RETURNS bigint AS $$
+DECLARE
+    n bigint;
+    t text;
+    written integer;
+BEGIN
+    PERFORM pg_advisory_xact_lock(锁, 表锁);
+    EXECUTE format('SELECT COALESCE(MAX(%s), 0) + 1 FROM %s', 流水号列, 表) INTO n;
+    LOOP
+        t := 前缀 || lpad(n::text, greatest(位数, length(n::text)), '0');
+        EXECUTE format('UPDATE %1$s SET %2$s = $1, %3$s = $2 WHERE %4$s = $3 AND NOT EXISTS (SELECT 1 FROM %1$s WHERE %2$s = $1)',
+                       表, 编号列, 流水号列, 键列)
+            USING t, n, 键;
+        GET DIAGNOSTICS written = ROW_COUNT;
+        IF written = 1 THEN
+            RETURN n;
+        END IF;
+        EXECUTE format('SELECT COUNT(*) FROM %s WHERE %s = $1', 表, 键列) USING 键 INTO written;
+        IF written = 0 THEN
+            RETURN NULL;
+        END IF;
+        n := n + 1;
+    END LOOP;
+END
+$$ LANGUAGE plpgsql;
