@@ -15,9 +15,17 @@ read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
 
 lines=${BENCH_LINES:-5000000}
-name=bench_register_$lines
 tool=$build/bench/bench_contract_register
+# The contracts go onto the institution's data every benchmark shares (a
+# database filled by another benchmark gets them here); with LINES 0 into a
+# database of their own.
+name=institution_$lines
+[ "$lines" = 0 ] && name=bench_register_0
 filled "$tool" "$name" "$lines"
+for db in "${databases[@]}"; do
+    if [ "$db" = sqlite ]; then "$tool" "sqlite:$dir/$name.db" fill "$lines"
+    else "$tool" "pg:127.0.0.1:$port/$name" fill "$lines"; fi
+done
 for f in in-force pay-due receive-due running-out ended expired signing all company-all; do
     if wanted "$f"; then pair "$tool" "$name" "$f"; fi
 done
