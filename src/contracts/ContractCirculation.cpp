@@ -83,13 +83,15 @@ QString InTrayEntry::text() const {
 db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode) {
     if (steps.empty())
         return db::WriteResult::refused(kNoSteps);
+    const bool parallel = mode == Mode::Parallel;
     db::Transaction tx(db);
     // The stamp goes first and only onto an unsubmitted contract: whoever
-    // comes second finds it set and writes nothing.
+    // comes second finds it set and writes nothing. It carries the step the
+    // circulation starts at: 0 on a parallel path, the first step's 1.
     const int stamped = db.execAffected(
-        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1 WHERE 合同编号 = ? AND 提交日期 IS NULL")
+        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ? AND 提交日期 IS NULL")
             .arg(db.dialect().now()),
-        {number});
+        {parallel ? 0 : 1, number});
     if (stamped != 1) {
         const bool exists =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {number}).toInt() > 0;
@@ -99,7 +101,6 @@ db::WriteResult submit(const db::Db &db, const QString &number, const std::vecto
     // this contract's path.
     db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
     db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
-    const bool parallel = mode == Mode::Parallel;
     for (size_t i = 0; i < steps.size(); ++i) {
         const int step = parallel ? 0 : int(i) + 1;
         const Step &s = steps[i];

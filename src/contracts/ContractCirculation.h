@@ -29,7 +29,7 @@ enum class Mode { Parallel, Sequential };
 
 // Stores the path (steps in order; parallel: 环节序号 0 everywhere,
 // sequential: 1..n), the first pending records and the server's submission
-// time. Only while the contract is not submitted: a second press or another
+// time with the step the circulation starts at (合同信息.环节序号). Only while the contract is not submitted: a second press or another
 // workstation gets ChangedMeanwhile and nothing is written twice.
 db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode);
 

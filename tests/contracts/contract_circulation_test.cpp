@@ -83,6 +83,8 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     }
     EXPECT_EQ(records("HP"), 3);
     ASSERT_EQ(records("HS"), 1);
+    // The contract carries the step its circulation started at.
+    EXPECT_EQ(drive::column("SELECT 合同编号, 环节序号 FROM 合同信息 ORDER BY 合同编号"), (QStringList{s("HP 0"), s("HS 1")}));
     EXPECT_NE(pending("HS", "P1"), 0);
     EXPECT_EQ(cc::state(db(), s("HS")), State::InCirculation);
     EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel).kind, db::WriteResult::Kind::Gone);
