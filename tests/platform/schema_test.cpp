@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <map>
 
 namespace {
 
@@ -498,6 +499,52 @@ TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
         db().exec(QStringLiteral("DROP TRIGGER tr_升级样例_设置"));
     db().exec(QStringLiteral("DROP TABLE 升级样例"));
     db().exec(QStringLiteral("DROP TABLE 升级新表"));
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+}
+
+// The column definitions of a table, by column name.
+std::map<QString, QString> columnsOf(const db::SchemaShape &shape, const QString &table) {
+    std::map<QString, QString> out;
+    for (const auto &[key, e] : shape.objects)
+        if (key.first == db::SchemaObject::Column && e.table.compare(table, Qt::CaseInsensitive) == 0)
+            out[e.name.section(QLatin1Char('.'), 1)] = e.definition;
+    return out;
+}
+
+// Every ALTER COLUMN a change may write gives the column the shape a new
+// table declared that way has (SQLite rebuilds the table for it), and keeps
+// the rows; a row the new shape refuses fails the upgrade and changes nothing.
+TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
+    const char *finalShape = "(\n    a BIGINT,\n    b VARCHAR(10),\n    c INTEGER,\n    d INTEGER DEFAULT 0,\n"
+                             "    e INTEGER NOT NULL\n)";
+    QTemporaryDir schema, changes;
+    writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
+              (QByteArray("CREATE TABLE 升级列样例 ") + finalShape + ";\n").constData());
+    writeFile(changes.path() + QStringLiteral("/903_sample_columns.sql"),
+              "ALTER TABLE 升级列样例 ALTER COLUMN a TYPE BIGINT;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN b DROP DEFAULT;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN c DROP NOT NULL;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN d SET DEFAULT 0;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN e SET NOT NULL;\n");
+    db().exec(QStringLiteral("CREATE TABLE 升级列样例 (a INTEGER, b VARCHAR(10) DEFAULT 'x', c INTEGER NOT NULL, "
+                             "d INTEGER, e INTEGER)"));
+    db().exec(QStringLiteral("CREATE TABLE 升级列目标 ") + QString::fromUtf8(finalShape));
+    db().exec(QStringLiteral("INSERT INTO 升级列样例 (a, b, c, d, e) VALUES (1, 'p', 3, NULL, NULL)"));
+    const db::SchemaFolders folders{schema.path(), changes.path()};
+
+    // e holds a NULL: SET NOT NULL refuses the row, and nothing changes.
+    const QStringList before = db::SchemaShape::read(db()).lines();
+    EXPECT_THROW(db::upgradeSystemDatabase(db(), folders), db::DbError);
+    EXPECT_EQ(db::SchemaShape::read(db()).lines(), before);
+
+    db().exec(QStringLiteral("UPDATE 升级列样例 SET e = 5"));
+    EXPECT_EQ(db::upgradeSystemDatabase(db(), folders).changes, QStringList{QStringLiteral("903_sample_columns")});
+    const db::SchemaShape shape = db::SchemaShape::read(db());
+    EXPECT_EQ(columnsOf(shape, QStringLiteral("升级列样例")), columnsOf(shape, QStringLiteral("升级列目标")));
+    EXPECT_EQ(column("SELECT a, b, c, COALESCE(d, -1), e FROM 升级列样例"), QStringList{QStringLiteral("1 p 3 -1 5")});
+
+    db().exec(QStringLiteral("DROP TABLE 升级列样例"));
+    db().exec(QStringLiteral("DROP TABLE 升级列目标"));
     db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
 }
 

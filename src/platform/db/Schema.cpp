@@ -255,18 +255,18 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     const SchemaShape before = SchemaShape::read(db);
     UpgradeReport report;
     const std::set<int> recorded = recordedSchemaChanges(db);
-    std::vector<const SchemaChange *> held;
+    std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
     for (const SchemaChange &c : changes) {
         if (recorded.count(c.number))
             continue;
         if (applySchemaChange(db, c))
             report.changes << c.name;
-        held.push_back(&c);
+        toRecord.push_back(&c);
     }
     for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
         for (const QString &stmt : u.statements)
             runSchemaStatement(db, u.file, stmt);
-    for (const SchemaChange *c : held)  // the record's table may be new, made just above
+    for (const SchemaChange *c : toRecord)  // the record's table may be new, made just above
         recordSchemaChange(db, *c);
     if (!carriesMark(db))  // the upgrade makes 系统设置 with its mark where it lacked the table
         db.exec(QStringLiteral("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"), {kMarkKey, kMarkValue});
