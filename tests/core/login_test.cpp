@@ -4,6 +4,7 @@
 #include "core/MainWindow.h"
 #include "core/Program.h"
 #include "core/LoginWindow.h"
+#include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
@@ -418,6 +419,35 @@ TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     const db::Db check = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
     EXPECT_EQ(check.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master")).toString(), QStringLiteral("notes"));
     db::Db::close(QStringLiteral("other"));
+    test::writeSettingsFor(database()->settings());
+}
+
+// Settings pointed at a database whose upgrade fails (it lacks a column that
+// no numbered change adds): the log-in fails saying why, and the database
+// stays exactly as it was.
+TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/old.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const db::ConnectionSettings old{QString(), QString(), QString(), file};
+    db::applySchema(db::Db::open(old, QStringLiteral("old")));
+    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("ALTER TABLE 合同信息 DROP COLUMN 作废日期"));
+    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
+    const QStringList before = db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines();
+    db::Db::close(QStringLiteral("old"));
+    test::writeSettingsFor(old);
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_EQ(s.asked().size(), 1u) << s.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.asked()[0].text.startsWith(
+        QStringLiteral("数据库结构升级失败，数据库保持原样：数据库缺少本版本的列 合同信息.作废日期")))
+        << s.asked()[0].text.toStdString();
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    EXPECT_EQ(db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines(), before);
+    db::Db::close(QStringLiteral("old"));
     test::writeSettingsFor(database()->settings());
 }
 
