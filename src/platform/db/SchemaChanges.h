@@ -21,9 +21,11 @@ namespace db {
 // SQLite makes what its own ALTER TABLE cannot by rebuilding the table. A
 // statement only one database reads goes into NNN_what.pg.sql or
 // NNN_what.sqlite.sql. A new table, index, trigger or function needs no
-// change: adding it to its schema file is enough. A change never edits an
+// change: adding it to its schema file is enough; one changed under the same
+// name is dropped and made again by a change. A change never edits an
 // earlier one; it is recorded as applied (table 结构变更) and never runs
-// twice.
+// twice. The upgrade tests (tests/app/upgrade_test.cpp) then show that an
+// upgraded database of each earlier build equals a new one.
 struct SchemaChange {
     int number = 0;
     QString name;  // "002_contract_register_columns"
