@@ -431,8 +431,8 @@ TEST_F(SchemaTest, ANewDatabaseHoldsEveryNumberedChange) {
 }
 
 // Numbered changes of a table, the way a later build writes them: a column
-// retyped and one added with a default and filled, one more on a table the
-// database does not hold yet. They run once, in order, in the upgrade's one
+// retyped and one added with a default and filled, an index redefined under
+// its name, one more column on a table the database does not hold yet. They run once, in order, in the upgrade's one
 // transaction and are recorded; the table keeps its rows, indexes, triggers
 // and the next ID it gives; the missing table is made whole by its schema
 // file. A database that holds a change without its record (made by the
@@ -444,14 +444,16 @@ TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
     writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
               "CREATE TABLE 升级样例 (\n    ID {ID},\n    体系ID BIGINT NOT NULL,\n    名称 VARCHAR(20),\n"
               "    备注 VARCHAR(20) DEFAULT '无'\n);\n"
-              "CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID);\n"
+              "CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID, 名称);\n"
               "CREATE TABLE 升级新表 (\n    ID {ID},\n    甲 INTEGER\n);\n");
     writeFile(changes.path() + QStringLiteral("/901_sample_ids.sql"),
               "ALTER TABLE 升级样例 ALTER COLUMN 体系ID TYPE BIGINT;\n");
     writeFile(changes.path() + QStringLiteral("/902_sample_note.sql"),
               "ALTER TABLE 升级样例 ADD COLUMN 备注 VARCHAR(20) DEFAULT '无';\n"
               "ALTER TABLE 升级新表 ADD COLUMN 甲 INTEGER;\n"
-              "UPDATE 升级样例 SET 备注 = 名称 WHERE 名称 = '乙';\n");
+              "UPDATE 升级样例 SET 备注 = 名称 WHERE 名称 = '乙';\n"
+              "DROP INDEX IF EXISTS ix_升级样例_体系;\n"
+              "CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID, 名称);\n");
     db().execDefinition(db().dialect().applyTokens(
         QStringLiteral("CREATE TABLE 升级样例 (ID {ID}, 体系ID INTEGER NOT NULL, 名称 VARCHAR(20))")));
     db().exec(QStringLiteral("CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID)"));
@@ -473,7 +475,8 @@ TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
               (QStringList{QStringLiteral("1 7 甲 无"), QStringLiteral("2 7 乙 乙")}));
     const db::SchemaShape shape = db::SchemaShape::read(db());
     EXPECT_EQ(shape.columnType(QStringLiteral("升级样例"), QStringLiteral("体系ID")).toLower(), QStringLiteral("bigint"));
-    EXPECT_TRUE(shape.hasObject(db::SchemaObject::Index, QStringLiteral("ix_升级样例_体系")));
+    EXPECT_TRUE(shape.lines().filter(QStringLiteral("ix_升级样例_体系")).value(0).contains(QStringLiteral("名称")))
+        << "the index redefined under its name";
     EXPECT_FALSE(shape.columnType(QStringLiteral("升级新表"), QStringLiteral("甲")).isEmpty());
     EXPECT_EQ(db().insertReturningId(QStringLiteral("INSERT INTO 升级样例 (体系ID, 名称) VALUES (?, '丁')"),
                                      {qint64(5000000000)}),

@@ -78,21 +78,15 @@ QString normalType(QString t) {
     return alias == aliases.end() ? t : alias->second;
 }
 
-// Whether the database can be judged to hold what the statement makes, and
-// whether it does.
-bool isJudged(const Alteration &a) {
-    return a.kind == Alteration::Kind::AddColumn || a.kind == Alteration::Kind::CreateIndex || !newType(a).isEmpty();
-}
+// Whether the database can be judged to hold what the statement makes (a
+// column added or retyped), and whether it does. An index a change makes is
+// one redefined under its name, dropped first: its being there says nothing.
+bool isJudged(const Alteration &a) { return a.kind == Alteration::Kind::AddColumn || !newType(a).isEmpty(); }
 
 bool isHeld(const Alteration &a, const SchemaShape &shape) {
-    switch (a.kind) {
-    case Alteration::Kind::AddColumn: return !shape.columnType(a.table, a.object).isEmpty();
-    case Alteration::Kind::CreateIndex: return shape.hasObject(SchemaObject::Index, a.object);
-    case Alteration::Kind::AlterColumn:
-        return !newType(a).isEmpty() && normalType(shape.columnType(a.table, a.object)) == normalType(newType(a));
-    case Alteration::Kind::Other: return false;
-    }
-    return false;
+    if (a.kind == Alteration::Kind::AddColumn)
+        return !shape.columnType(a.table, a.object).isEmpty();
+    return !newType(a).isEmpty() && normalType(shape.columnType(a.table, a.object)) == normalType(newType(a));
 }
 
 // Runs the statements; on SQLite, column alterations of one table that

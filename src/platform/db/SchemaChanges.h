@@ -53,9 +53,9 @@ void recordSchemaChange(const Db &db, const SchemaChange &change);
 // database already holds: a statement that names a table it does not have
 // (the schema files make that table whole, in its current shape, afterwards:
 // there is nothing to change or fill in it, nor to fill from it),
-// and the whole change where every column it adds or retypes and every
-// index it makes is already there (made by the build that made the
-// database). Returns whether anything ran.
+// and the whole change where every column it adds or retypes is already
+// there as it makes it (made by the build that made the database). Returns
+// whether anything ran.
 bool applySchemaChange(const Db &db, const SchemaChange &change);
 
 }  // namespace db
