@@ -551,6 +551,24 @@ TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
     db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
 }
 
+// Two changes written side by side under one number are refused before
+// anything runs; the files of one change for either database are one change.
+TEST_F(SchemaTest, TwoChangesUnderOneNumberAreRefused) {
+    QTemporaryDir changes;
+    writeFile(changes.path() + QStringLiteral("/904_one.pg.sql"), "SELECT 1;\n");
+    writeFile(changes.path() + QStringLiteral("/904_one.sqlite.sql"), "SELECT 1;\n");
+    EXPECT_EQ(db::upgradeSystemDatabase(db(), {QStringLiteral(":/schema"), changes.path()}).changes,
+              QStringList{QStringLiteral("904_one")});
+    writeFile(changes.path() + QStringLiteral("/904_other.sql"), "SELECT 1;\n");
+    try {
+        db::upgradeSystemDatabase(db(), {QStringLiteral(":/schema"), changes.path()});
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("两项结构变更用了同一个编号：904_one、904_other"));
+    }
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+}
+
 // A column the schema files declare and no change adds: the upgrade refuses
 // such a database, says which column it lacks, and leaves it as it was.
 TEST_F(SchemaTest, AColumnNoChangeAddsFailsTheUpgradeAndChangesNothing) {

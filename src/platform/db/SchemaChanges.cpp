@@ -144,8 +144,11 @@ std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder)
             throw DbError(-1, QStringLiteral("结构变更文件名应以编号开头：") + name);
         SchemaChange &c = byNumber[m.captured(1).toInt()];
         c.number = m.captured(1).toInt();
-        if (c.name.isEmpty())
-            c.name = m.captured(1) + QLatin1Char('_') + m.captured(2);
+        const QString changeName = m.captured(1) + QLatin1Char('_') + m.captured(2);
+        // Two changes given one number (written side by side) would pass for one.
+        if (!c.name.isEmpty() && c.name != changeName)
+            throw DbError(-1, QStringLiteral("两项结构变更用了同一个编号：%1、%2").arg(c.name, changeName));
+        c.name = changeName;
         if (!isForThisDatabase(db, name))
             continue;
         QFile f(folder + QLatin1Char('/') + name);
