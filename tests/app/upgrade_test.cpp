@@ -230,8 +230,10 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     QTemporaryDir changes;
     for (const QString &f : QDir(s(":/changes")).entryList())
         ASSERT_TRUE(QFile::copy(s(":/changes/") + f, changes.path() + QLatin1Char('/') + f));
-    QFile bad(changes.path() + s("/002_zz_injected.sql"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    // After the columns of change 2 are added, before change 3.
+    QFile bad(changes.path() + s("/002_contract_register_columns.sql"));
+    bad.setPermissions(bad.permissions() | QFileDevice::WriteOwner);
+    ASSERT_TRUE(bad.open(QIODevice::Append));
     bad.write("UPDATE 合同信息 SET 不存在的列 = 1;\n");
     bad.close();
     const db::SchemaShape before = db::SchemaShape::read(d);
@@ -241,7 +243,7 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
         db::upgradeSystemDatabase(d, {s(":/schema"), changes.path()});
         ADD_FAILURE() << "upgraded";
     } catch (const db::DbError &e) {
-        EXPECT_TRUE(e.description().startsWith(s("002_zz_injected.sql: "))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().startsWith(s("002_contract_register_columns.sql: "))) << e.description().toStdString();
         EXPECT_TRUE(e.description().contains(s("不存在的列"))) << e.description().toStdString();
     }
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
