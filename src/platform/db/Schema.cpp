@@ -211,6 +211,8 @@ QStringList applySchema(const Db &db, const QString &folder) {
         names << f.name;
     }
     tx.commit();
+    if (db.transactionDepth() == 0)
+        useWriteAheadLog(db);  // the file is this system's now
     return names;
 }
 
