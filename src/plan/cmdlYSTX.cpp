@@ -187,21 +187,27 @@ cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY A.环节序号"), params);
 }
 
-db::WriteResult cmdlYSTX::DeleteYSSH(qint64 intYSID) const {
-    db::Transaction tx(db_);
-    const qint64 system = systemOfStep(intYSID);
+std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(qint64 intYSID,
+                                                                const plan::budgetsystem::StepInput *choice) const {
+    const qint64 system =
+        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {intYSID}).toLongLong();
     if (system == 0)
         return db::WriteResult::gone();
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system))
+    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, choice))
         return *refusal;
-    if (db_.execAffected(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ? AND 体系ID = ?"), {intYSID, system}) != 1)
+    return system;
+}
+
+db::WriteResult cmdlYSTX::DeleteYSSH(qint64 intYSID) const {
+    db::Transaction tx(db_);
+    const auto opened = openWriteOfStep(intYSID);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    if (db_.execAffected(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ? AND 体系ID = ?"),
+                         {intYSID, std::get<qint64>(opened)}) != 1)
         return db::WriteResult::gone();
     tx.commit();
     return db::WriteResult::done();
-}
-
-qint64 cmdlYSTX::systemOfStep(qint64 intYSID) const {
-    return db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {intYSID}).toLongLong();
 }
 
 bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
@@ -232,18 +238,16 @@ db::WriteResult cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const 
 db::WriteResult cmdlYSTX::UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
                                      const QString &strWorkName, const QString &strRemark) const {
     db::Transaction tx(db_);
-    const qint64 system = systemOfStep(intYSID);
-    if (system == 0)
-        return db::WriteResult::gone();
     const plan::budgetsystem::StepInput choice{strDepName, strWorkName, strRemark};
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, &choice))
-        return *refusal;
+    const auto opened = openWriteOfStep(intYSID, &choice);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
     const int changed =
         db_.execAffected(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
                                         "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ? AND 体系ID = ?")
                              .arg(db_.dialect().now()),
                          {strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(),
-                          opt(strRemark), user(), intYSID, system});
+                          opt(strRemark), user(), intYSID, std::get<qint64>(opened)});
     if (changed != 1)
         return db::WriteResult::gone();
     tx.commit();
@@ -267,11 +271,10 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
 db::WriteResult cmdlYSTX::UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const {
     const int other = blnUp ? intXH - 1 : intXH + 1;
     db::Transaction tx(db_);
-    const qint64 system = systemOfStep(intID);
-    if (system == 0)
-        return db::WriteResult::changedMeanwhile();
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system))
-        return *refusal;
+    const auto opened = openWriteOfStep(intID);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return ended->kind == db::WriteResult::Kind::Gone ? db::WriteResult::changedMeanwhile() : *ended;
+    const qint64 system = std::get<qint64>(opened);
     // Both steps of the one system whose row is held.
     const QString swap =
         QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ? AND 体系ID = ?");

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <variant>
 #include <vector>
+
+namespace plan::budgetsystem {
+struct StepInput;
+}
 
 // Data access of the budget system tables: system headers (预算体系索引),
 // their subject rows (预算体系明细表), the rows' formula copies (公式表) and
@@ -118,8 +123,12 @@ private:
     // refused when department plans name its number and `newNumber` is
     // another (a null text: the header is to go).
     std::optional<db::WriteResult> holdSystemNamedByNoPlan(qint64 intID, const QString &newNumber) const;
-    // The system a step belongs to; 0 when there is no such step.
-    qint64 systemOfStep(qint64 intYSID) const;
+    // Opens a write of step intYSID's system in the caller's transaction
+    // (plan::budgetsystem::openPlanPathWrite, with the step's choice when
+    // given): the system's ID, or the result that ends the write (Gone
+    // without the step).
+    std::variant<qint64, db::WriteResult> openWriteOfStep(
+        qint64 intYSID, const plan::budgetsystem::StepInput *choice = nullptr) const;
     bool exists(const QString &column, const QString &value, qint64 exceptId) const;
 
     db::Db db_;
