@@ -197,6 +197,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
            {QStringLiteral("报销单"), QStringLiteral("002"), QVariant()});
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("合同管理"), QStringLiteral("002"), QStringLiteral("002001")});
+    // The finance office keeps every department's budget plans.
+    insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
+           {QStringLiteral("预算计划"), QStringLiteral("002"), QVariant()});
     // The finance office sees every research project's usage figures.
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("课题管理"), QStringLiteral("002"), QVariant()});

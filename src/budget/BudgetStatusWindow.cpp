@@ -342,7 +342,7 @@ void BudgetStatusWindow::LoadPlanList() {
         year = *typed;
     }
     try {
-        for (const QString &plan : statusPlans(db::Db::shared(), SelectedDeptCode, year))
+        for (const QString &plan : statusPlans(db::Db::shared(), core::logon().LogonDeptCode, SelectedDeptCode, year))
             List1->AddItem(plan);
     } catch (const db::DbError &e) {
         tell(e.description());

@@ -48,10 +48,10 @@ QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
     return t;
 }
 
-QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars) {
-    auto *t = new QPlainTextEdit(parent);
-    placeTw(t, left, top, width, height);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+namespace {
+
+// What is typed or pasted beyond `maxChars` is dropped from the insertion.
+void limitChars(QPlainTextEdit *t, int maxChars) {
     QObject::connect(t, &QPlainTextEdit::textChanged, t, [t, maxChars] {
         const int over = int(t->toPlainText().size()) - maxChars;
         if (over <= 0)
@@ -65,6 +65,15 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
         c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, over);
         c.removeSelectedText();
     });
+}
+
+}  // namespace
+
+QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars) {
+    auto *t = new QPlainTextEdit(parent);
+    placeTw(t, left, top, width, height);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    limitChars(t, maxChars);
     return t;
 }
 
@@ -72,6 +81,12 @@ void limitToColumn(QLineEdit *box, const QString &table, const QString &column, 
     db::nameColumnBox(table, column, caption);
     if (const int max = db::columnLength(db::Db::shared(), table, column); max > 0)
         box->setMaxLength(max);
+}
+
+void limitToColumn(QPlainTextEdit *box, const QString &table, const QString &column, const QString &caption) {
+    db::nameColumnBox(table, column, caption);
+    if (const int max = db::columnLength(db::Db::shared(), table, column); max > 0)
+        limitChars(box, max);
 }
 
 void showAmount(QLabel *label, const QString &text) {

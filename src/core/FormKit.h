@@ -39,6 +39,7 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
 // gives a longer text in any case (db::checkTextLengths). Nothing changes
 // for a column without a limit.
 void limitToColumn(QLineEdit *box, const QString &table, const QString &column, const QString &caption);
+void limitToColumn(QPlainTextEdit *box, const QString &table, const QString &column, const QString &caption);
 
 // A label's fore colour and face as the layout gives them: `points` <= 0 keeps
 // the size, an empty `family` keeps the face.

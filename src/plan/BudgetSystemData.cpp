@@ -101,6 +101,14 @@ bool plansNameSystem(const db::Db &db, const QString &number) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 预算体系编号 = ?"), {number}).toInt() > 0;
 }
 
+QString numberKeptForPlans(const QString &number) {
+    return QStringLiteral("已有部门预算计划使用体系编号“") + number + QStringLiteral("”，体系编号不能修改！");
+}
+
+QString systemKeptForPlans(const QString &number) {
+    return QStringLiteral("已有部门预算计划使用体系“") + number + QStringLiteral("”，不能删除！");
+}
+
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use) {
     const cmdlYSTX data(db);
     if (in.number.isEmpty())
@@ -110,8 +118,7 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in
     if (use == HeaderUse::Modify) {
         const QString stored = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {ownId}).toString();
         if (stored != in.number && plansNameSystem(db, stored))
-            return HeaderProblem{HeaderField::Number, QStringLiteral("已有部门预算计划使用体系编号“") + stored +
-                                                          QStringLiteral("”，体系编号不能修改！")};
+            return HeaderProblem{HeaderField::Number, numberKeptForPlans(stored)};
     }
     if (in.name.isEmpty())
         return HeaderProblem{HeaderField::Name, kNameMissing};
@@ -153,8 +160,11 @@ db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in)
         db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
                                "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
                 {in.number, id});
-        cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
-                                    in.control, startDateOf(in), in.remark, in.planWord);
+        const db::WriteResult written =
+            cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
+                                        in.control, startDateOf(in), in.remark, in.planWord);
+        if (!written.isDone())
+            return written;
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -175,8 +185,7 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
         return db::WriteResult::gone();
     const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
     if (plansNameSystem(db, number))
-        return db::WriteResult::refused(QStringLiteral("已有部门预算计划使用体系“") + number +
-                                        QStringLiteral("”，不能删除！"));
+        return db::WriteResult::refused(systemKeptForPlans(number));
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
@@ -185,7 +194,8 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
                            "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
             {number});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
-    cmdlYSTX(db).DeleteYSTX(id);
+    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(id); !deleted.isDone())
+        return deleted;
     tx.commit();
     return db::WriteResult::done();
 }

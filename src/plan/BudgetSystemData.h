@@ -79,6 +79,11 @@ db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end);
 db::WriteResult deleteSystem(const db::Db &db, qint64 id);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);
+// The refusals while department plans name a system's number (they find
+// their budget lines and their approval path by it): the number cannot
+// change, the system cannot be deleted.
+QString numberKeptForPlans(const QString &number);
+QString systemKeptForPlans(const QString &number);
 
 // 复制体系: a new system from `in` (number, name, category, plan word,
 // date; type, control and remark as the editor shows them) with the

@@ -1,6 +1,7 @@
 #include "plan/PlanApproval.h"
 
 #include "plan/DeptPlanData.h"
+#include "plan/DeptPlanWrites.h"
 #include "platform/db/RowLock.h"
 
 #include <vector>
@@ -130,6 +131,9 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
     const auto p = lockPlan(db, plan);
     if (!p)
         return db::WriteResult::refused(kSystemIncomplete);
+    const QString dept = db.scalar(QStringLiteral("SELECT 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
+    if (!mayKeepPlansOf(db, userId, dept))
+        return db::WriteResult::refused(notPlanKeeperOf(dept));
     if (p->state != kPlanNotSubmitted)
         return db::WriteResult::refused(kAlreadySubmitted);
     auto steps = pathSteps(db, p->systemId);

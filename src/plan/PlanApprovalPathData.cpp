@@ -70,6 +70,14 @@ Guard choiceOf(const StepInput &in) {
     return [&in](const db::Db &db) { return refusedChoice(db, in); };
 }
 
+// The first refusal of two guards, in their order.
+Guard bothOf(Guard first, Guard second) {
+    return [first = std::move(first), second = std::move(second)](const db::Db &db) {
+        const QString why = first(db);
+        return why.isEmpty() ? second(db) : why;
+    };
+}
+
 // The number a step holds now under its parent; 0 when it is not there.
 int storedNumber(const db::Db &db, const StepTable &t, const QVariant &parent, qint64 stepId) {
     return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? AND %3 = ?").arg(t.numberColumn, t.table, t.parentColumn),
@@ -90,9 +98,10 @@ std::vector<PathStep> loadSteps(const db::Db &db, const StepTable &t, const QVar
     return out;
 }
 
-db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in) {
+db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in,
+                        const Guard &guard = {}) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    const auto opened = openStepWrite(db, t, parentId, guard ? bothOf(guard, choiceOf(in)) : choiceOf(in));
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     const QVariant &parent = std::get<QVariant>(opened);
@@ -115,9 +124,10 @@ db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, c
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in) {
+db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in,
+                           const Guard &guard = {}) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    const auto opened = openStepWrite(db, t, parentId, guard ? bothOf(guard, choiceOf(in)) : choiceOf(in));
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     const QVariant &parent = std::get<QVariant>(opened);
@@ -192,12 +202,20 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
     return out;
 }
 
+std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId, const StepInput *choice) {
+    const Guard guard = choice ? bothOf(noPlanInApproval(systemId), choiceOf(*choice)) : noPlanInApproval(systemId);
+    const auto opened = openStepWrite(db, kPlanSteps, systemId, guard);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    return std::nullopt;
+}
+
 db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in) {
-    return addStep(db, kPlanSteps, systemId, in);
+    return addStep(db, kPlanSteps, systemId, in, noPlanInApproval(systemId));
 }
 
 db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, const StepInput &in) {
-    return updateStep(db, kPlanSteps, systemId, stepId, in);
+    return updateStep(db, kPlanSteps, systemId, stepId, in, noPlanInApproval(systemId));
 }
 
 db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, int number) {
@@ -211,9 +229,8 @@ db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, 
 
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, kPlanSteps, systemId, noPlanInApproval(systemId));
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
+    if (const auto refusal = openPlanPathWrite(db, systemId))
+        return *refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, systemId});
     tx.commit();
     return db::WriteResult::done();

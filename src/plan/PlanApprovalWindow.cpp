@@ -64,6 +64,7 @@ frm预算计划审批::frm预算计划审批() {
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setStyleSheet(QStringLiteral("color: blue"));
     placeTw(Text1, 120, 540, 4800, 2400);
+    kit::limitToColumn(Text1, u("预算计划审批"), u("审批记录"), u("您的审批意见"));
     Command6 = kit::button(Frame1, u("保存审批意见"), 120, 3020, 1560, 360);
     Command1 = kit::button(Frame1, u("同意"), 1740, 3020, 1560, 360);
     Command2 = kit::button(Frame1, u("不同意"), 3360, 3020, 1560, 360);

@@ -12,8 +12,11 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -396,17 +399,29 @@ TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
 }
 
 // Settings pointed at a SQLite file of another program: the log-in fails
-// with the connection's two messages and the file stays as it was.
+// with the connection's two messages and the file stays as it was, byte for
+// byte (its journal mode too), with no journal files left beside it.
 TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/other.db");
     {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Made as the other program makes it, in the default journal mode.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'kept')")));
+        q.finish();
+        other.close();
     }
-    const db::Db other = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
-    other.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)"));
-    db::Db::close(QStringLiteral("other"));
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    const auto bytesOf = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf();
+    ASSERT_FALSE(before.isEmpty());
     test::writeSettingsFor({QString(), QString(), QString(), file});
     dlg::DialogScript s;
     logIn(QStringLiteral("A100"), QStringLiteral("secret"));
@@ -416,9 +431,8 @@ TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     EXPECT_EQ(s.asked()[1].text, QStringLiteral("数据库连接失败!"));
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(isFormLoaded<MDIForm1>());
-    const db::Db check = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
-    EXPECT_EQ(check.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master")).toString(), QStringLiteral("notes"));
-    db::Db::close(QStringLiteral("other"));
+    EXPECT_EQ(bytesOf(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("other.db")}));
     test::writeSettingsFor(database()->settings());
 }
 

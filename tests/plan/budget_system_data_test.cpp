@@ -22,6 +22,14 @@ protected:
         for (const auto &[id, code, name] : {std::tuple{1, "01", "行政部门"}, std::tuple{2, "02", "教学部门"},
                                              std::tuple{3, "03", "O'Brien部门"}})
             db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (?, ?, ?)"), {id, s(code), s(name)});
+        // The departments and posts the approval steps name.
+        for (const auto &[dept, name, post, postName] : {std::tuple{"001", "校长办公室", "001001", "校长"},
+                                                         std::tuple{"002", "财务处", "002001", "财务处长"}}) {
+            db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) VALUES (?, ?, '01')"),
+                      {s(dept), s(name)});
+            db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES (?, ?, ?)"),
+                      {s(post), s(postName), s(dept)});
+        }
         for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
                                          std::pair{"5010203", "差旅费"}, std::pair{"6001", "事业收入"},
                                          std::pair{"2001", "代收款项"}, std::pair{"9999", "合计"}})
@@ -193,8 +201,8 @@ TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
 TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString());
-    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长"));
+    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
+    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长")).value.toLongLong();
     EXPECT_TRUE(data.UpdateHJXH(2, step2, step1, true).isDone());
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step2}), 1);
     EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);

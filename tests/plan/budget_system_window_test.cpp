@@ -660,6 +660,20 @@ TEST_F(PlanPathPage, APathInUseByAPlanInApprovalStaysAsItIs) {
     EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
     click(f->Check2);
     EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    // Nor is a step added, or one changed to another post.
+    click(f->Command33);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    script.clear();
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    click(f->Command33);  // no longer adding
+    clickCell(f->MSFlexGrid4, 2, 1);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    script.clear();
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
     EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21")}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 = 0"), 1);
 }

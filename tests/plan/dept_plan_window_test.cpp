@@ -11,6 +11,7 @@
 #include "plan/PlanQueryWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QClipboard>
 #include <QTest>
 
 using namespace dplan_test;
@@ -103,6 +104,23 @@ TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
     EXPECT_EQ(planState(number), s("审核通过 1 3 ended"));
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 1"), s("3 D3 P3 1")}));
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("同意上报"));
+}
+
+// The opinion box takes no more than its column holds: a pasted 5,000
+// characters keep the first 2,000, and the decision stores them.
+TEST_F(PlanWindows, TheOpinionBoxHoldsWhatItsColumnHolds) {
+    const QString number = submitted("顺序审批");
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    clickItem(w->List1, number);
+    w->Text1->setFocus();
+    QApplication::clipboard()->setText(QString(5000, QChar(0x610F)));
+    w->Text1->paste();
+    EXPECT_EQ(w->Text1->toPlainText(), QString(2000, QChar(0x610F)));
+    click(w->Command1);
+    EXPECT_EQ(texts(script).value(1), s("操作已完成！"));
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString(2000, QChar(0x610F)));
 }
 
 TEST_F(PlanWindows, NoAndABlankOpinionChangeNothing) {

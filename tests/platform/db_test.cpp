@@ -239,6 +239,16 @@ TEST_F(DbLayer, TextLongerThanItsColumnIsRefusedNamingTheColumn) {
         {"insert into t_lengths (ID, 名称, 说明) values ((SELECT 9), ?, ?)", {QStringLiteral("ok"), QStringLiteral("九个字符九个字符九")}, "说明"},
         {"UPDATE t_lengths SET 名称 = ?, 说明 = ? WHERE ID = ?", {QStringLiteral("ok"), QStringLiteral("too long text"), 1}, "说明"},
         {"UPDATE t_lengths SET 全文 = ?, 名称 = ? WHERE 名称 = ?", {longText, QStringLiteral("abcdef"), QStringLiteral("五个汉字啊")}, "名称"},
+        // Bound inside the expression written to the column: checked alike.
+        {"UPDATE t_lengths SET 说明 = COALESCE(?, 说明) WHERE ID = ?", {QStringLiteral("too long text"), 1}, "说明"},
+        {"UPDATE t_lengths SET 说明 = COALESCE(?, 说明) WHERE ID = ?", {QVariant(QMetaType(QMetaType::QString)), 1}, nullptr},
+        {"UPDATE t_lengths SET ID = ?, 名称 = CASE WHEN ? = 1 THEN ? ELSE 名称 END WHERE ID = ?", {1, 1, QStringLiteral("abcdef"), 1}, "名称"},
+        {"UPDATE t_lengths SET 名称 = 名称 || ? WHERE ID = ?", {QStringLiteral("123456"), 1}, "名称"},
+        {"INSERT INTO t_lengths (ID, 说明, 名称) VALUES (?, ?, COALESCE(?, 'x'))", {6, QStringLiteral("ok"), QStringLiteral("abcdef")}, "名称"},
+        {"INSERT INTO t_lengths (ID, 名称, 说明) SELECT ?, TRIM(?), ? FROM t_lengths WHERE ID = ?", {7, QStringLiteral("abcdef"), QStringLiteral("ok"), 1}, "名称"},
+        {"INSERT INTO t_lengths (ID, 名称) SELECT ID + 10, ? FROM t_lengths WHERE 全文 = ?", {QStringLiteral("ok"), longText}, nullptr},
+        // A value of a sub-query only chooses a row: never stored.
+        {"UPDATE t_lengths SET 名称 = (SELECT 名称 FROM t_lengths WHERE 全文 = ? LIMIT 1) WHERE ID = ?", {longText, 3}, nullptr},
     };
     for (const Case &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);

@@ -319,6 +319,8 @@ QStringList applySchema(const Db &db, const SchemaFolders &folders) {
     for (const SchemaChange &c : changes)
         recordSchemaChange(db, c);
     tx.commit();
+    if (db.transactionDepth() == 0)
+        useWriteAheadLog(db);  // the file is this system's now
     return names;
 }
 
