@@ -3,6 +3,7 @@
 #include "contracts/ContractPlanData.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -40,7 +41,7 @@ BudgetUsability checkBudgetUsability(const db::Db &db, const QString &department
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode) {
     std::vector<Handler> out;
     QSet<QString> seen;
-    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::Live,
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::EndedToo,
                                                                       funds::PostOrder::Code,
                                                                       funds::PostHolders::HeldOnly)) {
         if (p.holderId.isEmpty() || seen.contains(p.holderId))
@@ -67,10 +68,16 @@ std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt) {
     return std::nullopt;
 }
 
-db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt) {
+db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
+                                    const std::function<void()> &billIssued) {
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
+    std::vector<qint64> rows;
+    for (const ReceiptShare &s : receipt.shares)
+        rows.push_back(s.planRowId);
+    if (!db::lockRowsInKeyOrder(db, QStringLiteral("合同收款计划表"), QStringLiteral("ID"), rows, db::Lock::Update).empty())
+        return db::WriteResult::gone();
     BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer, receipt.amount,
                               receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
@@ -78,6 +85,8 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
         return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
     AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName, QStringLiteral("合同款") + receipt.contractName,
                      receipt.amount, receipt.subjectCode});
+    if (billIssued)
+        billIssued();
     for (const ReceiptShare &s : receipt.shares) {
         if (db.execAffected(QStringLiteral("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
                             {QVariant::fromValue(s.amount), s.planRowId}) != 1)

@@ -137,6 +137,24 @@ TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
     EXPECT_EQ(script.lastText(), s("请选择票据"));
 }
 
+// A typed total that is no amount is refused when a row is ticked, as the
+// save refuses it: never replaced by the rows' total.
+TEST_F(ScreenTest, ATypedTotalWithAThirdDecimalIsRefusedNotReplaced) {
+    frm合同收款 *w = open();
+    w->Combo1->setListIndex(0);
+    drive::type(w->Text1[0], s("1500.005"));
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_EQ(script.texts(), QStringList{s("合计金额必须是大于0的金额（最多两位小数）")});
+    EXPECT_EQ(w->Text1[0]->text(), s("1500.005"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), QString());
+    drive::type(w->Text1[0], s("1500"));
+    script.clear();
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text1[0]->text(), s("3500.00"));
+}
+
 TEST_F(ScreenTest, APreIssueWritesTheBillWithoutReceipt) {
     dlg::DialogScript script;
     frm合同收款 *w = open();

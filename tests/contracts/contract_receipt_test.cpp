@@ -8,6 +8,7 @@
 #include "contracts/ReceiptFixture.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/print/RecordingSurface.h"
+#include "support/FailingWrite.h"
 
 #include <QTest>
 #include <QTimer>
@@ -386,6 +387,55 @@ TEST_F(ReceiptWindowTest, AFailureHalfWayLeavesNothing) {
     EXPECT_EQ(drive::items(w->List1), QStringList{s("0003")});
     EXPECT_EQ(w->Text4->text(), s("0003"));
     EXPECT_TRUE(w->Command1->isEnabled());
+}
+
+// Only a row that still owes money is due: an overpaid one is not selected
+// (it would book a negative amount). A third decimal is refused by 分摊 as by
+// 确定.
+TEST_F(ReceiptWindowTest, AnOverpaidRowIsNotDueAndSpreadingRefusesAThirdDecimal) {
+    db().exec(s("UPDATE 合同收款计划表 SET 余额 = -10 WHERE ID = ?"), {part});
+    frm合同收款处理 *w = open();
+    EXPECT_FALSE(w->lines()[2].selected);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(3, 6), QString());
+    EXPECT_EQ(w->Text1->text(), s("1000.00"));
+    dlg::DialogScript script;
+    drive::type(w->Text1, s("100.005"));
+    drive::click(w->Command4);
+    EXPECT_EQ(script.texts(), QStringList{s("收款金额不是有效的金额（最多两位小数），请核对")});
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 6), s("1000.00"));
+}
+
+// The handler is the name on the bill: every holder of a post of the
+// department is offered, the holder of a post that has ended too.
+TEST_F(ReceiptWindowTest, HoldersOfEndedPostsAreOfferedAsHandlers) {
+    test::OrgBuilder org(db());
+    org.employee(s("E4"), s("赵六"), s("x"));
+    org.post(s("P4"), s("旧岗"), s("D1"), s("E4"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {QDate(2020, 1, 1)});
+    frm合同收款处理 *w = open();
+    QStringList handlers;
+    for (int i = 0; i < w->Combo4->ListCount(); ++i)
+        handlers << w->Combo4->List(i);
+    EXPECT_EQ(handlers, (QStringList{s("E1 张三"), s("E2 李四"), s("E4 赵六")}));
+}
+
+// Between the bill and the end the status line names the receipt records:
+// a failure while they are written leaves it there.
+TEST_F(ReceiptWindowTest, TheStatusLineNamesTheStepUnderWay) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    {
+        test::FailingWrite failing(s("合同收款记录"), s("INSERT"), s("1 = 1"));
+        drive::click(w->Command1);
+    }
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(w->Label2->text(), s("正在处理收款记录........."));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    script.clear();
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Label2->text(), s("处理完成"));
 }
 
 TEST_F(ReceiptWindowTest, TheSubjectChosenInTheBrowserComesBackWithTicksAndAmountsKept) {
