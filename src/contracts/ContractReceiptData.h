@@ -57,8 +57,10 @@ struct ReceiptShare {
 };
 
 struct ContractReceipt {
+    QString contractNumber;
     QString contractName;
-    QString department;
+    QString department;      // the contract's handling department
+    QString userDepartment;  // the user's, whose shared books it may use too
     QString handlerName;
     QString payer;
     QString book;
@@ -82,7 +84,10 @@ std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt);
 // same time on one row all count; the plan rows are held in the order of
 // their IDs first. `billIssued` is told when the bill is done and the
 // records follow. ChangedMeanwhile (nothing written) when the bill was
-// taken, Gone when a plan row no longer exists.
+// taken, Gone when a plan row no longer exists or is not the contract's.
+// Refused unless the book is one the window offers (the handling
+// department's, or shared with the user's), the method one of the list (or
+// none), and the handler the holder of a post of the handling department.
 db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
                                     const std::function<void()> &billIssued = {});
 

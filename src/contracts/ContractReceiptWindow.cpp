@@ -541,8 +541,10 @@ void frm合同收款处理::Command1_Click() {
         Text4->setFocus();
         return;
     }
+    receipt.contractNumber = contract_.number;
     receipt.contractName = contract_.name;
     receipt.department = contract_.departmentCode;
+    receipt.userDepartment = core::logon().LogonDeptCode;
     receipt.handlerName = handlerName();
     receipt.payer = Text5->text();
     receipt.book = book->number.trimmed();

@@ -107,7 +107,12 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     r.contractNumber = s("S-001");
     r.book = s("B01");  // a book of another kind of type: not one D1 may issue from here
     EXPECT_EQ(contracts::saveScreenReceipt(db(), r).kind, db::WriteResult::Kind::Refused);
+    r.book = s("B21");
+    r.method = s("支票");  // no method of the list
+    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).reason, s("收款方式“支票”不存在"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    r.method = s("转账");
+    EXPECT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
 }
 
 TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {

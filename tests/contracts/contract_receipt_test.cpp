@@ -63,8 +63,10 @@ TEST_F(ReceiptTest, FreeBillsAreNeitherIssuedNorVoidedAndComeByNumber) {
 // A receipt on plan row `row` with bill `number` of B02.
 contracts::ContractReceipt receiptOn(qint64 row, const char *number, const char *amount) {
     contracts::ContractReceipt r;
+    r.contractNumber = s("C1");
     r.contractName = s("合同");
     r.department = s("D1");
+    r.userDepartment = s("D1");
     r.handlerName = s("张三");
     r.payer = s("甲公司");
     r.book = s("B02");
@@ -104,6 +106,40 @@ TEST_F(ReceiptTest, TwoReceiptsOnOnePlanRowBothCount) {
     EXPECT_EQ(balanceOf(other), s("500.00"));
     EXPECT_EQ(balanceOf(row), s("0.00"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {other}), 2);
+}
+
+// What no window offers, called as a modified client would: nothing is
+// issued or booked.
+TEST_F(ReceiptTest, RowsBooksMethodsAndHandlersTheWindowDoesNotOfferAreRefused) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const qint64 othersRow = planRow("C2", QDate(2025, 1, 1), "1000", s("1000"));
+    using Kind = db::WriteResult::Kind;
+    struct Case {
+        const char *name;
+        std::function<void(contracts::ContractReceipt &)> change;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"another contract's plan row", [&](contracts::ContractReceipt &r) { r.shares = {{othersRow, r.amount}}; }, Kind::Gone},
+        {"a book neither the department's nor shared with the user's",
+         [](contracts::ContractReceipt &r) {
+             r.userDepartment = s("D3");
+             r.book = s("B21");
+             r.bill = {s("2001"), ReceiptTest::billId("B21", "2001")};
+         },
+         Kind::Refused},
+        {"a method not in the list", [](contracts::ContractReceipt &r) { r.method = s("支票"); }, Kind::Refused},
+        {"a handler who holds no post there", [](contracts::ContractReceipt &r) { r.handlerName = s("王五"); }, Kind::Refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contracts::ContractReceipt r = receiptOn(row, "0001", "100");
+        c.change(r);
+        EXPECT_EQ(contracts::bookContractReceipt(db(), r).kind, c.kind);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+        EXPECT_EQ(balanceOf(othersRow), s("1000.00"));
+    }
 }
 
 TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
