@@ -650,6 +650,10 @@ void frm合同建档处理::reloadStored() {
         loadPlan();
         loadMilestones();
     });
+    if (isReadOnly()) {  // the plans open only to show what they hold
+        Command2->setEnabled(!planItems_.empty());
+        Command7->setEnabled(!milestones_.empty());
+    }
     if (Picture3->isVisible()) {
         fillPlanGrid();
         Text5->setText(contractTotal());

@@ -355,6 +355,8 @@ TEST_F(FilingTest, AStaleWindowWritesNothingAndShowsWhatIsStored) {
         EXPECT_EQ(w->mode(), frm合同建档处理::Mode::ReadOnly);
         EXPECT_FALSE(w->Command8->isVisible());
         EXPECT_FALSE(w->Command10->isVisible());
+        EXPECT_TRUE(w->Command2->isEnabled());   // its plan row to see
+        EXPECT_FALSE(w->Command7->isEnabled());  // no milestone
         drive::unloadAll();
         clearTables({s("合同信息"), s("合同收付款计划表"), s("合同履行计划表")});
     }

@@ -249,16 +249,22 @@ TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
 
 // ---------------------------------------------------------------- at once
 
-// Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
-// at least one was posted, 1 when every one met a payment made meanwhile.
-int payRepeatedly(const db::Db &conn, const QStringList &args) {
+// A cash payment on C1 by E1 of D1, as the workstations below post it.
+contracts::ContractPayment workstationPayment() {
     contracts::ContractPayment p;
     p.contractNumber = QStringLiteral("C1");
     p.dateText = QStringLiteral("2026-03-05");
     p.method = QStringLiteral("现金");
-    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
     p.userId = QStringLiteral("E1");
     p.departmentCode = QStringLiteral("D1");
+    return p;
+}
+
+// Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
+// at least one was posted, 1 when every one met a payment made meanwhile.
+int payRepeatedly(const db::Db &conn, const QStringList &args) {
+    contracts::ContractPayment p = workstationPayment();
+    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
     int done = 0;
     for (int i = 0; i < args.value(2, QStringLiteral("1")).toInt(); ++i) {
         std::vector<contracts::PaymentMade> made;
@@ -314,12 +320,7 @@ TEST_F(ContractPayment, TwoWorkstationsPayingOneRowAtOnceNeverPayItTwice) {
 // posted or met one made meanwhile, 2 on any other outcome (a database
 // error, a deadlock among them, ends the task with 3).
 int payPairs(const db::Db &conn, const QStringList &args) {
-    contracts::ContractPayment p;
-    p.contractNumber = QStringLiteral("C1");
-    p.dateText = QStringLiteral("2026-03-05");
-    p.method = QStringLiteral("现金");
-    p.userId = QStringLiteral("E1");
-    p.departmentCode = QStringLiteral("D1");
+    contracts::ContractPayment p = workstationPayment();
     const Money sixty = *Money::parse(QStringLiteral("60"));
     for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
         p.lines = {{args[i].toLongLong(), sixty}, {args[i + 1].toLongLong(), sixty}};
