@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <map>
 
 namespace contracts {
 
@@ -199,6 +200,30 @@ bool sameShownValues(const ContractRecord &a, const ContractRecord &b) {
            a.storedState == b.storedState;
 }
 
+namespace {
+
+// The fund of its kind, the department and its post that the contract is
+// bound to exist, and are held until the commit.
+std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c) {
+    static const std::map<FundKind, std::pair<const char *, const char *>> kFundKeys = {
+        {FundKind::School, {"经费类别设置", "经费类别编号"}},
+        {FundKind::Special, {"ZX专项信息", "专项编号"}},
+        {FundKind::Research, {"KT课题信息", "课题编号"}},
+        {FundKind::Managed, {"DG代管经费信息", "代管编号"}},
+    };
+    const auto kind = fundKindOf(c.fundKind);
+    if (!kind || !db::lockRow(db, QString::fromUtf8(kFundKeys.at(*kind).first),
+                              QString::fromUtf8(kFundKeys.at(*kind).second), c.fundCode, db::Lock::Share))
+        return QStringLiteral("对应经费“%1 %2”不存在，请重新选择").arg(c.fundKind, c.fundCode);
+    if (!db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), c.departmentCode, db::Lock::Share) ||
+        !db::lockRow(db, QStringLiteral("岗位信息new"), QStringLiteral("岗位代号"), c.postCode, db::Lock::Share) ||
+        !funds::postBelongsToDepartment(db, c.postCode, c.departmentCode))
+        return funds::postNotOfDepartmentText(c.postCode, c.departmentCode);
+    return std::nullopt;
+}
+
+}  // namespace
+
 db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
                              const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
     std::vector<ReadFile> files;
@@ -207,9 +232,17 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
     db::Transaction tx(db);
     qint64 id = record.id;
     QString number = record.number;
+    if (id != 0) {
+        ContractRecord stored;
+        if (const auto stale = holdAsRead(db, asRead, Hold::ToUpdate, stored))
+            return *stale;
+        number = stored.number;
+    } else if (contractIdOf(db, record.number)) {
+        return db::WriteResult::refused(kNumberTaken);
+    }
+    if (const auto refusal = refuseBindings(db, record))
+        return db::WriteResult::refused(*refusal);
     if (id == 0) {
-        if (contractIdOf(db, record.number))
-            return db::WriteResult::refused(kNumberTaken);
         try {
             id = insertContract(db, record, userId);
         } catch (const db::DbError &e) {
@@ -218,10 +251,6 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
             throw;
         }
     } else {
-        ContractRecord stored;
-        if (const auto stale = holdAsRead(db, asRead, Hold::ToUpdate, stored))
-            return *stale;
-        number = stored.number;
         ContractRecord kept = record;
         kept.number = number;
         updateContract(db, kept);

@@ -4,6 +4,7 @@
 #include "contracts/ContractFilingData.h"
 #include "contracts/FilingFixture.h"
 #include "core/LargeObjects.h"
+#include "funds/DepartmentPosts.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
 
@@ -78,6 +79,17 @@ QStringList planAmounts() {
     for (const QSqlRecord &r : db::Db::shared().rows(s("SELECT 金额 FROM 合同收付款计划表 ORDER BY ID")))
         out << Money::fromVariant(r.value(0)).toShortText();
     return out;
+}
+
+// A contract to store through the data functions, bound to ZX1 and P1 of D1.
+contracts::ContractRecord boundRecord(const char *number) {
+    contracts::ContractRecord c;
+    c.number = s(number);
+    c.fundKind = contracts::fundKindWord(contracts::FundKind::Special);
+    c.fundCode = s("ZX1");
+    c.departmentCode = s("D1");
+    c.postCode = s("P1");
+    return c;
 }
 
 QStringList comboItems(ComboBox *c) {
@@ -182,8 +194,7 @@ TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
     // is told, and the unique index stands behind the check.
     drive::type(w->Text1[0], s("HT-2"));
     const db::Db second = database()->openSecond(s("second"));
-    contracts::ContractRecord other;
-    other.number = s("HT-2");
+    contracts::ContractRecord other = boundRecord("HT-2");
     contracts::SavedContract none;
     EXPECT_TRUE(contracts::saveContract(second, other, {}, {}, s("E9"), none).isDone());
     script.clear();
@@ -191,6 +202,40 @@ TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
     EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
     EXPECT_EQ(column("SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("E9")});
     EXPECT_THROW(db().exec(s("INSERT INTO 合同信息 (合同编号) VALUES ('HT-2')")), db::DbError);
+}
+
+// The fund, department and post a contract is bound to must exist (and the
+// post be the department's), whoever calls the save.
+TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
+    struct Case {
+        const char *name;
+        std::function<void(contracts::ContractRecord &)> change;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a fund that does not exist", [](contracts::ContractRecord &c) { c.fundCode = s("ZX404"); },
+         s("对应经费“专项经费 ZX404”不存在，请重新选择")},
+        {"a fund kind that does not exist", [](contracts::ContractRecord &c) { c.fundKind = s("别的经费"); },
+         s("对应经费“别的经费 ZX1”不存在，请重新选择")},
+        {"a post of another department", [](contracts::ContractRecord &c) { c.departmentCode = s("D11"); },
+         funds::postNotOfDepartmentText(s("P1"), s("D11"))},
+        {"a post that does not exist", [](contracts::ContractRecord &c) { c.postCode = s("P404"); },
+         funds::postNotOfDepartmentText(s("P404"), s("D1"))},
+        {"a department that does not exist", [](contracts::ContractRecord &c) { c.departmentCode = s("D404"); },
+         funds::postNotOfDepartmentText(s("P1"), s("D404"))},
+    };
+    addContract("BD");
+    const contracts::ContractRecord stored = *contracts::loadContract(db(), s("BD"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (contracts::ContractRecord r : {boundRecord("BN"), stored}) {  // a new contract, then the stored one
+            c.change(r);
+            contracts::SavedContract saved;
+            const db::WriteResult result = contracts::saveContract(db(), r, stored, {}, s("E1"), saved);
+            EXPECT_EQ(result.reason, c.reason);
+        }
+        EXPECT_EQ(column("SELECT 合同编号, 对应经费编号, 对应部门, 事务处理岗位 FROM 合同信息"), QStringList{s("BD ZX1 D1 P1")});
+    }
 }
 
 // Two workstations file one number at the same moment: one wins, the other
@@ -204,7 +249,7 @@ TEST_F(FilingTest, TwoWorkstationsFilingOneNumberAtOnceStoreOneContract) {
             const QString name = s("filing-%1-%2").arg(round).arg(i);
             {
                 const db::Db own = db::Db::open(database()->settings(), name);
-                contracts::ContractRecord c;
+                contracts::ContractRecord c = boundRecord("");
                 c.number = number;
                 c.name = s("工作站%1").arg(i);
                 contracts::SavedContract none;
