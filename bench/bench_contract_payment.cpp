@@ -95,7 +95,7 @@ void pay100(const db::Db &db) {
     p.method = u("现金");
     p.invoice = u("FP");
     p.userId = u("E0001");
-    p.departmentCode = u("D001");
+    p.departmentCode = u("D002");  // the department of E0001's post P001
     for (const auto &r : rows)
         p.lines.push_back({r.id, *Money::parse(u("0.01"))});
     std::vector<contracts::PaymentMade> made;

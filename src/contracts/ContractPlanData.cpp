@@ -57,6 +57,13 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
     const PlanTable &t = planTable(side);
     std::vector<PlanInstalment> saved = rows;
     db::Transaction tx(db);
+    // The stored rows are held in the order of their IDs, whatever order the
+    // grid lists them in.
+    std::vector<qint64> stored;
+    for (const PlanInstalment &p : saved)
+        if (p.id != 0)
+            stored.push_back(p.id);
+    const std::vector<qint64> missing = db::lockRowsInKeyOrder(db, t.table, QStringLiteral("ID"), stored, db::Lock::Update);
     for (PlanInstalment &p : saved) {
         const QVariantList values{db::orNull(p.date), QVariant::fromValue(p.amount), bindable(p.balance),
                                   db::orNull(p.condition)};
@@ -68,7 +75,7 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
             // The row is held while its amount and 余额 are compared with what
             // the window loaded: a receipt booked meanwhile lowered 余额, and
             // writing the stale grid would undo it.
-            if (!db::lockRow(db, t.table, QStringLiteral("ID"), p.id, db::Lock::Update))
+            if (std::find(missing.begin(), missing.end(), p.id) != missing.end())
                 return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
             const auto stored = db.rows(QStringLiteral("SELECT %2, 余额 FROM %1 WHERE ID = ?").arg(t.table, t.amount), {p.id});
             if (Money::fromVariant(stored.front().value(0)) != p.loadedAmount ||

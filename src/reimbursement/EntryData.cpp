@@ -197,8 +197,12 @@ void insertLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &
 // line order; the refusal naming the first one that is gone.
 std::optional<db::WriteResult> lockNewLineSubjects(const db::Db &db, const std::vector<LineEntry> &lines,
                                                    std::vector<masterdata::SubjectBooking> &bookings) {
+    QStringList codes;
+    for (const LineEntry &l : lines)
+        codes << l.subjectCode;
+    const QStringList missing = db::lockRowsInKeyOrder(db, u("财务科目"), u("科目代号"), codes, db::Lock::Share);
     for (const LineEntry &l : lines) {
-        const auto booking = lockSubject(db, l.subjectCode);
+        const auto booking = missing.contains(l.subjectCode) ? std::nullopt : masterdata::readSubjectBooking(db, l.subjectCode);
         if (!booking)
             return db::WriteResult::refused(goneSubject(l.subjectCode));
         bookings.push_back(*booking);

@@ -107,7 +107,12 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     r.contractNumber = s("S-001");
     r.book = s("B01");  // a book of another kind of type: not one D1 may issue from here
     EXPECT_EQ(contracts::saveScreenReceipt(db(), r).kind, db::WriteResult::Kind::Refused);
+    r.book = s("B21");
+    r.method = s("支票");  // no method of the list
+    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).reason, s("收款方式“支票”不存在"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    r.method = s("转账");
+    EXPECT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
 }
 
 TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
@@ -135,6 +140,24 @@ TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
     EXPECT_EQ(w->List1->ListIndex(), -1);
     drive::click(w->Command7);
     EXPECT_EQ(script.lastText(), s("请选择票据"));
+}
+
+// A typed total that is no amount is refused when a row is ticked, as the
+// save refuses it: never replaced by the rows' total.
+TEST_F(ScreenTest, ATypedTotalWithAThirdDecimalIsRefusedNotReplaced) {
+    frm合同收款 *w = open();
+    w->Combo1->setListIndex(0);
+    drive::type(w->Text1[0], s("1500.005"));
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_EQ(script.texts(), QStringList{s("合计金额必须是大于0的金额（最多两位小数）")});
+    EXPECT_EQ(w->Text1[0]->text(), s("1500.005"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), QString());
+    drive::type(w->Text1[0], s("1500"));
+    script.clear();
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text1[0]->text(), s("3500.00"));
 }
 
 TEST_F(ScreenTest, APreIssueWritesTheBillWithoutReceipt) {
