@@ -375,6 +375,60 @@ TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 1);
 }
 
+// The cash tab's button while the window stands open on the online-bank
+// marks: with no cash row marked it says so, shows and prints nothing, and
+// never the other tab's voucher. A row only ticked for payment is no mark.
+TEST_F(PaymentWindow, TheVoucherWindowWithNothingMarkedSaysSoAndPrintsNothing) {
+    const qint64 cashId = addForm({});
+    const qint64 bankId = addForm(bankForm());
+    for (const qint64 id : {cashId, bankId})
+        db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
+    W *w = openWindow();
+    listAll(w);
+    w->TabStrip1->setSelectedIndex(2);
+    drive::clickCell(w->MSFlexGrid3, 1, W::colPrint);
+    dlg::DialogScript script;  // 是: the voucher number first
+    drive::click(w->Command8);
+    frm财务凭证打印 *v = form<frm财务凭证打印>();
+    ASSERT_EQ(v->CertificateIds, std::vector<qint64>{bankId});
+
+    w->TabStrip1->setSelectedIndex(1);
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    QTemporaryDir out;
+    std::vector<qint64> held{-1};
+    QString label;
+    bool drawn = true, printable = true;
+    QTimer::singleShot(0, [&] {
+        frm财务凭证打印 *m = form<frm财务凭证打印>();
+        held = m->CertificateIds;
+        label = m->Label1->isVisible() ? m->Label1->text() : QString();
+        drawn = !m->preview->pixmap().isNull();
+        printable = m->Command1->isEnabled() || m->Command5->isEnabled();
+        script.answerText(out.filePath(s("cash.pdf")));
+        drive::click(m->Command5);
+        drive::click(m->Command3);
+    });
+    drive::click(w->Command7);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(label, s("没有标记“打印”的报销单"));
+    EXPECT_FALSE(drawn);
+    EXPECT_FALSE(printable);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(s("cash.pdf"))));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 0);
+
+    // Marked afterwards, the cash form is the one voucher.
+    drive::clickCell(w->MSFlexGrid1, 1, W::colPrint);
+    QTimer::singleShot(0, [&] {
+        frm财务凭证打印 *m = form<frm财务凭证打印>();
+        held = m->CertificateIds;
+        label = m->Label1->text();
+        drive::click(m->Command3);
+    });
+    drive::click(w->Command7);
+    EXPECT_EQ(held, std::vector<qint64>{cashId});
+    EXPECT_EQ(label, s("第 1 张 共 1 张"));
+}
+
 // Opened for a sheet's form while it stands open on the online-bank marks,
 // the voucher window shows and prints that form; opened again for another
 // sheet, that sheet's form. It is a dialog of its own, never a frame in the
