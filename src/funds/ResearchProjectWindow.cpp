@@ -367,7 +367,7 @@ void frm课题设置::课题列表() {
         g->AddItem(QString());
         fillListRow(g->Rows() - 1, p);
     }
-    WidenGridColumnsToText(g, {0});  // row numbers of thousands of projects
+    WidenGridColumnsToText(g, {0, 1});  // row numbers of thousands of projects, project numbers
     g->setRedraw(true);
 }
 

@@ -118,9 +118,9 @@ TEST_F(PaymentWindow, ListsTicksAndMarksRowsKeepingTheSelectedTotal) {
     EXPECT_FALSE(w->Command16->isEnabled());
     drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
     drive::clickCell(w->MSFlexGrid1, 2, W::colSelect);
-    EXPECT_EQ(w->Text1->text(), s("1334.5"));
+    EXPECT_EQ(w->Text1->text(), s("1334.50"));
     drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
-    EXPECT_EQ(w->Text1->text(), s("100"));
+    EXPECT_EQ(w->Text1->text(), s("100.00"));
     drive::clickCell(w->MSFlexGrid1, 1, W::colPrint);
     drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
     EXPECT_TRUE(w->Command14->isEnabled());
@@ -158,6 +158,12 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
         EXPECT_EQ(g->ColWidth(g->Cols() - 3), 0);  // the hidden columns stay hidden
     }
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, W::colAmount), s("98,765,432.10"));
+    // One way of showing amounts and dates on both tabs.
+    EXPECT_EQ(w->Label2->text(), s("合计未支付金额：98,765,432.10"));
+    EXPECT_EQ(w->Label3->text(), s("合计未支付金额：86,000.00"));
+    for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3})
+        for (int c : {int(W::colDate), int(W::colDecided)})
+            EXPECT_TRUE(QDate::fromString(g->TextMatrix(1, c), s("yyyy-MM-dd")).isValid()) << qPrintable(g->TextMatrix(1, c));
 
     const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {cashId}});
     ASSERT_TRUE(r.result.isDone());
@@ -214,7 +220,7 @@ TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     const QString sheet = w->lastSheet(W::CashTab);
     EXPECT_TRUE(sheet.startsWith(s("现金-")));
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-P3")});
-    EXPECT_EQ(w->Text1->text(), s("0"));
+    EXPECT_EQ(w->Text1->text(), s("0.00"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销支付单编号 = ?", {sheet}), 2);
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {sheet})).toPlain(),
               s("120.50"));
