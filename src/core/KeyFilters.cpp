@@ -116,6 +116,16 @@ void typeIn(QLineEdit *box, const QString &pasted) {
     }
 }
 
+// The 粘贴 item of a text box's standard context menu: named so by newer
+// toolkits, otherwise known by the paste keys shown after its text.
+QAction *pasteActionOf(const QMenu *menu) {
+    const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QStringLiteral("edit-paste") || a->text().endsWith(keys))
+            return a;
+    return nullptr;
+}
+
 // Every way of pasting into a box (the paste keys, the context menu's
 // 粘贴, the middle button's selection) types the text in; dropping text on
 // the box is off.
@@ -135,7 +145,7 @@ protected:
             return true;
         case QEvent::ContextMenu: {
             QMenu *menu = box_->createStandardContextMenu();
-            if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+            if (QAction *paste = pasteActionOf(menu)) {
                 paste->disconnect();
                 QPointer<QLineEdit> box(box_);
                 connect(paste, &QAction::triggered, box_,

@@ -140,7 +140,7 @@ void frm报销支付确认::buildTab(Tab t, TabControls &c) {
     c.total = kit::textBox(c.frame, 60, 360, 1800, 330);
     c.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.total->setReadOnly(true);
-    c.total->setText(QStringLiteral("0"));
+    c.total->setText(QStringLiteral("0.00"));
     kit::label(c.frame, QStringLiteral("支付日期"), 2000, 60, 1500, 255);
     c.payDay = new DTPicker(c.frame);
     placeTw(c.payDay, 2000, 360, 1600, 330);

@@ -191,4 +191,42 @@ TEST_F(WindowLayout, TheSubjectMappingOpensFromTheMenu) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The dashboard and the register fill the document area, without a control
+// box. A fixed window opened over them (合同流转信息) stands in front; behind
+// it they keep filling the area, never larger than it nor shrunk to a size
+// no control box could undo, and activated again they are maximised.
+TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
+    dlg::DialogScript script;
+    test::SuperuserMainWindow main;
+    main->resize(1280, 800);
+    main->show();
+    QApplication::processEvents();
+    QMdiArea *area = main->mdiArea;
+    const auto frameOf = [&](const char *item) {
+        main->menuControl(QString::fromUtf8(item))->trigger();
+        QApplication::processEvents();
+        return area->activeSubWindow();
+    };
+    QMdiSubWindow *affairs = frameOf("合同事务处理");
+    QMdiSubWindow *contracts = frameOf("frm合同管理");
+    ASSERT_TRUE(affairs && contracts && affairs != contracts);
+    EXPECT_TRUE(contracts->isMaximized());
+    QMdiSubWindow *inTray = frameOf("frm合同流转信息");
+    ASSERT_TRUE(inTray && inTray != contracts);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), inTray);
+    for (QMdiSubWindow *big : {affairs, contracts}) {
+        EXPECT_TRUE(big->isMaximized() || big->geometry() == area->viewport()->rect())
+            << big->windowTitle().toStdString() << " at " << big->geometry().width() << "x" << big->geometry().height();
+        EXPECT_FALSE(big->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+    area->setActiveSubWindow(affairs);
+    QApplication::processEvents();
+    EXPECT_TRUE(affairs->isMaximized());
+    for (Form *f : Form::loadedForms())
+        f->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace

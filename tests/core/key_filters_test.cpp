@@ -173,7 +173,11 @@ TEST(KeyFilters, APasteIsCheckedAsTypingIs) {
     QCoreApplication::sendEvent(&amount, &menuEvent);
     QMenu *menu = amount.findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);
-    QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+    const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().endsWith(keys))
+            paste = a;
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(amount.text(), QStringLiteral("7"));

@@ -200,7 +200,7 @@ TEST_F(FundCategoriesTest, TheStatusBarShowsTheUserAndLongNamesShowWhole) {
     open();
     QStringList panels;
     for (int i = 1; i <= w->StatusBar1->PanelCount(); ++i)
-        panels << w->StatusBar1->Panels(i)->text();
+        panels << w->StatusBar1->Panels(i)->Text();
     EXPECT_EQ(panels.mid(0, 4), (QStringList{QStringLiteral("部门"), QStringLiteral(" 教务处"), QStringLiteral("岗位"),
                                              QStringLiteral(" 教务处长")}));
     const auto showsWhole = [this](int r, int c) {

@@ -411,7 +411,7 @@ TEST_F(PaymentWindow, TheVoucherWindowWithNothingMarkedSaysSoAndPrintsNothing) {
         drawn = !m->preview->pixmap().isNull();
         printable = m->Command1->isEnabled() || m->Command5->isEnabled();
         script.answerText(out.filePath(s("cash.pdf")));
-        drive::click(m->Command5);
+        m->Command5_Click();  // as if it could be pressed
         drive::click(m->Command3);
     });
     drive::click(w->Command7);

@@ -113,6 +113,9 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     box.setWindowTitle(a.title);
     box.setLabelText(prompt);
     box.setTextValue(defaultText);
+    (void)box.sizeHint();  // lays the dialog out, which then sizes itself to its layout
+    if (QLayout *layout = box.layout())
+        layout->addItem(new QSpacerItem(titleRoomPx(a.title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
     box.setMinimumWidth(titleRoomPx(a.title));
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
