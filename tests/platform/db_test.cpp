@@ -8,12 +8,12 @@
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QThread>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 using db::Db;
@@ -341,12 +341,12 @@ TEST_F(DbLayer, SeveralProcessesWritingAtOnceWaitForEachOther) {
 }
 
 // A workstation process closes its connection before it ends: what is still
-// open when the process exits is counted by an exit handler, which runs
-// after the task has returned.
+// open when the program winds down is counted by a routine that runs as the
+// application object goes, after the task has returned.
 const bool kExitCountTask = test::registerChildTask(
     QStringLiteral("db-exit-count"), [](const Db &conn, const QStringList &) {
         conn.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items"));
-        std::atexit([] { std::fprintf(stderr, "open at exit: %d\n", int(QSqlDatabase::connectionNames().size())); });
+        qAddPostRoutine([] { std::fprintf(stderr, "open at exit: %d\n", int(QSqlDatabase::connectionNames().size())); });
         return 0;
     });
 
