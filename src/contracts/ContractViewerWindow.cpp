@@ -89,11 +89,13 @@ frm合同信息浏览::frm合同信息浏览() {
     Text12 = field(p, "对应续约合同编号", 4600, 3190);
     kit::label(p, QStringLiteral("主要条款"), 120, 3600);
     Text11 = kit::notesBox(p, 1420, 3570, 7500, 2300, 1 << 20);
-    for (QLineEdit *box : {Text3, Text10})
+    for (QLineEdit *box : {Text3, Text10}) {
         events::onKeyPress(box, [box](int &keyAscii) {
             if (keyAscii != vbKeyReturn)
                 core::FilterDecimalKey(keyAscii, box);
         });
+        core::typePastes(box);
+    }
 
     MSFlexGrid1 = new FlexGrid(SSTab1->page(1));
     placeTw(MSFlexGrid1, 120, 120, 8900, 5300);

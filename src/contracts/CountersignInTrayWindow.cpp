@@ -50,10 +50,16 @@ frm合同流转信息::frm合同流转信息() {
         {"对方帐号", &Text6, 0, 6},       {"对应部门", &Text7, 1, 6},     {"本方签约人", &Text8, 0, 7},
         {"对方签约人", &Text9, 1, 7},     {"合同金额", &Text10, 0, 8},    {"对应续约合同编号", &Text12, 1, 8},
     };
+    // The labels take the width of the widest of them, the boxes the rest
+    // of their column.
+    WidestText widest(Frame1->font());
+    for (const Box &b : boxes)
+        widest.add(u(b.label));
+    const int labelWidth = std::max(1300, toTwips(widest.px()) + 30);
     for (const Box &b : boxes) {
         const int left = 120 + b.col * 4000, top = 280 + b.row * 380;
-        kit::label(Frame1, u(b.label), left, top + 30, 1300, 300);
-        *b.box = kit::textBox(Frame1, left + 1350, top, 2500, 300);
+        kit::label(Frame1, u(b.label), left, top + 30, labelWidth, 300);
+        *b.box = kit::textBox(Frame1, left + labelWidth + 50, top, 3850 - labelWidth - 50, 300);
         (*b.box)->setReadOnly(true);
     }
     Check1 = new CheckBox(u("合格供方"), Frame1);

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,11 @@ void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold, const
         f.setPointSizeF(points);
     f.setBold(bold);
     l->setFont(f);
+    // A caption in a larger or bold face never comes out cut: the label
+    // grows to hold it (it never shrinks).
+    const QSize needed = l->sizeHint();
+    if (!l->wordWrap() && (needed.width() > l->width() || needed.height() > l->height()))
+        l->resize(std::max(l->width(), needed.width()), std::max(l->height(), needed.height()));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, OleColor(colour));
     l->setPalette(p);

@@ -218,6 +218,7 @@ void FundRecordsForm::connectEvents() {
     connect(Text2, &QLineEdit::textChanged, this,
             [this](const QString &t) { Label1[7]->setText(core::typedAmountCapitals(t)); });
     events::onKeyPress(Text5, [this](int &k) { Text5_KeyPress(k); });
+    core::typePastes(Text5);
     if (family_.allocation) {
         click(Command10, &FundRecordsForm::Command10_Click);
         click(Command11, &FundRecordsForm::Command11_Click);

@@ -42,6 +42,7 @@ void Frm预算计划体系设置::connectPage3() {
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
     events::onClick(Text4->viewport(), [this] { Text4_Click(); });
     events::onKeyPress(Text9, [this](int &keyAscii) { Text9_KeyPress(keyAscii); });
+    core::typePastes(Text9);
     // The formula is never typed: keys only move the caret and select.
     Text4->setReadOnly(true);
     Text4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -8,9 +8,12 @@
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 
 using db::Db;
@@ -345,6 +348,24 @@ TEST_F(DbLayer, SeveralProcessesWritingAtOnceWaitForEachOther) {
     for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("db-add-rows"), database()->settings(), args))
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 80);
+}
+
+// A workstation process closes its connection before it ends: what is still
+// open when the program winds down is counted by a routine that runs as the
+// application object goes, after the task has returned.
+const bool kExitCountTask = test::registerChildTask(
+    QStringLiteral("db-exit-count"), [](const Db &conn, const QStringList &) {
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items"));
+        qAddPostRoutine([] { std::fprintf(stderr, "open at exit: %d\n", int(QSqlDatabase::connectionNames().size())); });
+        return 0;
+    });
+
+TEST_F(DbLayer, AWorkstationProcessClosesItsConnectionBeforeItEnds) {
+    const std::vector<test::ChildOutcome> out =
+        test::runTogether(QStringLiteral("db-exit-count"), database()->settings(), {QStringList()});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].exitCode, 0);
+    EXPECT_TRUE(out[0].output.contains(QStringLiteral("open at exit: 0"))) << out[0].output.toStdString();
 }
 
 TEST_F(DbLayer, LockRowTellsWhetherTheRowIsThereAndNeedsATransaction) {
