@@ -3,7 +3,10 @@
 #include "contracts/ContractPlanData.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+
+#include <set>
 
 #include <QSet>
 
@@ -67,10 +70,34 @@ std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt) {
     return std::nullopt;
 }
 
+namespace {
+
+// Holds the contracts of the plan rows received against, in number order,
+// so that a contract cannot be deleted under its receipts (its deletion
+// holds it too and then finds them); false when a plan row or its contract
+// is gone.
+bool holdContractsOf(const db::Db &db, const std::vector<ReceiptShare> &shares) {
+    std::set<QString> numbers;
+    for (const ReceiptShare &s : shares) {
+        const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {s.planRowId});
+        if (number.isNull())
+            return false;
+        numbers.insert(number.toString());
+    }
+    for (const QString &number : numbers)
+        if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt) {
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
+    if (!holdContractsOf(db, receipt.shares))
+        return db::WriteResult::gone();
     BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer, receipt.amount,
                               receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;

@@ -242,7 +242,8 @@ void frm合同流转信息::Command6_Click() {
     const cc::InTrayEntry *e = chosen();
     if (!e)
         return;
-    contracts::contractAttachments(e->number, e->name, true)->Show(vbModal);
+    if (frm合同附件处理 *w = contracts::contractAttachments(e->number, e->name, true))
+        w->Show(vbModal);
 }
 
 void frm合同流转信息::Command7_Click() {

@@ -224,6 +224,10 @@ void frm合同履行计划::Command1_Click() {
     try {
         if (inAddMode()) {
             const db::WriteResult r = insertPerformanceNode(db::Db::shared(), Text4[0]->text(), n);
+            if (!kit::tellResult(r, u("合同%1").arg(Text4[0]->text()))) {
+                load();
+                return;
+            }
             n.id = r.value.toLongLong();
             nodes_.push_back(n);
             const int index = static_cast<int>(nodes_.size()) - 1;

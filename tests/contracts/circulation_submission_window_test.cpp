@@ -103,11 +103,11 @@ TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits
     pickPost(w, "D1", "P1");
     EXPECT_FALSE(w->TreeView1->isVisible());
     EXPECT_EQ(w->Text13->text(), s("D1 合同处"));
-    EXPECT_EQ(w->Text1->text(), s("P1 处长 [张三]"));
+    EXPECT_EQ(w->Text1->text(), s("P1 处长 张三"));
     w->Check2->click();
     drive::click(w->Command6);
     ASSERT_EQ(g->Rows(), 5);
-    EXPECT_EQ(g->TextMatrix(4, 3), s("P1 处长 [张三]"));
+    EXPECT_EQ(g->TextMatrix(4, 3), s("P1 处长 张三"));
     EXPECT_EQ(w->Text14->text(), s("5"));
     // A post already on the path is refused, whatever its text shows.
     pickPost(w, "D2", "P3");
@@ -195,7 +195,7 @@ TEST_F(CirculationSubmissionTest, SeveralPostsOfAParallelPathAreTickedAtOnce) {
     drive::click(w->Command2);
     FlexGrid *g = w->MSFlexGrid1;
     EXPECT_EQ(drive::gridColumn(g, 2), (QStringList{s("D1 合同处"), s("D2 财务处")}));
-    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P2 科长 [李四]"), s("P3 会计 [王五]")}));
+    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P2 科长 李四"), s("P3 会计 王五")}));
     EXPECT_EQ(drive::gridColumn(g, 4), (QStringList{s("无"), s("无")}));
     EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("0"), s("0")}));
     EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("单级流转"), s("单级流转")}));

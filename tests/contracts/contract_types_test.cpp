@@ -48,10 +48,25 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         {"a post already on the path is refused",
          [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+        {"a post that does not exist is neither added nor put into a step",
+         [](auto &ids) {
+             db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES ('P5', '新岗', 'D2')"));
+             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), ids[0], step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_TRUE(ct::updateTypeStep(db(), ids[0], step("D2", "P5", true)).isDone());
+         },
+         {s("1P5"), s("2P2"), s("3P3"), s("4P4")}},
+        {"another department's post is refused",
+         [](auto &ids) {
+             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), ids[3], step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
+         },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearTables({s("合同类型流转路径设置")});
+        db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P5'"));
         c.act(fourSteps());
         EXPECT_EQ(order(), c.expected);
     }
