@@ -142,6 +142,14 @@ TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway)
     script.answer(dlg::vbNo);
     auto *tray = form<frm合同流转信息>();
     tray->Show(vbModeless);
+    // Should the in-tray's window come up anyway, it is closed again.
+    QTimer closeModal;
+    closeModal.setSingleShot(true);
+    QObject::connect(&closeModal, &QTimer::timeout, [] {
+        if (isFormLoaded<frm合同附件处理>() && form<frm合同附件处理>()->isModalShown())
+            form<frm合同附件处理>()->Unload();
+    });
+    closeModal.start(0);
     drive::click(tray->Command6);
     ASSERT_EQ(script.texts(), QStringList{s("合同HT1的附件的修改尚未保存，要放弃这些修改吗？")});
     ASSERT_TRUE(isFormLoaded<frm合同附件处理>());

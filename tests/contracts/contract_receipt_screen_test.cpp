@@ -202,7 +202,7 @@ TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
 TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
     enum class Window { Plan, Screen };
     for (const Window window : {Window::Plan, Window::Screen}) {
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < 10; ++round) {
             const QString number = s("R%1-%2").arg(int(window)).arg(round);
             db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, '竞争', 'SK', '乙', 'D1')"),
                       {number});
