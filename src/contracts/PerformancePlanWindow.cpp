@@ -150,7 +150,7 @@ void frm合同履行计划::paintEditRow(int index) {
     MSFlexGrid1->setTextMatrix(r, 2, n.requirement);
     MSFlexGrid1->setTextMatrix(r, 3, dates::show(n.deadline));
     MSFlexGrid1->setTextMatrix(r, 4, QString::number(n.id));
-    WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3});
+    FitGridRowToText(MSFlexGrid1, r, {0, 1, 2, 3});
 }
 
 void frm合同履行计划::paintCheckRow(int index) {
@@ -160,7 +160,7 @@ void frm合同履行计划::paintCheckRow(int index) {
                             n.completion,       n.checker,   dates::show(n.checked), QString::number(n.id)};
     for (int c = 0; c < cells.size(); ++c)
         MSFlexGrid2->setTextMatrix(r, c, cells[c]);
-    WidenGridColumnsToText(MSFlexGrid2, {0, 1, 2, 3, 4, 5, 6});
+    FitGridRowToText(MSFlexGrid2, r, {0, 1, 2, 3, 4, 5, 6});
 }
 
 void frm合同履行计划::enterAddMode() {
