@@ -4,6 +4,7 @@
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/FailingWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,21 @@ TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
     EXPECT_EQ(ca::remove(db(), stored.value.toLongLong(), user("E3", "P3")).reason, ca::kNoAttachmentRight);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 1);
     EXPECT_TRUE(ca::remove(db(), stored.value.toLongLong(), core::logon()).isDone());
+}
+
+// The row is stored first and the file written into it by its key, in one
+// transaction: a failure writing the file leaves no row.
+TEST_F(AttachmentsTest, TheFileGoesIntoItsStoredRowOrNothingIsStored) {
+    addContract("HT1");
+    {
+        test::FailingWrite failing(s("合同附件"), s("UPDATE"), s("1 = 1"));
+        EXPECT_THROW(ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon()),
+                     db::DbError);
+    }
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
+    const auto r = ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon());
+    ASSERT_TRUE(r.isDone());
+    EXPECT_EQ(db().scalar(s("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.value}).toByteArray(), pattern(5000));
 }
 
 TEST_F(AttachmentsTest, AHostileNameIsWrittenInsideTheOutgoingFolderOnly) {
