@@ -2,6 +2,7 @@
 
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ContractTypes.h"
+#include "core/MenuPrivileges.h"
 #include "funds/DepartmentPosts.h"
 
 #include "platform/db/RowLock.h"
@@ -80,22 +81,53 @@ QString InTrayEntry::text() const {
     return t + QLatin1Char(']');
 }
 
+std::optional<QString> stepRefusal(const db::Db &db, const Step &step) {
+    const bool departmentExists =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ?"), {step.department}).toInt() > 0;
+    if (!departmentExists || !funds::postBelongsToDepartment(db, step.post, step.department))
+        return funds::postNotOfDepartmentText(step.post, step.department);
+    return std::nullopt;
+}
+
+QString notSubmittableText(const QString &state) {
+    return state.isEmpty() ? QStringLiteral("该合同没有合同状态，不能提交流转")
+                           : QStringLiteral("该合同的状态为“%1”，不能提交流转").arg(state);
+}
+
+std::optional<QString> submissionRefusal(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT 提交日期, 合同状态, CASE WHEN ") + reg::offeredForSave() +
+                                  QStringLiteral(" THEN 1 ELSE 0 END FROM 合同信息 WHERE 合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return kNoSuchContract;
+    const QSqlRecord &r = rows.front();
+    if (!r.value(0).isNull())
+        return kAlreadySubmitted;
+    if (r.value(2).toInt() != 1)
+        return notSubmittableText(r.value(1).toString());
+    return std::nullopt;
+}
+
 db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode) {
     if (steps.empty())
         return db::WriteResult::refused(kNoSteps);
     const bool parallel = mode == Mode::Parallel;
     db::Transaction tx(db);
-    // The stamp goes first and only onto an unsubmitted contract: whoever
-    // comes second finds it set and writes nothing. It carries the step the
+    for (const Step &s : steps)
+        if (const auto why = stepRefusal(db, s))
+            return db::WriteResult::refused(*why);
+    // The stamp goes first and only onto a contract in a state that offers
+    // submission: whoever comes second, or finds it voided, finished or
+    // submitted meanwhile, writes nothing. It carries the step the
     // circulation starts at: 0 on a parallel path, the first step's 1.
     const int stamped = db.execAffected(
-        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ? AND 提交日期 IS NULL")
-            .arg(db.dialect().now()),
+        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ? AND ").arg(db.dialect().now()) +
+            reg::offeredForSave(),
         {parallel ? 0 : 1, number});
     if (stamped != 1) {
-        const bool exists =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {number}).toInt() > 0;
-        return exists ? db::WriteResult::changedMeanwhile(kAlreadySubmitted) : db::WriteResult::gone();
+        const std::optional<QString> why = submissionRefusal(db, number);
+        return why == kNoSuchContract ? db::WriteResult::gone()
+                                      : db::WriteResult::changedMeanwhile(why.value_or(kAlreadySubmitted));
     }
     // Rows left by a contract of the same number that was deleted are not
     // this contract's path.
@@ -255,7 +287,7 @@ std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &departm
     std::vector<PostChoice> out;
     for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(
              db, department, currentOnly ? funds::PostsOffered::Live : funds::PostsOffered::EndedToo))
-        out.push_back({p.post.code, p.text()});
+        out.push_back({p.post.code, p.text(), p.post.text() + QLatin1Char(' ') + p.holderName});
     return out;
 }
 
@@ -312,12 +344,14 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     return out;
 }
 
-db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step) {
+db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
-    if (!funds::postBelongsToDepartment(db, step.post, step.department))
-        return db::WriteResult::refused(funds::postNotOfDepartmentText(step.post, step.department));
+    if (const auto why = stepRefusal(db, step))
+        return db::WriteResult::refused(*why);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 岗位编号 = ?"),
                   {number, step.post})
             .toInt() > 0)
@@ -339,7 +373,9 @@ db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step 
     return db::WriteResult::done(id);
 }
 
-db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId) {
+db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
@@ -361,8 +397,11 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
                                        " WHERE p.合同编号 = ? AND p.岗位编号 = ?)"),
                         {number, post, number, post});
         // With the last pending post gone nobody would answer any more: the
-        // circulation ends here, as the last answer would have ended it.
-        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
+        // circulation ends here, as the last answer would have ended it, once
+        // somebody has agreed. Without an agreement it waits for a post to be
+        // added: nobody's answer never passes a contract.
+        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0 &&
+            count(db, QStringLiteral("合同编号 = ? AND 同意 = 1"), {number}) > 0)
             end(db, number, count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) == 0);
     } else {
         if (order <= currentStep(db, number))
@@ -379,7 +418,10 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
     return db::WriteResult::done();
 }
 
-db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction) {
+db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
+                             const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;

@@ -57,6 +57,11 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
     const PlanTable &t = planTable(side);
     std::vector<PlanInstalment> saved = rows;
     db::Transaction tx(db);
+    // The contract is held while its rows are written: a contract deleted
+    // meanwhile gets no rows, which a later contract of its number would
+    // inherit.
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
+        return db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
     // The stored rows are held in the order of their IDs, whatever order the
     // grid lists them in.
     std::vector<qint64> stored;
@@ -121,6 +126,10 @@ db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString 
     db.exec(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(t.table), {number});
     tx.commit();
     return db::WriteResult::done();
+}
+
+std::optional<Money> storedContractAmount(const db::Db &db, const QString &number) {
+    return optionalMoney(db.scalar(QStringLiteral("SELECT 合同金额 FROM 合同信息 WHERE 合同编号 = ?"), {number}));
 }
 
 std::vector<PlanNode> loadPlanNodes(const db::Db &db, const QString &number) {

@@ -6,6 +6,7 @@
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+
 #include <QSet>
 
 namespace contracts {
@@ -92,6 +93,10 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
+    // The contract is held first, as its deletion holds it before it looks
+    // for receipts; then its plan rows in key order.
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share))
+        return db::WriteResult::gone();
     std::vector<qint64> rows;
     for (const ReceiptShare &s : receipt.shares)
         rows.push_back(s.planRowId);

@@ -1,6 +1,7 @@
 #include "contracts/ContractReceiptScreenData.h"
 
 #include "platform/db/ExactSum.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt
     if (receipt.amount <= Money())
         return db::WriteResult::refused(QStringLiteral("合计金额必须大于0"));
     db::Transaction tx(db);
+    // The contract is held until the receipt is stored: its deletion holds
+    // it too, and then finds the receipt and refuses.
+    db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share);
     QString sql = kReceiptContracts + QStringLiteral(" WHERE c.合同编号 = ?");
     QVariantList values{receipt.contractNumber};
     if (!hasSpecialReceiptRight(db, receipt.department, receipt.postCode)) {

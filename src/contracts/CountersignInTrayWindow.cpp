@@ -8,6 +8,7 @@
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/controls/WidestText.h"
@@ -70,7 +71,7 @@ frm合同流转信息::frm合同流转信息() {
     Text11->setReadOnly(true);
 
     Command6 = kit::button(this, u("合同附件查看"), 3750, 4650, 2200, 380);
-    Command7 = kit::button(this, u("合同收款计划查看"), 6050, 4650, 2200, 380);
+    Command7 = kit::button(this, u("合同收付款查看"), 6050, 4650, 2200, 380);
     Command8 = kit::button(this, u("合同履行计划查看"), 8350, 4650, 2200, 380);
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
@@ -100,11 +101,13 @@ frm合同流转信息::frm合同流转信息() {
     MSFlexGrid1->setFormatString(u("<序|<流转部门|<流转人|流转日期|<意见|同意|环节序号|"));
     MSFlexGrid1->setColWidth(7, 0);
     placeTw(MSFlexGrid1, 100, 250, 7900, 1850);
+    StatusBar1 = core::addUserStatusBar(this);
 }
 
 void frm合同流转信息::Form_Load() {
     setFixedSize(designSize());
     CenterInMdi(this);
+    core::showLogonInStatusBar(StatusBar1);
     FillInTrayList();
     if (List1->ListCount() > 0)
         List1->setListIndex(0);
@@ -116,7 +119,7 @@ void frm合同流转信息::FillInTrayList() {
     try {
         entries_ = cc::inTray(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     for (const cc::InTrayEntry &e : entries_)
         List1->AddItem(e.text());
@@ -162,11 +165,11 @@ void frm合同流转信息::List1_Click() {
             Text7->setText(c->department + QLatin1Char(' ') + names.departmentName);
             Text8->setText(c->ownSignatory);
             Text9->setText(c->otherSignatory);
-            Text10->setText(c->amount ? c->amount->toPlain() : QStringLiteral("0.00"));
+            Text10->setText(c->amount ? c->amount->toHashDot() : QStringLiteral("0.00"));
             Text11->setPlainText(c->terms);
         }
     } catch (const db::DbError &err) {
-        core::showProgramNamedError(err);
+        core::showProgramNamedDescription(err);
     }
     FillOpinionGrid();
     Command3->setEnabled(true);
@@ -179,7 +182,7 @@ void frm合同流转信息::FillOpinionGrid() {
     try {
         rows = cc::opinions(db::Db::shared(), Text1->text().trimmed());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     MSFlexGrid1->setRows(1 + int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -221,7 +224,7 @@ void frm合同流转信息::answer(cc::Answer a) {
     try {
         r = cc::answer(db::Db::shared(), entry.recordId, core::logon().LogonUserId, a, Text13->toPlainText());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     ClearContractDetails();
@@ -248,7 +251,8 @@ void frm合同流转信息::Command6_Click() {
     const cc::InTrayEntry *e = chosen();
     if (!e)
         return;
-    contracts::contractAttachments(e->number, e->name, true)->Show(vbModal);
+    if (frm合同附件处理 *w = contracts::contractAttachments(e->number, e->name, true))
+        w->Show(vbModal);
 }
 
 void frm合同流转信息::Command7_Click() {

@@ -91,6 +91,26 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel).reason, cc::kNoSteps);
 }
 
+TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
+    db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES ('PG', '旧岗', 'DG')"));
+    const std::pair<const char *, cc::Step> cases[] = {
+        {"a department that does not exist", step("D9", "P1")},
+        {"a post that does not exist", step("D1", "PX")},
+        {"a post of another department", step("D1", "P3")},
+        {"a post whose department does not exist", step("DG", "PG")},
+    };
+    addContract("HT1");
+    for (const auto &[name, bad] : cases) {
+        SCOPED_TRACE(name);
+        const db::WriteResult r = cc::submit(db(), s("HT1"), {step("D1", "P1"), bad}, cc::Mode::Parallel);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, s("岗位 %1 不属于部门 %2，请重新选择").arg(bad.post, bad.department));
+        EXPECT_EQ(records("HT1"), 0);
+        EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
+        EXPECT_EQ(cc::state(db(), s("HT1")), State::NotSubmitted);
+    }
+}
+
 TEST_F(CirculationScripts, SequentialStepOfSeveralPostsOpensTheNextOnceAllAnswered) {
     addContract("HT1");
     db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转) VALUES"

@@ -4,7 +4,9 @@
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/CountersignSubmissionWindow.h"
 #include "contracts/PerformancePlanWindow.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/FailingWrite.h"
 
 #include <QTimer>
 
@@ -97,6 +99,19 @@ TEST_F(SubmissionWindowTest, ATypeWithoutPathStartsEmptyAndNeedsAStep) {
     EXPECT_EQ(script.lastText(), cc::kNoSteps);
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_FALSE(w->Command3->isEnabled());
+}
+
+TEST_F(SubmissionWindowTest, AFailedSubmissionTellsTheErrorsNumberAndDescription) {
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    test::FailingWrite failing(s("合同流转信息表"), s("INSERT"), s("1 = 1"));
+    drive::click(w->Command3);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(QRegularExpression(s("^-?\\d+ \\S")).match(script.lastText()).hasMatch())
+        << script.lastText().toStdString();
+    EXPECT_FALSE(script.lastText().contains(s("错误号")));
+    EXPECT_TRUE(isFormLoaded<frm合同会签提交处理>()) << "the window stays open";
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
 }
 
 TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
@@ -207,6 +222,22 @@ TEST_F(InTrayWindowTest, ViewsOpenForReading) {
     });
     drive::click(w->Command8);
     EXPECT_TRUE(sawPlan);
+}
+
+TEST_F(InTrayWindowTest, TheDetailsShowAsDesignedAndTheUsersPostStandsBelow) {
+    frm合同流转信息 *empty = openAs("E2");  // nothing waits for P2
+    EXPECT_EQ(empty->Command7->text(), s("合同收付款查看"));
+    EXPECT_EQ(empty->StatusBar1->Panels(2)->Text(), s(" 合同处"));
+    EXPECT_EQ(empty->StatusBar1->Panels(4)->Text(), s(" 处长"));
+    empty->Unload();
+    // The amount in the format "#.00": no digit before the point below 1.
+    for (const auto &[stored, shown] : {std::pair{QVariant(0), ".00"}, {QVariant(), "0.00"}, {QVariant(s("1234.5")), "1234.50"}}) {
+        db().exec(s("UPDATE 合同信息 SET 合同金额 = ? WHERE 合同编号 = 'HB'"), {stored});
+        frm合同流转信息 *w = openAs("E3");
+        ASSERT_EQ(w->Text1->text(), s("HB"));
+        EXPECT_EQ(w->Text10->text(), s(shown));
+        w->Unload();
+    }
 }
 
 }  // namespace
