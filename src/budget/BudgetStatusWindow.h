@@ -21,6 +21,8 @@
 // the categories 全年 and 1月..12月, a plan and an execution bar per
 // category, the plan amounts above and the executions and rates under the
 // axis, and the legend. Everything is drawn in code.
+inline constexpr int kChartTextHeight = 240;
+
 class BudgetStatusChart : public QWidget {
 public:
     explicit BudgetStatusChart(QWidget *parent);
@@ -29,6 +31,17 @@ public:
     bool hasChart() const { return shown_; }
     const QString &title() const { return title_; }
     const std::array<budget::ChartColumn, 13> &columns() const { return columns_; }
+
+    // The texts on the canvas, each with its top-left corner and width in
+    // twips: the unit note, the captions of the two rows under the axis,
+    // and with a chart its title and every category's plan amount,
+    // execution and rate.
+    struct ChartText {
+        QString text;
+        int left = 0, top = 0, width = 1200;
+        QColor colour = Qt::black;
+    };
+    std::vector<ChartText> texts() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
