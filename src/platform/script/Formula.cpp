@@ -168,12 +168,15 @@ int nestingOf(const QString &text) {
 // fraction whose numerator or denominator outgrows kMaxOperandBits stops
 // it too, before exact arithmetic grows without bound.
 const Rational &limitOfValues() {
-    static const Rational limit(boost::multiprecision::pow(boost::multiprecision::cpp_int(10), 30));
+    static const Rational limit(boost::multiprecision::pow(Integer(10), 30));
     return limit;
 }
 
 std::optional<FormulaError> outOfRange(const Rational &v) {
-    if (abs(v) > limitOfValues())
+    // Below 2^99 a value is surely below 10^30: the bit lengths tell most
+    // values apart without the cross products of a comparison.
+    const auto bits = [](const Integer &n) { return n == 0 ? 0 : int(boost::multiprecision::msb(abs(n))) + 1; };
+    if (bits(numerator(v)) > bits(denominator(v)) + 98 && abs(v) > limitOfValues())
         return overflowError();
     if (!withinOperandSize(v))
         return tooManyDigitsError();

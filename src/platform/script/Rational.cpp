@@ -7,12 +7,10 @@ namespace script {
 
 namespace {
 
-using boost::multiprecision::cpp_int;
+unsigned bitsOf(const Integer &n) { return n == 0 ? 0 : unsigned(boost::multiprecision::msb(abs(n))) + 1; }
 
-unsigned bitsOf(const cpp_int &n) { return n == 0 ? 0 : unsigned(boost::multiprecision::msb(abs(n))) + 1; }
-
-cpp_int powerOfTen(int exponent) {
-    cpp_int p = 1;
+Integer powerOfTen(int exponent) {
+    Integer p = 1;
     for (int i = 0; i < exponent; ++i)
         p *= 10;
     return p;
@@ -45,15 +43,15 @@ std::optional<Rational> rationalOfDecimal(QStringView text) {
         return std::nullopt;
     // A leading zero would make the text octal to the integer's reader.
     const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
-    return Rational(cpp_int(digits.substr(first)), powerOfTen(decimals));
+    return Rational(Integer(digits.substr(first)), powerOfTen(decimals));
 }
 
 std::optional<Money> roundedToCents(const Rational &value) {
     // |value| × 100 + ½, taken down to a whole number: halves go away from
     // zero whatever the sign.
-    const cpp_int n = abs(numerator(value)), d = denominator(value);
-    cpp_int cents = (n * 200 + d) / (d * 2);
-    static const cpp_int limit = std::numeric_limits<int64_t>::max() / 100;
+    const Integer n = abs(numerator(value)), d = denominator(value);
+    Integer cents = (n * 200 + d) / (d * 2);
+    static const Integer limit = std::numeric_limits<int64_t>::max() / 100;
     if (cents > limit)
         return std::nullopt;
     const long long c = cents.convert_to<long long>();
@@ -61,7 +59,8 @@ std::optional<Money> roundedToCents(const Rational &value) {
 }
 
 QString textOf(const Rational &value) {
-    const cpp_int n = numerator(value), d = denominator(value);
+    using boost::multiprecision::cpp_int;
+    const cpp_int n(numerator(value)), d(denominator(value));
     // A finite decimal form exists when the denominator is made of twos and
     // fives alone; the larger count of either gives the decimals.
     cpp_int rest = d;
@@ -73,7 +72,10 @@ QString textOf(const Rational &value) {
     if (rest != 1)
         return QString::fromStdString(n.str() + "/" + d.str());
     const int decimals = std::max(twos, fives);
-    std::string digits = cpp_int(abs(n * (powerOfTen(decimals) / d))).str();
+    cpp_int scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    std::string digits = cpp_int(abs(n * (scale / d))).str();
     if (decimals > 0) {
         if (digits.size() <= std::size_t(decimals))
             digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');

@@ -12,6 +12,7 @@
 // to the cent. Binary floating point is never used for amounts.
 namespace script {
 
+using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
 
 // Numerators and denominators longer than this many bits (about 300 decimal
