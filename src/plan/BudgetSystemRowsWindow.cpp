@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 
 using namespace plan::budgetsystem;
 using namespace plan::layout;
@@ -230,6 +231,11 @@ void Frm预算计划体系设置::showOnFormulaPage(int r) {
     Text2[8]->setText(MSFlexGrid2->TextMatrix(r, rowSubject));
     Text2[9]->setText(MSFlexGrid2->TextMatrix(r, rowName).trimmed());
     Text4->setPlainText(MSFlexGrid2->TextMatrix(r, rowFormula));
+    // The caret waits at the end, so that a key or a clicked row goes after
+    // the formula, not in front of it.
+    QTextCursor end = Text4->textCursor();
+    end.movePosition(QTextCursor::End);
+    Text4->setTextCursor(end);
     Text9->setText(QString::number(r));
     EnableKeypad(listed && rows_[std::size_t(r) - 1].row.hasFormula);
 }

@@ -665,8 +665,7 @@ TEST_F(FormulaPage, AClickChoosesTheRowUntilAFormulaIsEdited) {
     EXPECT_TRUE(f->Command31->isEnabled());
     clickCell(f->MSFlexGrid3, 2, 1);  // now a click names the row
     EXPECT_EQ(f->Text2[8]->text(), s("501020301"));
-    EXPECT_EQ(f->Text4->toPlainText().size(), 8);
-    EXPECT_TRUE(f->Text4->toPlainText().contains(s("R2E")));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2R2E"));  // after the formula, where the caret waits
     EXPECT_TRUE(script.asked().empty());
 }
 
