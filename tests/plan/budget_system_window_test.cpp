@@ -72,6 +72,15 @@ protected:
     static void chooseRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid1, r, 1); }
     static void clickRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid2, r, 1); }
 
+    // The window on the first listed system's rows, row `row` clicked.
+    static Frm预算计划体系设置 *openOnRowsPage(int row) {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        clickRow(f, row);
+        return f;
+    }
+
     static QStringList gridCodes(Frm预算计划体系设置 *f) {
         QStringList out;
         for (int r = 1; r < f->MSFlexGrid2->Rows(); ++r)
@@ -269,10 +278,7 @@ TEST_F(BudgetSystemWindow, TheRowEditorRefusesAndKeepsTheFormulaUntilTheSave) {
     insertRow(sys, 1, "5010201", "办公费");
     insertRow(sys, 2, "5010202", "印刷费", "R1E*2");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 2);
+    auto *f = openOnRowsPage(2);
     f->Combo5->setListIndex(0);
     f->Check3->setValue(vbChecked);
     script.answer(dlg::vbYes);
@@ -331,10 +337,7 @@ TEST_F(BudgetSystemWindow, ChoosingASystemWithoutRowsEmptiesTheRowEditor) {
     insertRow(sys, 1, "5010201", "办公费");
     insertSystem("TX02", "教学支出");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 1);
+    auto *f = openOnRowsPage(1);
     click(f->Command12);  // 新增 after a row: the editor is emptied …
     type(f->Text3[0], s("5010202"));
     type(f->Text3[1], s("印刷费"));
@@ -361,10 +364,7 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     insertRow(sys, 3, "5010203", "差旅费");
     insertRow(sys, 4, "501020301", "国内差旅费", nullptr, "R2E");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 4);
+    auto *f = openOnRowsPage(4);
     EXPECT_EQ(f->Combo3->ListIndex(), 2);
 
     const db::Db second = database()->openSecond(s("budget-window-second"));
@@ -399,10 +399,7 @@ TEST_F(BudgetSystemWindow, InsertModeHoldsTheBlankRowOnEveryPage) {
     insertRow(sys, 2, "5010202", "印刷费", "R1E");
     insertRow(sys, 3, "5010203", "差旅费", "R2E");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 2);
+    auto *f = openOnRowsPage(2);
     click(f->Command26);
     ASSERT_EQ(f->MSFlexGrid2->Rows(), 5);
     EXPECT_EQ(f->MSFlexGrid2->Row(), 2);
@@ -426,10 +423,7 @@ TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
     insertRow(src, 1, "5010201", "办公费");
     insertRow(src, 2, "5010202", "印刷费", "R1E*2");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 2);
+    auto *f = openOnRowsPage(2);
     click(f->Command27[0]);  // an unsaved move is not copied
     f->TabStrip1->setSelectedIndex(1);
     click(f->Command16);
@@ -473,10 +467,7 @@ protected:
     }
 
     Frm预算计划体系设置 *openOnRow(int row) {
-        auto *f = openWindow();
-        chooseRow(f, 1);
-        f->TabStrip1->setSelectedIndex(2);
-        clickRow(f, row);
+        auto *f = openOnRowsPage(row);
         f->TabStrip1->setSelectedIndex(3);
         QApplication::processEvents();
         return f;
