@@ -69,6 +69,10 @@ QPixmap signPicture(bool plus) {
 
 constexpr int px(int twips) { return twips / 15; }
 
+// The canvas is 3915 twips high by design; it grows to hold the rate row
+// under the axis (at 3750) whole, so that no caption is cut.
+constexpr int kChartHeight = std::max(3915, 3750 + BudgetStatusChart::kTextHeight);
+
 }  // namespace
 
 // ---- chart -----------------------------------------------------------------
@@ -78,7 +82,7 @@ BudgetStatusChart::BudgetStatusChart(QWidget *parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setMinimumSize(px(10230), px(3915));
+    setMinimumSize(px(10230), px(kChartHeight));
 }
 
 void BudgetStatusChart::showChart(const QString &title, const std::array<ChartColumn, 13> &columns) {
@@ -126,7 +130,7 @@ void BudgetStatusChart::paintEvent(QPaintEvent *) {
     // controls do.
     for (const ChartText &t : texts()) {
         g.setPen(t.colour);
-        g.drawText(QRect(px(t.left), px(t.top), px(t.width), px(kChartTextHeight)), Qt::AlignLeft | Qt::AlignTop, t.text);
+        g.drawText(QRect(px(t.left), px(t.top), px(t.width), px(kTextHeight)), Qt::AlignLeft | Qt::AlignTop, t.text);
     }
     if (!shown_)
         return;
@@ -149,7 +153,7 @@ std::vector<BudgetStatusChart::ChartText> BudgetStatusChart::texts() const {
     for (int k = 0; k <= 12; ++k) {
         const ChartColumn &c = columns_[size_t(k)];
         // The plan amount stands 20 twips above its bar's far end.
-        out.push_back({c.planLabel, 1025 + 585 * k, 3210 - std::max(c.planHeight, 0) - kChartTextHeight - 20});
+        out.push_back({c.planLabel, 1025 + 585 * k, 3210 - std::max(c.planHeight, 0) - kTextHeight - 20});
         out.push_back({c.executedLabel, 1095 + 585 * k, 3510});
         out.push_back({c.rate, 1095 + 585 * k, 3750});
     }
@@ -187,7 +191,7 @@ BudgetStatusWindow::BudgetStatusWindow(bool paidOnly) : paidOnly_(paidOnly) {
     ProgressBar1->setTextVisible(false);
     placeTw(ProgressBar1, 960, paidOnly ? 90 : 60, paidOnly ? 9165 : 9105, paidOnly ? 135 : 165);
     Picture1 = new BudgetStatusChart(Picture2);
-    placeTw(Picture1, 0, 300, 10230, 3915);
+    placeTw(Picture1, 0, 300, 10230, kChartHeight);
     Image1->setStretchFactor(0, 1);
     Image1->setChildrenCollapsible(false);
 

@@ -21,8 +21,6 @@
 // the categories 全年 and 1月..12月, a plan and an execution bar per
 // category, the plan amounts above and the executions and rates under the
 // axis, and the legend. Everything is drawn in code.
-inline constexpr int kChartTextHeight = 240;
-
 class BudgetStatusChart : public QWidget {
 public:
     explicit BudgetStatusChart(QWidget *parent);
@@ -31,6 +29,9 @@ public:
     bool hasChart() const { return shown_; }
     const QString &title() const { return title_; }
     const std::array<budget::ChartColumn, 13> &columns() const { return columns_; }
+
+    // The height of a text's line on the canvas, in twips.
+    static constexpr int kTextHeight = 240;
 
     // The texts on the canvas, each with its top-left corner and width in
     // twips: the unit note, the captions of the two rows under the axis,

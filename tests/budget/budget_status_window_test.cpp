@@ -178,6 +178,8 @@ TEST_F(StatusWindow, TheChartsTextsStandInTheirPlaces) {
     EXPECT_EQ(at(s("执行数(万)")), QPoint(9030, 3510));
     EXPECT_EQ(at(s("执行率(%)")), QPoint(9030, 3750));
     EXPECT_EQ(at(s("计划数单位：(万)")), QPoint(8130, 1080));
+    for (const auto &t : texts)  // every text stands whole on the canvas
+        EXPECT_LE(t.top + BudgetStatusChart::kTextHeight, w->Picture1->height() * 15) << t.text.toStdString();
     const auto &columns = w->Picture1->columns();
     for (int k = 0; k <= 12; ++k) {
         int executed = 0, rate = 0;

@@ -357,6 +357,21 @@ TEST_F(BudgetSystemData, AFormulaThatRenumberingCouldPushPastItsColumnIsRefused)
     EXPECT_TRUE(saveProfitFormula(db(), sys, s("9999")).isDone());
 }
 
+// Row numbers are five digits at most: a system full to 32767 rows takes
+// no further row.
+TEST_F(BudgetSystemData, ASystemTakesNoRowBeyondItsLastNumber) {
+    const qint64 sys = system("TX01", "甲");
+    db().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 数据来源) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
+                "SELECT CAST(? AS INTEGER), i, '5010201', '办公费', '支出预算' FROM n"),
+              {sys});
+    std::vector<OrderEntry> order = listed(sys);
+    ASSERT_EQ(order.size(), 32767u);
+    order.push_back({0, 0});
+    EXPECT_EQ(addRow(db(), sys, row("5010202"), order).reason, s("一个预算体系最多只能有32767行！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 32767);
+}
+
 TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {
     const qint64 sys = system("TX01", "甲");
     const qint64 a = append(sys, row("5010201"));
