@@ -138,7 +138,10 @@ namespace {
 constexpr qint64 kProgressStepMs = 50;
 }  // namespace
 
-ProgressPacer::ProgressPacer(QProgressBar *bar) : bar_(bar), value_(bar->value()) { sinceShown_.start(); }
+ProgressPacer::ProgressPacer(QProgressBar *bar, QWidget *alsoShown)
+    : bar_(bar), alsoShown_(alsoShown), value_(bar->value()) {
+    sinceShown_.start();
+}
 
 ProgressPacer::~ProgressPacer() { bar_->setValue(value_); }
 
@@ -146,6 +149,8 @@ void ProgressPacer::setValue(int value) {
     value_ = value;
     if (sinceShown_.elapsed() >= kProgressStepMs) {
         bar_->setValue(value);
+        if (alsoShown_ && alsoShown_->isVisible())
+            alsoShown_->repaint();
         sinceShown_.restart();
     }
 }

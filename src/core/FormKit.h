@@ -65,7 +65,9 @@ private:
 // value is shown when the pacer goes.
 class ProgressPacer {
 public:
-    explicit ProgressPacer(QProgressBar *bar);
+    // `alsoShown`, when given, is repainted with the bar (a status text that
+    // tells the same progress in words).
+    explicit ProgressPacer(QProgressBar *bar, QWidget *alsoShown = nullptr);
     ~ProgressPacer();
     ProgressPacer(const ProgressPacer &) = delete;
     ProgressPacer &operator=(const ProgressPacer &) = delete;
@@ -73,6 +75,7 @@ public:
 
 private:
     QProgressBar *bar_;
+    QWidget *alsoShown_;
     QElapsedTimer sinceShown_;
     int value_;
 };

@@ -26,6 +26,12 @@ const QString kBadDate = QStringLiteral("请输入日期格式！");
 const QString kCopyBadDate = QStringLiteral("请输入");
 const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
 const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
+const QString kTooManyRows = QStringLiteral("一个预算体系最多只能有%1行！").arg(script::kMaxRowNumber);
+// Renumbering writes a row number of up to five digits into every
+// reference; a formula that could then outgrow its column is refused now,
+// while it can still be shortened, rather than at some later numbering.
+const QString kFormulaTooLongToRenumber =
+    QStringLiteral("公式过长：调整行的顺序后可能超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
 
@@ -394,6 +400,8 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
     if (change.added) {
         if (const QString why = refusedRow(db, *change.added, stored, 0); !why.isEmpty())
             return db::WriteResult::refused(why);
+        if (stored.size() >= std::size_t(script::kMaxRowNumber))
+            return db::WriteResult::refused(kTooManyRows);
         newId = insertRow(db, systemId, *change.added);
     }
 
@@ -429,7 +437,8 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
 
 }  // namespace
 
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in) {
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in,
+                          const std::vector<OrderEntry> &order) {
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db::Transaction tx(db);
@@ -439,6 +448,11 @@ db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const
     const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
     if (it == stored.end())
         return db::WriteResult::gone();
+    // The extraction reference is a row number as the window numbers the
+    // rows: it names the row the user chose only while the stored numbering
+    // is the one the window read.
+    if (!listMatches(stored, order, 0))
+        return db::WriteResult::changedMeanwhile();
     if (const QString why = refusedRow(db, in, stored, int(it - stored.begin()) + 1); !why.isEmpty())
         return db::WriteResult::refused(why);
     cmdlYSTX(db).UpdateYSJHTXInfo(rowId, in.hasFormula ? 1 : 0, in.subject, in.name.trimmed(), in.source,
@@ -480,6 +494,8 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, con
     if (!sameList || it == stored.end())
         return db::WriteResult::changedMeanwhile();
     if (!formula.isEmpty()) {
+        if (script::longestRenumbering(formula) > script::kFormulaMaxLength)
+            return db::WriteResult::refused(kFormulaTooLongToRenumber);
         std::vector<QString> formulas, extractions;
         for (const StoredRow &r : stored) {
             formulas.push_back(r.formula);
@@ -522,6 +538,8 @@ db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QStri
     if (const auto *e = std::get_if<script::FormulaError>(&expansion))
         return db::WriteResult::refused(e->description);
     const QString text = std::get<QString>(expansion);
+    if (script::longestRenumbering(text) > script::kFormulaMaxLength)
+        return db::WriteResult::refused(kFormulaTooLongToRenumber);
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = ? WHERE ID = ?"),
             {text, subject, systemId});
     tx.commit();
