@@ -218,16 +218,23 @@ void frm合同流转信息::answer(cc::Answer a) {
         core::showProgramNamedError(e);
         return;
     }
+    // Not answered: the opinion typed stays in its box through the reload,
+    // to be used again or copied.
+    const QString typed = r.isDone() ? QString() : Text13->toPlainText();
     ClearContractDetails();
     MSFlexGrid1->setRows(1);
     if (r.isDone()) {
         List1->RemoveItem(index);
         entries_.erase(entries_.begin() + index);
     } else {
-        // Answered meanwhile (another entry of the same posts, another
-        // workstation) or no longer in circulation: the list is read again
-        // so that no decision is taken twice.
-        kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
+        // The post is no longer the user's (given to another, ended), or the
+        // record was answered meanwhile (another entry of the same posts,
+        // another workstation) or the circulation ended: he is told which,
+        // and the list is read again so that no decision is taken twice.
+        if (r.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(r.reason, dlg::vbInformation);
+        else
+            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
         FillInTrayList();
     }
     if (List1->ListCount() > 0) {
@@ -236,6 +243,7 @@ void frm合同流转信息::answer(cc::Answer a) {
         Command3->setEnabled(false);
         Command4->setEnabled(false);
     }
+    Text13->setPlainText(typed);
 }
 
 void frm合同流转信息::Command6_Click() {
