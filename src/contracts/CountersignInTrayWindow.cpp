@@ -218,8 +218,18 @@ void frm合同流转信息::answer(cc::Answer a) {
         core::showProgramNamedError(e);
         return;
     }
-    // Not answered: the opinion typed stays in its box through the reload,
-    // to be used again or copied.
+    // Not answered: the post is no longer the user's (given to another,
+    // ended), or the record was answered meanwhile (another entry of the same
+    // posts, another workstation) or the circulation ended. He is told which
+    // with the contract still shown, the list is read again so that no
+    // decision is taken twice, and the opinion typed stays in its box, to be
+    // used again or copied.
+    if (!r.isDone()) {
+        if (r.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(r.reason, dlg::vbInformation);
+        else
+            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
+    }
     const QString typed = r.isDone() ? QString() : Text13->toPlainText();
     ClearContractDetails();
     MSFlexGrid1->setRows(1);
@@ -227,14 +237,6 @@ void frm合同流转信息::answer(cc::Answer a) {
         List1->RemoveItem(index);
         entries_.erase(entries_.begin() + index);
     } else {
-        // The post is no longer the user's (given to another, ended), or the
-        // record was answered meanwhile (another entry of the same posts,
-        // another workstation) or the circulation ended: he is told which,
-        // and the list is read again so that no decision is taken twice.
-        if (r.kind == db::WriteResult::Kind::Refused)
-            dlg::MsgBox(r.reason, dlg::vbInformation);
-        else
-            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
         FillInTrayList();
     }
     if (List1->ListCount() > 0) {

@@ -84,9 +84,9 @@ int countRows(const db::Db &db, const RowFilter &f, const QString &extra = {}, c
         .toInt();
 }
 
-db::WriteResult postNotHeld(const QString &plan, const PlanApprover &who, const QString &what) {
-    return db::WriteResult::refused(
-        QStringLiteral("预算计划“%1”在 %2 %3 的审批环节现在不由您担任，不能%4。").arg(plan, who.dept, who.post, what));
+db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &what) {
+    return db::WriteResult::refused(QStringLiteral("预算计划“%1”在 %2 的审批环节现在不由您担任，不能%3。")
+                                        .arg(plan, masterdata::deptAndPostNames(db, who.dept, who.post), what));
 }
 
 // Ends the approval of a plan still under way.
@@ -166,7 +166,7 @@ db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanAppr
         QVariantList{agree ? 1 : 0, opinion ? QVariant(*opinion) : QVariant(QMetaType(QMetaType::QString)), who.userId} +
             mine.values + QVariantList{who.userId});
     if (stamped == 0)
-        return postNotHeld(plan, who, QStringLiteral("审批"));
+        return postNotHeld(db, plan, who, QStringLiteral("审批"));
     bool ended = true;
     if (p->parallel)
         ended = endWhenAllDecided(db, plan, who.userId);
@@ -199,7 +199,7 @@ db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const Pla
     const auto p = findPlan(db, plan);
     if (countRows(db, pending) == 0 || !p || p->state != kPlanInApproval)
         return db::WriteResult::changedMeanwhile();
-    return postNotHeld(plan, who, QStringLiteral("保存审批意见"));
+    return postNotHeld(db, plan, who, QStringLiteral("保存审批意见"));
 }
 
 bool approvalPassed(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {

@@ -159,7 +159,7 @@ TEST_F(PlanApprovalFlow, PlansWaitAtThePostsTheUserHoldsNowAndAnEndedPostDecides
         d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
         EXPECT_EQ(waitingFor(s("E1")), QStringList{parallel + s(" D2 P2")}) << qPrintable(ended.toString());
         const auto notHeld = [](const QString &plan, const char *what) {
-            return s("预算计划“%1”在 D1 P1 的审批环节现在不由您担任，不能%2。").arg(plan, s(what));
+            return s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(plan, s(what));
         };
         EXPECT_EQ(agree(sequential, kP1).reason, notHeld(sequential, "审批"));
         EXPECT_EQ(refuse(parallel, kP1).reason, notHeld(parallel, "审批"));

@@ -219,7 +219,7 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
         other.exec(s(c.change));
         script.clear();
         click(w->*c.button);
-        QStringList asked{s("预算计划“%1”在 D1 P1 的审批环节现在不由您担任，不能%2。").arg(number, s(c.act)),
+        QStringList asked{s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(number, s(c.act)),
                           s("没有需要您审批的预算计划！")};
         if (c.button != &A::Command6)
             asked.prepend(c.button == &A::Command1 ? s("确定通过审批吗？") : s("确定不通过审批吗？"));
