@@ -10,9 +10,10 @@ namespace {
 constexpr int kPosts = 5000;
 
 // The post n (1 … 5,000) of step `step` of the form `form` (expressions),
-// as its code and its department's code.
+// as its code and its department's code. The id is reduced first, so that
+// the product stays within a 32-bit integer column's range.
 QString postNumber(const QString &form, int step) {
-    return u("((%1) * 40503 + %2) % %3 + 1").arg(form).arg(step * 7919).arg(kPosts);
+    return u("(((%1) % %3) * 40503 + %2) % %3 + 1").arg(form).arg(step * 7919).arg(kPosts);
 }
 QString postCode(const Fill &f, const QString &n) {
     return u("CASE WHEN %1 <= %2 THEN %3 ELSE %4 END")
