@@ -4,6 +4,7 @@
 #include "contracts/ContractTypes.h"
 #include "core/MenuPrivileges.h"
 #include "funds/DepartmentPosts.h"
+#include "masterdata/PostHolders.h"
 
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -15,7 +16,31 @@ namespace contracts::circulation {
 
 namespace {
 
-const QString kUserPosts = QStringLiteral("岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)");
+// The condition that the user holds the post of the record `r` (an alias,
+// or the table's name) now; binds the user's 工号.
+QString heldByUser(const db::Db &db, const QString &r) {
+    return masterdata::heldByUser(db, r + QStringLiteral(".岗位编号"), r + QStringLiteral(".部门编号"));
+}
+
+// Why the user cannot answer the record now: answered meanwhile, or its post
+// is no longer his (the refusal names the contract and the step); nothing
+// when he can.
+std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, const QString &userId) {
+    const auto r = db.rows(QStringLiteral("SELECT r.日期, CASE WHEN %1 THEN 1 ELSE 0 END, r.合同编号, r.部门编号, r.岗位编号 "
+                                          "FROM 合同流转信息表 r WHERE r.ID = ?")
+                               .arg(heldByUser(db, QStringLiteral("r"))),
+                           {userId, recordId});
+    if (r.empty())
+        return db::WriteResult::gone();
+    if (!r[0].isNull(0))
+        return db::WriteResult::changedMeanwhile();
+    if (r[0].value(1).toInt() == 1)
+        return std::nullopt;
+    return db::WriteResult::refused(
+        QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")
+            .arg(r[0].value(2).toString(),
+                 masterdata::deptAndPostNames(db, r[0].value(3).toString(), r[0].value(4).toString())));
+}
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
     db.execAffected(QStringLiteral("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号, 决策权)"
@@ -157,15 +182,15 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
     // and the one that leaves nothing pending ends the circulation once.
     if (auto stop = holdInCirculation(db, number, db::WriteResult::changedMeanwhile()))
         return *stop;
-    if (count(db, QStringLiteral("ID = ? AND 日期 IS NULL AND ") + kUserPosts, {recordId, userId}) == 0)
-        return db::WriteResult::changedMeanwhile();
+    if (auto refusal = unanswerable(db, recordId, userId))
+        return *refusal;
 
     const bool parallel =
         db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
                   {number})
             .toInt() == 0;
     const int current = currentStep(db, number);
-    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + kUserPosts;
+    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + heldByUser(db, QStringLiteral("合同流转信息表"));
     QVariantList values{number, userId};
     if (!parallel) {
         where += QStringLiteral(" AND 环节序号 = ?");
@@ -219,7 +244,7 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " FROM 合同流转信息表 r"
                        " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
                        " JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
-                       " WHERE r.日期 IS NULL AND r.") + kUserPosts + QStringLiteral(
+                       " WHERE r.日期 IS NULL AND ") + heldByUser(db, QStringLiteral("r")) + QStringLiteral(
                        " AND c.流转结束日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
                        " ORDER BY c.提交日期, r.ID"),

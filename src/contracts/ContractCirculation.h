@@ -49,10 +49,12 @@ db::WriteResult submit(const db::Db &db, const QString &number, const std::vecto
 enum class Answer { Agree, Disagree };
 
 // The answer of the holder `userId` to the pending record `recordId`: writes
-// the pending records of the user's posts (sequential: of the current step),
-// then opens the next step or ends the circulation as the records say. A
-// record answered meanwhile, or a contract no longer in circulation, gives
-// ChangedMeanwhile.
+// the pending records of the posts he holds now (masterdata::heldByUser;
+// sequential: of the current step), then opens the next step or ends the
+// circulation as the records say. A record answered meanwhile, or a contract
+// no longer in circulation, gives ChangedMeanwhile; a record whose post the
+// user does not hold now (it moved to another holder, ended, or left the
+// record's department) is Refused, naming the contract and the step.
 db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer answer,
                        const QString &opinion);
 
@@ -69,7 +71,7 @@ struct ContractHead {
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
 inline const QString kNoSuchContract = QStringLiteral("没有此合同编号");
 
-// A pending record waiting for one of the user's posts, oldest submission
+// A pending record waiting for a post the user holds now, oldest submission
 // first.
 struct InTrayEntry {
     qint64 recordId = 0;

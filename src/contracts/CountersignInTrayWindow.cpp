@@ -227,16 +227,25 @@ void frm合同流转信息::answer(cc::Answer a) {
         core::showProgramNamedDescription(e);
         return;
     }
+    // Not answered: the post is no longer the user's (given to another,
+    // ended), or the record was answered meanwhile (another entry of the same
+    // posts, another workstation) or the circulation ended. He is told which
+    // with the contract still shown, the list is read again so that no
+    // decision is taken twice, and the opinion typed stays in its box, to be
+    // used again or copied.
+    if (!r.isDone()) {
+        if (r.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(r.reason, dlg::vbInformation);
+        else
+            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
+    }
+    const QString typed = r.isDone() ? QString() : Text13->toPlainText();
     ClearContractDetails();
     MSFlexGrid1->setRows(1);
     if (r.isDone()) {
         List1->RemoveItem(index);
         entries_.erase(entries_.begin() + index);
     } else {
-        // Answered meanwhile (another entry of the same posts, another
-        // workstation) or no longer in circulation: the list is read again
-        // so that no decision is taken twice.
-        kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
         FillInTrayList();
     }
     if (List1->ListCount() > 0) {
@@ -245,6 +254,7 @@ void frm合同流转信息::answer(cc::Answer a) {
         Command3->setEnabled(false);
         Command4->setEnabled(false);
     }
+    Text13->setPlainText(typed);
 }
 
 void frm合同流转信息::Command6_Click() {

@@ -1,5 +1,6 @@
 #include "plan/DeptPlanData.h"
 
+#include "masterdata/PostHolders.h"
 #include "platform/util/Dates.h"
 
 namespace plan {
@@ -209,11 +210,19 @@ QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &whe
         .toString();
 }
 
-std::vector<DeptPlan> pendingPlans(const db::Db &db, const QString &dept, const QString &post) {
-    return plansOf(db,
-                   QStringLiteral("INNER JOIN 预算计划审批 b ON p.计划编号 = b.计划编码 "
-                                  "WHERE b.部门代号 = ? AND b.岗位代号 = ? AND b.审核日期 IS NULL AND p.审核状态 = ?"),
-                   {dept, post, kPlanInApproval}, QStringLiteral("p.计划编号, b.环节序号"));
+std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId) {
+    std::vector<WaitingPlan> out;
+    const auto rows = db.rows(QStringLiteral("SELECT %1, b.部门代号, b.岗位代号 FROM 预算计划审批 b "
+                                             "INNER JOIN 预算计划 p ON p.计划编号 = b.计划编码 "
+                                             "WHERE b.审核日期 IS NULL AND %2 AND p.审核状态 = ? "
+                                             "ORDER BY p.计划编号, b.环节序号, b.ID")
+                                  .arg(kPlanColumns, masterdata::heldByUser(db, QStringLiteral("b.岗位代号"),
+                                                                            QStringLiteral("b.部门代号"))),
+                              {userId, kPlanInApproval});
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({planOf(r), r.value(10).toString(), r.value(11).toString()});
+    return out;
 }
 
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {

@@ -112,9 +112,16 @@ std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan)
 // it and not left before it, the latest entry first; empty when nobody did.
 QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when);
 
-// The plans waiting for a department and post: one entry per pending row of
-// that department and post whose plan is still under approval.
-std::vector<DeptPlan> pendingPlans(const db::Db &db, const QString &dept, const QString &post);
+// A plan waiting for the user, at the department and post of its pending row.
+struct WaitingPlan {
+    DeptPlan plan;
+    QString dept, post;
+};
+// The plans waiting for the user: one entry per pending row of a plan still
+// under approval whose post he holds now (masterdata::heldByUser), whichever
+// post he logged in with, by plan number and step. What is listed is what
+// he may decide.
+std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId);
 
 // The opinion of a plan's row for a department and post ("" when none).
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post);

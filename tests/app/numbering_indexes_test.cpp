@@ -7,6 +7,7 @@
 // number is checked as soon as it exists. This program links every area.
 #include "app/AllWindows.h"
 #include "platform/db/Numbering.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QRegularExpression>
@@ -103,44 +104,6 @@ bool hasIndexLeadingWith(const QString &table, const ScopeColumns &scope, const 
     return false;
 }
 
-// A statement with its values written in as quoted texts, for PostgreSQL's
-// EXPLAIN, which a prepared statement cannot be. The values are the
-// declared examples of the program's own numberings.
-QString withValuesWrittenIn(const QString &sql, const QVariantList &values) {
-    QString out;
-    qsizetype next = 0;
-    for (const QChar c : sql) {
-        if (c == QLatin1Char('?') && next < values.size())
-            out += QLatin1Char('\'') + db::toBindable(values[next++]).toString().replace(s("'"), s("''")) + QLatin1Char('\'');
-        else
-            out += c;
-    }
-    return out;
-}
-
-// The database's plan of one statement, a line a step; on PostgreSQL with
-// the table scan priced out, so that any usable index shows.
-QStringList planOf(const QString &sql, const QVariantList &values) {
-    QStringList out;
-    if (test::usingPostgres()) {
-        db::Db::shared().exec(s("SET enable_seqscan = off"));
-        for (const QSqlRecord &r : db::Db::shared().rows(s("EXPLAIN ") + withValuesWrittenIn(sql, values)))
-            out << r.value(0).toString();
-        db::Db::shared().exec(s("RESET enable_seqscan"));
-        return out;
-    }
-    for (const QSqlRecord &r : db::Db::shared().rows(s("EXPLAIN QUERY PLAN ") + sql, values))
-        out << r.value(3).toString();
-    return out;
-}
-
-bool scansATable(const QStringList &plan) {
-    for (const QString &step : plan)
-        if (step.contains(s("Seq Scan")) || step.startsWith(s("SCAN ")))
-            return true;
-    return false;
-}
-
 TEST_F(NumberingIndexes, EveryNumberingReadsItsLargestAndTakenNumbersFromAnIndex) {
     const std::vector<db::Numbering> numberings = db::declaredNumberings();
     // Forms, vouchers, payment sheets, special and managed funds, quota
@@ -156,15 +119,12 @@ TEST_F(NumberingIndexes, EveryNumberingReadsItsLargestAndTakenNumbersFromAnIndex
             << what.toStdString() << ": no index leads with " << n.numberColumn.toStdString();
 
         // And the statements that take the next number use them.
-        std::vector<std::pair<QString, QVariantList>> statements;
-        db::setStatementObserver([&](const QString &sql, const QVariantList &values) { statements.push_back({sql, values}); });
-        db::nextNumber(db(), n);
-        db::setStatementObserver({});
+        const auto statements = test::statementsOf([&] { db::nextNumber(db(), n); });
         ASSERT_FALSE(statements.empty()) << what.toStdString();
         for (const auto &[sql, values] : statements) {
-            const QStringList plan = planOf(sql, values);
-            EXPECT_FALSE(scansATable(plan)) << what.toStdString() << ": " << sql.toStdString() << "\n"
-                                            << plan.join(s("\n")).toStdString();
+            const QStringList plan = test::planOf(sql, values);
+            EXPECT_FALSE(test::scansATable(plan)) << what.toStdString() << ": " << sql.toStdString() << "\n"
+                                                  << plan.join(s("\n")).toStdString();
         }
     }
 }

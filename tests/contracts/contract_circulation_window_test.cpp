@@ -210,6 +210,24 @@ TEST_F(InTrayWindowTest, AStaleEntryIsToldAndTheListReloads) {
     EXPECT_EQ(cc::state(db(), s("HA")), cc::State::InCirculation);
 }
 
+// The post given to another holder after the list was read: the window
+// says that the step is no longer his (not that the contract changed), keeps
+// the opinion he typed, and reads the list again.
+TEST_F(InTrayWindowTest, APostGivenToAnotherMeanwhileIsToldByNameAndTheOpinionKept) {
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->Text1->text(), s("HB"));
+    w->Text13->setPlainText(s("价格偏高"));
+    database()->openSecond(s("in-tray-second")).exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P3'"));
+    drive::click(w->Command4);
+    EXPECT_EQ(script.texts(),
+              QStringList{s("合同“HB”的会签环节（财务处 会计）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")});
+    EXPECT_EQ(w->Text13->toPlainText(), s("价格偏高"));
+    EXPECT_TRUE(drive::items(w->List1).isEmpty());
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同流转信息表 WHERE 日期 IS NOT NULL"), 0);
+}
+
 TEST_F(InTrayWindowTest, ViewsOpenForReading) {
     dlg::DialogScript script;
     frm合同流转信息 *w = openAs("E3");

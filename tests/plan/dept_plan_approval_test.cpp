@@ -43,10 +43,20 @@ protected:
     static db::WriteResult refuse(const QString &plan, const plan::PlanApprover &who) {
         return plan::decidePlan(d(), plan, who, false, s("不同意"));
     }
+    // The plans waiting for the approver's user, as "number dept post".
+    static QStringList waitingFor(const QString &userId) {
+        QStringList out;
+        for (const auto &w : plan::plansWaitingFor(d(), userId))
+            out << w.plan.number + QLatin1Char(' ') + w.dept + QLatin1Char(' ') + w.post;
+        return out;
+    }
+    // The numbers of the plans waiting for the approver at his post.
     static QStringList pendingFor(const plan::PlanApprover &who) {
         QStringList out;
-        for (const auto &p : plan::pendingPlans(d(), who.dept, who.post))
-            out << p.number;
+        for (const auto &w : plan::plansWaitingFor(d(), who.userId)) {
+            EXPECT_EQ(w.dept + w.post, who.dept + who.post);
+            out << w.plan.number;
+        }
         return out;
     }
 };
@@ -137,6 +147,37 @@ TEST_F(PlanApprovalFlow, OnlyThePostsHolderDecidesAndNothingIsDecidedTwice) {
     EXPECT_EQ(agree(s("2031D1YS99"), kP1).kind, Kind::Gone);
     EXPECT_EQ(planState(number), s("审核未通过 0 2 ended"));
     EXPECT_EQ(rows(number).size(), 2);
+}
+
+// The list is by holder: every post the user holds now, not only the one he
+// logged in with; a post of his that has ended (its 工号 still his) neither
+// lists a plan nor decides it, nor saves an opinion on it.
+TEST_F(PlanApprovalFlow, PlansWaitAtThePostsTheUserHoldsNowAndAnEndedPostDecidesNothing) {
+    const QString parallel = submitted("平行审批");   // steps at P1, P2, P3
+    const QString sequential = submitted("顺序审批");  // at P1
+    d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'"));  // 张一 holds P1 and P2
+    EXPECT_EQ(waitingFor(s("E1")), (QStringList{parallel + s(" D1 P1"), parallel + s(" D2 P2"), sequential + s(" D1 P1")}));
+    EXPECT_TRUE(waitingFor(s("E2")).isEmpty());
+
+    const QDate today = QDate::currentDate();
+    for (const QDate &ended : {QDate(2020, 6, 30), today}) {
+        d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
+        EXPECT_EQ(waitingFor(s("E1")), QStringList{parallel + s(" D2 P2")}) << qPrintable(ended.toString());
+        const auto notHeld = [](const QString &plan, const char *what) {
+            return s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(plan, s(what));
+        };
+        EXPECT_EQ(agree(sequential, kP1).reason, notHeld(sequential, "审批"));
+        EXPECT_EQ(refuse(parallel, kP1).reason, notHeld(parallel, "审批"));
+        EXPECT_EQ(plan::savePlanOpinion(d(), sequential, kP1, s("再议")).reason, notHeld(sequential, "保存审批意见"));
+        EXPECT_EQ(rows(sequential), QStringList({s("1 D1 P1 pending")}));
+        EXPECT_EQ(plan::approverOpinion(d(), sequential, s("D1"), s("P1")), QString());
+        EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
+    }
+    // A post that ends tomorrow still decides.
+    d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {today.addDays(1)});
+    ASSERT_TRUE(agree(sequential, kP1).isDone());
+    ASSERT_TRUE(agree(parallel, {s("E1"), s("D2"), s("P2")}).isDone());
+    EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 1"), s("3 D3 P3 pending")}));
 }
 
 TEST_F(PlanApprovalFlow, OpinionsAreSavedOnPendingRowsOnly) {
