@@ -21,7 +21,7 @@
 #include "contracts/ContractPaymentData.h"
 #include "fill/InstitutionFill.h"
 #include "ledger/BudgetAvailability.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void check(bool ok, const QString &what) {
 }
 
 void dashboard(const db::Db &db) {
-    const QStringList posts = masterdata::postsHeldBy(db, u("E0001"));
+    const QStringList posts = core::postsHeldBy(db, u("E0001"));
     check(posts.size() == 3, u("posts"));
     for (int c = 0; c < 6; ++c)
         contracts::countContracts(db, posts, AffairsCategory(c), filter());
@@ -110,7 +110,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     } else if (name == u("list-due") || name == u("list-expiring")) {
         const auto category = name == u("list-due") ? AffairsCategory::PaymentsDue : AffairsCategory::Expiring;
         work = [&db, category] {
-            contracts::listContracts(db, masterdata::postsHeldBy(db, u("E0001")), category, filter());
+            contracts::listContracts(db, core::postsHeldBy(db, u("E0001")), category, filter());
         };
     } else if (name == u("plan")) {
         work = [&db] {

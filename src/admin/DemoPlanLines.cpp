@@ -14,7 +14,8 @@ void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<Pl
         script::ListRow row;
         row.formula = l.formula;
         row.extraction = l.extraction;
-        row.share = l.share.isNull() ? script::Decimal(100) : *script::decimalOf(l.share);
+        if (!l.share.isNull())
+            row.share = script::rationalOf(Money::fromVariant(l.share));
         rows.push_back(row);
         figures.emplace_back(l.months.begin(), l.months.end());
     }

@@ -20,7 +20,7 @@ struct AffairsFilter {
 };
 
 // The contracts of `posts` (the codes of the posts the user holds now,
-// masterdata::postsHeldBy) in the category:
+// core::postsHeldBy) in the category:
 // - in performance: not terminated (合同中止日期 empty);
 // - payments or receipts due: with a plan row of that direction dated no
 //   later than this month and not fully paid by its valid records;

@@ -8,7 +8,7 @@
 #include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -168,7 +168,7 @@ void frm合同事务处理::Form_Load() {
     const auto &logon = core::logon();
     StatusBar1->Panels(1)->setText(logon.LogonPostName);
     StatusBar1->Panels(2)->setText(logon.LogonUserName);
-    if (!attempt([&] { posts_ = masterdata::postsHeldBy(db::Db::shared(), logon.LogonUserId); }))
+    if (!attempt([&] { posts_ = core::postsHeldBy(db::Db::shared(), logon.LogonUserId); }))
         return;
     for (int i = 0; i < 6; ++i)
         count(AffairsCategory(i));

@@ -4,7 +4,7 @@
 #include "contracts/ContractTypes.h"
 #include "core/MenuPrivileges.h"
 #include "funds/DepartmentPosts.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -19,7 +19,7 @@ namespace {
 // The condition that the user holds the post of the record `r` (an alias,
 // or the table's name) now; binds the user's 工号.
 QString heldByUser(const db::Db &db, const QString &r) {
-    return masterdata::heldByUser(db, r + QStringLiteral(".岗位编号"), r + QStringLiteral(".部门编号"));
+    return core::heldByUser(db, r + QStringLiteral(".岗位编号"), r + QStringLiteral(".部门编号"));
 }
 
 // Why the user cannot answer the record now: answered meanwhile, or its post
@@ -39,7 +39,7 @@ std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, c
     return db::WriteResult::refused(
         QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")
             .arg(r[0].value(2).toString(),
-                 masterdata::deptAndPostNames(db, r[0].value(3).toString(), r[0].value(4).toString())));
+                 core::deptAndPostNames(db, r[0].value(3).toString(), r[0].value(4).toString())));
 }
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {

@@ -49,7 +49,7 @@ db::WriteResult submit(const db::Db &db, const QString &number, const std::vecto
 enum class Answer { Agree, Disagree };
 
 // The answer of the holder `userId` to the pending record `recordId`: writes
-// the pending records of the posts he holds now (masterdata::heldByUser;
+// the pending records of the posts he holds now (core::heldByUser;
 // sequential: of the current step), then opens the next step or ends the
 // circulation as the records say. A record answered meanwhile, or a contract
 // no longer in circulation, gives ChangedMeanwhile; a record whose post the

@@ -1,5 +1,6 @@
 #include "contracts/ContractPaymentData.h"
 
+#include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/ExactSum.h"
@@ -61,14 +62,14 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
 }
 
 // The forms are made in the name of a user who holds a post of the
-// department in force on `day`, in a department that exists.
-std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p, const QDate &day) {
+// department in force now, in a department that exists.
+std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p) {
     const bool holds =
         db.scalar(u("SELECT COUNT(*) FROM 岗位信息new g INNER JOIN 员工档案 e ON e.工号 = g.工号 "
                     "INNER JOIN 职能部门new d ON d.职能部门编号 = g.职能部门代号 "
-                    "WHERE g.工号 = ? AND g.职能部门代号 = ? AND (g.终止日期 IS NULL OR g.终止日期 > ?) "
-                    "AND e.离职日期 IS NULL"),
-                  {p.userId, p.departmentCode, day})
+                    "WHERE g.工号 = ? AND g.职能部门代号 = ? AND %1 AND e.离职日期 IS NULL")
+                      .arg(core::postInForce(db, u("g"))),
+                  {p.userId, p.departmentCode})
             .toInt() > 0;
     if (holds)
         return std::nullopt;
@@ -270,7 +271,7 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
                                {p.contractNumber});
         const ContractHead head{c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString()};
         const QDateTime now = funds::serverNow(db);
-        if (const auto refusal = refuseActor(db, p, now.date()))
+        if (const auto refusal = refuseActor(db, p))
             return *refusal;
         std::vector<LockedRow> rows;
         if (const auto conflict = lockRows(db, p.contractNumber, lines, rows))

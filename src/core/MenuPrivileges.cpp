@@ -1,5 +1,7 @@
 #include "core/MenuPrivileges.h"
 
+#include "core/PostHolders.h"
+
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
 
@@ -30,7 +32,8 @@ bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlNam
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p"
                                     " JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1"
                                     " JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0"
-                                    " WHERE p.岗位代号 = ? AND p.工号 = ? AND r.FormName = ?"),
+                                    " WHERE p.岗位代号 = ? AND p.工号 = ? AND r.FormName = ? AND ") +
+                         postInForce(db, QStringLiteral("p")),
                      {who.LogonPostCode, who.LogonUserId, controlName})
                .toInt() > 0;
 }

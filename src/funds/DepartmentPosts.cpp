@@ -1,6 +1,6 @@
 #include "funds/DepartmentPosts.h"
 
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,7 +25,7 @@ std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString 
                                          "ORDER BY %3p.岗位代号")
                               .arg(holders == PostHolders::All ? QStringLiteral("LEFT") : QStringLiteral("INNER"),
                                    which == PostsOffered::Live
-                                       ? QStringLiteral(" AND ") + masterdata::postInForce(db, QStringLiteral("p"))
+                                       ? QStringLiteral(" AND ") + core::postInForce(db, QStringLiteral("p"))
                                        : QString(),
                                    order == PostOrder::LengthThenCode ? QStringLiteral("length(p.岗位代号), ")
                                                                       : QString()),

@@ -27,7 +27,7 @@ struct DepartmentPost {
     }
 };
 // Which posts a picker offers. A post no longer in force
-// (masterdata::postInForce) has ended: it keeps serving the rows that name
+// (core::postInForce) has ended: it keeps serving the rows that name
 // it, but is offered for no new step.
 enum class PostsOffered { Live, EndedToo };
 // In which order: by post code, or by the code's length first, so that "9"

@@ -1,6 +1,6 @@
 #include "plan/DeptPlanData.h"
 
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "platform/util/Dates.h"
 
 namespace plan {
@@ -216,7 +216,7 @@ std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId
                                              "INNER JOIN 预算计划 p ON p.计划编号 = b.计划编码 "
                                              "WHERE b.审核日期 IS NULL AND %2 AND p.审核状态 = ? "
                                              "ORDER BY p.计划编号, b.环节序号, b.ID")
-                                  .arg(kPlanColumns, masterdata::heldByUser(db, QStringLiteral("b.岗位代号"),
+                                  .arg(kPlanColumns, core::heldByUser(db, QStringLiteral("b.岗位代号"),
                                                                             QStringLiteral("b.部门代号"))),
                               {userId, kPlanInApproval});
     out.reserve(rows.size());

@@ -118,7 +118,7 @@ struct WaitingPlan {
     QString dept, post;
 };
 // The plans waiting for the user: one entry per pending row of a plan still
-// under approval whose post he holds now (masterdata::heldByUser), whichever
+// under approval whose post he holds now (core::heldByUser), whichever
 // post he logged in with, by plan number and step. What is listed is what
 // he may decide.
 std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId);

@@ -1,5 +1,7 @@
 #include "plan/DeptPlanWrites.h"
 
+#include "core/PostHolders.h"
+
 #include "plan/DeptPlanData.h"
 #include "platform/db/RowLock.h"
 
@@ -96,13 +98,12 @@ bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept
     // A post in force that the user holds: in the department, or with the
     // right to keep every department's plans.
     return !db
-                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new h WHERE h.工号 = ? "
-                                       "AND (h.终止日期 IS NULL OR %1 > ?) "
+                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new h WHERE h.工号 = ? AND %1 "
                                        "AND (h.职能部门代号 = ? OR EXISTS (SELECT 1 FROM 专项审核权限表 r "
                                        "WHERE r.类型 = ? AND r.部门代号 = h.职能部门代号 "
                                        "AND (r.岗位代号 IS NULL OR r.岗位代号 = h.岗位代号))) LIMIT 1")
-                            .arg(db.dialect().ymdText(QStringLiteral("h.终止日期"))),
-                        {userId, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), dept, kPlanKeepingRight})
+                            .arg(core::postInForce(db, QStringLiteral("h"))),
+                        {userId, dept, kPlanKeepingRight})
                 .isNull();
 }
 

@@ -1,6 +1,6 @@
 #include "plan/PlanApproval.h"
 
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanWrites.h"
 #include "platform/db/RowLock.h"
@@ -59,7 +59,7 @@ void addPendingRow(const db::Db &db, const QString &plan, const PathStep &s, con
 // The condition that the user holds the row's post in the row's department
 // now; binds the user's 工号.
 QString heldByUser(const db::Db &db, const QString &row) {
-    return masterdata::heldByUser(db, row + QStringLiteral(".岗位代号"), row + QStringLiteral(".部门代号"));
+    return core::heldByUser(db, row + QStringLiteral(".岗位代号"), row + QStringLiteral(".部门代号"));
 }
 
 // The user's rows of the plan that the act may touch: his department and
@@ -87,7 +87,7 @@ int countRows(const db::Db &db, const RowFilter &f, const QString &extra = {}, c
 
 db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &what) {
     return db::WriteResult::refused(QStringLiteral("预算计划“%1”在 %2 的审批环节现在不由您担任，不能%3。")
-                                        .arg(plan, masterdata::deptAndPostNames(db, who.dept, who.post), what));
+                                        .arg(plan, core::deptAndPostNames(db, who.dept, who.post), what));
 }
 
 // Ends the approval of a plan still under way.

@@ -1,6 +1,6 @@
 #include "plan/PlanApprovalPathData.h"
 
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "plan/DeptPlanData.h"
 #include "platform/db/RowLock.h"
 
@@ -47,7 +47,7 @@ QString refusedChoice(const db::Db &db, const StepInput &in) {
             .toInt() == 0)
         return QStringLiteral("部门“%1”已不存在，请重新选择").arg(in.departmentCode);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p WHERE 岗位代号 = ? AND 职能部门代号 = ? AND %1")
-                      .arg(masterdata::postInForce(db, QStringLiteral("p"))),
+                      .arg(core::postInForce(db, QStringLiteral("p"))),
                   {in.postCode, in.departmentCode})
             .toInt() == 0)
         return QStringLiteral("岗位“%1”已不存在或不属于该部门，请重新选择").arg(in.postCode);
@@ -198,7 +198,7 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
     std::vector<PostChoice> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new p WHERE 职能部门代号 = ? "
                                                       "AND %1 ORDER BY 岗位代号")
-                                           .arg(masterdata::postInForce(db, QStringLiteral("p"))),
+                                           .arg(core::postInForce(db, QStringLiteral("p"))),
                                        {departmentCode}))
         out.push_back({r.value(0).toString(), r.value(1).toString()});
     return out;

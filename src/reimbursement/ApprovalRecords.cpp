@@ -2,7 +2,7 @@
 
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 
@@ -11,7 +11,7 @@
 namespace reimbursement {
 
 QString stepHeldByUser(const db::Db &db, const QString &step) {
-    return masterdata::heldByUser(db, step + QStringLiteral(".岗位代号"), step + QStringLiteral(".部门代号"));
+    return core::heldByUser(db, step + QStringLiteral(".岗位代号"), step + QStringLiteral(".部门代号"));
 }
 
 namespace {
@@ -92,7 +92,7 @@ db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what)
         r.empty() ? QStringLiteral("该审批环节")
                   : QStringLiteral("报销单“%1”的审批环节（%2）")
                         .arg(r[0].value(0).toString(),
-                             masterdata::deptAndPostNames(db, r[0].value(1).toString(), r[0].value(2).toString()));
+                             core::deptAndPostNames(db, r[0].value(1).toString(), r[0].value(2).toString()));
     db::WriteResult refusal = db::WriteResult::refused(
         step + QStringLiteral("的岗位现在不由您担任，不能%1。\n待审报销单将重新读取。").arg(what));
     refusal.value = kStepNotHeldMark;

@@ -18,7 +18,7 @@
 namespace reimbursement {
 
 // The condition that the user holds the post of a step now
-// (masterdata::heldByUser: the post in force, standing in the step's
+// (core::heldByUser: the post in force, standing in the step's
 // department, names him as its holder). The in-tray lists, and a decision or
 // a saved opinion writes, only the steps it takes. `step` is the alias (or
 // name) of 报销单审批 in the caller's statement; the condition binds the

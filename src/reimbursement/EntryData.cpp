@@ -2,7 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "ledger/CountingRule.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/RowLock.h"
@@ -100,7 +100,7 @@ FundList specialFunds(const db::Db &db, const QString &userId, const QDate &form
         u("SELECT 专项编号, 专项名称 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL "
           "AND (终止日期 IS NULL OR 终止日期 >= ?) AND 专项编号 IN (SELECT j.专项编号 FROM ZX专项经费经办人员 j "
           "WHERE %1 AND j.终止日期 IS NULL)")
-                .arg(masterdata::heldByUser(db, u("j.岗位"))) +
+                .arg(core::heldByUser(db, u("j.岗位"))) +
             narrowed + u(" ORDER BY 专项编号"),
         binds));
     return list;

@@ -1,6 +1,6 @@
 #include "reimbursement/FormData.h"
 
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "platform/db/RecordText.h"
 #include "platform/util/Dates.h"
 
@@ -111,7 +111,7 @@ std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, Step
                    "FROM 报销单审批 a %1 JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
                    "%1 JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND %2 "
                    "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID")
-                     .arg(join, masterdata::postInForce(db, u("p"))),
+                     .arg(join, core::postInForce(db, u("p"))),
                  {formId})) {
         HistoryStep s;
         s.id = r.value(0).toLongLong();

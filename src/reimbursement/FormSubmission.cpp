@@ -2,7 +2,7 @@
 
 #include "core/Connection.h"
 #include "ledger/CountingRule.h"
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
@@ -121,7 +121,7 @@ std::optional<FrozenStep> firstReview(const db::Db &db, ledger::FundKind kind, c
         // The reviewing member's post held now.
         sql = QStringLiteral("SELECT p.职能部门代号, p.岗位代号 FROM KT课题小组成员 m INNER JOIN 岗位信息new p "
                              "ON m.工号 = p.工号 WHERE m.报销 = 1 AND m.课题编号 = ? AND %1 ORDER BY m.ID, p.岗位代号")
-                  .arg(masterdata::postInForce(db, QStringLiteral("p")));
+                  .arg(core::postInForce(db, QStringLiteral("p")));
         break;
     default:
         return std::nullopt;
@@ -179,7 +179,7 @@ Configured managedFundSteps(const db::Db &db, const QString &fund) {
                                          "AND %1 ORDER BY p.岗位代号 LIMIT 1), (SELECT p.岗位代号 FROM 岗位信息new p "
                                          "WHERE p.工号 = a.工号 AND %1 ORDER BY p.岗位代号 LIMIT 1) "
                                          "FROM DG代管经费报销审批路径 a WHERE a.代管编号 = ? ORDER BY a.序, a.ID")
-                              .arg(masterdata::postInForce(db, QStringLiteral("p"))),
+                              .arg(core::postInForce(db, QStringLiteral("p"))),
                           {fund});
     while (q.next()) {
         if (q.value(3).toString().trimmed().isEmpty()) {
@@ -253,7 +253,7 @@ std::optional<QString> incompleteStep(const std::vector<FrozenStep> &steps) {
 // holder of a step's post decides it.
 std::optional<QString> unheldStep(const db::Db &db, const std::vector<FrozenStep> &steps) {
     for (const FrozenStep &s : steps) {
-        const std::optional<masterdata::PostStanding> p = masterdata::postStanding(db, s.departmentCode, s.postCode);
+        const std::optional<core::PostStanding> p = core::postStanding(db, s.departmentCode, s.postCode);
         if (!p)
             return stepName(s) + QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门，无法提交！请设置审批环节")
                                      .arg(s.departmentCode, s.postCode);

@@ -11,7 +11,7 @@
 // than today (the server's date). The in-trays, the decisions and the
 // submission checks of every area ask here, so that a post that has ended
 // neither lists a step nor decides it, and no route is sent to it.
-namespace masterdata {
+namespace core {
 
 // The condition that the 岗位信息new row `post` (an alias, or the table's
 // name) is in force today. Binds nothing.
@@ -42,4 +42,4 @@ QString deptAndPostNames(const db::Db &db, const QString &dept, const QString &p
 // The codes of the posts the user holds now, by code.
 QStringList postsHeldBy(const db::Db &db, const QString &userId);
 
-}  // namespace masterdata
+}  // namespace core

@@ -3,7 +3,7 @@
 // the employee it names. The condition the in-trays and decisions put into
 // their statements, the reader the submission checks use and the list of a
 // user's posts all answer alike.
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -29,7 +29,7 @@ protected:
         db().exec(s("DELETE FROM 报销单审批"));
         db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (1, ?, ?, 0)"), {dept, code});
         return db().scalar(s("SELECT COUNT(*) FROM 报销单审批 a WHERE %1")
-                               .arg(masterdata::heldByUser(db(), s("a.岗位代号"), anyDept ? QString() : s("a.部门代号"))),
+                               .arg(core::heldByUser(db(), s("a.岗位代号"), anyDept ? QString() : s("a.部门代号"))),
                            {s("E1")})
                    .toInt() == 1;
     }
@@ -59,24 +59,24 @@ TEST_F(PostHoldersTest, APostIsHeldOnlyWhileInForceInItsDepartmentByItsHolder) {
         EXPECT_EQ(heldInStatement(code, s("D1")), c.held) << c.what;
         EXPECT_FALSE(heldInStatement(code, s("D2"))) << c.what << ": another department's step";
         EXPECT_EQ(heldInStatement(code, s("D2"), true), c.held) << c.what << ": the post wherever it stands";
-        const auto standing = masterdata::postStanding(db(), s("D1"), code);
+        const auto standing = core::postStanding(db(), s("D1"), code);
         ASSERT_TRUE(standing) << c.what;
         EXPECT_EQ(standing->holderId, c.held ? s("E1") : QString()) << c.what;
         EXPECT_EQ(standing->ended.isValid(), !c.held) << c.what;
         EXPECT_EQ(standing->postName, s(c.what));
         EXPECT_EQ(standing->deptName, s("财务处"));
     }
-    EXPECT_EQ(masterdata::postsHeldBy(db(), s("E1")), (QStringList{s("P1"), s("P2")}));
+    EXPECT_EQ(core::postsHeldBy(db(), s("E1")), (QStringList{s("P1"), s("P2")}));
 
     // Vacant, held by one who has left, not in that department, not there.
     org.post(s("PV"), s("空岗"), s("D1"));
     org.post(s("PL"), s("离职"), s("D1"), s("E2"));
-    EXPECT_TRUE(masterdata::postStanding(db(), s("D1"), s("PV"))->holderId.isEmpty());
-    EXPECT_FALSE(masterdata::postStanding(db(), s("D1"), s("PV"))->ended.isValid());
-    EXPECT_TRUE(masterdata::postStanding(db(), s("D1"), s("PL"))->holderId.isEmpty());
-    EXPECT_FALSE(masterdata::postStanding(db(), s("D2"), s("P1")));
-    EXPECT_FALSE(masterdata::postStanding(db(), s("D1"), s("NONE")));
-    EXPECT_TRUE(masterdata::postsHeldBy(db(), s("NOBODY")).isEmpty());
+    EXPECT_TRUE(core::postStanding(db(), s("D1"), s("PV"))->holderId.isEmpty());
+    EXPECT_FALSE(core::postStanding(db(), s("D1"), s("PV"))->ended.isValid());
+    EXPECT_TRUE(core::postStanding(db(), s("D1"), s("PL"))->holderId.isEmpty());
+    EXPECT_FALSE(core::postStanding(db(), s("D2"), s("P1")));
+    EXPECT_FALSE(core::postStanding(db(), s("D1"), s("NONE")));
+    EXPECT_TRUE(core::postsHeldBy(db(), s("NOBODY")).isEmpty());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "masterdata/PostHolders.h"
+#include "core/PostHolders.h"
 
 #include "platform/util/Dates.h"
 
-namespace masterdata {
+namespace core {
 
 QString postInForce(const db::Db &db, const QString &post) {
     const db::Dialect &d = db.dialect();
@@ -52,4 +52,4 @@ QStringList postsHeldBy(const db::Db &db, const QString &userId) {
     return out;
 }
 
-}  // namespace masterdata
+}  // namespace core
