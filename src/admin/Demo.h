@@ -39,7 +39,7 @@ void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 a
 void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersign types, paths, answers, attachments
 
 // A line of a demo department plan: 序 is its place in the list.
-struct PlanLineSpec {
+struct DemoPlanLine {
     QString subject;
     QString source;      // 数据来源
     QString formula;     // "" for none
@@ -51,6 +51,6 @@ struct PlanLineSpec {
 // Writes the lines under the plan as the program writes them: a formula or
 // extraction line gets the months its formula or share gives, and every
 // line 年度预算总额, the sum of its months.
-void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<PlanLineSpec> &lines);
+void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<DemoPlanLine> &lines);
 
 }  // namespace admin::demo

@@ -60,9 +60,9 @@ QString addPlan(const db::Db &db, const char *dept, int year, int scale) {
     db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核状态, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型) "
               "VALUES (?, ?, '审核通过', 1, ?, ?, ?, '预算主表')"),
             {number, year, QDate(year, 1, 10), u(dept), kSystem});
-    std::vector<PlanLineSpec> lines;
+    std::vector<DemoPlanLine> lines;
     for (const ReportLine &l : kLines) {
-        PlanLineSpec line{u(l.subject), u(l.source), u(l.formula), u(l.extraction), l.share, {}};
+        DemoPlanLine line{u(l.subject), u(l.source), u(l.formula), u(l.extraction), l.share, {}};
         for (int m = 0; m < 12 && l.monthly; ++m)
             line.months[size_t(m)] = Money::fromInt(l.monthly * scale + (m % 3) * 100);
         lines.push_back(line);

@@ -58,9 +58,9 @@ QString approvedPlan(const db::Db &db, const QDate &today, const char *dept, int
     db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型, 审核状态, "
               "CzyDH, UpdateDate) VALUES (?, ?, 1, ?, ?, 'TX06', '预算主表', '审核通过', '1002', ?)"),
             {number, today.year(), QDate(today.year(), 1, 5), u(dept), today});
-    std::vector<PlanLineSpec> lines;
+    std::vector<DemoPlanLine> lines;
     for (const StatusLine &l : kLines) {
-        PlanLineSpec line{u(l.subject), u(l.source), u(l.formula), u(l.extraction),
+        DemoPlanLine line{u(l.subject), u(l.source), u(l.formula), u(l.extraction),
                           l.extraction ? QVariant(l.share) : QVariant(), {}};
         line.months.fill(Money::fromInt(l.monthly * scale / 100));
         lines.push_back(line);

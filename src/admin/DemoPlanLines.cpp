@@ -7,10 +7,10 @@
 
 namespace admin::demo {
 
-void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<PlanLineSpec> &lines) {
+void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<DemoPlanLine> &lines) {
     std::vector<script::ListRow> rows;
     std::vector<std::vector<Money>> figures;
-    for (const PlanLineSpec &l : lines) {
+    for (const DemoPlanLine &l : lines) {
         script::ListRow row;
         row.formula = l.formula;
         row.extraction = l.extraction;
@@ -21,7 +21,7 @@ void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<Pl
     }
     const std::vector<std::vector<script::CellResult>> cells = script::evaluateRows(rows, figures, 12);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const PlanLineSpec &l = lines[i];
+        const DemoPlanLine &l = lines[i];
         QVariantList values{plan, int(i + 1), l.subject, l.source, db::orNull(l.formula), db::orNull(l.extraction), l.share};
         Money total;
         for (const script::CellResult &month : cells[i]) {

@@ -33,7 +33,7 @@ protected:
         budgetSystem("OTHER", {{"TWO", "他体系名称"}, {"X", "x"}});
         plan("P", "D1", kYear, "SYS");
         plan("Q", "D1", kYear, "SYS", 1, day(1), "预算副表");
-        std::vector<PlanLineSpec> specs;
+        std::vector<DemoPlanLine> specs;
         for (const ReaderCase &c : cases())
             specs.push_back({c.subject});
         specs.push_back({"TWO"});
