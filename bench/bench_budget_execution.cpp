@@ -43,10 +43,10 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     if (name == u("lines"))
         return bench::timedFigure(name, [&db] {
             const auto plan = budget::approvedPlan(db, u("D01"), kMonth.year());
-            budget::planLineFigures(db, {plan->number, u("D01"), kMonth.year(), {}});
+            budget::planLineFigures(db, {plan->number, u("D01"), kMonth.year(), {}, u("D01")});
         });
     if (name == u("fees"))
-        return bench::timedFigure(name, [&db] { budget::feeSums(db, 1, kMonth); });
+        return bench::timedFigure(name, [&db] { budget::feeSums(db, u("D01"), 1, kMonth); });
     if (name == u("refresh"))
         return bench::timedFigure(name, [&db] {
             const budget::ManagementOffice office = officeOne(db);

@@ -80,7 +80,7 @@ std::function<void()> runOf(const QString &name, const QString &plan, int lines)
     };
 }
 
-budget::PlanLineQuery bigPlanQuery() { return {fill::kBigPlan, kViewer, fill::lastYear(kSizes), {}}; }
+budget::PlanLineQuery bigPlanQuery() { return {fill::kBigPlan, kViewer, fill::lastYear(kSizes), {}, kViewer}; }
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
     static dlg::DialogScript answers;  // a message would end the run

@@ -21,6 +21,7 @@
 #include "contracts/ContractPaymentData.h"
 #include "fill/InstitutionFill.h"
 #include "ledger/BudgetAvailability.h"
+#include "core/PostHolders.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void check(bool ok, const QString &what) {
 }
 
 void dashboard(const db::Db &db) {
-    const QStringList posts = contracts::activePostsOf(db, u("E0001"));
+    const QStringList posts = core::postsHeldBy(db, u("E0001"));
     check(posts.size() == 3, u("posts"));
     for (int c = 0; c < 6; ++c)
         contracts::countContracts(db, posts, AffairsCategory(c), filter());
@@ -95,7 +96,7 @@ void pay100(const db::Db &db) {
     p.method = u("现金");
     p.invoice = u("FP");
     p.userId = u("E0001");
-    p.departmentCode = u("D001");
+    p.departmentCode = u("D002");  // the department of E0001's post P001
     for (const auto &r : rows)
         p.lines.push_back({r.id, *Money::parse(u("0.01"))});
     std::vector<contracts::PaymentMade> made;
@@ -109,7 +110,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     } else if (name == u("list-due") || name == u("list-expiring")) {
         const auto category = name == u("list-due") ? AffairsCategory::PaymentsDue : AffairsCategory::Expiring;
         work = [&db, category] {
-            contracts::listContracts(db, contracts::activePostsOf(db, u("E0001")), category, filter());
+            contracts::listContracts(db, core::postsHeldBy(db, u("E0001")), category, filter());
         };
     } else if (name == u("plan")) {
         work = [&db] {

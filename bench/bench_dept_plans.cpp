@@ -6,8 +6,8 @@
 //   bench_dept_plans CONN fill
 //   bench_dept_plans CONN run|sql pending|plan|compare [TIMES]
 //
-// The figures: pending (the approval window's list of the post P030, 1,000
-// plans), plan (a 300-line plan as the approval window opens it: its lines,
+// The figures: pending (the approval window's list of E0030, who holds the
+// post P030: 1,000 plans), plan (a 300-line plan as the approval window opens it: its lines,
 // its six approval rows with who held each post, the user's opinion) and
 // compare (two 300-line plans compared and the comparison stored, as the
 // query window does). Each run prints its own time in the process too.
@@ -37,7 +37,7 @@ std::function<void()> timed(const char *name, std::function<void()> run) {
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
     if (name == u("pending"))
-        return timed("pending", [&db] { plan::pendingPlans(db, dp::kBusyDept, dp::kBusyPost); });
+        return timed("pending", [&db] { plan::plansWaitingFor(db, dp::kBusyHolder); });
     if (name == u("plan"))
         return timed("plan", [&db] { openPlan(db, dp::planNumber(1)); });
     if (name == u("compare"))
@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
                         db.scalar(u("SELECT COUNT(*) FROM 预算计划")).toLongLong(),
                         db.scalar(u("SELECT COUNT(*) FROM 预算详细")).toLongLong(),
                         db.scalar(u("SELECT COUNT(*) FROM 预算计划审批")).toLongLong(), qPrintable(dp::kBusyPost),
-                        qlonglong(plan::pendingPlans(db, dp::kBusyDept, dp::kBusyPost).size()));
+                        qlonglong(plan::plansWaitingFor(db, dp::kBusyHolder).size()));
         },
         figure);
 }

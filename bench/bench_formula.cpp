@@ -1,7 +1,9 @@
 // Row formulas at the size of a large plan: a 300-row list with 100 formula
 // rows five deep, 13 columns (aim: under 5 ms); one save check (under 1 ms);
 // the expansion of a 300-row chain (under 20 ms) and the refusal of a
-// doubling chain (under 0.1 s).
+// doubling chain (under 0.1 s); a 2,000-row list whose formulas form one
+// loop, and one whose formulas form a chain without loop, 13 columns (both
+// under 0.1 s: loops are found once, in time linear in the rows).
 #include "platform/script/Formula.h"
 #include "platform/script/FormulaRows.h"
 
@@ -68,6 +70,32 @@ void DoublingChainRefused(benchmark::State &state) {
         benchmark::DoNotOptimize(script::计算公式解析(formulas.back(), formulas));
 }
 BENCHMARK(DoublingChainRefused)->Unit(benchmark::kMillisecond);
+
+// Row k reads row k + 1 (the last reads row 1, closing the loop, unless
+// `loop` is false) and adds a constant with a decimal fraction.
+std::vector<script::ListRow> ringOf2000(bool loop) {
+    std::vector<script::ListRow> rows(2000);
+    for (int k = 1; k < 2000; ++k)
+        rows[std::size_t(k) - 1].formula = QStringLiteral("R%1E+0.35").arg(k + 1);
+    if (loop)
+        rows.back().formula = QStringLiteral("R1E+0.35");
+    return rows;
+}
+
+void LoopOf2000Rows(benchmark::State &state) {
+    const auto rows = ringOf2000(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script::evaluateRows(rows, {}, 13));
+}
+BENCHMARK(LoopOf2000Rows)->Unit(benchmark::kMillisecond);
+
+void ChainOf2000Rows(benchmark::State &state) {
+    const auto rows = ringOf2000(false);
+    const std::vector<std::vector<Money>> figures(2000, std::vector<Money>(13, Money::fromUnits(12345600)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script::evaluateRows(rows, figures, 13));
+}
+BENCHMARK(ChainOf2000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,17 +40,22 @@ function(tessaly_area name)
   endif()
 endfunction()
 
-# The schema files are compiled into a resource so that the admin tool and the
-# tests apply exactly the same DDL.
+# The schema files and the numbered schema changes are compiled into a
+# resource so that the admin tool, the program and the tests apply exactly
+# the same DDL.
 function(tessaly_schema_library)
-  file(GLOB schema CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/schema/*.sql)
-  set(qrc ${CMAKE_BINARY_DIR}/schema.qrc)
-  set(body "<RCC><qresource prefix=\"/schema\">\n")
-  foreach(f ${schema})
-    get_filename_component(n ${f} NAME)
-    string(APPEND body "  <file alias=\"${n}\">${f}</file>\n")
+  set(body "<RCC>\n")
+  foreach(folder schema changes)
+    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/${folder}/*.sql)
+    string(APPEND body "<qresource prefix=\"/${folder}\">\n")
+    foreach(f ${files})
+      get_filename_component(n ${f} NAME)
+      string(APPEND body "  <file alias=\"${n}\">${f}</file>\n")
+    endforeach()
+    string(APPEND body "</qresource>\n")
   endforeach()
-  string(APPEND body "</qresource></RCC>\n")
+  string(APPEND body "</RCC>\n")
+  set(qrc ${CMAKE_BINARY_DIR}/schema.qrc)
   file(CONFIGURE OUTPUT ${qrc} CONTENT "${body}")
   add_library(tessaly_schema OBJECT ${qrc})
   target_link_libraries(tessaly_schema PUBLIC Qt6::Core)

@@ -11,7 +11,7 @@ if [ ! -f demo/tessaly.db ]; then
   build/src/admin/tessaly-admin init --sqlite demo/tessaly.db
   build/src/admin/tessaly-admin demo --sqlite demo/tessaly.db
 else
-  # A database left by an earlier build gains this build's new tables and indexes.
+  # A database left by an earlier build is brought up to this build's structure.
   build/src/admin/tessaly-admin upgrade --sqlite demo/tessaly.db
 fi
 build/src/admin/tessaly-admin settings --sqlite demo/tessaly.db

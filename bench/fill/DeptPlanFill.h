@@ -23,9 +23,11 @@ inline constexpr int kSteps = 6;
 
 // The number of plan i (1 …): year, department, "YS", running number.
 QString planNumber(int i);
-// The post whose list holds the plans under approval, and its department.
+// The post whose list holds the plans under approval, its department and
+// its holder.
 inline const QString kBusyPost = QStringLiteral("P030");
 inline const QString kBusyDept = QStringLiteral("D030");
+inline const QString kBusyHolder = QStringLiteral("E0030");
 
 // Fills an empty database that holds the schema.
 void fill(const db::Db &db);

@@ -355,7 +355,7 @@ bool addToInstitution(const db::Db &db, const QString &lines, const char *what,
     else if (empty)
         db::applySchema(db);
     else
-        db::upgradeSchema(db);
+        db::upgradeSystemDatabase(db);
     return addOnce(db, what, present, add);
 }
 

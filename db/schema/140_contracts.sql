@@ -14,8 +14,9 @@
 -- supplier (是否是合格供方, 合格供方代码) with its bank and account; 合同期限
 -- and 字, a term and its unit ("年", "月", "日") filled by other programs;
 -- 对应续约合同编号, the contract that renewed this one; the countersign
--- circulation (提交日期 set when submitted, 流转结束日期 and 流转通过 when it
--- ended) and 作废日期.
+-- circulation (提交日期 set when submitted, with 环节序号, the step it
+-- started at: 0 on a parallel path, the first step's number on a sequential
+-- one; 流转结束日期 and 流转通过 when it ended) and 作废日期.
 CREATE TABLE 合同信息 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -51,7 +52,8 @@ CREATE TABLE 合同信息 (
     提交日期 {DATETIME},
     流转结束日期 {DATETIME},
     流转通过 INTEGER,
-    作废日期 {DATETIME}
+    作废日期 {DATETIME},
+    环节序号 INTEGER
 );
 CREATE UNIQUE INDEX ux_合同信息_合同编号 ON 合同信息 (合同编号);
 CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗位);

@@ -145,17 +145,21 @@ int init(const Target &t, QTextStream &out) {
     return 0;
 }
 
-int upgrade(const Target &t, QTextStream &out) {
-    QStringList dropped;
-    const QStringList created =
-        db::upgradeSystemDatabase(db::Db::open(t.conn, QStringLiteral("admin")), &dropped);
+int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
+    const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
+    db::UpgradeReport report;
+    try {
+        report = db::upgradeSystemDatabase(d);
+    } catch (const db::DbError &e) {
+        db::Db::close(QStringLiteral("admin"));
+        err << "数据库 " << t.conn.database << " 的结构升级失败，数据库保持原样：" << e.description() << "\n";
+        return 1;
+    }
     db::Db::close(QStringLiteral("admin"));
-    if (created.isEmpty() && dropped.isEmpty())
+    if (report.isEmpty())
         out << "数据库 " << t.conn.database << " 的结构已是最新\n";
-    if (!created.isEmpty())
-        out << "数据库 " << t.conn.database << " 新建了 " << created.size() << " 个表或索引：" << created.join(QStringLiteral("、")) << "\n";
-    if (!dropped.isEmpty())
-        out << "数据库 " << t.conn.database << " 删除了 " << dropped.size() << " 个停用的表或索引：" << dropped.join(QStringLiteral("、")) << "\n";
+    for (const QString &line : report.describe())
+        out << "数据库 " << t.conn.database << " " << line << "\n";
     return 0;
 }
 
@@ -202,7 +206,7 @@ QString usage() {
     return QStringLiteral(
         "用法：tessaly-admin 命令 数据库 [选项]\n"
         "  命令：init      新建数据库并建立全部表\n"
-        "        upgrade   为较早版本建立的数据库补建本版本新增的表和索引\n"
+        "        upgrade   把较早版本建立的数据库升级到本版本的结构（补上表、列、索引、触发器，应用结构变更）\n"
         "        demo      向新建的数据库装入演示数据\n"
         "        settings  为本用户写入连接设置（Calvett）\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
@@ -225,7 +229,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         if (cmd == QLatin1String("init"))
             return init(t, out);
         if (cmd == QLatin1String("upgrade"))
-            return upgrade(t, out);
+            return upgrade(t, out, err);
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))

@@ -1,7 +1,11 @@
 #pragma once
 #include "platform/db/Db.h"
 
+#include "platform/util/Money.h"
+
 #include <QTextStream>
+#include <array>
+#include <vector>
 
 // The demonstration data of a small institution, loaded by `tessaly-admin demo`.
 namespace admin::demo {
@@ -33,5 +37,20 @@ void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, r
 void fillBudgetStatus(const db::Db &db, QTextStream &out);     // department plans with formula and extraction lines
 void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
 void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersign types, paths, answers, attachments
+
+// A line of a demo department plan: 序 is its place in the list.
+struct DemoPlanLine {
+    QString subject;
+    QString source;      // 数据来源
+    QString formula;     // "" for none
+    QString extraction;  // 数据代号, "" for none
+    QVariant share;      // 提取比例 as stored (Null for none)
+    std::array<Money, 12> months{};  // what a line without formula or extraction plans
+};
+
+// Writes the lines under the plan as the program writes them: a formula or
+// extraction line gets the months its formula or share gives, and every
+// line 年度预算总额, the sum of its months.
+void insertPlanLines(const db::Db &db, const QString &plan, const std::vector<DemoPlanLine> &lines);
 
 }  // namespace admin::demo

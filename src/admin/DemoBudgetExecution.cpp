@@ -77,7 +77,7 @@ QString approvedPlan(const db::Db &db, int year, const char *dept, const std::ve
         line.formula = u(kRows[i].formula);
         line.months.fill(Money::fromInt(monthly[i]));
         line.total = Money::fromInt(monthly[i]) * 12;
-        check(plan::addPlanLine(db, number, line), number);
+        check(plan::addPlanLine(db, number, line, kMaker), number);
     }
     check(plan::submitPlan(db, number, kMaker), number);
     check(plan::decidePlan(db, number, {u("1011"), u("007"), u("007001")}, true, u("同意")), number);

@@ -60,16 +60,14 @@ QString addPlan(const db::Db &db, const char *dept, int year, int scale) {
     db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核状态, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型) "
               "VALUES (?, ?, '审核通过', 1, ?, ?, ?, '预算主表')"),
             {number, year, QDate(year, 1, 10), u(dept), kSystem});
-    int seq = 0;
+    std::vector<DemoPlanLine> lines;
     for (const ReportLine &l : kLines) {
-        QVariantList values{number, ++seq, u(l.subject), u(l.source), db::orNull(u(l.formula)),
-                            db::orNull(u(l.extraction)), l.share};
-        for (int m = 0; m < 12; ++m)
-            values << (l.monthly ? QVariant(l.monthly * scale + (m % 3) * 100) : QVariant());
-        db.exec(u("INSERT INTO 预算详细 (计划编号, 序, 科目代码, 数据来源, 公式, 数据代号, 提取比例, 一月, 二月, 三月, 四月, 五月, "
-                  "六月, 七月, 八月, 九月, 十月, 十一月, 十二月) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values);
+        DemoPlanLine line{u(l.subject), u(l.source), u(l.formula), u(l.extraction), l.share, {}};
+        for (int m = 0; m < 12 && l.monthly; ++m)
+            line.months[size_t(m)] = Money::fromInt(l.monthly * scale + (m % 3) * 100);
+        lines.push_back(line);
     }
+    insertPlanLines(db, number, lines);
     return number;
 }
 

@@ -58,17 +58,14 @@ QString approvedPlan(const db::Db &db, const QDate &today, const char *dept, int
     db.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核通过, 审核完成日期, 部门代号, 预算体系编号, 预算类型, 审核状态, "
               "CzyDH, UpdateDate) VALUES (?, ?, 1, ?, ?, 'TX06', '预算主表', '审核通过', '1002', ?)"),
             {number, today.year(), QDate(today.year(), 1, 5), u(dept), today});
-    int seq = 0;
+    std::vector<DemoPlanLine> lines;
     for (const StatusLine &l : kLines) {
-        QVariantList values{number, ++seq, u(l.subject), u(l.source), db::orNull(u(l.formula)),
-                            db::orNull(u(l.extraction)), l.extraction ? QVariant(l.share) : QVariant()};
-        for (int m = 0; m < 12; ++m)
-            values << l.monthly * scale / 100;
-        db.exec(u("INSERT INTO 预算详细 (计划编号, 序, 科目代码, 数据来源, 公式, 数据代号, 提取比例, 一月, 二月, 三月, 四月, "
-                  "五月, 六月, 七月, 八月, 九月, 十月, 十一月, 十二月) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values);
+        DemoPlanLine line{u(l.subject), u(l.source), u(l.formula), u(l.extraction),
+                          l.extraction ? QVariant(l.share) : QVariant(), {}};
+        line.months.fill(Money::fromInt(l.monthly * scale / 100));
+        lines.push_back(line);
     }
+    insertPlanLines(db, number, lines);
     return number;
 }
 

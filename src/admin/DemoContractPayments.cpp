@@ -4,6 +4,9 @@
 // two leave their plan rows due again).
 #include "admin/Demo.h"
 #include "contracts/ContractPaymentData.h"
+#include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/BalanceChecks.h"
+#include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
 #include "reimbursement/PaymentData.h"
 
@@ -40,11 +43,30 @@ contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int ind
     return made.front();
 }
 
-// The demo decides the route of a form as its other forms are decided: the
-// form is marked submitted and approved.
-void markApproved(const db::Db &db, qint64 formId) {
-    const QDate today = QDate::currentDate();
-    db.exec(u("UPDATE 报销单表 SET 报批日期 = ?, 审批日期 = ?, 审批通过 = 1 WHERE 报销单ID = ?"), {today, today, formId});
+void must(const db::WriteResult &r, const char *what) {
+    if (!r.isDone())
+        throw db::DbError(-1, u(what) + r.reason);
+}
+
+// Sends the form along its route as the approval window does: submitted by
+// its maker, then agreed at each step by the holder of the step's post, so
+// that it stands approved with its frozen route and its approval rows.
+void approveAlongRoute(const db::Db &db, qint64 formId, const QString &maker) {
+    must(reimbursement::submitForm(db, formId, maker), "演示合同付款单无法提交：");
+    for (;;) {
+        const auto pending = db.rows(u("SELECT a.ID, p.工号, e.姓名 FROM 报销单审批 a"
+                                       " JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号"
+                                       " LEFT JOIN 员工档案 e ON e.工号 = p.工号"
+                                       " WHERE a.报销单ID = ? AND a.审批日期 IS NULL"),
+                                     {formId});
+        if (pending.empty())
+            return;
+        const QSqlRecord &step = pending.front();
+        must(reimbursement::approveStep(db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString(),
+                                             step.value(2).toString()},
+                                        reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
+             "演示合同付款单无法审批：");
+    }
 }
 
 }  // namespace
@@ -61,7 +83,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
 
     // Paid: the cashier confirms the approved form, stamping the record.
     const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("陈静"), u("003"));
-    markApproved(db, paid.formId);
+    approveAlongRoute(db, paid.formId, u("1005"));
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate::currentDate();
@@ -72,7 +94,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
 
     // Returned by the cashier: the record is void, the row due again.
     const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("王芳"), u("004"));
-    markApproved(db, returned.formId);
+    approveAlongRoute(db, returned.formId, u("1002"));
     reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), u("刘洋")});
 
     // Unsubmitted, and voided by its maker.

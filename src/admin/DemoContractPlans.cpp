@@ -62,10 +62,14 @@ void fillContractPlans(const db::Db &db, QTextStream &out) {
     for (const RegisterContract &c : contracts) {
         const QString number = u(c.number).arg(y);
         const bool receipt = QString::fromUtf8(c.type).startsWith(u("SK"));
+        // Signed and in force after a countersign that passed, as the
+        // register leaves a contract it put into effect.
+        const QDate signedOn = thisMonth.addMonths(-6);
         db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同金额, 合同起始日期, 合同终止日期,"
-                  " 合同签订日期, 合同生效日期, 对应部门, 合同状态) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '生效')"),
-                {number, u(c.name), u(c.type), u(c.counterparty), u(c.amount), thisMonth.addMonths(-6),
-                 thisMonth.addMonths(6), thisMonth.addMonths(-6), thisMonth.addMonths(-6).addDays(5), u(c.dept)});
+                  " 合同签订日期, 合同生效日期, 对应部门, 合同状态, 提交日期, 流转结束日期, 流转通过)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '履行中', ?, ?, 1)"),
+                {number, u(c.name), u(c.type), u(c.counterparty), u(c.amount), signedOn, thisMonth.addMonths(6),
+                 signedOn, signedOn.addDays(5), u(c.dept), signedOn.addDays(-10), signedOn.addDays(-7)});
         for (const Instalment &i : c.plan) {
             const QDate due = thisMonth.addMonths(i.monthsFromNow).addDays(14);
             const Money amount = *Money::parse(u(i.amount));

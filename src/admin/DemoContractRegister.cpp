@@ -95,7 +95,8 @@ void steps(const db::Db &db, const QString &number, const QDateTime &when, const
              answer.isNull() ? QVariant() : QVariant(when)});
     };
     step(1, "002", "002001", 1, firstAnswer, firstAnswer.toInt() == 1 ? "同意，价格合理" : "价格偏高，不同意");
-    if (!firstAnswer.isNull())
+    // Step 2 opens once step 1 agreed: a veto there ends the circulation.
+    if (firstAnswer.toInt() == 1)
         step(2, "001", "001001", 0, secondAnswer, "同意");
 }
 
@@ -182,6 +183,7 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     const qint64 previous = addContract(db, {"教学楼物业服务合同", "HT03", "物业服务", "城东物业管理公司", "GF003",
                                              "003", 24000, today.addYears(-1), today.addDays(-1)}, number);
     circulate(db, previous, QDateTime(today.addYears(-1), QTime(9, 0)), 1);
+    steps(db, number, QDateTime(today.addYears(-1), QTime(9, 0)), 1, 1);
     must(signContract(db, previous, today.addYears(-1), u("周经理"), u("刘老师"), true));
     must(endForRenewal(db, previous, today.addDays(-1)));
     const QString previousNumber = number;

@@ -56,6 +56,11 @@ std::pair<contracts::FundEntry, contracts::FundSubject> fundWithPlan(const db::D
     return {};
 }
 
+void requireDone(const db::WriteResult &r, const QString &number) {
+    if (!r.isDone())
+        throw db::DbError(-1, u("演示合同未能保存：") + number + u(" ") + r.reason);
+}
+
 }  // namespace
 
 void fillContracts(const db::Db &db, QTextStream &out) {
@@ -89,7 +94,6 @@ void fillContracts(const db::Db &db, QTextStream &out) {
         r.start = c.start;
         r.end = c.end;
         r.signing = c.signing;
-        r.effective = c.effective;
         r.terms = u("一、标的与数量\n二、价款与支付方式\n三、履行期限与验收");
         r.amount = Money::fromInt(c.amount);
         r.ownSignatory = u("张伟");
@@ -99,29 +103,35 @@ void fillContracts(const db::Db &db, QTextStream &out) {
         r.departmentCode = u(c.dept);
         r.postCode = u(c.post);
         r.inPerformance = c.inPerformance;
-        std::vector<contracts::StoredDocument> none;
-        const db::WriteResult saved = contracts::saveContract(db, r, {}, u("1003"), none);
-        if (!saved.isDone())
-            throw db::DbError(-1, u("演示合同未能保存：") + saved.reason);
-        const qint64 id = saved.value.toLongLong();
-        if (c.terminated.isValid())
-            db.exec(u("UPDATE 合同信息 SET 合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = '对方单位经营变更' WHERE ID = ?"),
-                    {c.terminated, id});
+        // Filed before it takes effect: a contract in effect keeps its plans.
+        contracts::SavedContract saved;
+        const db::WriteResult filed = contracts::saveContract(db, r, {}, {}, u("1003"), saved);
+        if (!filed.isDone())
+            throw db::DbError(-1, u("演示合同未能保存：") + filed.reason);
+        const qint64 id = filed.value.toLongLong();
         // Three instalments: one due last month, one this month, one to come.
         const Money part = Money::fromInt(c.amount).dividedBy(3);
         const QDate dates[] = {lastMonth, today, today.addMonths(3)};
         for (int i = 0; i < 3; ++i) {
             contracts::PlanRow row;
+            row.receipt = !c.paying;
             row.date = dates[i];
             row.amount = i < 2 ? part : Money::fromInt(c.amount) - part - part;
             row.condition = i == 0 ? u("合同签订后支付首期") : i == 1 ? u("到货验收后") : u("质保期满后");
             row.subjectCode = subject.code;
             row.subjectName = subject.name;
-            contracts::insertPlanRow(db, id, row, u("1003"));
+            requireDone(contracts::insertPlanRow(db, saved.stored, row, u("1003")), number);
         }
         const char *stages[][2] = {{"签订", "双方签字盖章"}, {"交付", "按清单交付并安装调试"}, {"验收", "验收合格，出具报告"}};
         for (int i = 0; i < 3; ++i)
-            contracts::insertMilestone(db, id, {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1])});
+            requireDone(contracts::insertMilestone(db, saved.stored, {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1])}),
+                        number);
+        r.id = id;
+        r.effective = c.effective;
+        requireDone(contracts::saveContract(db, r, saved.stored, {}, u("1003"), saved), number);
+        if (c.terminated.isValid())
+            db.exec(u("UPDATE 合同信息 SET 合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = '对方单位经营变更' WHERE ID = ?"),
+                    {c.terminated, id});
         db.exec(u("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '图片', ?)"),
                 {id, number, u("合同首页.jpg"), picture});
         db.exec(u("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文档', ?)"),

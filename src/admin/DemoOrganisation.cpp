@@ -129,7 +129,8 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G01", "专项经费到款记录", 1}, {"G01", "课题信息", 1}, {"G01", "课题经费到款记录", 1},
         {"G01", "课题经费划拨记录", 1}, {"G01", "代管经费信息", 1}, {"G01", "代管经费到款记录", 1},
         {"G01", "额度计划信息", 1}, {"G01", "基础设置", 1}, {"G01", "经费类别设置", 1},
-        {"G01", "经费科目设置", 1}, {"G01", "报销审批路径设置", 1}, {"G01", "课题级别设置", 1},
+        {"G01", "经费科目设置", 1}, {"G01", "frm会计科目转换", 1}, {"G01", "报销审批路径设置", 1},
+        {"G01", "课题级别设置", 1},
         {"G01", "课题类别设置", 1}, {"G01", "统计报表YS", 1}, {"G01", "经费运行情况", 1},
         {"G01", "专项经费使用情况", 1}, {"G01", "课题经费使用情况", 1}, {"G01", "代管经费使用情况", 1},
         {"G01", "定额经费使用情况", 1},
@@ -197,6 +198,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
            {QStringLiteral("报销单"), QStringLiteral("002"), QVariant()});
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("合同管理"), QStringLiteral("002"), QStringLiteral("002001")});
+    // The finance office keeps every department's budget plans.
+    insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
+           {QStringLiteral("预算计划"), QStringLiteral("002"), QVariant()});
     // The finance office sees every research project's usage figures.
     insert(db, "INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)",
            {QStringLiteral("课题管理"), QStringLiteral("002"), QVariant()});

@@ -130,9 +130,12 @@ void resolveReportRows(std::vector<ReportRow> &rows) {
         std::vector<Money> figures(kAmountColumns);
         for (int c = 0; c < kAmountColumns; ++c)
             figures[size_t(c)] = r.amounts[size_t(c)].value;
-        lines.push_back({r.seq, {r.formula, r.extraction, script::decimalOf(share)}, std::move(figures)});
+        lines.push_back({r.seq, {r.formula, r.extraction, script::rationalOf(share)}, std::move(figures)});
     }
-    const auto results = script::evaluateNumberedLines(std::move(lines), kAmountColumns, {.zeroReadsZero = true});
+    // An extraction line counts at the cents it shows, as the report shows it
+    // before any formula reads it.
+    const auto results = script::evaluateNumberedLines(std::move(lines), kAmountColumns,
+                                                       {.zeroReadsZero = true, .extractionsAtCents = true});
     for (size_t i = 0; i < rows.size(); ++i) {
         ReportRow &r = rows[i];
         if (!r.isFormulaRow() && !r.isExtractionRow())

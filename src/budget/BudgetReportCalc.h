@@ -82,7 +82,8 @@ std::vector<ReportRow> reportRows(const std::vector<PlanLineFigures> &lines, int
 
 // Fills the seven amount columns of extraction and formula rows: a line's
 // value is its formula's, else its extraction share of the named line's
-// value, else its own. "R n E" names the row whose 序 is n (the first
+// value as that line shows it, rounded to the cent, else its own; formulas
+// read extraction lines at those cents. "R n E" names the row whose 序 is n (the first
 // where two carry it); "RE" and R0E count 0, a number no row carries is a
 // reference to no line. A cell that cannot be computed carries the
 // evaluator's mark and the row the description.

@@ -50,7 +50,7 @@ BudgetReport budgetReport(const db::Db &db, const QString &viewerDept, const QSt
         return report;
     }
     report.outcome = BudgetReport::Outcome::Shown;
-    const PlanLineQuery query{plan, report.dept, report.year, ledger::ExecutionRule{}};
+    const PlanLineQuery query{plan, report.dept, report.year, ledger::ExecutionRule{}, viewerDept};
     report.rows = reportRows(planLineFigures(db, query), month);
     return report;
 }

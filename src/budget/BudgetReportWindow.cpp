@@ -3,6 +3,7 @@
 #include "budget/ExecutionTableData.h"
 #include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
+#include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
 #include "core/LogonContext.h"
@@ -49,15 +50,18 @@ int neededTwips(int pixels) { return (pixels + 1) * 15 + 90; }
 
 frm预算执行报表::frm预算执行报表() {
     setCaption(u("预算执行报表"));
+    core::UseFrameWithoutMinimizeButton(this);
     resize(tw(13035), tw(9090));
     Frame1 = new QGroupBox(u("选择预算计划"), this);
     placeTw(Frame1, 0, 30, 2565, 8745);
     Label1[0] = kit::label(Frame1, u("部门"), 90, 330);
-    Text2 = kit::textBox(Frame1, 480, 270, 1740, 300);
+    Text2 = kit::textBox(Frame1, 480, 270, 2025, 300);
     // Only the tree chooses the department: typed text would title the
     // export without changing the plans.
     Text2->setReadOnly(true);
-    Command2 = kit::button(Frame1, u("▼"), 2220, 270, 285, 300);
+    // The button stands inside the box's right end; the text stops before it.
+    Command2 = kit::button(Frame1, u("▼"), 2220, 300, 255, 255);
+    Text2->setTextMargins(0, 0, tw(2505 - 2220), 0);
     Command2->setToolTip(u("选择部门"));
     List1 = new ListBox(Frame1);
     placeTw(List1, 30, 600, 2505, 6540);
@@ -70,11 +74,11 @@ frm预算执行报表::frm预算执行报表() {
     for (OptionButton *o : Option1)
         o->setToolTip(u("当年预算"));
     Option1[0]->setValue(true);
-    Text1 = kit::textBox(Picture1, 1080, 585, 600, 300);
+    Text1 = kit::textBox(Picture1, 840, 585, 645, 300);
     Text1->setMaxLength(6);
     Label1[1] = nullptr;  // no caption between year and month
-    Label1[2] = kit::label(Picture1, u("月"), 1710, 630);
-    Text3 = kit::textBox(Picture1, 1950, 585, 525, 300);
+    Label1[2] = kit::label(Picture1, u("月"), 1500, 630);
+    Text3 = kit::textBox(Picture1, 1710, 585, 705, 270);
     Text3->setReadOnly(true);
     Text3->setAlignment(Qt::AlignCenter);
     Text3->setText(u("01"));
@@ -84,7 +88,7 @@ frm预算执行报表::frm预算执行报表() {
     List2 = new ListBox(this);
     for (int m = 1; m <= 12; ++m)
         List2->AddItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    placeTw(List2, 1980, 5520, 705, 2370);
+    placeTw(List2, 1740, 5520, 705, 2370);
     List2->hide();
     TreeView1 = new TreeView(this);
     placeTw(TreeView1, 30, 570, 4695, 5115);

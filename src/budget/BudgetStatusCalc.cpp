@@ -75,7 +75,7 @@ script::NumberedLine numberedLineOf(const StatusRow &r, int which) {
     std::vector<Money> figures(12);
     for (int k = 1; k <= 12; ++k)
         figures[size_t(k - 1)] = cellOf(r.cells, k, which).value;
-    return {r.seq, {sharedPlan ? QString() : r.formula, r.extraction, script::decimalOf(r.share)}, std::move(figures)};
+    return {r.seq, {sharedPlan ? QString() : r.formula, r.extraction, script::rationalOf(r.share)}, std::move(figures)};
 }
 
 // The months of one kind of every line. "RE", "R0E" and a number no line

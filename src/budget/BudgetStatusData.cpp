@@ -12,8 +12,10 @@ const QString kApprovedPlans = QStringLiteral(
 
 }  // namespace
 
-std::vector<QString> statusPlans(const db::Db &db, const QString &dept, int year) {
+std::vector<QString> statusPlans(const db::Db &db, const QString &viewerDept, const QString &dept, int year) {
     std::vector<QString> plans;
+    if (!mayViewDepartment(db, viewerDept, dept))
+        return plans;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT a.计划编号 ") + kApprovedPlans +
                                            QStringLiteral("AND a.部门代号 = ? AND a.年度 = ? ORDER BY a.计划编号"),
                                        {dept, year}))
@@ -35,7 +37,7 @@ std::optional<StatusRead> readStatus(const db::Db &db, const QString &viewerDept
     const std::optional<StatusPlan> plan = statusPlan(db, planNumber);
     if (!plan || !mayViewDepartment(db, viewerDept, plan->dept))
         return std::nullopt;
-    PlanLineQuery query{plan->number, plan->dept, plan->year, {}};
+    PlanLineQuery query{plan->number, plan->dept, plan->year, {}, viewerDept};
     query.rule.paidOnly = paidOnly;
     return StatusRead{*plan, planLineFigures(db, query)};
 }

@@ -12,8 +12,9 @@ namespace budget {
 
 // The approved department plans of a year, by 计划编号: passed (审核通过 =
 // 1 with 审核完成日期 set), under a budget system that exists; the fund
-// plans (numbers beginning "JH-") are not department plans.
-std::vector<QString> statusPlans(const db::Db &db, const QString &dept, int year);
+// plans (numbers beginning "JH-") are not department plans. Empty when a
+// user of `viewerDept` may not look at the department (mayViewDepartment).
+std::vector<QString> statusPlans(const db::Db &db, const QString &viewerDept, const QString &dept, int year);
 
 // A listed plan's own department and year: the figures are the plan's,
 // whatever the tree and the year box show meanwhile.

@@ -4,6 +4,7 @@
 #include "budget/ExecutionTableData.h"
 #include "core/Connection.h"
 #include "core/ExportWindow.h"
+#include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
 #include "core/LogonContext.h"
@@ -68,6 +69,10 @@ QPixmap signPicture(bool plus) {
 
 constexpr int px(int twips) { return twips / 15; }
 
+// The canvas is 3915 twips high by design; it grows to hold the rate row
+// under the axis (at 3750) whole, so that no caption is cut.
+constexpr int kChartHeight = std::max(3915, 3750 + BudgetStatusChart::kTextHeight);
+
 }  // namespace
 
 // ---- chart -----------------------------------------------------------------
@@ -77,7 +82,7 @@ BudgetStatusChart::BudgetStatusChart(QWidget *parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setMinimumSize(px(10230), px(3915));
+    setMinimumSize(px(10230), px(kChartHeight));
 }
 
 void BudgetStatusChart::showChart(const QString &title, const std::array<ChartColumn, 13> &columns) {
@@ -118,37 +123,49 @@ void BudgetStatusChart::paintEvent(QPaintEvent *) {
     g.drawText(QRect(px(8130), px(180), px(975), px(195)), Qt::AlignCenter, u("图例"));
     g.drawText(QRect(px(8130), px(450), px(975), px(195)), Qt::AlignCenter, u("计划数"));
     g.drawText(QRect(px(8130), px(720), px(975), px(195)), Qt::AlignCenter, u("执行数"));
-    g.setPen(QColor(0x80, 0x80, 0xFF));
-    g.drawText(px(8130), px(1250), u("计划数单位：(万)"));
     QFont small = g.font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     g.setFont(small);
-    g.setPen(Qt::black);
-    // Labels stand with their top at the given place, as label controls do.
-    const auto label = [&g](int left, int top, const QString &text, int width = 1200) {
-        g.drawText(QRect(px(left), px(top), px(width), px(240)), Qt::AlignLeft | Qt::AlignTop, text);
-    };
-    label(9030, 3510, u("执行数(万)"));
-    label(9030, 3690, u("执行率(%)"));
+    // Labels stand with their top-left corner at their place, as label
+    // controls do.
+    for (const ChartText &t : texts()) {
+        g.setPen(t.colour);
+        g.drawText(QRect(px(t.left), px(t.top), px(t.width), px(kTextHeight)), Qt::AlignLeft | Qt::AlignTop, t.text);
+    }
     if (!shown_)
         return;
-    label(4650, 60, title_ + u("科目的预算执行率"), 3400);
     for (int k = 0; k <= 12; ++k) {
         const ChartColumn &c = columns_[size_t(k)];
         const int left = 1025 + 585 * k;
         g.fillRect(QRect(QPoint(px(left), base), QPoint(px(left + 250), base - px(c.planHeight))).normalized(), kPlanBar);
         g.fillRect(QRect(QPoint(px(left + 250), base), QPoint(px(left + 500), base - px(c.executedHeight))).normalized(),
                    kExecutedBar);
-        g.drawText(px(left), base - px(std::max(c.planHeight, 0)) - 4, c.planLabel);
-        label(1025 + 585 * k, 3510, c.executedLabel);
-        label(1025 + 585 * k, 3690, c.rate);
     }
+}
+
+std::vector<BudgetStatusChart::ChartText> BudgetStatusChart::texts() const {
+    std::vector<ChartText> out{{u("计划数单位：(万)"), 8130, 1080, 1800, QColor(0x80, 0x80, 0xFF)},
+                               {u("执行数(万)"), 9030, 3510},
+                               {u("执行率(%)"), 9030, 3750}};
+    if (!shown_)
+        return out;
+    out.push_back({title_ + u("科目的预算执行率"), 4650, 60, 3400});
+    for (int k = 0; k <= 12; ++k) {
+        const ChartColumn &c = columns_[size_t(k)];
+        // The plan amount stands 20 twips above its bar's far end.
+        out.push_back({c.planLabel, 1025 + 585 * k, 3210 - std::max(c.planHeight, 0) - kTextHeight - 20});
+        out.push_back({c.executedLabel, 1095 + 585 * k, 3510});
+        out.push_back({c.rate, 1095 + 585 * k, 3750});
+    }
+    return out;
 }
 
 // ---- window ----------------------------------------------------------------
 
 BudgetStatusWindow::BudgetStatusWindow(bool paidOnly) : paidOnly_(paidOnly) {
     setCaption(paidOnly ? u("预算实际执行情况") : u("预算执行情况"));
+    if (paidOnly)
+        core::UseFrameWithoutMinimizeButton(this);
     resize(tw(paidOnly ? 15585 : 18495), tw(paidOnly ? 10170 : 10185));
 
     Label1[3] = new QLabel(paidOnly ? u("预算执行情况(财务已支付)") : u("预算执行情况"), this);
@@ -174,7 +191,7 @@ BudgetStatusWindow::BudgetStatusWindow(bool paidOnly) : paidOnly_(paidOnly) {
     ProgressBar1->setTextVisible(false);
     placeTw(ProgressBar1, 960, paidOnly ? 90 : 60, paidOnly ? 9165 : 9105, paidOnly ? 135 : 165);
     Picture1 = new BudgetStatusChart(Picture2);
-    placeTw(Picture1, 0, 300, 10230, 3915);
+    placeTw(Picture1, 0, 300, 10230, kChartHeight);
     Image1->setStretchFactor(0, 1);
     Image1->setChildrenCollapsible(false);
 
@@ -241,9 +258,11 @@ BudgetStatusWindow::BudgetStatusWindow(bool paidOnly) : paidOnly_(paidOnly) {
 }
 
 void BudgetStatusWindow::Form_Load() {
+    // Both header rows of these columns say the same, so that they merge.
     const QString captions[] = {u("序"), u("科目代码"), u("科目名称")};
     for (int c = 1; c <= 3; ++c)
-        MSFlexGrid1->setTextMatrix(1, c, captions[c - 1]);
+        for (int r : {0, 1})
+            MSFlexGrid1->setTextMatrix(r, c, captions[c - 1]);
     const QString triple[] = {u("计划"), u("执行"), u("累计余额")};
     for (int c = kFirstValueCol; c < kExtractionCol; ++c)
         MSFlexGrid1->setTextMatrix(1, c, triple[(c - kFirstValueCol) % 3]);
@@ -256,6 +275,11 @@ void BudgetStatusWindow::Form_Load() {
         MSFlexGrid1->setMergeCol(c, true);
     for (int c = 1; c < kCols; ++c)
         MSFlexGrid1->setFixedAlignment(c, flexAlignCenterCenter);
+    // A caption is never cut: columns narrower than their second header row
+    // ("累计余额" under a month) take its width before any run.
+    const QFontMetrics metrics(MSFlexGrid1->font());
+    for (int c = 1; c < kExtractionCol; ++c)
+        fitColumn(c, metrics.horizontalAdvance(MSFlexGrid1->TextMatrix(1, c)));
     Label1[1]->hide();
     ProgressBar1->hide();
     core::showLogonInStatusBar(StatusBar2);
@@ -342,7 +366,7 @@ void BudgetStatusWindow::LoadPlanList() {
         year = *typed;
     }
     try {
-        for (const QString &plan : statusPlans(db::Db::shared(), SelectedDeptCode, year))
+        for (const QString &plan : statusPlans(db::Db::shared(), core::logon().LogonDeptCode, SelectedDeptCode, year))
             List1->AddItem(plan);
     } catch (const db::DbError &e) {
         tell(e.description());
@@ -451,11 +475,15 @@ void BudgetStatusWindow::showRows() {
         regular.emplace_back(MSFlexGrid1->font());
         bold.emplace_back(boldFont);
     }
-    kit::ProgressPacer progress(ProgressBar1);
+    kit::ProgressPacer progress(ProgressBar1, StatusBar2->Panels(5)->label());
     int done = ProgressBar1->value();
     for (size_t i = 0; i < rows_.size(); ++i) {
         const StatusRow &r = rows_[i];
         const int row = 2 + int(i);
+        // The line counter against the whole run: about half once every
+        // line is in.
+        StatusBar2->Panels(5)->setText(
+            u("已完成 ") + QString::number(100.0 * double(i + 1) / ProgressBar1->maximum(), 'f', 2) + u("%"));
         MSFlexGrid1->setTextMatrix(row, 1, r.seq > 0 ? QString::number(r.seq) : QString());
         MSFlexGrid1->setTextMatrix(row, 2, r.subject);
         MSFlexGrid1->setTextMatrix(row, 3, r.name);

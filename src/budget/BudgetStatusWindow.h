@@ -30,6 +30,20 @@ public:
     const QString &title() const { return title_; }
     const std::array<budget::ChartColumn, 13> &columns() const { return columns_; }
 
+    // The height of a text's line on the canvas, in twips.
+    static constexpr int kTextHeight = 240;
+
+    // The texts on the canvas, each with its top-left corner and width in
+    // twips: the unit note, the captions of the two rows under the axis,
+    // and with a chart its title and every category's plan amount,
+    // execution and rate.
+    struct ChartText {
+        QString text;
+        int left = 0, top = 0, width = 1200;
+        QColor colour = Qt::black;
+    };
+    std::vector<ChartText> texts() const;
+
 protected:
     void paintEvent(QPaintEvent *) override;
 

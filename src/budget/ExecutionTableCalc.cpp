@@ -147,8 +147,9 @@ void feeGroup(IndicatorCells &cells, int first, const FeeSumsByType &target, con
         if (!c7.value.isZero() && !c8.value.isZero())
             setCell(cells, row, 5, percentText(c8.value, c7.value));
     }
-    setCell(cells, first + kFeeTypes, 2, targetTotal.toShortText());
-    setCell(cells, first + kFeeTypes, 3, doneTotal.toShortText());
+    // The subtotal shows as the fee rows above it do.
+    setCell(cells, first + kFeeTypes, 2, targetTotal.toHashDot());
+    setCell(cells, first + kFeeTypes, 3, doneTotal.toHashDot());
 }
 
 // Rows 9 and 10: the cumulative budget and actual of the subject's row.

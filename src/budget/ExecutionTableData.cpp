@@ -75,7 +75,11 @@ FeeSumsByType &sumAt(FeeSums &sums, int i) {
 
 }  // namespace
 
-FeeSums feeSums(const db::Db &db, int officeCode, const QDate &month) {
+FeeSums feeSums(const db::Db &db, const QString &viewerDept, int officeCode, const QDate &month) {
+    const auto office = db.rows(QStringLiteral("SELECT 对应部门代号 FROM 设置管理处 WHERE GYD_DH = ?"), {officeCode});
+    if (office.empty() ||
+        !mayViewOffice(db, viewerDept, {officeCode, {}, office[0].value(0).toString(), !office[0].isNull(0)}))
+        return {};
     const QString year = QString::number(month.year());
     const QString monthText = month.toString(QStringLiteral("yyyyMM"));
     // January has no month before: "0" is below every month text, so the

@@ -76,7 +76,8 @@ struct FeeSums {
 // The seven sums over the office's charges (WYZJ of households of rooms of
 // buildings of the office), in one pass grouped by fee type. `month` is the
 // first of the chosen month. In January the three sums of the month before
-// count nothing.
-FeeSums feeSums(const db::Db &db, int officeCode, const QDate &month);
+// count nothing. Nothing counts for a user of `viewerDept` who may not look
+// at the office (mayViewOffice), nor for an office that does not exist.
+FeeSums feeSums(const db::Db &db, const QString &viewerDept, int officeCode, const QDate &month);
 
 }  // namespace budget

@@ -16,10 +16,11 @@ ExecutionTable executionTable(const db::Db &db, const QString &viewerDept, const
         return table;
     table.outcome = ExecutionTable::Outcome::Shown;
     table.plan = plan->number;
-    const PlanLineQuery query{plan->number, office.dept, month.year(), ledger::ExecutionRule{}};
+    const PlanLineQuery query{plan->number, office.dept, month.year(), ledger::ExecutionRule{}, viewerDept};
     table.rows = executionRows(planLineFigures(db, query), month.month());
     resolveFormulaRows(table.rows);
-    table.indicators = indicatorCells(feeSums(db, office.code, QDate(month.year(), month.month(), 1)), table.rows);
+    const QDate firstOfMonth(month.year(), month.month(), 1);
+    table.indicators = indicatorCells(feeSums(db, viewerDept, office.code, firstOfMonth), table.rows);
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "budget/PlanLineFigures.h"
 
+#include "budget/BudgetReportData.h"
 #include "platform/db/ExactSum.h"
 
 #include <QHash>
@@ -105,6 +106,8 @@ SumsBySubject budgetCharges(const db::Db &db, const PlanLineQuery &query, const 
 int monthOfWord(const QString &word) { return int(kMonthWords.indexOf(word.trimmed())) + 1; }
 
 std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQuery &query) {
+    if (!mayViewDepartment(db, query.viewerDept, query.dept))
+        return {};
     // The name comes from the plan's own system only, the first row by 序
     // where it lists the subject twice: joining every system's rows would
     // give a line once per name and shift every later line's number.
@@ -115,11 +118,14 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                        "a.数据来源, a.公式, a.数据代号, a.提取比例, %1 "
                        "FROM 预算详细 a INNER JOIN 预算计划 p ON a.计划编号 = p.计划编号 "
                        "INNER JOIN 预算体系索引 s ON p.预算体系编号 = s.体系编号 "
-                       "WHERE a.计划编号 = :plan ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
+                       "WHERE a.计划编号 = :plan AND p.部门代号 = :dept AND p.年度 = :year "
+                       "ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
             .arg(plannedMonths());
     std::vector<PlanLineFigures> lines;
     {
-        QSqlQuery q = db.execNamed(sql, {{QStringLiteral("plan"), query.plan}});
+        QSqlQuery q = db.execNamed(sql, {{QStringLiteral("plan"), query.plan},
+                                         {QStringLiteral("dept"), query.dept},
+                                         {QStringLiteral("year"), query.year}});
         if (q.size() > 0)
             lines.reserve(size_t(q.size()));
         while (q.next()) {

@@ -42,17 +42,21 @@ struct PlanLineFigures {
 };
 
 // What the figures are read for: the plan, the department whose forms,
-// income and personnel cost count, the year, and the rule for forms.
+// income and personnel cost count, the year, the rule for forms, and the
+// department of the user who reads them.
 struct PlanLineQuery {
     QString plan;
     QString dept;
     int year = 0;
     ledger::ExecutionRule rule;
+    QString viewerDept;
 };
 
 // The plan's lines in 序 order, then ID, each once, with the figures of the
-// twelve months of the year. Lines of a plan whose plan row or budget system
-// is missing are not read. Sums come from one statement per kind, grouped by
+// twelve months of the year. Nothing is read unless the plan is the
+// department's of that year and a user of the viewer's department may look
+// at the department (mayViewDepartment); nor are the lines of a plan whose
+// budget system is missing. Sums come from one statement per kind, grouped by
 // the database by subject and month:
 //   - adjustments: rows of the plan's approved adjustment forms, by the
 //     month their 月份 names (trimmed, so "四月 " is April), 拟调整预算额 −

@@ -106,6 +106,10 @@ std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {
     return out;
 }
 
+QString unknownReceiptMethodText(const QString &method) {
+    return QStringLiteral("收款方式“%1”不存在").arg(method);
+}
+
 QString billName(const QString &book, const QString &bill) {
     return QStringLiteral("票据簿%1的票据%2").arg(book, bill);
 }

@@ -83,6 +83,8 @@ struct ReceiptMethod {
     QString name;  // 收款方式
 };
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db);
+// The refusal of a method that is not in 收款方式列表.
+QString unknownReceiptMethodText(const QString &method);
 
 // How a bill is named to the user ("票据簿B1的票据0001"), for the message
 // that it was taken meanwhile.

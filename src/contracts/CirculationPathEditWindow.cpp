@@ -3,6 +3,7 @@
 #include "contracts/CirculationDepartmentTree.h"
 #include "contracts/CirculationPathGrid.h"
 #include "core/ErrorMessages.h"
+#include "core/LogonContext.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
@@ -89,7 +90,7 @@ void frm合同流转路径修改::Form_Activate() {
     try {
         DataToTreeView();
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     const int row = selectedRow();
@@ -102,7 +103,7 @@ void frm合同流转路径修改::FillPathGrid(qint64 selectId) {
     try {
         path_ = cc::pathForEditing(db::Db::shared(), contractNumber());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     MSFlexGrid1->setRows(1);
@@ -171,7 +172,7 @@ void frm合同流转路径修改::Text13_Change() {
         for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db::Db::shared(), codeOf(Text13->text())))
             Combo5->AddItem(p.post.text());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -189,9 +190,9 @@ void frm合同流转路径修改::Command6_Click() {
     db::WriteResult r;
     try {
         r = cc::addPathStep(db::Db::shared(), contractNumber(),
-                            {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1});
+                            {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1}, core::logon());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     tell(r);
@@ -204,9 +205,9 @@ void frm合同流转路径修改::Command8_Click() {
         return;
     db::WriteResult r;
     try {
-        r = cc::deletePathStep(db::Db::shared(), contractNumber(), path_.steps[size_t(row - 1)].id);
+        r = cc::deletePathStep(db::Db::shared(), contractNumber(), path_.steps[size_t(row - 1)].id, core::logon());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     const qint64 keep = r.isDone() ? 0 : path_.steps[size_t(row - 1)].id;
@@ -221,9 +222,10 @@ void frm合同流转路径修改::Command32_Click(int index) {
     const cc::EditedStep step = path_.steps[size_t(row - 1)];
     db::WriteResult r;
     try {
-        r = cc::movePathStep(db::Db::shared(), contractNumber(), step.id, step.step, index == 0 ? -1 : +1);
+        r = cc::movePathStep(db::Db::shared(), contractNumber(), step.id, step.step, index == 0 ? -1 : +1,
+                             core::logon());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     tell(r);

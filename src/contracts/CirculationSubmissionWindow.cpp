@@ -116,6 +116,7 @@ void frm合同提交流转::DataToTreeView() { contracts::circulation::FillCircu
 
 void frm合同提交流转::LoadDefaultPath() {
     pathLoaded_ = true;
+    edited_ = false;
     MSFlexGrid1->setRows(1);
     cc::DefaultPath path;
     try {
@@ -230,6 +231,7 @@ void frm合同提交流转::Command2_Click() {
         numberLines();
         endMultiSelection();
         Check1->setEnabled(lineCount() == 0);
+        edited_ = true;
         return;
     }
     const bool hasLines = lineCount() > 0;
@@ -256,7 +258,7 @@ void frm合同提交流转::TreeView1_NodeClick(Node *node) {
         return;
     try {
         for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), node->Key().mid(1), true))
-            TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("G") + p.code, p.text, kPostImage);
+            TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("G") + p.code, p.nodeText, kPostImage);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
@@ -310,6 +312,7 @@ void frm合同提交流转::Command6_Click() {
     if (append)
         MSFlexGrid1->setRows(row + 1);
     fillLine(row, Text13->text(), Text1->text(), Check2->Value() == 1);
+    edited_ = true;
     if (lineCount() == 1)
         MSFlexGrid1->setTextMatrix(1, kMode, Check1->Value() == 1 ? kParallel : kSequential);
     numberLines();
@@ -341,6 +344,7 @@ void frm合同提交流转::Command8_Click() {
         MSFlexGrid1->RemoveItem(row);
         MSFlexGrid1->setTextMatrix(1, kMode, mode);  // the path keeps its mode
     }
+    edited_ = true;
     numberLines();
     clearBoxes();  // what they held is no longer on the path
     Check1->setEnabled(lineCount() == 0);

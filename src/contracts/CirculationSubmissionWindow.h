@@ -32,6 +32,8 @@ public:
     void setContract(const QString &number, const QString &typeCode);
     QString contractNumber() const;
     QString typeCode() const;
+    // Whether the user changed the lines since the default path was shown.
+    bool hasEditedPath() const { return edited_; }
 
     void Command1_Click();
     void Command2_Click();
@@ -64,4 +66,5 @@ private:
     void showTree(bool on);
 
     bool pathLoaded_ = false;
+    bool edited_ = false;
 };

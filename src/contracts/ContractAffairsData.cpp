@@ -57,14 +57,6 @@ CategoryQuery queryOf(const QStringList &posts, AffairsCategory category, const 
 
 }  // namespace
 
-QStringList activePostsOf(const db::Db &db, const QString &userId) {
-    QStringList out;
-    for (const QSqlRecord &r :
-         db.rows(u("SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ? AND 终止日期 IS NULL ORDER BY 岗位代号"), {userId}))
-        out << r.value(0).toString();
-    return out;
-}
-
 int countContracts(const db::Db &db, const QStringList &posts, AffairsCategory category, const AffairsFilter &filter) {
     if (posts.isEmpty())
         return 0;

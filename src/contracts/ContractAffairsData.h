@@ -19,10 +19,8 @@ struct AffairsFilter {
     QDate from, to;      // terminated: a termination date within, both days included
 };
 
-// The codes of the posts the user holds now (岗位信息new without 终止日期).
-QStringList activePostsOf(const db::Db &db, const QString &userId);
-
-// The contracts of `posts` in the category:
+// The contracts of `posts` (the codes of the posts the user holds now,
+// core::postsHeldBy) in the category:
 // - in performance: not terminated (合同中止日期 empty);
 // - payments or receipts due: with a plan row of that direction dated no
 //   later than this month and not fully paid by its valid records;

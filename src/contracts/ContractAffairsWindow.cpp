@@ -8,9 +8,12 @@
 #include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
+#include "core/PostHolders.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+
+#include <QPainter>
 
 using contracts::AffairsCategory;
 
@@ -28,6 +31,33 @@ const char *kCategoryNames[] = {"正在履行中的合同", "付款到期合同"
                                 "到期合同",         "将到期合同",   "已终止履行的合同"};
 
 using core::attempt;
+
+// The picture of a date box's calendar button: a leaf of a wall calendar
+// with its red head, two rings and the days as a grid.
+QPixmap calendarPicture(int width, int height) {
+    QPixmap p(width, height);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF leaf(2.5, 3.5, width - 5, height - 6);
+    painter.setPen(QPen(QColor(90, 90, 90), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(leaf, 2, 2);
+    const QRectF head(leaf.left(), leaf.top(), leaf.width(), leaf.height() * 0.3);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawRoundedRect(head, 2, 2);
+    painter.setPen(QPen(QColor(60, 60, 60), 1.6));
+    for (const double x : {leaf.left() + leaf.width() * 0.3, leaf.right() - leaf.width() * 0.3})
+        painter.drawLine(QPointF(x, 1), QPointF(x, head.bottom() - 1));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 70, 70));
+    const double cellW = leaf.width() / 4, cellH = (leaf.bottom() - head.bottom()) / 3;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            painter.drawRect(QRectF(leaf.left() + col * cellW + cellW * 0.3, head.bottom() + row * cellH + cellH * 0.3,
+                                    cellW * 0.4, cellH * 0.4));
+    return p;
+}
 
 // The top left corner of a category's row: 0-2 on the left, 3-5 on the right.
 QPoint categoryCorner(int i) { return {i < 3 ? 300 : 5100, 250 + (i % 3) * 560}; }
@@ -81,7 +111,9 @@ void frm合同事务处理::buildCategories() {
         Picture1[i] = new PictureBox(this);
         placeTw(Picture1[i], range.x() + 6150 + i * 1700, range.y(), 330, 330);
         Picture1[i]->setToolTip(QStringLiteral("选择日期"));
-        Picture1[i]->setStyleSheet(QStringLiteral("background-color: #D0D0F0; border: 1px solid gray;"));
+        Picture1[i]->setBorderStyle(0);
+        Picture1[i]->setCursor(Qt::PointingHandCursor);
+        Picture1[i]->setPicture(calendarPicture(Picture1[i]->width(), Picture1[i]->height()));
         events::onClick(Picture1[i], [this, i] { Picture1_Click(i); });
     }
     Shape1[7] = new Shape(this);
@@ -136,7 +168,7 @@ void frm合同事务处理::Form_Load() {
     const auto &logon = core::logon();
     StatusBar1->Panels(1)->setText(logon.LogonPostName);
     StatusBar1->Panels(2)->setText(logon.LogonUserName);
-    if (!attempt([&] { posts_ = contracts::activePostsOf(db::Db::shared(), logon.LogonUserId); }))
+    if (!attempt([&] { posts_ = core::postsHeldBy(db::Db::shared(), logon.LogonUserId); }))
         return;
     for (int i = 0; i < 6; ++i)
         count(AffairsCategory(i));

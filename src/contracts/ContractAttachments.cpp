@@ -1,6 +1,8 @@
 #include "contracts/ContractAttachments.h"
 
 #include "core/LargeObjects.h"
+#include "core/MenuPrivileges.h"
+#include "platform/db/RowLock.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -21,40 +23,30 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
     return out;
 }
 
-db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const QString &userId,
+db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
                        const Progress &progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return db::WriteResult::refused(file.errorString());
-    const qint64 size = file.size();
-    QByteArray bytes;
-    bytes.reserve(size);
-    if (size > 0) {
-        const qint64 head = size % core::kLargeObjectChunk, blocks = size / core::kLargeObjectChunk;
-        if (progress.start)
-            progress.start(int(blocks) + 1);
-        const auto read = [&](qint64 n, int value) {
-            const QByteArray piece = file.read(n);
-            bytes += piece;
-            if (progress.step)
-                progress.step(value);
-            return piece.size() == n;
-        };
-        bool ok = head == 0 || read(head, 1);
-        for (qint64 k = 1; ok && k <= blocks; ++k)
-            ok = read(core::kLargeObjectChunk, int(k) + 1);
-        if (!ok)
-            return db::WriteResult::refused(file.errorString());
-    }
+    if (!core::privileges::mayUse(db, who, kAttachmentsControl))
+        return db::WriteResult::refused(kNoAttachmentRight);
+    // The row first, then the file into it by its key; the contract is held
+    // until both are stored, so that a deleted contract leaves no attachment
+    // for the next contract of its number.
+    db::Transaction tx(db);
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), a.number, db::Lock::Share))
+        return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH)"
                        " VALUES (?, ?, ?, ?, %1, ?)")
             .arg(db.dialect().now()),
-        {a.number, a.name, a.type, QVariant(bytes.isNull() ? QByteArray("") : bytes), userId});
+        {a.number, a.name, a.type, QVariant(QByteArray("")), who.LogonUserId});
+    if (const auto fileError = core::appendFileToField(db, {kTable, kColumn, id}, path, progress))
+        return db::WriteResult::refused(*fileError);
+    tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult remove(const db::Db &db, qint64 id) {
+db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kAttachmentsControl))
+        return db::WriteResult::refused(kNoAttachmentRight);
     return db::oneRowChanged(db.execAffected(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {id}));
 }
 

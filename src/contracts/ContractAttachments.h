@@ -1,8 +1,9 @@
 #pragma once
+#include "core/LargeObjects.h"
+#include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 
-#include <functional>
 #include <vector>
 
 // Files attached to a contract (合同附件): listed, uploaded from disk,
@@ -17,17 +18,20 @@ std::vector<Attachment> list(const db::Db &db, const QString &number);
 
 // Told the progress bar's maximum first (chunks + 1), then its value after
 // each chunk read: the odd remainder first (value 1), then each whole chunk.
-struct Progress {
-    std::function<void(int max)> start;
-    std::function<void(int value)> step;
-};
+using Progress = core::FileProgress;
 
-// Stores the file at `path` as a new attachment, byte for byte (an empty
-// file as an empty attachment). Refused with the reason when the file
-// cannot be read; Done with the new ID.
-db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const QString &userId,
+// Uploads and deletes are the attachment window's: only for a user whose
+// post is granted it (kAttachmentsControl).
+inline const QString kAttachmentsControl = QStringLiteral("frm合同附件处理");
+inline const QString kNoAttachmentRight = QStringLiteral("您没有处理合同附件的权限！");
+
+// Stores the file at `path` as a new attachment of the contract, byte for
+// byte (an empty file as an empty attachment): the row first, then the file
+// into it, with the contract held. Refused with the reason when the file
+// cannot be read, Gone when the contract is; Done with the new ID.
+db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
                        const Progress &progress = {});
-db::WriteResult remove(const db::Db &db, qint64 id);
+db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who);
 // Writes the attachment to the user's outgoing folder and returns the path,
 // empty when it is gone or cannot be written.
 QString writeOut(const db::Db &db, qint64 id);

@@ -64,7 +64,17 @@ void frm合同附件处理::Form_Load() {
     CenterInMdi(this);
 }
 
-QString frm合同附件处理::number() const { return Label1->text().section(QLatin1Char(' '), 0, 0); }
+// The opener names the contract by its number, which may hold a blank:
+// the caption only shows it.
+QString frm合同附件处理::number() const { return property("合同编号").toString(); }
+
+QStringList frm合同附件处理::uploadBoxes() const { return {Text1->text(), Text2->text(), Combo1->Text()}; }
+
+// The boxes keep what was uploaded last: only what differs from it is new.
+bool frm合同附件处理::holdsTypedUpload() const {
+    const QStringList now = uploadBoxes();
+    return now != uploaded_ && now != QStringList{QString(), QString(), QString()};
+}
 
 void frm合同附件处理::Form_Activate() {
     if (const QVariant caption = property("Label1"); caption.isValid())
@@ -92,7 +102,7 @@ void frm合同附件处理::FillAttachmentGrid() {
         for (const ca::Attachment &a : ca::list(db::Db::shared(), number()))
             addRow(a);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -146,15 +156,16 @@ void frm合同附件处理::Command2_Click() {
                                 },
                                 [this](int value) { ProgressBar1->setValue(value); }};
     try {
-        const db::WriteResult r = ca::upload(db::Db::shared(), a, Text1->text(), core::logon().LogonUserId, progress);
+        const db::WriteResult r = ca::upload(db::Db::shared(), a, Text1->text(), core::logon(), progress);
         if (!r.isDone()) {
             core::showProgramNamed(r.reason);
             return;
         }
         addRow({r.value.toLongLong(), a.number, a.name, a.type});
+        uploaded_ = uploadBoxes();
         core::showProgramNamed(u("文件上传成功！"));
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -167,7 +178,7 @@ void frm合同附件处理::Command1_Click() {
         if (!path.isEmpty())
             dlg::OpenWithAssociatedProgram(path);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -178,9 +189,14 @@ void frm合同附件处理::Command3_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
     try {
-        ca::remove(db::Db::shared(), id);
+        // One another workstation deleted already is gone as asked.
+        const db::WriteResult r = ca::remove(db::Db::shared(), id, core::logon());
+        if (r.kind == db::WriteResult::Kind::Refused) {
+            core::showProgramNamed(r.reason);
+            return;
+        }
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     if (MSFlexGrid1->Rows() < 3) {
@@ -197,9 +213,15 @@ void frm合同附件处理::Command3_Click() {
 namespace contracts {
 
 frm合同附件处理 *contractAttachments(const QString &number, const QString &name, bool readOnly) {
-    if (isFormLoaded<frm合同附件处理>())
-        form<frm合同附件处理>()->Unload();
+    if (isFormLoaded<frm合同附件处理>()) {
+        frm合同附件处理 *open = form<frm合同附件处理>();
+        // An upload typed for another contract is not thrown away unasked.
+        if (open->holdsTypedUpload() && !kit::mayDiscardInput(u("合同%1的附件").arg(open->number())))
+            return nullptr;
+        open->Unload();
+    }
     auto *w = form<frm合同附件处理>();
+    w->setProperty("合同编号", number);
     w->setProperty("Label1", number + QLatin1Char(' ') + name);
     w->setProperty("ReadOnly", readOnly);
     return w;

@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// Opened for a contract by contracts::contractAttachments, which names it in
-// the property "Label1" (number, a blank, name); "ReadOnly" true hides 上传
-// and 删除. Lists the contract's attachments, uploads a file, opens one with
+// Opened for a contract by contracts::contractAttachments, which names it by
+// the property "合同编号" and shows it in "Label1" (number, a blank, name);
+// "ReadOnly" true hides 上传 and 删除. Lists the contract's attachments, uploads a file, opens one with
 // its program, deletes one.
 class frm合同附件处理 : public Form {
 public:
@@ -28,6 +28,8 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
 
     QString number() const;
+    // Whether the upload boxes hold anything the user typed or chose.
+    bool holdsTypedUpload() const;
 
     void MSFlexGrid1_Click();
     void Command5_Click();
@@ -43,10 +45,14 @@ private:
     void FillAttachmentGrid();
     void addRow(const contracts::attachments::Attachment &a);
     qint64 currentId() const;
+    QStringList uploadBoxes() const;
+
+    QStringList uploaded_;  // the boxes as the last upload left them
 };
 
 namespace contracts {
 // A fresh attachments window for one contract (a loaded one is unloaded
-// first), not yet shown; read-only hides 上传 and 删除.
+// first, once the user lets its typed upload go; nullptr when he keeps it),
+// not yet shown; read-only hides 上传 and 删除.
 frm合同附件处理 *contractAttachments(const QString &number, const QString &name, bool readOnly);
 }  // namespace contracts

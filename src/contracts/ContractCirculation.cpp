@@ -2,7 +2,9 @@
 
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ContractTypes.h"
+#include "core/MenuPrivileges.h"
 #include "funds/DepartmentPosts.h"
+#include "core/PostHolders.h"
 
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -14,7 +16,31 @@ namespace contracts::circulation {
 
 namespace {
 
-const QString kUserPosts = QStringLiteral("岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 工号 = ?)");
+// The condition that the user holds the post of the record `r` (an alias,
+// or the table's name) now; binds the user's 工号.
+QString heldByUser(const db::Db &db, const QString &r) {
+    return core::heldByUser(db, r + QStringLiteral(".岗位编号"), r + QStringLiteral(".部门编号"));
+}
+
+// Why the user cannot answer the record now: answered meanwhile, or its post
+// is no longer his (the refusal names the contract and the step); nothing
+// when he can.
+std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, const QString &userId) {
+    const auto r = db.rows(QStringLiteral("SELECT r.日期, CASE WHEN %1 THEN 1 ELSE 0 END, r.合同编号, r.部门编号, r.岗位编号 "
+                                          "FROM 合同流转信息表 r WHERE r.ID = ?")
+                               .arg(heldByUser(db, QStringLiteral("r"))),
+                           {userId, recordId});
+    if (r.empty())
+        return db::WriteResult::gone();
+    if (!r[0].isNull(0))
+        return db::WriteResult::changedMeanwhile();
+    if (r[0].value(1).toInt() == 1)
+        return std::nullopt;
+    return db::WriteResult::refused(
+        QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")
+            .arg(r[0].value(2).toString(),
+                 core::deptAndPostNames(db, r[0].value(3).toString(), r[0].value(4).toString())));
+}
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
     db.execAffected(QStringLiteral("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号, 决策权)"
@@ -80,26 +106,58 @@ QString InTrayEntry::text() const {
     return t + QLatin1Char(']');
 }
 
+std::optional<QString> stepRefusal(const db::Db &db, const Step &step) {
+    const bool departmentExists =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ?"), {step.department}).toInt() > 0;
+    if (!departmentExists || !funds::postBelongsToDepartment(db, step.post, step.department))
+        return funds::postNotOfDepartmentText(step.post, step.department);
+    return std::nullopt;
+}
+
+QString notSubmittableText(const QString &state) {
+    return state.isEmpty() ? QStringLiteral("该合同没有合同状态，不能提交流转")
+                           : QStringLiteral("该合同的状态为“%1”，不能提交流转").arg(state);
+}
+
+std::optional<QString> submissionRefusal(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT 提交日期, 合同状态, CASE WHEN ") + reg::offeredForSave() +
+                                  QStringLiteral(" THEN 1 ELSE 0 END FROM 合同信息 WHERE 合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return kNoSuchContract;
+    const QSqlRecord &r = rows.front();
+    if (!r.value(0).isNull())
+        return kAlreadySubmitted;
+    if (r.value(2).toInt() != 1)
+        return notSubmittableText(r.value(1).toString());
+    return std::nullopt;
+}
+
 db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode) {
     if (steps.empty())
         return db::WriteResult::refused(kNoSteps);
+    const bool parallel = mode == Mode::Parallel;
     db::Transaction tx(db);
-    // The stamp goes first and only onto an unsubmitted contract: whoever
-    // comes second finds it set and writes nothing.
+    for (const Step &s : steps)
+        if (const auto why = stepRefusal(db, s))
+            return db::WriteResult::refused(*why);
+    // The stamp goes first and only onto a contract in a state that offers
+    // submission: whoever comes second, or finds it voided, finished or
+    // submitted meanwhile, writes nothing. It carries the step the
+    // circulation starts at: 0 on a parallel path, the first step's 1.
     const int stamped = db.execAffected(
-        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1 WHERE 合同编号 = ? AND 提交日期 IS NULL")
-            .arg(db.dialect().now()),
-        {number});
+        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ? AND ").arg(db.dialect().now()) +
+            reg::offeredForSave(),
+        {parallel ? 0 : 1, number});
     if (stamped != 1) {
-        const bool exists =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {number}).toInt() > 0;
-        return exists ? db::WriteResult::changedMeanwhile(kAlreadySubmitted) : db::WriteResult::gone();
+        const std::optional<QString> why = submissionRefusal(db, number);
+        return why == kNoSuchContract ? db::WriteResult::gone()
+                                      : db::WriteResult::changedMeanwhile(why.value_or(kAlreadySubmitted));
     }
     // Rows left by a contract of the same number that was deleted are not
     // this contract's path.
     db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
     db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
-    const bool parallel = mode == Mode::Parallel;
     for (size_t i = 0; i < steps.size(); ++i) {
         const int step = parallel ? 0 : int(i) + 1;
         const Step &s = steps[i];
@@ -124,15 +182,15 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
     // and the one that leaves nothing pending ends the circulation once.
     if (auto stop = holdInCirculation(db, number, db::WriteResult::changedMeanwhile()))
         return *stop;
-    if (count(db, QStringLiteral("ID = ? AND 日期 IS NULL AND ") + kUserPosts, {recordId, userId}) == 0)
-        return db::WriteResult::changedMeanwhile();
+    if (auto refusal = unanswerable(db, recordId, userId))
+        return *refusal;
 
     const bool parallel =
         db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
                   {number})
             .toInt() == 0;
     const int current = currentStep(db, number);
-    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + kUserPosts;
+    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + heldByUser(db, QStringLiteral("合同流转信息表"));
     QVariantList values{number, userId};
     if (!parallel) {
         where += QStringLiteral(" AND 环节序号 = ?");
@@ -186,7 +244,7 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " FROM 合同流转信息表 r"
                        " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
                        " JOIN 合同类型 t ON t.合同类型编号 = c.合同类型"
-                       " WHERE r.日期 IS NULL AND r.") + kUserPosts + QStringLiteral(
+                       " WHERE r.日期 IS NULL AND ") + heldByUser(db, QStringLiteral("r")) + QStringLiteral(
                        " AND c.流转结束日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
                        " ORDER BY c.提交日期, r.ID"),
@@ -254,7 +312,7 @@ std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &departm
     std::vector<PostChoice> out;
     for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(
              db, department, currentOnly ? funds::PostsOffered::Live : funds::PostsOffered::EndedToo))
-        out.push_back({p.post.code, p.text()});
+        out.push_back({p.post.code, p.text(), p.post.text() + QLatin1Char(' ') + p.holderName});
     return out;
 }
 
@@ -311,12 +369,14 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     return out;
 }
 
-db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step) {
+db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
-    if (!funds::postBelongsToDepartment(db, step.post, step.department))
-        return db::WriteResult::refused(funds::postNotOfDepartmentText(step.post, step.department));
+    if (const auto why = stepRefusal(db, step))
+        return db::WriteResult::refused(*why);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 岗位编号 = ?"),
                   {number, step.post})
             .toInt() > 0)
@@ -338,7 +398,9 @@ db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step 
     return db::WriteResult::done(id);
 }
 
-db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId) {
+db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;
@@ -360,8 +422,11 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
                                        " WHERE p.合同编号 = ? AND p.岗位编号 = ?)"),
                         {number, post, number, post});
         // With the last pending post gone nobody would answer any more: the
-        // circulation ends here, as the last answer would have ended it.
-        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
+        // circulation ends here, as the last answer would have ended it, once
+        // somebody has agreed. Without an agreement it waits for a post to be
+        // added: nobody's answer never passes a contract.
+        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0 &&
+            count(db, QStringLiteral("合同编号 = ? AND 同意 = 1"), {number}) > 0)
             end(db, number, count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) == 0);
     } else {
         if (order <= currentStep(db, number))
@@ -378,7 +443,10 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
     return db::WriteResult::done();
 }
 
-db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction) {
+db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
+                             const core::LogonContext &who) {
+    if (!core::privileges::mayUse(db, who, kPathEditControl))
+        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
     if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
         return *refused;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 
@@ -27,19 +28,33 @@ struct Step {
 
 enum class Mode { Parallel, Sequential };
 
+// Why a step cannot be stored (nothing when it can): its department or
+// post does not exist, or the post is not the department's. Nobody could
+// answer such a step.
+std::optional<QString> stepRefusal(const db::Db &db, const Step &step);
+
+// Why the contract cannot be submitted now, nothing when it can: it is not
+// there (kNoSuchContract), it was submitted (kAlreadySubmitted), or its state
+// offers no submission (void, finished, in force; the editor's rule).
+std::optional<QString> submissionRefusal(const db::Db &db, const QString &number);
+
 // Stores the path (steps in order; parallel: 环节序号 0 everywhere,
 // sequential: 1..n), the first pending records and the server's submission
-// time. Only while the contract is not submitted: a second press or another
-// workstation gets ChangedMeanwhile and nothing is written twice.
+// time with the step the circulation starts at (合同信息.环节序号). Only while
+// the contract's state offers submission, and only steps that exist (Refused
+// otherwise): a second press, another workstation or a contract voided
+// meanwhile gets ChangedMeanwhile with the reason, and nothing is written.
 db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode);
 
 enum class Answer { Agree, Disagree };
 
 // The answer of the holder `userId` to the pending record `recordId`: writes
-// the pending records of the user's posts (sequential: of the current step),
-// then opens the next step or ends the circulation as the records say. A
-// record answered meanwhile, or a contract no longer in circulation, gives
-// ChangedMeanwhile.
+// the pending records of the posts he holds now (core::heldByUser;
+// sequential: of the current step), then opens the next step or ends the
+// circulation as the records say. A record answered meanwhile, or a contract
+// no longer in circulation, gives ChangedMeanwhile; a record whose post the
+// user does not hold now (it moved to another holder, ended, or left the
+// record's department) is Refused, naming the contract and the step.
 db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer answer,
                        const QString &opinion);
 
@@ -56,7 +71,7 @@ struct ContractHead {
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
 inline const QString kNoSuchContract = QStringLiteral("没有此合同编号");
 
-// A pending record waiting for one of the user's posts, oldest submission
+// A pending record waiting for a post the user holds now, oldest submission
 // first.
 struct InTrayEntry {
     qint64 recordId = 0;
@@ -105,10 +120,11 @@ struct DefaultPath {
 DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName);
 DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode);
 
-// The posts of a department for a path chooser: code and "code name [holder]";
-// only those not ended when `currentOnly`.
+// The posts of a department for a path chooser: code and "code name [holder]"
+// (a tree node's text: "code name holder", ending in a blank for a vacant
+// post); only those not ended when `currentOnly`.
 struct PostChoice {
-    QString code, text;
+    QString code, text, nodeText;
 };
 std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly = false);
 
@@ -121,11 +137,14 @@ ContractNames contractNames(const db::Db &db, const QString &number);
 // ----------------------------------------------------------- path editing
 // The actual path of a contract in circulation is edited step by step; each
 // edit locks the contract row (answers take it too) and acts only while
-// 提交日期 is set and 流转结束日期 is NULL.
+// 提交日期 is set and 流转结束日期 is NULL, and only for a user whose post is
+// granted the path editor (kPathEditControl).
 
 inline const QString kStepCirculated = QStringLiteral("已经流转不能删除！");
 inline const QString kStepMoveCirculated = QStringLiteral("已经流转不能改变环节序号！");
 inline const QString kNotInCirculation = QStringLiteral("该合同不在流转之中，不能修改流转路径！");
+inline const QString kPathEditControl = QStringLiteral("frm合同流转路径修改");
+inline const QString kNoPathEditRight = QStringLiteral("您没有修改合同流转路径的权限！");
 
 // A step of the path editor's grid; a step whose department or post is gone
 // is not listed. `circulated`: sequential, a step up to the current one (a
@@ -148,15 +167,17 @@ EditedPath pathForEditing(const db::Db &db, const QString &number);
 // Appends a step: parallel, at 0 with its pending record at once;
 // sequential, numbered after every stored step. A post already on the path
 // is refused. Done with the new row's ID.
-db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step);
+db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who);
 // Deletes a step that has not circulated. Sequential: later steps move up
 // by one. Parallel: the post's pending record goes too, and when nothing is
-// pending any more the circulation ends as the answers say.
-db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId);
+// pending any more and somebody agreed the circulation ends as the answers
+// say; with no agreement it stays open for a post to be added.
+db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who);
 // Swaps a sequential step (shown as `shownStep`) with its listed neighbour
 // before (-1) or after (+1). Neither may have circulated; at the first free
 // place or the end nothing is written (Done with value false).
-db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction);
+db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
+                             const core::LogonContext &who);
 
 // Approves a contract whose type has no default path without circulation:
 // submitted and ended on `today`, passed, 审批通过; no path and no record.

@@ -215,6 +215,10 @@ void Frm合同信息::buildPanels() {
     }
     kit::limitToColumn(Text4[1], QStringLiteral("合同信息"), QStringLiteral("对方开户行"), QStringLiteral("对方开户行"));
     kit::limitToColumn(Text4[2], QStringLiteral("合同信息"), QStringLiteral("对方帐号"), QStringLiteral("对方帐号"));
+    // The bank and account typed here are saved with the contract: typing
+    // them is input like any other box's.
+    for (QLineEdit *box : Text4)
+        connect(box, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
     Command21 = kit::button(Picture8, QStringLiteral("确定"), 2300, 1280, 900, 330);
     Command22 = kit::button(Picture8, QStringLiteral("关闭"), 3400, 1280, 900, 330);
     Picture8->hide();
@@ -440,6 +444,11 @@ void Frm合同信息::showContract(const Contract &c) {
     Text4[0]->setText(c.counterparty);
     Text4[1]->setText(c.bank);
     Text4[2]->setText(c.account);
+    // The contract's own department, whichever the list showed: a renewal
+    // is filed under it.
+    Text3->setText(c.department + QLatin1Char(' ') +
+                   contracts::circulation::contractNames(db::Db::shared(), c.number).departmentName);
+    Text3->setProperty("Tag", c.department);
     filling_ = false;
 }
 
@@ -738,14 +747,35 @@ void Frm合同信息::Command9_Click() {
         Picture10->raise();
         return;
     }
+    // The contract is submitted as it is stored: its path follows the stored
+    // type, and the reload after submission would drop what was typed.
+    if (dirty_) {
+        MsgBox(kSaveBeforeSubmission);
+        return;
+    }
     try {
-        if (typeHasPath(db::Db::shared(), typeCode()))
-            openSubmission();
+        const std::optional<ContractType> type = storedType();
+        if (!type)
+            return;
+        if (typeHasPath(db::Db::shared(), type->code))
+            openSubmission(type->name);
         else
             未设置处理();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
+}
+
+std::optional<ContractType> Frm合同信息::storedType() {
+    const std::optional<Contract> c = loadContract(db::Db::shared(), contractId_);
+    if (!c) {
+        tellWrite(db::WriteResult::gone());
+        return std::nullopt;
+    }
+    for (const ContractType &t : contractTypes(db::Db::shared()))
+        if (t.code == c->typeCode)
+            return t;
+    return ContractType{0, c->typeCode, {}, {}, {}, {}, false};
 }
 
 void Frm合同信息::未设置处理() {
@@ -754,18 +784,20 @@ void Frm合同信息::未设置处理() {
             加载合同();
         return;
     }
-    if (yes(QStringLiteral("是否采用自定义审批路径？")))
-        openSubmission();
+    if (!yes(QStringLiteral("是否采用自定义审批路径？")))
+        return;
+    if (const std::optional<ContractType> type = storedType())
+        openSubmission(type->name);
 }
 
-void Frm合同信息::openSubmission() {
+void Frm合同信息::openSubmission(const QString &typeName) {
     Form *w = contracts::openInstalledWindow(QStringLiteral("frm合同会签提交处理"));
     if (!w)
         return;
     w->Tag = QStringLiteral("合同信息");
     w->setProperty("Text1(0)", Text1[1]->text());
     w->setProperty("Text1(1)", Text1[0]->text());
-    w->setProperty("Text1(2)", typeName());
+    w->setProperty("Text1(2)", typeName);
     // The register list's department tree, node by node: key, parent key
     // and text.
     QStringList nodes;
@@ -793,6 +825,7 @@ void Frm合同信息::审批列表() {
             MSFlexGrid1->setTextMatrix(i + 1, col, cells[col]);
     }
     WidenGridColumnsToText(MSFlexGrid1, {1, 2, 3, 4});
+    MSFlexGrid1->setColAlignment(3, flexAlignLeftCenter);
 }
 
 // ------------------------------------------------------------- counterpart
@@ -996,6 +1029,14 @@ namespace contracts {
 Frm合同信息 *openContractEditor(const QString &departmentText, const QString &departmentCode, const QString &number) {
     Frm合同信息 *w = form<Frm合同信息>();
     const bool shownBefore = w->isVisible();
+    // Unsaved input is never replaced unasked: the same contract comes to
+    // the front as it is, another one only when the user lets the input go.
+    if (shownBefore && w->hasUnsavedInput() &&
+        (w->shownNumber() == number || !kit::mayDiscardInput(QStringLiteral("合同%1").arg(w->shownNumber())))) {
+        w->Show(vbModeless);
+        w->ZOrder();
+        return w;
+    }
     w->openStored(departmentText, departmentCode, number);
     w->Show(vbModeless);
     w->ZOrder();

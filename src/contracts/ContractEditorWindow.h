@@ -18,6 +18,8 @@
 
 class StatusBar;
 
+inline const QString kSaveBeforeSubmission = QStringLiteral("合同信息已修改，请先按“确定”保存，再提交");
+
 // The contract editor: one register contract on a printed-looking page, its
 // counterpart (a qualified supplier or typed), type, amount, period, main
 // terms and signatories, its attachments and its state block with the life
@@ -99,6 +101,8 @@ public:
 
     // Whether the page holds input that is not stored.
     bool hasUnsavedInput() const { return dirty_; }
+    // The number in the number box (a placeholder for a new contract).
+    QString shownNumber() const { return Text1[1]->text(); }
     const std::vector<contracts::reg::Attachment> &shownAttachments() const { return attachments_; }
 
 protected:
@@ -122,7 +126,10 @@ private:
     void periodLength();
     bool tellWrite(const db::WriteResult &r);
     void afterConflict();
-    void openSubmission();
+    void openSubmission(const QString &typeName);
+    // The stored contract's type (its code alone when the type is gone);
+    // nothing, after saying so, when the contract is gone.
+    std::optional<contracts::reg::ContractType> storedType();
     void fillSupplierGrid(const std::vector<contracts::reg::Supplier> &list);
     // The listed supplier of that code, or of that name when the code is empty.
     const contracts::reg::Supplier *listedSupplier(const QString &code, const QString &name) const;

@@ -1,13 +1,17 @@
 #include "contracts/ContractFilingData.h"
 
+#include "contracts/ContractPaymentData.h"
 #include "funds/DepartmentPosts.h"
+#include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <map>
 
 namespace contracts {
 
@@ -41,6 +45,8 @@ ContractRecord contractFrom(const QSqlRecord &r) {
     c.inPerformance = r.value(18).toString() == kInPerformance;
     c.filer = r.value(19).toString();
     c.updated = dates::fromDb(r.value(20));
+    c.storedType = r.value(3).toString();
+    c.storedState = r.value(18).toString();
     return c;
 }
 
@@ -98,25 +104,58 @@ qint64 insertContract(const db::Db &db, const ContractRecord &c, const QString &
 }
 
 // The contract's direction stays as stored once plan rows follow it.
-bool updateContract(const db::Db &db, const ContractRecord &c) {
+void updateContract(const db::Db &db, const ContractRecord &c) {
     QVariantList values = writtenValues(c);
     values << c.id;
-    return db.execAffected(
-               QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,"
-                              " 合同类型 = CASE WHEN EXISTS (SELECT 1 FROM 合同收付款计划表 p"
-                              " WHERE p.合同编号 = 合同信息.合同编号) THEN 合同类型 ELSE ? END,"
-                              " 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
-                              " 合同金额 = ?, 签约人 = ?, 对方签约人 = ?, 合同生效日期 = ?, 对应经费类别 = ?,"
-                              " 合同状态 = ?, 对应经费编号 = ?, 对应部门 = ?, 事务处理岗位 = ?, updatedate = ?"
-                              " WHERE ID = ?"),
-               values) == 1;
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,"
+                                   " 合同类型 = CASE WHEN EXISTS (SELECT 1 FROM 合同收付款计划表 p"
+                                   " WHERE p.合同编号 = 合同信息.合同编号) THEN 合同类型 ELSE ? END,"
+                                   " 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
+                                   " 合同金额 = ?, 签约人 = ?, 对方签约人 = ?, 合同生效日期 = ?, 对应经费类别 = ?,"
+                                   " 合同状态 = ?, 对应经费编号 = ?, 对应部门 = ?, 事务处理岗位 = ?, updatedate = ?"
+                                   " WHERE ID = ?"),
+                    values);
 }
 
-// The contract's number by its ID, locked for the rows written under it.
-std::optional<QString> lockedNumber(const db::Db &db, qint64 contractId) {
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), contractId, db::Lock::Share))
+std::optional<ContractRecord> contractById(const db::Db &db, qint64 id) {
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE ID = ?").arg(kContractColumns), {id});
+    if (rows.empty())
         return std::nullopt;
-    return db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId}).toString();
+    return contractFrom(rows.front());
+}
+
+// Holds the contract row a window read as `asRead` until the commit (for its
+// own update, or shared by the writers of the rows under it) and reads it
+// again: Gone when it is no more, ChangedMeanwhile when what the window
+// shows of it changed. The rows under it are written only while it has not
+// taken effect.
+enum class Hold { ToUpdate, ForChildren };
+std::optional<db::WriteResult> holdAsRead(const db::Db &db, const ContractRecord &asRead, Hold hold,
+                                          ContractRecord &stored) {
+    const QString which = QStringLiteral("合同“%1”").arg(asRead.number);
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), asRead.id,
+                     hold == Hold::ToUpdate ? db::Lock::Update : db::Lock::Share))
+        return db::WriteResult::gone(which);
+    stored = *contractById(db, asRead.id);
+    if (!sameShownValues(stored, asRead))
+        return db::WriteResult::changedMeanwhile(which);
+    if (hold == Hold::ForChildren && stored.effective.isValid())
+        return db::WriteResult::refused(kContractInEffect);
+    return std::nullopt;
+}
+
+// Runs a write of the rows under the contract in one transaction, once the
+// contract is held as read.
+template <class Write>
+db::WriteResult writeUnder(const db::Db &db, const ContractRecord &asRead, Write write) {
+    db::Transaction tx(db);
+    ContractRecord stored;
+    if (const auto stale = holdAsRead(db, asRead, Hold::ForChildren, stored))
+        return *stale;
+    const db::WriteResult r = write(stored);
+    if (r.isDone())
+        tx.commit();
+    return r;
 }
 
 }  // namespace
@@ -152,17 +191,58 @@ std::optional<qint64> contractIdOf(const db::Db &db, const QString &number) {
     return id.toLongLong();
 }
 
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const std::vector<NewDocument> &documents,
-                             const QString &userId, std::vector<StoredDocument> &stored) {
+bool sameShownValues(const ContractRecord &a, const ContractRecord &b) {
+    return a.id == b.id && a.number == b.number && a.name == b.name && a.storedType == b.storedType &&
+           a.counterparty == b.counterparty && a.start == b.start && a.end == b.end && a.signing == b.signing &&
+           a.effective == b.effective && a.terms == b.terms && a.amount == b.amount &&
+           a.ownSignatory == b.ownSignatory && a.otherSignatory == b.otherSignatory && a.fundKind == b.fundKind &&
+           a.fundCode == b.fundCode && a.departmentCode == b.departmentCode && a.postCode == b.postCode &&
+           a.storedState == b.storedState;
+}
+
+namespace {
+
+// The fund of its kind, the department and its post that the contract is
+// bound to exist, and are held until the commit.
+std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c) {
+    static const std::map<FundKind, std::pair<const char *, const char *>> kFundKeys = {
+        {FundKind::School, {"经费类别设置", "经费类别编号"}},
+        {FundKind::Special, {"ZX专项信息", "专项编号"}},
+        {FundKind::Research, {"KT课题信息", "课题编号"}},
+        {FundKind::Managed, {"DG代管经费信息", "代管编号"}},
+    };
+    const auto kind = fundKindOf(c.fundKind);
+    if (!kind || !db::lockRow(db, QString::fromUtf8(kFundKeys.at(*kind).first),
+                              QString::fromUtf8(kFundKeys.at(*kind).second), c.fundCode, db::Lock::Share))
+        return QStringLiteral("对应经费“%1 %2”不存在，请重新选择").arg(c.fundKind, c.fundCode);
+    if (!db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), c.departmentCode, db::Lock::Share) ||
+        !db::lockRow(db, QStringLiteral("岗位信息new"), QStringLiteral("岗位代号"), c.postCode, db::Lock::Share) ||
+        !funds::postBelongsToDepartment(db, c.postCode, c.departmentCode))
+        return funds::postNotOfDepartmentText(c.postCode, c.departmentCode);
+    return std::nullopt;
+}
+
+}  // namespace
+
+db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
+                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
     std::vector<ReadFile> files;
     if (const auto refusal = readDocuments(documents, files))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
     qint64 id = record.id;
     QString number = record.number;
+    if (id != 0) {
+        ContractRecord stored;
+        if (const auto stale = holdAsRead(db, asRead, Hold::ToUpdate, stored))
+            return *stale;
+        number = stored.number;
+    } else if (contractIdOf(db, record.number)) {
+        return db::WriteResult::refused(kNumberTaken);
+    }
+    if (const auto refusal = refuseBindings(db, record))
+        return db::WriteResult::refused(*refusal);
     if (id == 0) {
-        if (contractIdOf(db, record.number))
-            return db::WriteResult::refused(kNumberTaken);
         try {
             id = insertContract(db, record, userId);
         } catch (const db::DbError &e) {
@@ -171,14 +251,9 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
             throw;
         }
     } else {
-        const auto locked = lockedNumber(db, id);
-        if (!locked)
-            return db::WriteResult::gone();
-        number = *locked;
         ContractRecord kept = record;
         kept.number = number;
-        if (!updateContract(db, kept))
-            return db::WriteResult::gone();
+        updateContract(db, kept);
     }
     std::vector<StoredDocument> added;
     for (const ReadFile &f : files) {
@@ -188,8 +263,10 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
             {id, number, f.name, picture ? QStringLiteral("图片") : QStringLiteral("文档"), f.bytes});
         added.push_back({docId, f.name, picture});
     }
+    ContractRecord now = *contractById(db, id);
     tx.commit();
-    stored.insert(stored.end(), added.begin(), added.end());
+    saved.stored = std::move(now);
+    saved.documents.insert(saved.documents.end(), added.begin(), added.end());
     return db::WriteResult::done(id);
 }
 
@@ -288,35 +365,63 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number) {
     return out;
 }
 
-db::WriteResult insertPlanRow(const db::Db &db, qint64 contractId, const PlanRow &row, const QString &userId) {
-    db::Transaction tx(db);
-    const auto number = lockedNumber(db, contractId);
-    if (!number)
-        return db::WriteResult::gone();
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 条件, 科目编号, 科目名称, updatedate, CzyDH, 作废)"
-                       " SELECT CASE WHEN 合同类型 = ? THEN 0 ELSE 1 END, 合同编号, ?, ?, ?, ?, ?, ?, ?, 0"
-                       " FROM 合同信息 WHERE ID = ?"),
-        {kPayingContract, row.date, QVariant::fromValue(row.amount), row.condition, row.subjectCode, row.subjectName,
-         QDateTime::currentDateTime(), db::orNull(userId), contractId});
-    tx.commit();
-    return db::WriteResult::done(id);
+QString subjectNotInFundText(const QString &subjectCode, const QString &fundCode) {
+    return QStringLiteral("科目“%1”不在合同对应经费“%2”的计划中，不能新增收付款计划").arg(subjectCode, fundCode);
 }
 
-db::WriteResult updatePlanRow(const db::Db &db, const PlanRow &row) {
-    return db::oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
-                                  {row.date, QVariant::fromValue(row.amount), row.condition, row.id}));
+QString belowPaidText(const Money &paid) {
+    return QStringLiteral("该计划已收付 %1，金额不能小于已收付的金额").arg(paid.toPlain());
 }
 
-db::WriteResult deletePlanRow(const db::Db &db, qint64 rowId) {
-    db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), rowId, db::Lock::Update))
-        return db::WriteResult::gone();
-    if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowId}).isValid())
-        return db::WriteResult::refused(kPlanRowPaid);
-    const db::WriteResult r = db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowId}));
-    tx.commit();
-    return r;
+db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row, const QString &userId) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        if (row.receipt != (stored.storedType != kPayingContract))
+            return db::WriteResult::refused(kDirectionNotSaved);
+        const auto kind = fundKindOf(stored.fundKind);
+        const std::vector<FundSubject> subjects =
+            kind ? fundSubjects(db, *kind, stored.fundCode, funds::serverNow(db).date().year()) : std::vector<FundSubject>();
+        const auto subject = std::find_if(subjects.begin(), subjects.end(),
+                                          [&](const FundSubject &f) { return f.code == row.subjectCode; });
+        if (subject == subjects.end())
+            return db::WriteResult::refused(subjectNotInFundText(row.subjectCode, stored.fundCode));
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 条件, 科目编号, 科目名称, updatedate, CzyDH, 作废)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+            {row.receipt ? 1 : 0, stored.number, row.date, QVariant::fromValue(row.amount), row.condition,
+             subject->code, subject->name, QDateTime::currentDateTime(), db::orNull(userId)});
+        return db::WriteResult::done(id);
+    });
+}
+
+db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), row.id, db::Lock::Update))
+            return db::WriteResult::gone();
+        const auto held = db.rows(QStringLiteral("SELECT 合同编号, %1 FROM 合同收付款计划表 p WHERE p.ID = ?")
+                                      .arg(paidUnitsOf(QStringLiteral("p"))),
+                                  {row.id});
+        if (held.front().value(0).toString() != stored.number)
+            return db::WriteResult::gone();
+        const Money paid = db::moneyFromUnits(held.front().value(1));
+        if (paid > Money() && row.amount < paid)
+            return db::WriteResult::refused(belowPaidText(paid));
+        db.exec(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
+                {row.date, QVariant::fromValue(row.amount), row.condition, row.id});
+        return db::WriteResult::done();
+    });
+}
+
+db::WriteResult deletePlanRow(const db::Db &db, const ContractRecord &asRead, qint64 rowId) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), rowId, db::Lock::Update) ||
+            db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收付款计划表 WHERE ID = ?"), {rowId}).toString() !=
+                stored.number)
+            return db::WriteResult::gone();
+        if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowId}).isValid())
+            return db::WriteResult::refused(kPlanRowPaid);
+        db.exec(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowId});
+        return db::WriteResult::done();
+    });
 }
 
 ClosingFigures closingFigures(const db::Db &db, const QString &number) {
@@ -339,21 +444,27 @@ std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
     return out;
 }
 
-db::WriteResult insertMilestone(const db::Db &db, qint64 contractId, const Milestone &m) {
-    db::Transaction tx(db);
-    const auto number = lockedNumber(db, contractId);
-    if (!number)
-        return db::WriteResult::gone();
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
-        {*number, m.date, m.stage, m.requirement});
-    tx.commit();
-    return db::WriteResult::done(id);
+db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        return db::WriteResult::done(
+            db.insertReturningId(QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
+                                 {stored.number, m.date, m.stage, m.requirement}));
+    });
 }
 
-db::WriteResult updateMilestone(const db::Db &db, const Milestone &m) {
-    return db::oneRowOrGone(db.execAffected(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
-                                  {m.date, m.stage, m.requirement, m.id}));
+db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        return db::oneRowOrGone(db.execAffected(
+            QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ? AND 合同编号 = ?"),
+            {m.date, m.stage, m.requirement, m.id, stored.number}));
+    });
+}
+
+db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id) {
+    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+        return db::oneRowOrGone(db.execAffected(
+            QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ? AND 合同编号 = ?"), {id, stored.number}));
+    });
 }
 
 db::WriteResult deleteMilestone(const db::Db &db, qint64 id) {

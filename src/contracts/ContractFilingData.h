@@ -37,7 +37,15 @@ struct ContractRecord {
     bool inPerformance = true;
     QString filer;
     QDateTime updated;
+    // 合同类型 and 合同状态 as stored (a register contract holds a type code),
+    // empty for a contract not stored yet.
+    QString storedType, storedState;
 };
+
+// Whether two readings of one contract agree on everything the filing
+// window shows and writes: a window whose reading no longer agrees with the
+// row is stale.
+bool sameShownValues(const ContractRecord &a, const ContractRecord &b);
 
 // The stored contract of that number, or nothing.
 std::optional<ContractRecord> loadContract(const db::Db &db, const QString &number);
@@ -58,16 +66,24 @@ struct StoredDocument {
 // The refusal of a number that another contract holds.
 inline const QString kNumberTaken = QStringLiteral("合同编号已经存在，请输入另外的合同编号");
 
+// What a save stored: the row as it stands after the save (what the window
+// has read from now on) and the documents, in the order given.
+struct SavedContract {
+    ContractRecord stored;
+    std::vector<StoredDocument> documents;
+};
+
 // Stores the contract with its new documents in one transaction: a record
 // with id 0 is inserted (its number must be free: a taken one is refused
 // with kNumberTaken, also when another workstation took it a moment ago),
-// one with an id updates that row, whose number stays as stored. Once the
-// contract has plan rows its 合同类型 stays as stored. Every file is read
+// one with an id updates that row, whose number stays as stored, provided
+// the row still holds what the window read (`asRead`): otherwise
+// ChangedMeanwhile (Gone when the row is gone) and nothing is written. Once
+// the contract has plan rows its 合同类型 stays as stored. Every file is read
 // before anything is written: one that is gone, unreadable or empty is
-// refused by name and nothing is written. Done carries the row's ID; the
-// stored documents, in the order given, are appended to `stored`.
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const std::vector<NewDocument> &documents,
-                             const QString &userId, std::vector<StoredDocument> &stored);
+// refused by name and nothing is written. Done carries the row's ID.
+db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
+                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved);
 
 // Whether the contract has plan rows (its direction is then fixed).
 bool hasPlanRows(const db::Db &db, const QString &number);
@@ -113,15 +129,33 @@ struct PlanRow {
 };
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 
-// Adds a plan row to the stored contract: its direction (收款) follows the
-// stored 合同类型. Gone when the contract no longer exists. Done carries the
-// new row's ID.
-db::WriteResult insertPlanRow(const db::Db &db, qint64 contractId, const PlanRow &row, const QString &userId);
-// Date, amount and condition of a stored row; Gone when it no longer exists.
-db::WriteResult updatePlanRow(const db::Db &db, const PlanRow &row);
+// The plan rows and milestones of a contract are written by a window that
+// read the contract as `asRead`: each write first holds the contract row and
+// checks that it still holds what the window read (ChangedMeanwhile
+// otherwise, Gone when it is no more) and that it has not taken effect
+// (refused with kContractInEffect): a contract in effect keeps its plans.
+inline const QString kContractInEffect =
+    QStringLiteral("合同已生效，不能再修改收付款计划和履行计划（如需修改，请先清除生效日期并确定）");
+
+// Adds a plan row to the contract in the direction the window shows
+// (row.receipt), which must be the stored one (refused with
+// kDirectionNotSaved while the window's choice is not saved), on a subject
+// of the plan of the contract's stored fund (refused otherwise: the
+// subjects that the fund no longer has keep their rows, but take no new
+// ones); the subject's name comes from that plan. Done carries the new
+// row's ID.
+db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row, const QString &userId);
+inline const QString kDirectionNotSaved =
+    QStringLiteral("“付款合同”的选择已改动而未保存，请先按“确定”保存合同，再录入收付款计划");
+QString subjectNotInFundText(const QString &subjectCode, const QString &fundCode);
+// Date, amount and condition of a stored row of the contract; Gone when it
+// no longer exists. Refused when the amount is below what the row's valid
+// records already paid or received.
+db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row);
+QString belowPaidText(const Money &paid);
 // Refused while a payment record refers to the row; Gone when it no longer
 // exists.
-db::WriteResult deletePlanRow(const db::Db &db, qint64 rowId);
+db::WriteResult deletePlanRow(const db::Db &db, const ContractRecord &asRead, qint64 rowId);
 inline const QString kPlanRowPaid = QStringLiteral("该计划已有收付款记录，不能删除");
 
 // What the closing check compares, as stored.
@@ -140,8 +174,11 @@ struct Milestone {
     QString stage, requirement;
 };
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number);
-db::WriteResult insertMilestone(const db::Db &db, qint64 contractId, const Milestone &m);
-db::WriteResult updateMilestone(const db::Db &db, const Milestone &m);
+db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m);
+db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m);
+db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id);
+// A milestone deleted by its ID alone (the performance plan window of the
+// register).
 db::WriteResult deleteMilestone(const db::Db &db, qint64 id);
 
 // ---------------------------------------------------------------- documents

@@ -10,8 +10,10 @@
 #include "masterdata/DepartmentTree.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "platform/util/OwnFiles.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 #include <type_traits>
@@ -28,6 +30,8 @@ constexpr int colDate = 1, colAmount = 2, colCondition = 3, colHidden = 4;
 constexpr int colStage = 2, colRequirement = 3;
 
 const OleColorValue kOrange = 0x0080FF;
+const QString kCaption = QStringLiteral("合同建档处理");
+const QString kPerformanceTitle = QStringLiteral("合同履行计划");
 
 // Plain message boxes: OK only, no icon, the program's title.
 void tell(const QString &text) { dlg::MsgBox(text); }
@@ -96,7 +100,7 @@ PictureBox *panel(QWidget *parent) {
 }  // namespace
 
 frm合同建档处理::frm合同建档处理() {
-    setCaption(QStringLiteral("合同建档处理"));
+    setCaption(kCaption);
     resize(tw(kPanelWidth + 2 * kFrameMargin + 240), tw(kPanelHeight + 2 * kFrameMargin + 240));
     buildMainPanel();
     buildPickers();
@@ -108,7 +112,7 @@ frm合同建档处理::frm合同建档处理() {
 
 void frm合同建档处理::buildMainPanel() {
     Picture1 = panel(this);
-    heading(Picture1, QStringLiteral("合同建档处理"), 210, 180);
+    heading(Picture1, kCaption, 210, 180);
     struct Box {
         int index;
         const char *caption;
@@ -295,6 +299,7 @@ void frm合同建档处理::buildPlanPanel() {
     connect(Command12, &QPushButton::clicked, this, [this] {
         hidePlanEditors();
         Picture3->hide();
+        setCaption(kCaption);
     });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
@@ -322,7 +327,7 @@ void frm合同建档处理::buildPlanPanel() {
 void frm合同建档处理::buildPerformancePanel() {
     Picture5 = panel(this);
     Picture5->hide();
-    heading(Picture5, QStringLiteral("合同履行计划"), 210, 180);
+    heading(Picture5, kPerformanceTitle, 210, 180);
     MSFlexGrid2 = new FlexGrid(Picture5);
     placeTw(MSFlexGrid2, 120, 840, 9465, 7125);
     MSFlexGrid2->setCols(5);
@@ -355,6 +360,7 @@ void frm合同建档处理::buildPerformancePanel() {
     connect(Command14, &QPushButton::clicked, this, [this] {
         hideMilestoneEditors();
         Picture5->hide();
+        setCaption(kCaption);
     });
     connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
     connect(MonthView2, &MonthView::DateClick, this, [this](const QDate &d) { MonthView2_DateClick(d); });
@@ -468,6 +474,7 @@ void frm合同建档处理::fixMode() {
 }
 
 void frm合同建档处理::showStored(const contracts::ContractRecord &c) {
+    asRead_ = c;
     contractId_ = c.id;
     storedNumber_ = c.number;
     Text1[0]->setText(c.number);
@@ -504,9 +511,9 @@ void frm合同建档处理::showStored(const contracts::ContractRecord &c) {
     }
 }
 
+// The capitals of what the save would store: nothing for a text it refuses.
 void frm合同建档处理::updateCapitals() {
-    if (const auto m = Money::parse(Text1[6]->text()))
-        Label1[10]->setText(QStringLiteral("大写：") + core::AmountToChineseCapitals(*m));
+    Label1[10]->setText(QStringLiteral("大写：") + core::typedAmountCapitals(Text1[6]->text()));
 }
 
 // ------------------------------------------------------------------ save
@@ -579,25 +586,24 @@ void frm合同建档处理::Command8_Click() {
     for (const DocumentItem &d : documents_)
         if (d.id == 0)
             fresh.push_back({d.text, d.picture});
-    std::vector<contracts::StoredDocument> stored;
+    contracts::SavedContract saved;
     db::WriteResult result;
-    if (!attempt([&] { result = contracts::saveContract(db::Db::shared(), *record, fresh, core::logon().LogonUserId, stored); }))
+    if (!attempt([&] {
+            result = contracts::saveContract(db::Db::shared(), *record, asRead_, fresh, core::logon().LogonUserId, saved);
+        }))
         return;
-    if (result.kind == db::WriteResult::Kind::Refused) {
-        tell(result.reason);
+    if (!settle(result, QStringLiteral("合同“%1”").arg(record->number)))
         return;
-    }
-    if (!kit::tellResult(result, QStringLiteral("合同“%1”").arg(record->number)))
-        return;
+    asRead_ = saved.stored;
     contractId_ = result.value.toLongLong();
     storedNumber_ = record->number;
     Text1[0]->setReadOnly(true);
     // The documents just stored take their rows, in the order they were listed.
     size_t next = 0;
     for (DocumentItem &d : documents_)
-        if (d.id == 0 && next < stored.size()) {
-            d.id = stored[next].id;
-            d.text = stored[next].name;
+        if (d.id == 0 && next < saved.documents.size()) {
+            d.id = saved.documents[next].id;
+            d.text = saved.documents[next].name;
             ++next;
         }
     paintDocuments();
@@ -606,6 +612,52 @@ void frm合同建档处理::Command8_Click() {
     Command7->setEnabled(true);
     if (!Text1[9]->text().isEmpty())
         判断();
+}
+
+// A write's outcome: a refusal is told plainly and the window keeps what the
+// user typed; after another workstation's change (or removal) it is told and
+// the window shows what is stored now.
+bool frm合同建档处理::settle(const db::WriteResult &result, const QString &what) {
+    if (result.isDone())
+        return true;
+    if (result.kind == db::WriteResult::Kind::Refused) {
+        tell(result.reason);
+        return false;
+    }
+    kit::tellResult(result, what);
+    reloadStored();
+    return false;
+}
+
+// What is stored now, with the documents picked but not stored yet kept in
+// the list; a contract that took effect meanwhile is shown read-only, and one
+// that is gone leaves nothing to write to.
+void frm合同建档处理::reloadStored() {
+    std::optional<contracts::ContractRecord> c;
+    if (!attempt([&] { c = contracts::loadContract(db::Db::shared(), storedNumber_); }))
+        return;
+    if (!c || c->id != contractId_) {
+        mode_ = Mode::ReadOnly;
+        fixMode();
+        return;
+    }
+    if (c->effective.isValid())
+        mode_ = Mode::ReadOnly;
+    attempt([&] {
+        showStored(*c);
+        loadDocuments();
+        fixMode();
+        loadPlan();
+        loadMilestones();
+    });
+    if (isReadOnly()) {  // the plans open only to show what they hold
+        Command2->setEnabled(!planItems_.empty());
+        Command7->setEnabled(!milestones_.empty());
+    }
+    if (Picture3->isVisible()) {
+        fillPlanGrid();
+        Text5->setText(contractTotal());
+    }
 }
 
 // The contract's direction is fixed once a plan row follows it; the box
@@ -651,6 +703,7 @@ void frm合同建档处理::Command9_Click() {
 }
 
 void frm合同建档处理::Command7_Click() {
+    setCaption(kPerformanceTitle);
     Picture5->show();
     Picture5->raise();
 }
@@ -737,8 +790,10 @@ void frm合同建档处理::paintDocuments() {
     }
 }
 
+// The stored documents read again; those picked but not stored yet stay in
+// front of them.
 void frm合同建档处理::loadDocuments() {
-    documents_.clear();
+    std::erase_if(documents_, [](const DocumentItem &d) { return d.id != 0; });
     for (const contracts::StoredDocument &d : contracts::loadDocuments(db::Db::shared(), storedNumber_))
         documents_.push_back({d.name, d.picture, d.id});
     paintDocuments();
@@ -789,23 +844,33 @@ void frm合同建档处理::ListView1_DblClick() {
 }
 
 // A stored document is written into the user's own temporary folder under
-// its bare name and handed to the desktop to open; nothing is ever run.
+// its bare name and handed to the desktop to open; nothing is ever run. A
+// file of that name that cannot be replaced (still open elsewhere) is told
+// as such. The list is read again afterwards: another workstation may have
+// stored or removed documents meanwhile.
 void frm合同建档处理::openDocument(const DocumentItem &d) {
     if (d.id == 0) {
         dlg::OpenWithAssociatedProgram(d.text);
         return;
     }
-    kit::Hourglass hourglass;
-    const QString path = core::outgoingFilePath(d.text);
-    if (path.isEmpty()) {
+    std::optional<QByteArray> bytes;
+    if (!attempt([&] { bytes = contracts::documentBytes(db::Db::shared(), d.id); }))
+        return;
+    if (bytes) {
+        kit::Hourglass hourglass;
+        const QString path = core::outgoingFilePath(d.text);
+        QString error;
+        if (path.isEmpty())
+            error = QStringLiteral("无法建立临时文件夹");
+        else if (!files::writeOwnerOnly(path, *bytes, &error) && QFileInfo::exists(path))
+            error = QStringLiteral("文件已经打开");
         hourglass.restore();
-        tell(QStringLiteral("无法建立临时文件夹"));
-        return;
+        if (error.isEmpty())
+            dlg::OpenWithAssociatedProgram(path);
+        else
+            tell(error);
     }
-    if (!core::SaveFieldToFile({QStringLiteral("合同信息附件"), QStringLiteral("附件"), d.id}, path))
-        return;
-    hourglass.restore();
-    dlg::OpenWithAssociatedProgram(path);
+    attempt([this] { loadDocuments(); });
 }
 
 // ------------------------------------------------------------------ plan panel
@@ -828,6 +893,8 @@ void frm合同建档处理::Command2_Click() {
     subjectsFund_ = Text3->text();
     Text4->setText(QStringLiteral("0"));
     Text5->setText(contractTotal());
+    // The window is captioned after the panel in front.
+    setCaption(Label1[19]->text());
     Picture3->show();
     Picture3->raise();
 }
@@ -862,6 +929,12 @@ QString frm合同建档处理::chosenSubjectCode() const {
     return Combo1->ListIndex() < 0 ? QString() : firstPiece(Combo1->List(Combo1->ListIndex()));
 }
 
+// A subject of the fund's plan takes new rows; one listed after them only
+// because stored rows name it is there to see and delete those rows.
+bool frm合同建档处理::chosenSubjectTakesRows() const {
+    return Combo1->ListIndex() >= 0 && Combo1->ListIndex() < int(subjects_.size());
+}
+
 int frm合同建档处理::planGridRowHeight(const QString &condition) const {
     const int lines = int(condition.split(QStringLiteral("\n")).size());
     const int line = toTwips(QFontMetrics(MSFlexGrid1->font()).height());
@@ -887,7 +960,7 @@ void frm合同建档处理::fillPlanGrid() {
         MSFlexGrid1->setRowData(r, p.row.date.toJulianDay());
         MSFlexGrid1->setRowHeight(r, planGridRowHeight(p.row.condition));
     }
-    if (!isReadOnly())
+    if (!isReadOnly() && chosenSubjectTakesRows())
         addPlanEntryRow();
     MSFlexGrid1->setRedraw(true);
     Text4->setText(subjectTotal());
@@ -931,8 +1004,11 @@ void frm合同建档处理::enterPlanCell() {
     if (isReadOnly())
         return;
     FlexGrid *g = MSFlexGrid1;
-    if (g->Row() < g->Rows() - 1)
+    if (g->Row() >= 1 && !g->TextMatrix(g->Row(), colHidden).isEmpty())
         Command11->setEnabled(true);
+    // The rows of a subject the fund no longer has are there to see and delete.
+    if (!chosenSubjectTakesRows())
+        return;
     switch (g->Col()) {
     case colDate:
         coverCell(Text6, g, g->Text());
@@ -1000,13 +1076,10 @@ void frm合同建档处理::savePlanRow() {
         PlanItem &item = planItems_[hidden.toULongLong()];
         row.id = item.row.id;
         db::WriteResult result;
-        if (!attempt([&] { result = contracts::updatePlanRow(db::Db::shared(), row); }))
+        if (!attempt([&] { result = contracts::updatePlanRow(db::Db::shared(), asRead_, row); }))
             return;
-        if (!kit::tellResult(result, QStringLiteral("收付款计划"))) {
-            loadPlan();
-            fillPlanGrid();
+        if (!settle(result, QStringLiteral("合同“%1”的收付款计划").arg(storedNumber_)))
             return;
-        }
         item.row.date = row.date;
         item.row.amount = row.amount;
         item.row.condition = row.condition;
@@ -1015,19 +1088,21 @@ void frm合同建档处理::savePlanRow() {
         const QString subject = Combo1->List(Combo1->ListIndex());
         row.subjectCode = firstPiece(subject);
         row.subjectName = subject.section(QLatin1Char(' '), 1, 1);
+        // The direction the panel shows: the data refuses it while it is not
+        // the stored one.
+        row.receipt = Check1->Value() != vbChecked;
         db::WriteResult result;
         try {
-            result = contracts::insertPlanRow(db::Db::shared(), contractId_, row, core::logon().LogonUserId);
+            result = contracts::insertPlanRow(db::Db::shared(), asRead_, row, core::logon().LogonUserId);
         } catch (const db::DbError &e) {
             // A refused insert leaves nothing behind: the row stays the
             // entry row with what was typed.
             tell(core::numberedErrorText(e));
             return;
         }
-        if (!kit::tellResult(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
+        if (!settle(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
             return;
         row.id = result.value.toLongLong();
-        row.receipt = Check1->Value() != vbChecked;
         planItems_.push_back({row, false});
         g->setTextMatrix(r, colHidden, QString::number(planItems_.size() - 1));
         g->setTextMatrix(r, 0, QString::number(r));
@@ -1054,24 +1129,12 @@ void frm合同建档处理::Command11_Click() {
         return;
     PlanItem &item = planItems_[hidden.toULongLong()];
     db::WriteResult result;
-    if (!attempt([&] { result = contracts::deletePlanRow(db::Db::shared(), item.row.id); }))
+    if (!attempt([&] { result = contracts::deletePlanRow(db::Db::shared(), asRead_, item.row.id); }))
         return;
-    if (result.kind == db::WriteResult::Kind::Refused) {
-        tell(result.reason);
-        return;
-    }
-    if (!kit::tellResult(result, QStringLiteral("收付款计划")) && !kit::isConflict(result))
+    if (!settle(result, QStringLiteral("合同“%1”的收付款计划").arg(storedNumber_)))
         return;
     item.deleted = true;
-    if (g->Rows() > 3) {
-        g->RemoveItem(r);
-        for (int i = 1; i <= g->Rows() - 2; ++i)
-            g->setTextMatrix(i, 0, QString::number(i));
-    } else {
-        g->setRows(1);
-        addPlanEntryRow();
-    }
-    Text4->setText(subjectTotal());
+    fillPlanGrid();  // the rows left, numbered again from 1
     Text5->setText(contractTotal());
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
@@ -1158,9 +1221,9 @@ void frm合同建档处理::Command15_Click() {
     if (hidden.isEmpty()) {
         if (g->RowData(r) != 0) {
             db::WriteResult result;
-            if (!attempt([&] { result = contracts::insertMilestone(db::Db::shared(), contractId_, m); }))
+            if (!attempt([&] { result = contracts::insertMilestone(db::Db::shared(), asRead_, m); }))
                 return;
-            if (!kit::tellResult(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
+            if (!settle(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
                 return;
             m.id = result.value.toLongLong();
             milestones_.push_back(m);
@@ -1171,12 +1234,10 @@ void frm合同建档处理::Command15_Click() {
     } else {
         m.id = hidden.toLongLong();
         db::WriteResult result;
-        if (!attempt([&] { result = contracts::updateMilestone(db::Db::shared(), m); }))
+        if (!attempt([&] { result = contracts::updateMilestone(db::Db::shared(), asRead_, m); }))
             return;
-        if (!kit::tellResult(result, QStringLiteral("履行计划"))) {
-            attempt([this] { loadMilestones(); });
+        if (!settle(result, QStringLiteral("合同“%1”的履行计划").arg(storedNumber_)))
             return;
-        }
     }
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
@@ -1192,7 +1253,9 @@ void frm合同建档处理::Command16_Click() {
     if (!askYesNo(QStringLiteral("确认要删除 ") + g->TextMatrix(r, colDate) + QStringLiteral(" 这个计划内容?")))
         return;
     db::WriteResult result;
-    if (!attempt([&] { result = contracts::deleteMilestone(db::Db::shared(), hidden.toLongLong()); }))
+    if (!attempt([&] { result = contracts::deleteMilestone(db::Db::shared(), asRead_, hidden.toLongLong()); }))
+        return;
+    if (!settle(result, QStringLiteral("合同“%1”的履行计划").arg(storedNumber_)))
         return;
     g->RemoveItem(r);
     for (int i = 1; i < g->Rows() - 1; ++i)

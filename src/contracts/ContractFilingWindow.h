@@ -138,6 +138,8 @@ private:
     void buildPerformancePanel();
     void showStored(const contracts::ContractRecord &c);
     void fixMode();
+    bool settle(const db::WriteResult &result, const QString &what);
+    void reloadStored();
     bool isReadOnly() const { return mode_ == Mode::ReadOnly; }
     std::optional<contracts::ContractRecord> validated();
     void choosePost(int index);
@@ -156,6 +158,7 @@ private:
     QString subjectTotal() const;
     QString contractTotal() const;
     QString chosenSubjectCode() const;
+    bool chosenSubjectTakesRows() const;
     void hidePlanEditors();
     int planGridRowHeight(const QString &condition) const;
     void savePlanRow();
@@ -181,6 +184,9 @@ private:
     bool modeFixed_ = false;
     qint64 contractId_ = 0;
     QString storedNumber_;
+    // The contract as this window last read or stored it: every write checks
+    // the row still holds it.
+    contracts::ContractRecord asRead_;
     std::vector<contracts::FundEntry> funds_;
     std::vector<contracts::HandlingPost> posts_;
     QString chosenDept_, chosenPost_;

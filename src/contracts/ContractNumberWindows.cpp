@@ -5,6 +5,7 @@
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/ContractCirculation.h"
 #include "core/ErrorMessages.h"
+#include "core/FormKit.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 namespace cc = contracts::circulation;
@@ -33,11 +34,19 @@ Form *openSubmission() {
     const auto contract = askContract(u("合同提交流转"));
     if (!contract)
         return nullptr;
-    if (contract->second.state != cc::State::NotSubmitted) {
-        core::showProgramNamed(cc::kAlreadySubmitted);
+    // Only a contract whose state offers submission (as the editor offers
+    // 提交) is put into the window.
+    if (const auto why = cc::submissionRefusal(db::Db::shared(), contract->first)) {
+        core::showProgramNamed(*why);
         return nullptr;
     }
+    const bool open = isFormLoaded<frm合同提交流转>();
     auto *w = form<frm合同提交流转>();
+    // A path put together for another contract is not replaced unasked; kept,
+    // its window comes to the front as it is.
+    if (open && w->contractNumber() != contract->first && w->hasEditedPath() &&
+        !kit::mayDiscardInput(u("合同%1的流转路径").arg(w->contractNumber())))
+        return w;
     w->setContract(contract->first, contract->second.typeCode);
     return w;
 }

@@ -1,5 +1,6 @@
 #include "contracts/ContractPaymentData.h"
 
+#include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/ExactSum.h"
@@ -8,6 +9,7 @@
 #include "platform/util/Dates.h"
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/FormNumber.h"
 
 #include <QSqlRecord>
@@ -49,6 +51,8 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
     if (!parsed)
         return db::WriteResult::refused(kBadPaymentDate);
     date = *parsed;
+    if (p.method != reimbursement::kCash && p.method != reimbursement::kOnlineBank)
+        return db::WriteResult::refused(unknownMethodText(p.method));
     const std::pair<QString, QString> boxes[] = {
         {u("对方单位"), p.payee}, {u("开户银行"), p.payeeBank}, {u("银行帐号"), p.payeeAccount}};
     for (const auto &[box, text] : boxes)
@@ -57,21 +61,45 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
     return std::nullopt;
 }
 
-// Locks each plan row and checks it belongs to the contract, is a payment
-// row and still has room for its amount.
+// The forms are made in the name of a user who holds a post of the
+// department in force now, in a department that exists.
+std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p) {
+    const bool holds =
+        db.scalar(u("SELECT COUNT(*) FROM 岗位信息new g INNER JOIN 员工档案 e ON e.工号 = g.工号 "
+                    "INNER JOIN 职能部门new d ON d.职能部门编号 = g.职能部门代号 "
+                    "WHERE g.工号 = ? AND g.职能部门代号 = ? AND %1 AND e.离职日期 IS NULL")
+                      .arg(core::postInForce(db, u("g"))),
+                  {p.userId, p.departmentCode})
+            .toInt() > 0;
+    if (holds)
+        return std::nullopt;
+    return db::WriteResult::refused(actorNotOfDepartmentText(p.userId, p.departmentCode));
+}
+
+// Locks the plan rows in the order of their IDs (two payments naming the
+// same rows in another order never wait for each other in a circle), then
+// checks each belongs to the contract, is a payment row and has room for
+// every amount the call puts on it: a row named twice counts twice.
 std::optional<db::WriteResult> lockRows(const db::Db &db, const QString &contract, const std::vector<PaymentLine> &lines,
                                         std::vector<LockedRow> &locked) {
+    std::vector<qint64> ids;
+    for (const PaymentLine &l : lines)
+        ids.push_back(l.planId);
+    if (!db::lockRowsInKeyOrder(db, u("合同收付款计划表"), u("ID"), ids, db::Lock::Update).empty())
+        return db::WriteResult::gone(u("合同付款计划"));
+    std::map<qint64, Money> left;
     for (const PaymentLine &l : lines) {
-        if (!db::lockRow(db, u("合同收付款计划表"), u("ID"), l.planId, db::Lock::Update))
-            return db::WriteResult::gone(u("合同付款计划"));
         const auto r = db.rows(u("SELECT 合同编号, 收款, 日期, 金额, 科目编号 FROM 合同收付款计划表 WHERE ID = ?"), {l.planId});
         if (r[0].value(0).toString() != contract || r[0].value(1).toInt() != 0)
             return db::WriteResult::gone(u("合同付款计划"));
         LockedRow row{l, r[0].value(4).toString(), dates::dateFromDb(r[0].value(2)), {}};
-        row.balance = Money::fromVariant(r[0].value(3)) - paidOn(db, l.planId);
+        if (!left.count(l.planId))
+            left[l.planId] = Money::fromVariant(r[0].value(3)) - paidOn(db, l.planId);
+        row.balance = left[l.planId];
         if (l.amount > row.balance)
             return db::WriteResult::changedMeanwhile(
                 QStringLiteral("合同付款计划（%1 %2）").arg(dates::show(row.date), row.subjectCode));
+        left[l.planId] -= l.amount;
         locked.push_back(row);
     }
     return std::nullopt;
@@ -85,13 +113,14 @@ struct ContractHead {
 // commit; a code that is no finance subject (a school fund's item) books
 // without them.
 std::map<QString, masterdata::SubjectBooking> lockBookings(const db::Db &db, const std::vector<LockedRow> &rows) {
+    QStringList codes;
+    for (const LockedRow &r : rows)
+        codes << r.subjectCode;
+    db::lockRowsInKeyOrder(db, u("财务科目"), u("科目代号"), codes, db::Lock::Share);
     std::map<QString, masterdata::SubjectBooking> out;
-    for (const LockedRow &r : rows) {
-        if (out.count(r.subjectCode))
-            continue;
-        db::lockRow(db, u("财务科目"), u("科目代号"), r.subjectCode, db::Lock::Share);
-        out[r.subjectCode] = masterdata::readSubjectBooking(db, r.subjectCode).value_or(masterdata::SubjectBooking{});
-    }
+    for (const QString &code : codes)
+        if (!out.count(code))
+            out[code] = masterdata::readSubjectBooking(db, code).value_or(masterdata::SubjectBooking{});
     return out;
 }
 
@@ -188,10 +217,14 @@ SpreadOutcome spreadAmount(std::vector<PaymentChoice> &rows, Money amount, Money
     if (start == rows.size())
         start = 0;
     Money left = amount;
-    for (size_t i = start; i < rows.size() && left > Money(); ++i) {
+    for (size_t i = start; i < rows.size(); ++i) {
         PaymentChoice &c = rows[i];
-        if (c.balance <= Money())
+        if (left <= Money() || c.balance <= Money()) {
+            // Not reached: it pays nothing of this amount.
+            c.chosen = false;
+            c.amount.reset();
             continue;
+        }
         const Money take = c.balance >= left ? left : c.balance;
         c.amount = take;
         c.chosen = true;
@@ -199,6 +232,11 @@ SpreadOutcome spreadAmount(std::vector<PaymentChoice> &rows, Money amount, Money
     }
     out.spread = amount - left;
     return out;
+}
+
+QString amountNotChosenSumText(const Money &typed, const Money &chosen) {
+    return QStringLiteral("付款金额 %1 与所选各行本次付款金额合计 %2 不符，请核对（可按“分摊”把付款金额分到各行）")
+        .arg(typed.toPlain(), chosen.toPlain());
 }
 
 std::optional<QString> rowAmountRefusal(const Money &amount, const Money &balance) {
@@ -210,6 +248,14 @@ std::optional<QString> rowAmountRefusal(const Money &amount, const Money &balanc
 }
 
 // ---------------------------------------------------------------- posting
+
+QString unknownMethodText(const QString &method) {
+    return QStringLiteral("付款方式“%1”不存在，只能是“%2”或“%3”").arg(method, reimbursement::kCash, reimbursement::kOnlineBank);
+}
+
+QString actorNotOfDepartmentText(const QString &userId, const QString &departmentCode) {
+    return QStringLiteral("工号“%1”不在部门“%2”任职，不能以该部门付款").arg(userId, departmentCode);
+}
 
 db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
     made.clear();
@@ -224,11 +270,13 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
         const auto c = db.rows(u("SELECT 合同名称, 对应经费类别, 对应经费编号 FROM 合同信息 WHERE 合同编号 = ?"),
                                {p.contractNumber});
         const ContractHead head{c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString()};
+        const QDateTime now = funds::serverNow(db);
+        if (const auto refusal = refuseActor(db, p))
+            return *refusal;
         std::vector<LockedRow> rows;
         if (const auto conflict = lockRows(db, p.contractNumber, lines, rows))
             return *conflict;
         const auto bookings = lockBookings(db, rows);
-        const QDateTime now = funds::serverNow(db);
         db::NewNumber number;
         for (const LockedRow &row : rows) {
             number = taker.taken() ? db::numberAfter(db, reimbursement::formNumbering(date.year()), number)

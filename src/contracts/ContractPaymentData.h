@@ -58,10 +58,14 @@ struct SpreadOutcome {
 // Spreads `amount` from the first chosen row (the first row when none is
 // chosen) downwards: each row with a positive balance takes its balance, or
 // what is left when that is less, and is chosen; the walk ends when nothing
-// is left. Rows above the start and after the end keep their choice. A
-// remainder that no row could take is not spread. Refused when `amount`
-// exceeds the contract's balance.
+// is left, and the rows it did not reach are unchosen, so that the chosen
+// rows pay exactly what was spread. Rows above the start (none of them
+// chosen) are left alone. A remainder that no row could take is not spread.
+// Refused when `amount` exceeds the contract's balance.
 SpreadOutcome spreadAmount(std::vector<PaymentChoice> &rows, Money amount, Money contractBalance);
+
+// The refusal of a payment amount that is not what the chosen rows pay.
+QString amountNotChosenSumText(const Money &typed, const Money &chosen);
 
 inline const QString kAboveBalance = QStringLiteral("付款金额不能大于应付余额");
 inline const QString kNegativeAmount = QStringLiteral("付款金额不能小于0");
@@ -94,10 +98,19 @@ struct PaymentMade {
     QString formNumber;
 };
 
-// Posts a payment in one transaction: the plan rows are locked and their
-// paid sums read again; each amount must be above 0 (refused otherwise) and
-// within its row's balance (ChangedMeanwhile naming the row when a payment
-// meanwhile took it). For each row a record in 合同收付款记录, a form in
+// The refusals of a payment method that is neither "现金" nor
+// "银行-网上银行", and of a user who holds no post of the department in
+// force (or does not exist, or has left).
+QString unknownMethodText(const QString &method);
+QString actorNotOfDepartmentText(const QString &userId, const QString &departmentCode);
+
+// Posts a payment in one transaction: the plan rows are locked in the order
+// of their IDs and their paid sums read again; each amount must be above 0
+// (refused otherwise) and, with every other amount of the call on the same
+// row, within its row's balance (ChangedMeanwhile naming the row when a
+// payment meanwhile took it, or when the call names a row twice beyond it).
+// Refused unless the method is one of the two, and the user exists and
+// holds a post of the department in force. For each row a record in 合同收付款记录, a form in
 // 报销单表 numbered as entry numbers them (year of the payment date), its
 // one line (with the subject's kind word and cost category) and the line's
 // contract attachment; record and form point at each other. Refused when no

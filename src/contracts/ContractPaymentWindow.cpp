@@ -189,7 +189,7 @@ void frm合同付款处理::wire() {
     connect(MSFlexGrid1, &FlexGrid::Scroll, this, [this] { Text2->hide(); });
     connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
     connect(Text1, &QLineEdit::textChanged, this,
-            [this](const QString &t) { Label1[5]->setText(QStringLiteral("大写：") + core::AmountToChineseCapitals(t)); });
+            [this](const QString &t) { Label1[5]->setText(QStringLiteral("大写：") + core::typedAmountCapitals(t)); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
@@ -348,25 +348,28 @@ void frm合同付款处理::openEditor(int row) {
     Text2->selectAll();
 }
 
-void frm合同付款处理::Text2_Enter() {
+// Takes the amount typed in the row's cell, or refuses it with a message
+// and keeps the editor open; true when nothing stays uncommitted.
+bool frm合同付款处理::Text2_Enter() {
     const int r = MSFlexGrid1->Row();
     if (!Text2->isVisible() || r < 1 || r > int(plan_.size()))
-        return;
+        return true;
     PaymentChoice &choice = choice_[size_t(r - 1)];
     const QString typed = Text2->text().trimmed();
     const std::optional<Money> amount = typed.isEmpty() ? std::optional<Money>(Money()) : Money::parseTyped(typed);
     if (!amount) {
         tell(QStringLiteral("付款金额格式不正确，最多两位小数"));
-        return;
+        return false;
     }
     if (const auto refusal = contracts::rowAmountRefusal(*amount, choice.balance)) {
         tell(*refusal);
-        return;
+        return false;
     }
     choice.amount = *amount;
     Text2->hide();
     paintPlanRow(r - 1);
     showChosenTotal();
+    return true;
 }
 
 void frm合同付款处理::Command4_Click() {
@@ -418,13 +421,29 @@ bool frm合同付款处理::boxesComplete() {
 }
 
 void frm合同付款处理::Command1_Click() {
-    Text2->hide();
+    // A cell edit not ended by Enter is the amount the user means.
+    if (!Text2_Enter())
+        return;
+    const QString typedText = Text1->text().trimmed();
+    const std::optional<Money> typed = typedText.isEmpty() ? std::optional<Money>(Money()) : Money::parseTyped(typedText);
+    if (!typed) {
+        tell(QStringLiteral("付款金额格式不正确，最多两位小数"));
+        Text1->setFocus();
+        return;
+    }
     contracts::ContractPayment p;
     for (size_t i = 0; i < plan_.size(); ++i)
         if (choice_[i].chosen && choice_[i].amount && !choice_[i].amount->isZero())
             p.lines.push_back({plan_[i].id, *choice_[i].amount});
     if (p.lines.empty()) {
         tell(contracts::kNothingToPay);
+        return;
+    }
+    // What is paid is what the rows pay: a 付款金额 typed over it is refused,
+    // never paid in part or replaced without a word.
+    if (const Money chosen = contracts::chosenTotal(choice_); *typed != chosen) {
+        tell(contracts::amountNotChosenSumText(*typed, chosen));
+        Text1->setFocus();
         return;
     }
     StatusBar1->Panels(2)->setText(QStringLiteral("正在审核信息完整性 … …"));

@@ -71,7 +71,7 @@ private:
 
     void MSFlexGrid1_Click();
     void openEditor(int row);
-    void Text2_Enter();
+    bool Text2_Enter();
     void Command4_Click();
     void Command8_Click();
     void Command1_Click();

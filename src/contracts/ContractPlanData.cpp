@@ -57,6 +57,18 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
     const PlanTable &t = planTable(side);
     std::vector<PlanInstalment> saved = rows;
     db::Transaction tx(db);
+    // The contract is held while its rows are written: a contract deleted
+    // meanwhile gets no rows, which a later contract of its number would
+    // inherit.
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
+        return db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
+    // The stored rows are held in the order of their IDs, whatever order the
+    // grid lists them in.
+    std::vector<qint64> stored;
+    for (const PlanInstalment &p : saved)
+        if (p.id != 0)
+            stored.push_back(p.id);
+    const std::vector<qint64> missing = db::lockRowsInKeyOrder(db, t.table, QStringLiteral("ID"), stored, db::Lock::Update);
     for (PlanInstalment &p : saved) {
         const QVariantList values{db::orNull(p.date), QVariant::fromValue(p.amount), bindable(p.balance),
                                   db::orNull(p.condition)};
@@ -68,7 +80,7 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
             // The row is held while its amount and 余额 are compared with what
             // the window loaded: a receipt booked meanwhile lowered 余额, and
             // writing the stale grid would undo it.
-            if (!db::lockRow(db, t.table, QStringLiteral("ID"), p.id, db::Lock::Update))
+            if (std::find(missing.begin(), missing.end(), p.id) != missing.end())
                 return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
             const auto stored = db.rows(QStringLiteral("SELECT %2, 余额 FROM %1 WHERE ID = ?").arg(t.table, t.amount), {p.id});
             if (Money::fromVariant(stored.front().value(0)) != p.loadedAmount ||
@@ -114,6 +126,10 @@ db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString 
     db.exec(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(t.table), {number});
     tx.commit();
     return db::WriteResult::done();
+}
+
+std::optional<Money> storedContractAmount(const db::Db &db, const QString &number) {
+    return optionalMoney(db.scalar(QStringLiteral("SELECT 合同金额 FROM 合同信息 WHERE 合同编号 = ?"), {number}));
 }
 
 std::vector<PlanNode> loadPlanNodes(const db::Db &db, const QString &number) {

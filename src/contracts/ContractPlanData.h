@@ -42,9 +42,10 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
 
 // Stores the grid in one transaction: rows with an ID are updated while
 // their amount and 余额 are still as loaded, rows without one inserted; new
-// IDs and the loaded values are written back into `rows`. When a stored row
-// is gone (Gone) or was changed (ChangedMeanwhile; a receipt booked against
-// it, say), nothing is stored and `rows` is left as it was.
+// IDs and the loaded values are written back into `rows`. When the contract
+// or a stored row is gone (Gone) or a row was changed (ChangedMeanwhile; a
+// receipt booked against it, say), nothing is stored and `rows` is left as
+// it was.
 db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &number, std::vector<PlanInstalment> &rows);
 
 // Deletes one stored instalment, refused while records are booked against it.
@@ -55,6 +56,10 @@ db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString 
 
 inline const QString kInstalmentBooked = QStringLiteral("该笔计划已有收/付款记录，不能删除");
 inline const QString kPlanBooked = QStringLiteral("本合同的计划已有收/付款记录，不能清空计划");
+
+// The contract's 合同金额 as stored; nothing when it is NULL or the contract
+// is not there.
+std::optional<Money> storedContractAmount(const db::Db &db, const QString &number);
 
 // The performance nodes of a contract (阶段 and 时间节点), in stored order.
 struct PlanNode {

@@ -212,7 +212,13 @@ void frm合同收付款计划设置::Form_Activate() {
     Combo1->setListIndex(0);
 }
 
-QString frm合同收付款计划设置::contractNumber() const { return Label1->text().section(QLatin1Char(' '), 0, 0); }
+QString frm合同收付款计划设置::contractNumber() const { return number_; }
+
+void frm合同收付款计划设置::setContract(const QString &number, const QString &name, const QString &amountText) {
+    number_ = number;
+    Label1->setText(number + QLatin1Char(' ') + name.trimmed());
+    Label13[1]->setText(amountText);
+}
 
 bool frm合同收付款计划设置::inAddMode() const { return Command2->text() == kCancelAdd; }
 
@@ -258,6 +264,7 @@ int frm合同收付款计划设置::currentIndex() const {
 }
 
 void frm合同收付款计划设置::clearPanel() {
+    panelRow_ = -1;
     DTPicker1->setValue(QDate::currentDate());
     Text1->clear();
     Text2->clear();
@@ -265,6 +272,7 @@ void frm合同收付款计划设置::clearPanel() {
 }
 
 void frm合同收付款计划设置::showRowInPanel(int index) {
+    panelRow_ = index;
     const PlanInstalment &p = rows_[index];
     if (p.date.isValid())
         DTPicker1->setValue(p.date);
@@ -363,12 +371,14 @@ void frm合同收付款计划设置::Command1_Click() {
             return;
         }
     }
-    int index = currentIndex();
+    // Outside add mode the panel writes back into the row it was filled
+    // from, wherever the grid's current row has moved since.
+    int index = panelRow_;
     if (inAddMode()) {
         rows_.push_back({});
         index = static_cast<int>(rows_.size()) - 1;
         MSFlexGrid1->setRows(index + 2);
-    } else if (index < 0) {
+    } else if (index < 0 || index >= static_cast<int>(rows_.size())) {
         return;
     }
     PlanInstalment &p = rows_[index];
@@ -465,13 +475,27 @@ void frm合同收付款计划设置::Command5_Click() {
         Option4_Click(3);
     };
     if (rows_.empty()) {
-        const QString amountText = Label13[1]->text().trimmed();
-        if (Money::parse(amountText)) {
-            Text8->setText(amountText);
+        // The plan is generated from the contract amount as stored: one typed
+        // in the editor and not saved (or not an amount of two decimals) is
+        // not taken.
+        const QString typed = Label13[1]->text().trimmed();
+        std::optional<Money> stored;
+        try {
+            stored = storedContractAmount(db::Db::shared(), contractNumber());
+        } catch (const db::DbError &e) {
+            core::showProgramNamedDescription(e);
+            return;
+        }
+        if (typed.isEmpty() && !stored) {
+            onlyLongTerm();
+        } else if (const auto amount = Money::parseTyped(typed); !amount || *amount != stored.value_or(Money())) {
+            dlg::MsgBox(u("合同金额已修改但尚未保存，请先保存合同，再自动生成计划"));
+            return;
+        } else {
+            total_ = *amount;
+            Text8->setText(total_.toPlain());
             for (OptionButton *o : Option4)
                 o->setEnabled(true);
-        } else {
-            onlyLongTerm();
         }
     } else {
         if (dlg::MsgBox(u("本合同是否是长期合同"), dlg::vbYesNo) != dlg::vbYes) {
@@ -510,7 +534,7 @@ gen::Period frm合同收付款计划设置::chosenPeriod(bool longTerm) const {
 
 // A refused input keeps the grid as it was: only generated rows replace it.
 void frm合同收付款计划设置::Command6_Click() {
-    const Money total = Money::parse(Text8->text().trimmed()).value_or(Money());
+    const Money total = total_;
     gen::Result result;
     try {
         if (Option4[0]->Value()) {
@@ -559,6 +583,7 @@ void frm合同收付款计划设置::takeGenerated(const gen::Result &r) {
         return;
     }
     rows_.clear();
+    panelRow_ = -1;  // the row the panel was filled from is no longer shown
     for (const gen::Instalment &i : r.rows) {
         PlanInstalment p;
         p.date = i.date;
@@ -577,8 +602,7 @@ namespace contracts {
 void openContractPlan(const QString &number, const QString &name, const QString &amountText, const QString &startText,
                       const QString &endText, bool receiptCategory) {
     auto *w = form<frm合同收付款计划设置>();
-    w->Label1->setText(number.trimmed() + QLatin1Char(' ') + name.trimmed());
-    w->Label13[1]->setText(amountText);
+    w->setContract(number, name, amountText);
     if (const auto d = dates::parse(startText.trimmed()))
         w->DTPicker2->setValue(*d);
     if (const auto d = dates::parse(endText.trimmed()))

@@ -25,9 +25,11 @@
 // generation panel that fills the grid by one of five rules.
 //
 // The caption chooses the side: "合同收款计划设置" the receipt plan, any
-// other the payment plan. The caller sets Label1 (number, a blank, name),
-// Label13(1) (the contract amount as typed), DTPicker2 and DTPicker3 (the
-// contract period) and the caption before showing it.
+// other the payment plan. The caller names the contract by its number
+// (setContract: Label1 shows the number, a blank and the name; Label13(1)
+// the contract amount as typed), sets DTPicker2 and DTPicker3 (the contract
+// period) and the caption before showing it. Generation takes the stored
+// contract amount, and refuses while the typed one differs from it.
 class frm合同收付款计划设置 : public Form {
 public:
     frm合同收付款计划设置();
@@ -67,6 +69,7 @@ public:
     QPushButton *Command6, *Command7;
 
     contracts::PlanSide side() const { return side_; }
+    void setContract(const QString &number, const QString &name, const QString &amountText);
     QString contractNumber() const;
     const std::vector<contracts::PlanInstalment> &instalments() const { return rows_; }
     bool inAddMode() const;
@@ -103,6 +106,9 @@ private:
     contracts::plangen::Period chosenPeriod(bool longTerm) const;
 
     contracts::PlanSide side_ = contracts::PlanSide::Payment;
+    QString number_;
+    int panelRow_ = -1;  // the row the edit panel was filled from
+    Money total_;        // the amount the generation panel plans
     std::vector<contracts::PlanInstalment> rows_;
     std::vector<contracts::PlanNode> nodes_;
 };

@@ -3,7 +3,9 @@
 #include "contracts/ContractPlanData.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+
 
 #include <QSet>
 
@@ -40,7 +42,7 @@ BudgetUsability checkBudgetUsability(const db::Db &db, const QString &department
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode) {
     std::vector<Handler> out;
     QSet<QString> seen;
-    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::Live,
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::EndedToo,
                                                                       funds::PostOrder::Code,
                                                                       funds::PostHolders::HeldOnly)) {
         if (p.holderId.isEmpty() || seen.contains(p.holderId))
@@ -67,10 +69,45 @@ std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt) {
     return std::nullopt;
 }
 
-db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt) {
+namespace {
+
+// Why the book, method or handler of a receipt are none the window offers.
+std::optional<QString> refuseCodes(const db::Db &db, const ContractReceipt &r) {
+    const auto books = ListBillBooks(db, r.department, r.userDepartment, QStringLiteral("发票"), false);
+    if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == r.book; }))
+        return QStringLiteral("票据簿%1不是经办部门可以开票的票据簿").arg(r.book);
+    const auto methods = ListReceiptMethods(db);
+    if (!r.method.isEmpty() &&
+        std::none_of(methods.begin(), methods.end(), [&](const ReceiptMethod &m) { return m.name == r.method; }))
+        return unknownReceiptMethodText(r.method);
+    const auto handlers = readDepartmentHandlers(db, r.department);
+    if (std::none_of(handlers.begin(), handlers.end(), [&](const Handler &h) { return h.name == r.handlerName; }))
+        return QStringLiteral("经办人“%1”不在经办部门任职").arg(r.handlerName);
+    return std::nullopt;
+}
+
+}  // namespace
+
+db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
+                                    const std::function<void()> &billIssued) {
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
+    // The contract is held first, as its deletion holds it before it looks
+    // for receipts; then its plan rows in key order.
+    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share))
+        return db::WriteResult::gone();
+    std::vector<qint64> rows;
+    for (const ReceiptShare &s : receipt.shares)
+        rows.push_back(s.planRowId);
+    if (!db::lockRowsInKeyOrder(db, QStringLiteral("合同收款计划表"), QStringLiteral("ID"), rows, db::Lock::Update).empty())
+        return db::WriteResult::gone();
+    for (const ReceiptShare &s : receipt.shares)
+        if (db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {s.planRowId}).toString() !=
+            receipt.contractNumber)
+            return db::WriteResult::gone();
+    if (const auto refusal = refuseCodes(db, receipt))
+        return db::WriteResult::refused(*refusal);
     BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer, receipt.amount,
                               receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
@@ -78,6 +115,8 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
         return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
     AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName, QStringLiteral("合同款") + receipt.contractName,
                      receipt.amount, receipt.subjectCode});
+    if (billIssued)
+        billIssued();
     for (const ReceiptShare &s : receipt.shares) {
         if (db.execAffected(QStringLiteral("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
                             {QVariant::fromValue(s.amount), s.planRowId}) != 1)

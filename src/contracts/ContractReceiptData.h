@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,8 @@ struct Handler {
     QString name;
     QString item() const { return id + QLatin1Char(' ') + name; }
 };
-// The holders of the department's posts, each once, by 工号.
+// The holders of the department's posts, ended posts too (the handler is
+// the name on the bill, not one who decides), each once, by 工号.
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode);
 
 struct ReceiptShare {
@@ -55,8 +57,10 @@ struct ReceiptShare {
 };
 
 struct ContractReceipt {
+    QString contractNumber;
     QString contractName;
-    QString department;
+    QString department;      // the contract's handling department
+    QString userDepartment;  // the user's, whose shared books it may use too
     QString handlerName;
     QString payer;
     QString book;
@@ -77,9 +81,15 @@ std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt);
 // Books one receipt in one transaction: the bill issued (only while still
 // free), its printed line, one 合同收款记录 per share and each share taken off
 // its plan row's balance in the statement, so that receipts booked at the
-// same time on one row all count. ChangedMeanwhile (nothing written) when the
-// bill was taken, Gone when a plan row no longer exists.
-db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt);
+// same time on one row all count; the plan rows are held in the order of
+// their IDs first. `billIssued` is told when the bill is done and the
+// records follow. ChangedMeanwhile (nothing written) when the bill was
+// taken, Gone when a plan row no longer exists or is not the contract's.
+// Refused unless the book is one the window offers (the handling
+// department's, or shared with the user's), the method one of the list (or
+// none), and the handler the holder of a post of the handling department.
+db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
+                                    const std::function<void()> &billIssued = {});
 
 struct ReceiptRecord {
     QDate date;

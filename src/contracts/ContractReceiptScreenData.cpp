@@ -1,6 +1,7 @@
 #include "contracts/ContractReceiptScreenData.h"
 
 #include "platform/db/ExactSum.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt
     if (receipt.amount <= Money())
         return db::WriteResult::refused(QStringLiteral("合计金额必须大于0"));
     db::Transaction tx(db);
+    // The contract is held until the receipt is stored: its deletion holds
+    // it too, and then finds the receipt and refuses.
+    db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share);
     QString sql = kReceiptContracts + QStringLiteral(" WHERE c.合同编号 = ?");
     QVariantList values{receipt.contractNumber};
     if (!hasSpecialReceiptRight(db, receipt.department, receipt.postCode)) {
@@ -90,6 +94,9 @@ db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt
     const auto books = ListBillBooks(db, receipt.department, receipt.department, receipt.billKind, true);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
         return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
+    const auto methods = ListReceiptMethods(db);
+    if (std::none_of(methods.begin(), methods.end(), [&](const ReceiptMethod &m) { return m.name == receipt.method; }))
+        return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
 
     const BillIssue issue =
         issueBy(receipt.userName, receipt.department, receipt.date, contract.payer, receipt.amount, receipt.method,

@@ -67,8 +67,9 @@ struct ScreenReceipt {
 // Saves in one transaction: the bill issued (only while still free), its
 // printed line and, unless pre-issued, one 实际收款表 row. Refused when the
 // amount is not above 0, when the contract is no receipt contract the user
-// may book on, or when the book is not one the department may issue from;
-// ChangedMeanwhile when the bill was taken (nothing written).
+// may book on, when the book is not one the department may issue from, or
+// when the method is none of 收款方式列表; ChangedMeanwhile when the bill was
+// taken (nothing written).
 db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt);
 
 }  // namespace contracts

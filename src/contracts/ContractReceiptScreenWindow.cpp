@@ -17,7 +17,7 @@ constexpr int kColOpen = 4;
 constexpr int kColId = 6;
 const OleColorValue kTickedBack = RGB(187, 204, 250);
 
-// The error's description under the program's name.
+const QString kBadTotal = QStringLiteral("合计金额必须是大于0的金额（最多两位小数）");
 
 // The number in the total box; what is no amount counts nothing.
 Money totalIn(const QLineEdit *box) { return Money::parseTyped(box->text()).value_or(Money()); }
@@ -191,6 +191,13 @@ void frm合同收款::MSFlexGrid1_Click() {
     if (rows_.empty() || r < 1 || r > int(rows_.size()))
         return;
     const size_t i = size_t(r - 1);
+    // A typed total that is no amount is refused, never replaced by the rows'.
+    const QString typed = Text1[0]->text().trimmed();
+    if (!typed.isEmpty() && !Money::parseTyped(typed)) {
+        dlg::MsgBox(kBadTotal, dlg::vbInformation);
+        Text1[0]->setFocus();
+        return;
+    }
     ticked_[i] = !ticked_[i];
     const Money total = ticked_[i] ? totalIn(Text1[0]) + rows_[i].open : totalIn(Text1[0]) - rows_[i].open;
     MSFlexGrid1->setTextMatrix(r, kColTick, ticked_[i] ? QStringLiteral("√") : QString());
@@ -217,7 +224,7 @@ void frm合同收款::Command7_Click() {
     }
     const std::optional<Money> amount = Money::parseTyped(Text1[0]->text());
     if (!amount || *amount <= Money()) {
-        dlg::MsgBox(QStringLiteral("合计金额必须是大于0的金额（最多两位小数）"), dlg::vbInformation);
+        dlg::MsgBox(kBadTotal, dlg::vbInformation);
         Text1[0]->setFocus();
         return;
     }

@@ -45,6 +45,8 @@ QPixmap selectionMark() {
 // A message of the window: the program's title, OK only.
 void tell(const QString &text, int icon = 0) { dlg::MsgBox(text, dlg::vbOKOnly | icon); }
 
+const QString kBadAmount = QStringLiteral("收款金额不是有效的金额（最多两位小数），请核对");
+
 // Val() of a typed amount: what does not parse counts nothing.
 Money valueOf(const QString &text) { return Money::parseTyped(text).value_or(Money()); }
 
@@ -226,7 +228,9 @@ void frm合同收款处理::loadContent() {
         lines_.clear();
         for (const contracts::ReceiptPlanRow &p : contracts::readReceiptPlan(db::Db::shared(), contract_.number)) {
             Line l{p, false, {}};
-            if (p.date.isValid() && p.date <= QDate::currentDate() && !p.balance.isZero()) {
+            // Only a row that still owes money is due: an overpaid one
+            // would book a negative amount.
+            if (p.date.isValid() && p.date <= QDate::currentDate() && p.balance > Money()) {
                 l.selected = true;
                 l.amount = p.balance.toPlain();
             }
@@ -339,7 +343,12 @@ void frm合同收款处理::hideEditor() { Text2->hide(); }
 
 // Spreads 收款金额 over the rows that still owe money, from the top.
 void frm合同收款处理::Command4_Click() {
-    const std::optional<Money> amount = Money::parseTyped(Text1->text());
+    const QString text = Text1->text().trimmed();
+    const std::optional<Money> amount = Money::parseTyped(text);
+    if (!amount && !text.isEmpty()) {
+        tell(kBadAmount, dlg::vbExclamation);
+        return;
+    }
     if (!amount || *amount <= Money())
         return;
     Money remainder = *amount;
@@ -490,7 +499,7 @@ void frm合同收款处理::Command1_Click() {
         return;
     Label2->setText(QStringLiteral("正在审核信息完整性 … …"));
     if (!amount) {
-        tell(QStringLiteral("收款金额不是有效的金额（最多两位小数），请核对"), dlg::vbExclamation);
+        tell(kBadAmount, dlg::vbExclamation);
         return;
     }
     contracts::ContractReceipt receipt;
@@ -532,8 +541,10 @@ void frm合同收款处理::Command1_Click() {
         Text4->setFocus();
         return;
     }
+    receipt.contractNumber = contract_.number;
     receipt.contractName = contract_.name;
     receipt.department = contract_.departmentCode;
+    receipt.userDepartment = core::logon().LogonDeptCode;
     receipt.handlerName = handlerName();
     receipt.payer = Text5->text();
     receipt.book = book->number.trimmed();
@@ -548,7 +559,10 @@ void frm合同收款处理::Command1_Click() {
     Label2->setText(QStringLiteral("正在处理票据记录 … …"));
     db::WriteResult result;
     try {
-        result = contracts::bookContractReceipt(db::Db::shared(), receipt);
+        result = contracts::bookContractReceipt(db::Db::shared(), receipt, [this] {
+            Label2->setText(QStringLiteral("正在处理收款记录........."));
+            Label2->repaint();
+        });
     } catch (const db::DbError &e) {
         hourglass.restore();
         Command1->setEnabled(true);

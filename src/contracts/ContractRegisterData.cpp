@@ -17,7 +17,7 @@ namespace {
 // The conditions under which each action is offered, as its statement
 // carries them; offeredActions() decides the same from a loaded row.
 const QString kUnfinished = QStringLiteral(
-    "(合同状态 IS NOT NULL AND 合同状态 NOT IN ('履行中', '已中止', '已作废'))");
+    "(合同状态 IS NOT NULL AND 合同状态 NOT IN ('履行中', '已中止', '已作废', '履行完成'))");
 const QString kNotSubmitted = QStringLiteral("提交日期 IS NULL");
 const QString kPassed = QStringLiteral("(提交日期 IS NOT NULL AND 流转结束日期 IS NOT NULL AND 流转通过 = 1)");
 
@@ -211,7 +211,8 @@ Offered offeredActions(const Contract &c, const QDate &today) {
         return o;
     }
     o.showLog = true;
-    if (c.stateIsNull || c.state == kVoided)
+    // A void or completed contract is closed: it is only looked at.
+    if (c.stateIsNull || c.state == kVoided || c.state == kCompleted)
         return o;
     switch (c.circulation()) {
     case Circulation::NotSubmitted:
@@ -235,6 +236,10 @@ Offered offeredActions(const Contract &c, const QDate &today) {
     return o;
 }
 
+QString typeGoneMessage(const QString &typeCode) {
+    return QStringLiteral("合同类型%1已不存在，请重新选择合同类型").arg(typeCode);
+}
+
 QString numberTakenMessage(const QString &number) {
     return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
 }
@@ -247,10 +252,21 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
             return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
         return db::WriteResult::done(id);
     };
+    // The type is held until the contract is stored, so that it cannot be
+    // deleted in between.
+    const auto typeGone = [&]() -> std::optional<db::WriteResult> {
+        if (db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), e.typeCode, db::Lock::Share))
+            return std::nullopt;
+        return db::WriteResult::refused(typeGoneMessage(e.typeCode));
+    };
     if (!typedNumber.isEmpty()) {
         number = typedNumber;
+        if (typedNumber.trimmed() != typedNumber)
+            return db::WriteResult::refused(kNumberBlanks);
         try {
             db::Transaction tx(db);
+            if (auto refusal = typeGone())
+                return *refusal;
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
                 return db::WriteResult::refused(numberTakenMessage(typedNumber));
             const db::WriteResult r = finish(insertRow(db, e, typedNumber, QVariant(), department));
@@ -265,6 +281,8 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
     }
     const db::Numbering numbering = numberingFor(numberPrefix(db, typeName));
     return db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &taker) {
+        if (auto refusal = typeGone())
+            return *refusal;
         const db::NewNumber n = taker.take();
         number = n.text;
         return finish(insertRow(db, e, n.text, n.running, department));
@@ -273,6 +291,8 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
 
 db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber) {
     db::Transaction tx(db);
+    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), e.typeCode, db::Lock::Share))
+        return db::WriteResult::refused(typeGoneMessage(e.typeCode));
     QVariantList values = editValues(e);
     values << e.qualified << e.supplierCode;
     QString set = kEditColumns;
@@ -343,13 +363,15 @@ db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from) {
                   {number}).toInt() +
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同收付款记录 r JOIN 合同收付款计划表 p ON p.ID = r.计划ID"
                                  " WHERE p.合同编号 = ?"),
-                  {number}).toInt();
+                  {number}).toInt() +
+        // The single-screen receipts, booked by number without a plan row.
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 实际收款表 WHERE 合同编号 = ?"), {number}).toInt();
     if (records > 0)
         return db::WriteResult::refused(kHasRecords);
     db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
-    for (const char *table : {"合同付款计划表", "合同收款计划表", "合同收付款计划表", "合同履行计划表", "合同流转信息表",
-                              "合同实际流转路径设置", "合同附件"})
+    for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
+                              "合同流转信息表", "合同实际流转路径设置", "合同附件"})
         db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
     db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});

@@ -108,10 +108,16 @@ struct ContractEdit {
 
 // The refusal of a typed number that another contract holds.
 QString numberTakenMessage(const QString &number);
+// A number is looked up as typed: blanks around it would make it another
+// contract's number to the eye.
+inline const QString kNumberBlanks = QStringLiteral("合同编号的前后不能有空格");
+// The refusal of a type deleted since it was chosen.
+QString typeGoneMessage(const QString &typeCode);
 
 // Inserts a new contract in state 签约中 for the department: with an empty
 // `typedNumber` it takes the next automatic number of the type's prefix
-// (`typeName` finds it), otherwise the typed one, which must be free. When
+// (`typeName` finds it), otherwise the typed one, which must be free and
+// without blanks around it; the type must still exist. When
 // `renewedNumber` is given the renewed contract names the new one in the
 // same transaction; it must still be terminated. Done carries the new ID;
 // `number` receives the number stored.
@@ -145,9 +151,11 @@ QDate renewalStart(const QDate &previousEnd);
 enum class DeleteFrom { Editor, List };
 inline const QString kHasRecords = QStringLiteral("该合同已有收款或付款记录，不能删除");
 inline const QString kSubmittedNoDelete = QStringLiteral("已经提交、流转结束或流转通过的合同不能删除！");
-// Deletes the contract with its units, attachments, plans, performance plan
-// and countersign steps in one transaction, refused while payment or receipt
-// records exist; the contract it renewed loses its link.
+// Deletes the contract with its units, attachments, plans (of both receipt
+// windows), performance plan and countersign steps in one transaction,
+// refused while payment or receipt records of any window exist; the contract
+// it renewed loses its link. The contract's row is held first: every write
+// of a record or child row holds it too, so none slips in between.
 db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from);
 
 // ------------------------------------------------------------- countersign

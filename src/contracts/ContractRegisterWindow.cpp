@@ -146,7 +146,11 @@ void frm合同管理::buildGrid() {
         MSFlexGrid1->setColWidth(c, 0);
     MSFlexGrid1->setSelectionMode(flexSelectionByRow);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { Command2_Click(); });
+    // A double click is 修改: not while 修改 is not offered (company-wide).
+    connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] {
+        if (Command2->isEnabled())
+            Command2_Click();
+    });
     Label1[2] = kit::label(this, QStringLiteral("共有  份合同"), 3600, 8000, 2500, 300);
     Picture1 = new PictureBox(this);
     placeTw(Picture1, 6000, 7950, 8900, 450);
@@ -311,10 +315,14 @@ void frm合同管理::Check1_Click() {
         b->setEnabled(!wide);
 }
 
+// The in-force filters set the day count's state; the others leave it as it
+// is and set only the date frame's.
 void frm合同管理::filterClicked(QAbstractButton *option) {
     const bool dayCount = option == Option3[1] || option == Option3[2] || option == Option3[3];
-    Label1[3]->setEnabled(dayCount);
-    Text2->setEnabled(dayCount);
+    if (dayCount || option == Option3[0]) {
+        Label1[3]->setEnabled(dayCount);
+        Text2->setEnabled(dayCount);
+    }
     if (dayCount) {
         Label1[3]->move(Label1[3]->x(), option->y() + tw(90) - tw(30));
         Text2->move(Text2->x(), option->y());

@@ -25,6 +25,21 @@ QString typeOfStep(const db::Db &db, qint64 stepId) {
     return db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型流转路径设置 WHERE ID = ?"), {stepId}).toString();
 }
 
+// A step of a type's path names an existing department and one of its
+// posts: a step no one can answer would be copied into every contract of the
+// type. A new step's post must not be on the path yet.
+std::optional<db::WriteResult> stepRefusal(const db::Db &db, const QString &typeCode, const circulation::Step &step,
+                                           bool newStep) {
+    if (const auto why = circulation::stepRefusal(db, step))
+        return db::WriteResult::refused(*why);
+    if (newStep &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ? AND 岗位编号 = ?"),
+                  {typeCode, step.post})
+                .toInt() > 0)
+        return db::WriteResult::refused(kPostInPath);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<TypeRow> listTypes(const db::Db &db) {
@@ -99,10 +114,8 @@ db::WriteResult addTypeStep(const db::Db &db, const QString &typeCode, const cir
     db::Transaction tx(db);
     if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Update))
         return db::WriteResult::gone();
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ? AND 岗位编号 = ?"),
-                  {typeCode, step.post})
-            .toInt() > 0)
-        return db::WriteResult::refused(kPostInPath);
+    if (const auto refusal = stepRefusal(db, typeCode, step, true))
+        return *refusal;
     // Numbered after every stored step, listed or not, so no number repeats.
     const int order = db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1 FROM 合同类型流转路径设置"
                                                " WHERE 合同类型编号 = ?"),
@@ -117,9 +130,19 @@ db::WriteResult addTypeStep(const db::Db &db, const QString &typeCode, const cir
 }
 
 db::WriteResult updateTypeStep(const db::Db &db, qint64 id, const circulation::Step &step) {
-    return db::oneRowChanged(db.execAffected(
+    db::Transaction tx(db);
+    const QString type = typeOfStep(db, id);
+    if (type.isEmpty() ||
+        !db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), type, db::Lock::Update))
+        return db::WriteResult::gone();
+    if (const auto refusal = stepRefusal(db, type, step, false))
+        return *refusal;
+    const db::WriteResult r = db::oneRowChanged(db.execAffected(
         QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
         {step.department, step.post, step.decisionRight ? 1 : 0, id}));
+    if (r.isDone())
+        tx.commit();
+    return r;
 }
 
 db::WriteResult deleteTypeStep(const db::Db &db, qint64 id) {

@@ -38,7 +38,8 @@ struct TypeStep {
 // The steps whose department and post exist, in path order.
 std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode);
 // Appends a step numbered after every stored one; a post already on the
-// path is refused.
+// path is refused. A department or post that does not exist and a post of
+// another department are refused, here and when a step is changed.
 db::WriteResult addTypeStep(const db::Db &db, const QString &typeCode, const circulation::Step &step);
 db::WriteResult updateTypeStep(const db::Db &db, qint64 id, const circulation::Step &step);
 // Deletes a step and closes the gap in the numbering.

@@ -2,11 +2,13 @@
 
 #include "contracts/ContractsWindows.h"
 #include "core/ErrorMessages.h"
+#include "core/SubjectPickerWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 namespace ct = contracts::types;
@@ -82,12 +84,7 @@ frm合同类型设置::frm合同类型设置() {
     Check1 = new CheckBox(u("合同会签采用单级会签方式"), Frame1);
     placeTw(Check1, 150, 1750, 4000, 300);
     plainFont(Check1, this);
-    connect(Command5, &QPushButton::clicked, this, [] {
-        if (Form *w = contracts::openInstalledWindow(u("frm财务科目浏览"))) {
-            w->Tag = u("合同类型设置");
-            w->Show(vbModal);
-        }
-    });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
 
     Command2 = kit::button(this, kNew, 1200, 7450, 1300, 400);
     Command1 = kit::button(this, u("确定"), 2650, 7450, 1300, 400);
@@ -147,6 +144,10 @@ frm合同类型设置::frm合同类型设置() {
     plainFont(TreeView1, this);
     TreeView1->hide();
     connect(TreeView1, &ItemTreeWidget::DblClick, this, [this] { TreeView1_DblClick(); });
+
+    StatusBar1 = new StatusBar(this);
+    StatusBar1->AddPanel(QString(), sbrDate, 1200);
+    StatusBar1->AddPanel(QString(), sbrTime, 800);
 }
 
 void frm合同类型设置::Form_Load() {
@@ -156,7 +157,7 @@ void frm合同类型设置::Form_Load() {
     try {
         masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::DisplayPosition);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     MSFlexGrid1->setColWidth(7, 0);
     MSFlexGrid2->setColWidth(5, 0);
@@ -192,7 +193,7 @@ void frm合同类型设置::FillTypeGrid() {
     try {
         types = ct::listTypes(db::Db::shared());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     MSFlexGrid1->setRows(1 + int(types.size()));
     for (int i = 0; i < int(types.size()); ++i)
@@ -264,8 +265,11 @@ void frm合同类型设置::Command1_Click() {
         const bool adding = enteringType();
         const qint64 current = rowId(MSFlexGrid1, MSFlexGrid1->Row());
         const db::WriteResult r = adding ? ct::insertType(db, e) : ct::updateType(db, current, e);
-        if (!kit::tellResult(r, u("合同类型“") + e.code + u("”"), dlg::vbInformation, core::programName()))
+        if (!kit::tellResult(r, u("合同类型“") + e.code + u("”"), dlg::vbInformation, core::programName())) {
+            if (kit::isConflict(r))
+                FillTypeGrid();
             return;
+        }
         const qint64 id = adding ? r.value.toLongLong() : current;
         // The row as stored, with the subject's name.
         for (const ct::TypeRow &t : ct::listTypes(db))
@@ -284,7 +288,7 @@ void frm合同类型设置::Command1_Click() {
             FillTypePathGrid();
         }
     } catch (const db::DbError &err) {
-        core::showProgramNamedError(err);
+        core::showProgramNamedDescription(err);
     }
 }
 
@@ -295,17 +299,23 @@ void frm合同类型设置::Command3_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
         return;
     try {
-        if (!kit::tellResult(ct::deleteType(db::Db::shared(), id), u("合同类型"), dlg::vbInformation,
-                             core::programName()))
-            return;
+        const db::WriteResult r = ct::deleteType(db::Db::shared(), id);
+        if (!kit::tellResult(r, u("合同类型"), dlg::vbInformation, core::programName()) && !kit::isConflict(r))
+            return;  // a conflict reads the list again below
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
     FillTypeGrid();
 }
 
 void frm合同类型设置::Command4_Click() { Unload(); }
+
+// The finance subject picker hands the chosen subject back into the box.
+void frm合同类型设置::Command5_Click() {
+    if (const auto subject = frm会计科目浏览::pick(this, u("合同类型设置")))
+        Text3->setText(subject->code + QLatin1Char(' ') + subject->name);
+}
 
 void frm合同类型设置::Command10_Click() {
     TreeView1->setVisible(!TreeView1->isVisible());
@@ -329,7 +339,7 @@ void frm合同类型设置::Text13_Change() {
         for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), dept, true))
             Combo5->AddItem(p.text);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -341,7 +351,7 @@ void frm合同类型设置::FillTypePathGrid() {
     try {
         steps = ct::typeSteps(db::Db::shared(), code);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     FlexGrid::RedrawOff quiet(MSFlexGrid2);
     MSFlexGrid2->setRows(1 + int(steps.size()));
@@ -414,8 +424,11 @@ void frm合同类型设置::Command9_Click() {
         const db::WriteResult r = enteringStep()
                                       ? ct::addTypeStep(db, Text1->text().trimmed(), step)
                                       : ct::updateTypeStep(db, rowId(MSFlexGrid2, MSFlexGrid2->Row()), step);
-        if (!kit::tellResult(r, u("会签环节"), dlg::vbInformation, core::programName()))
+        if (!kit::tellResult(r, u("会签环节"), dlg::vbInformation, core::programName())) {
+            if (kit::isConflict(r))
+                FillTypePathGrid();
             return;
+        }
         const qint64 id = enteringStep() ? r.value.toLongLong() : rowId(MSFlexGrid2, MSFlexGrid2->Row());
         Command6->setText(kNew);
         FillTypePathGrid();
@@ -425,7 +438,7 @@ void frm合同类型设置::Command9_Click() {
                 MSFlexGrid2_Click();
             }
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
 }
 
@@ -436,7 +449,7 @@ void frm合同类型设置::Command8_Click() {
     try {
         ct::deleteTypeStep(db::Db::shared(), id);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     FillTypePathGrid();
 }
@@ -448,7 +461,7 @@ void frm合同类型设置::Command32_Click(int index) {
     try {
         ct::moveTypeStep(db::Db::shared(), id, index == 0 ? -1 : +1);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     FillTypePathGrid();
     for (int row = 1; row < MSFlexGrid2->Rows(); ++row)

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+class StatusBar;
+
 // The type list with its edit panel on the left; the selected type's path
 // with its own edit panel on the right. Every change is written at once by
 // the button that confirms it.
@@ -26,12 +28,14 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command8, *Command9, *Command10;
     QPushButton *Command32[2];
     TreeView *TreeView1;
+    StatusBar *StatusBar1;
 
     void MSFlexGrid1_Click();
     void Command2_Click();
     void Command1_Click();
     void Command3_Click();
     void Command4_Click();
+    void Command5_Click();  // "…": the subject picker
     void Command10_Click();
     void TreeView1_DblClick();
     void Text13_Change();

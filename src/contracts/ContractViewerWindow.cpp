@@ -7,8 +7,11 @@
 #include "core/WindowHelpers.h"
 #include "masterdata/DepartmentData.h"
 #include "platform/ui/controls/ControlEvents.h"
+#include "platform/ui/controls/FocusHelpers.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+
+#include <QDateTimeEdit>
 
 using namespace contracts::reg;
 
@@ -89,11 +92,24 @@ frm合同信息浏览::frm合同信息浏览() {
     Text12 = field(p, "对应续约合同编号", 4600, 3190);
     kit::label(p, QStringLiteral("主要条款"), 120, 3600);
     Text11 = kit::notesBox(p, 1420, 3570, 7500, 2300, 1 << 20);
-    for (QLineEdit *box : {Text3, Text10})
+    for (QLineEdit *box : {Text3, Text10}) {
         events::onKeyPress(box, [box](int &keyAscii) {
             if (keyAscii != vbKeyReturn)
                 core::FilterDecimalKey(keyAscii, box);
         });
+        core::typePastes(box);
+    }
+    // Enter moves on from box to box, as Tab does.
+    for (QWidget *box : std::initializer_list<QWidget *>{Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9,
+                                                         Text10, Text11, Text12})
+        installEnterMovesOn(box);
+    // A double click on a date shows the earliest date the picker takes.
+    for (DTPicker *p : {DTPicker1, DTPicker2, DTPicker3, DTPicker4}) {
+        const auto toMinimum = [p] { p->setValue(p->MinDate()); };
+        events::onDblClick(p, toMinimum);
+        if (auto *box = p->editor()->findChild<QLineEdit *>())
+            events::onDblClick(box, toMinimum);
+    }
 
     MSFlexGrid1 = new FlexGrid(SSTab1->page(1));
     placeTw(MSFlexGrid1, 120, 120, 8900, 5300);
@@ -157,8 +173,9 @@ void frm合同信息浏览::显示合同() {
         showDate(DTPicker4, c.terminated);
         const int state = Combo3->findText(c.state);
         Combo3->setListIndex(state);
+        // Its change (Click) enables or disables the supplier box; an
+        // unchanged box leaves it as it is.
         Check1->setValue(c.qualified ? 1 : 0);
-        Combo4->setEnabled(c.qualified);
         Combo4->setListIndex(0);
         if (c.qualified)
             for (int i = 1; i < Combo4->ListCount(); ++i)
@@ -224,7 +241,10 @@ void frm合同信息浏览::showMilestones(const QString &number) {
             MSFlexGrid2->setTextMatrix(i + 1, col, cells[col]);
     }
     MSFlexGrid2->setColWidth(7, 0);
-    WidenGridColumnsToText(MSFlexGrid2, {1, 2, 3, 4, 5, 6});
+    for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
+        FitGridRowToText(MSFlexGrid2, r, {0, 1, 2, 3, 4, 5, 6});
+    for (int c = 1; c <= 6; ++c)
+        MSFlexGrid2->setColAlignment(c, flexAlignLeftCenter);
 }
 
 void frm合同信息浏览::Combo2_Click() {

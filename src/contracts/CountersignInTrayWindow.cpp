@@ -8,6 +8,7 @@
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/controls/WidestText.h"
@@ -50,10 +51,16 @@ frm合同流转信息::frm合同流转信息() {
         {"对方帐号", &Text6, 0, 6},       {"对应部门", &Text7, 1, 6},     {"本方签约人", &Text8, 0, 7},
         {"对方签约人", &Text9, 1, 7},     {"合同金额", &Text10, 0, 8},    {"对应续约合同编号", &Text12, 1, 8},
     };
+    // The labels take the width of the widest of them, the boxes the rest
+    // of their column.
+    WidestText widest(Frame1->font());
+    for (const Box &b : boxes)
+        widest.add(u(b.label));
+    const int labelWidth = std::max(1300, toTwips(widest.px()) + 30);
     for (const Box &b : boxes) {
         const int left = 120 + b.col * 4000, top = 280 + b.row * 380;
-        kit::label(Frame1, u(b.label), left, top + 30, 1300, 300);
-        *b.box = kit::textBox(Frame1, left + 1350, top, 2500, 300);
+        kit::label(Frame1, u(b.label), left, top + 30, labelWidth, 300);
+        *b.box = kit::textBox(Frame1, left + labelWidth + 50, top, 3850 - labelWidth - 50, 300);
         (*b.box)->setReadOnly(true);
     }
     Check1 = new CheckBox(u("合格供方"), Frame1);
@@ -64,7 +71,7 @@ frm合同流转信息::frm合同流转信息() {
     Text11->setReadOnly(true);
 
     Command6 = kit::button(this, u("合同附件查看"), 3750, 4650, 2200, 380);
-    Command7 = kit::button(this, u("合同收款计划查看"), 6050, 4650, 2200, 380);
+    Command7 = kit::button(this, u("合同收付款查看"), 6050, 4650, 2200, 380);
     Command8 = kit::button(this, u("合同履行计划查看"), 8350, 4650, 2200, 380);
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
@@ -94,11 +101,13 @@ frm合同流转信息::frm合同流转信息() {
     MSFlexGrid1->setFormatString(u("<序|<流转部门|<流转人|流转日期|<意见|同意|环节序号|"));
     MSFlexGrid1->setColWidth(7, 0);
     placeTw(MSFlexGrid1, 100, 250, 7900, 1850);
+    StatusBar1 = core::addUserStatusBar(this);
 }
 
 void frm合同流转信息::Form_Load() {
     setFixedSize(designSize());
     CenterInMdi(this);
+    core::showLogonInStatusBar(StatusBar1);
     FillInTrayList();
     if (List1->ListCount() > 0)
         List1->setListIndex(0);
@@ -110,7 +119,7 @@ void frm合同流转信息::FillInTrayList() {
     try {
         entries_ = cc::inTray(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     for (const cc::InTrayEntry &e : entries_)
         List1->AddItem(e.text());
@@ -156,11 +165,11 @@ void frm合同流转信息::List1_Click() {
             Text7->setText(c->department + QLatin1Char(' ') + names.departmentName);
             Text8->setText(c->ownSignatory);
             Text9->setText(c->otherSignatory);
-            Text10->setText(c->amount ? c->amount->toPlain() : QStringLiteral("0.00"));
+            Text10->setText(c->amount ? c->amount->toHashDot() : QStringLiteral("0.00"));
             Text11->setPlainText(c->terms);
         }
     } catch (const db::DbError &err) {
-        core::showProgramNamedError(err);
+        core::showProgramNamedDescription(err);
     }
     FillOpinionGrid();
     Command3->setEnabled(true);
@@ -173,7 +182,7 @@ void frm合同流转信息::FillOpinionGrid() {
     try {
         rows = cc::opinions(db::Db::shared(), Text1->text().trimmed());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
     }
     MSFlexGrid1->setRows(1 + int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -215,19 +224,28 @@ void frm合同流转信息::answer(cc::Answer a) {
     try {
         r = cc::answer(db::Db::shared(), entry.recordId, core::logon().LogonUserId, a, Text13->toPlainText());
     } catch (const db::DbError &e) {
-        core::showProgramNamedError(e);
+        core::showProgramNamedDescription(e);
         return;
     }
+    // Not answered: the post is no longer the user's (given to another,
+    // ended), or the record was answered meanwhile (another entry of the same
+    // posts, another workstation) or the circulation ended. He is told which
+    // with the contract still shown, the list is read again so that no
+    // decision is taken twice, and the opinion typed stays in its box, to be
+    // used again or copied.
+    if (!r.isDone()) {
+        if (r.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(r.reason, dlg::vbInformation);
+        else
+            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
+    }
+    const QString typed = r.isDone() ? QString() : Text13->toPlainText();
     ClearContractDetails();
     MSFlexGrid1->setRows(1);
     if (r.isDone()) {
         List1->RemoveItem(index);
         entries_.erase(entries_.begin() + index);
     } else {
-        // Answered meanwhile (another entry of the same posts, another
-        // workstation) or no longer in circulation: the list is read again
-        // so that no decision is taken twice.
-        kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
         FillInTrayList();
     }
     if (List1->ListCount() > 0) {
@@ -236,13 +254,15 @@ void frm合同流转信息::answer(cc::Answer a) {
         Command3->setEnabled(false);
         Command4->setEnabled(false);
     }
+    Text13->setPlainText(typed);
 }
 
 void frm合同流转信息::Command6_Click() {
     const cc::InTrayEntry *e = chosen();
     if (!e)
         return;
-    contracts::contractAttachments(e->number, e->name, true)->Show(vbModal);
+    if (frm合同附件处理 *w = contracts::contractAttachments(e->number, e->name, true))
+        w->Show(vbModal);
 }
 
 void frm合同流转信息::Command7_Click() {

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+class StatusBar;
+
 // Lists the contracts waiting for an answer of a post the user holds, shows
 // the chosen one with every answer so far, and records the user's agreement
 // or disagreement, which moves the circulation on. The contract's
@@ -29,6 +31,7 @@ public:
     CheckBox *Check1;
     QPushButton *Command6, *Command7, *Command8, *Command3, *Command4;
     FlexGrid *MSFlexGrid1;
+    StatusBar *StatusBar1;
 
     const std::vector<contracts::circulation::InTrayEntry> &entries() const { return entries_; }
 

@@ -19,7 +19,8 @@ const QString kRight = u("有");
 
 QString codeOf(const QString &cell) { return cell.section(QLatin1Char(' '), 0, 0); }
 
-void tellError(const db::DbError &e) { dlg::MsgBox(core::numberedErrorText(e)); }
+// A plain box with the error's number, a blank and its description.
+void tellError(const db::DbError &e) { dlg::MsgBox(core::numberAndDescription(e)); }
 
 }  // namespace
 

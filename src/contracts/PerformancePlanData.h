@@ -19,7 +19,9 @@ struct PerformanceNode {
 };
 
 std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number);
-// Done carries the new row's ID.
+// Every write holds the milestone's contract until it commits: a contract
+// deleted meanwhile gets no milestone (Gone), which a later contract of its
+// number would inherit. Done carries the new row's ID.
 db::WriteResult insertPerformanceNode(const db::Db &db, const QString &number, const PerformanceNode &n);
 // Stage, requirement and deadline of a stored milestone; Gone when it no
 // longer exists.

@@ -150,7 +150,7 @@ void frm合同履行计划::paintEditRow(int index) {
     MSFlexGrid1->setTextMatrix(r, 2, n.requirement);
     MSFlexGrid1->setTextMatrix(r, 3, dates::show(n.deadline));
     MSFlexGrid1->setTextMatrix(r, 4, QString::number(n.id));
-    WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3});
+    FitGridRowToText(MSFlexGrid1, r, {0, 1, 2, 3});
 }
 
 void frm合同履行计划::paintCheckRow(int index) {
@@ -160,7 +160,7 @@ void frm合同履行计划::paintCheckRow(int index) {
                             n.completion,       n.checker,   dates::show(n.checked), QString::number(n.id)};
     for (int c = 0; c < cells.size(); ++c)
         MSFlexGrid2->setTextMatrix(r, c, cells[c]);
-    WidenGridColumnsToText(MSFlexGrid2, {0, 1, 2, 3, 4, 5, 6});
+    FitGridRowToText(MSFlexGrid2, r, {0, 1, 2, 3, 4, 5, 6});
 }
 
 void frm合同履行计划::enterAddMode() {
@@ -224,6 +224,10 @@ void frm合同履行计划::Command1_Click() {
     try {
         if (inAddMode()) {
             const db::WriteResult r = insertPerformanceNode(db::Db::shared(), Text4[0]->text(), n);
+            if (!kit::tellResult(r, u("合同%1").arg(Text4[0]->text()))) {
+                load();
+                return;
+            }
             n.id = r.value.toLongLong();
             nodes_.push_back(n);
             const int index = static_cast<int>(nodes_.size()) - 1;

@@ -111,4 +111,9 @@ QString AmountToChineseCapitals(const QString &text) {
     return units ? capitalsOfUnits(*units) : QString();
 }
 
+QString typedAmountCapitals(const QString &text) {
+    const std::optional<Money> amount = Money::parseTyped(text);
+    return amount ? AmountToChineseCapitals(*amount) : QString();
+}
+
 }  // namespace core

@@ -16,4 +16,10 @@ QString AmountToChineseCapitals(Money amount);
 // as 0), rounded to four decimals. Amounts of 10^15 and more have no capital form: "" is returned.
 QString AmountToChineseCapitals(const QString &text);
 
+// The capitals of a typed amount box as it will be booked: what the strict
+// parse of typed amounts takes, or "" for a text it refuses (a third
+// decimal, a stray character), so that the capitals never show an amount
+// that differs from what the box holds.
+QString typedAmountCapitals(const QString &text);
+
 }  // namespace core

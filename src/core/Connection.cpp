@@ -17,9 +17,10 @@ void tellConnectionFailed() {
     dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
 }
 
-// A database made by an earlier build gains the tables and indexes this
-// build reads before any window runs a statement on it. A file of another
-// program that the settings point at fails the connection instead, untouched.
+// A database made by an earlier build is brought to this build's structure
+// before any window runs a statement on it. A file of another program that
+// the settings point at fails the connection instead, untouched, and so does
+// an upgrade that fails, which leaves the database as it was.
 bool upgradeDatabase() {
     try {
         db::upgradeSystemDatabase(db::Db::shared());
@@ -30,7 +31,7 @@ bool upgradeDatabase() {
         tellConnectionFailed();
         return false;
     } catch (const db::DbError &e) {
-        dlg::MsgBox(QStringLiteral("数据库结构升级失败：") + e.description() +
+        dlg::MsgBox(QStringLiteral("数据库结构升级失败，数据库保持原样：") + e.description() +
                         QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。"),
                     dlg::vbInformation, QStringLiteral("连接提示"));
         return false;

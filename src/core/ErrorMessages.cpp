@@ -28,9 +28,11 @@ QString programName() {
     return base.isEmpty() ? QStringLiteral("tessaly") : base;
 }
 
-void showProgramNamedError(const db::DbError &e) {
-    showProgramNamed(QString::number(e.number()) + QLatin1Char(' ') + e.description());
+QString numberAndDescription(const db::DbError &e) {
+    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
+
+void showProgramNamedError(const db::DbError &e) { showProgramNamed(numberAndDescription(e)); }
 
 void showProgramNamed(const QString &text) { dlg::MsgBox(text, dlg::vbInformation, programName()); }
 

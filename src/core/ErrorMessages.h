@@ -30,6 +30,8 @@ bool attempt(F &&action, void (*show)(const db::DbError &) = showDescriptionErro
 }
 
 QString numberedErrorText(const db::DbError &e);
+// The number, one blank and the description.
+QString numberAndDescription(const db::DbError &e);
 QString programName();
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/WindowHelpers.h"
+#include "platform/ui/controls/WidestText.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/workbook/WorkbookWriter.h"
 
@@ -160,18 +161,19 @@ void frmToExcel::Config(GridSource MGrid, const QString &TableName, const QStrin
     Text1[2]->setText(TableName);
 }
 
-// Each chooser column as wide as its widest text plus 90 twips; a column
-// whose heading alignment is general keeps its width.
+// Each chooser column as wide as its widest text plus 90 twips and the
+// cell's margins, so that no heading is cut; a column whose heading
+// alignment is general keeps a width that is larger.
 void frmToExcel::fitChooserColumns() {
-    const QFontMetrics fm(font());
+    const int margins = 2 * (Grid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid1) + 1);
     for (int c = 0; c < Grid1->columnCount(); ++c) {
-        if (c < static_cast<int>(headerAlignment_.size()) && headerAlignment_[c] == 9)
-            continue;
-        int widest = 0;
+        WidestText widest(Grid1->font());
         for (int r = 0; r < Grid1->rowCount(); ++r)
             if (const QTableWidgetItem *it = Grid1->item(r, c))
-                widest = std::max(widest, fm.horizontalAdvance(it->text()));
-        Grid1->setColumnWidth(c, widest + tw(90));
+                widest.add(it->text());
+        const int fitted = widest.px() + margins + tw(90);
+        const bool general = c < static_cast<int>(headerAlignment_.size()) && headerAlignment_[c] == 9;
+        Grid1->setColumnWidth(c, general ? std::max(fitted, Grid1->columnWidth(c)) : fitted);
     }
 }
 

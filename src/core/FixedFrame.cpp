@@ -11,27 +11,32 @@ namespace core {
 namespace {
 
 // Sets the frame of a document child: its buttons as soon as the frame is
-// made (before it is shown), its fixed size once it is first shown, then
-// centres it anew with that size.
-class FixedFrameFilter : public QObject {
+// made (before it is shown); a fixed frame also its fixed size once it is
+// first shown, then centres it anew with that size.
+class FrameFilter : public QObject {
 public:
-    explicit FixedFrameFilter(Form *f) : QObject(f), form_(f) { f->installEventFilter(this); }
+    FrameFilter(Form *f, Qt::WindowFlags buttons, bool fixedSize)
+        : QObject(f), form_(f), buttons_(buttons), fixedSize_(fixedSize) {
+        f->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *e) override {
         auto *sub = qobject_cast<QMdiSubWindow *>(form_->parentWidget());
         if (!sub)
             return false;
         if (e->type() == QEvent::ParentChange && !sub->isVisible()) {
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                                Qt::WindowSystemMenuHint | buttons_);
         } else if (e->type() == QEvent::Show) {
             // The close button comes with the system menu, whose icon
             // would otherwise be the toolkit's logo.
             QPixmap blank(16, 16);
             blank.fill(Qt::transparent);
             sub->setWindowIcon(QIcon(blank));
-            sub->adjustSize();
-            sub->setFixedSize(sub->size());
-            CenterInMdi(form_);
+            if (fixedSize_) {
+                sub->adjustSize();
+                sub->setFixedSize(sub->size());
+                CenterInMdi(form_);
+            }
             form_->removeEventFilter(this);
             deleteLater();
         }
@@ -40,13 +45,19 @@ public:
 
 private:
     Form *form_;
+    Qt::WindowFlags buttons_;
+    bool fixedSize_;
 };
 
 }  // namespace
 
 void UseFixedDialogFrame(Form *window, int widthTw, int heightTw) {
     window->setFixedSize(tw(widthTw - kFixedFrameWidthTw), tw(heightTw - kFixedFrameHeightTw));
-    new FixedFrameFilter(window);
+    new FrameFilter(window, Qt::WindowCloseButtonHint, true);
+}
+
+void UseFrameWithoutMinimizeButton(Form *window) {
+    new FrameFilter(window, Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint, false);
 }
 
 }  // namespace core

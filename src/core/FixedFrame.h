@@ -12,6 +12,10 @@ namespace core {
 // window's area.
 void UseFixedDialogFrame(Form *window, int widthTw, int heightTw);
 
+// A document child's frame without the minimise button: title bar, system
+// menu, maximise and close buttons, set when the frame is made.
+void UseFrameWithoutMinimizeButton(Form *window);
+
 // The frame that UseFixedDialogFrame takes off the outer size, in twips.
 inline constexpr int kFixedFrameWidthTw = 90;
 inline constexpr int kFixedFrameHeightTw = 405;

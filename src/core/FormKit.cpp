@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,10 +49,10 @@ QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height) {
     return t;
 }
 
-QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars) {
-    auto *t = new QPlainTextEdit(parent);
-    placeTw(t, left, top, width, height);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+namespace {
+
+// What is typed or pasted beyond `maxChars` is dropped from the insertion.
+void limitChars(QPlainTextEdit *t, int maxChars) {
     QObject::connect(t, &QPlainTextEdit::textChanged, t, [t, maxChars] {
         const int over = int(t->toPlainText().size()) - maxChars;
         if (over <= 0)
@@ -65,6 +66,15 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
         c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, over);
         c.removeSelectedText();
     });
+}
+
+}  // namespace
+
+QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int height, int maxChars) {
+    auto *t = new QPlainTextEdit(parent);
+    placeTw(t, left, top, width, height);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    limitChars(t, maxChars);
     return t;
 }
 
@@ -72,6 +82,12 @@ void limitToColumn(QLineEdit *box, const QString &table, const QString &column, 
     db::nameColumnBox(table, column, caption);
     if (const int max = db::columnLength(db::Db::shared(), table, column); max > 0)
         box->setMaxLength(max);
+}
+
+void limitToColumn(QPlainTextEdit *box, const QString &table, const QString &column, const QString &caption) {
+    db::nameColumnBox(table, column, caption);
+    if (const int max = db::columnLength(db::Db::shared(), table, column); max > 0)
+        limitChars(box, max);
 }
 
 void showAmount(QLabel *label, const QString &text) {
@@ -99,6 +115,11 @@ void styleLabel(QLabel *l, OleColorValue colour, double points, bool bold, const
         f.setPointSizeF(points);
     f.setBold(bold);
     l->setFont(f);
+    // A caption in a larger or bold face never comes out cut: the label
+    // grows to hold it (it never shrinks).
+    const QSize needed = l->sizeHint();
+    if (!l->wordWrap() && (needed.width() > l->width() || needed.height() > l->height()))
+        l->resize(std::max(l->width(), needed.width()), std::max(l->height(), needed.height()));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, OleColor(colour));
     l->setPalette(p);
@@ -117,7 +138,10 @@ namespace {
 constexpr qint64 kProgressStepMs = 50;
 }  // namespace
 
-ProgressPacer::ProgressPacer(QProgressBar *bar) : bar_(bar), value_(bar->value()) { sinceShown_.start(); }
+ProgressPacer::ProgressPacer(QProgressBar *bar, QWidget *alsoShown)
+    : bar_(bar), alsoShown_(alsoShown), value_(bar->value()) {
+    sinceShown_.start();
+}
 
 ProgressPacer::~ProgressPacer() { bar_->setValue(value_); }
 
@@ -125,6 +149,8 @@ void ProgressPacer::setValue(int value) {
     value_ = value;
     if (sinceShown_.elapsed() >= kProgressStepMs) {
         bar_->setValue(value);
+        if (alsoShown_ && alsoShown_->isVisible())
+            alsoShown_->repaint();
         sinceShown_.restart();
     }
 }

@@ -39,6 +39,7 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
 // gives a longer text in any case (db::checkTextLengths). Nothing changes
 // for a column without a limit.
 void limitToColumn(QLineEdit *box, const QString &table, const QString &column, const QString &caption);
+void limitToColumn(QPlainTextEdit *box, const QString &table, const QString &column, const QString &caption);
 
 // A label's fore colour and face as the layout gives them: `points` <= 0 keeps
 // the size, an empty `family` keeps the face.
@@ -64,7 +65,9 @@ private:
 // value is shown when the pacer goes.
 class ProgressPacer {
 public:
-    explicit ProgressPacer(QProgressBar *bar);
+    // `alsoShown`, when given, is repainted with the bar (a status text that
+    // tells the same progress in words).
+    explicit ProgressPacer(QProgressBar *bar, QWidget *alsoShown = nullptr);
     ~ProgressPacer();
     ProgressPacer(const ProgressPacer &) = delete;
     ProgressPacer &operator=(const ProgressPacer &) = delete;
@@ -72,6 +75,7 @@ public:
 
 private:
     QProgressBar *bar_;
+    QWidget *alsoShown_;
     QElapsedTimer sinceShown_;
     int value_;
 };

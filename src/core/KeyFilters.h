@@ -9,8 +9,8 @@ class QLineEdit;
 // passes its key code; a refused key is answered with a message and set to 0,
 // so that it never reaches the box.
 //
-// Pasted text and text set by the program pass no filter; a window reads such
-// a box with a strict parse when it uses the value (Money::parse for amounts,
+// Text set by the program passes no filter; a window reads a box with a
+// strict parse when it uses the value (Money::parse for amounts,
 // ParseWholeNumber below for whole numbers) and refuses what does not parse.
 namespace core {
 
@@ -25,10 +25,20 @@ void FilterDecimalKey(int &keyAscii, const QLineEdit *box);
 void FilterDigitKey(int &keyAscii);
 
 // Installs the filter on a box as an event filter: typed keys and text
-// committed by an input method are checked before the box sees them. Keys
-// without a character (arrows, Delete, Home, Tab) pass.
+// committed by an input method are checked before the box sees them, and a
+// paste is typed in (typePastes). Keys without a character (arrows, Delete,
+// Home, End, Tab) and the editing shortcuts (select all, copy, cut, undo,
+// redo) pass without a message.
 void installDecimalKeyFilter(QLineEdit *box);
 void installDigitKeyFilter(QLineEdit *box);
+
+// Makes every paste into the box (paste keys, context menu, middle button)
+// arrive as typed keys, through the box's key filters and KeyPress
+// handlers, so it is checked as typing is; a refused key leaves the box as
+// it was before the paste. Dropping text on the box is turned off. For boxes
+// whose own KeyPress handler calls a filter; installDecimalKeyFilter and
+// installDigitKeyFilter include it.
+void typePastes(QLineEdit *box);
 
 // The character code that a key press gives the KeyPress handler, or
 // nullopt for keys that have none.

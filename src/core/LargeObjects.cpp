@@ -57,9 +57,9 @@ QString selectSql(const LargeObjectColumn &c) {
 }
 
 // The stored value, or nothing when it is NULL. A missing row is an error.
-std::optional<QByteArray> readValue(const LargeObjectField &field) {
+std::optional<QByteArray> readValue(const db::Db &db, const LargeObjectField &field) {
     const LargeObjectColumn c = requireColumn(field);
-    QSqlQuery q = db::Db::shared().exec(selectSql(c), {field.id});
+    QSqlQuery q = db.exec(selectSql(c), {field.id});
     if (!q.next())
         throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
     const QVariant v = q.value(0);
@@ -68,33 +68,41 @@ std::optional<QByteArray> readValue(const LargeObjectField &field) {
     return v.toByteArray();
 }
 
-void writeValue(const LargeObjectField &field, const QByteArray &value) {
+void writeValue(const db::Db &db, const LargeObjectField &field, const QByteArray &value) {
     const LargeObjectColumn c = requireColumn(field);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                             .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.key));
-    if (db::Db::shared().execAffected(sql, {value, field.id}) != 1)
+    if (db.execAffected(sql, {value, field.id}) != 1)
         throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
 }
 
 // The whole file, read as the odd remainder and then whole chunks, so that a
-// file that changes size while it is read is noticed.
-QByteArray readFile(const QString &path) {
+// file that changes size while it is read is noticed; each piece is told to
+// `progress` (the remainder as piece 1, whole chunk k as piece k + 1).
+QByteArray readFile(const QString &path, const FileProgress &progress) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FileError{f.errorString() + QStringLiteral("：") + path};
     const qint64 length = f.size();
     QByteArray bytes;
     bytes.reserve(length);
-    qint64 piece = length % kLargeObjectChunk;
-    if (piece == 0)
-        piece = kLargeObjectChunk;
-    while (bytes.size() < length) {
-        const QByteArray chunk = f.read(piece);
-        if (chunk.size() != piece)
+    if (length == 0)
+        return bytes;
+    const qint64 head = length % kLargeObjectChunk, blocks = length / kLargeObjectChunk;
+    if (progress.start)
+        progress.start(int(blocks) + 1);
+    const auto read = [&](qint64 n, int value) {
+        const QByteArray chunk = f.read(n);
+        if (chunk.size() != n)
             throw FileError{QStringLiteral("读取文件失败：") + path};
         bytes += chunk;
-        piece = kLargeObjectChunk;
-    }
+        if (progress.step)
+            progress.step(value);
+    };
+    if (head > 0)
+        read(head, 1);
+    for (qint64 k = 1; k <= blocks; ++k)
+        read(kLargeObjectChunk, int(k) + 1);
     return bytes;
 }
 
@@ -120,7 +128,7 @@ bool isLargeObjectColumn(const QString &table, const QString &column) {
 
 bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
     try {
-        const std::optional<QByteArray> value = readValue(field);
+        const std::optional<QByteArray> value = readValue(db::Db::shared(), field);
         if (!value)
             return false;
         writeFile(path, *value);
@@ -133,22 +141,34 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
     return false;
 }
 
+std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
+                                         const FileProgress &progress) {
+    requireColumn(field);
+    QByteArray bytes;
+    try {
+        bytes = readFile(path, progress);
+    } catch (const FileError &e) {
+        return e.description;
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    db::Transaction tx(db);
+    QByteArray value = readValue(db, field).value_or(QByteArray());
+    value += bytes;
+    writeValue(db, field, value);
+    tx.commit();
+    return std::nullopt;
+}
+
 bool LoadFileToField(const LargeObjectField &field, const QString &path) {
     try {
-        requireColumn(field);
-        const QByteArray bytes = readFile(path);
-        if (bytes.isEmpty())
-            return true;
-        db::Transaction tx;
-        QByteArray value = readValue(field).value_or(QByteArray());
-        value += bytes;
-        writeValue(field, value);
-        tx.commit();
+        if (const auto fileError = appendFileToField(db::Db::shared(), field, path)) {
+            showLoadError(*fileError);
+            return false;
+        }
         return true;
     } catch (const db::DbError &e) {
         showLoadError(e.description());
-    } catch (const FileError &e) {
-        showLoadError(e.description);
     }
     return false;
 }

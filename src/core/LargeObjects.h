@@ -1,6 +1,12 @@
 #pragma once
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <optional>
+
+namespace db {
+class Db;
+}
 
 // Moving whole files into and out of the large-object columns of the
 // database: attachments stored from disk, and written back to disk to be
@@ -32,6 +38,21 @@ bool isLargeObjectColumn(const QString &table, const QString &column);
 // cannot be written) shows its description in a critical box titled
 // "下载文件出错!" and returns false; no file is left behind then.
 bool SaveFieldToFile(const LargeObjectField &field, const QString &path);
+
+// What a file being read into a column tells a progress bar: the number of
+// pieces (whole chunks + 1, as its maximum) before the first is read, then
+// each piece's number once read (the odd remainder is piece 1, whole chunk
+// k is piece k + 1). An empty file tells nothing.
+struct FileProgress {
+    std::function<void(int max)> start;
+    std::function<void(int value)> step;
+};
+
+// LoadFileToField for a data function: on `db`, inside its transaction when
+// there is one, without a message. Returns the file's error (nothing
+// written then); a database failure is thrown as DbError.
+std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
+                                         const FileProgress &progress = {});
 
 // Appends the bytes of the file at `path` to the column's value (whatever it
 // held stays in front) and writes the result to the row, inside the caller's

@@ -77,6 +77,7 @@ const MenuEntry kMenu[] = {
     {Kind::Menu, "基础设置", "基础设置"},
     {Kind::Item, "经费类别设置", "经费类别设置", "frm经费类别设置"},
     {Kind::Item, "经费科目设置", "经费科目设置", "frm会计科目设置"},
+    {Kind::Item, "frm会计科目转换", "会计科目转换", "frm会计科目转换"},
     {Kind::Item, "报销审批路径设置", "报销审批路径设置", "frm报销审批路径设置", kHourglass},
     {Kind::Separator, "e1", "-"},
     {Kind::Item, "课题级别设置", "课题级别设置", "frm课题级别设置"},

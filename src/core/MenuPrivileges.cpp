@@ -1,5 +1,8 @@
 #include "core/MenuPrivileges.h"
 
+#include "core/PostHolders.h"
+
+#include "core/LogonContext.h"
 #include "platform/db/Db.h"
 
 namespace core::privileges {
@@ -21,6 +24,18 @@ std::vector<MenuGrant> readMenuGrants(const QString &postCode) {
         grants.push_back({name.toString(), popedom.toLongLong() != 0});
     }
     return grants;
+}
+
+bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName) {
+    if (who.isSuperuser())
+        return true;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p"
+                                    " JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1"
+                                    " JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0"
+                                    " WHERE p.岗位代号 = ? AND p.工号 = ? AND r.FormName = ? AND ") +
+                         postInForce(db, QStringLiteral("p")),
+                     {who.LogonPostCode, who.LogonUserId, controlName})
+               .toInt() > 0;
 }
 
 bool isAlwaysEnabled(const QString &controlName) {

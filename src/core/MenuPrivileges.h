@@ -2,6 +2,13 @@
 #include <QString>
 #include <vector>
 
+namespace db {
+class Db;
+}
+namespace core {
+struct LogonContext;
+}
+
 // What the privilege groups of a post say about the main window's menu
 // controls. Menu gating is a convenience: checks that protect data are in
 // the statements of the windows themselves.
@@ -20,6 +27,12 @@ struct MenuGrant {
 // Throws db::DbError when the statement fails or a row has no FormName or
 // Popedom; then nothing has been returned to apply.
 std::vector<MenuGrant> readMenuGrants(const QString &postCode);
+
+// Whether the user may do what the menu control offers, for the data
+// functions whose right is that control's (the menu only hides what they
+// check again): the superuser always; anyone else while he holds the post he
+// logged in under and a group granted to that post enables the control.
+bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName);
 
 // Controls that stay enabled whatever the groups say: the 关于 menu with the
 // about and contact items (and the names of the log-out and exit items that

@@ -135,6 +135,28 @@ bool GridTextWidths::widen() {
     return grew;
 }
 
+void FitGridRowToText(FlexGrid *grid, int row, std::initializer_list<int> cols) {
+    if (row < 0 || row >= grid->Rows())
+        return;
+    const QFontMetrics fm(grid->font());
+    int lines = 1;
+    for (int c : cols) {
+        if (c < 0 || c >= grid->Cols())
+            continue;
+        const QStringList text = grid->TextMatrix(row, c).split(QLatin1Char('\n'));
+        lines = std::max(lines, int(text.size()));
+        int widest = 0;
+        for (const QString &line : text)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        const int width = toTwips(widest + 1) + 90;
+        if (width > grid->ColWidth(c))
+            grid->setColWidth(c, width);
+    }
+    const int height = toTwips(fm.lineSpacing() * lines) + 40;
+    if (height > grid->RowHeight(row))
+        grid->setRowHeight(row, height);
+}
+
 void HookMouseWheel(FlexGrid *grid) {
     if (!grid || hook().hooked == grid)
         return;

@@ -49,6 +49,12 @@ private:
     std::vector<std::optional<WidestText>> widths_;  // by column
 };
 
+// Fits one row's cells of the columns, line by line: a column widens to the
+// widest line of its cell plus 90 twips, and the row grows to the height of
+// the cell with the most lines plus 40 twips, so that a text with line
+// breaks shows every line. Neither ever shrinks.
+void FitGridRowToText(FlexGrid *grid, int row, std::initializer_list<int> cols);
+
 // Mouse-wheel scrolling of a grid one row per wheel step. HookMouseWheel
 // makes the wheel events of a grid scroll the wheel grid (setWheelGrid)
 // instead of the grid's own scrolling; UnhookMouseWheel gives the grid its

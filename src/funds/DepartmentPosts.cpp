@@ -1,5 +1,7 @@
 #include "funds/DepartmentPosts.h"
 
+#include "core/PostHolders.h"
+
 #include <QDate>
 #include <QSqlQuery>
 
@@ -22,7 +24,9 @@ std::vector<DepartmentPost> loadDepartmentPosts(const db::Db &db, const QString 
                                          "%1 JOIN 员工档案 e ON e.工号 = p.工号 WHERE p.职能部门代号 = ?%2 "
                                          "ORDER BY %3p.岗位代号")
                               .arg(holders == PostHolders::All ? QStringLiteral("LEFT") : QStringLiteral("INNER"),
-                                   which == PostsOffered::Live ? QStringLiteral(" AND p.终止日期 IS NULL") : QString(),
+                                   which == PostsOffered::Live
+                                       ? QStringLiteral(" AND ") + core::postInForce(db, QStringLiteral("p"))
+                                       : QString(),
                                    order == PostOrder::LengthThenCode ? QStringLiteral("length(p.岗位代号), ")
                                                                       : QString()),
                           {departmentCode});

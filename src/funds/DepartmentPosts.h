@@ -26,8 +26,9 @@ struct DepartmentPost {
         return post.text() + beforeHolder + holderName + QLatin1Char(']');
     }
 };
-// Which posts a picker offers. A post whose 终止日期 is set has ended: it
-// keeps serving the rows that name it, but is offered for no new step.
+// Which posts a picker offers. A post no longer in force
+// (core::postInForce) has ended: it keeps serving the rows that name
+// it, but is offered for no new step.
 enum class PostsOffered { Live, EndedToo };
 // In which order: by post code, or by the code's length first, so that "9"
 // comes before "10".

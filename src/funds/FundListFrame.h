@@ -182,9 +182,9 @@ void FundListWindow<Fund>::paintList() {
         MSFlexGrid1->AddItem(QString());
         paintListRow(int(i) + 1);
     }
-    // Row numbers of thousands of funds show whole; the stretching column
-    // then takes what is left.
-    if (WidenGridColumnsToText(MSFlexGrid1, {0}))
+    // Row numbers of thousands of funds and the funds' numbers show whole;
+    // the stretching column then takes what is left.
+    if (WidenGridColumnsToText(MSFlexGrid1, {0, 1}))
         Form_Resize();
     MSFlexGrid1->setRedraw(true);
 }

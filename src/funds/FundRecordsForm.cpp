@@ -43,13 +43,6 @@ void centreHeaders(FlexGrid *g) {
 
 void say(const QString &text) { dlg::MsgBox(text); }
 
-// An amount box's text as the window shows it to the cent ("0.00"); a text
-// that is no amount stays as it is.
-QString inCents(const QString &text) {
-    const std::optional<Money> m = Money::parse(text.trimmed());
-    return m ? m->toPlain() : text;
-}
-
 // The amount in an amount box, 0 when it holds none.
 Money amountIn(const QLineEdit *box) { return Money::parse(box->text().trimmed()).value_or(Money()); }
 
@@ -223,8 +216,9 @@ void FundRecordsForm::connectEvents() {
         MonthView1->hide();
     });
     connect(Text2, &QLineEdit::textChanged, this,
-            [this](const QString &t) { Label1[7]->setText(core::AmountToChineseCapitals(inCents(t))); });
+            [this](const QString &t) { Label1[7]->setText(core::typedAmountCapitals(t)); });
     events::onKeyPress(Text5, [this](int &k) { Text5_KeyPress(k); });
+    core::typePastes(Text5);
     if (family_.allocation) {
         click(Command10, &FundRecordsForm::Command10_Click);
         click(Command11, &FundRecordsForm::Command11_Click);

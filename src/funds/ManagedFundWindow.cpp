@@ -218,6 +218,7 @@ void frm代管经费信息::connectEvents() {
     QObject::connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { funds::guarded([&] { MonthView1_DateClick(d); }); });
     core::installDecimalKeyFilter(Text7);
     events::onKeyPress(Text8, [this](int &k) { funds::guarded([&] { Text8_KeyPress(k); }); });
+    core::typePastes(Text8);
     events::onKeyPress(Text9, [this](int &k) { funds::guarded([&] { Text9_KeyPress(k); }); });
     // What is typed over a cell goes into the row at once.
     QObject::connect(Text8, &QLineEdit::textEdited, this, [this](const QString &t) {

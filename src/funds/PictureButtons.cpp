@@ -5,9 +5,11 @@
 #include "platform/ui/forms/Form.h"
 
 #include <QLinearGradient>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace funds {
 
@@ -138,6 +140,22 @@ void frameAsMaximizedChild(Form *window) {
     const Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (sub->windowFlags() != flags)
         sub->setWindowFlags(flags);
+    if (!sub->property("tessalyKeptFull").toBool()) {
+        sub->setProperty("tessalyKeptFull", true);
+        // The document area restores a maximised window to its own size when
+        // a window that cannot be maximised becomes active. Without a control
+        // box the user could never enlarge it again, and a window larger than
+        // the area would stick out of it: it keeps filling the area instead,
+        // behind the window now active, until it is activated again.
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+            if (now & (Qt::WindowMaximized | Qt::WindowMinimized))
+                return;
+            QTimer::singleShot(0, sub, [sub] {
+                if (!sub->isMaximized() && sub->mdiArea())
+                    sub->setGeometry(sub->mdiArea()->viewport()->rect());
+            });
+        });
+    }
     if (!sub->isMaximized())
         sub->showMaximized();
 }

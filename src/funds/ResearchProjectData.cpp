@@ -62,6 +62,15 @@ db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const 
     return open == 1 ? db::WriteResult::done() : db::WriteResult::changedMeanwhile();
 }
 
+// Holds every row of the project's `table` in the order of their IDs, before
+// a write that changes several of them (renumbering, moving a mark): two
+// such writes of one project then take turns, instead of each holding a row
+// that the other waits for.
+void holdProjectRows(const db::Db &db, const QString &table, const QString &number) {
+    db.rows(u("SELECT ID FROM %1 WHERE 课题编号 = ? ORDER BY ID").arg(table) + db::lockClause(db, db::Lock::Update),
+            {number});
+}
+
 // Numbers the rows of `table` of the project 1..n in the order of `ids`,
 // then the project's other rows in their stored order.
 void renumber(const db::Db &db, const QString &table, const QString &number, std::vector<qint64> ids) {
@@ -234,11 +243,16 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
             seen.insert(l.subjectCode);
     try {
         return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+            holdProjectRows(db, u("KT课题经费计划"), number);
             QHash<qint64, QString> stored;
             for (const QSqlRecord &r : db.rows(u("SELECT ID, 经费代号 FROM KT课题经费计划 WHERE 课题编号 = ?"), {number}))
                 stored.insert(r.value(0).toLongLong(), r.value(1).toString());
+            QStringList codes;
+            for (const PlanLine &l : lines)
+                codes << l.subjectCode;
+            const QStringList missing = db::lockRowsInKeyOrder(db, u("财务科目"), u("科目代号"), codes, db::Lock::Share);
             for (const PlanLine &l : lines) {
-                if (!db::lockRow(db, u("财务科目"), u("科目代号"), l.subjectCode, db::Lock::Share))
+                if (missing.contains(l.subjectCode))
                     return db::WriteResult::refused(l.subjectCode + u(" 财务科目不存在，请核对"));
                 if (l.id != 0 && !stored.contains(l.id))
                     return db::WriteResult::changedMeanwhile();
@@ -306,6 +320,7 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
                               const RouteStep &step, const std::vector<qint64> &order) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        holdProjectRows(db, u("KT课题报销审批路径"), number);
         if (!postBelongsToDepartment(db, step.postCode, step.departmentCode))
             return db::WriteResult::refused(postNotOfDepartmentText(step.postCode, step.departmentCode));
         qint64 id = step.id;
@@ -332,6 +347,7 @@ db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QSt
 
 db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, qint64 stepId) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        holdProjectRows(db, u("KT课题报销审批路径"), number);
         if (db.execAffected(u("DELETE FROM KT课题报销审批路径 WHERE ID = ? AND 课题编号 = ?"), {stepId, number}) != 1)
             return db::WriteResult::changedMeanwhile();
         renumber(db, u("KT课题报销审批路径"), number, storedOrder(db, u("KT课题报销审批路径"), number));
@@ -368,6 +384,7 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
     if (m.firstReviewer && m.employeeId.isEmpty())
         return db::WriteResult::refused(u("报销初审人必须是从单位岗位中选择的成员"));
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        holdProjectRows(db, u("KT课题小组成员"), number);
         const QVariantList values{db::orNull(m.employeeId), m.role, m.name, m.unit, db::orNull(m.title),
                                   db::orNull(m.task), m.joined, db::orNull(m.left), m.firstReviewer ? 1 : 0};
         qint64 id = m.id;
@@ -398,6 +415,7 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
 
 db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, qint64 memberId) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        holdProjectRows(db, u("KT课题小组成员"), number);
         if (db.execAffected(u("DELETE FROM KT课题小组成员 WHERE ID = ? AND 课题编号 = ?"), {memberId, number}) != 1)
             return db::WriteResult::changedMeanwhile();
         renumber(db, u("KT课题小组成员"), number, storedOrder(db, u("KT课题小组成员"), number));

@@ -304,6 +304,7 @@ void frm课题设置::connectEvents() {
             MSFlexGrid3->setTextMatrix(MSFlexGrid3->Row(), MSFlexGrid3->Col(), t);
     });
     events::onKeyPress(Text4, [this](int &k) { Text4_KeyPress(k); });
+    core::typePastes(Text4);
     connect(Text2, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (Text2->isVisible())
             MSFlexGrid2->setTextMatrix(MSFlexGrid2->Row(), MSFlexGrid2->Col(), t);
@@ -366,7 +367,7 @@ void frm课题设置::课题列表() {
         g->AddItem(QString());
         fillListRow(g->Rows() - 1, p);
     }
-    WidenGridColumnsToText(g, {0});  // row numbers of thousands of projects
+    WidenGridColumnsToText(g, {0, 1});  // row numbers of thousands of projects, project numbers
     g->setRedraw(true);
 }
 

@@ -76,9 +76,12 @@ void checkReferences(const db::Db &db, const FundEdit &e) {
             throw Refusal{db::WriteResult::refused(l.subjectCode + QLatin1Char(' ') + l.subjectName +
                                                    QStringLiteral("这个科目已经存在，请核对"))};
         subjects.insert(l.subjectCode);
-        if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), l.subjectCode, db::Lock::Share))
-            throw Refusal{db::WriteResult::refused(QStringLiteral("财务科目 %1 已不存在，请核对").arg(l.subjectCode))};
     }
+    const QStringList missing = db::lockRowsInKeyOrder(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"),
+                                                       subjects.values(), db::Lock::Share);
+    for (const PlanLine &l : e.plan)
+        if (missing.contains(l.subjectCode))
+            throw Refusal{db::WriteResult::refused(QStringLiteral("财务科目 %1 已不存在，请核对").arg(l.subjectCode))};
     for (const auto *rows : {&e.route, &e.handlers})
         for (const PostRow &r : *rows)
             if (r.id == 0 || !r.ended)

@@ -264,6 +264,7 @@ void frm专项计划信息::connectEvents() {
                      [this](const QString &t) { Label1[9]->setText(core::AmountToChineseCapitals(t)); });
     core::installDecimalKeyFilter(Text2);
     events::onKeyPress(Text8, [this](int &k) { funds::guarded([&] { Text8_KeyPress(k); }); });
+    core::typePastes(Text8);
 }
 
 // ---------------------------------------------------------------- window

@@ -2,6 +2,8 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/UserStatusBar.h"
+#include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
 #include "platform/db/Db.h"
 #include "platform/ui/controls/ControlEvents.h"
@@ -92,11 +94,8 @@ void frm经费类别设置::buildControls() {
     Command3->setEnabled(false);
     Command4->setEnabled(false);
 
-    StatusBar1 = new StatusBar(this);
-    StatusBar1->AddPanel(QStringLiteral("状态"));
-    StatusBar1->AddPanel(QStringLiteral("状态"), sbrText, 1440, sbrSpring);
-    StatusBar1->AddPanel(QString(), sbrDate);
-    StatusBar1->AddPanel(QString(), sbrTime);
+    // The user's department and post, as every working window shows them.
+    StatusBar1 = core::addUserStatusBar(this);
 }
 
 void frm经费类别设置::buildDepartmentPanel() {
@@ -164,6 +163,7 @@ void frm经费类别设置::connectEvents() {
 }
 
 void frm经费类别设置::Form_Load() {
+    core::showLogonInStatusBar(StatusBar1);
     masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::DisplayPosition);
     for (int i = 1; i <= TreeView1->Nodes().Count(); ++i)
         if (Node *n = TreeView1->Nodes().Item(i); !n->Parent())
@@ -220,6 +220,7 @@ void frm经费类别设置::经费类别列表() {
         fillRow(MSFlexGrid1->Rows() - 1, c);
     }
     MSFlexGrid1->setRedraw(true);
+    fitTextColumns();
     addInputRow();
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
     MSFlexGrid1->setCol(colCode);
@@ -262,6 +263,11 @@ void frm经费类别设置::renumberRows() {
 }
 
 // ---------------------------------------------------------------- cells
+
+void frm经费类别设置::fitTextColumns() {
+    if (WidenGridColumnsToText(MSFlexGrid1, {colCode, colName, colDepartment, colPost}))
+        Form_Resize();
+}
 
 void frm经费类别设置::setCell(int row, int col, const QString &text) {
     if (MSFlexGrid1->TextMatrix(row, col) == text)
@@ -458,6 +464,7 @@ void frm经费类别设置::Command6_Click() {
     if (code != codeOf(MSFlexGrid1->TextMatrix(r, colDepartment)))
         setCell(r, colPost, QString());
     setCell(r, colDepartment, node->Text());
+    fitTextColumns();
     Picture2->hide();
     clickCell(r, colPost);
 }
@@ -468,6 +475,7 @@ void frm经费类别设置::List1_Click() {
         return;
     const int r = MSFlexGrid1->Row();
     setCell(r, colPost, masterdata::postTextFromItem(List1->List(i)));
+    fitTextColumns();
     clickCell(r, colNote);
 }
 

@@ -88,6 +88,8 @@ private:
     // Grid helpers.
     void fillRow(int row, const masterdata::categories::Category &c);
     void setRowColour(int row, std::optional<OleColorValue> colour);
+    // Widens the code, name, department and post columns to their texts.
+    void fitTextColumns();
     void setCell(int row, int col, const QString &text);  // marks the row changed when the text differs
     void markChanged(int row) { MSFlexGrid1->setRowData(row, 1); }
     bool isSaved(int row) const { return !MSFlexGrid1->TextMatrix(row, colId).isEmpty(); }

@@ -4,6 +4,7 @@
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
+#include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/SubjectTree.h"
 #include "core/WindowHelpers.h"
@@ -73,6 +74,7 @@ frm会计科目设置::frm会计科目设置() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(comClose, &QPushButton::clicked, this, [this] { comClose_Click(); });
     events::onKeyPress(Text1[0], [this](int &k) { KeyNum(k, Text1[0]); });
+    core::typePastes(Text1[0]);
 }
 
 void frm会计科目设置::Form_Load() {

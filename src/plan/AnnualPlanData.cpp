@@ -92,19 +92,20 @@ bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, 
 // Locks the category and the subject of every row; Gone, naming the first
 // that no longer exists, or none when all are there.
 std::optional<db::WriteResult> lockReferencedRows(const db::Db &db, const std::vector<AnnualPlanRow> &rows) {
-    QSet<QString> categories, items;
+    QStringList categories, items;
     for (const AnnualPlanRow &r : rows) {
-        if (!categories.contains(r.categoryCode)) {
-            if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), r.categoryCode,
-                             db::Lock::Share))
-                return db::WriteResult::gone(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName));
-            categories.insert(r.categoryCode);
-        }
-        if (!items.contains(r.itemCode)) {
-            if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), r.itemCode, db::Lock::Share))
-                return db::WriteResult::gone(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName));
-            items.insert(r.itemCode);
-        }
+        categories << r.categoryCode;
+        items << r.itemCode;
+    }
+    const QStringList goneCategories = db::lockRowsInKeyOrder(db, QStringLiteral("经费类别设置"),
+                                                              QStringLiteral("经费类别编号"), categories, db::Lock::Share);
+    const QStringList goneItems =
+        db::lockRowsInKeyOrder(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), items, db::Lock::Share);
+    for (const AnnualPlanRow &r : rows) {
+        if (goneCategories.contains(r.categoryCode))
+            return db::WriteResult::gone(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName));
+        if (goneItems.contains(r.itemCode))
+            return db::WriteResult::gone(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName));
     }
     return std::nullopt;
 }

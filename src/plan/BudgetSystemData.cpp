@@ -26,6 +26,12 @@ const QString kBadDate = QStringLiteral("请输入日期格式！");
 const QString kCopyBadDate = QStringLiteral("请输入");
 const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
 const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
+const QString kTooManyRows = QStringLiteral("一个预算体系最多只能有%1行！").arg(script::kMaxRowNumber);
+// Renumbering writes a row number of up to five digits into every
+// reference; a formula that could then outgrow its column is refused now,
+// while it can still be shortened, rather than at some later numbering.
+const QString kFormulaTooLongToRenumber =
+    QStringLiteral("公式过长：调整行的顺序后可能超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
 
@@ -101,6 +107,14 @@ bool plansNameSystem(const db::Db &db, const QString &number) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 预算体系编号 = ?"), {number}).toInt() > 0;
 }
 
+QString numberKeptForPlans(const QString &number) {
+    return QStringLiteral("已有部门预算计划使用体系编号“") + number + QStringLiteral("”，体系编号不能修改！");
+}
+
+QString systemKeptForPlans(const QString &number) {
+    return QStringLiteral("已有部门预算计划使用体系“") + number + QStringLiteral("”，不能删除！");
+}
+
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use) {
     const cmdlYSTX data(db);
     if (in.number.isEmpty())
@@ -110,8 +124,7 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in
     if (use == HeaderUse::Modify) {
         const QString stored = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {ownId}).toString();
         if (stored != in.number && plansNameSystem(db, stored))
-            return HeaderProblem{HeaderField::Number, QStringLiteral("已有部门预算计划使用体系编号“") + stored +
-                                                          QStringLiteral("”，体系编号不能修改！")};
+            return HeaderProblem{HeaderField::Number, numberKeptForPlans(stored)};
     }
     if (in.name.isEmpty())
         return HeaderProblem{HeaderField::Name, kNameMissing};
@@ -153,8 +166,11 @@ db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in)
         db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
                                "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
                 {in.number, id});
-        cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
-                                    in.control, startDateOf(in), in.remark, in.planWord);
+        const db::WriteResult written =
+            cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
+                                        in.control, startDateOf(in), in.remark, in.planWord);
+        if (!written.isDone())
+            return written;
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -175,8 +191,7 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
         return db::WriteResult::gone();
     const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
     if (plansNameSystem(db, number))
-        return db::WriteResult::refused(QStringLiteral("已有部门预算计划使用体系“") + number +
-                                        QStringLiteral("”，不能删除！"));
+        return db::WriteResult::refused(systemKeptForPlans(number));
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
@@ -185,7 +200,8 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
                            "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
             {number});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
-    cmdlYSTX(db).DeleteYSTX(id);
+    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(id); !deleted.isDone())
+        return deleted;
     tx.commit();
     return db::WriteResult::done();
 }
@@ -384,6 +400,8 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
     if (change.added) {
         if (const QString why = refusedRow(db, *change.added, stored, 0); !why.isEmpty())
             return db::WriteResult::refused(why);
+        if (stored.size() >= std::size_t(script::kMaxRowNumber))
+            return db::WriteResult::refused(kTooManyRows);
         newId = insertRow(db, systemId, *change.added);
     }
 
@@ -419,7 +437,8 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
 
 }  // namespace
 
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in) {
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in,
+                          const std::vector<OrderEntry> &order) {
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db::Transaction tx(db);
@@ -429,6 +448,11 @@ db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const
     const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
     if (it == stored.end())
         return db::WriteResult::gone();
+    // The extraction reference is a row number as the window numbers the
+    // rows: it names the row the user chose only while the stored numbering
+    // is the one the window read.
+    if (!listMatches(stored, order, 0))
+        return db::WriteResult::changedMeanwhile();
     if (const QString why = refusedRow(db, in, stored, int(it - stored.begin()) + 1); !why.isEmpty())
         return db::WriteResult::refused(why);
     cmdlYSTX(db).UpdateYSJHTXInfo(rowId, in.hasFormula ? 1 : 0, in.subject, in.name.trimmed(), in.source,
@@ -470,6 +494,8 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, con
     if (!sameList || it == stored.end())
         return db::WriteResult::changedMeanwhile();
     if (!formula.isEmpty()) {
+        if (script::longestRenumbering(formula) > script::kFormulaMaxLength)
+            return db::WriteResult::refused(kFormulaTooLongToRenumber);
         std::vector<QString> formulas, extractions;
         for (const StoredRow &r : stored) {
             formulas.push_back(r.formula);
@@ -512,6 +538,8 @@ db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QStri
     if (const auto *e = std::get_if<script::FormulaError>(&expansion))
         return db::WriteResult::refused(e->description);
     const QString text = std::get<QString>(expansion);
+    if (script::longestRenumbering(text) > script::kFormulaMaxLength)
+        return db::WriteResult::refused(kFormulaTooLongToRenumber);
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = ? WHERE ID = ?"),
             {text, subject, systemId});
     tx.commit();

@@ -79,6 +79,11 @@ db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end);
 db::WriteResult deleteSystem(const db::Db &db, qint64 id);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);
+// The refusals while department plans name a system's number (they find
+// their budget lines and their approval path by it): the number cannot
+// change, the system cannot be deleted.
+QString numberKeptForPlans(const QString &number);
+QString systemKeptForPlans(const QString &number);
 
 // 复制体系: a new system from `in` (number, name, category, plan word,
 // date; type, control and remark as the editor shows them) with the
@@ -121,8 +126,12 @@ struct OrderEntry {
 // Saves a changed row (not its place): refused with the rule it breaks, a
 // subject that is not a finance subject, or an extraction reference to its
 // own row or closing a loop; a row without formula loses its formula and
-// formula copy. Gone when the row or its system is gone.
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in);
+// formula copy. Gone when the row or its system is gone; ChangedMeanwhile,
+// with nothing written, unless the system's rows in force are exactly the
+// listed ones (`order`, as for 保存序号) in the numbering the list shows, in
+// which the extraction reference names its row.
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in,
+                          const std::vector<OrderEntry> &order);
 
 // 保存序号: every row gets its place in `order` as 序, and every formula,
 // extraction reference, formula copy and the system's profit formula is
@@ -149,7 +158,8 @@ inline const QString kProfitSubjectMissingMessage =
 // rows in force in their stored order and the row is still marked. Refused
 // with the evaluator's description when the formula does not parse, names
 // its own row or a row the system has not, divides by a zero that holds no
-// row, or closes a loop of formulas and extraction references.
+// row, or closes a loop of formulas and extraction references; refused too
+// when renumbering the rows could make it longer than its column holds.
 db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
                             const std::vector<qint64> &listed);
 
@@ -157,7 +167,8 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, con
 // exactly `subject`, expanded over the stored rows, stored as the system's
 // profit formula with the subject. Done with the expansion; Refused with
 // kProfitSubjectMissingMessage, or the expansion's error (a loop, a row that
-// is not there, too long), with nothing written; Gone without the system.
+// is not there, too long, also once renumbered), with nothing written; Gone
+// without the system.
 db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject);
 
 }  // namespace plan::budgetsystem

@@ -42,6 +42,7 @@ void Frm预算计划体系设置::connectPage3() {
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
     events::onClick(Text4->viewport(), [this] { Text4_Click(); });
     events::onKeyPress(Text9, [this](int &keyAscii) { Text9_KeyPress(keyAscii); });
+    core::typePastes(Text9);
     // The formula is never typed: keys only move the caret and select.
     Text4->setReadOnly(true);
     Text4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -83,9 +84,22 @@ void Frm预算计划体系设置::Command29_Click(int index) {
 
 void Frm预算计划体系设置::Command30_Click() { Text4->clear(); }
 
+// While a row with a formula is edited, a click names the clicked row in
+// the formula. While no formula can be edited (no row chosen yet, or the
+// row carries none), the clicked row becomes the row being edited, as the
+// row number box and the arrows make it.
 void Frm预算计划体系设置::MSFlexGrid3_Click() {
     const int r = MSFlexGrid3->Row();
-    if (MSFlexGrid3->Rows() < 2 || r < 1 || Text2[8]->text().isEmpty())
+    if (MSFlexGrid3->Rows() < 2 || r < 1)
+        return;
+    if (!keypadEnabled_) {
+        if (r < MSFlexGrid2->Rows() && !insertMode_) {
+            Text9->setText(QString::number(r));
+            makeRowCurrent(r);
+        }
+        return;
+    }
+    if (Text2[8]->text().isEmpty())
         return;
     const QString subject = MSFlexGrid3->TextMatrix(r, 1);
     // A row cannot name itself, nor another row of the same subject.
@@ -96,8 +110,11 @@ void Frm预算计划体系设置::MSFlexGrid3_Click() {
     MSFlexGrid3->setColSel(MSFlexGrid3->Cols() - 1);
 }
 
-// The row `row` of the subject rows becomes the one being edited.
+// The row `row` of the subject rows becomes the one being edited. Not while
+// a row is being inserted on page 2: the blank row stays current there.
 void Frm预算计划体系设置::makeRowCurrent(int row) {
+    if (insertMode_)
+        return;
     MSFlexGrid2->setRow(row);
     MSFlexGrid2_Click();
     显示公式行();
@@ -110,7 +127,7 @@ void Frm预算计划体系设置::Text9_KeyPress(int &keyAscii) {
     }
     keyAscii = 0;
     const int last = MSFlexGrid2->Rows() - 1;
-    if (last < 1)
+    if (last < 1 || insertMode_)
         return;
     const qint64 typed = core::ParseWholeNumber(Text9->text()).value_or(0);
     const int v = typed > last ? last : typed < 1 ? 1 : int(typed);
@@ -120,7 +137,7 @@ void Frm预算计划体系设置::Text9_KeyPress(int &keyAscii) {
 
 void Frm预算计划体系设置::Command42_Click(int index) {
     const int last = int(rows_.size());
-    if (last < 1)
+    if (last < 1 || insertMode_)
         return;
     auto hasFormula = [this](int r) {
         const SystemRow &row = rows_[std::size_t(r) - 1].row;
@@ -159,6 +176,7 @@ void Frm预算计划体系设置::显示公式行() {
 }
 
 void Frm预算计划体系设置::EnableKeypad(bool enabled) {
+    keypadEnabled_ = enabled;
     for (QPushButton *b : Command13)
         b->setEnabled(enabled);
     for (QPushButton *b : {Command14, Command15, Command29[0], Command29[1], Command30, Command31})
@@ -174,14 +192,29 @@ bool Frm预算计划体系设置::movesPending() const {
     return false;
 }
 
+// Page 3 shows no row any more.
+void Frm预算计划体系设置::clearFormulaPage() {
+    editedRowId_ = 0;
+    Text2[8]->clear();
+    Text2[9]->clear();
+    Text4->clear();
+    EnableKeypad(false);
+}
+
+// The formula goes to the row the page holds, the one made current by a
+// click, Enter or an arrow: never to a number typed into the row box and not
+// confirmed, which the box then shows again.
 void Frm预算计划体系设置::Command31_Click() {
-    const int r = Text9->text().toInt();
-    if (CurrentSystemID == 0 || r < 1 || r >= MSFlexGrid2->Rows())
+    if (CurrentSystemID == 0 || Text2[8]->text().isEmpty())
         return;
-    if (std::size_t(r) > rows_.size() || rows_[std::size_t(r) - 1].row.id == 0) {
+    const auto held = std::find_if(rows_.begin(), rows_.end(),
+                                   [this](const ListedRow &l) { return editedRowId_ != 0 && l.row.id == editedRowId_; });
+    if (held == rows_.end()) {
         dlg::MsgBox(kSaveRowFirst);
         return;
     }
+    const int r = int(held - rows_.begin()) + 1;
+    Text9->setText(QString::number(r));
     if (movesPending()) {
         dlg::MsgBox(kSaveOrderFirstMessage);
         return;

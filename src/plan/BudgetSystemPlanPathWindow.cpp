@@ -246,10 +246,12 @@ void Frm预算计划体系设置::Command32_Click(int index) {
             tellStepResult(r);
             return;
         }
-        const qint64 moved = a.id;
+        // ↓ follows the step it moved; ↑ keeps its place, which now holds
+        // the step that moved down.
+        const qint64 shown = index == 0 ? b.id : a.id;
         FillGrid4();
         for (std::size_t i = 0; i < steps_.size(); ++i)
-            if (steps_[i].id == moved)
+            if (steps_[i].id == shown)
                 MSFlexGrid4->setRow(int(i) + 1);
         MSFlexGrid4_Click();
     } catch (const db::DbError &e) {

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 
 using namespace plan::budgetsystem;
 using namespace plan::layout;
@@ -212,11 +213,7 @@ void Frm预算计划体系设置::MSFlexGrid2_Click() {
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
-    Text2[8]->setText(MSFlexGrid2->TextMatrix(r, rowSubject));
-    Text2[9]->setText(MSFlexGrid2->TextMatrix(r, rowName).trimmed());
-    Text4->setPlainText(MSFlexGrid2->TextMatrix(r, rowFormula));
-    Text9->setText(QString::number(r));
-    EnableKeypad(std::size_t(r) <= rows_.size() && rows_[std::size_t(r) - 1].row.hasFormula);
+    showOnFormulaPage(r);
     MSFlexGrid2->setCol(0);
     MSFlexGrid2->setColSel(rowCols - 1);
     Command11->setEnabled(Combo5->ListIndex() != 0);
@@ -224,6 +221,23 @@ void Frm预算计划体系设置::MSFlexGrid2_Click() {
     Command12->setText(kAdd);
     Command10->setEnabled(true);
     Command8->setEnabled(true);
+}
+
+// Page 3 takes the row: its code, name, formula and number, and the keypad
+// as far as the row carries a formula. The formula page saves to this row.
+void Frm预算计划体系设置::showOnFormulaPage(int r) {
+    const bool listed = r >= 1 && std::size_t(r) <= rows_.size();
+    editedRowId_ = listed ? rows_[std::size_t(r) - 1].row.id : 0;
+    Text2[8]->setText(MSFlexGrid2->TextMatrix(r, rowSubject));
+    Text2[9]->setText(MSFlexGrid2->TextMatrix(r, rowName).trimmed());
+    Text4->setPlainText(MSFlexGrid2->TextMatrix(r, rowFormula));
+    // The caret waits at the end, so that a key or a clicked row goes after
+    // the formula, not in front of it.
+    QTextCursor end = Text4->textCursor();
+    end.movePosition(QTextCursor::End);
+    Text4->setTextCursor(end);
+    Text9->setText(QString::number(r));
+    EnableKeypad(listed && rows_[std::size_t(r) - 1].row.hasFormula);
 }
 
 void Frm预算计划体系设置::DataToText3() {
@@ -362,7 +376,7 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
         return;
     ListedRow &listed = rows_[std::size_t(r) - 1];
     const RowInput in = rowEditorInput();
-    const db::WriteResult result = updateRow(db::Db::shared(), CurrentSystemID, listed.row.id, in);
+    const db::WriteResult result = updateRow(db::Db::shared(), CurrentSystemID, listed.row.id, in, listOrder());
     if (!tellRowResult(result))
         return;
     SystemRow &row = listed.row;
@@ -376,6 +390,10 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
     if (!in.hasFormula)
         row.formula.clear();
     paintRow(r);
+    // A row that lost its formula leaves nothing to save on page 3; one that
+    // gained the mark gets the keypad.
+    if (row.id == editedRowId_)
+        showOnFormulaPage(r);
 }
 
 // ------------------------------------------------------- insert, move, number
@@ -399,9 +417,11 @@ void Frm预算计划体系设置::Command26_Click() {
     const int r = MSFlexGrid2->Row();
     if (insertMode_) {
         // The blank row goes again; nothing was written.
-        if (r >= 1 && r < MSFlexGrid2->Rows() && rows_[std::size_t(r) - 1].row.id == 0) {
-            rows_.erase(rows_.begin() + (r - 1));
-            MSFlexGrid2->RemoveItem(r);
+        const auto blank = std::find_if(rows_.begin(), rows_.end(), [](const ListedRow &l) { return l.row.id == 0; });
+        if (blank != rows_.end()) {
+            const int at = int(blank - rows_.begin()) + 1;
+            rows_.erase(blank);
+            MSFlexGrid2->RemoveItem(at);
         }
         setInsertMode(false);
         return;
@@ -443,6 +463,12 @@ std::vector<OrderEntry> Frm预算计划体系设置::listOrder() const {
 
 void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     FillGrid2(CurrentSystemID);
+    // A numbering renumbers the stored profit formula too: show it as stored.
+    if (const auto stored = systemById(db::Db::shared(), CurrentSystemID)) {
+        Text10->setProperty("Tag", stored->profitFormula);
+        if (const int listRow = listRowOf(CurrentSystemID); listRow > 0)
+            MSFlexGrid1->setTextMatrix(listRow, sysProfitFormula, stored->profitFormula);
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].row.id == currentId) {
             MSFlexGrid2->setRow(int(i) + 1);
@@ -489,8 +515,7 @@ void Frm预算计划体系设置::Command8_Click() {
             return;
         reloadRows(0);
         clearRowEditor();
-        Text2[8]->clear();
-        Text2[9]->clear();
+        clearFormulaPage();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

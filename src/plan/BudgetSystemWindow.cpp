@@ -263,7 +263,19 @@ void Frm预算计划体系设置::FillGrid1(bool showAll) {
         showSystemRow(int(i) + 1, systems[i]);
     MSFlexGrid1->setRedraw(true);
     widenSystemColumns(sysRemark);
-    MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
+    showChosenSystemRow();
+}
+
+// The list highlights the chosen system's row, and none while no system is
+// chosen: a highlighted row is the one that 修改, 终止体系, 删除体系 and
+// 复制体系 act on.
+void Frm预算计划体系设置::showChosenSystemRow() {
+    const int r = CurrentSystemID != 0 ? listRowOf(CurrentSystemID) : 0;
+    MSFlexGrid1->setRow(r);
+    if (r > 0) {
+        MSFlexGrid1->setCol(0);
+        MSFlexGrid1->setColSel(sysCols - 1);
+    }
 }
 
 void Frm预算计划体系设置::DataToCombo1() {
@@ -291,14 +303,8 @@ void Frm预算计划体系设置::Check1_Click() {
         return;  // the list stays as it came; a reload tries again
     }
     // The chosen system stays chosen where the list still shows it.
-    if (CurrentSystemID == 0)
-        return;
-    if (const int r = listRowOf(CurrentSystemID)) {
-        MSFlexGrid1->setRow(r);
-        MSFlexGrid1->setColSel(sysCols - 1);
-    } else {
+    if (CurrentSystemID != 0 && listRowOf(CurrentSystemID) == 0)
         endChoice();
-    }
 }
 
 void Frm预算计划体系设置::DataToText1() {
@@ -353,16 +359,16 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     Text10->setText(MSFlexGrid1->TextMatrix(r, sysProfitSubject));
     Text10->setProperty("Tag", MSFlexGrid1->TextMatrix(r, sysProfitFormula));
     Check2->setValue(MSFlexGrid1->TextMatrix(r, sysParallel) == QLatin1String("1") ? vbChecked : vbUnchecked);
-    Text2[8]->clear();
-    Text2[9]->clear();
-    Text4->clear();
-    EnableKeypad(false);
+    clearFormulaPage();
     clearStepEditor();
     setNewStepMode(false);
     editedStepId_ = 0;
     FillGrid4();
     FillGrid6();
     setInsertMode(false);
+    // The row editor starts empty: a row of the system chosen before must
+    // not be one 确定 away from the new system.
+    clearRowEditor();
     FillGrid2(CurrentSystemID);
     Command1->setText(kAdd);
     Frame10->hide();
@@ -377,18 +383,16 @@ void Frm预算计划体系设置::endChoice() {
     MSFlexGrid2->setRows(1);
     Combo3->Clear();
     clearRowEditor();
-    Text2[8]->clear();
-    Text2[9]->clear();
+    clearFormulaPage();
     Check2->setValue(vbUnchecked);
     Text10->clear();
-    Text4->clear();
-    EnableKeypad(false);
     steps_.clear();
     MSFlexGrid4->setRows(1);
     clearStepEditor();
     editedStepId_ = 0;
     FillGrid6();
     Frame10->hide();
+    showChosenSystemRow();
 }
 
 // ------------------------------------------------------------- the editor
@@ -449,6 +453,7 @@ bool Frm预算计划体系设置::CheckInput() {
 
 void Frm预算计划体系设置::Command1_Click() {
     CurrentSystemID = 0;
+    showChosenSystemRow();
     clearEditor();
     Command1->setText(Command1->text() == kAdd ? kCancelAdd : kAdd);
     Text1[0]->setFocus();
@@ -468,7 +473,9 @@ void Frm预算计划体系设置::Command3_Click() {
             const int row = MSFlexGrid1->Rows();
             MSFlexGrid1->setRows(row + 1);
             showSystemRow(row, *stored);
-            MSFlexGrid1->setRow(row);
+            // Listed, not chosen: a click on it chooses it.
+            if (!MSFlexGrid1->RowIsVisible(row))
+                MSFlexGrid1->setTopRow(row);
             widenSystemColumns(sysRemark);
         }
         clearEditor();

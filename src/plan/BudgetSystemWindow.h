@@ -203,6 +203,7 @@ private:
     // Page 1.
     void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
     int listRowOf(qint64 id) const;
+    void showChosenSystemRow();
     void chooseSystem(int row);
     void endChoice();
     void clearEditor();
@@ -227,6 +228,8 @@ private:
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
 
     // Page 3.
+    void showOnFormulaPage(int row);
+    void clearFormulaPage();
     plan::FormulaCaret caret() const;
     void setCaret(const plan::FormulaCaret &c);
     void caretToEnd();
@@ -258,5 +261,7 @@ private:
 
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;
+    qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none
+    bool keypadEnabled_ = false;  // a formula is being edited on page 3
     QString strayExtraction_;  // a stored reference naming no listed row, shown as stored
 };

@@ -1,10 +1,7 @@
 #include "plan/DeptPlanData.h"
 
-#include "platform/db/SqlNames.h"
+#include "core/PostHolders.h"
 #include "platform/util/Dates.h"
-
-#include <QMap>
-#include <QSet>
 
 namespace plan {
 
@@ -78,34 +75,6 @@ std::vector<DeptPlanLine> linesOf(const db::Db &db, const QString &sql, const QV
     for (const QSqlRecord &r : db.rows(sql, values))
         out.push_back(lineOf(r));
     return out;
-}
-
-// The pairs that the look-ups may name: a table and the columns read or
-// compared in it.
-const QMap<QString, QSet<QString>> &lookUpColumns() {
-    static const QMap<QString, QSet<QString>> columns{
-        {QStringLiteral("职能部门new"),
-         {QStringLiteral("职能部门编号"), QStringLiteral("职能部门名称"), QStringLiteral("职能部门ID"),
-          QStringLiteral("职能部门类别代号")}},
-        {QStringLiteral("岗位信息new"),
-         {QStringLiteral("岗位代号"), QStringLiteral("岗位名称"), QStringLiteral("职能部门代号"), QStringLiteral("工号")}},
-        {QStringLiteral("员工档案"), {QStringLiteral("工号"), QStringLiteral("姓名")}},
-        {QStringLiteral("财务科目"), {QStringLiteral("科目代号"), QStringLiteral("科目名称")}},
-        {QStringLiteral("预算体系索引"),
-         {QStringLiteral("ID"), QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字")}},
-        {QStringLiteral("编辑列表信息"),
-         {QStringLiteral("ID"), QStringLiteral("NewAdd_Text"), QStringLiteral("Index_Text")}},
-    };
-    return columns;
-}
-
-void checkLookUp(const QString &table, const QStringList &columns) {
-    const auto it = lookUpColumns().constFind(table);
-    bool known = it != lookUpColumns().constEnd();
-    for (const QString &c : columns)
-        known = known && db::isPlainName(c) && it->contains(c);
-    if (!known)
-        throw db::DbError(-1, QStringLiteral("不能按“%1”查找“%2”").arg(table, columns.join(QStringLiteral("、"))));
 }
 
 }  // namespace
@@ -241,11 +210,19 @@ QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &whe
         .toString();
 }
 
-std::vector<DeptPlan> pendingPlans(const db::Db &db, const QString &dept, const QString &post) {
-    return plansOf(db,
-                   QStringLiteral("INNER JOIN 预算计划审批 b ON p.计划编号 = b.计划编码 "
-                                  "WHERE b.部门代号 = ? AND b.岗位代号 = ? AND b.审核日期 IS NULL AND p.审核状态 = ?"),
-                   {dept, post, kPlanInApproval}, QStringLiteral("p.计划编号, b.环节序号"));
+std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId) {
+    std::vector<WaitingPlan> out;
+    const auto rows = db.rows(QStringLiteral("SELECT %1, b.部门代号, b.岗位代号 FROM 预算计划审批 b "
+                                             "INNER JOIN 预算计划 p ON p.计划编号 = b.计划编码 "
+                                             "WHERE b.审核日期 IS NULL AND %2 AND p.审核状态 = ? "
+                                             "ORDER BY p.计划编号, b.环节序号, b.ID")
+                                  .arg(kPlanColumns, core::heldByUser(db, QStringLiteral("b.岗位代号"),
+                                                                            QStringLiteral("b.部门代号"))),
+                              {userId, kPlanInApproval});
+    out.reserve(rows.size());
+    for (const QSqlRecord &r : rows)
+        out.push_back({planOf(r), r.value(10).toString(), r.value(11).toString()});
+    return out;
 }
 
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {
@@ -265,29 +242,6 @@ std::optional<bool> approvesInParallel(const db::Db &db, const QString &plan) {
     if (flag.isNull())
         return std::nullopt;
     return flag.toInt() != 0;
-}
-
-QString lookUpValue(const db::Db &db, const QString &table, const QString &field, const QString &value,
-                    const QString &returnField) {
-    checkLookUp(table, {field, returnField});
-    return db
-        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1").arg(returnField, table, field), {value})
-        .toString();
-}
-
-QStringList listValues(const db::Db &db, const QString &table, const QString &field, const QString &orderBy,
-                       const QString &indexText) {
-    const QString order = orderBy.isEmpty() ? field : orderBy;
-    QStringList columns{field, order};
-    if (!indexText.isEmpty())
-        columns << QStringLiteral("Index_Text");
-    checkLookUp(table, columns);
-    const QString where = indexText.isEmpty() ? QString() : QStringLiteral(" WHERE Index_Text = ?");
-    QStringList out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(field, table, where, order),
-                                       indexText.isEmpty() ? QVariantList{} : QVariantList{indexText}))
-        out << r.value(0).toString();
-    return out;
 }
 
 }  // namespace plan

@@ -1,4 +1,5 @@
 #pragma once
+#include "plan/PlanLookUps.h"
 #include "platform/db/Db.h"
 #include "platform/util/Money.h"
 
@@ -111,9 +112,16 @@ std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan)
 // it and not left before it, the latest entry first; empty when nobody did.
 QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when);
 
-// The plans waiting for a department and post: one entry per pending row of
-// that department and post whose plan is still under approval.
-std::vector<DeptPlan> pendingPlans(const db::Db &db, const QString &dept, const QString &post);
+// A plan waiting for the user, at the department and post of its pending row.
+struct WaitingPlan {
+    DeptPlan plan;
+    QString dept, post;
+};
+// The plans waiting for the user: one entry per pending row of a plan still
+// under approval whose post he holds now (core::heldByUser), whichever
+// post he logged in with, by plan number and step. What is listed is what
+// he may decide.
+std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId);
 
 // The opinion of a plan's row for a department and post ("" when none).
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post);
@@ -122,19 +130,6 @@ QString approverOpinion(const db::Db &db, const QString &plan, const QString &de
 // NULL flag is sequential, as the budget system window shows it. Empty when
 // the plan or its system does not exist.
 std::optional<bool> approvesInParallel(const db::Db &db, const QString &plan);
-
-// The generic look-ups of the two data access classes over the organisation
-// and budget tables. The table and the columns must be one of the pairs the
-// system looks up (departments by name and code, posts, employees, subjects,
-// budget systems); any other is refused as a DbError, never put into a
-// statement.
-QString lookUpValue(const db::Db &db, const QString &table, const QString &field, const QString &value,
-                    const QString &returnField);
-// The values of `field` of every row of `table` (or of the rows whose
-// index_text is `indexText`) ordered by `orderBy` (its own column, or the
-// field itself when empty), for filling a combo box.
-QStringList listValues(const db::Db &db, const QString &table, const QString &field, const QString &orderBy,
-                       const QString &indexText = {});
 
 // What both plan data access classes (cmdlYSSP, cmdlYSJH) offer alike: the
 // look-ups, the combo box items and a department's plans, for the user they

@@ -1,8 +1,11 @@
 #include "plan/DeptPlanWrites.h"
 
+#include "core/PostHolders.h"
+
 #include "plan/DeptPlanData.h"
 #include "platform/db/RowLock.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -21,16 +24,47 @@ void setCounter(const db::Db &db, int year, const QString &dept, const QString &
 
 bool isFourDigitYear(int year) { return year >= 1000 && year <= 9999; }
 
+// The department held for the caller's transaction while it is in force.
+bool departmentInForce(const db::Db &db, const QString &dept) {
+    return db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), dept, db::Lock::Share) &&
+           !db.scalar(QStringLiteral("SELECT 1 FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"), {dept})
+                .isNull();
+}
+
+// Why the user may not write plans of the department, or nothing: the
+// department is gone, or not one of his.
+std::optional<db::WriteResult> notKeeper(const db::Db &db, const QString &dept, const QString &userId) {
+    if (!departmentInForce(db, dept))
+        return db::WriteResult::refused(departmentMissing(dept));
+    if (!mayKeepPlansOf(db, userId, dept))
+        return db::WriteResult::refused(notPlanKeeperOf(dept));
+    return std::nullopt;
+}
+
 // The plan row locked for a change of its lines, when it is a department
-// plan; Refused once it has been submitted.
-std::optional<db::WriteResult> linesUnchangeable(const db::Db &db, const QString &plan) {
+// plan the user may keep; Refused once it has been submitted.
+std::optional<db::WriteResult> linesUnchangeable(const db::Db &db, const QString &plan, const QString &userId) {
     if (plan.startsWith(QStringLiteral("JH-")) ||
         !db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), plan, db::Lock::Update))
         return db::WriteResult::gone();
-    const QString state = db.scalar(QStringLiteral("SELECT 审核状态 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
-    if (state != kPlanNotSubmitted)
+    const auto row = db.rows(QStringLiteral("SELECT 审核状态, 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {plan});
+    if (!mayKeepPlansOf(db, userId, row[0].value(1).toString()))
+        return db::WriteResult::refused(notPlanKeeperOf(row[0].value(1).toString()));
+    if (row[0].value(0).toString() != kPlanNotSubmitted)
         return db::WriteResult::refused(kPlanLinesLocked);
     return std::nullopt;
+}
+
+// A line names a finance subject or a row of the plan's own budget system
+// (a total row of the system need not be a finance subject).
+bool knownSubject(const db::Db &db, const QString &plan, const QString &subject) {
+    return !subject.isEmpty() &&
+           !db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ? UNION ALL "
+                                     "SELECT 1 FROM 预算体系明细表 b INNER JOIN 预算体系索引 s ON b.体系ID = s.ID "
+                                     "INNER JOIN 预算计划 p ON p.预算体系编号 = s.体系编号 "
+                                     "WHERE p.计划编号 = ? AND b.明细科目代号 = ?"),
+                      {subject, plan, subject})
+                .isNull();
 }
 
 db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemName, const QString &dept,
@@ -41,6 +75,8 @@ db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemN
                                 {systemName});
     if (system.empty())
         return db::WriteResult::refused(QStringLiteral("预算体系“%1”不存在！").arg(systemName));
+    if (const auto refusal = notKeeper(db, dept, userId))
+        return *refusal;
     const QString number = takePlanNumber(db, year, dept, system[0].value(2).toString());
     db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 预算体系编号, 预算类型, 部门代号, 年度, 审核状态, 审核通过, "
                            "审批环节序号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, %1)")
@@ -51,6 +87,25 @@ db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemN
 }
 
 }  // namespace
+
+QString notPlanKeeperOf(const QString &dept) {
+    return QStringLiteral("您不能编制或修改部门“%1”的预算计划！").arg(dept);
+}
+
+QString departmentMissing(const QString &dept) { return QStringLiteral("部门“%1”不存在或已终止！").arg(dept); }
+
+bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept) {
+    // A post in force that the user holds: in the department, or with the
+    // right to keep every department's plans.
+    return !db
+                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new h WHERE h.工号 = ? AND %1 "
+                                       "AND (h.职能部门代号 = ? OR EXISTS (SELECT 1 FROM 专项审核权限表 r "
+                                       "WHERE r.类型 = ? AND r.部门代号 = h.职能部门代号 "
+                                       "AND (r.岗位代号 IS NULL OR r.岗位代号 = h.岗位代号))) LIMIT 1")
+                            .arg(core::postInForce(db, QStringLiteral("h"))),
+                        {userId, dept, kPlanKeepingRight})
+                .isNull();
+}
 
 QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {
     const QString text = QString::number(running);
@@ -73,6 +128,20 @@ QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QS
     if (running != counted)
         setCounter(db, year, dept, word, running);
     return deptPlanNumber(year, dept, word, running);
+}
+
+db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dept, const QString &word,
+                                  const QString &userId) {
+    if (!isFourDigitYear(year))
+        return db::WriteResult::refused(kYearNotFourDigits);
+    db::Transaction tx(db);
+    if (const auto refusal = notKeeper(db, dept, userId))
+        return *refusal;
+    if (db.scalar(QStringLiteral("SELECT 1 FROM 预算体系索引 WHERE 预算计划字 = ? LIMIT 1"), {word}).isNull())
+        return db::WriteResult::refused(QStringLiteral("没有预算计划字为“%1”的预算体系！").arg(word));
+    const QString number = takePlanNumber(db, year, dept, word);
+    tx.commit();
+    return db::WriteResult::done(number);
 }
 
 db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
@@ -107,10 +176,12 @@ std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName)
     return out;
 }
 
-db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line) {
+db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId) {
     db::Transaction tx(db);
-    if (const auto refusal = linesUnchangeable(db, plan))
+    if (const auto refusal = linesUnchangeable(db, plan, userId))
         return *refusal;
+    if (!knownSubject(db, plan, line.subject))
+        return db::WriteResult::refused(QStringLiteral("财务科目中没有科目代码“%1”！").arg(line.subject));
     const int seq =
         db.scalar(QStringLiteral("SELECT COALESCE(MAX(序), 0) + 1 FROM 预算详细 WHERE 计划编号 = ?"), {plan}).toInt();
     QVariantList values{plan, seq, line.subject, QVariant::fromValue(line.total)};
@@ -125,9 +196,9 @@ db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlan
     return db::WriteResult::done(seq);
 }
 
-db::WriteResult deletePlanLines(const db::Db &db, const QString &plan) {
+db::WriteResult deletePlanLines(const db::Db &db, const QString &plan, const QString &userId) {
     db::Transaction tx(db);
-    if (const auto refusal = linesUnchangeable(db, plan))
+    if (const auto refusal = linesUnchangeable(db, plan, userId))
         return *refusal;
     db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan});
     tx.commit();

@@ -19,6 +19,15 @@ QString deptPlanNumber(int year, const QString &dept, const QString &word, qint6
 
 inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位数字！");
 
+// The kind of right (专项审核权限表.类型) that lets the posts of a department
+// (all of them, or the one the row names) keep every department's plans.
+inline const QString kPlanKeepingRight = QStringLiteral("预算计划");
+
+// Whether the user may write the department's plans: he holds one of its
+// posts now, or a post that has the plan-keeping right. Every write of a
+// department plan (creating, numbering, lines, submission) checks it.
+bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept);
+
 // Takes the next running number of (year, plan word, department) from
 // 预算流水号 and gives its plan number, in the caller's transaction: the
 // counter row is created with 1 for the key's first number and then counted
@@ -27,11 +36,19 @@ inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位�
 // unique key refuses a second first row).
 QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QString &word);
 
+// takePlanNumber for a caller outside: Done with the number, in a
+// transaction of its own; Refused, with no counter written, when the year is
+// not four digits, the department is not one in force, the user may not
+// keep its plans, or no budget system has that plan word.
+db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dept, const QString &word,
+                                  const QString &userId);
+
 // A new plan "未审核" of `dept` for `year` under the budget system named
 // `systemName` (its code and type copied), numbered and stored in one
 // transaction, tried again with the next number when another workstation
 // took it: a creation that fails uses no number. Done with the plan number;
-// Refused when the year is not four digits or no system has that name.
+// Refused when the year is not four digits, no system has that name, the
+// department is not one in force or the user may not keep its plans.
 db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
                                const QString &userId);
 
@@ -60,13 +77,18 @@ struct NewPlanLine {
 
 // Appends a line to a plan that is not yet submitted, numbered 序 after its
 // last line. Gone when the plan does not exist (or is the annual plan);
-// Refused when it has been submitted.
-db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line);
+// Refused when it has been submitted, when the user may not keep the plan's
+// department's plans, or when the subject is not a finance subject.
+db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId);
 
 // Deletes every line of a plan that is not yet submitted (Gone, Refused as
 // addPlanLine).
-db::WriteResult deletePlanLines(const db::Db &db, const QString &plan);
+db::WriteResult deletePlanLines(const db::Db &db, const QString &plan, const QString &userId);
 
 inline const QString kPlanLinesLocked = QStringLiteral("预算计划已提交审批，不能修改其明细！");
+
+// The refusals of a department or plan the user may not write.
+QString notPlanKeeperOf(const QString &dept);
+QString departmentMissing(const QString &dept);
 
 }  // namespace plan

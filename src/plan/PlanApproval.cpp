@@ -1,6 +1,8 @@
 #include "plan/PlanApproval.h"
 
+#include "core/PostHolders.h"
 #include "plan/DeptPlanData.h"
+#include "plan/DeptPlanWrites.h"
 #include "platform/db/RowLock.h"
 
 #include <vector>
@@ -55,11 +57,9 @@ void addPendingRow(const db::Db &db, const QString &plan, const PathStep &s, con
 }
 
 // The condition that the user holds the row's post in the row's department
-// now (岗位信息new names him as its holder); binds the user's 工号.
-QString heldByUser(const QString &row) {
-    return QStringLiteral("EXISTS (SELECT 1 FROM 岗位信息new h WHERE h.岗位代号 = %1.岗位代号 "
-                          "AND h.职能部门代号 = %1.部门代号 AND h.工号 = ?)")
-        .arg(row);
+// now; binds the user's 工号.
+QString heldByUser(const db::Db &db, const QString &row) {
+    return core::heldByUser(db, row + QStringLiteral(".岗位代号"), row + QStringLiteral(".部门代号"));
 }
 
 // The user's rows of the plan that the act may touch: his department and
@@ -85,9 +85,9 @@ int countRows(const db::Db &db, const RowFilter &f, const QString &extra = {}, c
         .toInt();
 }
 
-db::WriteResult postNotHeld(const QString &plan, const PlanApprover &who, const QString &what) {
-    return db::WriteResult::refused(
-        QStringLiteral("预算计划“%1”在 %2 %3 的审批环节现在不由您担任，不能%4。").arg(plan, who.dept, who.post, what));
+db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &what) {
+    return db::WriteResult::refused(QStringLiteral("预算计划“%1”在 %2 的审批环节现在不由您担任，不能%3。")
+                                        .arg(plan, core::deptAndPostNames(db, who.dept, who.post), what));
 }
 
 // Ends the approval of a plan still under way.
@@ -130,6 +130,9 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
     const auto p = lockPlan(db, plan);
     if (!p)
         return db::WriteResult::refused(kSystemIncomplete);
+    const QString dept = db.scalar(QStringLiteral("SELECT 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
+    if (!mayKeepPlansOf(db, userId, dept))
+        return db::WriteResult::refused(notPlanKeeperOf(dept));
     if (p->state != kPlanNotSubmitted)
         return db::WriteResult::refused(kAlreadySubmitted);
     auto steps = pathSteps(db, p->systemId);
@@ -163,11 +166,11 @@ db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanAppr
     const int stamped = db.execAffected(
         QStringLiteral("UPDATE 预算计划审批 SET 是否通过 = ?, 审批记录 = COALESCE(?, 审批记录), 审核日期 = %1, "
                        "updatedate = %1, czydh = ? WHERE ID IN (SELECT a.ID FROM 预算计划审批 a WHERE %2 AND %3)")
-            .arg(db.dialect().now(), mine.where, heldByUser(QStringLiteral("a"))),
+            .arg(db.dialect().now(), mine.where, heldByUser(db, QStringLiteral("a"))),
         QVariantList{agree ? 1 : 0, opinion ? QVariant(*opinion) : QVariant(QMetaType(QMetaType::QString)), who.userId} +
             mine.values + QVariantList{who.userId});
     if (stamped == 0)
-        return postNotHeld(plan, who, QStringLiteral("审批"));
+        return postNotHeld(db, plan, who, QStringLiteral("审批"));
     bool ended = true;
     if (p->parallel)
         ended = endWhenAllDecided(db, plan, who.userId);
@@ -189,7 +192,7 @@ db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const Pla
         QStringLiteral("UPDATE 预算计划审批 SET 审批记录 = ?, updatedate = %1, czydh = ? "
                        "WHERE ID IN (SELECT a.ID FROM 预算计划审批 a INNER JOIN 预算计划 p ON p.计划编号 = a.计划编码 "
                        "WHERE %2 AND p.审核状态 = ? AND %3)")
-            .arg(db.dialect().now(), pending.where, heldByUser(QStringLiteral("a"))),
+            .arg(db.dialect().now(), pending.where, heldByUser(db, QStringLiteral("a"))),
         QVariantList{opinion, who.userId} + pending.values + QVariantList{kPlanInApproval, who.userId});
     if (saved > 0) {
         tx.commit();
@@ -200,7 +203,7 @@ db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const Pla
     const auto p = findPlan(db, plan);
     if (countRows(db, pending) == 0 || !p || p->state != kPlanInApproval)
         return db::WriteResult::changedMeanwhile();
-    return postNotHeld(plan, who, QStringLiteral("保存审批意见"));
+    return postNotHeld(db, plan, who, QStringLiteral("保存审批意见"));
 }
 
 bool approvalPassed(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {

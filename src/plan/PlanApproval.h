@@ -38,7 +38,8 @@ inline const QString kOpinionRowMissing = QStringLiteral("数据保存失败，�
 // path's first step and a pending row for that step (for every step under a
 // parallel system). Refused with kSystemIncomplete when the plan does not
 // exist or its system has no step, with kAlreadySubmitted when the plan is no
-// longer "未审核".
+// longer "未审核", and when the user may not keep the plan's department's
+// plans (mayKeepPlansOf).
 db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId);
 
 // The approver's decision on a plan that waits for him. `opinion` is stored

@@ -1,5 +1,6 @@
 #include "plan/PlanApprovalPathData.h"
 
+#include "core/PostHolders.h"
 #include "plan/DeptPlanData.h"
 #include "platform/db/RowLock.h"
 
@@ -45,8 +46,8 @@ QString refusedChoice(const db::Db &db, const StepInput &in) {
                   {in.departmentCode})
             .toInt() == 0)
         return QStringLiteral("部门“%1”已不存在，请重新选择").arg(in.departmentCode);
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ? "
-                                 "AND 终止日期 IS NULL"),
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p WHERE 岗位代号 = ? AND 职能部门代号 = ? AND %1")
+                      .arg(core::postInForce(db, QStringLiteral("p"))),
                   {in.postCode, in.departmentCode})
             .toInt() == 0)
         return QStringLiteral("岗位“%1”已不存在或不属于该部门，请重新选择").arg(in.postCode);
@@ -70,6 +71,14 @@ Guard choiceOf(const StepInput &in) {
     return [&in](const db::Db &db) { return refusedChoice(db, in); };
 }
 
+// The first refusal of two guards, in their order.
+Guard bothOf(Guard first, Guard second) {
+    return [first = std::move(first), second = std::move(second)](const db::Db &db) {
+        const QString why = first(db);
+        return why.isEmpty() ? second(db) : why;
+    };
+}
+
 // The number a step holds now under its parent; 0 when it is not there.
 int storedNumber(const db::Db &db, const StepTable &t, const QVariant &parent, qint64 stepId) {
     return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? AND %3 = ?").arg(t.numberColumn, t.table, t.parentColumn),
@@ -90,9 +99,10 @@ std::vector<PathStep> loadSteps(const db::Db &db, const StepTable &t, const QVar
     return out;
 }
 
-db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in) {
+db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &in,
+                        const Guard &guard = {}) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    const auto opened = openStepWrite(db, t, parentId, guard ? bothOf(guard, choiceOf(in)) : choiceOf(in));
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     const QVariant &parent = std::get<QVariant>(opened);
@@ -115,9 +125,10 @@ db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, c
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in) {
+db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, qint64 stepId, const StepInput &in,
+                           const Guard &guard = {}) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, t, parentId, choiceOf(in));
+    const auto opened = openStepWrite(db, t, parentId, guard ? bothOf(guard, choiceOf(in)) : choiceOf(in));
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     const QVariant &parent = std::get<QVariant>(opened);
@@ -185,19 +196,28 @@ std::vector<PathStep> loadPlanSteps(const db::Db &db, qint64 systemId) { return 
 
 std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode) {
     std::vector<PostChoice> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new WHERE 职能部门代号 = ? "
-                                                      "AND 终止日期 IS NULL ORDER BY 岗位代号"),
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new p WHERE 职能部门代号 = ? "
+                                                      "AND %1 ORDER BY 岗位代号")
+                                           .arg(core::postInForce(db, QStringLiteral("p"))),
                                        {departmentCode}))
         out.push_back({r.value(0).toString(), r.value(1).toString()});
     return out;
 }
 
+std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId, const StepInput *choice) {
+    const Guard guard = choice ? bothOf(noPlanInApproval(systemId), choiceOf(*choice)) : noPlanInApproval(systemId);
+    const auto opened = openStepWrite(db, kPlanSteps, systemId, guard);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    return std::nullopt;
+}
+
 db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in) {
-    return addStep(db, kPlanSteps, systemId, in);
+    return addStep(db, kPlanSteps, systemId, in, noPlanInApproval(systemId));
 }
 
 db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, const StepInput &in) {
-    return updateStep(db, kPlanSteps, systemId, stepId, in);
+    return updateStep(db, kPlanSteps, systemId, stepId, in, noPlanInApproval(systemId));
 }
 
 db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, int number) {
@@ -211,9 +231,8 @@ db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, 
 
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel) {
     db::Transaction tx(db);
-    const auto opened = openStepWrite(db, kPlanSteps, systemId, noPlanInApproval(systemId));
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
+    if (const auto refusal = openPlanPathWrite(db, systemId))
+        return *refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, systemId});
     tx.commit();
     return db::WriteResult::done();

@@ -3,6 +3,7 @@
 #include "platform/db/WriteResult.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The approval steps that the department plans of a budget system pass
@@ -40,12 +41,21 @@ struct StepInput {
     QString departmentCode, postCode, remark;
 };
 
+// Opens a write of the system's steps inside the caller's transaction:
+// holds the system's row, refuses while a plan of the system is in approval
+// and, given a step's choice, when its department or post is not in force
+// or the post is not the department's. Every write of the steps, whoever
+// makes it, starts here. Empty when the write may go on; Gone without the
+// system.
+std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId,
+                                                 const StepInput *choice = nullptr);
+
 // A new step after the last one stored (its number max + 1). Done with its
-// ID. Refused when the department or the post is not in force or the post
-// is not the department's.
+// ID. Refused while a plan of the system is in approval, when the department
+// or the post is not in force or the post is not the department's.
 db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in);
 // Changes the department, post and remark of a step. Gone when the step is
-// no longer the system's.
+// no longer the system's; refused as addPlanStep.
 db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, const StepInput &in);
 // Deletes a step still numbered `number` and moves the later ones up.
 // ChangedMeanwhile when it holds another number; refused while a plan of the

@@ -13,6 +13,7 @@
 
 #include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <cmath>
 
 using dlg::MsgBox;
@@ -33,11 +34,6 @@ const plan::PlanGridLayout kPlanGrid{-1, frm预算计划审批::colSubject, frm�
 // Formula lines in their colours; under monthly control on a paler ground.
 const plan::LineMark kFormulaLines{[](const plan::DeptPlanLine &l) { return l.isFormulaLine(); }, RGB(255, 60, 80),
                                    RGB(100, 255, 255), RGB(208, 255, 248)};
-
-plan::PlanApprover me() {
-    const auto &l = core::logon();
-    return {l.LogonUserId, l.LogonDeptCode, l.LogonPostCode};
-}
 
 }  // namespace
 
@@ -64,6 +60,7 @@ frm预算计划审批::frm预算计划审批() {
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setStyleSheet(QStringLiteral("color: blue"));
     placeTw(Text1, 120, 540, 4800, 2400);
+    kit::limitToColumn(Text1, u("预算计划审批"), u("审批记录"), u("您的审批意见"));
     Command6 = kit::button(Frame1, u("保存审批意见"), 120, 3020, 1560, 360);
     Command1 = kit::button(Frame1, u("同意"), 1740, 3020, 1560, 360);
     Command2 = kit::button(Frame1, u("不同意"), 3360, 3020, 1560, 360);
@@ -151,25 +148,33 @@ QString frm预算计划审批::FindName(const QDateTime &when, const QString &po
 void frm预算计划审批::FillPendingPlanList() {
     kit::Hourglass wait;
     List1->Clear();
+    waiting_.clear();
     try {
-        const auto plans = plan::pendingPlans(db::Db::shared(), core::logon().LogonDeptCode, core::logon().LogonPostCode);
+        waiting_ = plan::plansWaitingFor(db::Db::shared(), core::logon().LogonUserId);
         wait.restore();
-        if (plans.empty()) {
+        if (waiting_.empty()) {
             MsgBox(u("没有需要您审批的预算计划！"), dlg::vbInformation, kTitle);
             return;
         }
-        for (const auto &p : plans)
-            List1->AddItem(p.listText());
+        for (const auto &w : waiting_)
+            List1->AddItem(w.plan.listText());
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
     }
 }
 
+plan::PlanApprover frm预算计划审批::approver() const {
+    return {core::logon().LogonUserId, chosenDept_, chosenPost_};
+}
+
 void frm预算计划审批::List1_Click() {
-    if (List1->ListIndex() < 0)
+    const int i = List1->ListIndex();
+    if (i < 0 || i >= int(waiting_.size()))
         return;
-    chosenPlanNo_ = plan::planNumberOfItem(List1->Text());
+    chosenPlanNo_ = waiting_[size_t(i)].plan.number;
+    chosenDept_ = waiting_[size_t(i)].dept;
+    chosenPost_ = waiting_[size_t(i)].post;
     FillPlanGrid();
     FillApprovalGrid();
     try {
@@ -225,8 +230,7 @@ void frm预算计划审批::FillApprovalGrid() {
         }
         WidenGridColumnsToText(g, {apNo, apApprover});
         if (!approvals_.empty())
-            Text1->setPlainText(plan::approverOpinion(db::Db::shared(), chosenPlanNo_, core::logon().LogonDeptCode,
-                                                      core::logon().LogonPostCode));
+            Text1->setPlainText(plan::approverOpinion(db::Db::shared(), chosenPlanNo_, chosenDept_, chosenPost_));
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
@@ -259,7 +263,7 @@ void frm预算计划审批::decide(bool agree) {
     if (!opinionGiven() || !planChosen())
         return;
     try {
-        const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, me(), agree, Text1->toPlainText());
+        const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, approver(), agree, Text1->toPlainText());
         if (!r.isDone())
             return tellAndReload(r);
         refreshAfterDecision();
@@ -270,8 +274,19 @@ void frm预算计划审批::decide(bool agree) {
 
 void frm预算计划审批::tellAndReload(const db::WriteResult &r) {
     kit::tellResult(r, QStringLiteral("预算计划“%1”").arg(chosenPlanNo_), dlg::vbInformation);
+    // The list is read again by holder: a plan whose post is no longer the
+    // user's is gone from it and from the grids. What he typed stays in the
+    // box either way.
+    const QString typed = Text1->toPlainText();
     FillPendingPlanList();
-    FillApprovalGrid();
+    const auto still = std::find_if(waiting_.begin(), waiting_.end(), [this](const plan::WaitingPlan &w) {
+        return w.plan.number == chosenPlanNo_ && w.dept == chosenDept_ && w.post == chosenPost_;
+    });
+    if (still == waiting_.end())
+        emptyGrids();
+    else
+        List1->setListIndex(int(still - waiting_.begin()));  // which loads it again
+    Text1->setPlainText(typed);
 }
 
 void frm预算计划审批::Command6_Click() {
@@ -280,7 +295,7 @@ void frm预算计划审批::Command6_Click() {
     try {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();
-        const db::WriteResult r = plan::savePlanOpinion(db::Db::shared(), chosenPlanNo_, me(), opinion);
+        const db::WriteResult r = plan::savePlanOpinion(db::Db::shared(), chosenPlanNo_, approver(), opinion);
         if (!r.isDone())
             return tellAndReload(r);
         MsgBox(u("数据已保存！"), dlg::vbInformation, kTitle);
@@ -302,6 +317,8 @@ void frm预算计划审批::refreshAfterDecision() {
 
 void frm预算计划审批::emptyGrids() {
     chosenPlanNo_.clear();
+    chosenDept_.clear();
+    chosenPost_.clear();
     approvals_.clear();
     MSFlexGrid1->setRows(1);
     MSFlexGrid2->setRows(1);

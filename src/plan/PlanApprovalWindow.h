@@ -1,6 +1,7 @@
 // Menu item 经费Tessaly → 预算计划审批.
 #pragma once
 #include "plan/DeptPlanData.h"
+#include "plan/PlanApproval.h"
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -14,11 +15,12 @@
 #include <QPushButton>
 #include <vector>
 
-// Where the holder of a post takes the department plans waiting for his
-// department and post through their approval: the waiting plans, the chosen
-// plan's lines month by month, what its approvers decided so far, and his
-// opinion with 同意 / 不同意. Decisions and opinions go through the plan
-// approval service, which finds his pending step itself.
+// Where the holder of a post takes the department plans waiting for him
+// through their approval: the plans waiting at any post he holds now, the
+// chosen plan's lines month by month, what its approvers decided so far, and
+// his opinion with 同意 / 不同意. Decisions and opinions go through the plan
+// approval service for the department and post of the chosen entry, which
+// checks that he holds that post now.
 class frm预算计划审批 : public Form {
 public:
     frm预算计划审批();
@@ -68,6 +70,8 @@ protected:
 
 private:
     void buildGrids();
+    // The user at the department and post of the chosen entry.
+    plan::PlanApprover approver() const;
     void decide(bool agree);
     // Shows what a refused or conflicting write met and reads the list again.
     void tellAndReload(const db::WriteResult &r);
@@ -77,6 +81,8 @@ private:
     bool planChosen();
 
     QString chosenPlanNo_;
+    QString chosenDept_, chosenPost_;  // of the chosen entry's pending row
+    std::vector<plan::WaitingPlan> waiting_;  // the list's entries, in its order
     bool parallel_ = false;
     std::vector<plan::PlanApprovalRow> approvals_;
 };

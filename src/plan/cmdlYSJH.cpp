@@ -2,6 +2,9 @@
 
 #include "plan/cmdlYSSP.h"
 
+#include <QHash>
+#include <algorithm>
+
 qint64 cmdlYSJH::GetYSJHIDByJHBH(const QString &strJHBH) const {
     const auto p = plan::findPlan(db_, strJHBH);
     return p ? p->id : 0;
@@ -17,9 +20,15 @@ std::vector<QSqlRecord> cmdlYSJH::GetTXInfoByTXMC(const QString &strName) const 
                     {strName});
 }
 
-QString cmdlYSJH::GetLSH(int intYear, const QString &strDepNum, const QString &strJHZ) const {
-    db::Transaction tx(db_);
-    const QString number = plan::takePlanNumber(db_, intYear, strDepNum, strJHZ);
-    tx.commit();
-    return number;
+std::vector<plan::DeptPlanLine> cmdlYSJH::GetYSJHByNum(const QString &strNum) const {
+    std::vector<plan::DeptPlanLine> lines = plan::planLinesBySeq(db_, strNum);
+    QHash<QString, bool> mayKeep;
+    const auto hidden = [&](const plan::DeptPlanLine &l) {
+        const auto known = mayKeep.constFind(l.dept);
+        const bool keeps = known != mayKeep.constEnd() ? *known : plan::mayKeepPlansOf(db_, userId_, l.dept);
+        mayKeep.insert(l.dept, keeps);
+        return !keeps;
+    };
+    lines.erase(std::remove_if(lines.begin(), lines.end(), hidden), lines.end());
+    return lines;
 }

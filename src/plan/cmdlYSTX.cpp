@@ -1,38 +1,12 @@
 #include "plan/cmdlYSTX.h"
 
 #include "core/LogonContext.h"
-
-#include <QHash>
+#include "plan/BudgetSystemData.h"
+#include "plan/PlanApprovalPathData.h"
+#include "plan/PlanLookUps.h"
+#include "platform/db/RowLock.h"
 
 namespace {
-
-// The tables and columns that the general look-ups may name: what the
-// budget system window and its neighbours look up, nothing else.
-const QHash<QString, QStringList> &lookupColumns() {
-    static const QHash<QString, QStringList> columns{
-        {QStringLiteral("职能部门类别"), {QStringLiteral("ID"), QStringLiteral("部门类别代号"), QStringLiteral("部门类别名称")}},
-        {QStringLiteral("预算体系索引"),
-         {QStringLiteral("ID"), QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字"),
-          QStringLiteral("部门类别代号")}},
-        {QStringLiteral("预算体系明细表"),
-         {QStringLiteral("ID"), QStringLiteral("序"), QStringLiteral("明细科目代号"), QStringLiteral("科目名称")}},
-        {QStringLiteral("公式表"), {QStringLiteral("ID"), QStringLiteral("体系明细ID")}},
-        {QStringLiteral("预算审核路径设置"), {QStringLiteral("ID"), QStringLiteral("环节序号")}},
-        {QStringLiteral("财务科目"), {QStringLiteral("科目代号"), QStringLiteral("科目名称")}},
-        {QStringLiteral("职能部门new"), {QStringLiteral("职能部门编号"), QStringLiteral("职能部门名称")}},
-        {QStringLiteral("岗位信息new"), {QStringLiteral("岗位代号"), QStringLiteral("岗位名称")}},
-    };
-    return columns;
-}
-
-void requireListed(const QString &table, const QStringList &columns) {
-    const auto it = lookupColumns().constFind(table);
-    bool listed = it != lookupColumns().cend();
-    for (const QString &c : columns)
-        listed = listed && it->contains(c);
-    if (!listed)
-        throw db::DbError(-1, QStringLiteral("不能查询表或列：") + table + QLatin1Char(' ') + columns.join(QLatin1Char(',')));
-}
 
 QVariant opt(const QString &text) { return db::orNull(text); }
 QVariant user() { return core::logon().LogonUserId; }
@@ -73,23 +47,28 @@ cmdlYSTX::Rows cmdlYSTX::GetYSJHTXInfo(qint64 intID, qint64 intJHID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY ") + plan::budgetRowOrder(), params);
 }
 
-void cmdlYSTX::DeleteYSTX(qint64 intID) const {
+std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(qint64 intID, const QString &newNumber) const {
+    if (!db::lockRow(db_, QStringLiteral("预算体系索引"), QStringLiteral("ID"), intID, db::Lock::Update))
+        return db::WriteResult::gone();
+    const QString number = db_.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {intID}).toString();
+    if (newNumber == number || !plan::budgetsystem::plansNameSystem(db_, number))
+        return std::nullopt;
+    return db::WriteResult::refused(newNumber.isNull() ? plan::budgetsystem::systemKeptForPlans(number)
+                                                       : plan::budgetsystem::numberKeptForPlans(number));
+}
+
+db::WriteResult cmdlYSTX::DeleteYSTX(qint64 intID) const {
+    db::Transaction tx(db_);
+    if (const auto refusal = holdSystemNamedByNoPlan(intID, QString()))
+        return *refusal;
     db_.exec(QStringLiteral("DELETE FROM 预算体系索引 WHERE ID = ?"), {intID});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 QStringList cmdlYSTX::FillComboBoxFromSQL(const QString &strTableName, const QString &strField,
                                           const QString &strFilter, const QString &strIndexText) const {
-    // No listed table has an index_text column: a filter by it is refused
-    // like any other column outside the list.
-    QStringList columns{strField, strFilter};
-    if (!strIndexText.isEmpty())
-        columns << QStringLiteral("index_text");
-    requireListed(strTableName, columns);
-    QStringList out;
-    for (const QSqlRecord &r :
-         db_.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(strField, strTableName, strFilter)))
-        out << r.value(0).toString();
-    return out;
+    return plan::listValues(db_, strTableName, strField, strFilter, strIndexText);
 }
 
 int cmdlYSTX::SetComboValue(const QStringList &entries, const QString &strValue) {
@@ -120,13 +99,18 @@ qint64 cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &strName, c
          db::orNull(strDate), user()});
 }
 
-bool cmdlYSTX::UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName, const QString &strDepType,
-                              const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                              const QString &strRemark, const QString &strYSJHZ) const {
-    return db_.execAffected(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
-                                QStringLiteral(" WHERE ID = ?"),
-                            {opt(strNum), opt(strName), opt(strYSJHZ), opt(strDepType), opt(strYSType), opt(strYSKZ),
-                             opt(strRemark), db::orNull(strDate), user(), intID}) > 0;
+db::WriteResult cmdlYSTX::UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName,
+                                         const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
+                                         const QDate &strDate, const QString &strRemark,
+                                         const QString &strYSJHZ) const {
+    db::Transaction tx(db_);
+    if (const auto refusal = holdSystemNamedByNoPlan(intID, strNum.isNull() ? QStringLiteral("") : strNum))
+        return *refusal;
+    db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
+             {opt(strNum), opt(strName), opt(strYSJHZ), opt(strDepType), opt(strYSType), opt(strYSKZ), opt(strRemark),
+              db::orNull(strDate), user(), intID});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 bool cmdlYSTX::StopYSTX(qint64 intID) const {
@@ -135,21 +119,14 @@ bool cmdlYSTX::StopYSTX(qint64 intID) const {
                             {QDate::currentDate(), user(), intID}) > 0;
 }
 
-QString cmdlYSTX::firstValue(const QString &table, const QString &field, const QString &value,
-                             const QString &returnField) const {
-    requireListed(table, {field, returnField});
-    return db_.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1").arg(returnField, table, field), {value})
-        .toString();
-}
-
 QString cmdlYSTX::GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
                                const QString &strReturnField) const {
-    return firstValue(strTable, strField, strName, strReturnField);
+    return plan::lookUpValue(db_, strTable, strField, strName, strReturnField);
 }
 
 QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
                                const QString &strReturnField) const {
-    return firstValue(strTable, strField, strNum, strReturnField);
+    return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
 }
 
 void cmdlYSTX::DeleteYSJHTX(qint64 intID) const {
@@ -210,8 +187,27 @@ cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY A.环节序号"), params);
 }
 
-void cmdlYSTX::DeleteYSSH(qint64 intYSID) const {
-    db_.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {intYSID});
+std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(qint64 intYSID,
+                                                                const plan::budgetsystem::StepInput *choice) const {
+    const qint64 system =
+        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {intYSID}).toLongLong();
+    if (system == 0)
+        return db::WriteResult::gone();
+    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, choice))
+        return *refusal;
+    return system;
+}
+
+db::WriteResult cmdlYSTX::DeleteYSSH(qint64 intYSID) const {
+    db::Transaction tx(db_);
+    const auto opened = openWriteOfStep(intYSID);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    if (db_.execAffected(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ? AND 体系ID = ?"),
+                         {intYSID, std::get<qint64>(opened)}) != 1)
+        return db::WriteResult::gone();
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
@@ -223,27 +219,43 @@ bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
                       {number, intYSID}).toInt() > 0;
 }
 
-qint64 cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
-                            const QString &strWorkName, const QString &strRemark) const {
-    return db_.insertReturningId(
+db::WriteResult cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
+                                     const QString &strWorkName, const QString &strRemark) const {
+    db::Transaction tx(db_);
+    const plan::budgetsystem::StepInput choice{strDepName, strWorkName, strRemark};
+    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, intID, &choice))
+        return *refusal;
+    const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
         {intID, strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(), opt(strRemark),
          user()});
+    tx.commit();
+    return db::WriteResult::done(id);
 }
 
-bool cmdlYSTX::UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
-                          const QString &strWorkName, const QString &strRemark) const {
-    return db_.execAffected(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
-                                           "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
-                                .arg(db_.dialect().now()),
-                            {strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(),
-                             opt(strRemark), user(), intYSID}) > 0;
+db::WriteResult cmdlYSTX::UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
+                                     const QString &strWorkName, const QString &strRemark) const {
+    db::Transaction tx(db_);
+    const plan::budgetsystem::StepInput choice{strDepName, strWorkName, strRemark};
+    const auto opened = openWriteOfStep(intYSID, &choice);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    const int changed =
+        db_.execAffected(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
+                                        "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ? AND 体系ID = ?")
+                             .arg(db_.dialect().now()),
+                         {strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(),
+                          opt(strRemark), user(), intYSID, std::get<qint64>(opened)});
+    if (changed != 1)
+        return db::WriteResult::gone();
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 cmdlYSTX::Rows cmdlYSTX::GetPreviousOrNextInfo(const QString &strTableName, qint64 intID, bool blnNext) const {
-    requireListed(strTableName, {QStringLiteral("ID")});
+    plan::requireLookUp(strTableName, {QStringLiteral("ID")});
     return db_.rows(QStringLiteral("SELECT * FROM %1 WHERE ID %2 ? ORDER BY ID %3 LIMIT 1")
                         .arg(strTableName, blnNext ? QStringLiteral(">") : QStringLiteral("<"),
                              blnNext ? QStringLiteral("ASC") : QStringLiteral("DESC")),
@@ -259,8 +271,15 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
 db::WriteResult cmdlYSTX::UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const {
     const int other = blnUp ? intXH - 1 : intXH + 1;
     db::Transaction tx(db_);
-    const QString swap = QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ?");
-    if (db_.execAffected(swap, {other, intID, intXH}) != 1 || db_.execAffected(swap, {intXH, intNextID, other}) != 1)
+    const auto opened = openWriteOfStep(intID);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return ended->kind == db::WriteResult::Kind::Gone ? db::WriteResult::changedMeanwhile() : *ended;
+    const qint64 system = std::get<qint64>(opened);
+    // Both steps of the one system whose row is held.
+    const QString swap =
+        QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ? AND 体系ID = ?");
+    if (db_.execAffected(swap, {other, intID, intXH, system}) != 1 ||
+        db_.execAffected(swap, {intXH, intNextID, other, system}) != 1)
         return db::WriteResult::changedMeanwhile();
     tx.commit();
     return db::WriteResult::done();

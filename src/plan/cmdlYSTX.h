@@ -6,12 +6,19 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <variant>
 #include <vector>
+
+namespace plan::budgetsystem {
+struct StepInput;
+}
 
 // Data access of the budget system tables: system headers (预算体系索引),
 // their subject rows (预算体系明细表), the rows' formula copies (公式表) and
 // the approval steps of the systems' department plans (预算审核路径设置),
-// with three general look-ups over a fixed list of tables and columns.
+// with three general look-ups over the plan area's fixed list of tables and
+// columns (PlanLookUps.h).
 //
 // The class keeps no state. Database failures travel as db::DbError; a
 // table or column outside the fixed list is refused the same way, before
@@ -32,10 +39,12 @@ public:
     // one row intJHID of it when intJHID > 0.
     Rows GetYSJHTXInfo(qint64 intID, qint64 intJHID) const;
     // Deletes the header alone; the window deletes a system through
-    // plan::budgetsystem::deleteSystem, which takes its rows along.
-    void DeleteYSTX(qint64 intID) const;
+    // plan::budgetsystem::deleteSystem, which takes its rows along. Refused
+    // while a department plan names the system (a plan in approval would
+    // find no further step and pass at once); Gone without the header.
+    db::WriteResult DeleteYSTX(qint64 intID) const;
     // The values of column strField of table strTableName ordered by
-    // strFilter, only rows whose index_text is strIndexText when it is not
+    // strFilter, only rows whose Index_Text is strIndexText when it is not
     // empty. The combo box is the caller's to fill.
     QStringList FillComboBoxFromSQL(const QString &strTableName, const QString &strField, const QString &strFilter,
                                     const QString &strIndexText) const;
@@ -51,8 +60,9 @@ public:
     qint64 InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
                           const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
                           const QString &strRemark, const QString &strYSJHZ) const;
-    // The same columns of header intID; false when there is no such header.
-    bool UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName, const QString &strDepType,
+    // The same columns of header intID; Gone when there is no such header,
+    // refused when the number changes while a department plan names it.
+    db::WriteResult UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName, const QString &strDepType,
                         const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
                         const QString &strRemark, const QString &strYSJHZ) const;
     // Ends system intID today; false when there is no such header.
@@ -83,14 +93,19 @@ public:
     // 岗位名称 (a step whose department or post is gone is left out), or
     // the one step intYSID.
     Rows GetYSSH(qint64 intID, qint64 intYSID) const;
-    void DeleteYSSH(qint64 intYSID) const;
+    // The writes of the steps hold the system's row and are refused while a
+    // plan of the system is in approval (it walks the live path: a change
+    // would skip an approver), as every other write of the steps is; a step
+    // names a department in force and one of its posts in force. Gone when
+    // the step or the system is gone.
+    db::WriteResult DeleteYSSH(qint64 intYSID) const;
     // Whether a step other than intYSID carries the step number, in any system.
     bool IsExistSHXH(const QString &strNum, qint64 intYSID) const;
-    // A new step of system intID, added today; the new ID.
-    qint64 InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName, const QString &strWorkName,
-                      const QString &strRemark) const;
-    bool UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName, const QString &strWorkName,
-                    const QString &strRemark) const;
+    // A new step of system intID, added today; Done with the new ID.
+    db::WriteResult InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
+                               const QString &strWorkName, const QString &strRemark) const;
+    db::WriteResult UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
+                               const QString &strWorkName, const QString &strRemark) const;
     // The row of a budget system table right after (blnNext) or before the
     // ID; empty when there is none.
     Rows GetPreviousOrNextInfo(const QString &strTableName, qint64 intID, bool blnNext) const;
@@ -98,13 +113,22 @@ public:
     Rows GetFormulaByID(qint64 intID) const;
     // Exchanges the step numbers of step intID (carrying intXH) and its
     // neighbour intNextID above (blnUp) or below it, in one transaction;
-    // ChangedMeanwhile, with nothing written, unless both still carried the
-    // numbers expected.
+    // ChangedMeanwhile, with nothing written, unless both are steps of one
+    // system and still carried the numbers expected; refused as the other
+    // writes of the steps.
     db::WriteResult UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const;
 
 private:
-    QString firstValue(const QString &table, const QString &field, const QString &value,
-                       const QString &returnField) const;
+    // Holds header intID for the caller's transaction. Gone without it;
+    // refused when department plans name its number and `newNumber` is
+    // another (a null text: the header is to go).
+    std::optional<db::WriteResult> holdSystemNamedByNoPlan(qint64 intID, const QString &newNumber) const;
+    // Opens a write of step intYSID's system in the caller's transaction
+    // (plan::budgetsystem::openPlanPathWrite, with the step's choice when
+    // given): the system's ID, or the result that ends the write (Gone
+    // without the step).
+    std::variant<qint64, db::WriteResult> openWriteOfStep(
+        qint64 intYSID, const plan::budgetsystem::StepInput *choice = nullptr) const;
     bool exists(const QString &column, const QString &value, qint64 exceptId) const;
 
     db::Db db_;

@@ -21,7 +21,7 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
           "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
           "LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号 "
           "WHERE a.审批日期 IS NULL AND %1 ORDER BY d.职能部门名称, f.报销日期, a.ID")
-            .arg(stepHeldByUser(u("a"))),
+            .arg(stepHeldByUser(db, u("a"))),
         {userId});
     std::vector<InTrayItem> out;
     out.reserve(rows.size());
@@ -82,7 +82,7 @@ db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opin
         return db::WriteResult::refused(kOpinionMissingMessage);
     const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
                                           "WHERE ID = ? AND 审批日期 IS NULL AND %2")
-                                            .arg(db.dialect().now(), stepHeldByUser(u("报销单审批"))),
+                                            .arg(db.dialect().now(), stepHeldByUser(db, u("报销单审批"))),
                                         {trimmed, userId, stepId, userId});
     if (changed == 1)
         return db::WriteResult::done();

@@ -2,6 +2,7 @@
 
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 
@@ -9,10 +10,8 @@
 
 namespace reimbursement {
 
-QString stepHeldByUser(const QString &step) {
-    return QStringLiteral("EXISTS (SELECT 1 FROM 岗位信息new h WHERE h.岗位代号 = %1.岗位代号 "
-                          "AND h.职能部门代号 = %1.部门代号 AND h.工号 = ?)")
-        .arg(step);
+QString stepHeldByUser(const db::Db &db, const QString &step) {
+    return core::heldByUser(db, step + QStringLiteral(".岗位代号"), step + QStringLiteral(".部门代号"));
 }
 
 namespace {
@@ -41,7 +40,7 @@ const QString kStepNotHeldMark = QStringLiteral("step-not-held");
 bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, bool agreed) {
     return db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, 同意 = ?, 审批日期 = %1, 审批人 = ?, "
                                           "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL AND %2")
-                               .arg(db.dialect().now(), stepHeldByUser(QStringLiteral("报销单审批"))),
+                               .arg(db.dialect().now(), stepHeldByUser(db, QStringLiteral("报销单审批"))),
                            {opinion, agreed ? 1 : 0, d.userName, d.userId, d.rowId, d.userId}) == 1;
 }
 
@@ -49,7 +48,7 @@ bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, 
 // post is not his; nothing when it can.
 std::optional<db::WriteResult> undecidable(const db::Db &db, const StepDecision &d) {
     const auto r = db.rows(QStringLiteral("SELECT a.审批日期, CASE WHEN %1 THEN 1 ELSE 0 END FROM 报销单审批 a WHERE a.ID = ?")
-                               .arg(stepHeldByUser(QStringLiteral("a"))),
+                               .arg(stepHeldByUser(db, QStringLiteral("a"))),
                            {d.userId, d.rowId});
     if (r.empty())
         return db::WriteResult::gone();
@@ -86,16 +85,14 @@ bool openNextStep(const db::Db &db, const PendingRow &r, const QString &userId) 
 }  // namespace
 
 db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what) {
-    const auto r = db.rows(QStringLiteral("SELECT f.报销单编号, a.部门代号, d.职能部门名称, a.岗位代号, p.岗位名称 "
-                                          "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
-                                          "LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
-                                          "LEFT JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 WHERE a.ID = ?"),
+    const auto r = db.rows(QStringLiteral("SELECT f.报销单编号, a.部门代号, a.岗位代号 FROM 报销单审批 a "
+                                          "INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID WHERE a.ID = ?"),
                            {rowId});
-    const auto named = [&](int code, int name) {
-        return r[0].isNull(name) ? r[0].value(code).toString() : r[0].value(name).toString();
-    };
     const QString step =
-        r.empty() ? QStringLiteral("该审批环节") : QStringLiteral("报销单“%1”的审批环节（%2 %3）").arg(r[0].value(0).toString(), named(1, 2), named(3, 4));
+        r.empty() ? QStringLiteral("该审批环节")
+                  : QStringLiteral("报销单“%1”的审批环节（%2）")
+                        .arg(r[0].value(0).toString(),
+                             core::deptAndPostNames(db, r[0].value(1).toString(), r[0].value(2).toString()));
     db::WriteResult refusal = db::WriteResult::refused(
         step + QStringLiteral("的岗位现在不由您担任，不能%1。\n待审报销单将重新读取。").arg(what));
     refusal.value = kStepNotHeldMark;

@@ -17,12 +17,13 @@
 // refused.
 namespace reimbursement {
 
-// The condition that the user holds the post of a step now: the post stands
-// in the step's department and names the user as its holder
-// (岗位信息new.工号). The in-tray lists, and a decision or a saved opinion
-// writes, only the steps it takes. `step` is the alias (or name) of
-// 报销单审批 in the caller's statement; the condition binds the user's 工号.
-QString stepHeldByUser(const QString &step);
+// The condition that the user holds the post of a step now
+// (core::heldByUser: the post in force, standing in the step's
+// department, names him as its holder). The in-tray lists, and a decision or
+// a saved opinion writes, only the steps it takes. `step` is the alias (or
+// name) of 报销单审批 in the caller's statement; the condition binds the
+// user's 工号.
+QString stepHeldByUser(const db::Db &db, const QString &step);
 
 // The refusal of a write on a step whose post the user no longer holds (the
 // message names the form and the step); the window then reads its in-tray

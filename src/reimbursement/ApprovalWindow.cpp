@@ -249,9 +249,10 @@ void Frm报销审批处理::buildBalancePanel() {
 }
 
 void Frm报销审批处理::Form_Load() {
-    // The status bar shows only its headings, the date and the time: the
-    // in-tray holds the steps of every post the user holds, not only of the
-    // post he logged in with.
+    // The department and post the user logged in with, as every working
+    // window shows them; the in-tray still holds the steps of every post he
+    // holds now.
+    core::showLogonInStatusBar(StatusBar2);
     加载待审报销单();
     try {
         loadPhrases();

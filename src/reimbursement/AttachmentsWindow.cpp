@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -168,6 +169,8 @@ void frm报销单附件::connectEvents() {
 // (in 金额, once) "." are taken, and a refused key moves on as well.
 void frm报销单附件::installKeyRules(int index) {
     QLineEdit *box = Text1[index];
+    if (index == fAmount || index == fBills)
+        core::typePastes(box);
     events::onKeyPress(box, [this, box, index](int &key) {
         bool refused = false;
         if (index == fAmount || index == fBills) {

@@ -278,9 +278,13 @@ std::optional<BankList> bankListFile(const db::Db &db, const QString &sheetMetho
 }
 
 std::optional<QString> bankBoxRefusal(const QString &box, const QString &text) {
-    if (!text.contains(QLatin1Char('|')) && std::none_of(text.begin(), text.end(), breaksListLine))
-        return std::nullopt;
-    return QStringLiteral("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(box);
+    if (text.contains(QLatin1Char('|')) || std::any_of(text.begin(), text.end(), breaksListLine))
+        return QStringLiteral("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(box);
+    // Replaced by another character, the bank would pay someone else; the
+    // list could never be written and the cashier not correct it.
+    if (const QString c = firstWithoutGbkForm(text); !c.isEmpty())
+        return QStringLiteral("%1含有银行清单无法表示的字符“%2”，请改正后再保存!").arg(box, c);
+    return std::nullopt;
 }
 
 }  // namespace reimbursement

@@ -81,8 +81,9 @@ struct BankList {
 std::optional<BankList> bankListFile(const db::Db &db, const QString &sheetMethod, const QString &sheetNumber);
 
 // Where a payee's card, account, name or bank is typed (entry, contract
-// payment): the refusal of a text holding "|" or a control character (a
-// pasted line break), naming the box; nullopt when the text may be stored.
+// payment): the refusal of a text holding "|", a control character (a
+// pasted line break) or a character that GBK cannot hold, naming the box;
+// nullopt when the text may be stored.
 std::optional<QString> bankBoxRefusal(const QString &box, const QString &text);
 
 }  // namespace reimbursement

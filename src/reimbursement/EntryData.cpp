@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "ledger/CountingRule.h"
+#include "core/PostHolders.h"
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/RowLock.h"
@@ -98,7 +99,8 @@ FundList specialFunds(const db::Db &db, const QString &userId, const QDate &form
     list.items = codeNameItems(db.rows(
         u("SELECT 专项编号, 专项名称 FROM ZX专项信息 WHERE 执行日期 IS NOT NULL "
           "AND (终止日期 IS NULL OR 终止日期 >= ?) AND 专项编号 IN (SELECT j.专项编号 FROM ZX专项经费经办人员 j "
-          "INNER JOIN 岗位信息new p ON j.岗位 = p.岗位代号 WHERE p.工号 = ? AND j.终止日期 IS NULL)") +
+          "WHERE %1 AND j.终止日期 IS NULL)")
+                .arg(core::heldByUser(db, u("j.岗位"))) +
             narrowed + u(" ORDER BY 专项编号"),
         binds));
     return list;
@@ -197,8 +199,12 @@ void insertLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &
 // line order; the refusal naming the first one that is gone.
 std::optional<db::WriteResult> lockNewLineSubjects(const db::Db &db, const std::vector<LineEntry> &lines,
                                                    std::vector<masterdata::SubjectBooking> &bookings) {
+    QStringList codes;
+    for (const LineEntry &l : lines)
+        codes << l.subjectCode;
+    const QStringList missing = db::lockRowsInKeyOrder(db, u("财务科目"), u("科目代号"), codes, db::Lock::Share);
     for (const LineEntry &l : lines) {
-        const auto booking = lockSubject(db, l.subjectCode);
+        const auto booking = missing.contains(l.subjectCode) ? std::nullopt : masterdata::readSubjectBooking(db, l.subjectCode);
         if (!booking)
             return db::WriteResult::refused(goneSubject(l.subjectCode));
         bookings.push_back(*booking);

@@ -147,8 +147,9 @@ struct FormDraft {
 // and lines in one transaction; Done carries the new 报销单ID. Refused
 // without a fund, with more lines than entry takes, when the fund or a
 // subject no longer exists, when the fund is not one the user may book on
-// (mayBookOn), and when a payee box of the chosen method holds "|" or a
-// control character (bankBoxRefusal, naming the box).
+// (mayBookOn), and when a payee box of the chosen method holds "|", a
+// control character or a character GBK cannot hold (bankBoxRefusal, naming
+// the box).
 db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen

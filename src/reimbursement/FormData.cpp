@@ -1,5 +1,6 @@
 #include "reimbursement/FormData.h"
 
+#include "core/PostHolders.h"
 #include "platform/db/RecordText.h"
 #include "platform/util/Dates.h"
 
@@ -100,16 +101,17 @@ std::optional<qint64> readReceiptCount(const db::Db &db, qint64 formId) {
 
 std::vector<HistoryStep> readApprovalSteps(const db::Db &db, qint64 formId, StepsOutsideOrganisation outside) {
     // An inner join leaves out the step that a left join keeps with empty
-    // names; the holder is looked up either way. Fixed words, never user text.
+    // names; the holder is looked up either way, while the post is in force.
+    // Fixed words, never user text.
     const QString join = outside == StepsOutsideOrganisation::Listed ? u("LEFT") : u("INNER");
     std::vector<HistoryStep> out;
     for (const QSqlRecord &r :
          db.rows(u("SELECT a.ID, a.审批环节序号, d.职能部门名称, p.岗位名称, a.审批人, y.姓名, a.审批日期, a.审批意见, a.同意, "
                    "a.部门代号, a.岗位代号 "
                    "FROM 报销单审批 a %1 JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 "
-                   "%1 JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
+                   "%1 JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号 LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND %2 "
                    "WHERE a.报销单ID = ? ORDER BY a.审批环节序号, a.ID")
-                     .arg(join),
+                     .arg(join, core::postInForce(db, u("p"))),
                  {formId})) {
         HistoryStep s;
         s.id = r.value(0).toLongLong();

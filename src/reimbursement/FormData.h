@@ -84,7 +84,7 @@ struct HistoryStep {
     QString deptName;      // 职能部门名称; empty when the department is gone
     QString postCode;      // 岗位代号
     QString postName;      // 岗位名称; empty when the post is gone
-    QString approver;      // who decided (审批人), else the present holder of the step's post
+    QString approver;      // who decided (审批人), else the present holder of the step's post (none once it ended)
     QDateTime decidedAt;   // 审批日期; invalid while pending
     QString opinion;       // 审批意见
     int agreement = 0;     // 同意 as stored: 1 agreed, 0 not

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "ledger/CountingRule.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
@@ -117,8 +118,10 @@ std::optional<FrozenStep> firstReview(const db::Db &db, ledger::FundKind kind, c
         sql = QStringLiteral("SELECT 负责部门, 负责岗位 FROM ZX专项信息 WHERE 专项编号 = ? ORDER BY ID");
         break;
     case ledger::FundKind::Research:
+        // The reviewing member's post held now.
         sql = QStringLiteral("SELECT p.职能部门代号, p.岗位代号 FROM KT课题小组成员 m INNER JOIN 岗位信息new p "
-                             "ON m.工号 = p.工号 WHERE m.报销 = 1 AND m.课题编号 = ? ORDER BY m.ID, p.岗位代号");
+                             "ON m.工号 = p.工号 WHERE m.报销 = 1 AND m.课题编号 = ? AND %1 ORDER BY m.ID, p.岗位代号")
+                  .arg(core::postInForce(db, QStringLiteral("p")));
         break;
     default:
         return std::nullopt;
@@ -173,9 +176,10 @@ db::WriteResult schoolTemplate(const db::Db &db, const QString &category, Money 
 Configured managedFundSteps(const db::Db &db, const QString &fund) {
     Configured c;
     QSqlQuery q = db.exec(QStringLiteral("SELECT a.工号, a.姓名, (SELECT p.职能部门代号 FROM 岗位信息new p WHERE p.工号 = a.工号 "
-                                         "AND p.终止日期 IS NULL ORDER BY p.岗位代号 LIMIT 1), (SELECT p.岗位代号 FROM 岗位信息new p "
-                                         "WHERE p.工号 = a.工号 AND p.终止日期 IS NULL ORDER BY p.岗位代号 LIMIT 1) "
-                                         "FROM DG代管经费报销审批路径 a WHERE a.代管编号 = ? ORDER BY a.序, a.ID"),
+                                         "AND %1 ORDER BY p.岗位代号 LIMIT 1), (SELECT p.岗位代号 FROM 岗位信息new p "
+                                         "WHERE p.工号 = a.工号 AND %1 ORDER BY p.岗位代号 LIMIT 1) "
+                                         "FROM DG代管经费报销审批路径 a WHERE a.代管编号 = ? ORDER BY a.序, a.ID")
+                              .arg(core::postInForce(db, QStringLiteral("p"))),
                           {fund});
     while (q.next()) {
         if (q.value(3).toString().trimmed().isEmpty()) {
@@ -244,23 +248,22 @@ std::optional<QString> incompleteStep(const std::vector<FrozenStep> &steps) {
     return std::nullopt;
 }
 
-// A step whose post has no holder now (none named, or one who has left):
-// the form would wait there for nobody, since only the holder of a step's
-// post decides it.
+// A step whose post has no holder now (none named, one who has left, or the
+// post has ended): the form would wait there for nobody, since only the
+// holder of a step's post decides it.
 std::optional<QString> unheldStep(const db::Db &db, const std::vector<FrozenStep> &steps) {
     for (const FrozenStep &s : steps) {
-        const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, y.工号 FROM 岗位信息new p "
-                                              "LEFT JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
-                                              "LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
-                                              "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?"),
-                               {s.postCode, s.departmentCode});
-        if (r.empty())
+        const std::optional<core::PostStanding> p = core::postStanding(db, s.departmentCode, s.postCode);
+        if (!p)
             return stepName(s) + QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门，无法提交！请设置审批环节")
                                      .arg(s.departmentCode, s.postCode);
-        if (r[0].value(2).toString().trimmed().isEmpty())
+        if (p->ended.isValid())
+            return stepName(s) + QStringLiteral("（%1 %2）的岗位已于 %3 终止，报销单将无人审批，无法提交！请设置审批环节")
+                                     .arg(p->deptName, p->postName, p->ended.toString(QStringLiteral("yyyy-MM-dd")));
+        if (p->holderId.isEmpty())
             return stepName(s) +
                    QStringLiteral("（%1 %2）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")
-                       .arg(r[0].value(0).toString(), r[0].value(1).toString());
+                       .arg(p->deptName, p->postName);
     }
     return std::nullopt;
 }

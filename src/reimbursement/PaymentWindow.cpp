@@ -140,7 +140,7 @@ void frm报销支付确认::buildTab(Tab t, TabControls &c) {
     c.total = kit::textBox(c.frame, 60, 360, 1800, 330);
     c.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.total->setReadOnly(true);
-    c.total->setText(QStringLiteral("0"));
+    c.total->setText(QStringLiteral("0.00"));
     kit::label(c.frame, QStringLiteral("支付日期"), 2000, 60, 1500, 255);
     c.payDay = new DTPicker(c.frame);
     placeTw(c.payDay, 2000, 360, 1600, 330);
@@ -335,7 +335,7 @@ void frm报销支付确认::paintList(Tab t) {
         g->setTextMatrix(r, colNo, QString::number(r));
         g->setTextMatrix(r, colNumber, f.number);
         g->setTextMatrix(r, colDate, f.date.isValid() ? f.date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-        g->setTextMatrix(r, colDecided, f.decidedAt.isValid() ? f.decidedAt.toString(QStringLiteral("yyyy/MM/dd")) : QString());
+        g->setTextMatrix(r, colDecided, f.decidedAt.isValid() ? f.decidedAt.toString(QStringLiteral("yyyy-MM-dd")) : QString());
         g->setTextMatrix(r, colDept, f.departmentName);
         g->setTextMatrix(r, colReimburser, f.reimburser);
         g->setTextMatrix(r, colSummary, f.summary);
@@ -365,7 +365,8 @@ void frm报销支付确认::paintList(Tab t) {
         WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
     layoutTab(t);
     g->setRedraw(true);
-    unpaidLabel_[t]->setText(kUnpaid + (t == CashTab ? unpaid.toGrouped() : unpaid.toPlain()));
+    // Both tabs show their sums as their grids show amounts.
+    unpaidLabel_[t]->setText(kUnpaid + unpaid.toGrouped());
 }
 
 void frm报销支付确认::paintMarks(Tab t, int row) {
@@ -383,7 +384,8 @@ Money frm报销支付确认::selectedTotal(Tab t) const {
     return sum;
 }
 
-void frm报销支付确认::showSelectedTotal(Tab t) { totalBox_[t]->setText(selectedTotal(t).toShortText()); }
+// Two decimals always, without grouping: the payment takes the box's text.
+void frm报销支付确认::showSelectedTotal(Tab t) { totalBox_[t]->setText(selectedTotal(t).toPlain()); }
 
 std::vector<qint64> frm报销支付确认::markedForms(Tab t) const {
     std::vector<qint64> out;
@@ -465,7 +467,7 @@ void frm报销支付确认::confirmPayment(Tab t) {
     lastSheet_[t] = done.sheetNumber;
     listFileButton_[t]->setEnabled(true);
     loadList(t);
-    totalBox_[t]->setText(t == CashTab ? QStringLiteral("0") : QStringLiteral("0.00"));
+    totalBox_[t]->setText(QStringLiteral("0.00"));
     if (!done.leftOut.isEmpty())
         dlg::MsgBox(QStringLiteral("以下报销单已在其他工作站支付或退回，未列入支付确认单%1：\n%2")
                         .arg(done.sheetNumber, done.leftOut.join(QLatin1Char('\n'))),

@@ -24,6 +24,7 @@ namespace {
 const QSizeF kPreviewPage(kVoucherWidth + 1, 140);
 
 const QString kPaymentMode = QStringLiteral("报销支付确认");
+const QString kNothingMarked = QStringLiteral("没有标记“打印”的报销单");
 
 // "报销单:123" or "支付确认清单:123": the mode and the one form; or the mode
 // alone with the form in the window's property 报销单ID.
@@ -66,7 +67,7 @@ frm财务凭证打印::frm财务凭证打印()
         Command4[p.index] = kit::button(this, QString::fromUtf8(p.caption), p.left, 7140, 375, 345);
         connect(Command4[p.index], &QPushButton::clicked, this, [this, i = p.index] { Command4_Click(i); });
     }
-    Label1 = kit::label(this, QStringLiteral("Label1"), 2460, 7200, 2400, 255);
+    Label1 = kit::label(this, QString(), 2460, 7200, 2580, 255);
     Command2 = kit::button(this, QStringLiteral("打印设置"), 5100, 7140, 1035, 345);
     Command1 = kit::button(this, QStringLiteral("打印"), 6240, 7140, 1035, 345);
     Command5 = kit::button(this, QStringLiteral("输出PDF"), 7380, 7140, 1035, 345);
@@ -126,33 +127,37 @@ void frm财务凭证打印::changeEvent(QEvent *e) {
 }
 
 std::optional<std::vector<qint64>> frm财务凭证打印::wantedForms() const {
-    if (Tag == kPaymentMode) {
-        std::vector<qint64> marked = source_ ? source_() : std::vector<qint64>{};
-        return marked.empty() ? std::nullopt : std::optional(std::move(marked));
-    }
+    if (Tag == kPaymentMode)
+        return source_ ? source_() : std::vector<qint64>{};
     if (const std::optional<qint64> id = formOfTag(Tag, property("报销单ID")))
         return std::vector<qint64>{*id};
     return std::nullopt;
 }
 
-// In the payment mode the list is the forms marked 打印 at this moment (an
-// empty set keeps the previous one); otherwise the one form of the Tag.
+// In the payment mode the list is the forms marked 打印 at this moment: with
+// none marked the window says so and holds nothing, so that it never shows
+// or prints the vouchers of an earlier request (the other tab's, say).
+// Otherwise the list is the one form of the Tag.
 void frm财务凭证打印::rebuild(bool onlyWhenChanged) {
     std::optional<std::vector<qint64>> wanted = wantedForms();
     if (!wanted || (onlyWhenChanged && *wanted == CertificateIds))
         return;
     CertificateIds = std::move(*wanted);
     const bool paging = Tag == kPaymentMode;
+    const bool any = !CertificateIds.empty();
     for (QPushButton *b : Command4)
-        b->setEnabled(paging);
+        b->setEnabled(paging && any);
+    for (QPushButton *b : {Command1, Command5})
+        b->setEnabled(any);
     Label1->setVisible(paging);
-    current_ = 1;
+    current_ = any ? 1 : 0;
     showPaging();
     ShowCertificate();
 }
 
 void frm财务凭证打印::showPaging() {
-    Label1->setText(QStringLiteral("第 %1 张 共 %2 张").arg(current_).arg(CertificateIds.size()));
+    Label1->setText(CertificateIds.empty() ? kNothingMarked
+                                           : QStringLiteral("第 %1 张 共 %2 张").arg(current_).arg(CertificateIds.size()));
 }
 
 void frm财务凭证打印::Command4_Click(int index) {

@@ -36,7 +36,8 @@ class PrintSurface;
 // them in one job to the printer or to a PDF file, which stamps each form's
 // 凭证打印日期. It is a fixed dialog of its own, centred on the screen, above
 // the main window, never a document child. Opened from the payment window it
-// takes the forms marked 打印 there, afresh each time it becomes active.
+// takes the forms marked 打印 there, afresh each time it becomes active;
+// with none marked it says so and shows and prints nothing.
 class frm财务凭证打印 : public Form {
 public:
     frm财务凭证打印();
@@ -52,7 +53,7 @@ public:
     QScrollArea *Picture1;    // the voucher on screen
     QLabel *preview;          // inside Picture1
     QPushButton *Command4[4] = {};  // "<", ">", "|<", ">|"
-    QLabel *Label1;           // 第 k 张 共 n 张
+    QLabel *Label1;           // 第 k 张 共 n 张, or that nothing is marked
     QPushButton *Command2;    // 打印设置
     QPushButton *Command1;    // 打印
     QPushButton *Command5;    // 输出PDF
@@ -76,8 +77,8 @@ protected:
 private:
     // Shows the window in the mode for the parameters just set.
     void open(int mode);
-    // The forms the parameters name now; nullopt when they name none (the
-    // payment window with no row marked: the window keeps what it holds).
+    // The forms the parameters name now (none when no payment row is
+    // marked); nullopt when the Tag names no mode.
     std::optional<std::vector<qint64>> wantedForms() const;
     // Builds the list from the parameters and shows voucher 1; with
     // onlyWhenChanged it keeps the list and the voucher on screen while the

@@ -119,6 +119,32 @@ TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
         EXPECT_EQ(run(settingsOf + bad, QStringLiteral("a\nb\n")).rc, 2) << bad.join(QLatin1Char(' ')).toStdString();
 }
 
+// upgrade names what it changed under its kind: a change applied, a column
+// added, an index and a trigger made; on a current database it says so.
+TEST(Admin, UpgradeSaysWhatItChanged) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/old.db");
+    ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("--sqlite"), file}).rc, 0);
+    const QStringList upgrade{QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file};
+    Result r = run(upgrade);
+    EXPECT_EQ(r.out, QStringLiteral("数据库 %1 的结构已是最新\n").arg(file));
+    {
+        const db::Db d = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check"));
+        for (const char *sql : {"DELETE FROM 结构变更 WHERE 变更号 = 3", "ALTER TABLE 合同信息 DROP COLUMN 环节序号",
+                                "DROP INDEX ix_合同信息_提交日期", "DROP TRIGGER tr_经费使用计_明细增"})
+            d.exec(QString::fromUtf8(sql));
+        db::Db::close(QStringLiteral("check"));
+    }
+    r = run(upgrade);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString prefix = QStringLiteral("数据库 ") + file + QLatin1Char(' ');
+    EXPECT_EQ(r.out, prefix + QStringLiteral("应用了 1 项结构变更：003_contract_circulation_step\n") + prefix +
+                         QStringLiteral("新增了 1 个列：合同信息.环节序号\n") + prefix +
+                         QStringLiteral("新建了 1 个索引：ix_合同信息_提交日期\n") + prefix +
+                         QStringLiteral("新建了 1 个触发器：tr_经费使用计_明细增\n"));
+    db::Db::close(QStringLiteral("admin"));
+}
+
 // upgrade refuses a file of another program and leaves it as it was.
 TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
     QTemporaryDir dir;
@@ -131,7 +157,7 @@ TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
     db::Db::close(QStringLiteral("check"));
     const Result r = run({QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("该数据库不是本系统建立的"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("结构升级失败，数据库保持原样：该数据库不是本系统建立的"))) << r.err.toStdString();
     const db::Db d = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check"));
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt(), 1);
     db::Db::close(QStringLiteral("check"));

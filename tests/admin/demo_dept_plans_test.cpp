@@ -8,6 +8,7 @@
 #include "plan/PlanApproval.h"
 #include "support/DemoDbTest.h"
 
+#include <QDate>
 #include <QSet>
 
 namespace {
@@ -57,6 +58,36 @@ TEST_F(DemoDeptPlans, EveryPlanUnderApprovalIsApprovedByTheHoldersOfItsPosts) {
         }
         EXPECT_EQ(plan::findPlan(db(), number)->state, plan::kPlanApproved) << number.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of every department plan carries its twelve months and the
+// year's total of them, as a line the program writes does, so that the plan
+// query and its comparison show the budget of each line; a formula or
+// extraction line carries what its formula or share gives.
+TEST_F(DemoDeptPlans, EveryPlanLineCarriesItsMonthsAndTheirTotal) {
+    const QString months = u("COALESCE(一月, 0) + COALESCE(二月, 0) + COALESCE(三月, 0) + COALESCE(四月, 0) + "
+                             "COALESCE(五月, 0) + COALESCE(六月, 0) + COALESCE(七月, 0) + COALESCE(八月, 0) + "
+                             "COALESCE(九月, 0) + COALESCE(十月, 0) + COALESCE(十一月, 0) + COALESCE(十二月, 0)");
+    const auto count = [](const QString &where) {
+        return db().scalar(u("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 NOT LIKE 'JH-%' AND ") + where).toInt();
+    };
+    EXPECT_GT(count(u("1 = 1")), 50);
+    EXPECT_EQ(count(u("(年度预算总额 IS NULL OR 一月 IS NULL OR 年度预算总额 <> ") + months + u(")")), 0);
+    // The execution report's plans: 支出合计 (R1E+R2E) of the finance office's
+    // plan this year, and 提取发展基金, a tenth of 事业收入.
+    const int year = QDate::currentDate().year();
+    const QString plan = QStringLiteral("BM%1-002").arg(year);
+    const auto total = [&](const char *subject) {
+        return Money::fromVariant(db().scalar(u("SELECT 年度预算总额 FROM 预算详细 WHERE 计划编号 = ? AND 科目代码 = ?"),
+                                              {plan, u(subject)}));
+    };
+    EXPECT_EQ(total("5019"), total("5010201") + total("5010301"));
+    EXPECT_EQ(total("5010201").toPlain(), u("37200.00"));  // 12 × 3000 + 4 × (100 + 200)
+    EXPECT_EQ(total("2901").toPlain(), u("14520.00"));     // a tenth of 12 × 12000 + 4 × (100 + 200)
 }
 
 }  // namespace

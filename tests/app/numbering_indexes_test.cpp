@@ -7,7 +7,7 @@
 // number is checked as soon as it exists. This program links every area.
 #include "app/AllWindows.h"
 #include "platform/db/Numbering.h"
-#include "support/QueryPlan.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QRegularExpression>
@@ -119,15 +119,12 @@ TEST_F(NumberingIndexes, EveryNumberingReadsItsLargestAndTakenNumbersFromAnIndex
             << what.toStdString() << ": no index leads with " << n.numberColumn.toStdString();
 
         // And the statements that take the next number use them.
-        std::vector<std::pair<QString, QVariantList>> statements;
-        db::setStatementObserver([&](const QString &sql, const QVariantList &values) { statements.push_back({sql, values}); });
-        db::nextNumber(db(), n);
-        db::setStatementObserver({});
+        const auto statements = test::statementsOf([&] { db::nextNumber(db(), n); });
         ASSERT_FALSE(statements.empty()) << what.toStdString();
         for (const auto &[sql, values] : statements) {
             const QStringList plan = test::planOf(sql, values);
             EXPECT_FALSE(test::scansATable(plan)) << what.toStdString() << ": " << sql.toStdString() << "\n"
-                                            << plan.join(s("\n")).toStdString();
+                                                  << plan.join(s("\n")).toStdString();
         }
     }
 }

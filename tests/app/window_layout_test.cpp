@@ -1,6 +1,7 @@
 // Every window the program registers, opened as the menu would open it on the
-// demonstration database: each visible control lies inside its parent, and no
-// button covers another button or a status bar. Windows added later are
+// demonstration database: each visible control lies inside its parent, no
+// label cuts its caption, and no button covers another button or a status
+// bar. Windows added later are
 // covered as soon as their area registers them.
 #include "admin/Demo.h"
 #include "app/AllWindows.h"
@@ -11,6 +12,7 @@
 #include "support/DemoDbTest.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,15 @@ QList<QWidget *> placedChildren(QWidget *parent) {
     return out;
 }
 
+// A caption that its label cuts: plain text of one line wider than the room
+// the label gives it.
+bool cutsItsCaption(const QLabel *l) {
+    if (l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText || l->text().contains(QLatin1Char('\n')) ||
+        (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+        return false;
+    return l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width();
+}
+
 // What is wrong with the placement of the controls under `parent`, each line
 // naming the window and the controls.
 void collectFaults(const QString &window, QWidget *parent, QStringList &faults) {
@@ -91,6 +103,8 @@ void collectFaults(const QString &window, QWidget *parent, QStringList &faults) 
                           .arg(window, describe(c), QString::fromLatin1(parent->metaObject()->className()))
                           .arg(parent->width())
                           .arg(parent->height());
+        if (auto *l = qobject_cast<QLabel *>(c); l && cutsItsCaption(l))
+            faults << QStringLiteral("%1: %2 cuts its caption").arg(window, describe(c));
         if (placesItsOwnChildren(c) || qobject_cast<QTabWidget *>(c))
             collectFaults(window, c, faults);
     }
@@ -154,6 +168,65 @@ TEST_F(WindowLayout, EveryRegisteredWindowHoldsItsControlsAtItsDesignSize) {
     Form::setMdiArea(main->mdiArea);
     collectFaults(QStringLiteral("MDIForm1"), main.get(), faults);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The invoice-subject mapping opens from 基础设置 like the other master-data
+// windows, and the finance office's posts are granted it.
+TEST_F(WindowLayout, TheSubjectMappingOpensFromTheMenu) {
+    test::SuperuserMainWindow main;
+    QAction *item = main->menuControl(QStringLiteral("frm会计科目转换"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("会计科目转换"));
+    item->trigger();
+    const QList<Form *> loaded = Form::loadedForms();
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(),
+                            [](Form *f) { return f->Caption() == QStringLiteral("会计科目转换"); }));
+    EXPECT_TRUE(postEnables(QStringLiteral("002001"), {QStringLiteral("基础设置"), QStringLiteral("frm会计科目转换")}));
+    for (Form *f : Form::loadedForms())
+        f->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The dashboard and the register fill the document area, without a control
+// box. A fixed window opened over them (合同流转信息) stands in front; behind
+// it they keep filling the area, never larger than it nor shrunk to a size
+// no control box could undo, and activated again they are maximised.
+TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
+    dlg::DialogScript script;
+    test::SuperuserMainWindow main;
+    main->resize(1280, 800);
+    main->show();
+    QApplication::processEvents();
+    QMdiArea *area = main->mdiArea;
+    const auto frameOf = [&](const char *item) {
+        main->menuControl(QString::fromUtf8(item))->trigger();
+        QApplication::processEvents();
+        return area->activeSubWindow();
+    };
+    QMdiSubWindow *affairs = frameOf("合同事务处理");
+    QMdiSubWindow *contracts = frameOf("frm合同管理");
+    ASSERT_TRUE(affairs && contracts && affairs != contracts);
+    EXPECT_TRUE(contracts->isMaximized());
+    QMdiSubWindow *inTray = frameOf("frm合同流转信息");
+    ASSERT_TRUE(inTray && inTray != contracts);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), inTray);
+    for (QMdiSubWindow *big : {affairs, contracts}) {
+        EXPECT_TRUE(big->isMaximized() || big->geometry() == area->viewport()->rect())
+            << big->windowTitle().toStdString() << " at " << big->geometry().width() << "x" << big->geometry().height();
+        EXPECT_FALSE(big->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+    area->setActiveSubWindow(affairs);
+    QApplication::processEvents();
+    EXPECT_TRUE(affairs->isMaximized());
+    for (Form *f : Form::loadedForms())
+        f->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

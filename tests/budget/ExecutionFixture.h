@@ -24,7 +24,7 @@ struct SystemRow {
     const char *name;
 };
 
-struct PlanLineSpec {
+struct DemoPlanLine {
     const char *subject;
     const char *source = "支出预算";
     int monthly = 0;          // planned every month
@@ -105,9 +105,9 @@ protected:
                  {s(number), year, passed, date(ended), s(dept), s(system), s(type)});
     }
 
-    static void lines(const char *plan, const std::vector<PlanLineSpec> &specs) {
+    static void lines(const char *plan, const std::vector<DemoPlanLine> &specs) {
         int seq = 0;
-        for (const PlanLineSpec &l : specs) {
+        for (const DemoPlanLine &l : specs) {
             seq = l.seq ? l.seq : seq + 1;
             QVariantList values{s(plan), seq, text(l.subject), s(l.source), text(l.formula)};
             for (int m = 0; m < 12; ++m)

@@ -182,6 +182,15 @@ TEST(BudgetReportFormulas, ExtractionAndFormulaRowsTakeTheirFinalValues) {
          "101.00"},
         {"references by 序, not position", {{2, "5"}, {5, "7"}, {9, "0", "R5E-R2E"}}, 2, "2.00"},
         {"R0E extraction counts 0", {{1, "10"}, {2, "44", "", "R0E", "50"}}, 1, "0.00"},
+        // A formula reads an extraction line at the cents the line shows:
+        // 10 % of 1234.56 shows 123.46, twice that is 246.92.
+        {"twice an extraction line", {{1, "1234.56"}, {2, "0", "", "R1E", "10"}, {3, "0", "R2E*2"}}, 2, "246.92"},
+        {"an extraction line thrice",
+         {{1, "1234.56"}, {2, "0", "", "R1E", "10"}, {4, "0", "R2E+R2E+R2E"}}, 2, "370.38"},
+        {"an extraction of an extraction line",
+         {{1, "1234.56"}, {2, "0", "", "R1E", "10"}, {3, "0", "", "R2E", "300"}}, 2, "370.38"},
+        {"an extraction of a formula line at its cents",
+         {{1, "0.05"}, {2, "0", "R1E/3"}, {3, "0", "", "R2E", "300"}}, 2, "0.06"},
     };
     for (const FormulaCase &c : cases) {
         SCOPED_TRACE(c.what);

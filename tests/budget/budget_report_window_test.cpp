@@ -9,6 +9,7 @@
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QMdiArea>
 #include <QTimer>
 
 using namespace exec_test;
@@ -72,6 +73,30 @@ protected:
         return w->MSFlexGrid1->CellBackColor();
     }
 };
+
+// The window opens in the main window's area without a minimise button;
+// the department box, the year and the month stand where the layout puts
+// them, the box's text clear of the button over its right end.
+TEST_F(BudgetReport, TheFrameAndTheLeftPanelAreAsLaidOut) {
+    QMdiArea area;
+    area.resize(1600, 1000);
+    area.show();
+    Form::setMdiArea(&area);
+    W *w = open("D1", "财务处");
+    Form::setMdiArea(nullptr);
+    ASSERT_NE(w->subWindow(), nullptr);
+    const Qt::WindowFlags flags = w->subWindow()->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(w->Text2->geometry(), QRect(tw(480), tw(270), tw(2025), tw(300)));
+    EXPECT_EQ(w->Command2->geometry(), QRect(tw(2220), tw(300), tw(255), tw(255)));
+    EXPECT_LE(w->Text2->geometry().right() - w->Text2->textMargins().right(), w->Command2->geometry().left() + 1);
+    EXPECT_EQ(w->Text1->geometry(), QRect(tw(840), tw(585), tw(645), tw(300)));
+    EXPECT_EQ(w->Label1[2]->x(), tw(1500));
+    EXPECT_EQ(w->Text3->geometry(), QRect(tw(1710), tw(585), tw(705), tw(270)));
+    EXPECT_EQ(w->List2->x(), tw(1740));
+    drive::unloadAll();
+}
 
 TEST_F(BudgetReport, PlansAreListedForTheDepartmentYearAndRight) {
     planOfD2("YS-2", kYear);

@@ -39,18 +39,32 @@ TEST_F(StatusReaders, OnlyApprovedDepartmentPlansWithTheirSystemAreOffered) {
     plan("JH-1", "D1", kYear, "SYS");
     plan("YS-OTHER", "D2", kYear, "SYS");
     plan("YS-LASTYEAR", "D1", kYear - 1, "SYS");
-    EXPECT_EQ(budget::statusPlans(d(), s("D1"), kYear), (std::vector<QString>{s("YS-0"), s("YS-1")}));
-    EXPECT_EQ(budget::statusPlans(d(), s("D1'"), kYear), std::vector<QString>{});
+    EXPECT_EQ(budget::statusPlans(d(), s("D1"), s("D1"), kYear), (std::vector<QString>{s("YS-0"), s("YS-1")}));
+    EXPECT_EQ(budget::statusPlans(d(), s("D1'"), s("D1'"), kYear), std::vector<QString>{});
     EXPECT_FALSE(budget::statusPlan(d(), s("YS-PENDING")));
     EXPECT_FALSE(budget::statusPlan(d(), s("JH-1")));
 }
 
+// Checked by every reader of a department's plans and figures, not only by
+// the windows above them: a caller of another department gets nothing.
 TEST_F(StatusReaders, AnotherDepartmentsPlanNeedsTheRight) {
+    const auto figures = [](const char *plan, const char *dept, int year, const char *viewer) {
+        return budget::planLineFigures(d(), {s(plan), s(dept), year, {}, s(viewer)}).size();
+    };
     EXPECT_TRUE(budget::readStatus(d(), s("D1"), s("YS-1"), false));
     EXPECT_FALSE(budget::readStatus(d(), s("D2"), s("YS-1"), false));
+    EXPECT_EQ(budget::statusPlans(d(), s("D1"), s("D1"), kYear), std::vector<QString>{s("YS-1")});
+    EXPECT_EQ(budget::statusPlans(d(), s("D2"), s("D1"), kYear), std::vector<QString>{});
+    EXPECT_EQ(figures("YS-1", "D1", kYear, "D1"), 5u);
+    EXPECT_EQ(figures("YS-1", "D1", kYear, "D2"), 0u);
+    // Nor is a plan read as the viewer's own department's, or another year's.
+    EXPECT_EQ(figures("YS-1", "D2", kYear, "D2"), 0u);
+    EXPECT_EQ(figures("YS-1", "D1", kYear - 1, "D1"), 0u);
     EXPECT_FALSE(budget::mayViewEveryOffice(d(), s("D2")));
     viewRight("D2");
     EXPECT_TRUE(budget::mayViewEveryOffice(d(), s("D2")));
+    EXPECT_EQ(budget::statusPlans(d(), s("D2"), s("D1"), kYear), std::vector<QString>{s("YS-1")});
+    EXPECT_EQ(figures("YS-1", "D1", kYear, "D2"), 5u);
     const auto read = budget::readStatus(d(), s("D2"), s("YS-1"), false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->plan.dept, s("D1"));  // figures of the plan's department, not the viewer's

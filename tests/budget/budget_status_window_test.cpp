@@ -10,6 +10,8 @@
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QMdiArea>
+
 using namespace status_test;
 using drive::click;
 
@@ -120,6 +122,76 @@ TEST_F(StatusWindow, ARunShowsFormulaLinesAndAClickExpandsAndCharts) {
     drive::clickCell(g, 5, 4);
     EXPECT_EQ(w->Picture1->title(), s("X"));
     EXPECT_EQ(w->Picture1->columns()[1].rate, s("40.0%"));  // half of 40 against half of 100
+}
+
+// The header: 序, 科目代码 and 科目名称 stand once over both header rows,
+// centred; no caption is cut before the first run. The paid window has no
+// minimise button.
+TEST_F(StatusWindow, TheHeaderAndTheFrameAreAsLaidOut) {
+    QMdiArea area;
+    area.resize(1600, 1000);
+    area.show();
+    Form::setMdiArea(&area);
+    auto *paid = open<Frm预算实际执行情况>("D1", "财务处");
+    Form::setMdiArea(nullptr);
+    ASSERT_NE(paid->subWindow(), nullptr);
+    EXPECT_FALSE(paid->subWindow()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(paid->subWindow()->windowFlags() & Qt::WindowCloseButtonHint);
+    FlexGrid *g = paid->MSFlexGrid1;
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(g->TextMatrix(0, c), g->TextMatrix(1, c)) << c;
+        EXPECT_EQ(g->FixedAlignment(c), flexAlignCenterCenter) << c;
+    }
+    const QFontMetrics metrics(g->font());
+    for (int c = 1; c <= 42; ++c)
+        EXPECT_GE(g->ColWidth(c), metrics.horizontalAdvance(g->TextMatrix(1, c)) * 15) << c;
+    drive::unloadAll();
+}
+
+// The run tells its progress in the status bar while it fills the lines:
+// "已完成" and the share of the run done, about half once every line is in.
+TEST_F(StatusWindow, TheRunTellsItsProgressInWords) {
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    QStringList seen;
+    QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged,
+                     [&] { seen << w->StatusBar2->Panels(5)->Text(); });
+    run(w, "YS-1");
+    // Four lines, 2 × 4 + 1 steps: the last line is 4 of 9.
+    EXPECT_TRUE(seen.contains(s("已完成 44.44%"))) << seen.join(s(" / ")).toStdString();
+    EXPECT_TRUE(w->StatusBar2->Panels(5)->Text().startsWith(s("耗时：")));
+}
+
+// The chart's texts stand where the layout puts them: the executions and
+// rates of each category under its bars, the captions of those two rows at
+// the right, the unit note under the legend.
+TEST_F(StatusWindow, TheChartsTextsStandInTheirPlaces) {
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    run(w, "YS-1");
+    drive::clickCell(w->MSFlexGrid1, 4, 4);
+    const auto texts = w->Picture1->texts();
+    const auto at = [&](const QString &text) -> QPoint {
+        for (const auto &t : texts)
+            if (t.text == text)
+                return {t.left, t.top};
+        return {-1, -1};
+    };
+    EXPECT_EQ(at(s("执行数(万)")), QPoint(9030, 3510));
+    EXPECT_EQ(at(s("执行率(%)")), QPoint(9030, 3750));
+    EXPECT_EQ(at(s("计划数单位：(万)")), QPoint(8130, 1080));
+    for (const auto &t : texts)  // every text stands whole on the canvas
+        EXPECT_LE(t.top + BudgetStatusChart::kTextHeight, w->Picture1->height() * 15) << t.text.toStdString();
+    const auto &columns = w->Picture1->columns();
+    for (int k = 0; k <= 12; ++k) {
+        int executed = 0, rate = 0;
+        for (const auto &t : texts) {
+            if (t.left == 1095 + 585 * k && t.top == 3510 && t.text == columns[size_t(k)].executedLabel)
+                ++executed;
+            if (t.left == 1095 + 585 * k && t.top == 3750 && t.text == columns[size_t(k)].rate)
+                ++rate;
+        }
+        EXPECT_EQ(executed, 1) << k;
+        EXPECT_EQ(rate, 1) << k;
+    }
 }
 
 TEST_F(StatusWindow, ASecondRunStartsFromBlankRows) {

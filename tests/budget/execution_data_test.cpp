@@ -33,7 +33,7 @@ protected:
         budgetSystem("OTHER", {{"TWO", "他体系名称"}, {"X", "x"}});
         plan("P", "D1", kYear, "SYS");
         plan("Q", "D1", kYear, "SYS", 1, day(1), "预算副表");
-        std::vector<PlanLineSpec> specs;
+        std::vector<DemoPlanLine> specs;
         for (const ReaderCase &c : cases())
             specs.push_back({c.subject});
         specs.push_back({"TWO"});
@@ -133,7 +133,7 @@ protected:
 };
 
 TEST_F(PlanLineReader, CountsWhatEachKindOfDocumentCounts) {
-    const auto read = budget::planLineFigures(d(), {s("P"), s("D1"), kYear, {}});
+    const auto read = budget::planLineFigures(d(), {s("P"), s("D1"), kYear, {}, s("D1")});
     for (const ReaderCase &c : cases()) {
         SCOPED_TRACE(c.what);
         const auto line = std::find_if(read.begin(), read.end(), [&](const auto &l) { return l.subject == s(c.subject); });
@@ -146,7 +146,7 @@ TEST_F(PlanLineReader, CountsWhatEachKindOfDocumentCounts) {
 }
 
 TEST_F(PlanLineReader, ListsEachLineOnceBySeqWithItsOwnSystemsName) {
-    const auto read = budget::planLineFigures(d(), {s("P"), s("D1"), kYear, {}});
+    const auto read = budget::planLineFigures(d(), {s("P"), s("D1"), kYear, {}, s("D1")});
     ASSERT_EQ(read.size(), cases().size() + 2);
     // 序 1 twice: the earlier ID first; the rest in 序 order.
     EXPECT_EQ(read[0].subject, s("A1"));
@@ -164,7 +164,7 @@ TEST_F(PlanLineReader, PaidOnlyAndApportionmentAreOptionsOfTheRule) {
                "(SELECT 报销单ID FROM 报销单明细 WHERE 科目代号 = 'F10')"),
              {day(6)});
     const auto paid = budget::planLineFigures(
-        d(), {s("P"), s("D1"), kYear, {.leaveOutApportionment = false, .paidOnly = true}});
+        d(), {s("P"), s("D1"), kYear, {.leaveOutApportionment = false, .paidOnly = true}, s("D1")});
     for (const auto &l : paid) {
         const Money may = l.subject == s("F10") ? Money::fromInt(40) : Money();
         EXPECT_EQ(l.spent[4], may) << l.subject.toStdString();
@@ -269,9 +269,11 @@ protected:
         charge(household(8), "203101", "01", "1000");
     }
 
+    // The cells as the office's own department sees them.
     static budget::IndicatorCells cellsFor(int officeCode, int month, const std::vector<budget::ExecutionRow> &rows = {}) {
-        return budget::indicatorCells(budget::feeSums(d(), officeCode, day(month, 1)), rows);
+        return budget::indicatorCells(budget::feeSums(d(), ownDept(officeCode), officeCode, day(month, 1)), rows);
     }
+    static QString ownDept(int officeCode) { return officeCode == 7 ? s("D1") : s("D2"); }
     static QString cell(const budget::IndicatorCells &c, int row, int col) { return c[size_t(row - 1)][size_t(col - 2)]; }
 };
 
@@ -285,10 +287,10 @@ TEST_F(FeeIndicators, SumsTheOfficesChargesUpToTheMonth) {
              {1, 2, "300.00"}, {1, 3, "200.00"}, {1, 7, "200.00"}, {1, 8, "100.00"}, {1, 5, "50.00%"},
              {2, 2, "60.00"}, {2, 3, "60.00"}, {2, 7, "60.00"}, {2, 8, "60.00"}, {2, 5, "100.00%"},
              {3, 2, "0"}, {3, 3, ""}, {3, 7, "0"}, {3, 8, ""}, {3, 5, ""},
-             {4, 2, "360"}, {4, 3, "260"},
+             {4, 2, "360.00"}, {4, 3, "260.00"},
              {5, 2, "120.00"}, {5, 3, "70.00"}, {5, 7, "120.00"}, {5, 8, "70.00"}, {5, 5, "58.33%"},
              {6, 2, ""}, {6, 3, ""}, {7, 2, ""},
-             {8, 2, "120"}, {8, 3, "70"},
+             {8, 2, "120.00"}, {8, 3, "70.00"},
              {9, 2, ""}, {10, 3, ""}, {1, 4, ""}, {1, 6, ""}}) {
         EXPECT_EQ(cell(march, e.row, e.col), s(e.text)) << "row " << e.row << " col " << e.col;
     }
@@ -321,8 +323,22 @@ TEST_F(FeeIndicators, AnotherOfficeAndASecondConnectionSeeTheirOwnFigures) {
     const db::Db second = database()->openSecond(s("second"));
     QSqlQuery open = d().exec(s("SELECT ZJ_LX FROM WYZJ"));
     ASSERT_TRUE(open.next());
-    EXPECT_EQ(budget::indicatorCells(budget::feeSums(second, 7, day(3, 1)), {}), cellsFor(7, 3));
+    EXPECT_EQ(budget::indicatorCells(budget::feeSums(second, s("D1"), 7, day(3, 1)), {}), cellsFor(7, 3));
     EXPECT_EQ(d().database().tables(), tablesBefore);
+}
+
+// The sums are read for a user who may look at the office, whoever calls:
+// another office's department gets nothing counted, the right opens it.
+TEST_F(FeeIndicators, AnotherOfficesFiguresNeedTheRight) {
+    const auto sums = [](const char *viewer, int officeCode) {
+        return budget::indicatorCells(budget::feeSums(d(), s(viewer), officeCode, day(3, 1)), {});
+    };
+    const auto nothing = budget::indicatorCells(budget::FeeSums{}, {});
+    EXPECT_EQ(sums("D2", 7), nothing);
+    EXPECT_EQ(sums("D1", 99), nothing);
+    EXPECT_EQ(cell(sums("D1", 7), 1, 2), s("300.00"));
+    viewRight("D2");
+    EXPECT_EQ(sums("D2", 7), cellsFor(7, 3));
 }
 
 TEST_F(FeeIndicators, BudgetRowsComeFromTheExecutionRows) {

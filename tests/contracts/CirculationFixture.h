@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         clearTables({s("职能部门类别"), s("岗位类别"), s("职能部门new"), s("上级部门new"), s("岗位信息new"),
                      s("员工档案"), s("合同信息"), s("合同类型"), s("合同类型流转路径设置"), s("合同流转信息表"),
-                     s("合同实际流转路径设置"), s("合同附件"), s("专项审核权限表")});
+                     s("合同实际流转路径设置"), s("合同附件"), s("专项审核权限表"), s("GroupPrivilege"),
+                     s("岗位权限设置")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("合同处"));
         org.department(s("D2"), s("财务处"));
@@ -30,6 +31,11 @@ protected:
         org.post(s("P4"), s("出纳"), s("D2"), s("E1"));
         db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字, 单级流转) VALUES"
                     " ('T1', '采购', '付款合同', '501', 'FK', 1), ('T2', '服务', '收款合同', '601', 'SK', 0)"));
+        // E1's P1 may edit paths and attachments; the other posts may not.
+        org.privilege(s("GC"), s("frm合同流转路径修改"), true);
+        org.privilege(s("GC"), s("frm合同附件处理"), true);
+        org.grant(s("GC"), s("P1"));
+        core::logon().setFields({s("E1"), s("张三"), s("D1"), s("合同处"), s("P1"), s("处长")});
     }
     void TearDown() override {
         drive::unloadAll();
@@ -40,6 +46,13 @@ protected:
         db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门, 合同状态, 合同签订日期, 合同金额)"
                     " VALUES (?, ?, ?, '对方', 'D1', '签约中', ?, 1000)"),
                   {s(number), s(number) + s("名称"), s(type), QDate(2026, 3, 1)});
+    }
+    // A user logged in under a post, as data functions are told.
+    static core::LogonContext user(const char *id, const char *post) {
+        core::LogonContext who;
+        who.LogonUserId = s(id);
+        who.LogonPostCode = s(post);
+        return who;
     }
     static cc::Step step(const char *dept, const char *post, bool right = false) {
         return {s(dept), s(post), right};

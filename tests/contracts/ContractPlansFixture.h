@@ -16,6 +16,7 @@ protected:
     void SetUp() override {
         clearTables({s("合同信息"), s("合同类型"), s("合同收款计划表"), s("合同付款计划表"), s("合同收款记录"), s("合同付款记录"),
                      s("合同履行计划表"), s("专项审核权限表"), s("职能部门new"), s("上级部门new")});
+        addContract("HT-1");
     }
     void TearDown() override { drive::unloadAll(); }
 
@@ -41,11 +42,21 @@ protected:
         db().exec(s("INSERT INTO 合同付款记录 (凭证编号, 合同付款计划ID, 付款金额) VALUES ('V1', ?, ?)"), {planId, s(amount)});
     }
 
-    // The plan window of a contract, shown as the contract editor shows it.
-    static frm合同收付款计划设置 *openPlan(const char *caption, const char *number = "HT-1", const char *amount = "10000") {
+    // The register contract the plans belong to, stored with its amount.
+    static void addContract(const char *number, const char *amount = "10000") {
+        if (drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {s(number)}) == 0)
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同金额) VALUES (?, '采购合同', '签约中', ?)"),
+                      {s(number), s(amount)});
+    }
+
+    // The plan window of a contract, shown as the contract editor shows it:
+    // `amount` is the stored amount, `typed` the editor's box (the stored
+    // one when null).
+    static frm合同收付款计划设置 *openPlan(const char *caption, const char *number = "HT-1", const char *amount = "10000",
+                                        const char *typed = nullptr) {
+        addContract(number, amount);
         auto *w = form<frm合同收付款计划设置>();
-        w->Label1->setText(s(number) + s(" 采购合同"));
-        w->Label13[1]->setText(s(amount));
+        w->setContract(s(number), s("采购合同"), s(typed ? typed : amount));
         w->setCaption(s(caption));
         w->Show();
         return w;

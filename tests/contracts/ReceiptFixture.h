@@ -115,8 +115,11 @@ public:
         return db().scalar(s("SELECT ID FROM 票据 WHERE 入库单编号 = ? AND 票据编号 = ?"), {s(book), s(number)})
             .toLongLong();
     }
-    // A row of the older receipt plan of a contract.
+    // A row of the older receipt plan of a contract (stored, when it is not
+    // yet, as a bare contract of that number).
     static qint64 planRow(const char *contract, const QDate &date, const char *amount, const QVariant &balance) {
+        if (drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {s(contract)}) == 0)
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称) VALUES (?, ?)"), {s(contract), s(contract)});
         return db().insertReturningId(
             s("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, ?, ?)"),
             {s(contract), date, s(amount), balance});

@@ -196,7 +196,7 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
 
     // Another workstation deletes P3 while this one shows it.
     const db::Db other = database()->openSecond(s("path-window-second"));
-    ASSERT_TRUE(cc::deletePathStep(other, s("HS"), w->shownSteps().at(2).id).isDone());
+    ASSERT_TRUE(cc::deletePathStep(other, s("HS"), w->shownSteps().at(2).id, core::logon()).isDone());
     script.clear();
     clickRow(w->MSFlexGrid1, 3);
     drive::click(w->Command8);
@@ -204,7 +204,7 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长")}));
 
     // Coming back to the window reads the path and the tree again.
-    ASSERT_TRUE(cc::addPathStep(other, s("HS"), step("D2", "P4")).isDone());
+    ASSERT_TRUE(cc::addPathStep(other, s("HS"), step("D2", "P4"), core::logon()).isDone());
     db().exec(s("UPDATE 职能部门new SET 发票领用 = 0 WHERE 职能部门编号 = 'D2'"));
     w->fireActivate();
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P4 出纳")}));

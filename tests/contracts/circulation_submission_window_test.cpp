@@ -103,11 +103,11 @@ TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits
     pickPost(w, "D1", "P1");
     EXPECT_FALSE(w->TreeView1->isVisible());
     EXPECT_EQ(w->Text13->text(), s("D1 合同处"));
-    EXPECT_EQ(w->Text1->text(), s("P1 处长 [张三]"));
+    EXPECT_EQ(w->Text1->text(), s("P1 处长 张三"));
     w->Check2->click();
     drive::click(w->Command6);
     ASSERT_EQ(g->Rows(), 5);
-    EXPECT_EQ(g->TextMatrix(4, 3), s("P1 处长 [张三]"));
+    EXPECT_EQ(g->TextMatrix(4, 3), s("P1 处长 张三"));
     EXPECT_EQ(w->Text14->text(), s("5"));
     // A post already on the path is refused, whatever its text shows.
     pickPost(w, "D2", "P3");
@@ -195,7 +195,7 @@ TEST_F(CirculationSubmissionTest, SeveralPostsOfAParallelPathAreTickedAtOnce) {
     drive::click(w->Command2);
     FlexGrid *g = w->MSFlexGrid1;
     EXPECT_EQ(drive::gridColumn(g, 2), (QStringList{s("D1 合同处"), s("D2 财务处")}));
-    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P2 科长 [李四]"), s("P3 会计 [王五]")}));
+    EXPECT_EQ(drive::gridColumn(g, 3), (QStringList{s("P2 科长 李四"), s("P3 会计 王五")}));
     EXPECT_EQ(drive::gridColumn(g, 4), (QStringList{s("无"), s("无")}));
     EXPECT_EQ(drive::gridColumn(g, 5), (QStringList{s("0"), s("0")}));
     EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("单级流转"), s("单级流转")}));
@@ -228,6 +228,12 @@ TEST_F(CirculationSubmissionTest, ASubmissionFromAnotherWorkstationMeanwhileIsTo
 
 TEST_F(CirculationSubmissionTest, MenuItemsAskForTheNumberAndSayWhyTheyRefuse) {
     ASSERT_TRUE(cc::submit(db(), s("HS"), {step("D2", "P4")}, cc::Mode::Parallel).isDone());
+    // Closed contracts, and one in force that was never submitted: the
+    // editor offers them no 提交, and neither does the menu.
+    for (const auto &[number, state] : {std::pair{"HV", "已作废"}, {"HF", "履行中"}, {"HC", "履行完成"}, {"HZ", "已中止"}}) {
+        addContract(number);
+        db().exec(s("UPDATE 合同信息 SET 合同状态 = ? WHERE 合同编号 = ?"), {s(state), s(number)});
+    }
     dlg::DialogScript script;
     struct Case {
         const char *item, *number;
@@ -236,6 +242,10 @@ TEST_F(CirculationSubmissionTest, MenuItemsAskForTheNumberAndSayWhyTheyRefuse) {
     const std::vector<Case> cases = {
         {"frm合同提交流转", "NOPE", cc::kNoSuchContract + s("：NOPE")},
         {"frm合同提交流转", "HS", cc::kAlreadySubmitted},
+        {"frm合同提交流转", "HV", s("该合同的状态为“已作废”，不能提交流转")},
+        {"frm合同提交流转", "HF", s("该合同的状态为“履行中”，不能提交流转")},
+        {"frm合同提交流转", "HC", s("该合同的状态为“履行完成”，不能提交流转")},
+        {"frm合同提交流转", "HZ", s("该合同的状态为“已中止”，不能提交流转")},
         {"frm合同提交流转", "", QString()},
         {"frm合同附件处理", "NOPE", cc::kNoSuchContract + s("：NOPE")},
         {"frm合同附件处理", "HS", QString()},
@@ -259,6 +269,35 @@ TEST_F(CirculationSubmissionTest, MenuItemsAskForTheNumberAndSayWhyTheyRefuse) {
         EXPECT_EQ(attachments->number(), s("HS"));
         EXPECT_TRUE(attachments->Command2->isVisible());  // uploads allowed
     }
+}
+
+TEST_F(CirculationSubmissionTest, AnotherContractAskedForDoesNotReplaceAnEditedPathUnasked) {
+    dlg::DialogScript script;
+    frm合同提交流转 *w = openSubmission(script, "HP");
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    w->MSFlexGrid1->setRow(2);
+    drive::click(w->Command8);  // the user deletes a step
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+
+    // The menu asks for HS, then whether to let HP's path go.
+    const auto askFor = [&](const char *number, int letGo) {
+        script.clear();
+        script.answerText(s(number)).answer(letGo);
+        return windows::open(contracts::askingForNumber(s("frm合同提交流转")));
+    };
+    EXPECT_EQ(askFor("HS", dlg::vbNo), w);
+    EXPECT_EQ(script.lastText(), s("合同HP的流转路径的修改尚未保存，要放弃这些修改吗？"));
+    EXPECT_EQ(w->contractNumber(), s("HP"));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2) << "the edited path stays";
+
+    EXPECT_EQ(askFor("HS", dlg::vbYes), w);
+    EXPECT_EQ(w->contractNumber(), s("HS"));
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 4);
+    // Unedited, the next contract takes the window without a question.
+    script.clear();
+    openSubmission(script, "HP");
+    EXPECT_EQ(script.texts().size(), 1u);  // the number only
+    EXPECT_EQ(w->contractNumber(), s("HP"));
 }
 
 }  // namespace

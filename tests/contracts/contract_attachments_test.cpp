@@ -4,6 +4,7 @@
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/FailingWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +39,14 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         int size, max;
         std::vector<int> values;
     };
+    addContract("HT1");
     const Case cases[] = {{0, 0, {}}, {4096, 3, {2, 3}}, {5000, 3, {1, 2, 3}}, {100, 1, {1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
         const QByteArray bytes = pattern(c.size);
         int max = 0;
         std::vector<int> values;
-        const auto r = ca::upload(db(), {0, s("HT1"), s("说明"), s("bin")}, file("a.bin", bytes), s("E1"),
+        const auto r = ca::upload(db(), {0, s("HT1"), s("说明"), s("bin")}, file("a.bin", bytes), core::logon(),
                                   {[&](int m) { max = m; }, [&](int v) { values.push_back(v); }});
         ASSERT_TRUE(r.isDone());
         EXPECT_EQ(max, c.max);
@@ -56,12 +58,46 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         EXPECT_EQ(back.readAll(), bytes);
     }
     EXPECT_EQ(ca::list(db(), s("HT1")).size(), 4u);
-    EXPECT_EQ(ca::upload(db(), {0, s("HT1"), s("x"), s("y")}, dir.filePath(s("missing")), s("E1")).kind,
+    EXPECT_EQ(ca::upload(db(), {0, s("HT1"), s("x"), s("y")}, dir.filePath(s("missing")), core::logon()).kind,
               db::WriteResult::Kind::Refused);
 }
 
+TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
+    addContract("HT1");
+    const QString path = file("a.txt", "abc");
+    using Kind = db::WriteResult::Kind;
+    const auto upload = [&](const char *number, const core::LogonContext &who) {
+        return ca::upload(db(), {0, s(number), s("a"), s("txt")}, path, who);
+    };
+    EXPECT_EQ(upload("HT1", user("E2", "P2")).reason, ca::kNoAttachmentRight);
+    EXPECT_EQ(upload("HT1", user("E2", "P1")).reason, ca::kNoAttachmentRight) << "P1 is E1's";
+    EXPECT_EQ(upload("GONE", core::logon()).kind, Kind::Gone);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
+    const auto stored = upload("HT1", core::logon());
+    ASSERT_TRUE(stored.isDone());
+    EXPECT_EQ(ca::remove(db(), stored.value.toLongLong(), user("E3", "P3")).reason, ca::kNoAttachmentRight);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 1);
+    EXPECT_TRUE(ca::remove(db(), stored.value.toLongLong(), core::logon()).isDone());
+}
+
+// The row is stored first and the file written into it by its key, in one
+// transaction: a failure writing the file leaves no row.
+TEST_F(AttachmentsTest, TheFileGoesIntoItsStoredRowOrNothingIsStored) {
+    addContract("HT1");
+    {
+        test::FailingWrite failing(s("合同附件"), s("UPDATE"), s("1 = 1"));
+        EXPECT_THROW(ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon()),
+                     db::DbError);
+    }
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
+    const auto r = ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon());
+    ASSERT_TRUE(r.isDone());
+    EXPECT_EQ(db().scalar(s("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.value}).toByteArray(), pattern(5000));
+}
+
 TEST_F(AttachmentsTest, AHostileNameIsWrittenInsideTheOutgoingFolderOnly) {
-    const auto r = ca::upload(db(), {0, s("HT1"), s("../../evil"), s("sh")}, file("a.txt", "x"), s("E1"));
+    addContract("HT1");
+    const auto r = ca::upload(db(), {0, s("HT1"), s("../../evil"), s("sh")}, file("a.txt", "x"), core::logon());
     ASSERT_TRUE(r.isDone());
     const QString out = ca::writeOut(db(), r.value.toLongLong());
     ASSERT_FALSE(out.isEmpty());
@@ -72,8 +108,8 @@ TEST_F(AttachmentsTest, AHostileNameIsWrittenInsideTheOutgoingFolderOnly) {
 TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     dlg::DialogScript script;
     script.answer(dlg::vbOK).answer(dlg::vbOK).answer(dlg::vbYes);
-    auto *w = form<frm合同附件处理>();
-    w->setProperty("Label1", s("HT1 HT1名称"));
+    addContract("HT1");
+    auto *w = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
     w->Show(vbModeless);
     w->fireActivate();
     drive::click(w->Command2);
@@ -107,6 +143,36 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     EXPECT_TRUE(readOnly);
 }
 
+TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway) {
+    contracts::registerContractsWindows();
+    addContract("HT1");
+    addContract("HT2");
+    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    auto *menu = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
+    menu->Show(vbModeless);
+    menu->fireActivate();
+    drive::type(menu->Text1, file("typed.txt", "x"));
+    drive::type(menu->Text2, s("typed"));
+
+    dlg::DialogScript script;
+    script.answer(dlg::vbNo);
+    auto *tray = form<frm合同流转信息>();
+    tray->Show(vbModeless);
+    // Should the in-tray's window come up anyway, it is closed again.
+    QTimer closeModal;
+    closeModal.setSingleShot(true);
+    QObject::connect(&closeModal, &QTimer::timeout, [] {
+        if (isFormLoaded<frm合同附件处理>() && form<frm合同附件处理>()->isModalShown())
+            form<frm合同附件处理>()->Unload();
+    });
+    closeModal.start(0);
+    drive::click(tray->Command6);
+    ASSERT_EQ(script.texts(), QStringList{s("合同HT1的附件的修改尚未保存，要放弃这些修改吗？")});
+    ASSERT_TRUE(isFormLoaded<frm合同附件处理>());
+    EXPECT_EQ(form<frm合同附件处理>()->number(), s("HT1"));
+    EXPECT_EQ(form<frm合同附件处理>()->Text2->text(), s("typed"));
+}
+
 }  // namespace
 }  // namespace circ
 
@@ -118,7 +184,7 @@ namespace {
 TEST_F(AttachmentsTest, ADeletedContractTakesItsAttachmentsAndPathAlong) {
     addContract("HT9");
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT9'")).toLongLong();
-    ASSERT_TRUE(ca::upload(db(), {0, s("HT9"), s("a"), s("txt")}, file("a.txt", "abc"), s("E1")).isDone());
+    ASSERT_TRUE(ca::upload(db(), {0, s("HT9"), s("a"), s("txt")}, file("a.txt", "abc"), core::logon()).isDone());
     db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号) VALUES ('HT9', 'D1', 'P1')"));
     ASSERT_TRUE(contracts::reg::deleteContract(db(), id, contracts::reg::DeleteFrom::List).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件 WHERE 合同编号 = 'HT9'"), 0);

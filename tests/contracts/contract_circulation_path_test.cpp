@@ -45,13 +45,13 @@ protected:
         return drive::column("SELECT 岗位编号 FROM 合同流转信息表 WHERE 合同编号 = 'HT1' AND 日期 IS NULL ORDER BY ID");
     }
     static db::WriteResult add(const char *post, bool right = false, const db::Db &on = db()) {
-        return cc::addPathStep(on, s("HT1"), {s(departmentOf(post)), s(post), right});
+        return cc::addPathStep(on, s("HT1"), {s(departmentOf(post)), s(post), right}, core::logon());
     }
     static db::WriteResult del(const char *post, const db::Db &on = db()) {
-        return cc::deletePathStep(on, s("HT1"), rowOf(post));
+        return cc::deletePathStep(on, s("HT1"), rowOf(post), core::logon());
     }
     static db::WriteResult move(const char *post, int direction, const db::Db &on = db()) {
-        return cc::movePathStep(on, s("HT1"), rowOf(post), stepOf(post), direction);
+        return cc::movePathStep(on, s("HT1"), rowOf(post), stepOf(post), direction, core::logon());
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
         {"a post already on the path is refused", seq3, [] { return add("P2"); }, Kind::Refused, contracts::types::kPostInPath,
          {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a post of another department is refused", seq3,
-         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("P4"), false}); }, Kind::Refused,
+         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("P4"), false}, core::logon()); }, Kind::Refused,
          QStringLiteral("岗位 P4 不属于部门 D1，请重新选择"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"parallel: an added step is pending at once", par3, [] { return add("P4", true); }, Kind::Done, {},
          {"P1:0", "P2:0", "P3:0", "P4:0"}, {"P1", "P2", "P3", "P4"}},
@@ -112,6 +112,28 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
         {"parallel: deleting the last pending post after a veto ends not passed",
          [P] { circulate(P, {"P1", "P2!", "P3"}, {{"P1", "E1", true}, {"P2", "E2", false}}); },
          [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::NotPassed},
+        {"parallel: deleting every pending post of an unanswered path leaves it open", par3,
+         [] {
+             EXPECT_TRUE(del("P1").isDone());
+             EXPECT_TRUE(del("P2").isDone());
+             return del("P3");
+         },
+         Kind::Done, {}, {}, {}, State::InCirculation},
+        {"parallel: with no agreement, deleting the last pending post leaves it open",
+         [P] { circulate(P, {"P1", "P2", "P3"}, {{"P1", "E1", false}, {"P2", "E2", false}}); },
+         [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::InCirculation},
+        {"a user whose post is not granted the path editor adds nothing", seq3,
+         [] { return cc::addPathStep(db(), s("HT1"), {s("D2"), s("P4"), false}, user("E2", "P2")); }, Kind::Refused,
+         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a granted post the user does not hold deletes nothing", seq3,
+         [] { return cc::deletePathStep(db(), s("HT1"), rowOf("P3"), user("E2", "P1")); }, Kind::Refused,
+         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"an ungranted user moves nothing", seq3,
+         [] { return cc::movePathStep(db(), s("HT1"), rowOf("P2"), 2, +1, user("E3", "P3")); }, Kind::Refused,
+         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a post that does not exist is refused", seq3,
+         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("PX"), false}, core::logon()); }, Kind::Refused,
+         QStringLiteral("岗位 PX 不属于部门 D1，请重新选择"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"parallel: steps do not move", par3, [] { return move("P2", +1); }, Kind::Refused, cc::kStepMoveCirculated,
          {"P1:0", "P2:0", "P3:0"}, {"P1", "P2", "P3"}},
         {"an ended circulation is not edited",
@@ -134,7 +156,7 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
 TEST_F(PathEditTest, NotSubmittedOrMissingContractsAreNotEdited) {
     addContract("HT1");
     EXPECT_EQ(add("P1").reason, cc::kNotInCirculation);
-    EXPECT_EQ(cc::addPathStep(db(), s("NONE"), step("D1", "P1")).kind, Kind::Gone);
+    EXPECT_EQ(cc::addPathStep(db(), s("NONE"), step("D1", "P1"), core::logon()).kind, Kind::Gone);
     EXPECT_TRUE(storedPath().isEmpty());
 }
 
@@ -165,11 +187,11 @@ TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
     // Both show P3 at step 3; the other workstation moves it first.
     const qint64 p3 = rowOf("P3");
     ASSERT_TRUE(move("P3", +1, other).isDone());
-    EXPECT_EQ(cc::movePathStep(db(), s("HT1"), p3, 3, -1).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::movePathStep(db(), s("HT1"), p3, 3, -1, core::logon()).kind, Kind::ChangedMeanwhile);
     // Both show P4; the other deletes it first.
     const qint64 p4 = rowOf("P4");
     ASSERT_TRUE(del("P4", other).isDone());
-    EXPECT_EQ(cc::deletePathStep(db(), s("HT1"), p4).kind, Kind::Gone);
+    EXPECT_EQ(cc::deletePathStep(db(), s("HT1"), p4, core::logon()).kind, Kind::Gone);
     EXPECT_EQ(storedPath(), (QStringList{s("P1:1"), s("P2:2"), s("P3:3")}));
     // An answer that ended the circulation meanwhile stops an edit.
     clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});

@@ -83,10 +83,32 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     }
     EXPECT_EQ(records("HP"), 3);
     ASSERT_EQ(records("HS"), 1);
+    // The contract carries the step its circulation started at.
+    EXPECT_EQ(drive::column("SELECT 合同编号, 环节序号 FROM 合同信息 ORDER BY 合同编号"), (QStringList{s("HP 0"), s("HS 1")}));
     EXPECT_NE(pending("HS", "P1"), 0);
     EXPECT_EQ(cc::state(db(), s("HS")), State::InCirculation);
     EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel).kind, db::WriteResult::Kind::Gone);
     EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel).reason, cc::kNoSteps);
+}
+
+TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
+    db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES ('PG', '旧岗', 'DG')"));
+    const std::pair<const char *, cc::Step> cases[] = {
+        {"a department that does not exist", step("D9", "P1")},
+        {"a post that does not exist", step("D1", "PX")},
+        {"a post of another department", step("D1", "P3")},
+        {"a post whose department does not exist", step("DG", "PG")},
+    };
+    addContract("HT1");
+    for (const auto &[name, bad] : cases) {
+        SCOPED_TRACE(name);
+        const db::WriteResult r = cc::submit(db(), s("HT1"), {step("D1", "P1"), bad}, cc::Mode::Parallel);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, s("岗位 %1 不属于部门 %2，请重新选择").arg(bad.post, bad.department));
+        EXPECT_EQ(records("HT1"), 0);
+        EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
+        EXPECT_EQ(cc::state(db(), s("HT1")), State::NotSubmitted);
+    }
 }
 
 TEST_F(CirculationScripts, SequentialStepOfSeveralPostsOpensTheNextOnceAllAnswered) {
@@ -116,14 +138,34 @@ TEST_F(CirculationScripts, AnAnsweredRecordOrEndedContractIsNotAnsweredAgain) {
     EXPECT_EQ(cc::answer(db(), second, s("E1"), cc::Answer::Disagree, s("改主意")).kind,
               db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(db().scalar(s("SELECT 同意 FROM 合同流转信息表 WHERE ID = ?"), {second}).toInt(), 1);
-    // Not a holder of the post: nothing written.
-    EXPECT_EQ(cc::answer(db(), pending("HT1", "P3"), s("E2"), cc::Answer::Agree, {}).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
+    // Not a holder of the post: told so, nothing written.
+    const db::WriteResult notHis = cc::answer(db(), pending("HT1", "P3"), s("E2"), cc::Answer::Agree, {});
+    EXPECT_EQ(notHis.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(notHis.reason, s("合同“HT1”的会签环节（财务处 会计）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。"));
     const qint64 last = pending("HT1", "P3");
     ASSERT_TRUE(cc::answer(db(), last, s("E3"), cc::Answer::Agree, {}).isDone());
     EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
     EXPECT_EQ(cc::answer(db(), last, s("E3"), cc::Answer::Disagree, s("x")).kind,
               db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+// A post that has ended (its 工号 still the user's) lists no record and
+// answers none; one that ends tomorrow still answers.
+TEST_F(CirculationScripts, AnEndedPostListsNothingAndAnswersNothing) {
+    addContract("HT1");
+    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    const QDate today = QDate::currentDate();
+    for (const QDate &ended : {QDate(2020, 6, 30), today}) {
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
+        EXPECT_TRUE(cc::inTray(db(), s("E1")).empty()) << qPrintable(ended.toString());
+        const db::WriteResult r = answer("HT1", "P1", "E1", true);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << qPrintable(ended.toString());
+        EXPECT_EQ(r.reason, s("合同“HT1”的会签环节（合同处 处长）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。"));
+        EXPECT_NE(pending("HT1", "P1"), 0);
+    }
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {today.addDays(1)});
+    ASSERT_EQ(cc::inTray(db(), s("E1")).size(), 1u);
+    ASSERT_TRUE(answer("HT1", "P1", "E1", true).isDone());
 }
 
 TEST_F(CirculationScripts, TwoWorkstations) {

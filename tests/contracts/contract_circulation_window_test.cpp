@@ -4,7 +4,9 @@
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/CountersignSubmissionWindow.h"
 #include "contracts/PerformancePlanWindow.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/FailingWrite.h"
 
 #include <QTimer>
 
@@ -97,6 +99,19 @@ TEST_F(SubmissionWindowTest, ATypeWithoutPathStartsEmptyAndNeedsAStep) {
     EXPECT_EQ(script.lastText(), cc::kNoSteps);
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
     EXPECT_FALSE(w->Command3->isEnabled());
+}
+
+TEST_F(SubmissionWindowTest, AFailedSubmissionTellsTheErrorsNumberAndDescription) {
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    test::FailingWrite failing(s("合同流转信息表"), s("INSERT"), s("1 = 1"));
+    drive::click(w->Command3);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(QRegularExpression(s("^-?\\d+ \\S")).match(script.lastText()).hasMatch())
+        << script.lastText().toStdString();
+    EXPECT_FALSE(script.lastText().contains(s("错误号")));
+    EXPECT_TRUE(isFormLoaded<frm合同会签提交处理>()) << "the window stays open";
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
 }
 
 TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
@@ -195,6 +210,24 @@ TEST_F(InTrayWindowTest, AStaleEntryIsToldAndTheListReloads) {
     EXPECT_EQ(cc::state(db(), s("HA")), cc::State::InCirculation);
 }
 
+// The post given to another holder after the list was read: the window
+// says that the step is no longer his (not that the contract changed), keeps
+// the opinion he typed, and reads the list again.
+TEST_F(InTrayWindowTest, APostGivenToAnotherMeanwhileIsToldByNameAndTheOpinionKept) {
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->Text1->text(), s("HB"));
+    w->Text13->setPlainText(s("价格偏高"));
+    database()->openSecond(s("in-tray-second")).exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P3'"));
+    drive::click(w->Command4);
+    EXPECT_EQ(script.texts(),
+              QStringList{s("合同“HB”的会签环节（财务处 会计）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")});
+    EXPECT_EQ(w->Text13->toPlainText(), s("价格偏高"));
+    EXPECT_TRUE(drive::items(w->List1).isEmpty());
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同流转信息表 WHERE 日期 IS NOT NULL"), 0);
+}
+
 TEST_F(InTrayWindowTest, ViewsOpenForReading) {
     dlg::DialogScript script;
     frm合同流转信息 *w = openAs("E3");
@@ -207,6 +240,22 @@ TEST_F(InTrayWindowTest, ViewsOpenForReading) {
     });
     drive::click(w->Command8);
     EXPECT_TRUE(sawPlan);
+}
+
+TEST_F(InTrayWindowTest, TheDetailsShowAsDesignedAndTheUsersPostStandsBelow) {
+    frm合同流转信息 *empty = openAs("E2");  // nothing waits for P2
+    EXPECT_EQ(empty->Command7->text(), s("合同收付款查看"));
+    EXPECT_EQ(empty->StatusBar1->Panels(2)->Text(), s(" 合同处"));
+    EXPECT_EQ(empty->StatusBar1->Panels(4)->Text(), s(" 处长"));
+    empty->Unload();
+    // The amount in the format "#.00": no digit before the point below 1.
+    for (const auto &[stored, shown] : {std::pair{QVariant(0), ".00"}, {QVariant(), "0.00"}, {QVariant(s("1234.5")), "1234.50"}}) {
+        db().exec(s("UPDATE 合同信息 SET 合同金额 = ? WHERE 合同编号 = 'HB'"), {stored});
+        frm合同流转信息 *w = openAs("E3");
+        ASSERT_EQ(w->Text1->text(), s("HB"));
+        EXPECT_EQ(w->Text10->text(), s(shown));
+        w->Unload();
+    }
 }
 
 }  // namespace

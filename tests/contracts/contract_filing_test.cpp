@@ -4,6 +4,7 @@
 #include "contracts/ContractFilingData.h"
 #include "contracts/FilingFixture.h"
 #include "core/LargeObjects.h"
+#include "funds/DepartmentPosts.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
 
@@ -42,6 +43,28 @@ void storePlanRow(frm合同建档处理 *w, const QDate &d, const QString &amoun
     drive::click(w->Command10);
 }
 
+// Types an amount into a stored row of the plan grid and stores it.
+void editPlanAmount(frm合同建档处理 *w, int row, const QString &amount) {
+    w->MSFlexGrid1->setRow(row);
+    w->MSFlexGrid1->setCol(2);
+    w->MSFlexGrid1_Click();
+    drive::type(w->Text6, amount);
+    drive::click(w->Command10);
+}
+
+// Stores a milestone through the performance panel: a date from the
+// calendar, the stage typed, then 保存.
+void storeMilestone(frm合同建档处理 *w, const QDate &d, const QString &stage) {
+    drive::click(w->Command7);
+    FlexGrid *g = w->MSFlexGrid2;
+    g->setRow(g->Rows() - 1);
+    g->setCol(1);
+    w->MSFlexGrid2_Click();
+    w->MonthView2_DateClick(d);
+    drive::type(w->Text8, stage);
+    drive::click(w->Command15);
+}
+
 void chooseSubject(frm合同建档处理 *w, const QString &prefix) {
     for (int i = 0; i < w->Combo1->ListCount(); ++i)
         if (w->Combo1->List(i).startsWith(prefix)) {
@@ -56,6 +79,17 @@ QStringList planAmounts() {
     for (const QSqlRecord &r : db::Db::shared().rows(s("SELECT 金额 FROM 合同收付款计划表 ORDER BY ID")))
         out << Money::fromVariant(r.value(0)).toShortText();
     return out;
+}
+
+// A contract to store through the data functions, bound to ZX1 and P1 of D1.
+contracts::ContractRecord boundRecord(const char *number) {
+    contracts::ContractRecord c;
+    c.number = s(number);
+    c.fundKind = contracts::fundKindWord(contracts::FundKind::Special);
+    c.fundCode = s("ZX1");
+    c.departmentCode = s("D1");
+    c.postCode = s("P1");
+    return c;
 }
 
 QStringList comboItems(ComboBox *c) {
@@ -160,15 +194,48 @@ TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
     // is told, and the unique index stands behind the check.
     drive::type(w->Text1[0], s("HT-2"));
     const db::Db second = database()->openSecond(s("second"));
-    contracts::ContractRecord other;
-    other.number = s("HT-2");
-    std::vector<contracts::StoredDocument> none;
-    EXPECT_TRUE(contracts::saveContract(second, other, {}, s("E9"), none).isDone());
+    contracts::ContractRecord other = boundRecord("HT-2");
+    contracts::SavedContract none;
+    EXPECT_TRUE(contracts::saveContract(second, other, {}, {}, s("E9"), none).isDone());
     script.clear();
     drive::click(w->Command8);
     EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
     EXPECT_EQ(column("SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("E9")});
     EXPECT_THROW(db().exec(s("INSERT INTO 合同信息 (合同编号) VALUES ('HT-2')")), db::DbError);
+}
+
+// The fund, department and post a contract is bound to must exist (and the
+// post be the department's), whoever calls the save.
+TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
+    struct Case {
+        const char *name;
+        std::function<void(contracts::ContractRecord &)> change;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a fund that does not exist", [](contracts::ContractRecord &c) { c.fundCode = s("ZX404"); },
+         s("对应经费“专项经费 ZX404”不存在，请重新选择")},
+        {"a fund kind that does not exist", [](contracts::ContractRecord &c) { c.fundKind = s("别的经费"); },
+         s("对应经费“别的经费 ZX1”不存在，请重新选择")},
+        {"a post of another department", [](contracts::ContractRecord &c) { c.departmentCode = s("D11"); },
+         funds::postNotOfDepartmentText(s("P1"), s("D11"))},
+        {"a post that does not exist", [](contracts::ContractRecord &c) { c.postCode = s("P404"); },
+         funds::postNotOfDepartmentText(s("P404"), s("D1"))},
+        {"a department that does not exist", [](contracts::ContractRecord &c) { c.departmentCode = s("D404"); },
+         funds::postNotOfDepartmentText(s("P1"), s("D404"))},
+    };
+    addContract("BD");
+    const contracts::ContractRecord stored = *contracts::loadContract(db(), s("BD"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (contracts::ContractRecord r : {boundRecord("BN"), stored}) {  // a new contract, then the stored one
+            c.change(r);
+            contracts::SavedContract saved;
+            const db::WriteResult result = contracts::saveContract(db(), r, stored, {}, s("E1"), saved);
+            EXPECT_EQ(result.reason, c.reason);
+        }
+        EXPECT_EQ(column("SELECT 合同编号, 对应经费编号, 对应部门, 事务处理岗位 FROM 合同信息"), QStringList{s("BD ZX1 D1 P1")});
+    }
 }
 
 // Two workstations file one number at the same moment: one wins, the other
@@ -182,12 +249,12 @@ TEST_F(FilingTest, TwoWorkstationsFilingOneNumberAtOnceStoreOneContract) {
             const QString name = s("filing-%1-%2").arg(round).arg(i);
             {
                 const db::Db own = db::Db::open(database()->settings(), name);
-                contracts::ContractRecord c;
+                contracts::ContractRecord c = boundRecord("");
                 c.number = number;
                 c.name = s("工作站%1").arg(i);
-                std::vector<contracts::StoredDocument> none;
+                contracts::SavedContract none;
                 ready.arrive_and_wait();
-                results[i] = contracts::saveContract(own, c, {}, s("E%1").arg(i), none);
+                results[i] = contracts::saveContract(own, c, {}, {}, s("E%1").arg(i), none);
             }
             db::Db::close(name);
         };
@@ -275,6 +342,193 @@ TEST_F(FilingTest, APlanRowFixesTheContractsDirection) {
     EXPECT_EQ(column("SELECT 合同类型 FROM 合同信息"), QStringList{s("收款合同")});
 }
 
+// Another workstation renames the contract and lets it take effect while
+// this window is open on it: whatever the window then writes meets "changed
+// meanwhile", writes nothing, and the window shows what is stored, read-only.
+TEST_F(FilingTest, AStaleWindowWritesNothingAndShowsWhatIsStored) {
+    struct Case {
+        const char *name;
+        std::function<void(frm合同建档处理 *)> write;
+    };
+    const auto onPlanPanel = [](frm合同建档处理 *w) {
+        drive::click(w->Command2);
+        chooseSubject(w, s("501"));
+    };
+    const Case cases[] = {
+        {"确定",
+         [](frm合同建档处理 *w) {
+             drive::type(w->Text1[1], s("本窗口改名"));
+             drive::click(w->Command8);
+         }},
+        {"new plan row",
+         [&](frm合同建档处理 *w) {
+             onPlanPanel(w);
+             storePlanRow(w, QDate(2025, 7, 1), s("10"));
+         }},
+        {"plan row changed",
+         [&](frm合同建档处理 *w) {
+             onPlanPanel(w);
+             editPlanAmount(w, 1, s("30"));
+         }},
+        {"plan row deleted",
+         [&](frm合同建档处理 *w) {
+             onPlanPanel(w);
+             w->MSFlexGrid1->setRow(1);
+             w->MSFlexGrid1->setCol(1);
+             w->MSFlexGrid1_Click();
+             drive::click(w->Command11);
+         }},
+        {"new milestone", [](frm合同建档处理 *w) { storeMilestone(w, QDate(2025, 8, 1), s("验收")); }},
+    };
+    const db::Db second = database()->openSecond(s("second"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addContract("ST");
+        addPlanRow("ST", "40");
+        frm合同建档处理 *w = contracts::openContractFiling(s("ST"));
+        ASSERT_EQ(w->mode(), frm合同建档处理::Mode::Editing);
+        second.exec(s("UPDATE 合同信息 SET 合同名称 = '他处改名', 合同生效日期 = ? WHERE 合同编号 = 'ST'"),
+                    {QDate(2025, 6, 1)});
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);  // the delete's question
+        c.write(w);
+        EXPECT_EQ(script.lastText(), s("合同“ST”已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(column("SELECT 合同名称 FROM 合同信息"), QStringList{s("他处改名")});
+        EXPECT_EQ(planAmounts(), QStringList{s("40")});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 0);
+        EXPECT_EQ(w->Text1[1]->text(), s("他处改名"));
+        EXPECT_EQ(w->mode(), frm合同建档处理::Mode::ReadOnly);
+        EXPECT_FALSE(w->Command8->isVisible());
+        EXPECT_FALSE(w->Command10->isVisible());
+        EXPECT_TRUE(w->Command2->isEnabled());   // its plan row to see
+        EXPECT_FALSE(w->Command7->isEnabled());  // no milestone
+        drive::unloadAll();
+        clearTables({s("合同信息"), s("合同收付款计划表"), s("合同履行计划表")});
+    }
+}
+
+// The writes under a contract, called as another workstation or a modified
+// client would: each holds the contract as the caller read it.
+TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
+    addContract("DW");
+    const qint64 row = addPlanRow("DW", "100");
+    addContract("OTHER");
+    const qint64 othersRow = addPlanRow("OTHER", "100");
+    const contracts::ContractRecord asRead = *contracts::loadContract(db(), s("DW"));
+    contracts::PlanRow plan;
+    plan.date = QDate(2025, 7, 1);
+    plan.amount = *Money::parse(s("10"));
+    plan.subjectCode = s("502");
+    plan.subjectName = s("随便写的名称");
+    using Kind = db::WriteResult::Kind;
+    struct Case {
+        const char *name;
+        const char *change;  // run before the write (empty: none)
+        std::function<db::WriteResult()> write;
+        Kind kind;
+        QString reason;
+    };
+    const auto insert = [&](bool receipt, const char *subject) {
+        return [&, receipt, subject] {
+            contracts::PlanRow p = plan;
+            p.receipt = receipt;
+            p.subjectCode = s(subject);
+            return contracts::insertPlanRow(db(), asRead, p, s("E1"));
+        };
+    };
+    const auto update = [&](qint64 id) {
+        return [&, id] {
+            contracts::PlanRow p = plan;
+            p.id = id;
+            return contracts::updatePlanRow(db(), asRead, p);
+        };
+    };
+    const auto milestone = [&] { return contracts::insertMilestone(db(), asRead, {0, QDate(2025, 8, 1), s("交付"), s("")}); };
+    const Case cases[] = {
+        {"renamed meanwhile", "UPDATE 合同信息 SET 合同名称 = '另名' WHERE 合同编号 = 'DW'", insert(false, "502"),
+         Kind::ChangedMeanwhile, {}},
+        {"fund changed meanwhile", "UPDATE 合同信息 SET 对应经费编号 = 'ZX2' WHERE 合同编号 = 'DW'", update(row),
+         Kind::ChangedMeanwhile, {}},
+        {"in effect meanwhile", "UPDATE 合同信息 SET 合同生效日期 = 合同签订日期 WHERE 合同编号 = 'DW'", milestone,
+         Kind::ChangedMeanwhile, {}},
+        {"deleted meanwhile", "DELETE FROM 合同信息 WHERE 合同编号 = 'DW'", insert(false, "502"), Kind::Gone, {}},
+        {"direction not saved", "", insert(true, "502"), Kind::Refused, contracts::kDirectionNotSaved},
+        {"subject the fund lacks", "", insert(false, "503"), Kind::Refused, contracts::subjectNotInFundText(s("503"), s("ZX1"))},
+        {"another contract's row", "", update(othersRow), Kind::Gone, {}},
+        {"a row that is gone", "", update(othersRow + 1000), Kind::Gone, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction tx(db());  // the change is rolled back after the case
+        if (*c.change)
+            db().exec(s(c.change));
+        const db::WriteResult r = c.write();
+        EXPECT_EQ(r.kind, c.kind) << r.reason.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(r.reason, c.reason);
+        }
+        EXPECT_EQ(planAmounts(), (QStringList{s("100"), s("100")}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 0);
+    }
+    // As read: stored in the stored direction, under the plan's name of the subject.
+    ASSERT_TRUE(insert(false, "502")().isDone());
+    EXPECT_EQ(column("SELECT 收款, 科目编号, 科目名称 FROM 合同收付款计划表 WHERE 合同编号 = 'DW' AND ID <> ?", {row}),
+              QStringList{s("0 502 差旅费")});
+    // A contract in effect as read keeps its plans too.
+    db().exec(s("UPDATE 合同信息 SET 合同生效日期 = 合同签订日期 WHERE 合同编号 = 'DW'"));
+    const db::WriteResult inEffect =
+        contracts::insertMilestone(db(), *contracts::loadContract(db(), s("DW")), {0, QDate(2025, 8, 1), s("交付"), s("")});
+    EXPECT_EQ(inEffect.reason, contracts::kContractInEffect);
+}
+
+// A row's amount never goes below what its valid records paid: the payment
+// plan would show a negative balance.
+TEST_F(FilingTest, APlanRowIsNotCutBelowWhatItsRecordsPaid) {
+    addContract("PB");
+    const qint64 row = addPlanRow("PB", "100");
+    db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额, 作废) VALUES (?, 60, 0), (?, 30, 1)"), {row, row});
+    frm合同建档处理 *w = contracts::openContractFiling(s("PB"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    dlg::DialogScript script;
+    editPlanAmount(w, 1, s("10"));
+    EXPECT_EQ(script.texts(), QStringList{contracts::belowPaidText(*Money::parse(s("60")))});
+    EXPECT_EQ(planAmounts(), QStringList{s("100")});
+    EXPECT_EQ(w->Text6->text(), s("10"));  // what was typed stays to correct
+    script.clear();
+    editPlanAmount(w, 1, s("60"));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(planAmounts(), QStringList{s("60")});
+}
+
+// The panel's direction follows the box; a row is stored in the direction
+// the contract has, so a change of the box must be saved first.
+TEST_F(FilingTest, AnUnsavedChangeOfDirectionTakesNoPlanRow) {
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "DR");
+    drive::click(w->Command8);
+    ASSERT_TRUE(w->Check1->isEnabled());
+    drive::click(w->Check1);  // 收款, not saved
+    drive::click(w->Command2);
+    EXPECT_EQ(w->Label1[19]->text(), s("合同收款计划"));
+    chooseSubject(w, s("501"));
+    dlg::DialogScript script;
+    storePlanRow(w, QDate(2025, 5, 1), s("10"));
+    EXPECT_EQ(script.texts(), QStringList{contracts::kDirectionNotSaved});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 0);
+    EXPECT_EQ(w->Check1->Value(), int(vbUnchecked));
+    drive::click(w->Command12);
+    drive::click(w->Command8);
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    script.clear();
+    storePlanRow(w, QDate(2025, 5, 1), s("10"));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 收款 FROM 合同收付款计划表"), QStringList{s("1")});
+    EXPECT_EQ(column("SELECT 合同类型 FROM 合同信息"), QStringList{s("收款合同")});
+    EXPECT_FALSE(w->Check1->isEnabled());
+}
+
 TEST_F(FilingTest, TheClosingCheckComparesWhatIsStored) {
     struct Case {
         const char *amount;
@@ -353,6 +607,7 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     drive::click(w->Command8);
     drive::click(w->Command2);
     EXPECT_EQ(w->Label1[19]->text(), s("合同付款计划"));
+    EXPECT_EQ(w->Caption(), s("合同付款计划"));  // the window is captioned after its panel
     chooseSubject(w, s("501"));
     dlg::DialogScript script;
     storePlanRow(w, QDate(2025, 5, 1), s("0.1"), s("首付"));
@@ -402,6 +657,8 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 0), s("2"));
     EXPECT_EQ(w->Text5->text(), s("0.25"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款计划表"), 2);
+    drive::click(w->Command12);
+    EXPECT_EQ(w->Caption(), s("合同建档处理"));
 }
 
 TEST_F(FilingTest, APaidPlanRowCannotBeDeleted) {
@@ -432,6 +689,12 @@ TEST_F(FilingTest, AFundChangeKeepsTheStoredRowsInSight) {
     EXPECT_EQ(w->Text5->text(), s("70.00"));
     chooseSubject(w, s("502"));
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("70"));
+    // Its rows are there to see and delete: no entry row, no cell editor.
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+    w->MSFlexGrid1->setRow(1);
+    w->MSFlexGrid1->setCol(2);
+    w->MSFlexGrid1_Click();
+    EXPECT_FALSE(w->Text6->isVisible());
     w->MSFlexGrid1->setRow(1);
     w->MSFlexGrid1->setCol(1);
     w->MSFlexGrid1_Click();
@@ -595,6 +858,33 @@ TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareNa
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
     EXPECT_FALSE(QFileInfo(target).isExecutable());
     QFile::remove(target);
+}
+
+// A file of the document's name that cannot be replaced (still open in a
+// program) is told as the file being open; the list is read again after an
+// open, with what another workstation stored meanwhile.
+TEST_F(FilingTest, ADocumentWhoseFileCannotBeWrittenIsToldOpenAndTheListIsReadAgain) {
+    const qint64 id = addContract("OQ");
+    const auto store = [&](const char *name) {
+        db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'OQ', ?, '文档', ?)"),
+                  {id, s(name), QByteArray("abc")});
+    };
+    store("busy.txt");
+    const QString target = core::outgoingFilePath(s("busy.txt"));
+    ASSERT_FALSE(target.isEmpty());
+    QFile::remove(target);
+    ASSERT_TRUE(QDir().mkpath(target + s("/in-the-way")));  // what stands there cannot be replaced
+    frm合同建档处理 *w = contracts::openContractFiling(s("OQ"));
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+    store("later.txt");  // by another workstation
+    w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(1));
+    dlg::DialogScript script;
+    w->ListView1_DblClick();
+    QDir(target).removeRecursively();
+    ASSERT_EQ(script.texts(), QStringList{s("文件已经打开")});
+    EXPECT_EQ(script.last()->buttons, dlg::vbOKOnly);
+    EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
+    EXPECT_EQ(w->ListView1->ListItems().Count(), 2);
 }
 
 // ------------------------------------------------------------------ pickers

@@ -184,6 +184,14 @@ TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
     };
     auto badBank = paymentOf("C1", {{a, money("10")}});
     badBank.payeeAccount = s("62|22");
+    auto badMethod = paymentOf("C1", {{a, money("10")}});
+    badMethod.method = s("支票");
+    auto nobody = paymentOf("C1", {{a, money("10")}});
+    nobody.userId = s("E404");
+    auto otherDepartment = paymentOf("C1", {{a, money("10")}});
+    otherDepartment.departmentCode = s("D11");  // E1 holds no post there
+    auto noDepartment = paymentOf("C1", {{a, money("10")}});
+    noDepartment.departmentCode = s("D404");
     const Case cases[] = {
         {"no amount", paymentOf("C1", {{a, Money()}}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
         {"no row", paymentOf("C1", {}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
@@ -193,6 +201,15 @@ TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
         {"above balance", paymentOf("C1", {{a, money("100.01")}}), db::WriteResult::Kind::ChangedMeanwhile, {}},
         {"another contract's row", paymentOf("C9", {{a, money("10")}}), db::WriteResult::Kind::Gone, {}},
         {"bank box", badBank, db::WriteResult::Kind::Refused, {}},
+        {"one row twice beyond its balance", paymentOf("C1", {{a, money("60")}, {a, money("60")}}),
+         db::WriteResult::Kind::ChangedMeanwhile, {}},
+        {"a method that does not exist", badMethod, db::WriteResult::Kind::Refused, contracts::unknownMethodText(s("支票"))},
+        {"a user who does not exist", nobody, db::WriteResult::Kind::Refused,
+         contracts::actorNotOfDepartmentText(s("E404"), s("D1"))},
+        {"a department the user holds no post in", otherDepartment, db::WriteResult::Kind::Refused,
+         contracts::actorNotOfDepartmentText(s("E1"), s("D11"))},
+        {"a department that does not exist", noDepartment, db::WriteResult::Kind::Refused,
+         contracts::actorNotOfDepartmentText(s("E1"), s("D404"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +222,15 @@ TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
         EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 0);
         EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
     }
+}
+
+// A row named twice counts twice: within its balance each line is paid.
+TEST_F(ContractPayment, ARowNamedTwiceWithinItsBalanceIsPaidTwice) {
+    addContract("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const auto made = pay(paymentOf("C1", {{a, money("60")}, {a, money("40")}}));
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), Money());
 }
 
 TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
@@ -223,15 +249,22 @@ TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
 
 // ---------------------------------------------------------------- at once
 
-// Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
-// at least one was posted, 1 when every one met a payment made meanwhile.
-int payRepeatedly(const db::Db &conn, const QStringList &args) {
+// A cash payment on C1 by E1 of D1, as the workstations below post it.
+contracts::ContractPayment workstationPayment() {
     contracts::ContractPayment p;
     p.contractNumber = QStringLiteral("C1");
     p.dateText = QStringLiteral("2026-03-05");
     p.method = QStringLiteral("现金");
-    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
     p.userId = QStringLiteral("E1");
+    p.departmentCode = QStringLiteral("D1");
+    return p;
+}
+
+// Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
+// at least one was posted, 1 when every one met a payment made meanwhile.
+int payRepeatedly(const db::Db &conn, const QStringList &args) {
+    contracts::ContractPayment p = workstationPayment();
+    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
     int done = 0;
     for (int i = 0; i < args.value(2, QStringLiteral("1")).toInt(); ++i) {
         std::vector<contracts::PaymentMade> made;
@@ -280,6 +313,54 @@ TEST_F(ContractPayment, TwoWorkstationsPayingOneRowAtOnceNeverPayItTwice) {
     EXPECT_EQ(winners, 1);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 1);
     EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("40"));
+}
+
+// Pays, for each pair of rows named in `args` (a,b,a,b,...), 60 on both rows
+// of the pair, the rows in the order given; exit 0 when every payment was
+// posted or met one made meanwhile, 2 on any other outcome (a database
+// error, a deadlock among them, ends the task with 3).
+int payPairs(const db::Db &conn, const QStringList &args) {
+    contracts::ContractPayment p = workstationPayment();
+    const Money sixty = *Money::parse(QStringLiteral("60"));
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        p.lines = {{args[i].toLongLong(), sixty}, {args[i + 1].toLongLong(), sixty}};
+        std::vector<contracts::PaymentMade> made;
+        const db::WriteResult r = contracts::payContract(conn, p, made);
+        if (!r.isDone() && r.kind != db::WriteResult::Kind::ChangedMeanwhile)
+            return 2;
+    }
+    return 0;
+}
+const bool kPairsTask = test::registerChildTask(QStringLiteral("contract-pay-pairs"), payPairs);
+
+// Two workstations pay the same 200 pairs of rows at once, one naming each
+// pair A, B and the other B, A; each row's balance covers one payment. No
+// row is paid beyond its amount, and neither meets a deadlock.
+TEST_F(ContractPayment, TwoWorkstationsPayingRowsInCrossedOrderNeitherOverpayNorDeadlock) {
+    addContract("C1");
+    constexpr int kTrials = 200;
+    QStringList forward, crossed;
+    {
+        db::Transaction tx(db());
+        for (int i = 0; i < kTrials; ++i) {
+            const QString a = QString::number(planRow("C1", "100", QDate(2026, 1, 5)));
+            const QString b = QString::number(planRow("C1", "100", QDate(2026, 1, 6)));
+            forward << a << b;
+            crossed << b << a;
+        }
+        tx.commit();
+    }
+    const auto outcomes = test::runTogether(s("contract-pay-pairs"), database()->settings(), {forward, crossed});
+    for (const test::ChildOutcome &o : outcomes)
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款计划表 p WHERE 金额 < (SELECT SUM(金额) FROM 合同收付款记录 r "
+                           "WHERE r.计划ID = p.ID AND r.作废 = 0)"),
+              0);
+    // Of each pair's two payments one went through, whole.
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 2 * kTrials);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款计划表 p WHERE NOT EXISTS (SELECT 1 FROM 合同收付款记录 r "
+                           "WHERE r.计划ID = p.ID)"),
+              0);
 }
 
 TEST_F(ContractPayment, PaymentsAndEntryNumberFormsAtOnceWithoutSharingANumber) {

@@ -5,6 +5,7 @@
 #include "core/Connection.h"
 #include "platform/print/RecordingSurface.h"
 
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 
@@ -117,6 +118,85 @@ TEST_F(PaymentWindow, SpreadsTheAmountAndSaysWhenThereIsNothingToPay) {
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 凭证编号 IS NOT NULL"), 0);
 }
 
+// The chosen rows pay what 分摊 spread and no more: rows below the one that
+// took the last of it are unchosen.
+TEST_F(PaymentWindow, SpreadingUnchoosesTheRowsItDidNotReach) {
+    frm合同付款处理 *w = open();
+    FlexGrid *g = w->MSFlexGrid1;
+    drive::clickCell(g, 3, 1);  // the future row, with its 50.00
+    QTest::keyClick(w->Text2, Qt::Key_Return);
+    EXPECT_EQ(w->Text1->text(), s("150.00"));
+    drive::type(w->Text1, s("30"));
+    drive::click(w->Command4);
+    EXPECT_EQ(w->Text1->text(), s("30.00"));
+    EXPECT_EQ(g->TextMatrix(2, 6), s("30.00"));
+    EXPECT_FALSE(w->choices()[2].chosen);
+    EXPECT_EQ(g->TextMatrix(3, 6), QString());
+    drive::type(w->Text4, s("FP-1"));
+    dlg::DialogScript script;
+    drive::click(w->Command1);
+    EXPECT_EQ(script.texts(), QStringList{s("处理完成，请及时提交报销审批")});
+    EXPECT_EQ(drive::column("SELECT 金额 FROM 合同收付款记录 WHERE 凭证编号 IS NOT NULL").size(), 1);
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[1].paid, money("30"));
+    EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[2].paid, Money());
+}
+
+// What the user typed is paid when it is sound, or refused with a message:
+// never dropped, never replaced by another amount.
+TEST_F(PaymentWindow, ATypedAmountIsPaidOrRefusedNeverReplaced) {
+    struct Case {
+        const char *name;
+        const char *paymentAmount;  // typed into 付款金额 after the rows (nullptr: left as the rows set it)
+        const char *cellAmount;     // typed into the future row's cell, no Enter (nullptr: row left alone)
+        QString message;
+        QStringList paid;  // the records' amounts, by row date
+    };
+    const Case cases[] = {
+        {"payment amount other than the rows'", "80", nullptr,
+         contracts::amountNotChosenSumText(money("80"), money("100")), {}},
+        {"payment amount with three decimals", "100.005", nullptr, s("付款金额格式不正确，最多两位小数"), {}},
+        {"cell amount left without Enter", nullptr, "20", s("处理完成，请及时提交报销审批"), {s("100.00"), s("20.00")}},
+        {"cell amount with three decimals", nullptr, "20.005", s("付款金额格式不正确，最多两位小数"), {}},
+        {"cell amount above its balance", nullptr, "60", contracts::kAboveBalance, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frm合同付款处理 *w = open();
+        if (c.cellAmount) {
+            drive::clickCell(w->MSFlexGrid1, 3, 1);
+            ASSERT_TRUE(w->Text2->isVisible());
+            drive::type(w->Text2, s(c.cellAmount));
+        }
+        if (c.paymentAmount)
+            drive::type(w->Text1, s(c.paymentAmount));
+        drive::type(w->Text4, s("FP-1"));
+        dlg::DialogScript script;
+        drive::click(w->Command1);
+        EXPECT_EQ(script.texts(), QStringList{c.message});
+        QStringList paid;
+        for (const QSqlRecord &r : db().rows(s("SELECT r.金额 FROM 合同收付款记录 r INNER JOIN 合同收付款计划表 p "
+                                               "ON p.ID = r.计划ID WHERE r.凭证编号 IS NOT NULL ORDER BY p.日期")))
+            paid << Money::fromVariant(r.value(0)).toPlain();
+        EXPECT_EQ(paid, c.paid);
+        if (c.paid.isEmpty() && c.cellAmount) {
+            EXPECT_TRUE(w->Text2->isVisible());  // kept to correct
+        }
+        drive::unloadAll();
+        clearTables({s("合同收付款记录"), s("报销单表"), s("报销单明细"), s("报销附件")});
+        record(db().scalar(s("SELECT ID FROM 合同收付款计划表 WHERE 金额 = 20")).toLongLong(), "20");
+    }
+}
+
+// The capitals show what would be booked: nothing for an amount the box
+// refuses.
+TEST_F(PaymentWindow, TheCapitalsFollowTheAmountAsBooked) {
+    frm合同付款处理 *w = open();
+    drive::type(w->Text1, s("100.004"));
+    EXPECT_EQ(w->Label1[5]->text(), s("大写："));
+    drive::type(w->Text1, s("100.5"));
+    EXPECT_EQ(w->Label1[5]->text(), s("大写：壹佰圆伍角"));
+}
+
 // ---------------------------------------------------------------- dashboard
 
 class AffairsDashboard : public PaymentTest {
@@ -178,6 +258,8 @@ protected:
 
 TEST_F(AffairsDashboard, CountsAndListsTheContractsOfEveryPostTheUserHolds) {
     frm合同事务处理 *w = open();
+    for (PictureBox *p : w->Picture1)  // the date boxes' buttons show a calendar
+        EXPECT_FALSE(p->Picture().isNull());
     EXPECT_EQ(counts(w), (QStringList{s("共 4 份"), s("共 3 份"), s("共 1 份"), s("共 1 份"), s("共 1 份"), s("共 1 份")}));
     EXPECT_EQ(listed(w), (QStringList{s("K1"), s("K2"), s("K4"), s("K6")}));
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), s("100"));

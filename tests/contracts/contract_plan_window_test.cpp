@@ -184,7 +184,7 @@ TEST_F(ContractPlansTest, GenerationPanelFillsTheGridAndSaveInsertsTheRun) {
     auto *w = openPlan("合同付款计划设置");
     click(w->Command5);
     ASSERT_TRUE(w->Picture1->isVisible());
-    EXPECT_EQ(w->Text8->text(), s("10000"));
+    EXPECT_EQ(w->Text8->text(), s("10000.00"));
     EXPECT_EQ(drive::items(w->List1), (QStringList{s("到货"), s("验收")}));
 
     // A refused input keeps the panel and the grid as they were.
@@ -220,4 +220,75 @@ TEST_F(ContractPlansTest, GenerationPanelFillsTheGridAndSaveInsertsTheRun) {
     click(w->Command6);
     EXPECT_EQ(script.lastText(), s("请输入计划次数"));
     EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+}
+
+TEST_F(ContractPlansTest, ANumberWithABlankIsItsOwnContractsNumber) {
+    addReceipt("HT", QDate(2025, 1, 1), "100");
+    addReceipt("HT", QDate(2025, 2, 1), "200");
+    dlg::DialogScript script;
+    script.answer(dlg::vbOK).answer(dlg::vbYes);
+    auto *w = openPlan("合同收款计划设置", "HT 001");
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1) << "HT's rows are not HT 001's";
+    EXPECT_EQ(w->Label1->text(), s("HT 001 采购合同"));
+    putRow(w, QDate(2025, 3, 1), "300");
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 合同编号 = 'HT'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 合同编号 = 'HT 001' AND 收款金额 = 300"), 1);
+    click(w->Command9);
+    EXPECT_EQ(column("SELECT 合同编号 FROM 合同收款计划表 ORDER BY ID"), (QStringList{s("HT"), s("HT")}));
+}
+
+TEST_F(ContractPlansTest, ThePanelWritesBackIntoTheRowItWasFilledFrom) {
+    addPayment("HT-1", QDate(2025, 1, 1), "100");
+    addPayment("HT-1", QDate(2025, 2, 1), "200");
+    auto *w = openPlan("合同付款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 3);
+    ASSERT_EQ(w->Text1->text(), s("100.00"));
+    QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);  // the grid moves on; the panel still holds row 1
+    ASSERT_EQ(w->MSFlexGrid1->Row(), 2);
+    drive::type(w->Text1, s("150.00"));
+    click(w->Command1);
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), (QStringList{s("150.00"), s("200.00")}));
+}
+
+TEST_F(ContractPlansTest, GenerationPlansTheStoredContractAmount) {
+    struct Case {
+        const char *typed;
+        bool generates;
+    };
+    // Stored 48000.00: a box that differs from it (or is no two-decimal
+    // amount) asks for the contract to be saved first.
+    const Case cases[] = {{"48000.005", false}, {"47000", false}, {"", false}, {"48000", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlg::DialogScript script;
+        auto *w = openPlan("合同付款计划设置", "HT-48", "48000", c.typed);
+        click(w->Command5);
+        EXPECT_EQ(w->Picture1->isVisible(), c.generates);
+        if (!c.generates) {
+            EXPECT_EQ(script.lastText(), s("合同金额已修改但尚未保存，请先保存合同，再自动生成计划"));
+            drive::unloadAll();
+            continue;
+        }
+        EXPECT_EQ(w->Text8->text(), s("48000.00"));
+        click(w->Option4[1]);
+        w->Text7->setPlainText(s("30[20260108]/70[20261218]"));
+        click(w->Command6);
+        EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), (QStringList{s("14400.00"), s("33600.00")}));
+        click(w->Command8);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = 'HT-48' AND 付款金额 IN (14400, 33600)"), 2);
+        drive::unloadAll();
+    }
+}
+
+TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoPlanRows) {
+    const db::Db second = database()->openSecond(s("plan-second"));
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    ASSERT_TRUE(w->inAddMode());
+    putRow(w, QDate(2025, 5, 1), "70");
+    second.exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT-1'"));
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("合同HT-1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 0);
 }

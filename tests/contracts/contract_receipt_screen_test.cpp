@@ -1,9 +1,14 @@
 // The single-screen receipt of register contracts: the contracts offered,
 // the open amounts of a plan, ticking rows into the total, and saving a
 // receipt or a bill issued ahead of the money.
+#include "contracts/ContractReceiptData.h"
 #include "contracts/ContractReceiptScreenData.h"
 #include "contracts/ContractReceiptScreenWindow.h"
+#include "contracts/ContractRegisterData.h"
 #include "contracts/ReceiptFixture.h"
+
+#include <latch>
+#include <thread>
 
 namespace receipts {
 namespace {
@@ -107,7 +112,12 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     r.contractNumber = s("S-001");
     r.book = s("B01");  // a book of another kind of type: not one D1 may issue from here
     EXPECT_EQ(contracts::saveScreenReceipt(db(), r).kind, db::WriteResult::Kind::Refused);
+    r.book = s("B21");
+    r.method = s("支票");  // no method of the list
+    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).reason, s("收款方式“支票”不存在"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    r.method = s("转账");
+    EXPECT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
 }
 
 TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
@@ -135,6 +145,24 @@ TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
     EXPECT_EQ(w->List1->ListIndex(), -1);
     drive::click(w->Command7);
     EXPECT_EQ(script.lastText(), s("请选择票据"));
+}
+
+// A typed total that is no amount is refused when a row is ticked, as the
+// save refuses it: never replaced by the rows' total.
+TEST_F(ScreenTest, ATypedTotalWithAThirdDecimalIsRefusedNotReplaced) {
+    frm合同收款 *w = open();
+    w->Combo1->setListIndex(0);
+    drive::type(w->Text1[0], s("1500.005"));
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_EQ(script.texts(), QStringList{s("合计金额必须是大于0的金额（最多两位小数）")});
+    EXPECT_EQ(w->Text1[0]->text(), s("1500.005"));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), QString());
+    drive::type(w->Text1[0], s("1500"));
+    script.clear();
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text1[0]->text(), s("3500.00"));
 }
 
 TEST_F(ScreenTest, APreIssueWritesTheBillWithoutReceipt) {
@@ -188,6 +216,70 @@ TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
     w->Combo3->setListIndex(1);
     EXPECT_EQ(w->List1->ListCount(), 0);
     EXPECT_EQ(w->Combo5->ListCount(), 1);  // B06, the receipt book
+}
+
+// A receipt booked on one workstation while another deletes the contract,
+// in either receipt window: the deletion finds the receipt and refuses, or
+// the receipt finds the contract gone; never a receipt or plan row left
+// behind for the next contract of that number.
+TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
+    enum class Window { Plan, Screen };
+    for (const Window window : {Window::Plan, Window::Screen}) {
+        for (int round = 0; round < 10; ++round) {
+            const QString number = s("R%1-%2").arg(int(window)).arg(round);
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, '竞争', 'SK', '乙', 'D1')"),
+                      {number});
+            const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {number}).toLongLong();
+            const qint64 row = db().insertReturningId(
+                window == Window::Plan ? s("INSERT INTO 合同收款计划表 (合同编号, 收款金额, 余额) VALUES (?, 100, 100)")
+                                       : s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES (?, 100)"),
+                {number});
+            const QString billNumber = s("9%1%2").arg(int(window)).arg(round, 3, 10, QLatin1Char('0'));
+            const contracts::FreeBill free{billNumber, bill("B21", billNumber.toUtf8().constData())};
+            std::latch ready(2);
+            db::WriteResult receipt, deletion;
+            const auto onOwn = [&](const char *what, const std::function<db::WriteResult(const db::Db &)> &act,
+                                   db::WriteResult &result) {
+                const QString name = s("%1-%2-%3").arg(s(what)).arg(int(window)).arg(round);
+                {
+                    const db::Db own = db::Db::open(database()->settings(), name);
+                    ready.arrive_and_wait();
+                    result = act(own);
+                }
+                db::Db::close(name);
+            };
+            std::thread a(onOwn, "receipt", [&](const db::Db &own) {
+                if (window == Window::Screen)
+                    return contracts::saveScreenReceipt(
+                        own, {number, number, s("D1"), s("P1"), s("张三"), s("发票"), s("B21"), free, s("转账"),
+                              QDate(2026, 3, 1), Money::fromUnits(1000000), false});
+                contracts::ContractReceipt r;
+                r.department = s("D1");
+                r.book = s("B21");
+                r.bill = free;
+                r.method = s("转账");
+                r.date = QDate(2026, 3, 1);
+                r.amount = Money::fromUnits(1000000);
+                r.shares = {{row, r.amount}};
+                return contracts::bookContractReceipt(own, r);
+            }, std::ref(receipt));
+            std::thread b(onOwn, "delete", [&](const db::Db &own) {
+                return contracts::reg::deleteContract(own, id, contracts::reg::DeleteFrom::List);
+            }, std::ref(deletion));
+            a.join();
+            b.join();
+            SCOPED_TRACE(number.toStdString());
+            EXPECT_NE(receipt.isDone(), deletion.isDone()) << receipt.reason.toStdString() << deletion.reason.toStdString();
+            if (deletion.isDone()) {
+                if (window == Window::Plan)
+                    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {row}), 0);
+                EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表 WHERE 合同编号 = ?", {number}), 0);
+                EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 合同编号 = ?", {number}) +
+                              drive::count("SELECT COUNT(*) FROM 收款计划表 WHERE 合同编号 = ?", {number}),
+                          0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "contracts/ReceiptFixture.h"
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/print/RecordingSurface.h"
+#include "support/FailingWrite.h"
 
 #include <QTest>
 #include <QTimer>
@@ -62,8 +63,10 @@ TEST_F(ReceiptTest, FreeBillsAreNeitherIssuedNorVoidedAndComeByNumber) {
 // A receipt on plan row `row` with bill `number` of B02.
 contracts::ContractReceipt receiptOn(qint64 row, const char *number, const char *amount) {
     contracts::ContractReceipt r;
+    r.contractNumber = s("C1");
     r.contractName = s("合同");
     r.department = s("D1");
+    r.userDepartment = s("D1");
     r.handlerName = s("张三");
     r.payer = s("甲公司");
     r.book = s("B02");
@@ -103,6 +106,40 @@ TEST_F(ReceiptTest, TwoReceiptsOnOnePlanRowBothCount) {
     EXPECT_EQ(balanceOf(other), s("500.00"));
     EXPECT_EQ(balanceOf(row), s("0.00"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {other}), 2);
+}
+
+// What no window offers, called as a modified client would: nothing is
+// issued or booked.
+TEST_F(ReceiptTest, RowsBooksMethodsAndHandlersTheWindowDoesNotOfferAreRefused) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const qint64 othersRow = planRow("C2", QDate(2025, 1, 1), "1000", s("1000"));
+    using Kind = db::WriteResult::Kind;
+    struct Case {
+        const char *name;
+        std::function<void(contracts::ContractReceipt &)> change;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"another contract's plan row", [&](contracts::ContractReceipt &r) { r.shares = {{othersRow, r.amount}}; }, Kind::Gone},
+        {"a book neither the department's nor shared with the user's",
+         [](contracts::ContractReceipt &r) {
+             r.userDepartment = s("D3");
+             r.book = s("B21");
+             r.bill = {s("2001"), ReceiptTest::billId("B21", "2001")};
+         },
+         Kind::Refused},
+        {"a method not in the list", [](contracts::ContractReceipt &r) { r.method = s("支票"); }, Kind::Refused},
+        {"a handler who holds no post there", [](contracts::ContractReceipt &r) { r.handlerName = s("王五"); }, Kind::Refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contracts::ContractReceipt r = receiptOn(row, "0001", "100");
+        c.change(r);
+        EXPECT_EQ(contracts::bookContractReceipt(db(), r).kind, c.kind);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+        EXPECT_EQ(balanceOf(othersRow), s("1000.00"));
+    }
 }
 
 TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
@@ -386,6 +423,55 @@ TEST_F(ReceiptWindowTest, AFailureHalfWayLeavesNothing) {
     EXPECT_EQ(drive::items(w->List1), QStringList{s("0003")});
     EXPECT_EQ(w->Text4->text(), s("0003"));
     EXPECT_TRUE(w->Command1->isEnabled());
+}
+
+// Only a row that still owes money is due: an overpaid one is not selected
+// (it would book a negative amount). A third decimal is refused by 分摊 as by
+// 确定.
+TEST_F(ReceiptWindowTest, AnOverpaidRowIsNotDueAndSpreadingRefusesAThirdDecimal) {
+    db().exec(s("UPDATE 合同收款计划表 SET 余额 = -10 WHERE ID = ?"), {part});
+    frm合同收款处理 *w = open();
+    EXPECT_FALSE(w->lines()[2].selected);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(3, 6), QString());
+    EXPECT_EQ(w->Text1->text(), s("1000.00"));
+    dlg::DialogScript script;
+    drive::type(w->Text1, s("100.005"));
+    drive::click(w->Command4);
+    EXPECT_EQ(script.texts(), QStringList{s("收款金额不是有效的金额（最多两位小数），请核对")});
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 6), s("1000.00"));
+}
+
+// The handler is the name on the bill: every holder of a post of the
+// department is offered, the holder of a post that has ended too.
+TEST_F(ReceiptWindowTest, HoldersOfEndedPostsAreOfferedAsHandlers) {
+    test::OrgBuilder org(db());
+    org.employee(s("E4"), s("赵六"), s("x"));
+    org.post(s("P4"), s("旧岗"), s("D1"), s("E4"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {QDate(2020, 1, 1)});
+    frm合同收款处理 *w = open();
+    QStringList handlers;
+    for (int i = 0; i < w->Combo4->ListCount(); ++i)
+        handlers << w->Combo4->List(i);
+    EXPECT_EQ(handlers, (QStringList{s("E1 张三"), s("E2 李四"), s("E4 赵六")}));
+}
+
+// Between the bill and the end the status line names the receipt records:
+// a failure while they are written leaves it there.
+TEST_F(ReceiptWindowTest, TheStatusLineNamesTheStepUnderWay) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    {
+        test::FailingWrite failing(s("合同收款记录"), s("INSERT"), s("1 = 1"));
+        drive::click(w->Command1);
+    }
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(w->Label2->text(), s("正在处理收款记录........."));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    script.clear();
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Label2->text(), s("处理完成"));
 }
 
 TEST_F(ReceiptWindowTest, TheSubjectChosenInTheBrowserComesBackWithTicksAndAmountsKept) {

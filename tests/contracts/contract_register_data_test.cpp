@@ -80,6 +80,27 @@ TEST_F(RegisterTest, TypedNumbersAreUsedAsTypedAndNeverTwice) {
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(r.reason, injection + s("编号的合同已经存在，请输入其他的合同编号"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 1);
+
+    // Blanks around a number would show another contract's number; inside it
+    // they are the number's own.
+    for (const char *typed : {" HT", "HT ", "HT\t"}) {
+        insertNew(db(), edit(), s("采购"), s(typed), {}, &r);
+        EXPECT_EQ(r.reason, kNumberBlanks) << typed;
+    }
+    EXPECT_EQ(insertNew(db(), edit(), s("采购"), s("HT 001")), s("HT 001"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 2);
+}
+
+TEST_F(RegisterTest, AContractIsStoredOnlyWithATypeThatStillExists) {
+    const qint64 id = addContract("C1");
+    db().exec(s("DELETE FROM 合同类型 WHERE 合同类型编号 = 'T3'"));  // deleted while the editor offered it
+    db::WriteResult r;
+    insertNew(db(), edit("新合同", "T3"), s("无字"), {}, {}, &r);
+    EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
+    insertNew(db(), edit("新合同", "T3"), s("无字"), s("TYPED-1"), {}, &r);
+    EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
+    EXPECT_EQ(updateContract(db(), id, edit("改", "T3"), {}).reason, typeGoneMessage(s("T3")));
+    EXPECT_EQ(drive::column("SELECT 合同编号, 合同类型 FROM 合同信息"), QStringList{s("C1 T1")});
 }
 
 TEST_F(RegisterTest, TwoWorkstationsSavingTakeTwoNumbers) {
@@ -124,6 +145,10 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
         {"terminated", {"已中止", true, true, 1, d, d, d}},
         {"void", {"已作废"}},
         {"no state", {nullptr}},
+        {"completed", {"履行完成", true, true, 1, d, d}},
+        {"completed without countersign", {"履行完成"}},
+        {"in force without countersign", {"履行中"}},
+        {"terminated without countersign", {"已中止"}},
     };
     using Action = std::function<db::WriteResult(qint64)>;
     const std::tuple<const char *, std::function<bool(const Offered &)>, Action> actions[] = {
@@ -131,6 +156,11 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
          [](qint64 id) { return updateContract(db(), id, edit("改"), {}); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
          [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d); }},
+        {"submit for countersign", [](const Offered &o) { return o.submit; },
+         [](qint64) {
+             return contracts::circulation::submit(db(), s("C1"), {{s("D1"), s("P1"), false}},
+                                                   contracts::circulation::Mode::Parallel);
+         }},
         {"sign", [](const Offered &o) { return o.sign; },
          [d](qint64 id) { return signContract(db(), id, d, s("乙"), s("甲"), false); }},
         {"put into effect", [](const Offered &o) { return o.putIntoEffect; },
@@ -146,7 +176,8 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
     for (const auto &[stageName, stage] : stages) {
         for (const auto &[actionName, offeredFlag, act] : actions) {
             SCOPED_TRACE(QStringLiteral("%1 / %2").arg(s(stageName), s(actionName)).toStdString());
-            db().exec(s("DELETE FROM 合同信息"));
+            for (const char *table : {"合同信息", "合同流转信息表", "合同实际流转路径设置"})
+                db().exec(s("DELETE FROM %1").arg(s(table)));
             const qint64 id = addContract("C1", stage);
             const bool offered = offeredFlag(offeredActions(*loadContract(db(), id), d));
             const db::WriteResult r = act(id);
@@ -261,6 +292,16 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     EXPECT_EQ(r.reason, kHasRecords);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款计划表"), 1);
     EXPECT_TRUE(loadContract(db(), paid).has_value());
+
+    // The single-screen receipt window keeps its plan and receipts by
+    // number: a receipt there refuses too, its plan goes with the contract.
+    const qint64 screen = addContract("C3");
+    db().exec(s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
+    db().exec(s("INSERT INTO 实际收款表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
+    EXPECT_EQ(deleteContract(db(), screen, DeleteFrom::Editor).reason, kHasRecords);
+    db().exec(s("DELETE FROM 实际收款表"));
+    ASSERT_TRUE(deleteContract(db(), screen, DeleteFrom::Editor).isDone());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 收款计划表"), 0);
 }
 
 TEST_F(RegisterTest, TheListRefusesToDeleteAContractSubmittedMeanwhile) {

@@ -12,6 +12,8 @@
 #include "contracts/RegisterFixture.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QApplication>
+#include <QDateTimeEdit>
 #include <QTimer>
 
 using namespace contracts::reg;
@@ -301,4 +303,138 @@ TEST_F(RegisterWindowTest, TheViewerShowsAContractByItsTrimmedNumber) {
     EXPECT_EQ(v->MSFlexGrid1->TextMatrix(0, 1), s("计划收款日期"));
     EXPECT_EQ(v->MSFlexGrid1->TextMatrix(1, 3), s("50.00"));
     EXPECT_EQ(v->Label20->text(), s("合同总金额：80.00   应收余额：30.00"));
+}
+
+TEST_F(RegisterWindowTest, UnsavedInputIsAskedForBeforeAnotherContractOrASubmissionReplacesIt) {
+    addContract("C1");
+    addContract("C2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    Frm合同信息 *editor = openEditor(list, "C1");
+    EXPECT_EQ(editor->MSFlexGrid1->ColAlignment(3), flexAlignLeftCenter);  // the log's dates
+    drive::type(editor->Text1[0], s("C1 改名"));
+
+    // 修改 on another row: kept when the user says no, replaced when yes.
+    const QString asked = s("合同C1的修改尚未保存，要放弃这些修改吗？");
+    const auto modify = [&](const char *number, int answer) {
+        for (int r = 1; r < list->MSFlexGrid1->Rows(); ++r)
+            if (list->MSFlexGrid1->TextMatrix(r, 1) == s(number))
+                drive::clickCell(list->MSFlexGrid1, r, 1);  // tells the row's countersign news
+        script.clear();
+        script.answer(answer);
+        drive::click(list->Command2);
+        return script.texts();
+    };
+    EXPECT_EQ(modify("C2", dlg::vbNo), QStringList{asked});
+    EXPECT_EQ(editor->Text1[1]->text(), s("C1"));
+    EXPECT_EQ(editor->Text1[0]->text(), s("C1 改名"));
+    // Its own row: it comes to the front as it is, unasked.
+    EXPECT_EQ(modify("C1", dlg::vbYes), QStringList());
+    EXPECT_EQ(editor->Text1[0]->text(), s("C1 改名"));
+    EXPECT_EQ(modify("C2", dlg::vbYes), QStringList{asked});
+    EXPECT_EQ(editor->Text1[1]->text(), s("C2"));
+    EXPECT_FALSE(editor->hasUnsavedInput());
+
+    // The counterpart panel's bank is input like any other box.
+    drive::click(editor->Command4);
+    drive::type(editor->Text4[1], s("工商银行"));
+    EXPECT_TRUE(editor->hasUnsavedInput());
+    editor->fireActivate();
+    EXPECT_EQ(editor->Text4[1]->text(), s("工商银行"));
+
+    // A type chosen and not saved is not submitted along its path: the
+    // contract is submitted as stored, after a save.
+    drive::click(editor->Command5);
+    drive::clickItem(editor->List1, s("T2"));
+    ASSERT_EQ(editor->Text1[3]->text(), s("T2 服务"));
+    SubmissionStandIn::seenNumber.clear();
+    drive::click(editor->Command9);
+    EXPECT_EQ(script.lastText(), kSaveBeforeSubmission);
+    EXPECT_TRUE(SubmissionStandIn::seenNumber.isEmpty());
+    EXPECT_EQ(loadContractByNumber(db(), s("C2"))->circulation(), Circulation::NotSubmitted);
+    EXPECT_EQ(editor->Text1[3]->text(), s("T2 服务"));
+}
+
+TEST_F(RegisterWindowTest, TheCompanyWideListOpensNoEditorAndTheEditorKeepsTheContractsDepartment) {
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D1', 'P1')"));
+    const QDate d(2026, 1, 10);
+    addContract("X2", {"履行中", true, true, 1, d, d}, "T1", "D2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    list->Check1->click();
+    ASSERT_FALSE(list->Command2->isEnabled());
+    drive::click(list->Command1);
+    ASSERT_EQ(list->MSFlexGrid1->Rows(), 2);
+    QTest::mouseDClick(list->MSFlexGrid1->viewport(), Qt::LeftButton, {},
+                       QPoint(tw(list->MSFlexGrid1->ColPos(1)) + 4,
+                              tw(list->MSFlexGrid1->RowPos(1)) + tw(list->MSFlexGrid1->RowHeight(1)) / 2));
+    EXPECT_FALSE(isFormLoaded<Frm合同信息>()) << "修改 is not offered company-wide";
+
+    // Opened for the list's department, the editor shows the contract's own,
+    // and a renewal is filed under it.
+    Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), s("X2"));
+    EXPECT_EQ(editor->Text3->text(), s("D2 后勤处"));
+    script.answer(dlg::vbYes);
+    drive::click(editor->Command20);
+    drive::type(editor->Text1[6], s("2027-12-31"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 对应部门 FROM 合同信息 WHERE 合同编号 = ?", {editor->Text1[1]->text()}),
+              QStringList{s("D2")});
+}
+
+TEST_F(RegisterWindowTest, FiltersOtherThanTheInForceOnesLeaveTheDayCountAsItIs) {
+    frm合同管理 *list = openList();
+    const auto dayCount = [list] { return list->Text2->isEnabled() && list->Label1[3]->isEnabled(); };
+    const std::tuple<OptionButton *, bool, bool> clicks[] = {
+        // clicked, day count enabled after, date frame enabled after
+        {list->Option3[1], true, false}, {list->Option4, true, false},     {list->Option1[0], true, true},
+        {list->Option1[1], true, false}, {list->Option2, true, true},      {list->Option3[0], false, false},
+        {list->Option4, false, false},   {list->Option1[0], false, true},  {list->Option3[3], true, false},
+    };
+    for (const auto &[option, days, frame] : clicks) {
+        SCOPED_TRACE(option->text().toStdString());
+        option->click();
+        EXPECT_EQ(dayCount(), days);
+        EXPECT_EQ(list->Frame2->isEnabled(), frame);
+    }
+}
+
+TEST_F(RegisterWindowTest, TheViewerMovesOnWithEnterAndShowsEveryLineOfAMilestone) {
+    addContract("C1", {"审批通过", true, true, 1}, "T2");
+    db().exec(s("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES ('C1', '验收', ?, '2026-05-01'),"
+                " ('C1', '付款', '一次', '2026-06-01')"),
+              {s("第一条\n第二条\n第三条")});
+    dlg::DialogScript script;
+    auto *v = static_cast<frm合同信息浏览 *>(windows::open(s("frm合同信息浏览")));
+    v->setProperty("合同编号", s("C1"));
+    v->Show(vbModeless);
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    // Unqualified: the supplier box is left as designed, enabled.
+    EXPECT_EQ(v->Check1->Value(), 0);
+    EXPECT_TRUE(v->Combo4->isEnabled());
+
+    v->Text2->setFocus();
+    QTest::keyClick(v->Text2, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), v->Text2) << "Enter moves on";
+    v->Text11->setFocus();
+    v->Text11->setPlainText(s("条款"));
+    v->Text11->moveCursor(QTextCursor::End);
+    QTest::keyClick(v->Text11, Qt::Key_Return);
+    EXPECT_EQ(v->Text11->toPlainText(), s("条款\n")) << "the terms still break their line";
+    EXPECT_NE(QApplication::focusWidget(), v->Text11);
+
+    // A double click on a date shows the picker's earliest date.
+    v->DTPicker3->setValue(QDate(2026, 12, 31));
+    auto *dateBox = v->DTPicker3->editor()->findChild<QLineEdit *>();
+    ASSERT_NE(dateBox, nullptr);
+    QTest::mouseDClick(dateBox, Qt::LeftButton);
+    EXPECT_EQ(v->DTPicker3->Value(), v->DTPicker3->MinDate());
+
+    // A requirement of three lines shows all three.
+    FlexGrid *g = v->MSFlexGrid2;
+    ASSERT_EQ(g->Rows(), 3);
+    const int line = QFontMetrics(g->font()).lineSpacing();
+    EXPECT_GE(tw(g->RowHeight(1)), 3 * line);
+    EXPECT_LT(tw(g->RowHeight(2)), 2 * line);
 }

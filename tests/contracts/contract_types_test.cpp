@@ -48,10 +48,25 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         {"a post already on the path is refused",
          [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+        {"a post that does not exist is neither added nor put into a step",
+         [](auto &ids) {
+             db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES ('P5', '新岗', 'D2')"));
+             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), ids[0], step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_TRUE(ct::updateTypeStep(db(), ids[0], step("D2", "P5", true)).isDone());
+         },
+         {s("1P5"), s("2P2"), s("3P3"), s("4P4")}},
+        {"another department's post is refused",
+         [](auto &ids) {
+             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), ids[3], step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
+         },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearTables({s("合同类型流转路径设置")});
+        db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P5'"));
         c.act(fourSteps());
         EXPECT_EQ(order(), c.expected);
     }
@@ -96,7 +111,12 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 }  // namespace circ
 
 #include "contracts/ContractTypesWindow.h"
+#include "core/SubjectPickerWindow.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QTimer>
 
 namespace circ {
 namespace {
@@ -142,6 +162,37 @@ TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
     drive::click(w->Command9);
     EXPECT_EQ(script.lastText(), ct::kPostInPath);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置"), 1);
+}
+
+TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAgain) {
+    clearTables({s("财务科目")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    EXPECT_EQ(w->StatusBar1->PanelCount(), 2);  // the date and the time
+    ASSERT_EQ(w->Text1->text(), s("T2"));
+    QTimer::singleShot(0, [] {
+        auto *p = dynamic_cast<frm会计科目浏览 *>(QApplication::activeModalWidget());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Tag, s("合同类型设置"));
+        Node *n = p->TreeView1->Nodes().Item(s("$501"));
+        ASSERT_NE(n, nullptr);
+        QTest::mouseClick(p->TreeView1->viewport(), Qt::LeftButton, {}, p->TreeView1->visualItemRect(n->item()).center());
+        QTest::mouseClick(p->Command1, Qt::LeftButton);
+    });
+    drive::click(w->Command5);
+    EXPECT_EQ(w->Text3->text(), s("501 教育事业支出"));
+    drive::click(w->Command1);
+    EXPECT_EQ(drive::column("SELECT 对应科目 FROM 合同类型 WHERE 合同类型编号 = 'T2'"), QStringList{s("501")});
+
+    // Another workstation deletes the type shown: told, and the list shows
+    // what is stored.
+    database()->openSecond(s("types-second")).exec(s("DELETE FROM 合同类型 WHERE 合同类型编号 = 'T2'"));
+    drive::type(w->Text2, s("服务二"));
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("合同类型“T2”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 1), QStringList{s("T1")});
 }
 
 }  // namespace

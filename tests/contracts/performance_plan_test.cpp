@@ -115,3 +115,21 @@ TEST_F(ContractPlansTest, CheckModeRecordsTheCompletionOfTheClickedMilestone) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 完成情况 IS NOT NULL"), 1);
     EXPECT_EQ(gridRows(w->MSFlexGrid2, 4, 6).last(), s("已验收|张三|2025-06-03"));
 }
+
+TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {
+    addNode("签约", QDate(2025, 1, 1));
+    const db::Db second = database()->openSecond(s("performance-second"));
+    dlg::DialogScript script;
+    auto *w = openPerformance("编辑");
+    second.exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT-1'"));
+    click(w->Command3);
+    ASSERT_TRUE(w->inAddMode());
+    typeNode(w, "验收", "", "2025-06-01");
+    EXPECT_EQ(script.lastText(), s("合同HT-1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '验收'"), 0);
+    // The milestone of a deleted contract takes no completion record either.
+    EXPECT_EQ(contracts::saveCompletionCheck(second, w->nodes().front().id, s("完成"), s("张三"),
+                                             QDate(2025, 2, 1))
+                  .kind,
+              db::WriteResult::Kind::Gone);
+}

@@ -1,10 +1,13 @@
 #include "core/KeyFilters.h"
+#include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 #include <gtest/gtest.h>
 
@@ -99,15 +102,106 @@ TEST(KeyFilters, DecimalBoxKeepsRefusedKeysOut) {
     EXPECT_TRUE(script.asked().empty());
 }
 
-TEST(KeyFilters, PasteShortcutAndEscapeAreRefused) {
+// Select all, copy, cut, undo and the moving keys edit without a message,
+// so the amount typed after Ctrl+A replaces the old one whole.
+TEST(KeyFilters, EditingShortcutsPassWithoutAMessage) {
     QLineEdit box;
     core::installDecimalKeyFilter(&box);
+    box.setText(QStringLiteral("12.5"));
     dlg::DialogScript script;
-    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
-    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&box, QStringLiteral("300.25"));
+    EXPECT_EQ(box.text(), QStringLiteral("300.25"));
+    QTest::keyClick(&box, Qt::Key_Home);
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
+    QTest::keyClick(&box, Qt::Key_End);
+    QTest::keyClick(&box, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("300.2"));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("300.25"));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    // Escape is no editing key.
     QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(kDecimalMsg)});
+}
+
+// A paste goes in as typed: in place of the selection, every character
+// through the box's filter; the first refused one is said and leaves the
+// box as it was. The context menu's paste does the same.
+TEST(KeyFilters, APasteIsCheckedAsTypingIs) {
+    QLineEdit amount, year;
+    core::installDecimalKeyFilter(&amount);
+    core::installDigitKeyFilter(&year);
+    const struct {
+        QLineEdit *box;
+        const char *before;
+        bool selectAll;
+        const char *pasted;
+        const char *after;
+        const char *message;
+    } cases[] = {
+        {&amount, "12.5", true, "45.60", "45.60", ""},  // the point of the selection goes with it
+        {&amount, "12", false, " 3.5\n", "123.5", ""},
+        {&amount, "12.5", false, ".7", "12.5", kPointMsg},
+        {&amount, "12", false, "3a4", "12", kDecimalMsg},
+        {&amount, "12", false, "1,000", "12", kDecimalMsg},
+        {&amount, "12", true, "９", "12", kDecimalMsg},
+        {&year, "", false, "2024", "2024", ""},
+        {&year, "20", true, "20.4", "20", kDigitMsg},
+    };
+    for (const auto &c : cases) {
+        const QString what = QStringLiteral("\"%1\" into \"%2\"").arg(QString::fromUtf8(c.pasted), QString::fromUtf8(c.before));
+        c.box->setText(QString::fromUtf8(c.before));
+        if (c.selectAll)
+            c.box->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        dlg::DialogScript script;
+        QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.after)) << what.toStdString();
+        EXPECT_EQ(script.texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList())
+            << what.toStdString();
+    }
+
+    amount.setText(QStringLiteral("7"));
+    amount.setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    dlg::DialogScript script;
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QCoreApplication::sendEvent(&amount, &menuEvent);
+    QMenu *menu = amount.findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    const QString keys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    QAction *paste = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text().endsWith(keys))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(amount.text(), QStringLiteral("7"));
+    EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(kDecimalMsg)});
+    menu->close();
+}
+
+// A box whose own KeyPress handler calls the filter checks pastes through
+// that handler.
+TEST(KeyFilters, PastesReachABoxsOwnKeyPressHandler) {
+    QLineEdit box;
+    events::onKeyPress(&box, [&box](int &keyAscii) {
+        if (keyAscii != 13)
+            core::FilterDecimalKey(keyAscii, &box);
+    });
+    core::typePastes(&box);
+    dlg::DialogScript script;
+    QGuiApplication::clipboard()->setText(QStringLiteral("5a"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.text(), QString());
-    EXPECT_EQ(script.texts(), QStringList({QString::fromUtf8(kDecimalMsg), QString::fromUtf8(kDecimalMsg)}));
+    EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(kDecimalMsg)});
+    QGuiApplication::clipboard()->setText(QStringLiteral("5.25"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("5.25"));
 }
 
 TEST(KeyFilters, InputMethodTextIsFilteredToo) {

@@ -4,6 +4,7 @@
 #include "core/MainWindow.h"
 #include "core/Program.h"
 #include "core/LoginWindow.h"
+#include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
@@ -11,8 +12,11 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -395,17 +399,29 @@ TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
 }
 
 // Settings pointed at a SQLite file of another program: the log-in fails
-// with the connection's two messages and the file stays as it was.
+// with the connection's two messages and the file stays as it was, byte for
+// byte (its journal mode too), with no journal files left beside it.
 TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/other.db");
     {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Made as the other program makes it, in the default journal mode.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'kept')")));
+        q.finish();
+        other.close();
     }
-    const db::Db other = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
-    other.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)"));
-    db::Db::close(QStringLiteral("other"));
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    const auto bytesOf = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf();
+    ASSERT_FALSE(before.isEmpty());
     test::writeSettingsFor({QString(), QString(), QString(), file});
     dlg::DialogScript s;
     logIn(QStringLiteral("A100"), QStringLiteral("secret"));
@@ -415,9 +431,37 @@ TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     EXPECT_EQ(s.asked()[1].text, QStringLiteral("数据库连接失败!"));
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(isFormLoaded<MDIForm1>());
-    const db::Db check = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("other"));
-    EXPECT_EQ(check.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master")).toString(), QStringLiteral("notes"));
-    db::Db::close(QStringLiteral("other"));
+    EXPECT_EQ(bytesOf(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("other.db")}));
+    test::writeSettingsFor(database()->settings());
+}
+
+// Settings pointed at a database whose upgrade fails (it lacks a column that
+// no numbered change adds): the log-in fails saying why, and the database
+// stays exactly as it was.
+TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/old.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const db::ConnectionSettings old{QString(), QString(), QString(), file};
+    db::applySchema(db::Db::open(old, QStringLiteral("old")));
+    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("ALTER TABLE 合同信息 DROP COLUMN 作废日期"));
+    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
+    const QStringList before = db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines();
+    db::Db::close(QStringLiteral("old"));
+    test::writeSettingsFor(old);
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    ASSERT_EQ(s.asked().size(), 1u) << s.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.asked()[0].text.startsWith(
+        QStringLiteral("数据库结构升级失败，数据库保持原样：数据库缺少本版本的列 合同信息.作废日期")))
+        << s.asked()[0].text.toStdString();
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    EXPECT_EQ(db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines(), before);
+    db::Db::close(QStringLiteral("old"));
     test::writeSettingsFor(database()->settings());
 }
 

@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, SuperuserGetsEveryItemWithoutReadingPrivileges) {
     grant(QStringLiteral("G1"), QStringLiteral("P1"), 1);
     dlg::DialogScript script;
     MDIForm1 *m = openMain(core::kSuperuserId, QStringLiteral("P1"));
-    EXPECT_EQ(m->menuControls().size(), 64);
+    EXPECT_EQ(m->menuControls().size(), 65);
     for (QAction *a : m->menuControls())
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(script.asked().empty());

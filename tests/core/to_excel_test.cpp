@@ -240,3 +240,15 @@ TEST_F(ToExcelDialog, ChoosingAnExistingWorkbookKeepsItsOtherSheets) {
     EXPECT_EQ(book.sheet(QStringLiteral("早先")).text("A4"), QStringLiteral("甲"));
     EXPECT_EQ(book.sheet(QStringLiteral("今天")).text("A4"), QStringLiteral("乙"));
 }
+
+// A long heading shows whole in the chooser, whatever its alignment.
+TEST_F(ToExcelDialog, EveryHeadingShowsWhole) {
+    GridContent g = GridContent::fromRows({{"科目代码及其全称说明", "金额"}, {"5010201 办公费", "100"}}, 1);
+    g.fixedAlignment = {9, 7};
+    dlg->Config(g, QStringLiteral("工作表"), QStringLiteral("标题"));
+    QTableWidget *grid = dlg->Grid1;
+    for (int c : {0, 1}) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, c));
+        EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance(header(c)) + 6) << c;
+    }
+}

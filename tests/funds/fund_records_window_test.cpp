@@ -82,8 +82,11 @@ TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
     EXPECT_EQ(w->Text6[0]->text(), u("25,000.00"));
     EXPECT_EQ(w->Text6[2]->text(), u("24,000.00"));
 
-    // The capitals are those of the amount to the cent.
-    type(w->Text2, u("10.005"));
+    // The capitals are those of the amount as booked: none for one that the
+    // box refuses (a third decimal).
+    type(w->Text2, u("100.004"));
+    EXPECT_EQ(w->Label1[7]->text(), QString());
+    type(w->Text2, u("10.01"));
     EXPECT_EQ(w->Label1[7]->text(), u("壹拾圆零壹分"));
     type(w->Text2, u("1234.5"));
     EXPECT_EQ(w->Label1[7]->text(), u("壹仟贰佰叁拾肆圆伍角"));

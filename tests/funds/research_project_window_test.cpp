@@ -10,6 +10,7 @@
 #include "platform/util/Dates.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace {
@@ -181,6 +182,16 @@ TEST_F(ResearchWindow, ANewProjectIsValidatedBeforeItIsStored) {
     press(f->Picture2[W::btnSave]);
     EXPECT_EQ(funds::research::loadProject(db(), s("KT-1"))->name, s("课题 二"));
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, W::listName), s("课题 二"));
+}
+
+// A project number of the usual length shows whole in the list.
+TEST_F(ResearchWindow, TheListShowsLongProjectNumbersWhole) {
+    addProject(s("KT2026-00017"), "100");
+    W *f = openWindow();
+    FlexGrid *g = f->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->TextMatrix(1, 1), s("KT2026-00017"));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(1, 1)) + 6, tw(g->ColWidth(1)));
 }
 
 TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {

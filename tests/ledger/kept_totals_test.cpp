@@ -3,6 +3,7 @@
 // change a user or another program can make, those totals must say what the
 // counting rule says of the lines themselves.
 #include "ledger/CountingRule.h"
+#include "ledger/KeptTotalsCheck.h"
 #include "ledger/Sums.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/Schema.h"
@@ -20,7 +21,7 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-using Totals = std::map<QString, int64_t>;  // key -> ten-thousandths, zeros left out
+using keptcheck::Totals;
 
 class KeptTotalsTest : public test::DbTest {
 protected:
@@ -40,52 +41,9 @@ protected:
 
     static Totals read(const QString &sql, const db::NamedValues &values, const QStringList &keys,
                        const QStringList &amounts) {
-        Totals out;
-        for (const QSqlRecord &r : db().rowsNamed(sql, values))
-            for (const QString &a : amounts) {
-                QStringList key;
-                for (const QString &k : keys)
-                    key << r.value(k).toString();
-                const int64_t v = db::moneyFromUnits(r.value(a)).units();
-                if (v != 0)
-                    out[key.join(u("/")) + u(":") + a] += v;
-            }
-        return out;
+        return keptcheck::read(db(), sql, values, keys, amounts);
     }
-
-    // The kept tables row by row against the same grouping of the counted
-    // lines: per fund, subject and month, and per fund and year.
-    static void expectKeptTablesAgreeWithLines(const char *step) {
-        const db::Dialect &d = db().dialect();
-        const QString lines = u(" FROM 报销单表 INNER JOIN 报销单明细 ON 报销单表.报销单ID = 报销单明细.报销单ID"
-                                " WHERE 报销单表.报销单类别 IS NOT NULL AND 报销单表.报销日期 IS NOT NULL") +
-                              ledger::countedCondition();
-        const QString returned = ledger::sumOfUnitsWhere(u("报销单表.出纳退回日期 IS NOT NULL"), u("报销单明细.金额"));
-        const struct {
-            const char *table;
-            QStringList keys;
-            QString period;
-        } kept[] = {
-            {"经费使用月计", {u("类别"), u("经费"), u("科目"), u("时段")}, d.yearMonthText(u("报销单表.报销日期"))},
-            {"经费使用年计", {u("类别"), u("经费"), u("时段")}, d.yearText(u("报销单表.报销日期"))},
-        };
-        for (const auto &k : kept) {
-            const bool bySubject = k.keys.size() == 4;
-            const QString subject = bySubject ? u("科目代号 AS 科目, ") : QString();
-            const QString period = bySubject ? u("月份") : u("年份");
-            const QString lineSubject = bySubject ? u("COALESCE(报销单明细.科目代号, '') AS 科目, ") : QString();
-            EXPECT_EQ(read(u("SELECT 报销单类别 AS 类别, 经费类别 AS 经费, ") + subject + period +
-                               u(" AS 时段, 计入金额, 出纳退回金额 FROM ") + u(k.table),
-                           {}, k.keys, {u("计入金额"), u("出纳退回金额")}),
-                      read(u("SELECT 报销单表.报销单类别 AS 类别, COALESCE(报销单表.经费类别, '') AS 经费, ") + lineSubject +
-                               k.period + u(" AS 时段, ") + ledger::sumOfUnits(u("报销单明细.金额")) +
-                               u(" AS 计入金额, ") + returned + u(" AS 出纳退回金额") + lines +
-                               u(" GROUP BY 报销单表.报销单类别, COALESCE(报销单表.经费类别, ''), ") +
-                               (bySubject ? u("COALESCE(报销单明细.科目代号, ''), ") : QString()) + k.period,
-                           {}, k.keys, {u("计入金额"), u("出纳退回金额")}))
-                << step << ", " << k.table;
-        }
-    }
+    static void expectKeptTablesAgreeWithLines(const char *step) { keptcheck::expectKeptTablesAgreeWithLines(db(), step); }
 
     // Both readers, by the kept totals and straight from the lines, for each
     // rule, kind and month the fixtures use; and the kept tables themselves.
@@ -216,8 +174,9 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
                 "出纳退回金额 BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (报销单类别, 经费类别, 月份, 科目代号))"));
     addLine(a, u("Y"), money("5"));  // written by the earlier build
 
-    QStringList dropped;
-    const QStringList made = db::upgradeSchema(db(), QStringLiteral(":/schema"), &dropped);
+    const db::UpgradeReport report = db::upgradeSystemDatabase(db());
+    const QStringList made = report.names(db::ShapeChange::What::Added);
+    const QStringList dropped = report.names(db::ShapeChange::What::Removed);
     EXPECT_TRUE(made.contains(u("经费使用年计")));
     EXPECT_TRUE(made.contains(u("ix_经费使用月计_类别月份")));
     EXPECT_EQ(dropped.filter(u("经费使用_明细")).size(), db().dialect().isPostgres() ? 2 : 1) << dropped.join(u(" ")).toStdString();

@@ -1,6 +1,8 @@
 #include "masterdata/MasterdataWindows.h"
 #include "masterdata/FundCategoriesWindow.h"
 
+#include "core/LogonContext.h"
+#include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
@@ -186,6 +188,31 @@ TEST_F(FundCategoriesTest, OpensFromTheMenuNameWithTheCurrentCategories) {
     // The department tree is filled for the panel.
     EXPECT_TRUE(w->TreeView1->Nodes().Exists(QStringLiteral("$D1")));
     EXPECT_TRUE(w->TreeView1->Nodes().Exists(QStringLiteral("$D2")));
+}
+
+// The status bar shows the user's department and post; a long department
+// or post name shows whole in its column, also once picked for a new row.
+TEST_F(FundCategoriesTest, TheStatusBarShowsTheUserAndLongNamesShowWhole) {
+    db().exec(QStringLiteral("UPDATE 职能部门new SET 职能部门名称 = '后勤服务中心物业管理与维修保障办公室' "
+                             "WHERE 职能部门编号 = 'D2'"));
+    core::logon().LogonDeptName = QStringLiteral("教务处");
+    core::logon().LogonPostName = QStringLiteral("教务处长");
+    open();
+    QStringList panels;
+    for (int i = 1; i <= w->StatusBar1->PanelCount(); ++i)
+        panels << w->StatusBar1->Panels(i)->Text();
+    EXPECT_EQ(panels.mid(0, 4), (QStringList{QStringLiteral("部门"), QStringLiteral(" 教务处"), QStringLiteral("岗位"),
+                                             QStringLiteral(" 教务处长")}));
+    const auto showsWhole = [this](int r, int c) {
+        return QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6 <= tw(g->ColWidth(c));
+    };
+    const int r = rowOf(QStringLiteral("02"));
+    ASSERT_GT(r, 0);
+    EXPECT_TRUE(g->TextMatrix(r, W::colDepartment).endsWith(QStringLiteral("维修保障办公室")));
+    EXPECT_TRUE(showsWhole(r, W::colDepartment));
+    EXPECT_TRUE(showsWhole(r, W::colPost));
+    typeNewRow(QStringLiteral("09"), QStringLiteral("物业经费"), QStringLiteral("D2"), 0);
+    EXPECT_TRUE(showsWhole(inputRow(), W::colDepartment));
 }
 
 TEST_F(FundCategoriesTest, SavedEndedAndCodeCellsReactToClicks) {

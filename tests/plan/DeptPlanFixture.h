@@ -42,7 +42,7 @@ protected:
         clearTables({s("预算计划"), s("预算详细"), s("预算计划审批"), s("预算流水号"), s("预算比较结果表"), s("预算体系索引"),
                      s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("财务科目"), s("职能部门new"),
                      s("上级部门new"), s("岗位信息new"), s("岗位员工new"), s("员工档案"), s("职能部门类别"),
-                     s("岗位类别")});
+                     s("岗位类别"), s("专项审核权限表")});
     }
 
     static void organisation() {
@@ -82,11 +82,17 @@ protected:
         return id;
     }
 
+    // Who makes a department's plans in these tests: a holder of one of its posts.
+    static QString makerOf(const QString &dept) {
+        return dept == s("D2") ? s("E2") : dept == s("D3") ? s("E3") : s("E1");
+    }
+
     // A plan of D1 made under the named system with one line per
     // (subject, yuan a month); not submitted.
     static QString makePlan(const char *systemName, const std::vector<std::pair<const char *, int>> &lines,
                             int year = 2031, const char *dept = "D1") {
-        const db::WriteResult made = plan::createDeptPlan(d(), year, s(systemName), s(dept), s("E1"));
+        const QString maker = makerOf(s(dept));
+        const db::WriteResult made = plan::createDeptPlan(d(), year, s(systemName), s(dept), maker);
         EXPECT_TRUE(made.isDone()) << made.reason.toStdString();
         const QString number = made.value.toString();
         for (const auto &[subject, monthly] : lines) {
@@ -94,7 +100,7 @@ protected:
             l.subject = s(subject);
             l.total = Money::fromInt(monthly * 12);
             l.months.fill(Money::fromInt(monthly));
-            EXPECT_TRUE(plan::addPlanLine(d(), number, l).isDone());
+            EXPECT_TRUE(plan::addPlanLine(d(), number, l, maker).isDone());
         }
         return number;
     }

@@ -22,6 +22,14 @@ protected:
         for (const auto &[id, code, name] : {std::tuple{1, "01", "行政部门"}, std::tuple{2, "02", "教学部门"},
                                              std::tuple{3, "03", "O'Brien部门"}})
             db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (?, ?, ?)"), {id, s(code), s(name)});
+        // The departments and posts the approval steps name.
+        for (const auto &[dept, name, post, postName] : {std::tuple{"001", "校长办公室", "001001", "校长"},
+                                                         std::tuple{"002", "财务处", "002001", "财务处长"}}) {
+            db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) VALUES (?, ?, '01')"),
+                      {s(dept), s(name)});
+            db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES (?, ?, ?)"),
+                      {s(post), s(postName), s(dept)});
+        }
         for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
                                          std::pair{"5010203", "差旅费"}, std::pair{"6001", "事业收入"},
                                          std::pair{"2001", "代收款项"}, std::pair{"9999", "合计"}})
@@ -193,8 +201,8 @@ TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
 TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString());
-    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长"));
+    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
+    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长")).value.toLongLong();
     EXPECT_TRUE(data.UpdateHJXH(2, step2, step1, true).isDone());
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step2}), 1);
     EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);
@@ -239,7 +247,7 @@ TEST_F(BudgetSystemData, RowChecksAsATable) {
         {"an extraction beyond the rows", row("5010201", "支出预算", false, "R9E"), ""},
     };
     for (const Case &c : cases) {
-        const auto r = updateRow(db(), sys, r1, c.in);
+        const auto r = updateRow(db(), sys, r1, c.in, listed(sys));
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
     }
@@ -251,11 +259,11 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     const qint64 r2 = append(sys, row("5010202"));
     setFormula(r2, "R1E*2");
     cmdlYSTX(db()).InsertFormula(r2, s("R1E*2"));
-    const auto refused = updateRow(db(), sys, r2, row("5010202", "支出预算", false, "", true));
+    const auto refused = updateRow(db(), sys, r2, row("5010202", "支出预算", false, "", true), listed(sys));
     EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
     EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
-    ASSERT_TRUE(updateRow(db(), sys, r2, row("5010202")).isDone());
+    ASSERT_TRUE(updateRow(db(), sys, r2, row("5010202"), listed(sys)).isDone());
     EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
@@ -306,6 +314,70 @@ TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheR
     ASSERT_TRUE(deleteRow(second, sys, a, {{b, 2}}).isDone());
     EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), QStringList{s("1 5010202   0")});
+}
+
+// A changed row names its extraction by the number the window read: when
+// another workstation renumbered the rows since, nothing is written.
+TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201"));
+    append(sys, row("5010202"));
+    append(sys, row("5010203"));
+    const qint64 r4 = append(sys, row("9999", "支出预算", false, "R2E"));
+    const std::vector<OrderEntry> read = listed(sys);
+    const db::Db second = database()->openSecond(s("budget-row-second"));
+    std::vector<OrderEntry> theirs = listed(sys);
+    theirs.erase(theirs.begin());
+    ASSERT_TRUE(deleteRow(second, sys, r1, theirs).isDone());
+    EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
+    RowInput remark = row("9999", "支出预算", false, "R2E");
+    remark.remark = s("只改备注");
+    EXPECT_EQ(updateRow(db(), sys, r4, remark, read).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
+    // Read again, the same change names the row it means.
+    remark.extraction = s("R1E");
+    ASSERT_TRUE(updateRow(db(), sys, r4, remark, listed(sys)).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
+}
+
+// Renumbering writes up to five digits into every reference: a formula or
+// a profit formula that could then outgrow its column is refused when it is
+// saved, so that every later numbering of the system can be written.
+TEST_F(BudgetSystemData, AFormulaThatRenumberingCouldPushPastItsColumnIsRefused) {
+    const qint64 sys = system("TX01", "甲");
+    std::vector<qint64> ids;
+    for (const char *code : {"5010201", "5010202", "5010203", "6001", "2001", "9999"})
+        ids.push_back(append(sys, row(code)));
+    setFormula(ids[5], "");
+    const auto sum = [](int references) { return QString(s("R1E+")).repeated(references) + s("1"); };
+    // 500 references of one digit: 2001 characters, 4001 once each names a
+    // row of five digits; 499 references stay within 4000 however numbered.
+    const auto refused = saveFormula(db(), sys, ids[5], sum(500), ids);
+    EXPECT_EQ(refused.reason, s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 公式 IS NOT NULL AND 公式 <> ''"), 0);
+    ASSERT_TRUE(saveFormula(db(), sys, ids[5], sum(499), ids).isDone());
+    // The profit formula likewise: row 6 = R5E+R5E, row 5 a sum of 250.
+    setFormula(ids[4], sum(250).toUtf8().constData());
+    setFormula(ids[5], "R5E+R5E");
+    EXPECT_EQ(saveProfitFormula(db(), sys, s("9999")).reason,
+              s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
+    setFormula(ids[4], sum(240).toUtf8().constData());
+    EXPECT_TRUE(saveProfitFormula(db(), sys, s("9999")).isDone());
+}
+
+// Row numbers are five digits at most: a system full to 32767 rows takes
+// no further row.
+TEST_F(BudgetSystemData, ASystemTakesNoRowBeyondItsLastNumber) {
+    const qint64 sys = system("TX01", "甲");
+    db().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 数据来源) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767) "
+                "SELECT CAST(? AS INTEGER), i, '5010201', '办公费', '支出预算' FROM n"),
+              {sys});
+    std::vector<OrderEntry> order = listed(sys);
+    ASSERT_EQ(order.size(), 32767u);
+    order.push_back({0, 0});
+    EXPECT_EQ(addRow(db(), sys, row("5010202"), order).reason, s("一个预算体系最多只能有32767行！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 32767);
 }
 
 TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {

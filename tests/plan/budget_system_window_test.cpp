@@ -72,6 +72,15 @@ protected:
     static void chooseRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid1, r, 1); }
     static void clickRow(Frm预算计划体系设置 *f, int r) { clickCell(f->MSFlexGrid2, r, 1); }
 
+    // The window on the first listed system's rows, row `row` clicked.
+    static Frm预算计划体系设置 *openOnRowsPage(int row) {
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        clickRow(f, row);
+        return f;
+    }
+
     static QStringList gridCodes(Frm预算计划体系设置 *f) {
         QStringList out;
         for (int r = 1; r < f->MSFlexGrid2->Rows(); ++r)
@@ -269,10 +278,7 @@ TEST_F(BudgetSystemWindow, TheRowEditorRefusesAndKeepsTheFormulaUntilTheSave) {
     insertRow(sys, 1, "5010201", "办公费");
     insertRow(sys, 2, "5010202", "印刷费", "R1E*2");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 2);
+    auto *f = openOnRowsPage(2);
     f->Combo5->setListIndex(0);
     f->Check3->setValue(vbChecked);
     script.answer(dlg::vbYes);
@@ -297,15 +303,127 @@ TEST_F(BudgetSystemWindow, TheRowEditorRefusesAndKeepsTheFormulaUntilTheSave) {
     EXPECT_EQ(f->Text12->text(), s("19"));
 }
 
+// No row of the list is highlighted while no system is chosen, so that no
+// row looks like the one 修改, 终止体系, 删除体系 and 复制体系 would act on.
+TEST_F(BudgetSystemWindow, TheListHighlightsOnlyTheChosenSystem) {
+    insertSystem("TX01", "行政支出");
+    insertSystem("TX02", "教学支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 0);
+    chooseRow(f, 2);
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 2);
+    click(f->Check1);  // the reload keeps the choice
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 2);
+    click(f->Command1);  // 新增: no system is chosen any more
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 0);
+    type(f->Text1[0], s("TX03"));
+    type(f->Text1[1], s("后勤支出"));
+    click(f->Command3);
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 0);
+    chooseRow(f, 3);
+    script.answer(dlg::vbYes);
+    click(f->Command5);
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 0);
+}
+
+// Choosing a system without rows leaves nothing of the system chosen before
+// in the row editor, which then prepares that system's first row.
+TEST_F(BudgetSystemWindow, ChoosingASystemWithoutRowsEmptiesTheRowEditor) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertSystem("TX02", "教学支出");
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(1);
+    click(f->Command12);  // 新增 after a row: the editor is emptied …
+    type(f->Text3[0], s("5010202"));
+    type(f->Text3[1], s("印刷费"));
+    f->Combo5->setListIndex(0);
+    f->Combo6->setListIndex(0);  // … and filled, then another system chosen
+    f->TabStrip1->setSelectedIndex(1);
+    chooseRow(f, 2);
+    f->TabStrip1->setSelectedIndex(2);
+    EXPECT_EQ(f->Command12->text(), s("取消新增"));
+    for (QLineEdit *t : f->Text3)
+        EXPECT_TRUE(t->text().isEmpty());
+    EXPECT_EQ(f->Combo5->ListIndex(), -1);
+    EXPECT_EQ(f->Combo6->ListIndex(), -1);
+    EXPECT_TRUE(script.asked().empty());
+}
+
+// 确定 on a row names its extraction by the number the window read; when
+// another workstation deleted a row since, the change is refused, said and
+// the rows read again, and the stored reference still names its row.
+TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumbering) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费");
+    insertRow(sys, 3, "5010203", "差旅费");
+    insertRow(sys, 4, "501020301", "国内差旅费", nullptr, "R2E");
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(4);
+    EXPECT_EQ(f->Combo3->ListIndex(), 2);
+
+    const db::Db second = database()->openSecond(s("budget-window-second"));
+    std::vector<plan::budgetsystem::OrderEntry> theirs;
+    const auto rows = loadRows(second, sys);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        theirs.push_back({rows[i].id, int(i) + 1});
+    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].id, theirs).isDone());
+    EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
+
+    type(f->Text3[2], s("只改备注"));
+    click(f->Command10);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 IS NOT NULL"), 0);
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010202"), s("2 5010203"), s("3 501020301")}));
+    // Read again, the row shows and keeps the row it names.
+    clickRow(f, 3);
+    EXPECT_EQ(f->Combo3->ListIndex(), 1);
+    type(f->Text3[2], s("只改备注"));
+    click(f->Command10);
+    EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = '只改备注'"), 1);
+}
+
+// While a row is being inserted the current row is the blank one: page 3's
+// arrows, row box and row list leave it there, and 取消插入 takes the blank
+// row out again, after which the order saves without a word.
+TEST_F(BudgetSystemWindow, InsertModeHoldsTheBlankRowOnEveryPage) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费", "R1E");
+    insertRow(sys, 3, "5010203", "差旅费", "R2E");
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(2);
+    click(f->Command26);
+    ASSERT_EQ(f->MSFlexGrid2->Rows(), 5);
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 2);
+    f->TabStrip1->setSelectedIndex(3);
+    click(f->Command42[1]);
+    type(f->Text9, s("4"));
+    QTest::keyClick(f->Text9, Qt::Key_Return);
+    clickCell(f->MSFlexGrid3, 4, 1);
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 2);
+    f->TabStrip1->setSelectedIndex(2);
+    click(f->Command26);
+    EXPECT_EQ(gridCodes(f), (QStringList{s("1 5010201"), s("2 5010202"), s("3 5010203")}));
+    clickRow(f, 1);
+    click(f->Command28);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010201  "), s("2 5010202 R1E "), s("3 5010203 R2E ")}));
+}
+
 TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
     const qint64 src = insertSystem("TX01", "行政支出");
     insertRow(src, 1, "5010201", "办公费");
     insertRow(src, 2, "5010202", "印刷费", "R1E*2");
     dlg::DialogScript script;
-    auto *f = openWindow();
-    chooseRow(f, 1);
-    f->TabStrip1->setSelectedIndex(2);
-    clickRow(f, 2);
+    auto *f = openOnRowsPage(2);
     click(f->Command27[0]);  // an unsaved move is not copied
     f->TabStrip1->setSelectedIndex(1);
     click(f->Command16);
@@ -349,10 +467,7 @@ protected:
     }
 
     Frm预算计划体系设置 *openOnRow(int row) {
-        auto *f = openWindow();
-        chooseRow(f, 1);
-        f->TabStrip1->setSelectedIndex(2);
-        clickRow(f, row);
+        auto *f = openOnRowsPage(row);
         f->TabStrip1->setSelectedIndex(3);
         QApplication::processEvents();
         return f;
@@ -502,6 +617,91 @@ TEST_F(FormulaPage, ArrowsAndTheRowBoxChooseTheRowBeingEdited) {
     EXPECT_EQ(script.lastText(), s("只能输入数字"));
 }
 
+// 保存公式 stores the formula of the row the page holds; a number typed into
+// the row box without Enter changes nothing, and the box names the held row
+// again.
+TEST_F(FormulaPage, TheFormulaGoesToTheRowThePageHolds) {
+    fill();
+    const qint64 row4 = db().scalar(s("SELECT ID FROM 预算体系明细表 WHERE 序 = 4")).toLongLong();
+    dlg::DialogScript script;
+    auto *f = openOnRow(4);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2"));
+    click(f->Command30);
+    clickCell(f->MSFlexGrid3, 1, 1);
+    type(f->Text9, s("3"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式已保存！"));
+    EXPECT_EQ(stored(row4), s("R1E R1E"));
+    EXPECT_EQ(stored(row3), s("<null> R1E"));
+    EXPECT_EQ(f->Text9->text(), s("4"));
+    EXPECT_EQ(f->Text2[8]->text(), s("501020301"));
+}
+
+// A click on a row of the list makes it the row being edited while no
+// formula is being edited; while one is, it names the row in the formula.
+TEST_F(FormulaPage, AClickChoosesTheRowUntilAFormulaIsEdited) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(3);
+    EXPECT_TRUE(f->Text2[8]->text().isEmpty());
+    clickCell(f->MSFlexGrid3, 1, 1);  // row 1 has no formula: it is shown, nothing to edit
+    EXPECT_EQ(f->Text2[8]->text(), s("5010201"));
+    EXPECT_EQ(f->Text9->text(), s("1"));
+    EXPECT_FALSE(f->Command31->isEnabled());
+    clickCell(f->MSFlexGrid3, 4, 1);  // row 4 has one: the keypad follows
+    EXPECT_EQ(f->Text2[8]->text(), s("501020301"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2"));
+    EXPECT_TRUE(f->Command31->isEnabled());
+    clickCell(f->MSFlexGrid3, 2, 1);  // now a click names the row
+    EXPECT_EQ(f->Text2[8]->text(), s("501020301"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E*2R2E"));  // after the formula, where the caret waits
+    EXPECT_TRUE(script.asked().empty());
+}
+
+// A row changed on page 2 from 有 to 无 公式 leaves nothing to save on page
+// 3; one marked 有 gets the keypad.
+TEST_F(FormulaPage, TheEditorFollowsTheRowsMark) {
+    fill();
+    dlg::DialogScript script;
+    auto *f = openOnRow(4);
+    EXPECT_TRUE(f->Command31->isEnabled());
+    f->TabStrip1->setSelectedIndex(2);
+    f->Combo5->setListIndex(0);
+    script.answer(dlg::vbYes);
+    click(f->Command10);
+    f->TabStrip1->setSelectedIndex(3);
+    EXPECT_TRUE(f->Text4->toPlainText().isEmpty());
+    EXPECT_FALSE(f->Command31->isEnabled());
+    f->TabStrip1->setSelectedIndex(2);
+    f->Combo5->setListIndex(1);
+    click(f->Command10);
+    EXPECT_TRUE(f->Command31->isEnabled());
+}
+
+// 查看计算公式 shows the profit formula as stored, also after a numbering
+// renumbered it.
+TEST_F(FormulaPage, TheProfitFormulaShownFollowsTheNumbering) {
+    const qint64 sys = fill();  // the system's profit formula is R1E
+    dlg::DialogScript script;
+    auto *f = openOnRow(1);
+    f->TabStrip1->setSelectedIndex(2);
+    click(f->Command27[1]);  // row 1 moved down and the order saved
+    click(f->Command28);
+    EXPECT_EQ(column("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?", {sys}), QStringList{s("R2E")});
+    f->TabStrip1->setSelectedIndex(3);
+    click(f->Command43[1]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R2E"));
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 1);
+    script.answer(dlg::vbYes);
+    click(f->Command8);  // row 1 deleted: the profit formula's row moves up
+    f->TabStrip1->setSelectedIndex(3);
+    click(f->Command43[1]);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R1E"));
+}
+
 TEST_F(FormulaPage, TheProfitFormulaIsExpandedOverTheStoredRows) {
     const qint64 sys = fill();
     db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R1E+R2E' WHERE ID = ?"), {row3});
@@ -613,6 +813,17 @@ TEST_F(PlanPathPage, StepsAreAddedMovedAndDeleted) {
     clickCell(f->MSFlexGrid4, 1, 1);
     click(f->Command32[0]);
     EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+    // ↑ keeps its place, which now holds the step that moved down; a second
+    // ↑ there moves that step back up.
+    clickCell(f->MSFlexGrid4, 2, 1);
+    click(f->Command32[0]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D2 P21")}));
+    EXPECT_EQ(f->MSFlexGrid4->Row(), 2);
+    EXPECT_EQ(f->Text5->text(), s("2"));
+    EXPECT_TRUE(f->Text11->text().startsWith(s("D2"))) << f->Text11->text().toStdString();
+    click(f->Command32[0]);
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D2 P21"), s("2 D1 P11"), s("3 D2 P21")}));
+    EXPECT_TRUE(f->Text11->text().startsWith(s("D1")));
 
     // Changing step 2's post writes that step, not the grid's last row.
     clickCell(f->MSFlexGrid4, 2, 1);
@@ -660,6 +871,20 @@ TEST_F(PlanPathPage, APathInUseByAPlanInApprovalStaysAsItIs) {
     EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
     click(f->Check2);
     EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    // Nor is a step added, or one changed to another post.
+    click(f->Command33);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    script.clear();
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
+    click(f->Command33);  // no longer adding
+    clickCell(f->MSFlexGrid4, 2, 1);
+    clickNode(f->TreeView2, s("$D1"));
+    f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+    script.clear();
+    click(f->Command35);
+    EXPECT_EQ(script.lastText(), s("该体系有审核中的预算计划，不能修改审批路径"));
     EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21")}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 平行审批 = 0"), 1);
 }

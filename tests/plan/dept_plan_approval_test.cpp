@@ -4,8 +4,13 @@
 // two workstations deciding one plan.
 #include "DeptPlanFixture.h"
 #include "plan/cmdlYSJH.h"
+#include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSSP.h"
+#include "plan/cmdlYSTX.h"
+#include "platform/db/TextLengths.h"
 #include "support/ChildProcesses.h"
+
+#include <functional>
 
 using namespace dplan_test;
 using Kind = db::WriteResult::Kind;
@@ -38,10 +43,20 @@ protected:
     static db::WriteResult refuse(const QString &plan, const plan::PlanApprover &who) {
         return plan::decidePlan(d(), plan, who, false, s("不同意"));
     }
+    // The plans waiting for the approver's user, as "number dept post".
+    static QStringList waitingFor(const QString &userId) {
+        QStringList out;
+        for (const auto &w : plan::plansWaitingFor(d(), userId))
+            out << w.plan.number + QLatin1Char(' ') + w.dept + QLatin1Char(' ') + w.post;
+        return out;
+    }
+    // The numbers of the plans waiting for the approver at his post.
     static QStringList pendingFor(const plan::PlanApprover &who) {
         QStringList out;
-        for (const auto &p : plan::pendingPlans(d(), who.dept, who.post))
-            out << p.number;
+        for (const auto &w : plan::plansWaitingFor(d(), who.userId)) {
+            EXPECT_EQ(w.dept + w.post, who.dept + who.post);
+            out << w.plan.number;
+        }
         return out;
     }
 };
@@ -134,6 +149,37 @@ TEST_F(PlanApprovalFlow, OnlyThePostsHolderDecidesAndNothingIsDecidedTwice) {
     EXPECT_EQ(rows(number).size(), 2);
 }
 
+// The list is by holder: every post the user holds now, not only the one he
+// logged in with; a post of his that has ended (its 工号 still his) neither
+// lists a plan nor decides it, nor saves an opinion on it.
+TEST_F(PlanApprovalFlow, PlansWaitAtThePostsTheUserHoldsNowAndAnEndedPostDecidesNothing) {
+    const QString parallel = submitted("平行审批");   // steps at P1, P2, P3
+    const QString sequential = submitted("顺序审批");  // at P1
+    d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'"));  // 张一 holds P1 and P2
+    EXPECT_EQ(waitingFor(s("E1")), (QStringList{parallel + s(" D1 P1"), parallel + s(" D2 P2"), sequential + s(" D1 P1")}));
+    EXPECT_TRUE(waitingFor(s("E2")).isEmpty());
+
+    const QDate today = QDate::currentDate();
+    for (const QDate &ended : {QDate(2020, 6, 30), today}) {
+        d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
+        EXPECT_EQ(waitingFor(s("E1")), QStringList{parallel + s(" D2 P2")}) << qPrintable(ended.toString());
+        const auto notHeld = [](const QString &plan, const char *what) {
+            return s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(plan, s(what));
+        };
+        EXPECT_EQ(agree(sequential, kP1).reason, notHeld(sequential, "审批"));
+        EXPECT_EQ(refuse(parallel, kP1).reason, notHeld(parallel, "审批"));
+        EXPECT_EQ(plan::savePlanOpinion(d(), sequential, kP1, s("再议")).reason, notHeld(sequential, "保存审批意见"));
+        EXPECT_EQ(rows(sequential), QStringList({s("1 D1 P1 pending")}));
+        EXPECT_EQ(plan::approverOpinion(d(), sequential, s("D1"), s("P1")), QString());
+        EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
+    }
+    // A post that ends tomorrow still decides.
+    d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {today.addDays(1)});
+    ASSERT_TRUE(agree(sequential, kP1).isDone());
+    ASSERT_TRUE(agree(parallel, {s("E1"), s("D2"), s("P2")}).isDone());
+    EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 1"), s("3 D3 P3 pending")}));
+}
+
 TEST_F(PlanApprovalFlow, OpinionsAreSavedOnPendingRowsOnly) {
     const QString number = submitted("顺序审批");
     cmdlYSSP p1(d(), s("E1"));
@@ -171,6 +217,116 @@ TEST_F(PlanApprovalFlow, TheLastTwoParallelApproversAtOnceEndThePlanOnce) {
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
     EXPECT_EQ(planState(number), s("审核通过 1 1 ended"));
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 1"), s("3 D3 P3 1")}));
+}
+
+// A plan walks the live path of its system: while one is in approval, every
+// write of the path refuses, whoever calls it (the data class, the path
+// window's functions), so no approver is skipped, added or exchanged; once
+// the plan has ended the path may change again.
+TEST_F(PlanApprovalFlow, NoWriteOfThePathChangesItWhileAPlanWalksIt) {
+    using namespace plan::budgetsystem;
+    const QString number = submitted("顺序审批");
+    const qint64 sys = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'SEQ'")).toLongLong();
+    const auto stepAt = [sys](int n) {
+        return d().scalar(s("SELECT ID FROM 预算审核路径设置 WHERE 体系ID = ? AND 环节序号 = ?"), {sys, n}).toLongLong();
+    };
+    const auto path = [sys] {
+        QStringList out;
+        for (const PathStep &st : loadPlanSteps(d(), sys))
+            out << QStringLiteral("%1 %2 %3").arg(st.number).arg(st.departmentCode, st.postCode);
+        return out;
+    };
+    const qint64 step2 = stepAt(2), step3 = stepAt(3);
+    const QStringList before = path();
+    const cmdlYSTX data(d());
+    const StepInput p4{s("D1"), s("P4"), QString()};
+    struct Case {
+        const char *what;
+        std::function<db::WriteResult()> write;
+    };
+    const Case cases[] = {
+        {"DeleteYSSH of step 2", [&] { return data.DeleteYSSH(step2); }},
+        {"DeleteYSSH of step 3", [&] { return data.DeleteYSSH(step3); }},
+        {"InsertYSSH of a fourth step", [&] { return data.InsertYSSH(sys, s("4"), s("D1"), s("P4"), QString()); }},
+        {"UpdateYSSH of step 2 to step 1's post", [&] { return data.UpdateYSSH(step2, s("2"), s("D1"), s("P1"), QString()); }},
+        {"UpdateHJXH of steps 2 and 3", [&] { return data.UpdateHJXH(2, step2, step3, false); }},
+        {"addPlanStep", [&] { return addPlanStep(d(), sys, p4); }},
+        {"updatePlanStep", [&] { return updatePlanStep(d(), sys, step3, p4); }},
+        {"deletePlanStep", [&] { return deletePlanStep(d(), sys, step3, 3); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(d(), sys, step2, 2, step3, 3); }},
+        {"setParallelApproval", [&] { return setParallelApproval(d(), sys, true); }},
+    };
+    for (const Case &c : cases) {
+        const db::WriteResult r = c.write();
+        EXPECT_EQ(r.kind, Kind::Refused) << c.what;
+        EXPECT_EQ(r.reason, kPlanInApprovalRefusal) << c.what;
+        EXPECT_EQ(path(), before) << c.what;
+    }
+    // Every approver is still asked, in turn.
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    ASSERT_TRUE(agree(number, kP2).isDone());
+    ASSERT_TRUE(agree(number, kP3).isDone());
+    EXPECT_EQ(planState(number), s("审核通过 1 3 ended"));
+    EXPECT_TRUE(data.DeleteYSSH(step3).isDone());
+    EXPECT_EQ(path().size(), 2);
+}
+
+// The class's step writes check the codes they are given, and a swap meets
+// only the steps of one system.
+TEST_F(PlanApprovalFlow, TheClassesStepWritesTakeOnlyCodesInForce) {
+    const qint64 none = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'NONE'")).toLongLong();
+    const qint64 nul = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'NUL'")).toLongLong();
+    const cmdlYSTX data(d());
+    const struct {
+        const char *dept, *post;
+    } refused[] = {{"D9", "P1"}, {"D1", "P9"}, {"D1", "P2"}, {"D1' OR '1'='1", "P1"}};
+    for (const auto &c : refused)
+        EXPECT_EQ(data.InsertYSSH(none, s("1"), s(c.dept), s(c.post), QString()).kind, Kind::Refused) << c.dept << c.post;
+    EXPECT_EQ(data.InsertYSSH(424242, s("1"), s("D1"), s("P1"), QString()).kind, Kind::Gone);
+    const db::WriteResult added = data.InsertYSSH(none, s("1"), s("D1"), s("P1"), QString());
+    ASSERT_TRUE(added.isDone());
+    EXPECT_EQ(data.UpdateYSSH(added.value.toLongLong(), s("1"), s("D2"), s("P1"), QString()).kind, Kind::Refused);
+    EXPECT_EQ(data.UpdateYSSH(424242, s("1"), s("D1"), s("P1"), QString()).kind, Kind::Gone);
+    // Step 1 of NONE and step 2 of NUL: numbers that would fit, systems that do not.
+    const qint64 nulStep2 = d().scalar(s("SELECT ID FROM 预算审核路径设置 WHERE 体系ID = ? AND 环节序号 = 2"), {nul}).toLongLong();
+    EXPECT_EQ(data.UpdateHJXH(1, added.value.toLongLong(), nulStep2, false).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(d().scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {nulStep2}).toInt(), 2);
+    EXPECT_EQ(d().scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {none}).toInt(), 1);
+}
+
+// A system that a plan names keeps its number and stays: the plan finds
+// its path by it, and without it the next agreement would pass the plan.
+TEST_F(PlanApprovalFlow, ASystemThatAPlanNamesKeepsItsNumberAndStays) {
+    const QString number = submitted("顺序审批");
+    const qint64 sys = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'SEQ'")).toLongLong();
+    const cmdlYSTX data(d());
+    EXPECT_EQ(data.DeleteYSTX(sys).kind, Kind::Refused);
+    EXPECT_EQ(data.UpdateYSTXInfo(sys, s("SEQ2"), s("顺序审批"), QString(), s("预算主表"), s("月度控制"), QDate(),
+                                  QString(), s("YS"))
+                  .kind,
+              Kind::Refused);
+    EXPECT_TRUE(data.UpdateYSTXInfo(sys, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(),
+                                    QString(), s("YS"))
+                    .isDone());
+    ASSERT_TRUE(agree(number, kP1).isDone());
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    EXPECT_EQ(data.DeleteYSTX(424242).kind, Kind::Gone);
+}
+
+// An opinion longer than its column holds is refused whether it is saved
+// or given with the decision (bound inside an expression there), and
+// nothing is decided; on both databases alike.
+TEST_F(PlanApprovalFlow, AnOverlongOpinionIsRefusedAndDecidesNothing) {
+    const QString number = submitted("顺序审批");
+    const QString overlong(5000, QChar(0x610F));
+    for (bool agreeing : {true, false})
+        EXPECT_THROW(plan::decidePlan(d(), number, kP1, agreeing, overlong), db::TextTooLongError) << agreeing;
+    EXPECT_THROW(plan::savePlanOpinion(d(), number, kP1, overlong), db::TextTooLongError);
+    EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
+    EXPECT_EQ(planState(number), s("审核中 0 1 open"));
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString());
+    ASSERT_TRUE(agree(number, kP1, "同意").isDone());
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "plan/AnnualPlanData.h"
 #include "plan/cmdlYSJH.h"
 #include "plan/cmdlYSSP.h"
+#include "plan/cmdlYSTX.h"
 #include "support/ChildProcesses.h"
 
 #include <QSet>
+#include <functional>
 
 using namespace dplan_test;
 
@@ -120,9 +122,9 @@ TEST_F(DeptPlanData, ALineIsNamedOnceByItsOwnSystem) {
 TEST_F(DeptPlanData, LinesChangeOnlyWhileThePlanIsNotSubmitted) {
     const QString number = makePlan("部门支出", {{"S1", 10}});
     ASSERT_TRUE(plan::submitPlan(d(), number, s("E1")).isDone());
-    EXPECT_EQ(plan::addPlanLine(d(), number, subjectLine("S2")).reason, plan::kPlanLinesLocked);
-    EXPECT_EQ(plan::deletePlanLines(d(), number).reason, plan::kPlanLinesLocked);
-    EXPECT_EQ(plan::deletePlanLines(d(), s("2031D1YS99")).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(plan::addPlanLine(d(), number, subjectLine("S2"), s("E1")).reason, plan::kPlanLinesLocked);
+    EXPECT_EQ(plan::deletePlanLines(d(), number, s("E1")).reason, plan::kPlanLinesLocked);
+    EXPECT_EQ(plan::deletePlanLines(d(), s("2031D1YS99"), s("E1")).kind, db::WriteResult::Kind::Gone);
     const QString open = makePlan("部门支出", {{"S1", 10}, {"S2", 1}});
     EXPECT_TRUE(cmdlYSJH(d(), s("E1")).DeleteYSJHDetail(open).isDone());
     EXPECT_TRUE(plan::planLines(d(), open).empty());
@@ -168,7 +170,7 @@ TEST_F(DeptPlanData, ADepartmentPlanStandsBesideItsYearsAnnualPlan) {
     EXPECT_EQ(plan::allPlans(d()).size(), 1u);
     EXPECT_EQ(plan::planLinesBySeq(d(), {}).size(), 1u);
     EXPECT_FALSE(plan::findPlan(d(), s("JH-2031")));
-    EXPECT_EQ(plan::addPlanLine(d(), s("JH-2031"), subjectLine("S1")).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(plan::addPlanLine(d(), s("JH-2031"), subjectLine("S1"), s("E1")).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
@@ -197,7 +199,131 @@ TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
     EXPECT_EQ(jh.GetYSJHInfoByDepNum().size(), 2u);
     EXPECT_EQ(jh.GetYSJHSPInfo().front().deptName, s("财务处"));
     EXPECT_EQ(jh.GetTXInfoByTXMC(s("部门支出")).size(), 1u);
-    EXPECT_EQ(jh.GetLSH(2031, s("D1"), s("YS")), s("2031D1YS02"));
+    EXPECT_EQ(jh.GetLSH(2031, s("D1"), s("YS")).value.toString(), s("2031D1YS02"));
+}
+
+// Every write of a department plan checks whose department it is and the
+// codes it is given, whoever calls it: 王二 of D2 cannot write D1's plans, a
+// department or plan word that does not exist takes no number, a line names
+// a subject; nothing is written then. The plan-keeping right opens every
+// department; a post that has ended opens none.
+TEST_F(DeptPlanData, PlanWritesCheckTheDepartmentAndTheCodes) {
+    const QString open = makePlan("部门支出", {{"S1", 10}});
+    test::OrgBuilder org(d());
+    org.employee(s("E5"), s("钱五"), s("x"));
+    org.post(s("P5"), s("出纳"), s("D1"), s("E5"));
+    d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P5'"), {QDate(2020, 1, 1)});
+    const cmdlYSJH other(d(), s("E2")), ended(d(), s("E5")), own(d(), s("E1"));
+    plan::NewPlanLine big;
+    big.subject = s("S1");
+    big.total = Money::fromInt(999999);
+    plan::NewPlanLine unknown = big;
+    unknown.subject = s("S9");
+    const QString notD1 = plan::notPlanKeeperOf(s("D1"));
+    const QString hostile = s("D1' OR '1'='1");
+    struct Case {
+        const char *what;
+        std::function<db::WriteResult()> write;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a plan for another department", [&] { return other.InsertYSJH(2031, s("部门支出"), s("D1")); }, notD1},
+        {"a plan by an ended post", [&] { return ended.InsertYSJH(2031, s("部门支出"), s("D1")); }, notD1},
+        {"a plan for a department that does not exist",
+         [&] { return own.InsertYSJH(2031, s("部门支出"), hostile); }, plan::departmentMissing(hostile)},
+        {"a line on another department's plan", [&] { return other.InsertYSJHDetail(open, big); }, notD1},
+        {"a line of a subject that does not exist", [&] { return own.InsertYSJHDetail(open, unknown); },
+         s("财务科目中没有科目代码“S9”！")},
+        {"the lines of another department's plan deleted", [&] { return other.DeleteYSJHDetail(open); }, notD1},
+        {"a number of another department", [&] { return other.GetLSH(2031, s("D1"), s("YS")); }, notD1},
+        {"a number of any text", [&] { return own.GetLSH(2031, s("<任意>"), s("YS")); }, plan::departmentMissing(s("<任意>"))},
+        {"a number of a plan word no system has", [&] { return own.GetLSH(2031, s("D1"), s("ZZ")); },
+         s("没有预算计划字为“ZZ”的预算体系！")},
+        {"a number of a year not of four digits", [&] { return own.GetLSH(31, s("D1"), s("YS")); }, plan::kYearNotFourDigits},
+        {"another department's plan submitted", [&] { return plan::submitPlan(d(), open, s("E2")); }, notD1},
+    };
+    const auto stored = [] {
+        return d().scalar(s("SELECT (SELECT COUNT(*) FROM 预算计划) || '/' || (SELECT COUNT(*) FROM 预算详细) || '/' || "
+                            "(SELECT COUNT(*) FROM 预算计划审批) || '/' || "
+                            "(SELECT COALESCE(SUM(流水号), 0) FROM 预算流水号) || '/' || (SELECT COUNT(*) FROM 预算流水号)"))
+            .toString();
+    };
+    const QString before = stored();
+    for (const Case &c : cases) {
+        const db::WriteResult r = c.write();
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.what;
+        EXPECT_EQ(r.reason, c.reason) << c.what;
+        EXPECT_EQ(stored(), before) << c.what;
+    }
+    EXPECT_EQ(other.TJSH(open), notD1);
+    EXPECT_EQ(plan::findPlan(d(), open)->state, plan::kPlanNotSubmitted);
+
+    // The department's own holder, and a post with the plan-keeping right.
+    EXPECT_TRUE(own.GetLSH(2031, s("D1"), s("YS")).isDone());
+    d().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, 'D2', 'P2')"), {plan::kPlanKeepingRight});
+    EXPECT_TRUE(other.InsertYSJHDetail(open, big).isDone());
+    EXPECT_EQ(other.TJSH(open), QString());
+    EXPECT_TRUE(other.InsertYSJH(2031, s("部门支出"), s("D3")).isDone());
+    EXPECT_FALSE(ended.InsertYSJH(2031, s("部门支出"), s("D3")).isDone());
+}
+
+// A plan's lines are read only for a user who may keep its department's
+// plans; every plan's lines are those of his departments.
+TEST_F(DeptPlanData, PlanLinesAreReadForTheirDepartmentsKeepersOnly) {
+    const QString d1 = makePlan("部门支出", {{"S1", 10}, {"S2", 20}});
+    const QString d2 = makePlan("部门支出", {{"S3", 30}}, 2031, "D2");
+    const auto subjects = [](const std::vector<plan::DeptPlanLine> &lines) {
+        QStringList out;
+        for (const auto &l : lines)
+            out << l.plan + QLatin1Char(' ') + l.subject;
+        return out;
+    };
+    EXPECT_EQ(subjects(cmdlYSJH(d(), s("E1")).GetYSJHByNum(d1)), QStringList({d1 + s(" S1"), d1 + s(" S2")}));
+    EXPECT_TRUE(cmdlYSJH(d(), s("E2")).GetYSJHByNum(d1).empty());
+    EXPECT_EQ(subjects(cmdlYSJH(d(), s("E2")).GetYSJHByNum()), QStringList({d2 + s(" S3")}));
+    EXPECT_TRUE(cmdlYSJH(d(), s("nobody")).GetYSJHByNum().empty());
+    d().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号) VALUES (?, 'D3')"), {plan::kPlanKeepingRight});
+    EXPECT_EQ(cmdlYSJH(d(), s("E3")).GetYSJHByNum().size(), 3u);
+}
+
+// The budget system's and the department plans' data classes look up over
+// one list of tables and columns: what one may name the other may, and what
+// one refuses the other refuses.
+TEST_F(DeptPlanData, BothPlanDataClassesLookUpOverOneList) {
+    d().exec(s("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称) VALUES ('01', '行政部门')"));
+    const cmdlYSTX systems(d());
+    const cmdlYSSP plans(d(), s("E1"));
+    struct Case {
+        const char *table, *field, *value, *returned;
+        const char *found;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"职能部门类别", "部门类别名称", "行政部门", "部门类别代号", "01"},
+        {"员工档案", "工号", "E2", "姓名", "王二"},
+        {"岗位信息new", "岗位代号", "P4", "职能部门代号", "D1"},
+        {"预算体系索引", "体系名称", "部门支出", "预算计划字", "YS"},
+        {"员工档案", "工号", "E2", "帐号密码", nullptr},
+        {"职能部门new; DELETE FROM 预算计划", "职能部门名称", "x", "职能部门编号", nullptr},
+        {"财务科目", "1=1 OR 科目代号", "x", "科目名称", nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto ask = [&](auto lookUp) {
+            try {
+                return std::optional<QString>(lookUp(s(c.table), s(c.field), s(c.value), s(c.returned)));
+            } catch (const db::DbError &) {
+                return std::optional<QString>();
+            }
+        };
+        const auto bySystems = ask([&](auto... a) { return systems.GetNumByName(a...); });
+        const auto byPlans = ask([&](auto... a) { return plans.GetNameByNum(a...); });
+        EXPECT_EQ(bySystems, byPlans) << c.table << ' ' << c.returned;
+        EXPECT_EQ(bySystems, c.found ? std::optional<QString>(s(c.found)) : std::nullopt) << c.table << ' ' << c.returned;
+    }
+    EXPECT_EQ(systems.FillComboBoxFromSQL(s("员工档案"), s("姓名"), s("工号"), QString()),
+              plans.FillComboBoxFromSQL(s("员工档案"), s("姓名"), s("工号")));
+    EXPECT_THROW(plans.FillComboBoxFromSQL(s("职能部门类别"), s("部门类别名称"), s("ID"), s("x")), db::DbError);
+    EXPECT_FALSE(systems.GetPreviousOrNextInfo(s("预算体系索引"), 0, true).empty());
+    EXPECT_THROW(systems.GetPreviousOrNextInfo(s("员工档案"), 0, true), db::DbError);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // opinions, a NULL-平行审批 plan chosen after a parallel one, a stale window
 // after another workstation decided, the list emptied by the last decision,
 // yearly control hiding the months, and a department's plans listed and
-// compared.
+// compared, the plans of every post the user holds, and a post that moved or
+// ended meanwhile.
 #include "DeptPlanFixture.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
@@ -11,6 +12,7 @@
 #include "plan/PlanQueryWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
+#include <QClipboard>
 #include <QTest>
 
 using namespace dplan_test;
@@ -105,6 +107,23 @@ TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("同意上报"));
 }
 
+// The opinion box takes no more than its column holds: a pasted 5,000
+// characters keep the first 2,000, and the decision stores them.
+TEST_F(PlanWindows, TheOpinionBoxHoldsWhatItsColumnHolds) {
+    const QString number = submitted("顺序审批");
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    clickItem(w->List1, number);
+    w->Text1->setFocus();
+    QApplication::clipboard()->setText(QString(5000, QChar(0x610F)));
+    w->Text1->paste();
+    EXPECT_EQ(w->Text1->toPlainText(), QString(2000, QChar(0x610F)));
+    click(w->Command1);
+    EXPECT_EQ(texts(script).value(1), s("操作已完成！"));
+    EXPECT_EQ(planState(number), s("审核中 0 2 open"));
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString(2000, QChar(0x610F)));
+}
+
 TEST_F(PlanWindows, NoAndABlankOpinionChangeNothing) {
     const QString number = submitted("顺序审批");
     dlg::DialogScript script;
@@ -171,6 +190,66 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
     EXPECT_TRUE(script.asked()[1].text.contains(s("修改"))) << script.asked()[1].text.toStdString();
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 0"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
     EXPECT_EQ(w->List1->ListCount(), 0);
+}
+
+// The list is by holder, as the reimbursement in-tray: the plans waiting at
+// every post the user holds now, whichever he logged in with, each decided
+// at its own post.
+TEST_F(PlanWindows, ThePlansOfEveryPostTheUserHoldsAreListedAndDecidedAtTheirPost) {
+    const QString parallel = submitted("平行审批");  // steps at P1, P2, P3
+    d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'"));
+    dlg::DialogScript script;
+    A *w = approver(kP1, "张一");
+    ASSERT_EQ(drive::items(w->List1), QStringList({parallel + s("(审核中)"), parallel + s("(审核中)")}));
+    w->List1->setListIndex(1);  // the entry of P2
+    typeOpinion(w, s("教务处同意"));
+    click(w->Command1);
+    EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 1"), s("3 D3 P3 pending")}));
+    EXPECT_EQ(plan::approverOpinion(d(), parallel, s("D2"), s("P2")), s("教务处同意"));
+    EXPECT_EQ(drive::items(w->List1), QStringList({parallel + s("(审核中)")}));
+    EXPECT_EQ(w->chosenPlanNo(), parallel);
+}
+
+// When the post moved or ended after the list was read, the window says that
+// the step is no longer his, keeps the opinion he typed and lists the plan
+// no more, so that he is not offered it again.
+TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOpinionKept) {
+    struct Case {
+        const char *what;
+        QPushButton *A::*button;
+        const char *change;  // what another workstation does to P1 meanwhile
+        const char *act;
+    };
+    const Case cases[] = {
+        {"agreeing, post reassigned", &A::Command1, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'", "审批"},
+        {"refusing, post ended", &A::Command2, "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P1'",
+         "审批"},
+        {"saving, post reassigned", &A::Command6, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'",
+         "保存审批意见"},
+    };
+    const db::Db other = database()->openSecond(QStringLiteral("second-post"));
+    for (const Case &c : cases) {
+        const QString number = submitted("顺序审批");
+        dlg::DialogScript script;
+        A *w = approver(kP1, "张一");
+        clickItem(w->List1, number);
+        typeOpinion(w, s("我的意见"));
+        other.exec(s(c.change));
+        script.clear();
+        click(w->*c.button);
+        QStringList asked{s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(number, s(c.act)),
+                          s("没有需要您审批的预算计划！")};
+        if (c.button != &A::Command6)
+            asked.prepend(c.button == &A::Command1 ? s("确定通过审批吗？") : s("确定不通过审批吗？"));
+        EXPECT_EQ(texts(script), asked) << c.what;
+        EXPECT_EQ(w->Text1->toPlainText(), s("我的意见")) << c.what;
+        EXPECT_EQ(w->List1->ListCount(), 0) << c.what;
+        EXPECT_TRUE(w->chosenPlanNo().isEmpty()) << c.what;
+        EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")})) << c.what;
+        EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString()) << c.what;
+        d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1', 终止日期 = NULL WHERE 岗位代号 = 'P1'"));
+        d().exec(s("DELETE FROM 预算计划审批"));
+    }
 }
 
 TEST_F(PlanWindows, YearlyControlHidesTheMonthsUntilAMonthlyPlanIsShown) {

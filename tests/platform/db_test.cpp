@@ -8,9 +8,12 @@
 #include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 
 using db::Db;
@@ -284,6 +287,16 @@ TEST_F(DbLayer, TextLongerThanItsColumnIsRefusedNamingTheColumn) {
         {"insert into t_lengths (ID, 名称, 说明) values ((SELECT 9), ?, ?)", {QStringLiteral("ok"), QStringLiteral("九个字符九个字符九")}, "说明"},
         {"UPDATE t_lengths SET 名称 = ?, 说明 = ? WHERE ID = ?", {QStringLiteral("ok"), QStringLiteral("too long text"), 1}, "说明"},
         {"UPDATE t_lengths SET 全文 = ?, 名称 = ? WHERE 名称 = ?", {longText, QStringLiteral("abcdef"), QStringLiteral("五个汉字啊")}, "名称"},
+        // Bound inside the expression written to the column: checked alike.
+        {"UPDATE t_lengths SET 说明 = COALESCE(?, 说明) WHERE ID = ?", {QStringLiteral("too long text"), 1}, "说明"},
+        {"UPDATE t_lengths SET 说明 = COALESCE(?, 说明) WHERE ID = ?", {QVariant(QMetaType(QMetaType::QString)), 1}, nullptr},
+        {"UPDATE t_lengths SET ID = ?, 名称 = CASE WHEN ? = 1 THEN ? ELSE 名称 END WHERE ID = ?", {1, 1, QStringLiteral("abcdef"), 1}, "名称"},
+        {"UPDATE t_lengths SET 名称 = 名称 || ? WHERE ID = ?", {QStringLiteral("123456"), 1}, "名称"},
+        {"INSERT INTO t_lengths (ID, 说明, 名称) VALUES (?, ?, COALESCE(?, 'x'))", {6, QStringLiteral("ok"), QStringLiteral("abcdef")}, "名称"},
+        {"INSERT INTO t_lengths (ID, 名称, 说明) SELECT ?, TRIM(?), ? FROM t_lengths WHERE ID = ?", {7, QStringLiteral("abcdef"), QStringLiteral("ok"), 1}, "名称"},
+        {"INSERT INTO t_lengths (ID, 名称) SELECT ID + 10, ? FROM t_lengths WHERE 全文 = ?", {QStringLiteral("ok"), longText}, nullptr},
+        // A value of a sub-query only chooses a row: never stored.
+        {"UPDATE t_lengths SET 名称 = (SELECT 名称 FROM t_lengths WHERE 全文 = ? LIMIT 1) WHERE ID = ?", {longText, 3}, nullptr},
     };
     for (const Case &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -380,6 +393,24 @@ TEST_F(DbLayer, SeveralProcessesWritingAtOnceWaitForEachOther) {
     for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("db-add-rows"), database()->settings(), args))
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 80);
+}
+
+// A workstation process closes its connection before it ends: what is still
+// open when the program winds down is counted by a routine that runs as the
+// application object goes, after the task has returned.
+const bool kExitCountTask = test::registerChildTask(
+    QStringLiteral("db-exit-count"), [](const Db &conn, const QStringList &) {
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items"));
+        qAddPostRoutine([] { std::fprintf(stderr, "open at exit: %d\n", int(QSqlDatabase::connectionNames().size())); });
+        return 0;
+    });
+
+TEST_F(DbLayer, AWorkstationProcessClosesItsConnectionBeforeItEnds) {
+    const std::vector<test::ChildOutcome> out =
+        test::runTogether(QStringLiteral("db-exit-count"), database()->settings(), {QStringList()});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].exitCode, 0);
+    EXPECT_TRUE(out[0].output.contains(QStringLiteral("open at exit: 0"))) << out[0].output.toStdString();
 }
 
 TEST_F(DbLayer, LockRowTellsWhetherTheRowIsThereAndNeedsATransaction) {

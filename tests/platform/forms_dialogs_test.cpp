@@ -1,7 +1,10 @@
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/ui/dialogs/TitleRoom.h"
 #include "platform/ui/forms/Form.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -61,6 +64,34 @@ TEST(Dialogs, ScriptsNestAndRestore) {
     }
     dlg::MsgBox(QStringLiteral("outer"));
     EXPECT_EQ(outer.texts(), QStringList{QStringLiteral("outer")});
+}
+
+// A real box over a short message is still wide enough for the window
+// manager to show its whole title ("系统提示", not "系…示").
+TEST(Dialogs, ABoxIsNeverNarrowerThanItsTitleNeeds) {
+    const struct {
+        const char *prompt, *title;
+        bool input;
+    } cases[] = {{"提交成功", "", false}, {"OK", "系统提示", false}, {"年", "请输入要查询的年度", true}};
+    for (const auto &c : cases) {
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                width = box->width();
+                title = box->windowTitle();
+                box->reject();
+            }
+        });
+        if (c.input)
+            dlg::InputBox(QString::fromUtf8(c.prompt), QString::fromUtf8(c.title));
+        else
+            dlg::MsgBox(QString::fromUtf8(c.prompt), dlg::vbOKOnly, QString::fromUtf8(c.title));
+        const QString expected = *c.title ? QString::fromUtf8(c.title) : dlg::kDefaultTitle;
+        EXPECT_EQ(title, expected) << c.prompt;
+        EXPECT_GE(width, dlg::titleRoomPx(expected)) << c.prompt;
+        EXPECT_GT(dlg::titleRoomPx(expected), QFontMetrics(QApplication::font()).horizontalAdvance(expected));
+    }
 }
 
 TEST(Forms, DefaultInstanceIsLoadedOnceAndForgottenOnUnload) {

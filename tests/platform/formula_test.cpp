@@ -12,13 +12,15 @@ using script::FormulaFault;
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
+script::Rational shareOf(const QString &text) { return *script::rationalOfDecimal(text); }
+
 // Rows 1..5 hold 10, 20, 30, 40, 50 wherever a formula reads them.
-std::variant<script::Decimal, script::FormulaError> valueOf(const QString &text) {
+std::variant<script::Rational, script::FormulaError> valueOf(const QString &text) {
     auto compiled = script::compileFormula(text);
     if (auto *e = std::get_if<script::FormulaError>(&compiled))
         return *e;
     return script::evaluateFormula(std::get<script::CompiledFormula>(compiled),
-                                   [](int row) { return script::Decimal(row * 10); });
+                                   [](int row) { return script::Rational(row * 10); });
 }
 
 struct LanguageCase {
@@ -33,9 +35,9 @@ TEST_P(Language, ValueOrRefusal) {
     const LanguageCase &c = GetParam();
     const auto v = valueOf(s(c.text));
     if (c.value) {
-        ASSERT_TRUE(std::holds_alternative<script::Decimal>(v))
+        ASSERT_TRUE(std::holds_alternative<script::Rational>(v))
             << c.text << ": " << std::get<script::FormulaError>(v).description.toStdString();
-        EXPECT_EQ(script::textOf(std::get<script::Decimal>(v)), s(c.value)) << c.text;
+        EXPECT_EQ(script::textOf(std::get<script::Rational>(v)), s(c.value)) << c.text;
     } else {
         ASSERT_TRUE(std::holds_alternative<script::FormulaError>(v)) << c.text << " was accepted";
         EXPECT_EQ(std::get<script::FormulaError>(v).fault, c.fault) << c.text;
@@ -64,7 +66,7 @@ TEST(Language, DeepAndLongTextsAreRefusedBeforeParsing) {
     const QString deep = QString(101, QLatin1Char('(')) + QStringLiteral("1") + QString(101, QLatin1Char(')'));
     const QString deepEnough = QString(100, QLatin1Char('(')) + QStringLiteral("1") + QString(100, QLatin1Char(')'));
     EXPECT_EQ(std::get<script::FormulaError>(valueOf(deep)).fault, FormulaFault::TooDeep);
-    EXPECT_EQ(script::textOf(std::get<script::Decimal>(valueOf(deepEnough))), QStringLiteral("1"));
+    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(deepEnough))), QStringLiteral("1"));
     // An unbalanced text deeper than any stack would stand is refused as well.
     EXPECT_EQ(std::get<script::FormulaError>(valueOf(QString(100000, QLatin1Char('(')))).fault, FormulaFault::TooLong);
 
@@ -73,22 +75,64 @@ TEST(Language, DeepAndLongTextsAreRefusedBeforeParsing) {
         longText += QStringLiteral("+1");
     EXPECT_EQ(std::get<script::FormulaError>(valueOf(longText)).fault, FormulaFault::TooLong);
     // A long run of signs costs no stack.
-    EXPECT_EQ(script::textOf(std::get<script::Decimal>(valueOf(QString(3998, QLatin1Char('-')) + QStringLiteral("7")))),
+    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(QString(3998, QLatin1Char('-')) + QStringLiteral("7")))),
               QStringLiteral("7"));
 }
 
-// Only each row's final value is rounded; the exact values flow between rows.
-TEST(Language, ValuesAreDecimalAndRoundedOnceToTheCent) {
+// Only each row's final value is rounded, halves away from zero; the exact
+// values flow between rows. Decimal fractions are exact: no division comes
+// out a hair beside its value.
+TEST(Language, ValuesAreExactAndRoundedOnceToTheCent) {
     struct Case {
         const char *formula;
         const char *cents;
-    } cases[] = {{"0.1+0.2", "0.30"}, {"100/3*3", "100.00"}, {"1/3", "0.33"},     {"2/3", "0.67"},
-                 {"0.005", "0.01"},  {"-0.005", "-0.01"},   {"0.0049", "0.00"}, {"-1/8", "-0.13"}};
+    } cases[] = {{"0.1+0.2", "0.30"},     {"100/3*3", "100.00"},    {"1/3", "0.33"},         {"2/3", "0.67"},
+                 {"0.005", "0.01"},       {"-0.005", "-0.01"},      {"0.0049", "0.00"},      {"-1/8", "-0.13"},
+                 {"0.0021/0.06", "0.04"}, {"-0.0021/0.06", "-0.04"}, {"2.675", "2.68"},      {"1.015*1", "1.02"},
+                 {"0.35/0.7/100", "0.01"}, {"10/3*0.3", "1.00"},     {"(1/3+1/6)*0.01", "0.01"}};
     for (const Case &c : cases) {
         const auto rows = script::evaluateRows({{s(c.formula), {}, 100}}, {}, 1);
         ASSERT_TRUE(rows[0][0].ok()) << c.formula;
         EXPECT_EQ(rows[0][0].text(), s(c.cents)) << c.formula;
     }
+}
+
+// 0.21 / 0.07 − 3 is exactly zero: dividing by it is a division by zero,
+// never a huge value from a remainder of the arithmetic.
+TEST(Language, AnExactZeroDivisorIsMarked) {
+    const auto out = script::evaluateRows({{}, {s("R1E/0.07-3"), {}, 100}, {s("R2E/R2E*1000"), {}, 100}},
+                                          {{Money::fromUnits(2100)}}, 1);
+    EXPECT_EQ(out[1][0].text(), s("0.00"));
+    ASSERT_FALSE(out[2][0].ok());
+    EXPECT_EQ(out[2][0].error->fault, FormulaFault::DivisionByZero);
+    EXPECT_EQ(out[2][0].text(), script::kFormulaErrorMark);
+}
+
+// Exact fractions may not grow without bound: past the cap on a numerator
+// or denominator the row is refused with a clear error, in a formula, a
+// constant and a chain of rows alike.
+TEST(Language, FractionsBeyondTheCapAreRefused) {
+    QString thirds = s("1");
+    for (int i = 0; i < 700; ++i)
+        thirds += s("/3");
+    std::vector<script::ListRow> chain{{}};
+    for (int k = 2; k <= 700; ++k)
+        chain.push_back({s("R%1E/3").arg(k - 1), {}, 100});
+    const auto inChain = script::evaluateRows(chain, {{Money::fromInt(1)}}, 1);
+    EXPECT_TRUE(inChain[100][0].ok());
+    ASSERT_FALSE(inChain.back()[0].ok());
+    const auto fault = [](const script::CellResult &c) { return c.error ? c.error->fault : FormulaFault::Syntax; };
+    EXPECT_TRUE(fault(inChain.back()[0]) == FormulaFault::TooManyDigits ||
+                fault(inChain.back()[0]) == FormulaFault::FaultyReference);
+    EXPECT_TRUE(std::any_of(inChain.begin(), inChain.end(), [&](const auto &r) {
+        return fault(r[0]) == FormulaFault::TooManyDigits && r[0].error->description.contains(s("位数过多"));
+    }));
+    const auto inFormula = script::evaluateRows({{thirds, {}, 100}}, {}, 1);
+    EXPECT_EQ(fault(inFormula[0][0]), FormulaFault::TooManyDigits);
+    EXPECT_EQ(std::get<script::FormulaError>(valueOf(s("0.") + QString(400, QLatin1Char('1')))).fault,
+              FormulaFault::TooManyDigits);
+    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(s("0.") + QString(250, QLatin1Char('1')) + s("*0")))),
+              s("0"));
 }
 
 struct SaveCase {
@@ -167,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExpansionCase{"a loop", {"R2E", "R3E", "R1E+1"}, "R1E", nullptr, FormulaFault::Loop},
         ExpansionCase{"a row naming itself", {"R1E"}, "R1E", nullptr, FormulaFault::Loop},
         ExpansionCase{"a missing row", {"", "R7E"}, "R2E", nullptr, FormulaFault::MissingRow},
-        ExpansionCase{"an empty formula", {""}, "", ""}));
+        ExpansionCase{"an empty formula", {""}, "", ""},
+        // The expansion reads references as the parser does.
+        ExpansionCase{"a leading zero", {"", "R1E"}, "R02E+1", nullptr, FormulaFault::Syntax},
+        ExpansionCase{"a reference left open", {"", "R1E"}, "R2E+R1", nullptr, FormulaFault::Syntax},
+        ExpansionCase{"a number beyond any row", {"", "R1E"}, "R99999999999E", nullptr, FormulaFault::MissingRow}));
 
 // Row k = R(k-1)E+R(k-1)E doubles with every row: refused once too long,
 // without building the whole text.
@@ -196,7 +244,7 @@ TEST_P(ListOfRows, EveryRowGetsItsValueOrItsError) {
     for (const char *r : c.rows) {
         const QStringList parts = s(r).split(QLatin1Char('|'));
         rows.push_back({parts.value(0), parts.value(1),
-                        parts.value(2).isEmpty() ? script::Decimal(100) : script::Decimal(parts.value(2).toStdString())});
+                        parts.value(2).isEmpty() ? script::Rational(100) : shareOf(parts.value(2))});
     }
     std::vector<std::vector<Money>> figures;
     for (const auto &line : c.figures) {
@@ -254,6 +302,25 @@ TEST(ListOfRows, ErrorsSayWhy) {
     EXPECT_EQ(out[4][0].error->description, s("公式引用的行R9E不存在"));
 }
 
+// Every row of a long loop is marked once the loop is found, and rows
+// reading it are told which row they could not read; the message names the
+// loop by its ends.
+TEST(ListOfRows, ALongLoopIsFoundOnceForAllItsRows) {
+    constexpr int kLoop = 2000;
+    std::vector<script::ListRow> rows;
+    for (int k = 1; k <= kLoop; ++k)
+        rows.push_back({s("R%1E+1").arg(k % kLoop + 1), {}, 100});
+    rows.push_back({s("R7E*2"), {}, 100});
+    rows.push_back({{}, s("R2001E"), 50});
+    const auto out = script::evaluateRows(rows, {}, 2);
+    for (int k = 0; k < kLoop; ++k)
+        ASSERT_EQ(out[std::size_t(k)][1].error->fault, FormulaFault::Loop) << k + 1;
+    EXPECT_EQ(out[0][0].error->description,
+              s("公式循环引用：R1E→R2E→R3E→R4E→R5E→R6E→R7E→…→R2000E→R1E（共2000行）"));
+    EXPECT_EQ(out[kLoop][0].error->description, s("引用的行R7E无法计算"));
+    EXPECT_EQ(out[kLoop + 1][0].error->fault, FormulaFault::FaultyReference);
+}
+
 TEST(ListOfRows, ValuesBeyondAnAmountAreAnOverflow) {
     const auto out = script::evaluateRows({{s("99999999999999*99999999999999"), {}, 100}, {s("R1E-R1E"), {}, 100},
                                            {s("1000000000000000*1000000000000000"), {}, 100}},
@@ -275,8 +342,8 @@ std::vector<std::vector<script::CellResult>> numbered(const std::vector<Numbered
     std::vector<script::NumberedLine> lines;
     for (const Numbered &d : defs) {
         const QStringList parts = d.text.split(QLatin1Char('|'));
-        const script::Decimal share =
-            parts.value(2).isEmpty() ? script::Decimal(100) : script::Decimal(parts.value(2).toStdString());
+        const script::Rational share =
+            parts.value(2).isEmpty() ? script::Rational(100) : shareOf(parts.value(2));
         lines.push_back({d.seq, {parts.value(0), parts.value(1), share}, {Money::fromInt(d.figure)}});
     }
     return script::evaluateNumberedLines(std::move(lines), 1, rules);

@@ -60,16 +60,62 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"RE and lower case name no row", {"2|RE+R1E+r1e|", "1||RE"}, {"RE+R2E+r1e|", "|"}},
         RenumberCase{"a formula without references", {"2|100*2|", "1||"}, {"100*2|", "|"}},
         RenumberCase{"a new row is never the target of an old reference",
-                     {"||", "1|R1E+R2E|R2E", "2||"}, {"|", "R2E+R3E|R3E", "|"}}),
+                     {"||", "1|R1E+R2E|R2E", "2||"}, {"|", "R2E+R3E|R3E", "|"}},
+        // What the parser does not read as a reference is no reference here
+        // either: left as written; a number no row carries counts zero.
+        RenumberCase{"faulty references stay as written",
+                     {"2|R01E+R1E+R1|R01E", "1||"}, {"R01E+R2E+R1|", "|"}},
+        RenumberCase{"a number beyond any row counts zero",
+                     {"2|R99999999999E+R1E|R99999999999E", "1||"}, {"0+R2E|", "|"}}),
     [](const ::testing::TestParamInfo<RenumberCase> &info) { return "case" + std::to_string(info.index); });
 
 TEST(RowReferences, ReadsTheRowsAFormulaAndAnExtractionName) {
     EXPECT_EQ(script::referencedRows(s("(R1E+R12E)*0.5-R3E")), (std::vector<int>{1, 12, 3}));
-    EXPECT_EQ(script::referencedRows(s("100*2+RE+r4e+R-1E")), std::vector<int>{});
+    EXPECT_EQ(script::referencedRows(s("100*2+RE+r4e+R-1E+R05E+R0E+R6")), std::vector<int>{});
+    EXPECT_EQ(script::extractionRow(s("R07E")), 0);
     EXPECT_EQ(script::extractionRow(s("R7E")), 7);
     EXPECT_EQ(script::extractionRow(s("R7E+1")), 0);
     EXPECT_EQ(script::extractionRow(s("RE")), 0);
     EXPECT_EQ(script::extractionRow(QString()), 0);
+}
+
+// The one reading of a reference: where it ends and what it names.
+TEST(RowReferences, OneReadingOfAReference) {
+    using K = script::RowReference;
+    const struct {
+        const char *text;
+        K::Kind kind;
+        int row, end;
+    } cases[] = {{"R12E+1", K::Numbered, 12, 4}, {"RE*2", K::Unnumbered, 0, 2},   {"R0E", K::Numbered, 0, 3},
+                 {"R01E", K::LeadingZero, 0, 1}, {"R12", K::Unclosed, 0, 1},     {"R1e", K::Unclosed, 0, 1},
+                 {"R99999999999E", K::Numbered, -1, 13}, {"R", K::Unclosed, 0, 1}};
+    for (const auto &c : cases) {
+        const K ref = script::readRowReference(s(c.text), 0);
+        EXPECT_EQ(ref.kind, c.kind) << c.text;
+        EXPECT_EQ(ref.end, c.end) << c.text;
+        if (c.kind == K::Numbered) {
+            EXPECT_EQ(ref.row, c.row) << c.text;
+        }
+    }
+}
+
+// A formula within the column stays within it however its rows are
+// renumbered: every reference may come to name a five-digit row.
+TEST(RowReferences, TheLongestRenumberingOfAFormula) {
+    EXPECT_EQ(script::longestRenumbering(s("100*2")), 5);
+    EXPECT_EQ(script::longestRenumbering(s("R1E+R12345E-RE")), 14 + 4);
+    EXPECT_EQ(script::longestRenumbering(s("R99999999999E")), 13);
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += s("R9E+");
+    many += s("1");
+    std::vector<NumberedRow> rows;
+    for (int i = 0; i < 99999; ++i)
+        rows.push_back({QString::number(99999 - i), {}, {}});
+    rows.back().formula = many;
+    script::公式更新(rows);  // row 9 is now the row at place 99991
+    EXPECT_LE(rows.back().formula.size(), script::longestRenumbering(many));
+    EXPECT_EQ(rows.back().formula.size(), script::longestRenumbering(many));
 }
 
 TEST(RowReferences, FindsTheLoopThroughARow) {

@@ -8,9 +8,11 @@
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <map>
 
 namespace {
 
@@ -268,24 +270,41 @@ TEST_F(SchemaTest, PlanYearMatchesNumberAndText) {
               2016);
 }
 
+using What = db::ShapeChange::What;
+
+QStringList sortedLower(QStringList names) {
+    for (QString &n : names)
+        n = n.toLower();
+    names.sort();
+    return names;
+}
+
 // A database made by an earlier build lacks a table and an index added
 // since (the usage reports read that index): the upgrade creates exactly
 // those, the database works again, and a second upgrade finds nothing to do.
 // A table with capitals in its name checks PostgreSQL's folded catalog names.
 TEST_F(SchemaTest, UpgradeCreatesWhatAnEarlierBuildLacked) {
-    EXPECT_TRUE(db::upgradeSchema(db()).isEmpty()) << "a fresh database is current";
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty()) << "a fresh database is current";
     db().exec(QStringLiteral("DROP INDEX ix_报销单表_类别经费"));
     db().exec(QStringLiteral("DROP TABLE KC采购付款记录"));
 
-    EXPECT_EQ(db::upgradeSchema(db()),
-              (QStringList{QStringLiteral("KC采购付款记录"), QStringLiteral("ix_KC采购付款记录_计划"),
-                           QStringLiteral("ix_KC采购付款记录_报销单"), QStringLiteral("ix_报销单表_类别经费")}));
+    const db::UpgradeReport report = db::upgradeSystemDatabase(db());
+    EXPECT_EQ(sortedLower(report.names(What::Added)),
+              sortedLower({QStringLiteral("KC采购付款记录"), QStringLiteral("ix_KC采购付款记录_计划"),
+                           QStringLiteral("ix_KC采购付款记录_报销单"), QStringLiteral("ix_报销单表_类别经费")}))
+        << report.describe().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(report.changes.isEmpty());
+    // The new table's columns and key go without saying; the indexes are named.
+    const QStringList said = report.describe();
+    ASSERT_EQ(said.size(), 2) << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("新建了 1 个表："))) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("新建了 3 个索引："))) << said[1].toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM KC采购付款记录")).toInt(), 0);
     if (!db().dialect().isPostgres()) {
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单表 INDEXED BY ix_报销单表_类别经费 "
                                              "WHERE 报销单类别 = 1")).toInt(), 0);
     }
-    EXPECT_TRUE(db::upgradeSchema(db()).isEmpty());
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
 }
 
 // Whether the database holds an object of this name (PostgreSQL folds
@@ -298,17 +317,21 @@ bool holds(const db::Db &d, const QString &name) {
 }
 
 // The statements an upgrade runs.
-QStringList statementsOfUpgrade(const db::Db &d, const QString &folder, QStringList *dropped) {
+QStringList statementsOfUpgrade(const db::Db &d, const db::SchemaFolders &folders, db::UpgradeReport *report) {
     QStringList run;
     db::setStatementObserver([&](const QString &sql, const QVariantList &) { run << sql.simplified(); });
     try {
-        db::upgradeSchema(d, folder, dropped);
+        *report = db::upgradeSystemDatabase(d, folders);
     } catch (...) {
         db::setStatementObserver({});
         throw;
     }
     db::setStatementObserver({});
     return run;
+}
+
+QStringList writesOf(const QStringList &statements) {
+    return statements.filter(QRegularExpression(QStringLiteral("^(?!SELECT|BEGIN|COMMIT)")));
 }
 
 // Indexes that earlier builds made and this one retired, as they made them.
@@ -322,57 +345,246 @@ const char *const kRetiredIndexes[][2] = {
     {"ix_KT课题经费计划_课题", "CREATE INDEX ix_KT课题经费计划_课题 ON KT课题经费计划 (课题编号, 经费代号)"},
 };
 
-// A current database costs the upgrade one catalog read and no write; one
-// that still holds retired indexes loses them in one transaction, and nothing
-// else of their files runs again; a new database never had them.
+// A current database costs the upgrade a few catalog reads and no write nor
+// transaction; one that still holds retired indexes loses them in one
+// transaction, and nothing else of their files runs again; a new database
+// never had them.
 TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
-    QStringList dropped;
-    EXPECT_EQ(statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped).size(), 1);
-    EXPECT_TRUE(dropped.isEmpty());
+    db::UpgradeReport report;
+    QStringList run = statementsOfUpgrade(db(), {}, &report);
+    EXPECT_TRUE(report.isEmpty());
+    EXPECT_LE(run.size(), 4);
+    EXPECT_TRUE(writesOf(run).isEmpty()) << run.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).isEmpty());
+    QStringList expected;
     for (const auto &[name, definition] : kRetiredIndexes) {
         EXPECT_FALSE(holds(db(), QString::fromUtf8(name))) << name << " made by a new database";
         db().exec(QString::fromUtf8(definition));
-    }
-
-    const QStringList run = statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped);
-    QStringList expected;
-    for (const auto &[name, definition] : kRetiredIndexes) {
-        EXPECT_FALSE(holds(db(), QString::fromUtf8(name))) << name << " kept";
         expected << QString::fromUtf8(name);
     }
-    expected.sort();
-    dropped.sort();
-    EXPECT_EQ(dropped, expected);
-    const QStringList writes = run.filter(QRegularExpression(QStringLiteral("^(?!SELECT|BEGIN|COMMIT)")));
+
+    run = statementsOfUpgrade(db(), {}, &report);
+    for (const QString &name : expected)
+        EXPECT_FALSE(holds(db(), name)) << name.toStdString() << " kept";
+    EXPECT_EQ(sortedLower(report.names(What::Removed)), sortedLower(expected));
+    EXPECT_TRUE(report.names(What::Added).isEmpty());
+    const QStringList writes = writesOf(run);
     EXPECT_EQ(writes.size(), 4) << writes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(writes.filter(QRegularExpression(QStringLiteral("^DROP INDEX IF EXISTS "))).size(), 4);
     EXPECT_EQ(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).size(), 1);
 
-    dropped.clear();
-    EXPECT_EQ(statementsOfUpgrade(db(), QStringLiteral(":/schema"), &dropped).size(), 1);
-    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
+}
+
+// The rows of a statement, each as its values joined by blanks.
+QStringList column(const char *sql) {
+    QStringList out;
+    for (const QSqlRecord &r : db::Db::shared().rows(QString::fromUtf8(sql))) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i)
+            cells << r.value(i).toString();
+        out << cells.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const char *text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
 }
 
 // A file whose only change is a retired object runs its drop alone: the
 // fill of its table does not run a second time.
 TEST_F(SchemaTest, DroppingARetiredObjectDoesNotRunItsFileAgain) {
     QTemporaryDir folder;
-    QFile f(folder.path() + QStringLiteral("/010_sample.sql"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("CREATE TABLE 升级样例 (n INTEGER);\n"
-            "INSERT INTO 升级样例 (n) VALUES (1);\n"
-            "-- Retired.\n"
-            "DROP INDEX IF EXISTS ix_升级样例_旧;\n");
-    f.close();
+    writeFile(folder.path() + QStringLiteral("/010_sample.sql"),
+              "CREATE TABLE 升级样例 (n INTEGER);\n"
+              "INSERT INTO 升级样例 (n) VALUES (1);\n"
+              "-- Retired.\n"
+              "DROP INDEX IF EXISTS ix_升级样例_旧;\n");
     db().exec(QStringLiteral("CREATE TABLE 升级样例 (n INTEGER)"));
     db().exec(QStringLiteral("INSERT INTO 升级样例 (n) VALUES (1)"));
     db().exec(QStringLiteral("CREATE INDEX ix_升级样例_旧 ON 升级样例 (n)"));
 
-    QStringList dropped;
-    EXPECT_TRUE(db::upgradeSchema(db(), folder.path(), &dropped).isEmpty());
-    EXPECT_EQ(dropped, QStringList{QStringLiteral("ix_升级样例_旧")});
+    const db::UpgradeReport report = db::upgradeSystemDatabase(db(), {folder.path(), QString()});
+    EXPECT_EQ(report.names(What::Removed), QStringList{QStringLiteral("ix_升级样例_旧")});
+    EXPECT_TRUE(report.names(What::Added).isEmpty());
     EXPECT_FALSE(holds(db(), QStringLiteral("ix_升级样例_旧")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 升级样例")).toInt(), 1);
+    db().exec(QStringLiteral("DROP TABLE 升级样例"));
+}
+
+// A new database records every numbered change as held: its schema files
+// already give their shape, and no change runs on it.
+TEST_F(SchemaTest, ANewDatabaseHoldsEveryNumberedChange) {
+    QStringList files = QDir(QStringLiteral(":/changes")).entryList({QStringLiteral("*.sql")});
+    QStringList expected;
+    for (const QString &f : files)
+        if (!expected.contains(f.section(QLatin1Char('_'), 0, 0)))
+            expected << f.section(QLatin1Char('_'), 0, 0);
+    ASSERT_FALSE(expected.isEmpty());
+    QStringList recorded;
+    for (const QSqlRecord &r : db().rows(QStringLiteral("SELECT 变更号 FROM 结构变更 ORDER BY 变更号")))
+        recorded << QStringLiteral("%1").arg(r.value(0).toInt(), 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(recorded, expected);
+}
+
+// Numbered changes of a table, the way a later build writes them: a column
+// retyped and one added with a default and filled, an index redefined under
+// its name, one more column on a table the database does not hold yet. They run once, in order, in the upgrade's one
+// transaction and are recorded; the table keeps its rows, indexes, triggers
+// and the next ID it gives; the missing table is made whole by its schema
+// file. A database that holds a change without its record (made by the
+// build that brought it) is recognised by the columns: the change is
+// recorded and its fill does not run again.
+TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
+    const bool pg = db().dialect().isPostgres();
+    QTemporaryDir schema, changes;
+    writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
+              "CREATE TABLE 升级样例 (\n    ID {ID},\n    体系ID BIGINT NOT NULL,\n    名称 VARCHAR(20),\n"
+              "    备注 VARCHAR(20) DEFAULT '无'\n);\n"
+              "CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID, 名称);\n"
+              "CREATE TABLE 升级新表 (\n    ID {ID},\n    甲 INTEGER\n);\n");
+    writeFile(changes.path() + QStringLiteral("/901_sample_ids.sql"),
+              "ALTER TABLE 升级样例 ALTER COLUMN 体系ID TYPE BIGINT;\n");
+    writeFile(changes.path() + QStringLiteral("/902_sample_note.sql"),
+              "ALTER TABLE 升级样例 ADD COLUMN 备注 VARCHAR(20) DEFAULT '无';\n"
+              "ALTER TABLE 升级新表 ADD COLUMN 甲 INTEGER;\n"
+              "UPDATE 升级样例 SET 备注 = 名称 WHERE 名称 = '乙';\n"
+              "DROP INDEX IF EXISTS ix_升级样例_体系;\n"
+              "CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID, 名称);\n");
+    db().execDefinition(db().dialect().applyTokens(
+        QStringLiteral("CREATE TABLE 升级样例 (ID {ID}, 体系ID INTEGER NOT NULL, 名称 VARCHAR(20))")));
+    db().exec(QStringLiteral("CREATE INDEX ix_升级样例_体系 ON 升级样例 (体系ID)"));
+    for (const char *name : {"甲", "乙", "丙"})
+        db().exec(QStringLiteral("INSERT INTO 升级样例 (体系ID, 名称) VALUES (7, ?)"), {QString::fromUtf8(name)});
+    db().exec(QStringLiteral("DELETE FROM 升级样例 WHERE 名称 = '丙'"));  // the next ID is 4 all the same
+    if (!pg) {
+        // A trigger of the table and one of another table that names it.
+        db().execDefinition(QStringLiteral("CREATE TRIGGER tr_升级样例 AFTER DELETE ON 升级样例 BEGIN "
+                                           "INSERT INTO 系统设置 (设置项, 设置值) VALUES ('样例', OLD.名称); END"));
+        db().execDefinition(QStringLiteral("CREATE TRIGGER tr_升级样例_设置 AFTER DELETE ON 系统设置 "
+                                           "WHEN OLD.设置项 = '样例' BEGIN DELETE FROM 升级样例 WHERE 名称 = OLD.设置值; END"));
+    }
+
+    const db::SchemaFolders folders{schema.path(), changes.path()};
+    const db::UpgradeReport report = db::upgradeSystemDatabase(db(), folders);
+    EXPECT_EQ(report.changes, (QStringList{QStringLiteral("901_sample_ids"), QStringLiteral("902_sample_note")}));
+    EXPECT_EQ(column("SELECT ID, 体系ID, 名称, 备注 FROM 升级样例 ORDER BY ID"),
+              (QStringList{QStringLiteral("1 7 甲 无"), QStringLiteral("2 7 乙 乙")}));
+    const db::SchemaShape shape = db::SchemaShape::read(db());
+    EXPECT_EQ(shape.columnType(QStringLiteral("升级样例"), QStringLiteral("体系ID")).toLower(), QStringLiteral("bigint"));
+    EXPECT_TRUE(shape.lines().filter(QStringLiteral("ix_升级样例_体系")).value(0).contains(QStringLiteral("名称")))
+        << "the index redefined under its name";
+    EXPECT_FALSE(shape.columnType(QStringLiteral("升级新表"), QStringLiteral("甲")).isEmpty());
+    EXPECT_EQ(db().insertReturningId(QStringLiteral("INSERT INTO 升级样例 (体系ID, 名称) VALUES (?, '丁')"),
+                                     {qint64(5000000000)}),
+              4);
+    EXPECT_EQ(column("SELECT 变更号 FROM 结构变更 WHERE 变更号 > 900 ORDER BY 变更号"),
+              (QStringList{QStringLiteral("901"), QStringLiteral("902")}));
+    if (!pg) {
+        EXPECT_EQ(shape.lines().filter(QStringLiteral("tr_升级样例")).size(), 2);
+        db().exec(QStringLiteral("DELETE FROM 升级样例 WHERE 名称 = '丁'"));  // through both triggers
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置 WHERE 设置项 = '样例'")).toInt(), 1);
+        db().exec(QStringLiteral("DELETE FROM 系统设置 WHERE 设置项 = '样例'"));
+    }
+    EXPECT_TRUE(db::upgradeSystemDatabase(db(), folders).isEmpty());
+
+    // Without the record, the columns tell that both changes are there.
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+    db().exec(QStringLiteral("UPDATE 升级样例 SET 备注 = '改过' WHERE 名称 = '乙'"));
+    EXPECT_TRUE(db::upgradeSystemDatabase(db(), folders).changes.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 备注 FROM 升级样例 WHERE 名称 = '乙'")).toString(), QStringLiteral("改过"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更 WHERE 变更号 > 900")).toInt(), 2);
+
+    if (!pg)
+        db().exec(QStringLiteral("DROP TRIGGER tr_升级样例_设置"));
+    db().exec(QStringLiteral("DROP TABLE 升级样例"));
+    db().exec(QStringLiteral("DROP TABLE 升级新表"));
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+}
+
+// The column definitions of a table, by column name.
+std::map<QString, QString> columnsOf(const db::SchemaShape &shape, const QString &table) {
+    std::map<QString, QString> out;
+    for (const auto &[key, e] : shape.objects)
+        if (key.first == db::SchemaObject::Column && e.table.compare(table, Qt::CaseInsensitive) == 0)
+            out[e.name.section(QLatin1Char('.'), 1)] = e.definition;
+    return out;
+}
+
+// Every ALTER COLUMN a change may write gives the column the shape a new
+// table declared that way has (SQLite rebuilds the table for it), and keeps
+// the rows; a row the new shape refuses fails the upgrade and changes nothing.
+TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
+    const char *finalShape = "(\n    a BIGINT,\n    b VARCHAR(10),\n    c INTEGER,\n    d INTEGER DEFAULT 0,\n"
+                             "    e INTEGER NOT NULL\n)";
+    QTemporaryDir schema, changes;
+    writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
+              (QByteArray("CREATE TABLE 升级列样例 ") + finalShape + ";\n").constData());
+    writeFile(changes.path() + QStringLiteral("/903_sample_columns.sql"),
+              "ALTER TABLE 升级列样例 ALTER COLUMN a TYPE BIGINT;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN b DROP DEFAULT;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN c DROP NOT NULL;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN d SET DEFAULT 0;\n"
+              "ALTER TABLE 升级列样例 ALTER COLUMN e SET NOT NULL;\n");
+    db().exec(QStringLiteral("CREATE TABLE 升级列样例 (a INTEGER, b VARCHAR(10) DEFAULT 'x', c INTEGER NOT NULL, "
+                             "d INTEGER, e INTEGER)"));
+    db().exec(QStringLiteral("CREATE TABLE 升级列目标 ") + QString::fromUtf8(finalShape));
+    db().exec(QStringLiteral("INSERT INTO 升级列样例 (a, b, c, d, e) VALUES (1, 'p', 3, NULL, NULL)"));
+    const db::SchemaFolders folders{schema.path(), changes.path()};
+
+    // e holds a NULL: SET NOT NULL refuses the row, and nothing changes.
+    const QStringList before = db::SchemaShape::read(db()).lines();
+    EXPECT_THROW(db::upgradeSystemDatabase(db(), folders), db::DbError);
+    EXPECT_EQ(db::SchemaShape::read(db()).lines(), before);
+
+    db().exec(QStringLiteral("UPDATE 升级列样例 SET e = 5"));
+    EXPECT_EQ(db::upgradeSystemDatabase(db(), folders).changes, QStringList{QStringLiteral("903_sample_columns")});
+    const db::SchemaShape shape = db::SchemaShape::read(db());
+    EXPECT_EQ(columnsOf(shape, QStringLiteral("升级列样例")), columnsOf(shape, QStringLiteral("升级列目标")));
+    EXPECT_EQ(column("SELECT a, b, c, COALESCE(d, -1), e FROM 升级列样例"), QStringList{QStringLiteral("1 p 3 -1 5")});
+
+    db().exec(QStringLiteral("DROP TABLE 升级列样例"));
+    db().exec(QStringLiteral("DROP TABLE 升级列目标"));
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+}
+
+// Two changes written side by side under one number are refused before
+// anything runs; the files of one change for either database are one change.
+TEST_F(SchemaTest, TwoChangesUnderOneNumberAreRefused) {
+    QTemporaryDir changes;
+    writeFile(changes.path() + QStringLiteral("/904_one.pg.sql"), "SELECT 1;\n");
+    writeFile(changes.path() + QStringLiteral("/904_one.sqlite.sql"), "SELECT 1;\n");
+    EXPECT_EQ(db::upgradeSystemDatabase(db(), {QStringLiteral(":/schema"), changes.path()}).changes,
+              QStringList{QStringLiteral("904_one")});
+    writeFile(changes.path() + QStringLiteral("/904_other.sql"), "SELECT 1;\n");
+    try {
+        db::upgradeSystemDatabase(db(), {QStringLiteral(":/schema"), changes.path()});
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("两项结构变更用了同一个编号：904_one、904_other"));
+    }
+    db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 变更号 > 900"));
+}
+
+// A column the schema files declare and no change adds: the upgrade refuses
+// such a database, says which column it lacks, and leaves it as it was.
+TEST_F(SchemaTest, AColumnNoChangeAddsFailsTheUpgradeAndChangesNothing) {
+    QTemporaryDir schema;
+    writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
+              "CREATE TABLE 升级样例 (\n    n INTEGER,\n    遗漏 INTEGER\n);\n"
+              "CREATE INDEX ix_升级样例_n ON 升级样例 (n);\n");
+    db().exec(QStringLiteral("CREATE TABLE 升级样例 (n INTEGER)"));
+    const QStringList before = db::SchemaShape::read(db()).lines();
+    try {
+        db::upgradeSystemDatabase(db(), {schema.path(), QString()});
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("升级样例.遗漏"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(db::SchemaShape::read(db()).lines(), before);
     db().exec(QStringLiteral("DROP TABLE 升级样例"));
 }
 
@@ -402,7 +614,7 @@ TEST_F(SchemaTest, OnlyADatabaseThisSystemMadeIsUpgradedAndMarked) {
     db().exec(QStringLiteral("DELETE FROM 系统设置"));
     db().exec(QStringLiteral("DROP TABLE KC采购付款记录"));
     EXPECT_TRUE(db::isSystemDatabase(db())) << "made before the mark";
-    EXPECT_TRUE(db::upgradeSystemDatabase(db()).contains(QStringLiteral("KC采购付款记录")));
+    EXPECT_TRUE(sortedLower(db::upgradeSystemDatabase(db()).names(What::Added)).contains(QStringLiteral("kc采购付款记录")));
     EXPECT_TRUE(carriesTheMark(db()));
     EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
 }

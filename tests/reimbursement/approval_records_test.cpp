@@ -1,6 +1,7 @@
 // Deciding the steps of a submitted form: agreeing along routes of one and of
-// several steps, rejecting, a decision that comes second, and the balance
-// guard of the first review.
+// several steps, rejecting, a decision that comes second, a post that has
+// ended, and the balance guard of the first review.
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -133,6 +134,40 @@ TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
     EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
     EXPECT_EQ(formEnd(form), s("open"));
     EXPECT_EQ(approveStep(db(), decision(row + 1000), kPasses).kind, db::WriteResult::Kind::Gone);
+}
+
+// A post is held only while in force: one that has ended (long ago or
+// today) lists no step and decides none, whatever its 工号 still says; one
+// that ends tomorrow still decides.
+TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
+    const QDate today = QDate::currentDate();
+    struct Case {
+        const char *what;
+        QDate ended;
+        bool held;
+    };
+    for (const Case &c : {Case{"ended in 2020", QDate(2020, 6, 30), false}, Case{"ends today", today, false},
+                          Case{"ends tomorrow", today.addDays(1), true}}) {
+        const qint64 form = submitted({0, 3});
+        const qint64 row = pendingRow(form);
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P0'"), {c.ended});
+        const auto inTray = loadInTray(db(), s("2001"));
+        EXPECT_EQ(inTray.size(), c.held ? 1u : 0u) << c.what;
+        const db::WriteResult saved = saveOpinion(db(), row, s("再议"), s("2001"));
+        const db::WriteResult rejected = rejectStep(db(), decision(row, s("不同意")));
+        if (c.held) {
+            EXPECT_TRUE(saved.isDone()) << c.what;
+            EXPECT_TRUE(rejected.isDone()) << c.what;
+            EXPECT_EQ(formEnd(form), s("rejected")) << c.what;
+        } else {
+            for (const db::WriteResult &r : {saved, rejected, approveStep(db(), decision(row), kPasses)})
+                EXPECT_TRUE(isStepNotHeld(r)) << c.what << ": " << r.reason.toStdString();
+            EXPECT_EQ(history(form), QStringList{s("0:pending")}) << c.what;
+            EXPECT_TRUE(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).isNull()) << c.what;
+            EXPECT_EQ(formEnd(form), s("open")) << c.what;
+        }
+        db().exec(s("DELETE FROM 报销单审批"));
+    }
 }
 
 // A caller that brings no balance check (a script, a modified client) agrees

@@ -3,7 +3,7 @@
 // a route walked to its end by the holders of its posts, a rejection at the
 // middle step with its reversal, the first review refused by the balance
 // check, two workstations deciding one step, and a post given to someone
-// else between the in-tray and the decision.
+// else or ended between the in-tray and the decision.
 #include "ApprovalFixture.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
@@ -47,7 +47,9 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static void logonAs(const char *id, const char *name) { core::logon().setFields({s(id), s(name), s("D1"), s("财务处")}); }
+    static void logonAs(const char *id, const char *name) {
+        core::logon().setFields({s(id), s(name), s("D1"), s("财务处"), s("P1"), s("初审")});
+    }
 
     static W *openWindow(const char *id, const char *name) {
         drive::unloadAll();
@@ -127,7 +129,11 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     at("D1", QDate(kYear, 1, 1), "P2");                          // another holder's post
     const qint64 decided = at("D1", QDate(kYear, 1, 1), "P1");  // decided meanwhile
     d().exec(s("UPDATE 报销单审批 SET 审批日期 = ?, 同意 = 1 WHERE 报销单ID = ?"), {QDate(kYear, 1, 2), decided});
-    // A step of his post in another department is not his to decide.
+    // A step of his post in another department is not his to decide, nor
+    // one of a post of his that ended in 2020.
+    test::OrgBuilder(d()).post(s("P5"), s("旧岗"), s("D1"), s("1001"));
+    d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P5'"), {QDate(2020, 6, 30)});
+    at("D1", QDate(kYear, 1, 1), "P5");
     f.date = QDate(kYear, 1, 1);
     route(addForm(f, Stage::Pending), {{0, "P1"}}, s("D2"));
 
@@ -143,9 +149,12 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     clickCell(w->MSFlexGrid2, 2, W::colSummary);
     EXPECT_TRUE(w->Command1->isEnabled());
     EXPECT_TRUE(w->Command10->isEnabled());
-    // The status bar carries no department or post: the in-tray is every post's.
-    EXPECT_TRUE(w->StatusBar2->Panels(2)->Text().isEmpty());
-    EXPECT_TRUE(w->StatusBar2->Panels(4)->Text().isEmpty());
+    // The status bar names the department and post he logged in with, as
+    // the entry window does; the in-tray is every post's all the same.
+    EXPECT_EQ(w->StatusBar2->Panels(1)->Text(), s("部门"));
+    EXPECT_EQ(w->StatusBar2->Panels(2)->Text(), s(" 财务处"));
+    EXPECT_EQ(w->StatusBar2->Panels(3)->Text(), s("岗位"));
+    EXPECT_EQ(w->StatusBar2->Panels(4)->Text(), s(" 初审"));
 
     W *none = openWindow("1004", "赵四");  // holds no post
     EXPECT_EQ(none->Label1_3->text(), s("共有 0 张"));
@@ -420,6 +429,10 @@ TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothin
          "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'", {}},
         {"agreeing, post moved to another department", &W::Command3,
          "UPDATE 岗位信息new SET 职能部门代号 = 'D2' WHERE 岗位代号 = 'P2'", {s("确定通过审批吗？")}},
+        {"agreeing, post ended", &W::Command3, "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P2'",
+         {s("确定通过审批吗？")}},
+        {"saving the opinion, post ended", &W::Command2,
+         "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P2'", {}},
     };
     const db::Db other = database()->openSecond(s("second-c"));
     for (const Case &c : cases) {
@@ -450,7 +463,7 @@ TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothin
             click(holder->Command3);
             EXPECT_EQ(steps(form), (QStringList{s("1 1 李三 同意"), s("2 pending  ")}));
         }
-        d().exec(s("UPDATE 岗位信息new SET 工号 = '1002', 职能部门代号 = 'D1' WHERE 岗位代号 = 'P2'"));
+        d().exec(s("UPDATE 岗位信息new SET 工号 = '1002', 职能部门代号 = 'D1', 终止日期 = NULL WHERE 岗位代号 = 'P2'"));
         d().exec(s("UPDATE 报销单审批 SET 审批日期 = ? WHERE 报销单ID = ?"), {QDate(kYear, 1, 12), form});
     }
 }

@@ -119,6 +119,11 @@ TEST_F(FormReading, StepsOutsideTheOrganisationAreListedEverywhere) {
     for (const RouteHistoryRow &r : readRouteHistory(db(), form))
         entry << r.deptPost + (r.agreed ? s(" √") : QString());
     EXPECT_EQ(entry, (QStringList{s("教务处 处长 √"), s("D9 处长 √"), s("教务处 P9")}));
+
+    // A post that has ended has no present holder to name.
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {QDate(2020, 6, 30)});
+    EXPECT_EQ(readApprovalSteps(db(), form, StepsOutsideOrganisation::Listed)[0].approver, QString());
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = 'P1'"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // numbered sheet, returning one, and reading the sheets back.
 #include "reimbursement/PaymentData.h"
 #include "support/FailingWrite.h"
-#include "support/QueryPlan.h"
+#include "support/QueryPlans.h"
 
 #include <QRegularExpression>
 #include "reimbursement/PaymentFixture.h"

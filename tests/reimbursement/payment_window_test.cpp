@@ -118,9 +118,9 @@ TEST_F(PaymentWindow, ListsTicksAndMarksRowsKeepingTheSelectedTotal) {
     EXPECT_FALSE(w->Command16->isEnabled());
     drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
     drive::clickCell(w->MSFlexGrid1, 2, W::colSelect);
-    EXPECT_EQ(w->Text1->text(), s("1334.5"));
+    EXPECT_EQ(w->Text1->text(), s("1334.50"));
     drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
-    EXPECT_EQ(w->Text1->text(), s("100"));
+    EXPECT_EQ(w->Text1->text(), s("100.00"));
     drive::clickCell(w->MSFlexGrid1, 1, W::colPrint);
     drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
     EXPECT_TRUE(w->Command14->isEnabled());
@@ -158,6 +158,12 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
         EXPECT_EQ(g->ColWidth(g->Cols() - 3), 0);  // the hidden columns stay hidden
     }
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, W::colAmount), s("98,765,432.10"));
+    // One way of showing amounts and dates on both tabs.
+    EXPECT_EQ(w->Label2->text(), s("合计未支付金额：98,765,432.10"));
+    EXPECT_EQ(w->Label3->text(), s("合计未支付金额：86,000.00"));
+    for (FlexGrid *g : {w->MSFlexGrid1, w->MSFlexGrid3})
+        for (int c : {int(W::colDate), int(W::colDecided)})
+            EXPECT_TRUE(QDate::fromString(g->TextMatrix(1, c), s("yyyy-MM-dd")).isValid()) << qPrintable(g->TextMatrix(1, c));
 
     const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {cashId}});
     ASSERT_TRUE(r.result.isDone());
@@ -214,7 +220,7 @@ TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     const QString sheet = w->lastSheet(W::CashTab);
     EXPECT_TRUE(sheet.startsWith(s("现金-")));
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-P3")});
-    EXPECT_EQ(w->Text1->text(), s("0"));
+    EXPECT_EQ(w->Text1->text(), s("0.00"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销支付单编号 = ?", {sheet}), 2);
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 报销支付确认单 WHERE 报销支付单编号 = ?"), {sheet})).toPlain(),
               s("120.50"));
@@ -373,6 +379,60 @@ TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
     drive::click(v->Command5);
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 1);
+}
+
+// The cash tab's button while the window stands open on the online-bank
+// marks: with no cash row marked it says so, shows and prints nothing, and
+// never the other tab's voucher. A row only ticked for payment is no mark.
+TEST_F(PaymentWindow, TheVoucherWindowWithNothingMarkedSaysSoAndPrintsNothing) {
+    const qint64 cashId = addForm({});
+    const qint64 bankId = addForm(bankForm());
+    for (const qint64 id : {cashId, bankId})
+        db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
+    W *w = openWindow();
+    listAll(w);
+    w->TabStrip1->setSelectedIndex(2);
+    drive::clickCell(w->MSFlexGrid3, 1, W::colPrint);
+    dlg::DialogScript script;  // 是: the voucher number first
+    drive::click(w->Command8);
+    frm财务凭证打印 *v = form<frm财务凭证打印>();
+    ASSERT_EQ(v->CertificateIds, std::vector<qint64>{bankId});
+
+    w->TabStrip1->setSelectedIndex(1);
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    QTemporaryDir out;
+    std::vector<qint64> held{-1};
+    QString label;
+    bool drawn = true, printable = true;
+    QTimer::singleShot(0, [&] {
+        frm财务凭证打印 *m = form<frm财务凭证打印>();
+        held = m->CertificateIds;
+        label = m->Label1->isVisible() ? m->Label1->text() : QString();
+        drawn = !m->preview->pixmap().isNull();
+        printable = m->Command1->isEnabled() || m->Command5->isEnabled();
+        script.answerText(out.filePath(s("cash.pdf")));
+        m->Command5_Click();  // as if it could be pressed
+        drive::click(m->Command3);
+    });
+    drive::click(w->Command7);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(label, s("没有标记“打印”的报销单"));
+    EXPECT_FALSE(drawn);
+    EXPECT_FALSE(printable);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(s("cash.pdf"))));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL"), 0);
+
+    // Marked afterwards, the cash form is the one voucher.
+    drive::clickCell(w->MSFlexGrid1, 1, W::colPrint);
+    QTimer::singleShot(0, [&] {
+        frm财务凭证打印 *m = form<frm财务凭证打印>();
+        held = m->CertificateIds;
+        label = m->Label1->text();
+        drive::click(m->Command3);
+    });
+    drive::click(w->Command7);
+    EXPECT_EQ(held, std::vector<qint64>{cashId});
+    EXPECT_EQ(label, s("第 1 张 共 1 张"));
 }
 
 // Opened for a sheet's form while it stands open on the online-bank marks,

@@ -154,6 +154,8 @@ TEST_F(Submission, RoutesThatNobodyCouldDecideAreRefusedNamingTheStep) {
     test::OrgBuilder org(db());
     org.employee(s("1005"), s("赵六"), s("x"), QDate(2025, 12, 31));
     org.post(s("P5"), s("出纳"), s("D1"), s("1005"));  // its holder has left
+    org.post(s("P6"), s("旧岗"), s("D1"), s("1002"));  // ended in 2020, its 工号 still set
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P6'"), {QDate(2020, 6, 30)});
     // Special funds by (first review, steps): department and post each.
     const struct {
         const char *fund;
@@ -166,6 +168,8 @@ TEST_F(Submission, RoutesThatNobodyCouldDecideAreRefusedNamingTheStep) {
         {"ZX-4", "D1", "P1", {{"D1", "P2"}, {"D2", "P4"}}},
         {"ZX-5", "D1", "P1", {{"D1", "P3"}}},
         {"ZX-6", "D1", "P1", {{"D1", "P5"}}},
+        {"ZX-7", "D1", "P1", {{"D1", "P2"}, {"D1", "P6"}}},
+        {"ZX-8", "D1", "P6", {{"D1", "P2"}}},
     };
     for (const auto &f : funds) {
         db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 负责部门, 负责岗位) VALUES (?, '专项', ?, ?)"),
@@ -185,6 +189,8 @@ TEST_F(Submission, RoutesThatNobodyCouldDecideAreRefusedNamingTheStep) {
         {s("ZX-4"), s("第2个审批环节（校办 副校长）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")},
         {s("ZX-5"), s("第1个审批环节（部门 D1 岗位 P3）的岗位已不存在或不在该部门，无法提交！请设置审批环节")},
         {s("ZX-6"), s("第1个审批环节（财务处 出纳）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")},
+        {s("ZX-7"), s("第2个审批环节（财务处 旧岗）的岗位已于 2020-06-30 终止，报销单将无人审批，无法提交！请设置审批环节")},
+        {s("ZX-8"), s("初审环节（财务处 旧岗）的岗位已于 2020-06-30 终止，报销单将无人审批，无法提交！请设置审批环节")},
     };
     for (const auto &c : cases) {
         const qint64 f = makeForm(kSpecialFunds, c.fund, {"100"});

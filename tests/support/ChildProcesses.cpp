@@ -57,6 +57,12 @@ std::optional<int> runChildTaskIfAsked() {
         std::fprintf(stderr, "no child task %s\n", qPrintable(name));
         return 2;
     }
+    // The connection is closed before the process ends, as a workstation's
+    // is when it quits: the driver and libpq give back what they hold, so a
+    // leak checker finds nothing left over.
+    struct CloseConnection {
+        ~CloseConnection() { db::Db::close(); }
+    } closeConnection;
     try {
         const db::Db conn = db::Db::open({env(kServerVar), env(kUserVar), QString(), env(kDatabaseVar)});
         waitUntil(env(kStartVar).toLongLong());

@@ -1,5 +1,6 @@
 #include "platform/db/Db.h"
 
+#include "platform/db/Schema.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -207,11 +208,16 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
     Db db(name);
     if (s.isSqlite()) {
         waitForWritersBriefly(qdb);
-        // Readers no longer wait for a writer, nor a writer for readers.
-        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // With WAL a commit survives a program crash; only a power cut may
-        // lose the last commits, never corrupt the file.
+        // lose the last commits, never corrupt the file. (A setting of the
+        // connection: nothing is written to the file.)
         db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // The journal mode is written into the file: a file of another
+        // program, which the log-in refuses, must stay as it was, so it is
+        // set only once the file is known to be this system's (read without
+        // writing), or once the schema has made it so (applySchema).
+        if (isSystemDatabase(db))
+            useWriteAheadLog(db);
         // The page cache stays at its 2 MiB and the file is read, not
         // mapped: measured on the funds running report, a 16 or 64 MiB cache
         // or a mapped file made a report 1.1 to 1.7 times slower on
@@ -241,6 +247,12 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
                                "set_config('tcp_user_timeout', '30000', false)"));
     }
     return db;
+}
+
+void useWriteAheadLog(const Db &db) {
+    // Readers no longer wait for a writer, nor a writer for readers.
+    if (!db.dialect().isPostgres())
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 void Db::close(const QString &name) {

@@ -24,6 +24,10 @@ QString Dialect::now() const {
                         : QStringLiteral("datetime('now', 'localtime', '%1 days')").arg(clockShiftDays_);
 }
 
+QString Dialect::dateOf(const QString &expr) const {
+    return isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(expr) : QStringLiteral("date(%1)").arg(expr);
+}
+
 QString Dialect::addDays(const QString &column, const QString &daysExpr) const {
     return isPostgres()
                ? QStringLiteral("(%1 + (%2) * INTERVAL '1 day')").arg(column, daysExpr)

@@ -21,6 +21,11 @@ public:
     // the clock shift (Db::shiftServerClock).
     QString now() const;
     void setClockShiftDays(int days) { clockShiftDays_ = days; }
+    // The date part of a date-time expression, and the server's date today
+    // (moved by the clock shift): comparable with each other on both
+    // databases, whether a stored value carries a time of day or not.
+    QString dateOf(const QString &expr) const;
+    QString today() const { return dateOf(now()); }
     // A date column moved by a whole number of days given as a bound parameter.
     QString addDays(const QString &column, const QString &daysExpr) const;
 

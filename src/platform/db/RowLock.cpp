@@ -1,6 +1,7 @@
 #include "platform/db/RowLock.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace db {
 
@@ -49,6 +50,31 @@ bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const
     const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn) + lockClause(db, lock);
     // All matching rows are locked on PostgreSQL, so the rows are read to the end.
     return !db.rows(sql, {key}).empty();
+}
+
+namespace {
+
+template <class Keys>
+Keys lockEachInOrder(const Db &db, const QString &table, const QString &keyColumn, Keys keys, Lock lock) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    Keys missing;
+    for (const auto &key : keys)
+        if (!lockRow(db, table, keyColumn, key, lock))
+            missing.push_back(key);
+    return missing;
+}
+
+}  // namespace
+
+std::vector<qint64> lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn,
+                                       std::vector<qint64> keys, Lock lock) {
+    return lockEachInOrder(db, table, keyColumn, std::move(keys), lock);
+}
+
+QStringList lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn, QStringList keys,
+                               Lock lock) {
+    return lockEachInOrder(db, table, keyColumn, std::move(keys), lock);
 }
 
 }  // namespace db

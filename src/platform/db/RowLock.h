@@ -1,6 +1,9 @@
 #pragma once
 #include "platform/db/Db.h"
 
+#include <QStringList>
+#include <vector>
+
 namespace db {
 
 // Parents and the rows they refer to, held for the rest of a transaction.
@@ -37,6 +40,17 @@ QString lockClause(const Db &db, Lock lock);
 // there is one. Must run inside a transaction (throws DbError otherwise); the
 // table and column are the caller's fixed names, never outside text.
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
+
+// Locks the rows of several keys, each key once and in ascending key order
+// whatever order the caller lists them in, so that two writers holding
+// overlapping sets (two payments naming rows A, B and B, A) never wait for
+// each other in a circle. Every write that locks more than one row of a
+// table goes through here (or reads them with ORDER BY their key and
+// lockClause). Returns the keys that matched no row, in ascending order.
+std::vector<qint64> lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn,
+                                       std::vector<qint64> keys, Lock lock);
+QStringList lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn, QStringList keys,
+                               Lock lock);
 
 // Makes the writers of one kind of row under one parent take turns until
 // their transactions end (the records of one fund, each of which keeps a

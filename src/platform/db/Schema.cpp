@@ -1,5 +1,8 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/SchemaChanges.h"
+#include "platform/db/TableRebuild.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,20 +18,10 @@ struct SchemaFile {
     QStringList statements;
 };
 
-// "x.pg.sql" and "x.sqlite.sql" hold what only one of the databases reads;
-// "x.sql" holds what both do.
-bool forThisDatabase(const Db &db, const QString &fileName) {
-    if (fileName.endsWith(QLatin1String(".pg.sql")))
-        return db.dialect().isPostgres();
-    if (fileName.endsWith(QLatin1String(".sqlite.sql")))
-        return !db.dialect().isPostgres();
-    return true;
-}
-
 std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
     std::vector<SchemaFile> out;
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        if (!forThisDatabase(db, name))
+        if (!isForThisDatabase(db, name))
             continue;
         QFile f(folder + QLatin1Char('/') + name);
         if (!f.open(QIODevice::ReadOnly))
@@ -38,14 +31,6 @@ std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
     return out;
 }
 
-void runStatement(const Db &db, const QString &file, const QString &stmt) {
-    try {
-        db.execDefinition(stmt);
-    } catch (const DbError &e) {
-        throw DbError(e.number(), file + QStringLiteral(": ") + e.description());
-    }
-}
-
 // The table, index, trigger or function a CREATE statement makes, or empty
 // for any other statement.
 QString createdObject(const QString &stmt) {
@@ -53,6 +38,14 @@ QString createdObject(const QString &stmt) {
         QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|TRIGGER|FUNCTION)\s+)"
                        R"((?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
         QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(stmt);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The table a CREATE TABLE statement makes, or empty for any other statement.
+QString createdTable(const QString &stmt) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(stmt);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -93,17 +86,15 @@ QSet<QString> existingObjects(const Db &db) {
 struct Upgrade {
     QString file;
     QStringList created;
-    QStringList dropped;
     QStringList statements;
 };
 
 Upgrade upgradeOf(const SchemaFile &f, const QSet<QString> &present) {
-    Upgrade u{f.name, {}, {}, {}};
+    Upgrade u{f.name, {}, {}};
     QStringList drops;
     for (const QString &stmt : f.statements) {
         if (const QString gone = droppedObject(stmt); !gone.isEmpty()) {
             if (present.contains(gone.toLower())) {
-                u.dropped << gone;
                 u.statements << stmt;
                 drops << stmt;
             }
@@ -119,8 +110,7 @@ Upgrade upgradeOf(const SchemaFile &f, const QSet<QString> &present) {
     return u;
 }
 
-std::vector<Upgrade> upgradesNeeded(const Db &db, const std::vector<SchemaFile> &files) {
-    const QSet<QString> present = existingObjects(db);
+std::vector<Upgrade> upgradesNeeded(const QSet<QString> &present, const std::vector<SchemaFile> &files) {
     std::vector<Upgrade> out;
     for (const SchemaFile &f : files) {
         Upgrade u = upgradeOf(f, present);
@@ -140,8 +130,7 @@ bool carriesMark(const Db &db) {
 
 enum class Provenance { Marked, MadeBeforeTheMark, Foreign };
 
-Provenance provenanceOf(const Db &db) {
-    const QSet<QString> present = existingObjects(db);
+Provenance provenanceOf(const Db &db, const QSet<QString> &present) {
     if (present.contains(QStringLiteral("系统设置")) && carriesMark(db))
         return Provenance::Marked;
     for (const char *table : {"员工档案", "岗位员工new", "岗位信息new", "职能部门new"})
@@ -150,26 +139,142 @@ Provenance provenanceOf(const Db &db) {
     return Provenance::MadeBeforeTheMark;
 }
 
+// Whether the database lacks anything of this build, read without writing;
+// a foreign database is refused here.
+bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+    const QSet<QString> present = existingObjects(db);
+    const Provenance provenance = provenanceOf(db, present);
+    if (provenance == Provenance::Foreign)
+        throw ForeignDatabaseError();
+    if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty())
+        return true;
+    const std::set<int> recorded = recordedSchemaChanges(db);
+    return std::any_of(changes.begin(), changes.end(),
+                       [&](const SchemaChange &c) { return !recorded.count(c.number); });
+}
+
+// A column a schema file declares that the upgraded database still lacks:
+// made by a build whose shape no numbered change leads on from.
+void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
+    QStringList missing;
+    for (const SchemaFile &f : files)
+        for (const QString &stmt : f.statements) {
+            const QString table = createdTable(stmt);
+            if (table.isEmpty() || !shape.hasTable(table))
+                continue;
+            for (const QString &column : declaredColumns(stmt))
+                if (shape.columnType(table, column).isEmpty())
+                    missing << table + QLatin1Char('.') + column;
+        }
+    if (!missing.isEmpty())
+        throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（该数据库由过早的版本建立）")
+                              .arg(missing.join(QStringLiteral("、"))));
+}
+
+// While it lives, a write transaction on SQLite waits for another
+// workstation's write lock as long as an upgrade may take, not only as long
+// as a save does.
+class UpgradeWait {
+public:
+    UpgradeWait() : before_(saveWait()) { setSaveWait(std::chrono::minutes(10)); }
+    ~UpgradeWait() { setSaveWait(before_); }
+    UpgradeWait(const UpgradeWait &) = delete;
+    UpgradeWait &operator=(const UpgradeWait &) = delete;
+
+private:
+    std::chrono::milliseconds before_;
+};
+
 }  // namespace
 
 ForeignDatabaseError::ForeignDatabaseError()
     : DbError(-1, QStringLiteral("该数据库不是本系统建立的，系统不会改动它。请在设置中指定本系统的数据库"
                                  "（由 tessaly-admin init 建立）。")) {}
 
-bool isSystemDatabase(const Db &db) { return provenanceOf(db) != Provenance::Foreign; }
+std::vector<ShapeChange> UpgradeReport::listed() const {
+    QSet<QString> wholeTables;
+    for (const ShapeChange &c : objects)
+        if (c.kind == SchemaObject::Table)
+            wholeTables.insert(c.name.toLower());
+    std::vector<ShapeChange> out;
+    for (const ShapeChange &c : objects) {
+        const bool partOfTable = c.kind == SchemaObject::Column || c.kind == SchemaObject::Constraint;
+        if (!partOfTable || !wholeTables.contains(c.table.toLower()))
+            out.push_back(c);
+    }
+    return out;
+}
 
-QStringList upgradeSystemDatabase(const Db &db, QStringList *dropped) {
-    const Provenance provenance = provenanceOf(db);
-    if (provenance == Provenance::Foreign)
-        throw ForeignDatabaseError();
-    if (provenance == Provenance::Marked)
-        return upgradeSchema(db, QStringLiteral(":/schema"), dropped);
+QStringList UpgradeReport::names(ShapeChange::What what) const {
+    QStringList out;
+    for (const ShapeChange &c : listed())
+        if (c.what == what)
+            out << c.name;
+    return out;
+}
+
+QStringList UpgradeReport::describe() const {
+    QStringList out;
+    if (!changes.isEmpty())
+        out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
+    const std::vector<ShapeChange> shown = listed();
+    using What = ShapeChange::What;
+    for (const What what : {What::Added, What::Changed, What::Removed})
+        for (const SchemaObject kind : {SchemaObject::Table, SchemaObject::Column, SchemaObject::Index,
+                                        SchemaObject::Constraint, SchemaObject::Trigger, SchemaObject::Function}) {
+            QStringList names;
+            for (const ShapeChange &c : shown)
+                if (c.what == what && c.kind == kind)
+                    names << (what == What::Changed ? QStringLiteral("%1（%2 → %3）").arg(c.name, c.before, c.after)
+                                                    : c.name);
+            if (names.isEmpty())
+                continue;
+            const QString verb = what == What::Changed   ? QStringLiteral("改变了")
+                                 : what == What::Removed ? QStringLiteral("删除了")
+                                 : kind == SchemaObject::Column ? QStringLiteral("新增了")
+                                                                : QStringLiteral("新建了");
+            out << QStringLiteral("%1 %2 个%3：%4").arg(verb).arg(names.size()).arg(kindName(kind), names.join(QStringLiteral("、")));
+        }
+    return out;
+}
+
+bool isSystemDatabase(const Db &db) { return provenanceOf(db, existingObjects(db)) != Provenance::Foreign; }
+
+UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
+    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
+    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
+    if (!needsUpgrade(db, files, changes))
+        return {};
+    UpgradeWait wait;
     Transaction tx(db);
-    const QStringList created = upgradeSchema(db, QStringLiteral(":/schema"), dropped);
+    if (db.dialect().isPostgres())
+        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
+    // Read again under the lock: another workstation may have upgraded meanwhile.
+    if (!needsUpgrade(db, files, changes))
+        return {};
+    const SchemaShape before = SchemaShape::read(db);
+    UpgradeReport report;
+    const std::set<int> recorded = recordedSchemaChanges(db);
+    std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
+    for (const SchemaChange &c : changes) {
+        if (recorded.count(c.number))
+            continue;
+        if (applySchemaChange(db, c))
+            report.changes << c.name;
+        toRecord.push_back(&c);
+    }
+    for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
+        for (const QString &stmt : u.statements)
+            runSchemaStatement(db, u.file, stmt);
+    for (const SchemaChange *c : toRecord)  // the record's table may be new, made just above
+        recordSchemaChange(db, *c);
     if (!carriesMark(db))  // the upgrade makes 系统设置 with its mark where it lacked the table
         db.exec(QStringLiteral("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"), {kMarkKey, kMarkValue});
+    const SchemaShape after = SchemaShape::read(db);
+    requireDeclaredColumns(files, after);
     tx.commit();
-    return created;
+    report.objects = changesBetween(before, after);
+    return report;
 }
 
 QStringList splitStatements(const QString &ddl) {
@@ -201,37 +306,22 @@ QStringList splitStatements(const QString &ddl) {
     return out;
 }
 
-QStringList applySchema(const Db &db, const QString &folder) {
-    const std::vector<SchemaFile> files = readSchemaFiles(db, folder);
+QStringList applySchema(const Db &db, const SchemaFolders &folders) {
+    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
+    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     QStringList names;
     Transaction tx(db);
     for (const SchemaFile &f : files) {
         for (const QString &stmt : f.statements)
-            runStatement(db, f.name, stmt);
+            runSchemaStatement(db, f.name, stmt);
         names << f.name;
     }
+    for (const SchemaChange &c : changes)
+        recordSchemaChange(db, c);
     tx.commit();
+    if (db.transactionDepth() == 0)
+        useWriteAheadLog(db);  // the file is this system's now
     return names;
-}
-
-QStringList upgradeSchema(const Db &db, const QString &folder, QStringList *dropped) {
-    const std::vector<SchemaFile> files = readSchemaFiles(db, folder);
-    if (upgradesNeeded(db, files).empty())
-        return {};
-    Transaction tx(db);
-    if (db.dialect().isPostgres())
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
-    // Read again under the lock: another workstation may have upgraded meanwhile.
-    QStringList created;
-    for (const Upgrade &u : upgradesNeeded(db, files)) {
-        for (const QString &stmt : u.statements)
-            runStatement(db, u.file, stmt);
-        created << u.created;
-        if (dropped)
-            *dropped << u.dropped;
-    }
-    tx.commit();
-    return created;
 }
 
 }  // namespace db

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/SchemaShape.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace db {
 
@@ -9,26 +11,41 @@ namespace db {
 // SQLite trigger's BEGIN … END; and a PostgreSQL $$ … $$ body whole.
 QStringList splitStatements(const QString &ddl);
 
-// Applies every "*.sql" file found under a resource or file folder, in name
-// order, inside one transaction, after filling in the dialect's type tokens;
-// "*.pg.sql" and "*.sqlite.sql" only on their own database.
-// Returns the names of the files applied.
-QStringList applySchema(const Db &db, const QString &folder = QStringLiteral(":/schema"));
+// Where the schema comes from: the files that make a new database whole
+// (db/schema) and the numbered changes that bring an earlier one to the
+// same shape (db/changes, SchemaChanges.h). Both are compiled in; tests
+// name folders of their own.
+struct SchemaFolders {
+    QString schema = QStringLiteral(":/schema");
+    QString changes = QStringLiteral(":/changes");
+};
 
-// Brings a database made by an earlier build up to this one: creates, in one
-// transaction, every table, index, trigger and function the schema files
-// declare that the database does not hold yet (one added to a file later is
-// picked up too), runs the other statements of each file that had such an
-// object (the fill of what it made), and returns the objects' names; a
-// current database costs one catalog read and no write. Columns added to an existing table are not
-// found this way: such a change needs an ALTER statement of its own.
-// An object a file retires with "DROP <kind> IF EXISTS <name>" (a new
-// database runs it and finds nothing) is dropped, in the same transaction,
-// from a database that still holds it; its name goes to `dropped`.
-// Workstations upgrading at once are serialised (the write lock on SQLite,
-// an advisory lock on PostgreSQL).
-QStringList upgradeSchema(const Db &db, const QString &folder = QStringLiteral(":/schema"),
-                          QStringList *dropped = nullptr);
+// Makes a new database: applies every "*.sql" file of the schema folder, in
+// name order, inside one transaction, after filling in the dialect's type
+// tokens ("*.pg.sql" and "*.sqlite.sql" only on their own database), and
+// records every numbered change as held, since the files already give the
+// shape the changes lead to. Returns the names of the files applied.
+QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
+
+// What an upgrade did: the numbered changes it ran, and how the database's
+// structure differs from before (tables, columns, indexes, constraints,
+// triggers and functions made, changed and dropped).
+struct UpgradeReport {
+    QStringList changes;
+    std::vector<ShapeChange> objects;
+
+    bool isEmpty() const { return changes.isEmpty() && objects.empty(); }
+    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）".
+    QStringList describe() const;
+    // The names of the objects of every kind made (Added), changed or dropped,
+    // as describe() lists them.
+    QStringList names(ShapeChange::What what) const;
+
+private:
+    // The objects without the columns and constraints of a table made or
+    // dropped whole, which go without saying.
+    std::vector<ShapeChange> listed() const;
+};
 
 // A database that this system did not make, met where one of its own was
 // expected: it is left exactly as it was.
@@ -44,10 +61,26 @@ public:
 // foreign, an empty one included.
 bool isSystemDatabase(const Db &db);
 
-// upgradeSchema() for a database this system made, which also gets the mark
-// if it was made before the mark existed (in the same transaction). A
-// foreign database is refused with ForeignDatabaseError before anything is
-// written to it.
-QStringList upgradeSystemDatabase(const Db &db, QStringList *dropped = nullptr);
+// Brings a database made by an earlier build up to this one, so that it
+// equals a new one, in one transaction:
+//  1. the numbered changes it does not record as held run in order (see
+//     applySchemaChange: a database made before the record existed is
+//     recognised by the columns and indexes it holds) and are recorded;
+//  2. every table, index, trigger and function the schema files declare that
+//     it lacks is made, and the other statements of a file that made one run
+//     (the fill of what it made: the kept totals are filled again from the
+//     lines when they or their triggers are made); an object a file retires
+//     with "DROP <kind> IF EXISTS <name>" is dropped where it is still held;
+//  3. it gets the mark if it was made before the mark existed;
+//  4. every column the schema files declare must then be there: a database
+//     lacking one that no change adds is refused.
+// Anything failing rolls the whole upgrade back and leaves the database as it
+// was; the error names the file and statement's fault. A current database
+// costs a few catalog reads and no write. Workstations upgrading at once are
+// serialised (the write lock on SQLite, waited for as long as the other
+// upgrade takes; an advisory lock on PostgreSQL), and the one that comes
+// second finds nothing left to do. A foreign database is refused with
+// ForeignDatabaseError before anything is written to it.
+UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders = {});
 
 }  // namespace db

@@ -103,7 +103,7 @@ int clauseEnd(const QString &text, const QStringList &words) {
     return end;
 }
 
-// A value bound straight to a column: the placeholder's place in the
+// A value that may end up in a column: the placeholder's place in the
 // statement's values and the column's name.
 struct BoundText {
     int param;
@@ -115,11 +115,58 @@ struct Targets {
     std::vector<BoundText> texts;
 };
 
-// `INSERT INTO t (a, b, …) VALUES (?, x, ?, …)`
+bool startsWithWord(QStringView text, QLatin1String word) {
+    return text.startsWith(word, Qt::CaseInsensitive) &&
+           (text.size() == word.size() || !(text[word.size()].isLetterOrNumber() || text[word.size()] == QLatin1Char('_')));
+}
+
+// The values an expression written to `column` binds, counted from `first`,
+// that may end up in the column: one bound alone (`?`) or inside an
+// expression (`COALESCE(?, 列)`, `CASE WHEN … THEN ? END`, `列 || ?`). A value
+// inside a sub-query (`(SELECT … WHERE 代号 = ?)`) only chooses a row and is
+// left out.
+void addBoundTexts(Targets &t, const QString &expr, int first, const QString &column) {
+    int param = first;
+    int subqueryDepth = -1;  // depth inside which a sub-query runs, or -1
+    scanPlain(expr, [&](int i, QChar c, int depth) {
+        if (subqueryDepth >= 0 && depth < subqueryDepth)
+            subqueryDepth = -1;
+        if (c == QLatin1Char('(') && subqueryDepth < 0 &&
+            startsWithWord(QStringView(expr).mid(i + 1).trimmed(), QLatin1String("SELECT")))
+            subqueryDepth = depth + 1;
+        if (c == QLatin1Char('?')) {
+            if (subqueryDepth < 0)
+                t.texts.push_back({param, column});
+            ++param;
+        }
+        return true;
+    });
+}
+
+// The items of `INSERT … VALUES (…)` or of `INSERT … SELECT … FROM …`, or
+// nothing for any other form.
+QStringList insertedItems(const QString &rest) {
+    static const QRegularExpression values(QStringLiteral(R"(^\s*VALUES\s*\()"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(DISTINCT\s+)?)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (const auto v = values.match(rest); v.hasMatch()) {
+        const int vOpen = static_cast<int>(v.capturedEnd()) - 1;
+        const int vClose = closingParen(rest, vOpen);
+        return vClose < 0 ? QStringList() : splitTopLevel(rest.mid(vOpen + 1, vClose - vOpen - 1));
+    }
+    if (const auto m = select.match(rest); m.hasMatch()) {
+        QString list = rest.mid(m.capturedEnd());
+        list.truncate(clauseEnd(list, {QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("UNION"),
+                                       QStringLiteral("ORDER"), QStringLiteral("LIMIT")}));
+        return splitTopLevel(list);
+    }
+    return {};
+}
+
+// `INSERT INTO t (a, b, …) VALUES (?, x, ?, …)` or `… SELECT ?, x, … FROM …`
 Targets insertTargets(const QString &sql) {
     static const QRegularExpression head(QStringLiteral(R"(^\s*INSERT\s+INTO\s+([^\s(]+)\s*\()"),
                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression values(QStringLiteral(R"(^\s*VALUES\s*\()"), QRegularExpression::CaseInsensitiveOption);
     const auto m = head.match(sql);
     if (!m.hasMatch())
         return {};
@@ -127,29 +174,20 @@ Targets insertTargets(const QString &sql) {
     const int close = closingParen(sql, open);
     if (close < 0)
         return {};
-    const QString rest = sql.mid(close + 1);
-    const auto v = values.match(rest);
-    if (!v.hasMatch())
-        return {};
-    const int vOpen = static_cast<int>(v.capturedEnd()) - 1;
-    const int vClose = closingParen(rest, vOpen);
-    if (vClose < 0)
-        return {};
     const QStringList columns = splitTopLevel(sql.mid(open + 1, close - open - 1));
-    const QStringList items = splitTopLevel(rest.mid(vOpen + 1, vClose - vOpen - 1));
+    const QStringList items = insertedItems(sql.mid(close + 1));
     if (columns.size() != items.size())
         return {};
     Targets t{m.captured(1), {}};
     int param = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items[i].trimmed() == QLatin1String("?"))
-            t.texts.push_back({param, columns[i].trimmed()});
+        addBoundTexts(t, items[i], param, columns[i].trimmed());
         param += placeholdersIn(items[i]);
     }
     return t;
 }
 
-// `UPDATE t SET a = ?, b = x, c = ? WHERE …`
+// `UPDATE t SET a = ?, b = COALESCE(?, b), c = x WHERE …`
 Targets updateTargets(const QString &sql) {
     static const QRegularExpression head(QStringLiteral(R"(^\s*UPDATE\s+(\S+)\s+SET\s)"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -162,8 +200,8 @@ Targets updateTargets(const QString &sql) {
     int param = 0;
     for (const QString &item : splitTopLevel(set)) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq > 0 && item.mid(eq + 1).trimmed() == QLatin1String("?"))
-            t.texts.push_back({param, item.left(eq).trimmed()});
+        if (eq > 0)
+            addBoundTexts(t, item.mid(eq + 1), param, item.left(eq).trimmed());
         param += placeholdersIn(item);
     }
     return t;

@@ -31,9 +31,12 @@ int columnLength(const Db &db, const QString &table, const QString &column);
 
 // Run before every statement: an INSERT or UPDATE that binds a text longer
 // than its column holds is refused with TextTooLongError before it reaches
-// the database. The values checked are those bound straight to a column,
-// `INSERT INTO t (a, b) VALUES (?, ?)` and `UPDATE t SET a = ?`, which is
-// how every window writes what its boxes hold.
+// the database. The values checked are those that may end up in a column:
+// bound straight to it (`INSERT INTO t (a, b) VALUES (?, ?)`,
+// `UPDATE t SET a = ?`, `INSERT INTO t (a) SELECT ? FROM …`) or inside the
+// expression written to it (`SET a = COALESCE(?, a)`, `CASE … THEN ? …`,
+// `a || ?`); a value inside a sub-query of that expression only chooses a
+// row and is not checked.
 void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params);
 
 // The caption of the box a column is typed into, for the refusal to name

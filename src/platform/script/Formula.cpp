@@ -114,39 +114,30 @@ private:
 
     bool number() {
         const int start = pos_;
-        int digits = 0, points = 0;
-        while (!atEnd() && (isDigit(peek()) || peek() == QLatin1Char('.'))) {
-            if (peek() == QLatin1Char('.'))
-                ++points;
-            else
-                ++digits;
+        while (!atEnd() && (isDigit(peek()) || peek() == QLatin1Char('.')))
             ++pos_;
-        }
         const QString n = text_.mid(start, pos_ - start);
-        if (points > 1 || digits == 0)
+        std::optional<Rational> value = rationalOfDecimal(n);
+        if (!value)
             return fail(QStringLiteral("数字“%1”不正确").arg(n));
-        out_.constants.emplace_back(n.toStdString());
+        if (!withinOperandSize(*value)) {
+            failure_ = tooManyDigitsError();
+            return false;
+        }
+        out_.constants.push_back(std::move(*value));
         put(FormulaStep::Number, int(out_.constants.size()) - 1);
         return true;
     }
 
     // "R", the row number without sign or leading zeros, "E"; "RE" counts 0.
     bool reference() {
-        const int start = pos_;
-        ++pos_;
-        while (!atEnd() && isDigit(peek()))
-            ++pos_;
-        if (peek() != QLatin1Char('E'))
-            return fail(QStringLiteral("第%1个字符起的行号缺少结尾的“E”").arg(start + 1));
-        const QString digits = text_.mid(start + 1, pos_ - start - 1);
-        ++pos_;
-        if (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-            return fail(QStringLiteral("行号“%1”不正确").arg(text_.mid(start, pos_ - start)));
+        const RowReference ref = readRowReference(text_, pos_);
+        if (!ref.isReference())
+            return fail(faultOfReference(text_, pos_, ref));
+        pos_ = ref.end;
         // Row 0, or a number too large for any list, names no row: kept as -1
         // so that the evaluation reports it as such.
-        bool ok = true;
-        const int row = digits.isEmpty() ? 0 : digits.toInt(&ok);
-        const int operand = digits.isEmpty() ? 0 : (ok && row > 0 ? row : -1);
+        const int operand = ref.kind == RowReference::Unnumbered ? 0 : (ref.row > 0 ? ref.row : -1);
         put(FormulaStep::Reference, operand);
         if (operand != 0 && std::find(out_.rows.begin(), out_.rows.end(), operand) == out_.rows.end())
             out_.rows.push_back(operand);
@@ -173,19 +164,24 @@ int nestingOf(const QString &text) {
 }
 
 // A value that no amount could ever reach; beyond it the arithmetic stops
-// with an overflow rather than carry on with digits that mean nothing.
-const Decimal &limitOfValues() {
-    static const Decimal limit("1e30");
+// with an overflow rather than carry on with digits that mean nothing. A
+// fraction whose numerator or denominator outgrows kMaxOperandBits stops
+// it too, before exact arithmetic grows without bound.
+const Rational &limitOfValues() {
+    static const Rational limit(boost::multiprecision::pow(Integer(10), 30));
     return limit;
 }
 
-std::optional<FormulaError> outOfRange(const Decimal &v) {
-    if (!boost::multiprecision::isfinite(v) || abs(v) > limitOfValues())
-        return error(FormulaFault::Overflow, QStringLiteral("计算结果超出范围"));
+std::optional<FormulaError> outOfRange(const Rational &v) {
+    // Below 2^99 a value is surely below 10^30: the bit lengths tell most
+    // values apart without the cross products of a comparison.
+    const auto bits = [](const Integer &n) { return n == 0 ? 0 : int(boost::multiprecision::msb(abs(n))) + 1; };
+    if (bits(numerator(v)) > bits(denominator(v)) + 98 && abs(v) > limitOfValues())
+        return overflowError();
+    if (!withinOperandSize(v))
+        return tooManyDigitsError();
     return std::nullopt;
 }
-
-
 
 FormulaError divisionByZero() { return error(FormulaFault::DivisionByZero, QStringLiteral("除数为零")); }
 
@@ -216,7 +212,7 @@ std::variant<V, FormulaError> runSteps(const CompiledFormula &f, Load load, Appl
     return std::move(stack.back());
 }
 
-std::optional<FormulaError> applyDecimal(FormulaStep::Kind kind, Decimal &left, const Decimal &right) {
+std::optional<FormulaError> applyRational(FormulaStep::Kind kind, Rational &left, const Rational &right) {
     switch (kind) {
     case FormulaStep::Negate: left = -left; return std::nullopt;
     case FormulaStep::Add: left += right; break;
@@ -242,10 +238,28 @@ FormulaError missingRowError(int row) {
 }
 
 FormulaError loopError(const std::vector<int> &loop) {
+    // A long loop is named by its first rows and its last, so that a
+    // message about it stays short.
+    constexpr std::size_t kNamed = 8;
     QStringList names;
-    for (int r : loop)
-        names << rowReferenceText(r);
-    return {FormulaFault::Loop, QStringLiteral("公式循环引用：") + names.join(QStringLiteral("→"))};
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        if (loop.size() > kNamed + 2 && i == kNamed - 1) {
+            names << QStringLiteral("…");
+            i = loop.size() - 3;
+            continue;
+        }
+        names << rowReferenceText(loop[i]);
+    }
+    QString text = QStringLiteral("公式循环引用：") + names.join(QStringLiteral("→"));
+    if (loop.size() > kNamed + 2)
+        text += QStringLiteral("（共%1行）").arg(loop.size() - 1);
+    return {FormulaFault::Loop, text};
+}
+
+FormulaError overflowError() { return {FormulaFault::Overflow, QStringLiteral("计算结果超出范围")}; }
+
+FormulaError tooManyDigitsError() {
+    return {FormulaFault::TooManyDigits, QStringLiteral("计算中的数值位数过多（分子或分母超过300位数字），无法精确计算")};
 }
 
 std::variant<CompiledFormula, FormulaError> compileFormula(const QString &text) {
@@ -256,36 +270,36 @@ std::variant<CompiledFormula, FormulaError> compileFormula(const QString &text) 
     return Parser(text).run();
 }
 
-std::variant<Decimal, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue) {
-    return runSteps<Decimal>(
+std::variant<Rational, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue) {
+    return runSteps<Rational>(
         formula,
-        [&](const FormulaStep &s) -> std::variant<Decimal, FormulaError> {
+        [&](const FormulaStep &s) -> std::variant<Rational, FormulaError> {
             if (s.kind == FormulaStep::Number)
                 return formula.constants[std::size_t(s.operand)];
             if (s.operand == 0)
-                return Decimal(0);
+                return Rational(0);
             return rowValue(s.operand);
         },
-        applyDecimal);
+        applyRational);
 }
 
-std::variant<Decimal, FormulaError> evaluateConstant(const QString &text) {
+std::variant<Rational, FormulaError> evaluateConstant(const QString &text) {
     auto compiled = compileFormula(text);
     if (auto *e = std::get_if<FormulaError>(&compiled))
         return *e;
-    return evaluateFormula(std::get<CompiledFormula>(compiled), [](int) { return Decimal(0); });
+    return evaluateFormula(std::get<CompiledFormula>(compiled), [](int) { return Rational(0); });
 }
 
 std::optional<FormulaError> constantZeroDivisor(const CompiledFormula &formula) {
     // Values of the parts that hold no reference; a part that holds one has
     // no value here ("RE" is the constant 0).
-    using Part = std::optional<Decimal>;
+    using Part = std::optional<Rational>;
     auto result = runSteps<Part>(
         formula,
         [&](const FormulaStep &s) -> std::variant<Part, FormulaError> {
             if (s.kind == FormulaStep::Number)
                 return Part(formula.constants[std::size_t(s.operand)]);
-            return s.operand == 0 ? Part(Decimal(0)) : Part();
+            return s.operand == 0 ? Part(Rational(0)) : Part();
         },
         [](FormulaStep::Kind kind, Part &left, const Part &right) -> std::optional<FormulaError> {
             if (kind == FormulaStep::Divide && right && *right == 0)
@@ -294,7 +308,7 @@ std::optional<FormulaError> constantZeroDivisor(const CompiledFormula &formula) 
                 left.reset();
                 return std::nullopt;
             }
-            return applyDecimal(kind, *left, right ? *right : *left);
+            return applyRational(kind, *left, right ? *right : *left);
         });
     if (auto *e = std::get_if<FormulaError>(&result))
         return *e;
@@ -338,40 +352,36 @@ public:
     explicit Expander(const std::vector<QString> &formulas) : formulas_(formulas) {}
 
     std::optional<FormulaError> expand(const QString &formula, QString &out, std::vector<int> &path) {
-        const QStringList pieces = formula.split(QLatin1Char('R'));
-        out += pieces.front();
-        for (int i = 1; i < pieces.size(); ++i) {
-            const QString &piece = pieces[i];
-            const int e = piece.indexOf(QLatin1Char('E'));
-            bool ok = e > 0;
-            const int row = ok ? piece.left(e).toInt(&ok) : 0;
-            if (!ok || e < 0 || !isPlainNumber(piece.left(e))) {
-                out += QLatin1Char('R') + piece;  // no reference: as written
-            } else if (row < 1 || std::size_t(row) > formulas_.size()) {
-                return missingRowError(row);
-            } else if (formulas_[std::size_t(row) - 1].isEmpty()) {
-                out += QLatin1Char('R') + piece;
+        qsizetype from = 0;
+        for (qsizetype at = formula.indexOf(QLatin1Char('R')); at >= 0; at = formula.indexOf(QLatin1Char('R'), at)) {
+            const RowReference ref = readRowReference(formula, int(at));
+            if (!ref.isReference())
+                return error(FormulaFault::Syntax, QStringLiteral("公式有误：") + faultOfReference(formula, int(at), ref));
+            out += QStringView(formula).mid(from, at - from);
+            const QStringView written = QStringView(formula).mid(at, ref.end - at);
+            from = at = ref.end;
+            if (ref.kind == RowReference::Unnumbered) {
+                out += written;  // "RE" names no row: as written
+            } else if (ref.row < 1 || std::size_t(ref.row) > formulas_.size()) {
+                return missingRowError(ref.row);
+            } else if (formulas_[std::size_t(ref.row) - 1].isEmpty()) {
+                out += written;
             } else {
-                auto inner = expansionOf(row, path);
+                auto inner = expansionOf(ref.row, path);
                 if (auto *err = std::get_if<FormulaError>(&inner))
                     return *err;
-                out += QLatin1Char('(') + std::get<QString>(inner) + QLatin1Char(')') + piece.mid(e + 1);
+                out += QLatin1Char('(') + std::get<QString>(inner) + QLatin1Char(')');
             }
             if (out.size() > kFormulaMaxLength)
                 return tooLong();
         }
+        out += QStringView(formula).mid(from);
         if (out.size() > kFormulaMaxLength)
             return tooLong();
         return std::nullopt;
     }
 
 private:
-    static bool isPlainNumber(const QString &digits) {
-        for (QChar c : digits)
-            if (!isDigit(c))
-                return false;
-        return !digits.isEmpty();
-    }
     static FormulaError tooLong() {
         return error(FormulaFault::TooLong, QStringLiteral("展开后的公式超过%1个字符").arg(kFormulaMaxLength));
     }

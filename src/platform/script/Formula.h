@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/script/Decimal.h"
+#include "platform/script/Rational.h"
 
 #include <QString>
 #include <functional>
@@ -11,7 +11,8 @@
 // "*", "/", any number of signs before a factor, parentheses, and row
 // references "R" + row number + "E" (upper case only; "RE" names no row and
 // counts 0). Blanks between tokens are skipped. Our own evaluator: stored
-// text is never handed to a script engine.
+// text is never handed to a script engine. Values are exact fractions: a
+// division by zero is a division by an exact zero.
 namespace script {
 
 // Texts longer than this, or nested deeper, are refused before parsing.
@@ -28,6 +29,7 @@ enum class FormulaFault {
     Loop,            // formulas or extraction references lead back to a row
     FaultyReference, // a row named by the formula could not be computed
     Overflow,        // a value beyond what an amount can hold
+    TooManyDigits,   // a fraction beyond kMaxOperandBits, which exact arithmetic cannot carry on with
 };
 
 struct FormulaError {
@@ -38,6 +40,8 @@ struct FormulaError {
 // Errors that the list evaluation and the save check share.
 FormulaError missingRowError(int row);
 FormulaError loopError(const std::vector<int> &loop);  // loop: rows walked, {3, 5, 3}
+FormulaError overflowError();
+FormulaError tooManyDigitsError();
 QString rowReferenceText(int row);                     // 12 -> "R12E"
 
 // One step of a compiled formula, in postfix order.
@@ -49,7 +53,7 @@ struct FormulaStep {
 // A formula parsed once, to be evaluated for many columns.
 struct CompiledFormula {
     std::vector<FormulaStep> steps;
-    std::vector<Decimal> constants;
+    std::vector<Rational> constants;
     // The rows named, in the order written (no repeats); "RE" is none.
     std::vector<int> rows;
 };
@@ -58,15 +62,15 @@ struct CompiledFormula {
 std::variant<CompiledFormula, FormulaError> compileFormula(const QString &text);
 
 // The value of a referenced row, or the error that row carries.
-using RowValueOf = std::function<std::variant<Decimal, FormulaError>(int row)>;
+using RowValueOf = std::function<std::variant<Rational, FormulaError>(int row)>;
 
 // Evaluates a compiled formula; references to row 0 ("RE") count 0 and are
 // not looked up.
-std::variant<Decimal, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue);
+std::variant<Rational, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue);
 
 // Evaluates a text in which every reference counts 0 (for a quick value of a
 // constant formula).
-std::variant<Decimal, FormulaError> evaluateConstant(const QString &text);
+std::variant<Rational, FormulaError> evaluateConstant(const QString &text);
 
 // A division whose divisor holds no reference and comes to zero (100/0,
 // 5/(2-2)); none when every divisor depends on a row.
@@ -83,9 +87,9 @@ std::optional<FormulaError> checkRowFormula(const QString &text, int ownRow, con
 // 计算公式解析: the formula with every reference to a row that has a
 // formula replaced, at any depth, by "(" + that row's expansion + ")", so that
 // only rows without formula remain. `rowFormulas[n - 1]` is row n's formula
-// ("" for none). A reference to no row, a loop, or an expansion longer than
-// kFormulaMaxLength is reported instead; the text of a reference that names
-// no number ("RE") and text that is no reference stay as written.
+// ("" for none). A reference to no row, a faulty reference (as the parser
+// reads it), a loop, or an expansion longer than kFormulaMaxLength is
+// reported instead; "RE" and text that is no reference stay as written.
 std::variant<QString, FormulaError> 计算公式解析(const QString &formula, const std::vector<QString> &rowFormulas);
 
 }  // namespace script

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <unordered_map>
 
 namespace script {
 
@@ -15,12 +16,26 @@ FormulaError faultyReference(int row) {
     return {FormulaFault::FaultyReference, QStringLiteral("引用的行%1无法计算").arg(rowReferenceText(row))};
 }
 
+// A value as a cell shows it: rounded to the cent.
+std::variant<Rational, FormulaError> atCents(const Rational &value) {
+    if (const std::optional<Money> shown = roundedToCents(value))
+        return rationalOf(*shown);
+    return overflowError();
+}
+
+std::variant<Rational, FormulaError> shareOf(const Rational &value, const Rational &percent) {
+    Rational v = value * percent / 100;
+    if (!withinOperandSize(v))
+        return tooManyDigitsError();
+    return v;
+}
+
 // What one row is computed from, settled once for all columns.
 struct RowPlan {
     enum Kind { Figure, Formula, Extraction } kind = Figure;
     CompiledFormula formula;  // Formula
     int source = 0;           // Extraction: the row named
-    Decimal share = 100;      // Extraction: the percentage taken
+    Rational share = 100;      // Extraction: the percentage taken
     std::vector<int> reads;   // rows of the list this row's value depends on
     std::optional<FormulaError> error;  // an error in every column
 };
@@ -100,6 +115,93 @@ RowPlan planOf(const ListRow &row, const RowNames &names) {
     return plan;
 }
 
+// The rows of `stuck` (indices from 0) that lie on a loop, each with the
+// error of its loop: Tarjan's strongly connected components over the links
+// among them, then one loop walked through each component that holds one.
+// Every row and link is visited a bounded number of times.
+void markLoops(std::vector<RowPlan> &plans, const std::vector<int> &stuck, const std::vector<bool> &isStuck) {
+    const std::size_t n = plans.size();
+    std::vector<int> index(n, -1), low(n, 0), component(n, -1);
+    std::vector<bool> onStack(n, false);
+    std::vector<int> stack, members;
+    int counter = 0, components = 0;
+    struct Frame {
+        int row;
+        std::size_t next;  // the next link of the row to follow
+    };
+    for (int start : stuck) {
+        if (index[std::size_t(start)] >= 0)
+            continue;
+        std::vector<Frame> walk{{start, 0}};
+        index[std::size_t(start)] = low[std::size_t(start)] = counter++;
+        stack.push_back(start);
+        onStack[std::size_t(start)] = true;
+        while (!walk.empty()) {
+            Frame &f = walk.back();
+            const std::vector<int> &reads = plans[std::size_t(f.row)].reads;
+            if (f.next < reads.size()) {
+                const int to = reads[f.next++] - 1;
+                if (!isStuck[std::size_t(to)])
+                    continue;
+                if (index[std::size_t(to)] < 0) {
+                    index[std::size_t(to)] = low[std::size_t(to)] = counter++;
+                    stack.push_back(to);
+                    onStack[std::size_t(to)] = true;
+                    walk.push_back({to, 0});
+                } else if (onStack[std::size_t(to)]) {
+                    low[std::size_t(f.row)] = std::min(low[std::size_t(f.row)], index[std::size_t(to)]);
+                }
+                continue;
+            }
+            const int row = f.row;
+            walk.pop_back();
+            if (!walk.empty())
+                low[std::size_t(walk.back().row)] = std::min(low[std::size_t(walk.back().row)], low[std::size_t(row)]);
+            if (low[std::size_t(row)] != index[std::size_t(row)])
+                continue;
+            members.clear();
+            int m;
+            do {
+                m = stack.back();
+                stack.pop_back();
+                onStack[std::size_t(m)] = false;
+                component[std::size_t(m)] = components;
+                members.push_back(m);
+            } while (m != row);
+            const std::vector<int> &own = plans[std::size_t(row)].reads;
+            const bool loop = members.size() > 1 || std::find(own.begin(), own.end(), row + 1) != own.end();
+            if (loop) {
+                // One loop through the component's first row, walked
+                // breadth-first inside the component; its rows share it.
+                const int first = *std::min_element(members.begin(), members.end());
+                std::unordered_map<int, int> cameFrom{{first, -1}};
+                std::vector<int> queue{first};
+                std::vector<int> path;
+                for (std::size_t q = 0; q < queue.size() && path.empty(); ++q) {
+                    for (int r : plans[std::size_t(queue[q])].reads) {
+                        const int to = r - 1;
+                        if (component[std::size_t(to)] != components)
+                            continue;
+                        if (to == first) {
+                            for (int at = queue[q]; at != -1; at = cameFrom[at])
+                                path.push_back(at + 1);
+                            std::reverse(path.begin(), path.end());
+                            path.push_back(first + 1);
+                            break;
+                        }
+                        if (cameFrom.emplace(to, queue[q]).second)
+                            queue.push_back(to);
+                    }
+                }
+                const FormulaError e = loopError(path);
+                for (int r : members)
+                    plans[std::size_t(r)].error = e;
+            }
+            ++components;
+        }
+    }
+}
+
 // The rows in an order in which every row comes after the rows it reads;
 // rows on a loop, or reading one, are left out and given their error.
 std::vector<int> computingOrder(std::vector<RowPlan> &plans) {
@@ -123,26 +225,28 @@ std::vector<int> computingOrder(std::vector<RowPlan> &plans) {
     if (int(order.size()) == n)
         return order;
 
-    RowLinks links(static_cast<std::size_t>(n));
+    std::vector<int> stuck;
+    std::vector<bool> isStuck(std::size_t(n), false);
     for (int i = 0; i < n; ++i)
-        links[std::size_t(i)] = plans[std::size_t(i)].reads;
-    for (int i = 0; i < n; ++i) {
-        if (waiting[std::size_t(i)] == 0)
-            continue;
-        RowPlan &plan = plans[std::size_t(i)];
-        if (const std::vector<int> loop = loopThrough(i + 1, links); !loop.empty()) {
-            plan.error = loopError(loop);
-        } else {
-            const auto blocked = std::find_if(plan.reads.begin(), plan.reads.end(),
-                                              [&](int r) { return waiting[std::size_t(r) - 1] != 0; });
-            plan.error = faultyReference(blocked != plan.reads.end() ? *blocked : plan.reads.front());
+        if (waiting[std::size_t(i)] != 0) {
+            stuck.push_back(i);
+            isStuck[std::size_t(i)] = true;
         }
+    markLoops(plans, stuck, isStuck);
+    for (int i : stuck) {
+        RowPlan &plan = plans[std::size_t(i)];
+        if (plan.error)
+            continue;
+        const auto blocked = std::find_if(plan.reads.begin(), plan.reads.end(),
+                                          [&](int r) { return waiting[std::size_t(r) - 1] != 0; });
+        plan.error = faultyReference(blocked != plan.reads.end() ? *blocked : plan.reads.front());
     }
     return order;
 }
 
 std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
-                                                   const std::vector<std::vector<Money>> &figures, int columns) {
+                                                   const std::vector<std::vector<Money>> &figures, int columns,
+                                                   bool extractionsAtCents) {
     const int n = int(plans.size());
     columns = std::max(columns, 0);
     const std::vector<int> order = computingOrder(plans);
@@ -161,7 +265,7 @@ std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
                 cell.error = plans[std::size_t(i)].error;
 
     // One column at a time: the exact values of the rows computed so far.
-    std::vector<Decimal> exact(plans.size());
+    std::vector<Rational> exact(plans.size());
     std::vector<const FormulaError *> failed(plans.size());
     for (int c = 0; c < columns; ++c) {
         std::fill(failed.begin(), failed.end(), nullptr);
@@ -175,31 +279,36 @@ std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
                 continue;
             if (plan.kind == RowPlan::Figure) {
                 cell.value = figureOf(i, c);
-                exact[std::size_t(i)] = decimalOf(cell.value);
+                exact[std::size_t(i)] = rationalOf(cell.value);
                 continue;
             }
-            auto valueOf = [&](int row) -> std::variant<Decimal, FormulaError> {
+            auto valueOf = [&](int row) -> std::variant<Rational, FormulaError> {
                 if (failed[std::size_t(row) - 1])
                     return faultyReference(row);
                 return exact[std::size_t(row) - 1];
             };
-            std::variant<Decimal, FormulaError> v;
+            std::variant<Rational, FormulaError> v;
             if (plan.kind == RowPlan::Formula) {
                 v = evaluateFormula(plan.formula, valueOf);
             } else if (plan.source == 0) {
-                v = Decimal(0);
+                v = Rational(0);
             } else {
                 v = valueOf(plan.source);
-                if (auto *d = std::get_if<Decimal>(&v))
-                    *d = *d * plan.share / 100;
+                if (auto *d = std::get_if<Rational>(&v)) {
+                    if (extractionsAtCents)
+                        v = atCents(*d);
+                    if ((d = std::get_if<Rational>(&v)))
+                        v = shareOf(*d, plan.share);
+                }
             }
-            if (auto *d = std::get_if<Decimal>(&v)) {
+            if (auto *d = std::get_if<Rational>(&v)) {
                 if (const std::optional<Money> rounded = roundedToCents(*d)) {
-                    exact[std::size_t(i)] = *d;
+                    const bool shown = extractionsAtCents && plan.kind == RowPlan::Extraction;
+                    exact[std::size_t(i)] = shown ? rationalOf(*rounded) : *d;
                     cell.value = *rounded;
                     continue;
                 }
-                v = FormulaError{FormulaFault::Overflow, QStringLiteral("计算结果超出范围")};
+                v = overflowError();
             }
             cell.error = std::get<FormulaError>(v);
             failed[std::size_t(i)] = &*cell.error;
@@ -217,7 +326,7 @@ std::vector<std::vector<CellResult>> evaluateRows(const std::vector<ListRow> &ro
     plans.reserve(rows.size());
     for (const ListRow &row : rows)
         plans.push_back(planOf(row, names));
-    return evaluatePlans(plans, figures, columns);
+    return evaluatePlans(plans, figures, columns, false);
 }
 
 int highestPlacedNumber(std::size_t lines) {
@@ -261,7 +370,7 @@ std::vector<std::vector<CellResult>> evaluateNumberedLines(std::vector<NumberedL
         plans[placeOf[i]] = planOf(row, names);
         figures[placeOf[i]] = std::move(lines[i].figures);
     }
-    auto placed = evaluatePlans(plans, figures, columns);
+    auto placed = evaluatePlans(plans, figures, columns, rules.extractionsAtCents);
     std::vector<std::vector<CellResult>> out(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         out[i] = std::move(placed[placeOf[i]]);

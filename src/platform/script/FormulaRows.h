@@ -21,7 +21,7 @@ struct ListRow {
     QString formula;     // "" for none
     QString extraction;  // "" for none, else one reference ("R12E")
     // The percentage of the named row an extraction row takes (提取比例).
-    Decimal share = 100;
+    Rational share = 100;
 };
 
 struct CellResult {
@@ -41,11 +41,13 @@ struct CellResult {
 //   share / 100.
 // - Any other row is its figure, figures[row][column] (missing entries are 0),
 //   handed back unchanged.
-// Values flow between rows exactly (34 significant digits); only each cell's
-// final value is rounded, halves away from zero. Errors: a text that does not
-// parse, a reference to no row (also R0E), a division by zero, a loop of
-// formula or extraction references (every row on it or reading it), a value
-// beyond range; a row reading a row in error is in error in that column.
+// Values flow between rows exactly (fractions); only each cell's final value
+// is rounded, halves away from zero. Errors: a text that does not parse, a
+// reference to no row (also R0E), a division by an exact zero, a loop of
+// formula or extraction references (every row on it, and every row reading
+// it), a value beyond range or a fraction beyond kMaxOperandBits; a row
+// reading a row in error is in error in that column. Loops are found once
+// for the whole list, in time linear in its rows and references.
 std::vector<std::vector<CellResult>> evaluateRows(const std::vector<ListRow> &rows,
                                                   const std::vector<std::vector<Money>> &figures, int columns);
 
@@ -65,6 +67,10 @@ struct NumberRules {
     // A number below the highest carried that no line carries (a gap) reads
     // 0. A number above the highest is a reference to no line all the same.
     bool gapReadsZero = false;
+    // An extraction line is worked out at the cents it shows: the share of
+    // the named line's value as that line shows it, rounded to the cent, and
+    // every line reading it reads that. Otherwise its exact value flows on.
+    bool extractionsAtCents = false;
 };
 
 // Numbers above this are given no place, so that one stray number cannot

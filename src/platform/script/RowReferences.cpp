@@ -1,6 +1,7 @@
 #include "platform/script/RowReferences.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace script {
 
@@ -9,37 +10,75 @@ namespace {
 const QChar kOpen = QLatin1Char('R');
 const QChar kClose = QLatin1Char('E');
 
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 QString reference(int position) { return kOpen + QString::number(position) + kClose; }
 
-// A plain row number: digits only, no sign, above 0.
-int rowNumber(const QString &digits) {
-    if (digits.isEmpty())
-        return 0;
-    for (QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok ? n : 0;
-}
+// "R", five digits, "E".
+constexpr int kLongestReference = 7;
+static_assert(kMaxRowNumber < 100000);
 
-// The pieces after each "R" of a formula: the text before the first "R" is
-// no piece. `visit` gets each piece's old number (the text before its first
-// "E"; null when the piece has no "E") and the text after that "E".
-template <class Visit>
-void forEachReference(const QString &formula, Visit visit) {
-    const QStringList pieces = formula.split(kOpen);
-    for (int i = 1; i < pieces.size(); ++i) {
-        const QString &piece = pieces[i];
-        const int e = piece.indexOf(kClose);
-        if (e < 0)
-            visit(piece, QString(), piece, false);
-        else
-            visit(piece, piece.left(e), piece.mid(e + 1), true);
+// Walks the text: `plain` gets each run of text that is no reference (an
+// "R" that opens none included), `visit` each reference with its text.
+template <class Plain, class Visit>
+void scanReferences(QStringView text, Plain plain, Visit visit) {
+    qsizetype from = 0;
+    for (qsizetype i = text.indexOf(kOpen); i >= 0; i = text.indexOf(kOpen, i)) {
+        const RowReference ref = readRowReference(text, int(i));
+        if (!ref.isReference()) {
+            i = ref.end;
+            continue;
+        }
+        if (i > from)
+            plain(text.mid(from, i - from));
+        visit(ref, text.mid(i, ref.end - i));
+        from = i = ref.end;
     }
+    if (from < text.size())
+        plain(text.mid(from));
 }
 
 }  // namespace
+
+RowReference readRowReference(QStringView text, int at) {
+    RowReference ref;
+    ref.end = at + 1;
+    int i = at + 1;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const QStringView digits = text.mid(at + 1, i - at - 1);
+    if (i >= text.size() || text[i] != kClose) {
+        ref.kind = RowReference::Unclosed;
+        return ref;
+    }
+    if (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
+        ref.kind = RowReference::LeadingZero;
+        return ref;
+    }
+    ref.end = i + 1;
+    if (digits.isEmpty()) {
+        ref.kind = RowReference::Unnumbered;
+        return ref;
+    }
+    bool ok = false;
+    const int row = digits.toInt(&ok);
+    ref.kind = RowReference::Numbered;
+    ref.row = ok ? row : -1;
+    return ref;
+}
+
+QString faultOfReference(QStringView text, int at, const RowReference &ref) {
+    switch (ref.kind) {
+    case RowReference::Unclosed:
+        return QStringLiteral("第%1个字符起的行号缺少结尾的“E”").arg(at + 1);
+    case RowReference::LeadingZero: {
+        const qsizetype e = text.indexOf(kClose, at);
+        return QStringLiteral("行号“%1”不正确").arg(text.mid(at, e - at + 1));
+    }
+    default:
+        return QString();
+    }
+}
 
 Renumbering renumberingOf(const std::vector<NumberedRow> &rows) {
     Renumbering out;
@@ -53,25 +92,25 @@ Renumbering renumberingOf(const std::vector<NumberedRow> &rows) {
 }
 
 QString 新提取行(const QString &ref, const Renumbering &positions) {
-    if (ref.size() < 2)
-        return QString();
-    const int p = positions.value(ref.mid(1, ref.size() - 2), 0);
+    const int old = extractionRow(ref);
+    const int p = old > 0 ? positions.value(QString::number(old), 0) : 0;
     return p > 0 ? reference(p) : QString();
 }
 
 QString 新公式(const QString &formula, const Renumbering &positions) {
-    const int firstR = formula.indexOf(kOpen);
-    if (firstR < 0)
-        return formula;
-    QString out = formula.left(firstR);
-    forEachReference(formula, [&](const QString &piece, const QString &old, const QString &rest, bool closed) {
-        if (!closed || old.isEmpty()) {
-            out += kOpen + piece;  // no reference: as written
-            return;
-        }
-        const int p = positions.value(old, 0);
-        out += p > 0 ? reference(p) + rest : QStringLiteral("0") + rest;
-    });
+    QString out;
+    out.reserve(formula.size());
+    scanReferences(
+        formula, [&](QStringView plain) { out += plain; },
+        [&](const RowReference &ref, QStringView written) {
+            if (ref.kind != RowReference::Numbered) {
+                out += written;  // "RE" names no number: as written
+                return;
+            }
+            // A row that is gone (or a number no row ever carried) counts zero.
+            const int p = ref.row > 0 ? positions.value(QString::number(ref.row), 0) : 0;
+            out += p > 0 ? reference(p) : QStringLiteral("0");
+        });
     return out;
 }
 
@@ -87,17 +126,33 @@ void 公式更新(std::vector<NumberedRow> &rows) {
 
 std::vector<int> referencedRows(const QString &formula) {
     std::vector<int> out;
-    forEachReference(formula, [&](const QString &, const QString &old, const QString &, bool closed) {
-        if (const int n = closed ? rowNumber(old) : 0; n > 0)
-            out.push_back(n);
-    });
+    scanReferences(
+        formula, [](QStringView) {},
+        [&](const RowReference &ref, QStringView) {
+            if (ref.kind == RowReference::Numbered && ref.row > 0)
+                out.push_back(ref.row);
+        });
     return out;
 }
 
 int extractionRow(const QString &ref) {
-    if (ref.size() < 3 || ref.front() != kOpen || ref.back() != kClose)
+    if (!ref.startsWith(kOpen))
         return 0;
-    return rowNumber(ref.mid(1, ref.size() - 2));
+    const RowReference r = readRowReference(ref, 0);
+    return r.kind == RowReference::Numbered && r.end == ref.size() && r.row > 0 ? r.row : 0;
+}
+
+int longestRenumbering(QStringView formula) {
+    int length = int(formula.size());
+    scanReferences(
+        formula, [](QStringView) {},
+        [&](const RowReference &ref, QStringView written) {
+            // Renumbered, a reference names a row of at most five digits, or
+            // becomes "0" when its row is gone.
+            if (ref.kind == RowReference::Numbered)
+                length += std::max<int>(0, kLongestReference - int(written.size()));
+        });
+    return length;
 }
 
 std::vector<int> loopThrough(int row, const RowLinks &links) {

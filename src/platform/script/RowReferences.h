@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 // Row references of the budget system rows: a formula names rows as "R",
@@ -10,6 +11,35 @@
 // present position; a row that is gone counts as zero in a formula and ends
 // an extraction. Only upper-case "R" and "E" belong to a reference.
 namespace script {
+
+// Row numbers are 16-bit: a budget system holds at most this many rows, and
+// a reference is never longer than "R" + five digits + "E".
+inline constexpr int kMaxRowNumber = 32767;
+
+// The one reading of a row reference, shared by the parser, the expansion,
+// the renumbering and the relation displays, so that they agree on what is
+// a reference: "R", the row number in decimal digits without sign or
+// leading zeros, "E".
+struct RowReference {
+    enum Kind {
+        Numbered,     // "R12E"; also "R0E", which names no row
+        Unnumbered,   // "RE": names no number
+        Unclosed,     // "R" and digits without the closing "E"
+        LeadingZero,  // "R01E"
+    } kind = Unclosed;
+    // Numbered: the number; -1 when it is too large to name any row.
+    int row = 0;
+    // Just past the closing "E"; for a faulty reference, just past the "R".
+    int end = 0;
+    bool isReference() const { return kind == Numbered || kind == Unnumbered; }
+};
+
+// The reference that starts at `at`, where `text` holds an upper-case "R".
+RowReference readRowReference(QStringView text, int at);
+
+// What is wrong with a faulty reference that starts at `at`, in the words
+// the parser uses ("" for a reference).
+QString faultOfReference(QStringView text, int at, const RowReference &ref);
 
 // One row in its present place: its number as last numbered (empty for a
 // row added or inserted since), its formula and its extraction reference.
@@ -38,17 +68,22 @@ QString 新公式(const QString &formula, const Renumbering &positions);
 // the caller numbers the rows afterwards.
 void 公式更新(std::vector<NumberedRow> &rows);
 
-// The row numbers a formula names, in the order written; references whose
-// number is not a plain positive number are passed over.
+// The row numbers a formula names, in the order written; "RE", R0E and
+// faulty references are passed over.
 std::vector<int> referencedRows(const QString &formula);
 
 // The row an extraction reference names ("R12E" -> 12), or 0 when the text
-// is no single reference.
+// is no single reference to a row.
 int extractionRow(const QString &reference);
 
 // The rows a row's amount is computed from: what its formula names and the
 // row it takes a share of. `links[i]` are the rows that row i + 1 reads.
 using RowLinks = std::vector<std::vector<int>>;
+
+// The longest text the formula can become when its rows are renumbered:
+// every reference to a row may come to name a row of five digits. A formula
+// stored within this bound can always be renumbered within its column.
+int longestRenumbering(QStringView formula);
 
 // A loop through `row` along the links, as the row numbers walked from
 // `row` back to it ({3, 5, 3}); empty when the row's amount can be computed.

@@ -10,7 +10,7 @@ namespace {
 
 class EnterAsTabFilter : public QObject {
 public:
-    using QObject::QObject;
+    EnterAsTabFilter(QObject *parent, bool keepKey) : QObject(parent), keepKey_(keepKey) {}
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() != QEvent::KeyPress)
             return false;
@@ -30,8 +30,11 @@ public:
             next = next->nextInFocusChain();
         if (next && next != w)
             next->setFocus(Qt::TabFocusReason);
-        return true;
+        return !keepKey_;
     }
+
+private:
+    bool keepKey_;
 };
 
 class SelectAllFilter : public QObject {
@@ -48,6 +51,8 @@ public:
 
 }  // namespace
 
-void installEnterAsTab(QWidget *w) { w->installEventFilter(new EnterAsTabFilter(w)); }
+void installEnterAsTab(QWidget *w) { w->installEventFilter(new EnterAsTabFilter(w, false)); }
+
+void installEnterMovesOn(QWidget *w) { w->installEventFilter(new EnterAsTabFilter(w, true)); }
 
 void installSelectAllOnFocus(QLineEdit *box) { box->installEventFilter(new SelectAllFilter(box)); }

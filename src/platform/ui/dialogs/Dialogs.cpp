@@ -1,15 +1,20 @@
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/ui/dialogs/TitleRoom.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QUrl>
 
 namespace dlg {
@@ -53,6 +58,14 @@ QMessageBox::Icon iconOf(int buttons) {
 
 }  // namespace
 
+int titleRoomPx(const QString &title) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QStyle *style = QApplication::style();
+    const int frameButtons = 4 * style->pixelMetric(QStyle::PM_TitleBarHeight);  // icon, minimise, maximise, close
+    return QFontMetrics(bold).horizontalAdvance(title) + frameButtons + 32;
+}
+
 int MsgBox(const QString &prompt, int buttons, const QString &title) {
     const Asked a{QStringLiteral("MsgBox"), prompt, titleOr(title), buttons};
     if (auto v = scripted(a))
@@ -77,6 +90,11 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
     for (const B &b : list)
         std |= b.std;
     box.setStandardButtons(std);
+    // A message box sizes itself to its text; a spacer as wide as the title
+    // needs keeps a short message from cutting the title.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleRoomPx(a.title), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const size_t def = (buttons & vbDefaultButton3) ? 2 : (buttons & vbDefaultButton2) ? 1 : 0;
     if (def < list.size())
         box.setDefaultButton(list[def].std);
@@ -91,9 +109,15 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     const Asked a{QStringLiteral("InputBox"), prompt, titleOr(title), 0};
     if (auto v = scripted(a))
         return v->toString();
-    bool ok = false;
-    const QString s = QInputDialog::getText(parentWindow(), a.title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? s : QString();
+    QInputDialog box(parentWindow());
+    box.setWindowTitle(a.title);
+    box.setLabelText(prompt);
+    box.setTextValue(defaultText);
+    (void)box.sizeHint();  // lays the dialog out, which then sizes itself to its layout
+    if (QLayout *layout = box.layout())
+        layout->addItem(new QSpacerItem(titleRoomPx(a.title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    box.setMinimumWidth(titleRoomPx(a.title));
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QString GetOpenFileName(const QString &title, const QString &dir, const QString &filter) {

@@ -1,0 +1,209 @@
+#include "platform/db/SchemaChanges.h"
+
+#include "platform/db/Schema.h"
+#include "platform/db/SchemaShape.h"
+#include "platform/db/TableRebuild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <map>
+
+namespace db {
+
+namespace {
+
+constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+const QString kRecord = QStringLiteral("结构变更");
+
+// What one statement of a change does, as far as the upgrade must know to
+// leave out what the database holds.
+struct Alteration {
+    enum class Kind { AddColumn, AlterColumn, CreateIndex, Other } kind = Kind::Other;
+    QString table;   // the table it changes
+    QString object;  // the column or index
+    QString action;  // of ALTER COLUMN: "TYPE BIGINT", "SET DEFAULT 0" …
+};
+
+QString bare(QString name) { return name.remove(QLatin1Char('"')); }
+
+Alteration alterationOf(const QString &sql) {
+    static const QRegularExpression addColumn(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?(\S+)\s)"), kOptions);
+    static const QRegularExpression alterColumn(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+(.+)$)"), kOptions);
+    static const QRegularExpression createIndex(
+        QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?(\S+)\s+ON\s+([^\s(]+))"), kOptions);
+    static const QRegularExpression constraint(QStringLiteral(R"(^(CONSTRAINT|PRIMARY|UNIQUE|CHECK|FOREIGN)$)"), kOptions);
+    if (const auto m = addColumn.match(sql); m.hasMatch() && !constraint.match(m.captured(2)).hasMatch())
+        return {Alteration::Kind::AddColumn, bare(m.captured(1)), bare(m.captured(2)), {}};
+    if (const auto m = alterColumn.match(sql); m.hasMatch())
+        return {Alteration::Kind::AlterColumn, bare(m.captured(1)), bare(m.captured(2)), m.captured(3).simplified()};
+    if (const auto m = createIndex.match(sql); m.hasMatch())
+        return {Alteration::Kind::CreateIndex, bare(m.captured(2)), bare(m.captured(1)), {}};
+    return {};
+}
+
+// Every table a statement names: the one it acts on and those it reads (a
+// name directly followed by "(" is a function's).
+QStringList namedTables(const QString &sql, const Alteration &a) {
+    static const QRegularExpression name(
+        QStringLiteral(R"re(\b(?:FROM|JOIN|UPDATE|INTO|TABLE)\s+"?([^\s(),;"]++)"?(?!\())re"), kOptions);
+    QStringList out;
+    if (!a.table.isEmpty())
+        out << a.table;
+    for (auto it = name.globalMatch(sql); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+// The new type of an ALTER COLUMN … TYPE, empty for another action.
+QString newType(const Alteration &a) {
+    static const QRegularExpression type(QStringLiteral(R"(^(?:SET\s+DATA\s+)?TYPE\s+(.+)$)"), kOptions);
+    const auto m = type.match(a.action);
+    return a.kind == Alteration::Kind::AlterColumn && m.hasMatch() ? m.captured(1) : QString();
+}
+
+// A type as both catalogs and the change files may spell it.
+QString normalType(QString t) {
+    t = t.simplified().toLower();
+    t.replace(QStringLiteral("character varying"), QStringLiteral("varchar"));
+    t.replace(QStringLiteral(" without time zone"), QString());
+    t.replace(QStringLiteral(", "), QStringLiteral(","));
+    static const std::map<QString, QString> aliases{{QStringLiteral("int"), QStringLiteral("integer")},
+                                                    {QStringLiteral("int4"), QStringLiteral("integer")},
+                                                    {QStringLiteral("int8"), QStringLiteral("bigint")}};
+    const auto alias = aliases.find(t);
+    return alias == aliases.end() ? t : alias->second;
+}
+
+// Whether the database can be judged to hold what the statement makes (a
+// column added or retyped), and whether it does. An index a change makes is
+// one redefined under its name, dropped first: its being there says nothing.
+bool isJudged(const Alteration &a) { return a.kind == Alteration::Kind::AddColumn || !newType(a).isEmpty(); }
+
+bool isHeld(const Alteration &a, const SchemaShape &shape) {
+    if (a.kind == Alteration::Kind::AddColumn)
+        return !shape.columnType(a.table, a.object).isEmpty();
+    return !newType(a).isEmpty() && normalType(shape.columnType(a.table, a.object)) == normalType(newType(a));
+}
+
+// Runs the statements; on SQLite, column alterations of one table that
+// follow each other are made by one rebuild.
+void run(const Db &db, const std::vector<const SchemaChange::Statement *> &statements) {
+    const bool sqlite = !db.dialect().isPostgres();
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const Alteration a = alterationOf(statements[i]->sql);
+        if (!sqlite || a.kind != Alteration::Kind::AlterColumn) {
+            runSchemaStatement(db, statements[i]->file, statements[i]->sql);
+            continue;
+        }
+        std::vector<ColumnAlteration> columns{{a.object, a.action}};
+        while (i + 1 < statements.size()) {
+            const Alteration next = alterationOf(statements[i + 1]->sql);
+            if (next.kind != Alteration::Kind::AlterColumn || next.table.compare(a.table, Qt::CaseInsensitive) != 0)
+                break;
+            columns.push_back({next.object, next.action});
+            ++i;
+        }
+        try {
+            rebuildSqliteTable(db, a.table, columns);
+        } catch (const DbError &e) {
+            throw DbError(e.number(), statements[i]->file + QStringLiteral(": ") + e.description());
+        }
+    }
+}
+
+}  // namespace
+
+bool isForThisDatabase(const Db &db, const QString &fileName) {
+    if (fileName.endsWith(QLatin1String(".pg.sql")))
+        return db.dialect().isPostgres();
+    if (fileName.endsWith(QLatin1String(".sqlite.sql")))
+        return !db.dialect().isPostgres();
+    return true;
+}
+
+void runSchemaStatement(const Db &db, const QString &file, const QString &statement) {
+    try {
+        db.execDefinition(statement);
+    } catch (const DbError &e) {
+        throw DbError(e.number(), file + QStringLiteral(": ") + e.description());
+    }
+}
+
+std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder) {
+    static const QRegularExpression fileName(QStringLiteral(R"(^(\d+)_(.+?)(?:\.pg|\.sqlite)?\.sql$)"));
+    std::map<int, SchemaChange> byNumber;
+    if (folder.isEmpty())
+        return {};
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const auto m = fileName.match(name);
+        if (!m.hasMatch())
+            throw DbError(-1, QStringLiteral("结构变更文件名应以编号开头：") + name);
+        SchemaChange &c = byNumber[m.captured(1).toInt()];
+        c.number = m.captured(1).toInt();
+        const QString changeName = m.captured(1) + QLatin1Char('_') + m.captured(2);
+        // Two changes given one number (written side by side) would pass for one.
+        if (!c.name.isEmpty() && c.name != changeName)
+            throw DbError(-1, QStringLiteral("两项结构变更用了同一个编号：%1、%2").arg(c.name, changeName));
+        c.name = changeName;
+        if (!isForThisDatabase(db, name))
+            continue;
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(-1, QStringLiteral("无法读取 %1").arg(name));
+        for (const QString &sql : splitStatements(db.dialect().applyTokens(QString::fromUtf8(f.readAll()))))
+            c.statements.push_back({name, sql});
+    }
+    std::vector<SchemaChange> out;
+    for (auto &[number, change] : byNumber)
+        out.push_back(std::move(change));
+    return out;
+}
+
+std::set<int> recordedSchemaChanges(const Db &db) {
+    const QString holdsRecord =
+        db.dialect().isPostgres()
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND c.relname = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    std::set<int> out;
+    if (db.scalar(holdsRecord, {kRecord}).toInt() == 0)
+        return out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 变更号 FROM 结构变更")))
+        out.insert(r.value(0).toInt());
+    return out;
+}
+
+void recordSchemaChange(const Db &db, const SchemaChange &change) {
+    db.exec(QStringLiteral("INSERT INTO 结构变更 (变更号, 名称, 应用日期) VALUES (?, ?, %1)").arg(db.dialect().now()),
+            {change.number, change.name});
+}
+
+bool applySchemaChange(const Db &db, const SchemaChange &change) {
+    const SchemaShape shape = SchemaShape::read(db);
+    std::vector<const SchemaChange::Statement *> toRun;
+    int judged = 0, held = 0;
+    for (const SchemaChange::Statement &s : change.statements) {
+        const Alteration a = alterationOf(s.sql);
+        const QStringList tables = namedTables(s.sql, a);
+        if (std::any_of(tables.begin(), tables.end(), [&](const QString &t) { return !shape.hasTable(t); }))
+            continue;
+        if (isJudged(a)) {
+            ++judged;
+            if (isHeld(a, shape)) {
+                ++held;
+                continue;
+            }
+        }
+        toRun.push_back(&s);
+    }
+    if (judged > 0 && held == judged)
+        return false;
+    run(db, toRun);
+    return !toRun.empty();
+}
+
+}  // namespace db

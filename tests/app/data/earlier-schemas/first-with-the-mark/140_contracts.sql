@@ -1,0 +1,85 @@
+-- Contracts as the filing window keeps them, with their payment and receipt
+-- plan, their performance milestones and their documents.
+
+-- One row per contract, found everywhere by 合同编号 (unique). 合同类型 is
+-- "付款合同" (the institution pays) or "收款合同" (it receives), or in the
+-- register's contracts the code of a contract type. The fund a contract is
+-- bound to is its kind (对应经费类别: "办学经费", "专项经费", "课题经费",
+-- "代管经费") and the fund's code in that kind; 事务处理岗位 is the post that
+-- handles the contract's affairs, in department 对应部门. 合同中止日期 and
+-- 中止原因 record a termination of the contract's performance.
+CREATE TABLE 合同信息 (
+    ID {ID},
+    合同编号 VARCHAR(50) NOT NULL,
+    合同名称 VARCHAR(200),
+    合同类型 VARCHAR(30),
+    对方单位 VARCHAR(200),
+    合同起始日期 {DATETIME},
+    合同终止日期 {DATETIME},
+    合同签订日期 {DATETIME},
+    合同生效日期 {DATETIME},
+    合同中止日期 {DATETIME},
+    中止原因 {TEXT},
+    主要条款 {TEXT},
+    合同金额 {MONEY},
+    签约人 VARCHAR(100),
+    对方签约人 VARCHAR(100),
+    对应经费类别 VARCHAR(20),
+    对应经费编号 VARCHAR(30),
+    对应部门 VARCHAR(20),
+    事务处理岗位 VARCHAR(20),
+    合同状态 VARCHAR(20),
+    合同建档人 VARCHAR(20),
+    updatedate {DATETIME}
+);
+CREATE UNIQUE INDEX ux_合同信息_合同编号 ON 合同信息 (合同编号);
+CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗位);
+
+-- The documents of a contract, each file whole in 附件. 类别 is "图片" or
+-- "文档" (rows written elsewhere may carry other words).
+CREATE TABLE 合同信息附件 (
+    ID {ID},
+    合同ID BIGINT,
+    合同编号 VARCHAR(50),
+    名称 VARCHAR(260),
+    类别 VARCHAR(20),
+    附件 {BLOB},
+    updatedate {DATETIME},
+    CzyDH VARCHAR(20)
+);
+CREATE INDEX ix_合同信息附件_合同编号 ON 合同信息附件 (合同编号);
+
+-- The payment (收款 = 0) or receipt (收款 = 1) plan of a contract: one row
+-- per instalment, booked on one subject of the contract's fund. Payment
+-- records refer to a row by its ID (合同收付款记录.计划ID). 余额 is written
+-- by no window of the filing.
+CREATE TABLE 合同收付款计划表 (
+    ID {ID},
+    收款 INTEGER NOT NULL DEFAULT 0,
+    合同编号 VARCHAR(50) NOT NULL,
+    日期 {DATETIME},
+    金额 {MONEY},
+    余额 {MONEY},
+    条件 {TEXT},
+    科目编号 VARCHAR(30),
+    科目名称 VARCHAR(200),
+    updatedate {DATETIME},
+    CzyDH VARCHAR(20),
+    作废 INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_合同收付款计划表_合同编号 ON 合同收付款计划表 (合同编号);
+
+-- The performance milestones of a contract: a date, the stage and the goal;
+-- 完成情况, 检查人 and 检查日期 record the check of a milestone and are
+-- written elsewhere.
+CREATE TABLE 合同履行计划表 (
+    ID {ID},
+    合同编号 VARCHAR(50) NOT NULL,
+    时间节点 {DATETIME},
+    阶段 VARCHAR(500),
+    要求 {TEXT},
+    完成情况 {TEXT},
+    检查人 VARCHAR(50),
+    检查日期 {DATETIME}
+);
+CREATE INDEX ix_合同履行计划表_合同编号 ON 合同履行计划表 (合同编号);

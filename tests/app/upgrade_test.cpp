@@ -1,0 +1,332 @@
+// A database made by an earlier build (its schema files are kept under
+// data/earlier-schemas, taken from the project's history), holding a little
+// of everything, is upgraded by this build: it must then equal a new
+// database, hold every row it held, keep its totals right, say what it
+// changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
+// once take turns, and a failure half-way leaves the database as it was.
+#include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractsWindows.h"
+#include "core/LogonContext.h"
+#include "funds/WindowDriving.h"
+#include "ledger/KeptTotalsCheck.h"
+#include "plan/BudgetSystemWindow.h"
+#include "platform/db/Schema.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "support/ChildProcesses.h"
+#include "support/OrgBuilder.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+namespace {
+
+using drive::s;
+using What = db::ShapeChange::What;
+
+QString schemaOf(const char *build) { return s(TESSALY_TEST_DATA "/earlier-schemas/") + s(build); }
+
+// What a new database of this build looks like, read once.
+const QStringList &newShape() {
+    static const QStringList lines = [] {
+        test::TestDatabase fresh;
+        return db::SchemaShape::read(fresh.db()).lines();
+    }();
+    return lines;
+}
+
+QStringList onlyIn(const QStringList &a, const QStringList &b) {
+    QStringList out;
+    for (const QString &line : a)
+        if (!b.contains(line))
+            out << line;
+    return out;
+}
+
+// Every row of every table, the values of the columns the table has in
+// `shape`, as sorted text: what an upgrade must keep.
+std::map<QString, QStringList> rowsOf(const db::Db &d, const db::SchemaShape &shape) {
+    std::map<QString, QStringList> columns;
+    for (const auto &[key, e] : shape.objects)
+        if (key.first == db::SchemaObject::Column)
+            columns[e.table] << QLatin1Char('"') + e.name.section(QLatin1Char('.'), 1) + QLatin1Char('"');
+    std::map<QString, QStringList> out;
+    for (const auto &[table, cols] : columns) {
+        QStringList &rows = out[table];
+        for (const QSqlRecord &r : d.rows(s("SELECT ") + cols.join(s(", ")) + s(" FROM ") + table)) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.value(i).isNull() ? s("∅") : r.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+    }
+    return out;
+}
+
+qint64 addForm(const db::Db &d, const char *number, const char *kind, const char *fund, const QDate &day,
+               bool submitted, bool returned) {
+    return d.insertReturningId(s("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别, 报销日期, 报批日期, 审批通过, "
+                                 "出纳退回日期) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                               {s(number), s(kind), s(fund), day, submitted ? QVariant(day) : QVariant(),
+                                submitted ? 1 : 0, returned ? QVariant(day.addDays(3)) : QVariant()},
+                               s("报销单ID"));
+}
+
+// A little of what every earlier build holds: an organisation, forms in
+// several states with their lines (and so kept totals), a budget system with
+// its rows, a formula copy and an approval step, a contract.
+void fillEarlierBuild(const db::Db &d) {
+    test::OrgBuilder org(d);
+    org.department(s("D1"), s("合同处"));
+    org.employee(s("E1"), s("张三"), s("x"));
+    org.post(s("P1"), s("处长"), s("D1"), s("E1"));
+    const qint64 approved = addForm(d, "BX-1", "课题经费", "P1", QDate(2024, 3, 5), true, false);
+    const qint64 returned = addForm(d, "BX-2", "专项经费", "Z1", QDate(2024, 4, 10), true, true);
+    const qint64 draft = addForm(d, "BX-3", "课题经费", "P1", QDate(2024, 3, 9), false, false);
+    const QString line = s("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, ?, ?)");
+    for (const auto &[form, subject, amount] : {std::tuple{approved, "X", "11.5"}, std::tuple{approved, "Y", "0.25"},
+                                                std::tuple{returned, "X", "3"}, std::tuple{draft, "X", "7"}})
+        d.exec(line, {form, s(subject), QVariant::fromValue(*Money::parse(s(amount)))});
+    d.exec(s("INSERT INTO 预算体系索引 (ID, 体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批) "
+             "VALUES (7, 'TX07', '行政支出', 'DC', '预算主表', '年度控制', ?, 0)"),
+           {QDate(2024, 1, 1)});
+    d.exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源) "
+             "VALUES (7, 1, '501', '办公费', 0, '支出预算')"));
+    const qint64 total = d.insertReturningId(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, "
+                                               "数据来源, 公式) VALUES (7, 2, '502', '合计', 1, '支出预算', 'R1E')"));
+    d.exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E*2')"), {total});
+    d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 1, 'D1', 'P1')"));
+    d.exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同终止日期, 对应部门, 合同状态, "
+             "合同金额) VALUES ('C-OLD', '旧合同', 'T1', '某公司', ?, ?, 'D1', '签约中', 1000)"),
+           {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+}
+
+// Contracts in circulation, where the build already had the register's
+// columns: one sequential at its first step, one parallel.
+void fillCirculations(const db::Db &d) {
+    for (const auto &[number, step] : {std::pair{"C-SEQ", 1}, std::pair{"C-PAR", 0}}) {
+        d.exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对应部门, 合同状态, 提交日期) "
+                 "VALUES (?, '流转中', 'T1', 'D1', '签约中', ?)"),
+               {s(number), QDate(2024, 5, 6)});
+        for (const char *post : {"P1", "P2"})
+            if (step == 0 || QLatin1String(post) == QLatin1String("P1"))
+                d.exec(s("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号) VALUES (?, ?, 'D1', ?)"),
+                       {s(number), step, s(post)});
+    }
+}
+
+// A database made by an earlier build, filled, on the shared connection.
+class EarlierDatabase {
+public:
+    explicit EarlierDatabase(const char *build) : database_(false) {
+        db::applySchema(db(), {schemaOf(build), QString()});
+        fillEarlierBuild(db());
+        hasCirculation_ = !db::SchemaShape::read(db()).columnType(s("合同信息"), s("提交日期")).isEmpty();
+        if (hasCirculation_)
+            fillCirculations(db());
+    }
+    db::Db db() const { return database_.db(); }
+    const db::ConnectionSettings &settings() const { return database_.settings(); }
+    // Whether the build had the register's circulation columns.
+    bool hadCirculation() const { return hasCirculation_; }
+
+private:
+    test::TestDatabase database_;
+    bool hasCirculation_ = false;
+};
+
+const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
+                              s("003_contract_circulation_step")};
+
+struct EarlierBuild {
+    const char *folder;
+    QStringList changesRun;  // the numbered changes its upgrade runs
+    bool retypes;            // its budget system IDs were 32-bit
+    bool oldTotalsTriggers;  // on PostgreSQL, its kept totals' triggers are replaced
+};
+
+// What the admin tool is told: the changes run, the columns added and
+// retyped, the tables and indexes made and the triggers and functions
+// replaced, each named under its own kind.
+void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild &build, bool pg) {
+    const QStringList said = report.describe();
+    const std::string text = said.join(s("\n")).toStdString();
+    const auto line = [&](const QString &start) {
+        const QStringList found = said.filter(QRegularExpression(s("^") + start));
+        return found.isEmpty() ? QString() : found.first();
+    };
+    EXPECT_EQ(line(s("应用了")), s("应用了 %1 项结构变更：").arg(build.changesRun.size()) + build.changesRun.join(s("、")))
+        << text;
+    EXPECT_TRUE(line(s("新增了 .* 个列：")).contains(s("合同信息.环节序号"))) << text;
+    const QString retyped = line(s("改变了 3 个列："));
+    EXPECT_EQ(retyped.contains(QRegularExpression(s("预算体系明细表.体系id（integer NOT NULL → bigint NOT NULL）"),
+                                                  QRegularExpression::CaseInsensitiveOption)),
+              build.retypes)
+        << text;
+    EXPECT_TRUE(line(s("新建了 .* 个表：")).contains(s("结构变更"))) << text;
+    // The register's tables come with their indexes.
+    EXPECT_EQ(line(s("新建了 .* 个索引：")).isEmpty(), !build.changesRun.contains(kAllChanges[1])) << text;
+    for (const char *kind : {"触发器", "函数"}) {
+        EXPECT_EQ(line(s("新建了 .* 个") + s(kind)).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
+        EXPECT_EQ(line(s("删除了 .* 个") + s(kind)).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
+    }
+}
+
+class UpgradeFrom : public ::testing::TestWithParam<EarlierBuild> {};
+
+TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
+    const QStringList fresh = newShape();
+    EarlierDatabase earlier(GetParam().folder);
+    const db::Db d = earlier.db();
+    const db::SchemaShape before = db::SchemaShape::read(d);
+    const auto rowsBefore = rowsOf(d, before);
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    EXPECT_EQ(report.changes, GetParam().changesRun);
+    expectToldUnderEachKind(report, GetParam(), d.dialect().isPostgres());
+    const QStringList upgraded = db::SchemaShape::read(d).lines();
+    EXPECT_TRUE(onlyIn(upgraded, fresh).isEmpty()) << "only upgraded:\n" << onlyIn(upgraded, fresh).join(s("\n")).toStdString();
+    EXPECT_TRUE(onlyIn(fresh, upgraded).isEmpty()) << "only new:\n" << onlyIn(fresh, upgraded).join(s("\n")).toStdString();
+
+    auto rowsAfter = rowsOf(d, before);
+    // The mark is what an unmarked database gains in 系统设置.
+    for (const QString &row : rowsBefore.at(s("系统设置")))
+        EXPECT_TRUE(rowsAfter.at(s("系统设置")).contains(row)) << row.toStdString();
+    rowsAfter[s("系统设置")] = rowsBefore.at(s("系统设置"));
+    for (const auto &[table, rows] : rowsBefore)
+        EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
+    keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
+
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3")}));
+    const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
+                                                       : QStringList{s("C-OLD -")};
+    EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
+              steps);
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlierBuilds, UpgradeFrom,
+    ::testing::Values(EarlierBuild{"before-the-mark", kAllChanges, true, true},
+                      EarlierBuild{"first-with-the-mark", kAllChanges.mid(1), false, false},
+                      EarlierBuild{"before-register-columns", kAllChanges.mid(1), false, false},
+                      EarlierBuild{"before-the-record", kAllChanges.mid(2), false, false}),
+    [](const ::testing::TestParamInfo<EarlierBuild> &info) {
+        return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
+
+// A bad statement in the middle of the changes (after a column was retyped
+// and some added): the upgrade fails naming the file and the fault, and the
+// database is exactly as it was, rows and structure.
+TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    const db::Db d = earlier.db();
+    QTemporaryDir changes;
+    for (const QString &f : QDir(s(":/changes")).entryList())
+        ASSERT_TRUE(QFile::copy(s(":/changes/") + f, changes.path() + QLatin1Char('/') + f));
+    // After the columns of change 2 are added, before change 3.
+    QFile bad(changes.path() + s("/002_contract_register_columns.sql"));
+    bad.setPermissions(bad.permissions() | QFileDevice::WriteOwner);
+    ASSERT_TRUE(bad.open(QIODevice::Append));
+    bad.write("UPDATE 合同信息 SET 不存在的列 = 1;\n");
+    bad.close();
+    const db::SchemaShape before = db::SchemaShape::read(d);
+    const auto rowsBefore = rowsOf(d, before);
+
+    try {
+        db::upgradeSystemDatabase(d, {s(":/schema"), changes.path()});
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.description().startsWith(s("002_contract_register_columns.sql: "))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(s("不存在的列"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
+    EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
+    // The real changes then bring it forward.
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+}
+
+const bool upgradeTaskRegistered = test::registerChildTask(
+    s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
+        return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
+    });
+
+// Four workstations connect to an earlier build's database at once: one
+// upgrades it, the others wait for it and find nothing left to do.
+TEST(Upgrade, WorkstationsUpgradingAtOnceTakeTurns) {
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    const auto outcomes = test::runTogether(s("upgrade-database"), earlier.settings(), {{}, {}, {}, {}});
+    int upgraded = 0;
+    for (const test::ChildOutcome &o : outcomes) {
+        EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 10) << o.exitCode << " " << o.output.toStdString();
+        upgraded += o.exitCode == 0;
+    }
+    EXPECT_EQ(upgraded, 1);
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("3")});
+    EXPECT_TRUE(onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape()).isEmpty());
+}
+
+// After the upgrade the windows whose columns changed work on the old rows
+// and on new ones: the register's editor saves an old contract, and the
+// budget system window adds a row to a system whose ID needs 64 bits.
+TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    const db::Db d = earlier.db();
+    db::upgradeSystemDatabase(d);
+    contracts::registerContractsWindows();
+    core::logon().setFields({s("E1"), s("张三"), s("D1"), s("合同处"), s("P1"), s("处长"), s("DC"), s("职能部门"),
+                             s("PC"), s("岗位类别")});
+    d.exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES ('T1', '采购', '付款合同', '501', 'FK')"));
+    dlg::DialogScript script;
+
+    frm合同管理 *list = form<frm合同管理>();
+    list->Show(vbModeless);
+    list->Option2->click();
+    drive::click(list->Command1);
+    ASSERT_EQ(list->MSFlexGrid1->Rows(), 2) << script.lastText().toStdString();
+    EXPECT_EQ(list->MSFlexGrid1->TextMatrix(1, 1), s("C-OLD"));
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    EXPECT_EQ(script.texts(), QStringList{s("C-OLD 旧合同会签之中，请等待会签结果")});  // not yet submitted
+    drive::click(list->Command2);
+    Frm合同信息 *editor = form<Frm合同信息>();
+    EXPECT_EQ(editor->Text1[1]->text(), s("C-OLD"));
+    drive::type(editor->Text1[0], s("旧合同改名"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息 WHERE 合同编号 = 'C-OLD'"), QStringList{s("旧合同改名")});
+    drive::unloadAll();
+
+    const qint64 big = qint64(3000000000);
+    d.exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010201', '办公费')"));
+    d.exec(s("INSERT INTO 预算体系索引 (ID, 体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批) "
+             "VALUES (?, 'TX99', '大号体系', 'DC', '预算主表', '年度控制', ?, 0)"),
+           {big, QDate(2026, 1, 1)});
+    auto *f = form<Frm预算计划体系设置>();
+    f->Show();
+    QApplication::processEvents();
+    for (int r = 1; r < f->MSFlexGrid1->Rows(); ++r)
+        if (f->MSFlexGrid1->TextMatrix(r, 0) == s("TX99") || f->MSFlexGrid1->TextMatrix(r, 1) == s("TX99"))
+            drive::clickCell(f->MSFlexGrid1, r, 1);
+    ASSERT_EQ(f->CurrentSystemID, big);
+    f->TabStrip1->setSelectedIndex(2);
+    drive::type(f->Text3[0], s("5010201"));
+    drive::type(f->Text3[1], s("办公费"));
+    f->Combo5->setListIndex(0);
+    f->Combo6->setListIndex(0);
+    f->Combo3->setListIndex(0);
+    drive::click(f->Command10);
+    EXPECT_EQ(script.texts().size(), 1) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 体系ID, 序, 明细科目代号 FROM 预算体系明细表 WHERE 体系ID = ?", {big}),
+              QStringList{s("3000000000 1 5010201")});
+    drive::unloadAll();
+    core::logon().clear();
+}
+
+}  // namespace
