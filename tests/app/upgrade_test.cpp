@@ -169,12 +169,21 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
               build.retypes)
         << text;
     EXPECT_TRUE(line(s("新建了 .* 个表：")).contains(s("结构变更"))) << text;
-    // The register's tables come with their indexes.
-    EXPECT_EQ(line(s("新建了 .* 个索引：")).isEmpty(), !build.changesRun.contains(kAllChanges[1])) << text;
-    for (const char *kind : {"触发器", "函数"}) {
-        EXPECT_EQ(line(s("新建了 .* 个") + s(kind)).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
-        EXPECT_EQ(line(s("删除了 .* 个") + s(kind)).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
-    }
+    // The register's tables come with their indexes; on PostgreSQL the
+    // pending payment lists' covering index replaces the narrower one.
+    const auto names = [](const QString &listed, const char *name) {
+        return listed.contains(QRegularExpression(s("[：、]") + s(name) + s("(、|$)")));
+    };
+    const QString madeIndexes = line(s("新建了 .* 个索引："));
+    EXPECT_EQ(names(madeIndexes, "ix_合同信息_流水号"), build.changesRun.contains(kAllChanges[1])) << text;
+    EXPECT_EQ(names(madeIndexes, "ix_报销单表_待付款单"), pg) << text;
+    EXPECT_EQ(names(line(s("删除了 .* 个索引：")), "ix_报销单表_待付款"), pg) << text;
+    EXPECT_EQ(line(s("新建了 .* 个触发器")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
+    EXPECT_EQ(line(s("删除了 .* 个触发器")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
+    EXPECT_EQ(line(s("删除了 .* 个函数")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
+    // The function that numbers a row under its table's lock is new to
+    // every earlier build.
+    EXPECT_EQ(names(line(s("新建了 .* 个函数：")), "fu_写入编号"), pg) << text;
 }
 
 class UpgradeFrom : public ::testing::TestWithParam<EarlierBuild> {};
