@@ -18,6 +18,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/ChineseDesktop.h"
+#include "platform/util/Memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -206,6 +207,7 @@ enum class App { Console, Widgets };
 
 inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure,
                       App kind = App::Console) {
+    memory::keepFreedMemory();  // as the program does
     std::unique_ptr<QCoreApplication> app;
     if (kind == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -8,7 +8,7 @@ PROGRAM=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libgl-dev
-  libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev
+  libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev libpq-dev
   qt6-translations-l10n fonts-noto-cjk
   sqlite3 libboost-dev
 )

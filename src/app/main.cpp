@@ -4,10 +4,12 @@
 #include "app/AllWindows.h"
 #include "core/LoginWindow.h"
 #include "platform/ui/ChineseDesktop.h"
+#include "platform/util/Memory.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    memory::keepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -244,11 +244,16 @@ ListQuery frm合同管理::query() const {
 void frm合同管理::合同列表() {
     try {
         kit::Hourglass hourglass;
+        // The contracts shown go before the new ones are read: twenty
+        // thousand of them let go while as many were read and put into the
+        // grid left the memory manager sorting the pieces of the one list
+        // for the other, which took longer than the reading.
+        emptyGrid();
         rows_ = registerList(db::Db::shared(), query());
-        fillGrid();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
+    fillGrid();
 }
 
 void frm合同管理::fillGrid() {
@@ -272,6 +277,7 @@ void frm合同管理::fillGrid() {
 
 void frm合同管理::emptyGrid() {
     rows_.clear();
+    rows_.shrink_to_fit();
     MSFlexGrid1->setRows(1);
 }
 

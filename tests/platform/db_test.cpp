@@ -54,23 +54,27 @@ TEST_F(DbLayer, ValuesAreBoundNeverSpliced) {
 }
 
 // Rows read in place give what the driver's records give for the same row,
-// whatever the value's kind, with their values bound as the driver binds
+// whatever the value's kind (on PostgreSQL texts, whole numbers, exact
+// decimals, dates and date-times are read from the server's text, anything
+// else through the driver), with their values bound as the driver binds
 // them; a failing statement fails as any other does.
 TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     add(QStringLiteral("甲乙 text"), QVariant::fromValue(*Money::parse(QStringLiteral("12.5"))), QDate(2024, 3, 1));
     add(QStringLiteral("丙"), QVariant::fromValue(*Money::parse(QStringLiteral("-0.0001"))), QVariant());
-    add(QStringLiteral("丁"));
+    add(QStringLiteral("丁"), QVariant(), QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
     db().exec(QStringLiteral("UPDATE t_items SET 内容 = ? WHERE 名称 = '丙'"), {QByteArray("\x01\x00\x02", 3)});
-    const QString sql = QStringLiteral("SELECT ID, 名称, 金额, 日期, 内容, ID * 0.5 FROM t_items"
+    const QString sql = QStringLiteral("SELECT ID, 名称, 金额, 日期, 内容, ID * 0.5, CAST(ID AS INTEGER) AS n, 名称 || '', "
+                                       "CAST(日期 AS DATE), ID > 1, CAST(ID AS DOUBLE PRECISION) / 4 FROM t_items"
                                        " WHERE 日期 >= ? OR 日期 IS NULL OR 名称 = ? ORDER BY ID");
-    const QVariantList values{QDate(2024, 1, 1), QStringLiteral("none")};
+    constexpr int kColumns = 11;
+    const QVariantList values{QDate(2023, 1, 1), QStringLiteral("none")};
     const std::vector<QSqlRecord> records = db().rows(sql, values);
     std::vector<std::vector<QVariant>> read;
     std::vector<QStringList> texts;
     db().eachRow(sql, values, [&](const Db::Row &r) {
         read.emplace_back();
         texts.emplace_back();
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < kColumns; ++c) {
             read.back().push_back(r.value(c));
             texts.back() << (r.isNull(c) ? QStringLiteral("NULL") : r.text(c));
         }
@@ -78,11 +82,13 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     ASSERT_EQ(read.size(), records.size());
     ASSERT_EQ(read.size(), 3u);
     for (size_t i = 0; i < read.size(); ++i)
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < kColumns; ++c) {
             const QVariant expected = records[i].value(c);
             SCOPED_TRACE(testing::Message() << "row " << i << " column " << c);
             EXPECT_EQ(read[i][size_t(c)].isNull(), expected.isNull());
             EXPECT_EQ(read[i][size_t(c)].toString(), expected.toString());
+            if (!expected.isNull())
+                EXPECT_EQ(read[i][size_t(c)].metaType(), expected.metaType());
             if (c != 4)  // the bytes of a picture are no text
                 EXPECT_EQ(texts[i][c], expected.isNull() ? QStringLiteral("NULL") : expected.toString());
         }
@@ -90,6 +96,7 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     EXPECT_EQ(Money::fromVariant(read[1][2]).toDbText(), QStringLiteral("-0.0001"));
     EXPECT_EQ(read[1][4].toByteArray(), QByteArray("\x01\x00\x02", 3));
     EXPECT_EQ(dates::dateFromDb(read[0][3]), QDate(2024, 3, 1));
+    EXPECT_EQ(dates::fromDb(read[2][3]), QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
     // An empty result, a refused statement, a value too many.
     int none = 0;
     db().eachRow(QStringLiteral("SELECT ID FROM t_items WHERE 名称 = ?"), {QStringLiteral("无")}, [&](const Db::Row &) { ++none; });
@@ -490,8 +497,8 @@ TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
         GTEST_SKIP() << "a SQLite file has no server to end the session";
     const Db lost = database()->openSecond(QStringLiteral("lost"));
     const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    // Statements the connection keeps prepared: they go with it silently,
-    // never each with a warning of the driver's that it could not free them.
+    // Statements the connection keeps prepared: they go with it, never each
+    // with a warning of the driver's that it could not free them.
     for (int i = 0; i < 20; ++i)
         lost.scalar(QStringLiteral("SELECT COUNT(*) + %1 FROM t_items WHERE 名称 = ?").arg(i), {QStringLiteral("甲")});
     const CapturedMessages messages;
@@ -525,8 +532,12 @@ TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
     }
     EXPECT_EQ(lost.transactionDepth(), 0);
     Db::close(QStringLiteral("lost"));
-    const QStringList unfreed = messages.all().filter(QStringLiteral("Unable to free statement"));
-    EXPECT_TRUE(unfreed.isEmpty()) << unfreed.size() << " of " << unfreed.value(0).toStdString();
+    // The loss is told once, on one line.
+    const QStringList told = messages.all();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("lost")) && told[0].contains(QStringLiteral("terminating connection")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(u'\n'));
 }
 
 TEST(DbOpen, NeverCreatesAMissingSqliteFile) {

@@ -12,9 +12,11 @@
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <thread>
 #include <optional>
@@ -78,7 +80,10 @@ bool isSqliteBusy(const DbError &e) { return e.number() > 0 && (e.number() & 0xf
 // free it and print a warning of its own (hundreds after a server restart);
 // released after it, they ask nothing (the server freed them with the
 // session). The connection's state stays, with the error it was lost with.
-void letGoOfLostConnection(const QString &name, ConnectionState &st) {
+// The loss itself is told once, on one line, for whoever reads the
+// workstation's log.
+void letGoOfLostConnection(const QString &name, ConnectionState &st, const DbError &err) {
+    qWarning("%s", qPrintable(QStringLiteral("数据库连接 %1 已断开：%2").arg(name, err.description().simplified())));
     auto prepared = std::move(st.prepared);
     auto refused = std::move(st.refused);
     st.prepared.clear();
@@ -97,7 +102,7 @@ DbError failure(const QString &name, DbError err) {
         err = DbError(err.number(), kOtherWorkstationSavingMessage, err.code());
     if (!st->lost && !QSqlDatabase::database(name, false).isOpen()) {
         st->lost = err;
-        letGoOfLostConnection(name, *st);
+        letGoOfLostConnection(name, *st, err);
     }
     return err;
 }
@@ -447,6 +452,113 @@ private:
     const QSqlQuery &q_;
 };
 
+// The result the PostgreSQL driver holds for a query, or null.
+const PGresult *pgResult(const QSqlQuery &q) {
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    // The driver declares it by the name of the structure.
+    if (handle.isValid() && qstrcmp(handle.typeName(), "pg_result*") == 0)
+        return *static_cast<PGresult *const *>(handle.constData());
+    return nullptr;
+}
+
+// A row of a PostgreSQL result, read where the driver holds it: texts,
+// whole numbers, exact decimals and dates straight from the server's text,
+// with the types and values the driver gives them; any other type through
+// the driver. The driver's own way makes a value of every column first, and
+// for the 20,000 contracts of a register took twice as long as the
+// statement.
+class PgRow final : public Db::Row {
+public:
+    PgRow(const QSqlQuery &q, const PGresult *r) : q_(q), r_(r) {}
+    QVariant value(int c) const override {
+        const Oid type = PQftype(r_, c);
+        const Kind kind = kindOf(type);
+        if (kind != Kind::Other && isNull(c))
+            return QVariant(nullTypeOf(type), nullptr);
+        switch (kind) {
+        case Kind::Text: return textHere(c);
+        case Kind::Whole: {
+            const char *v = here(c);
+            if (type != kInt8)
+                return int(std::strtol(v, nullptr, 10));
+            // As the driver: unsigned unless negative.
+            if (v[0] == '-')
+                return qlonglong(std::strtoll(v, nullptr, 10));
+            return qulonglong(std::strtoull(v, nullptr, 10));
+        }
+        case Kind::Exact: return QString::fromLatin1(here(c), length(c));
+        case Kind::Date:
+            if (const QDate d = dates::isoDate(QLatin1StringView(here(c), length(c))); d.isValid())
+                return d;
+            break;
+        case Kind::Stamp:
+            // The driver's value: the stored day and time on the
+            // workstation's clock (where its clock skips that time, the
+            // driver's own reading says what it gives).
+            if (const QDateTime t = dates::isoDateTime(QLatin1StringView(here(c), length(c))); t.isValid())
+                return t;
+            break;
+        case Kind::Other: break;
+        }
+        return q_.value(c);
+    }
+    QString text(int c) const override {
+        if (isNull(c))
+            return {};
+        switch (kindOf(PQftype(r_, c))) {
+        case Kind::Text:
+        case Kind::Whole: return textHere(c);
+        case Kind::Exact: return QString::fromLatin1(here(c), length(c));
+        case Kind::Date:
+        case Kind::Stamp:
+        case Kind::Other: break;
+        }
+        return q_.value(c).toString();
+    }
+    bool isNull(int c) const override { return PQgetisnull(r_, q_.at(), c) != 0; }
+
+private:
+    // The server's type numbers of the columns read here.
+    static constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kName = 19, kChar = 1042, kVarchar = 1043,
+                         kDate = 1082, kTimestamp = 1114, kNumeric = 1700;
+    enum class Kind { Text, Whole, Exact, Date, Stamp, Other };
+    Kind kindOf(Oid type) const {
+        switch (type) {
+        case kText:
+        case kName:
+        case kChar:
+        case kVarchar: return Kind::Text;
+        case kInt2:
+        case kInt4:
+        case kInt8: return Kind::Whole;
+        // The driver gives an exact decimal as its text only where asked
+        // to (every connection here does).
+        case kNumeric: return q_.numericalPrecisionPolicy() == QSql::HighPrecision ? Kind::Exact : Kind::Other;
+        case kDate: return Kind::Date;
+        case kTimestamp: return Kind::Stamp;
+        default: return Kind::Other;
+        }
+    }
+    // The type of the driver's NULL of a column of these kinds.
+    static QMetaType nullTypeOf(Oid type) {
+        switch (type) {
+        case kInt8: return QMetaType::fromType<qlonglong>();
+        case kInt2:
+        case kInt4: return QMetaType::fromType<int>();
+        case kNumeric: return QMetaType::fromType<double>();
+        case kDate: return QMetaType::fromType<QDate>();
+        case kTimestamp: return QMetaType::fromType<QDateTime>();
+        default: return QMetaType::fromType<QString>();
+        }
+    }
+    const char *here(int c) const { return PQgetvalue(r_, q_.at(), c); }
+    int length(int c) const { return PQgetlength(r_, q_.at(), c); }
+    QString textHere(int c) const { return QString::fromUtf8(here(c), length(c)); }
+
+    const QSqlQuery &q_;
+    const PGresult *r_;
+};
+
 // Binds one value as the driver binds it (after toBindable).
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw) {
     const QVariant v = toBindable(raw);
@@ -489,9 +601,15 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
     sqlite3 *h = dialect().isPostgres() ? nullptr : sqliteHandle(database());
     if (!h) {
         runPrepared(sql, params, [&](QSqlQuery &q) {
-            const QueryRow row(q);
-            while (q.next())
-                each(row);
+            if (const PGresult *r = pgResult(q)) {
+                const PgRow row(q, r);
+                while (q.next())
+                    each(row);
+            } else {
+                const QueryRow row(q);
+                while (q.next())
+                    each(row);
+            }
         });
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/util/Dates.h"
 
+#include <QHash>
 #include <QLocale>
 #include <ctime>
 
@@ -33,10 +34,11 @@ QString toDbText(const QDateTime &dt) {
 namespace {
 
 // The number written by `n` ASCII digits from `from` on, or -1.
-int digitsAt(QStringView s, qsizetype from, int n) {
+template <class Text>
+int digitsAt(Text s, qsizetype from, int n) {
     int value = 0;
     for (qsizetype i = from; i < from + n; ++i) {
-        const char16_t c = s[i].unicode();
+        const char16_t c = QChar(s[i]).unicode();
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -47,22 +49,37 @@ int digitsAt(QStringView s, qsizetype from, int n) {
 // "yyyy-MM-dd" at the start of the text, read in place: lists read
 // thousands of stored dates, and a copy of each one's first ten characters
 // for the format parser cost more than the rest of reading them.
-QDate isoDateAt(QStringView s) {
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+template <class Text>
+QDate isoDateAt(Text s) {
+    if (s.size() < 10 || QChar(s[4]) != u'-' || QChar(s[7]) != u'-')
         return {};
     const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
     return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
 // "HH:mm:ss" at the start of the text.
-QTime isoTimeAt(QStringView s) {
-    if (s.size() < 8 || s[2] != u':' || s[5] != u':')
+template <class Text>
+QTime isoTimeAt(Text s) {
+    if (s.size() < 8 || QChar(s[2]) != u':' || QChar(s[5]) != u':')
         return {};
     const int h = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), sec = digitsAt(s, 6, 2);
     return h < 0 || m < 0 || sec < 0 ? QTime() : QTime(h, m, sec);
 }
 
 }  // namespace
+
+QDate isoDate(QLatin1StringView text) { return text.size() == 10 ? isoDateAt(text) : QDate(); }
+
+QDateTime isoDateTime(QLatin1StringView text) {
+    if (text.size() != 19 || QChar(text[10]) != u' ')
+        return {};
+    const QDate d = isoDateAt(text);
+    const QTime t = isoTimeAt(text.sliced(11));
+    if (!d.isValid() || !t.isValid())
+        return {};
+    const QDateTime local(d, t);
+    return local.time() == t && local.date() == d ? local : QDateTime();
+}
 
 QDateTime fromDb(const QVariant &v) {
     if (!v.isValid() || v.isNull())
@@ -79,7 +96,7 @@ QDateTime fromDb(const QVariant &v) {
     // status call each), which made a list of a few hundred forms read
     // three times slower than its statement.
     if (s.size() == 19 && s[10] == QLatin1Char(' ')) {
-        const QDate d = isoDateAt(s);
+        const QDate d = isoDateAt(QStringView(s));
         const QTime t = isoTimeAt(QStringView(s).mid(11));
         if (d.isValid() && t.isValid())
             return QDateTime(d, t);
@@ -101,7 +118,7 @@ QDate dateFromDb(const QVariant &v) {
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         if (s.size() == 10 || (s.size() > 10 && (s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T')))) {
-            const QDate d = isoDateAt(s);
+            const QDate d = isoDateAt(QStringView(s));
             if (d.isValid())
                 return d;
         }
@@ -117,15 +134,40 @@ void keepLocalTimeZone() {
     tzset();
 }
 
-QString show(const QDate &d) {
-    if (!d.isValid())
-        return {};
+namespace {
+
+// The texts of the days shown, each made once and shared by every cell that
+// shows it: a grid shows thousands of dates over a few thousand days, and a
+// text made for each date was one more piece of memory to take, hold and
+// give back (the regional form besides read its format again for each).
+// Kept per locale, and per thread.
+class DayTexts {
+public:
+    template <class Make>
+    QString of(const QDate &d, const QLocale &locale, Make make) {
+        if (!(locale == locale_) || texts_.size() >= kMost) {
+            texts_.clear();
+            locale_ = locale;
+        }
+        const auto known = texts_.constFind(d.toJulianDay());
+        if (known != texts_.cend())
+            return *known;
+        return *texts_.insert(d.toJulianDay(), make());
+    }
+
+private:
+    static constexpr qsizetype kMost = 50000;
+    QLocale locale_;
+    QHash<qint64, QString> texts_;
+};
+
+QString isoText(const QDate &d) {
     int y = 0, m = 0, day = 0;
     d.getDate(&y, &m, &day);
     if (y < 0 || y > 9999)
         return d.toString(QStringLiteral("yyyy-MM-dd"));
-    // Written digit by digit: grids show thousands of dates, and the format
-    // parser read the format again for each.
+    // Written digit by digit: the format parser read the format again for
+    // each date.
     const char16_t text[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
                                char16_t(u'0' + y % 10),        u'-',                          char16_t(u'0' + m / 10),
                                char16_t(u'0' + m % 10),        u'-',                          char16_t(u'0' + day / 10),
@@ -133,9 +175,24 @@ QString show(const QDate &d) {
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
+}  // namespace
+
+QString show(const QDate &d) {
+    if (!d.isValid())
+        return {};
+    thread_local DayTexts texts;
+    return texts.of(d, QLocale::c(), [&] { return isoText(d); });
+}
+
 QString show(const QVariant &dbValue) { return show(dateFromDb(dbValue)); }
 
-QString showRegionalDate(const QDate &d) { return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString(); }
+QString showRegionalDate(const QDate &d) {
+    if (!d.isValid())
+        return {};
+    thread_local DayTexts texts;
+    const QLocale locale;
+    return texts.of(d, locale, [&] { return locale.toString(d, QLocale::ShortFormat); });
+}
 
 QString showRegional(const QDateTime &dt) {
     if (!dt.isValid())

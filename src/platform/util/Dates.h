@@ -17,6 +17,11 @@ QString toDbText(const QDateTime &dt);
 // A date-time column's value as read from either database (text or
 // timestamp); an invalid QDateTime for NULL or unreadable values.
 QDateTime fromDb(const QVariant &v);
+// A stored date exactly as "yyyy-MM-dd"; invalid for any other text.
+QDate isoDate(QLatin1StringView text);
+// A stored date-time exactly as "yyyy-MM-dd HH:mm:ss", on the workstation's
+// clock; invalid for any other text and for a time the clock skips.
+QDateTime isoDateTime(QLatin1StringView text);
 QDate dateFromDb(const QVariant &v);
 
 // Has the C library read the workstation's time zone once and keep it: left
