@@ -1,11 +1,11 @@
 // The cashier's data: which forms wait for payment, paying them under a
 // numbered sheet, returning one, and reading the sheets back.
 #include "reimbursement/PaymentData.h"
+#include "reimbursement/PaymentFixture.h"
 #include "support/FailingWrite.h"
 #include "support/QueryPlans.h"
 
 #include <QRegularExpression>
-#include "reimbursement/PaymentFixture.h"
 
 using namespace reimbursement;
 using namespace paytest;
@@ -98,10 +98,7 @@ TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
                                      {PaymentMethod::OnlineBank, QDate(2026, 12, 31), QString()},
                                      {PaymentMethod::OnlineBank, QDate(2026, 12, 31), s("D1")}};
     for (const PendingFilter &f : filters) {
-        std::vector<std::pair<QString, QVariantList>> statements;
-        db::setStatementObserver([&](const QString &sql, const QVariantList &values) { statements.push_back({sql, values}); });
-        pendingForms(db(), f);
-        db::setStatementObserver({});
+        const auto statements = test::statementsOf([&] { pendingForms(db(), f); });
         ASSERT_EQ(statements.size(), 1u);
         const QStringList plan = test::planOf(statements[0].first, statements[0].second);
         EXPECT_FALSE(test::scansATable(plan)) << plan.join(u'\n').toStdString();

@@ -9,6 +9,7 @@
 #include "reimbursement/VoucherLayout.h"
 #include "support/OrgBuilder.h"
 #include "support/PdfTools.h"
+#include "support/QueryPlans.h"
 
 #include <QLocale>
 #include <QSet>
@@ -297,13 +298,7 @@ TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbe
 // two, and written in one; the window's look for unnumbered forms is one
 // statement too.
 TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
-    const auto statementsOf = [](const std::function<void()> &work) {
-        int n = 0;
-        db::setStatementObserver([&n](const QString &, const QVariantList &) { ++n; });
-        work();
-        db::setStatementObserver({});
-        return n;
-    };
+    const auto statementsOf = [](const std::function<void()> &work) { return int(test::statementsOf(work).size()); };
     const std::vector<qint64> two = addForms(2), twenty = addForms(20);
     const int lookTwo = statementsOf([&] { EXPECT_EQ(formsWithoutVoucherNumber(db(), two), two); });
     const int lookTwenty = statementsOf([&] { EXPECT_EQ(formsWithoutVoucherNumber(db(), twenty), twenty); });
