@@ -36,3 +36,27 @@ BEGIN
     END LOOP;
 END
 $$ LANGUAGE plpgsql;
+
+-- Writes the number of a row inserted under a provisional number when its
+-- transaction commits (a constraint trigger deferred to the commit calls it
+-- on the tables that number their rows so). The program asks for it with
+-- the transaction's setting tessaly.编号于提交_<table>, "锁|表锁|编号列|
+-- 流水号列|键列|前缀|位数" (fu_写入编号's arguments); a row inserted without
+-- it is left as it is. The lock of the table's numbers is then held by the
+-- server alone, from here to the end of the commit: a workstation that took
+-- it before sending its commit kept every other one waiting for its turn on
+-- a busy machine between the two.
+CREATE FUNCTION tf_编号于提交() RETURNS trigger AS $$
+DECLARE
+    asked text := current_setting('tessaly.编号于提交_' || TG_TABLE_NAME, true);
+    p text[];
+BEGIN
+    IF asked IS NULL OR asked = '' THEN
+        RETURN NULL;
+    END IF;
+    p := string_to_array(asked, '|');
+    PERFORM fu_写入编号(p[1]::integer, p[2]::integer, TG_TABLE_NAME, p[3], p[4], p[5],
+                        (to_jsonb(NEW) ->> lower(p[5]))::bigint, p[6], p[7]::integer);
+    RETURN NULL;
+END
+$$ LANGUAGE plpgsql;

@@ -507,8 +507,9 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
         // The form and its lines go in under a number of their own; its
-        // number is taken last, so that every other form waits only for
-        // this one's number and its commit, not for its rows.
+        // number is taken last (on PostgreSQL by the commit itself), so
+        // that every other form waits only for this one's number and its
+        // commit, not for its rows.
         QVariantList values{db::provisionalNumber(), QVariant(),   db::orNull(d.deptCode), fundKindWord(d.kind),
                             d.fund,                  d.date,       sums.summary,           money(sums.total),
                             d.cash ? kCash : kOnlineBank, d.userName, d.userId,            d.userId};
@@ -516,7 +517,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
         insertLines(db, id, d.lines, bookings, d.userId);
-        number.writeInto(u("报销单ID"), id);
+        number.writeAtCommit(u("报销单ID"), id);
         return db::WriteResult::done(id);
     });
 }

@@ -178,12 +178,13 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
     EXPECT_EQ(names(madeIndexes, "ix_合同信息_流水号"), build.changesRun.contains(kAllChanges[1])) << text;
     EXPECT_EQ(names(madeIndexes, "ix_报销单表_待付款单"), pg) << text;
     EXPECT_EQ(names(line(s("删除了 .* 个索引：")), "ix_报销单表_待付款"), pg) << text;
-    EXPECT_EQ(line(s("新建了 .* 个触发器")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
     EXPECT_EQ(line(s("删除了 .* 个触发器")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
     EXPECT_EQ(line(s("删除了 .* 个函数")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
-    // The function that numbers a row under its table's lock is new to
-    // every earlier build.
+    // What numbers a row under its table's lock, and numbers a new form at
+    // its commit, is new to every earlier build.
     EXPECT_EQ(names(line(s("新建了 .* 个函数：")), "fu_写入编号"), pg) << text;
+    EXPECT_EQ(names(line(s("新建了 .* 个函数：")), "tf_编号于提交"), pg) << text;
+    EXPECT_EQ(names(line(s("新建了 .* 个触发器：")), "tr_报销单表_编号于提交"), pg) << text;
 }
 
 class UpgradeFrom : public ::testing::TestWithParam<EarlierBuild> {};

@@ -93,11 +93,11 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
     {
         test::LockedSpan span(s("报销单表"), s("报销单编号"));
         ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
-        // On PostgreSQL one call takes the lock, reads and writes.
+        // On PostgreSQL the commit itself takes the lock, reads and writes:
+        // the save only asks for it.
         const QStringList expected =
             test::usingPostgres()
-                ? QStringList{s("SELECT fu_写入编号(CAST(? AS integer), CAST(? AS integer), ?, ?, ?, ?, CAST(? AS bigint), ?, "
-                                "CAST(? AS integer))")}
+                ? QStringList{s("SELECT set_config(?, ?, true)")}
                 : QStringList{s("SELECT MAX(流水号) FROM 报销单表"),
                               s("UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ? AND "
                                 "NOT EXISTS (SELECT 1 FROM 报销单表 WHERE 报销单编号 = ?)")};

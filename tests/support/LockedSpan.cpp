@@ -6,9 +6,11 @@ LockedSpan::LockedSpan(const QString &table, const QString &numberColumn) : tabl
     db::setStatementObserver([this](const QString &sql, const QVariantList &values) {
         const QString text = sql.simplified();
         // The next number is read first: the table's lock is held from
-        // there (or from the call that takes it and writes the number).
+        // there (or from the call that takes it and writes the number, or
+        // from asking the commit to write it: then by the server alone).
         if (!inSpan_ && ((text.startsWith(QStringLiteral("SELECT MAX(")) && text.contains(QStringLiteral(" FROM ") + table_)) ||
-                         (text.startsWith(QStringLiteral("SELECT fu_写入编号(")) && values.contains(table_))))
+                         (text.startsWith(QStringLiteral("SELECT fu_写入编号(")) && values.contains(table_)) ||
+                         (text.startsWith(QStringLiteral("SELECT set_config(")) && values.value(0) == atCommit())))
             inSpan_ = true;
         if (!inSpan_)
             return;
@@ -28,7 +30,8 @@ QStringList LockedSpan::reads() const {
     QStringList out;
     for (const QString &s : statements_) {
         const bool numbersOwn = s.startsWith(QStringLiteral("SELECT MAX(")) || s == taken || s.startsWith(severalTaken) ||
-                                s.startsWith(QStringLiteral("SELECT fu_写入编号("));
+                                s.startsWith(QStringLiteral("SELECT fu_写入编号(")) ||
+                                s.startsWith(QStringLiteral("SELECT set_config("));
         if (s.startsWith(QStringLiteral("SELECT")) && !numbersOwn)
             out << s;
     }

@@ -25,6 +25,9 @@ public:
     QStringList reads() const;
 
 private:
+    // The setting that asks the commit to write the table's number.
+    QString atCommit() const { return QStringLiteral("tessaly.编号于提交_") + table_.toLower(); }
+
     QString table_, numberColumn_;
     bool inSpan_ = false;
     QStringList statements_;

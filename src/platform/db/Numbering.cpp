@@ -189,10 +189,40 @@ std::vector<NewNumber> NumberTaker::take(int count) {
     return freeNumbersFrom(db_, numbering_, largestRunning(db_, numbering_) + 1, count);
 }
 
+namespace {
+
+// Whether the database writes this numbering's numbers itself, in one call
+// (schema: fu_写入编号): PostgreSQL, a number of a prefix and a running
+// number, in a whole table.
+std::optional<PaddedForm> writtenByTheServer(const Db &db, const Numbering &n) {
+    if (!db.dialect().isPostgres() || !n.scope.isEmpty())
+        return std::nullopt;
+    return paddedFormOf(n);
+}
+
+}  // namespace
+
+void NumberTaker::writeAtCommit(const QString &keyColumn, const QVariant &key) {
+    const Numbering &n = numbering_;
+    const std::optional<PaddedForm> padded = writtenByTheServer(db_, n);
+    const QStringList asked{QString::number(kNumberLocks), QString::number(lockKeyOf(n)), n.numberColumn,
+                            n.runningColumn, keyColumn, padded ? padded->prefix : QString(),
+                            QString::number(padded ? padded->digits : 0)};
+    if (locked_ || !padded || asked.join(QString()).contains(QLatin1Char('|'))) {
+        writeInto(keyColumn, key);
+        return;
+    }
+    requireDeclared(n);
+    requireTransaction();  // its bound on lock waits holds for the commit too
+    db_.scalar(QStringLiteral("SELECT set_config(?, ?, true)"),
+               {QStringLiteral("tessaly.编号于提交_") + n.table.toLower(), asked.join(QLatin1Char('|'))});
+    locked_ = true;
+}
+
 NewNumber NumberTaker::writeInto(const QString &keyColumn, const QVariant &key) {
     const Numbering &n = numbering_;
-    const std::optional<PaddedForm> padded = paddedFormOf(n);
-    if (db_.dialect().isPostgres() && !locked_ && padded && n.scope.isEmpty()) {
+    const std::optional<PaddedForm> padded = writtenByTheServer(db_, n);
+    if (!locked_ && padded) {
         // One call takes the lock, reads the largest number and writes the
         // next (schema: fu_写入编号): what the others wait for is that call
         // and this workstation's commit.

@@ -89,6 +89,14 @@ public:
     // number of a prefix and a running number in a whole table). Throws
     // DbError when there is no such row.
     NewNumber writeInto(const QString &keyColumn, const QVariant &key);
+    // The same, but on PostgreSQL for a number of a prefix and a running
+    // number in a whole table, written by the commit itself (the table's
+    // constraint trigger, schema: tf_编号于提交): the others wait only while
+    // the server writes it and commits, never for this workstation to send
+    // its commit. The number is there once the transaction has committed;
+    // elsewhere it is written now, as by writeInto(). For the tables whose
+    // schema carries that trigger only.
+    void writeAtCommit(const QString &keyColumn, const QVariant &key);
     bool taken() const { return locked_; }
 
 private:

@@ -35,7 +35,7 @@ std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
 // for any other statement.
 QString createdObject(const QString &stmt) {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|TRIGGER|FUNCTION)\s+)"
+        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|(?:CONSTRAINT\s+)?TRIGGER|FUNCTION)\s+)"
                        R"((?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(stmt);
