@@ -122,27 +122,24 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                        "ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
             .arg(plannedMonths());
     std::vector<PlanLineFigures> lines;
-    {
-        QSqlQuery q = db.execNamed(sql, {{QStringLiteral("plan"), query.plan},
-                                         {QStringLiteral("dept"), query.dept},
-                                         {QStringLiteral("year"), query.year}});
-        if (q.size() > 0)
-            lines.reserve(size_t(q.size()));
-        while (q.next()) {
-            PlanLineFigures &l = lines.emplace_back();
-            l.id = q.value(0).toLongLong();
-            l.seq = q.value(1).toInt();
-            l.subjectIsNull = q.value(2).isNull();
-            l.subject = q.value(2).toString();
-            l.subjectName = q.value(3).toString();
-            l.source = q.value(4).toString();
-            l.formula = q.value(5).toString();
-            l.extraction = q.value(6).toString();
-            l.extractionShare = Money::fromVariant(q.value(7));
-            for (int m = 0; m < 12; ++m)
-                l.planned[m] = Money::fromVariant(q.value(8 + m));
-        }
-    }
+    db.eachRowNamed(sql,
+                    {{QStringLiteral("plan"), query.plan},
+                     {QStringLiteral("dept"), query.dept},
+                     {QStringLiteral("year"), query.year}},
+                    [&lines](const db::Db::Row &r) {
+                        PlanLineFigures &l = lines.emplace_back();
+                        l.id = r.value(0).toLongLong();
+                        l.seq = r.value(1).toInt();
+                        l.subjectIsNull = r.isNull(2);
+                        l.subject = r.text(2);
+                        l.subjectName = r.text(3);
+                        l.source = r.text(4);
+                        l.formula = r.text(5);
+                        l.extraction = r.text(6);
+                        l.extractionShare = Money::fromVariant(r.value(7));
+                        for (int m = 0; m < 12; ++m)
+                            l.planned[m] = Money::fromVariant(r.value(8 + m));
+                    });
     if (lines.empty())
         return lines;
     const SumsBySubject adj = adjustments(db, query.plan);

@@ -676,6 +676,11 @@ std::vector<QSqlRecord> Db::rowsNamed(const QString &sql, const NamedValues &val
     return rows(st.sql, st.values);
 }
 
+void Db::eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each) const {
+    const PositionalStatement st = toPositional(sql, values);
+    eachRow(st.sql, st.values, each);
+}
+
 qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params,
                              const QString &idColumn) const {
     // Both databases accept RETURNING (SQLite since 3.35).

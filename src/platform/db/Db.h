@@ -84,6 +84,7 @@ public:
     QSqlQuery execNamed(const QString &sql, const NamedValues &values) const;
     QVariant scalarNamed(const QString &sql, const NamedValues &values) const;
     std::vector<QSqlRecord> rowsNamed(const QString &sql, const NamedValues &values) const;
+    void eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each) const;
     // Runs an INSERT and returns the identity of the new row.
     qint64 insertReturningId(const QString &insertSql, const QVariantList &params = {},
                              const QString &idColumn = QStringLiteral("ID")) const;

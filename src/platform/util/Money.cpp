@@ -212,17 +212,25 @@ QString Money::format(int decimals, bool groupThousands) const {
     uint64_t div = 1;
     for (int i = 0; i < decimals; ++i)
         div *= 10;
-    const uint64_t whole = a / div;
-    const uint64_t frac = a % div;
-    QString w = QString::number(whole);
-    if (groupThousands) {
-        for (qsizetype i = w.size() - 3; i > 0; i -= 3)
-            w.insert(i, QLatin1Char(','));
-    }
-    QString out = (neg && a != 0 ? QStringLiteral("-") : QString()) + w;
+    uint64_t whole = a / div;
+    uint64_t frac = a % div;
+    // Written backwards into one buffer: grids format thousands of amounts,
+    // and the text made piece by piece took five allocations each.
+    constexpr int kRoom = 48;  // 20 digits, 6 separators, a point, 4 decimals and a sign
+    char16_t text[kRoom];
+    int at = kRoom;
+    for (int i = 0; i < decimals; ++i, frac /= 10)
+        text[--at] = char16_t(u'0' + frac % 10);
     if (decimals > 0)
-        out += QLatin1Char('.') + QString::number(frac).rightJustified(decimals, QLatin1Char('0'));
-    return out;
+        text[--at] = u'.';
+    for (int digits = 0; digits == 0 || whole > 0; ++digits, whole /= 10) {
+        if (groupThousands && digits > 0 && digits % 3 == 0)
+            text[--at] = u',';
+        text[--at] = char16_t(u'0' + whole % 10);
+    }
+    if (neg && a != 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(text + at), kRoom - at);
 }
 
 QString Money::toHashDot() const {
