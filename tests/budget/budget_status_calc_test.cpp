@@ -3,6 +3,7 @@
 // extraction lines, and the chart's bars and labels.
 #include "budget/BudgetStatusCalc.h"
 #include "platform/script/FormulaRows.h"
+#include "support/AtOnce.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -223,7 +224,7 @@ TEST(StatusFormulaLines, LongChainsAndHugeTextsEndAtOnce) {
     chain.push_back({.formula = huge.constData()});
     const auto start = std::chrono::steady_clock::now();
     const auto rows = computed(chain);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::atOnce(std::chrono::seconds(2)));
     EXPECT_EQ(cellOf(rows[40].cells, 1, kPlanCell).text(), u("1099511627776.00"));
     EXPECT_EQ(cellOf(rows[41].cells, 1, kPlanCell).text(), script::kFormulaErrorMark);
 }
@@ -238,7 +239,7 @@ TEST(StatusFormulaLines, LinesSharingANumberAreComputedInOnePass) {
         defs.push_back({.formula = "R1E+R3000E", .seq = n});
     const auto start = std::chrono::steady_clock::now();
     const auto rows = computed(defs);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::atOnce(std::chrono::seconds(2)));
     EXPECT_EQ(cellOf(rows.back().cells, 1, kPlanCell).text(), u("4.00"));
     EXPECT_EQ(cellOf(rows.back().cells, 0, kExecutedCell).text(), u("24.00"));
 }

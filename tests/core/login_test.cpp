@@ -9,6 +9,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AtOnce.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -388,7 +389,7 @@ TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
         QElapsedTimer t;
         t.start();
         frmLogin *f = form<frmLogin>();
-        EXPECT_LT(t.elapsed(), 1000) << size;
+        EXPECT_LT(std::chrono::milliseconds(t.elapsed()), test::atOnce(std::chrono::milliseconds(1000))) << size;
         EXPECT_FALSE(f->loggedOn()) << size;
         EXPECT_FALSE(isFormLoaded<MDIForm1>());
         EXPECT_EQ(s.texts(), QStringList{QStringLiteral("命令行传入的登录信息过长，不予受理，请输入用户名和密码登录。")});

@@ -420,6 +420,36 @@ TEST_F(DbLayer, AWorkstationProcessClosesItsConnectionBeforeItEnds) {
     EXPECT_TRUE(out[0].output.contains(QStringLiteral("open at exit: 0"))) << out[0].output.toStdString();
 }
 
+// A connection a program leaves open, inside a transaction and with a
+// statement prepared on it, is closed as the application object goes, while
+// the SQL drivers are still there to give back what its statements hold
+// (once the program's statics go they are not, and a leak checker ends the
+// child with an error). What the connection still holds when the
+// application object is gone is printed then.
+const bool kLeaveOpenTask = test::registerChildTask(
+    QStringLiteral("db-leave-open"), [](const Db &, const QStringList &args) {
+        const Db other = Db::open({args.value(0), args.value(1), QString(), args.value(2)}, QStringLiteral("left-open"));
+        other.begin();
+        other.exec(QStringLiteral("INSERT INTO t_items (名称) VALUES (?)"), {QStringLiteral("unsaved")});
+        other.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 名称 = ?"), {QStringLiteral("unsaved")});
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+            std::fprintf(stderr, "transactions held after the application: %d\n",
+                         Db(QStringLiteral("left-open")).transactionDepth());
+        });
+        return 0;
+    });
+
+TEST_F(DbLayer, AConnectionLeftOpenIsClosedAsTheApplicationEnds) {
+    const db::ConnectionSettings &s = database()->settings();
+    const std::vector<test::ChildOutcome> out =
+        test::runTogether(QStringLiteral("db-leave-open"), s, {{s.server, s.user, s.database}});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].exitCode, 0) << out[0].output.toStdString();
+    EXPECT_TRUE(out[0].output.contains(QStringLiteral("transactions held after the application: 0")))
+        << out[0].output.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM t_items")).toInt(), 0);
+}
+
 TEST_F(DbLayer, LockRowTellsWhetherTheRowIsThereAndNeedsATransaction) {
     add(QStringLiteral("parent"));
     const QString table = QStringLiteral("t_items"), key = QStringLiteral("名称");

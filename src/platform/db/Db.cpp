@@ -5,6 +5,7 @@
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -145,6 +146,29 @@ void waitForWritersBriefly(const QSqlDatabase &qdb) {
         sqlite3_busy_handler(h, &tryAgainSoon, nullptr);
 }
 
+// Every connection still open when the application object goes is closed
+// then, whatever the program forgot. The SQL drivers drop their connections
+// at that moment too, but the statements prepared on one (its
+// ConnectionState) would outlive them, to be destroyed with this file's
+// statics once the SQL module's own are gone, and what they hold would never
+// be given back. The application runs these routines last registered first:
+// registered once a connection is added, this one runs before the drivers'.
+bool g_closingAtEnd = false;
+
+void closeEveryConnection() {
+    g_closingAtEnd = false;
+    const QStringList names = states().keys();
+    for (const QString &name : names)
+        Db::close(name);
+}
+
+void closeEveryConnectionAtEnd() {
+    if (g_closingAtEnd)
+        return;
+    g_closingAtEnd = true;
+    qAddPostRoutine(closeEveryConnection);
+}
+
 void splitHostPort(const QString &server, QString *host, int *port) {
     *host = server.trimmed();
     *port = 5432;
@@ -210,6 +234,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         throw err;
     }
     states().insert(name, state);
+    closeEveryConnectionAtEnd();
     Db db(name);
     if (s.isSqlite()) {
         waitForWritersBriefly(qdb);
