@@ -46,6 +46,10 @@ QString text(const QSqlRecord &r, int i) { return r.value(i).toString(); }
 
 QString text(const db::Db::Row &r, int i) { return r.text(i); }
 
+QDate day(const QSqlRecord &r, int i) { return dates::dateFromDb(r.value(i)); }
+
+QDate day(const db::Db::Row &r, int i) { return r.date(i); }
+
 // Fills `c` from the columns of kContractColumns, read by their index from a
 // record or from a row read in place (Db::eachRow: a list of thousands of
 // contracts makes no record per row), each value once.
@@ -64,8 +68,8 @@ void readContract(const Row &r, Contract &c) {
     c.account = text(r, 10);
     if (const QVariant amount = r.value(11); !amount.isNull())
         c.amount = Money::fromVariant(amount);
-    c.start = dates::dateFromDb(r.value(12));
-    c.end = dates::dateFromDb(r.value(13));
+    c.start = day(r, 12);
+    c.end = day(r, 13);
     c.term = text(r, 14);
     c.termUnit = text(r, 15);
     c.terms = text(r, 16);
@@ -74,16 +78,16 @@ void readContract(const Row &r, Contract &c) {
     c.department = text(r, 19);
     c.stateIsNull = r.isNull(20);
     c.state = text(r, 20);
-    c.signing = dates::dateFromDb(r.value(21));
-    c.effective = dates::dateFromDb(r.value(22));
-    c.terminated = dates::dateFromDb(r.value(23));
+    c.signing = day(r, 21);
+    c.effective = day(r, 22);
+    c.terminated = day(r, 23);
     c.reason = text(r, 24);
     c.renewedBy = text(r, 25);
     c.submitted = dates::fromDb(r.value(26));
     c.circulationEnded = dates::fromDb(r.value(27));
     if (const QVariant passed = r.value(28); !passed.isNull())
         c.passed = passed.toInt() != 0;
-    c.voided = dates::dateFromDb(r.value(29));
+    c.voided = day(r, 29);
 }
 
 Contract contractFrom(const QSqlRecord &r) {

@@ -71,12 +71,15 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     const std::vector<QSqlRecord> records = db().rows(sql, values);
     std::vector<std::vector<QVariant>> read;
     std::vector<QStringList> texts;
+    std::vector<std::vector<QDate>> days;
     db().eachRow(sql, values, [&](const Db::Row &r) {
         read.emplace_back();
         texts.emplace_back();
+        days.emplace_back();
         for (int c = 0; c < kColumns; ++c) {
             read.back().push_back(r.value(c));
             texts.back() << (r.isNull(c) ? QStringLiteral("NULL") : r.text(c));
+            days.back().push_back(r.date(c));
         }
     });
     ASSERT_EQ(read.size(), records.size());
@@ -91,6 +94,7 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
                 EXPECT_EQ(read[i][size_t(c)].metaType(), expected.metaType());
             if (c != 4)  // the bytes of a picture are no text
                 EXPECT_EQ(texts[i][c], expected.isNull() ? QStringLiteral("NULL") : expected.toString());
+            EXPECT_EQ(days[i][size_t(c)], dates::dateFromDb(expected));
         }
     EXPECT_EQ(texts[0][1], QStringLiteral("甲乙 text"));
     EXPECT_EQ(Money::fromVariant(read[1][2]).toDbText(), QStringLiteral("-0.0001"));

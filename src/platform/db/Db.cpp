@@ -465,6 +465,12 @@ private:
     sqlite3_stmt *st_;
 };
 
+}  // namespace
+
+QDate Db::Row::date(int column) const { return dates::dateFromDb(value(column)); }
+
+namespace {
+
 // A row of a query of the driver's.
 class QueryRow final : public Db::Row {
 public:
@@ -541,6 +547,19 @@ public:
         return q_.value(c).toString();
     }
     bool isNull(int c) const override { return PQgetisnull(r_, q_.at(), c) != 0; }
+    QDate date(int c) const override {
+        const Kind kind = kindOf(PQftype(r_, c));
+        if ((kind == Kind::Date || kind == Kind::Stamp) && !isNull(c) && length(c) >= 10) {
+            // The day a stored date or date-time ("yyyy-MM-dd HH:mm:ss")
+            // begins with: a list of thousands of them made a date-time of
+            // each on the workstation's clock only to take its day.
+            const char *v = here(c);
+            if (length(c) == 10 || v[10] == ' ')
+                if (const QDate d = dates::isoDate(QLatin1StringView(v, 10)); d.isValid())
+                    return d;
+        }
+        return Row::date(c);
+    }
 
 private:
     // The server's type numbers of the columns read here.

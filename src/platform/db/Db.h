@@ -115,6 +115,9 @@ public:
     // A text column's text (what value().toString() gives); empty for NULL.
     virtual QString text(int column) const = 0;
     virtual bool isNull(int column) const = 0;
+    // A date or date-time column's day (what dates::dateFromDb(value())
+    // gives), without making the date-time first.
+    virtual QDate date(int column) const;
 };
 
 // Begins a transaction on construction and rolls it back on destruction
