@@ -27,15 +27,14 @@ using SumsBySubject = QHash<QString, MonthAmounts>;
 // Reads rows of (subject, month 1..12, units) into sums by subject.
 SumsBySubject collect(const db::Db &db, const QString &sql, const db::NamedValues &values, bool monthIsWord) {
     SumsBySubject sums;
-    QSqlQuery q = db.execNamed(sql, values);
-    while (q.next()) {
-        if (q.value(0).isNull())
-            continue;
-        const int month = monthIsWord ? monthOfWord(q.value(1).toString()) : q.value(1).toString().right(2).toInt();
+    db.eachRowNamed(sql, values, [&](const db::Db::Row &r) {
+        if (r.isNull(0))
+            return;
+        const int month = monthIsWord ? monthOfWord(r.text(1)) : r.text(1).right(2).toInt();
         if (month < 1 || month > 12)
-            continue;
-        sums[q.value(0).toString()][month - 1] += db::moneyFromUnits(q.value(2));
-    }
+            return;
+        sums[r.text(0)][month - 1] += db::moneyFromUnits(r.value(2));
+    });
     return sums;
 }
 

@@ -58,27 +58,26 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         params << f.departmentCode;
     }
     sql += QStringLiteral(" ORDER BY 报销单表.报销日期, 报销单表.报销单ID");
+    // Read in place, by a statement the connection keeps prepared.
     std::vector<PendingForm> out;
-    QSqlQuery q = db.exec(sql, params);
-    while (q.next()) {
-        PendingForm p;
-        p.id = q.value(0).toLongLong();
-        p.number = text(q.value(1));
+    db.eachRow(sql, params, [&out](const db::Db::Row &r) {
+        PendingForm &p = out.emplace_back();
+        p.id = r.value(0).toLongLong();
+        p.number = r.text(1);
         // Days only: a date-time would look the time zone up for each.
-        p.date = dates::dateFromDb(q.value(2));
-        p.decidedAt = dates::dateFromDb(q.value(3));
-        p.departmentName = text(q.value(4));
-        p.reimburser = text(q.value(5));
-        p.summary = text(q.value(6));
-        p.amount = Money::fromVariant(q.value(7));
-        p.bank = text(q.value(8));
-        p.account = text(q.value(9));
-        p.payee = text(q.value(10));
-        p.source = text(q.value(11));
-        p.kind = text(q.value(12));
-        p.voucherNumber = text(q.value(13));
-        out.push_back(std::move(p));
-    }
+        p.date = r.date(2);
+        p.decidedAt = r.date(3);
+        p.departmentName = r.text(4);
+        p.reimburser = r.text(5);
+        p.summary = r.text(6);
+        p.amount = Money::fromVariant(r.value(7));
+        p.bank = r.text(8);
+        p.account = r.text(9);
+        p.payee = r.text(10);
+        p.source = r.text(11);
+        p.kind = r.text(12);
+        p.voucherNumber = r.text(13);
+    });
     return out;
 }
 
