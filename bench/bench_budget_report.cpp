@@ -3,7 +3,7 @@
 // database's own shell (bench/BenchCommand.h has the command line):
 //
 //   bench_budget_report CONN fill
-//   bench_budget_report CONN run|sql open|run300|run2000|query2000|formulas2000 [TIMES]
+//   bench_budget_report CONN run|sql open|run300|run2000|query300|query2000|formulas2000 [TIMES]
 //
 // The data: fill/BudgetExecutionFill.h, analysisSizes() (shared with the
 // execution status benchmark): 200 departments in the tree. The user works
@@ -14,9 +14,10 @@
 // plan list of the user's department); run300: a double-click on D001's
 // 300-line plan of the last year (reading, calculators, formula pass, the
 // grid painted); run2000: the same on the 2,000-line plan with 200 formula
-// lines in chains 20 deep; query2000: that plan's lines and figures read
-// alone; formulas2000: its rows computed from lines read before (the
-// calculators and the formula pass alone).
+// lines in chains 20 deep; query300, query2000: those plans' lines and
+// figures read alone (the statements a shell can run too); formulas2000:
+// the big plan's rows computed from lines read before (the calculators
+// and the formula pass alone).
 #include "BenchCommand.h"
 #include "budget/BudgetReportCalc.h"
 #include "budget/BudgetReportWindow.h"
@@ -80,7 +81,8 @@ std::function<void()> runOf(const QString &name, const QString &plan, int lines)
     };
 }
 
-budget::PlanLineQuery bigPlanQuery() { return {fill::kBigPlan, kViewer, fill::lastYear(kSizes), {}, kViewer}; }
+budget::PlanLineQuery planQuery(const QString &plan) { return {plan, kViewer, fill::lastYear(kSizes), {}, kViewer}; }
+budget::PlanLineQuery bigPlanQuery() { return planQuery(fill::kBigPlan); }
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
     static dlg::DialogScript answers;  // a message would end the run
@@ -95,6 +97,10 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         return runOf(name, fill::planNumber(kSizes, 1, kSizes.years - 1), kSizes.planLines);
     if (name == u("run2000"))
         return runOf(name, fill::kBigPlan, kSizes.bigPlanLines);
+    if (name == u("query300"))
+        return bench::timedFigure(name, [&db] {
+            budget::planLineFigures(db, planQuery(fill::planNumber(kSizes, 1, kSizes.years - 1)));
+        });
     if (name == u("query2000"))
         return bench::timedFigure(name, [&db] { budget::planLineFigures(db, bigPlanQuery()); });
     if (name == u("formulas2000")) {

@@ -74,7 +74,7 @@ filled "$status" bench_budget_analysis
 for f in activate readers run click; do
     if wanted "$f"; then figure "$status" "$f"; fi
 done
-for f in open run300 run2000 query2000; do
+for f in open run300 run2000 query300 query2000; do
     if wanted "$f"; then figure "$report" "$f"; fi
 done
 # The formula pass reads nothing: timed in the process alone.

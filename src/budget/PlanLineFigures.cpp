@@ -4,6 +4,7 @@
 #include "platform/db/ExactSum.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace budget {
 
@@ -126,6 +127,8 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                      {QStringLiteral("dept"), query.dept},
                      {QStringLiteral("year"), query.year}},
                     [&lines](const db::Db::Row &r) {
+                        if (lines.empty())
+                            lines.reserve(size_t(std::max(r.count(), 0)));
                         PlanLineFigures &l = lines.emplace_back();
                         l.id = r.value(0).toLongLong();
                         l.seq = r.value(1).toInt();

@@ -61,6 +61,8 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
     // Read in place, by a statement the connection keeps prepared.
     std::vector<PendingForm> out;
     db.eachRow(sql, params, [&out](const db::Db::Row &r) {
+        if (out.empty())
+            out.reserve(size_t(std::max(r.count(), 0)));
         PendingForm &p = out.emplace_back();
         p.id = r.value(0).toLongLong();
         p.number = r.text(1);

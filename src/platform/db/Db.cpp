@@ -501,6 +501,10 @@ const PGresult *pgResult(const QSqlQuery &q) {
 class PgRow final : public Db::Row {
 public:
     PgRow(const QSqlQuery &q, const PGresult *r) : q_(q), r_(r) {}
+    // The row the query stands on, kept here: asking the query for it at
+    // every value cost as much as reading the value.
+    void standOn(int row) { row_ = row; }
+    int count() const override { return PQntuples(r_); }
     QVariant value(int c) const override {
         const Oid type = PQftype(r_, c);
         const Kind kind = kindOf(type);
@@ -546,7 +550,7 @@ public:
         }
         return q_.value(c).toString();
     }
-    bool isNull(int c) const override { return PQgetisnull(r_, q_.at(), c) != 0; }
+    bool isNull(int c) const override { return PQgetisnull(r_, row_, c) != 0; }
     QDate date(int c) const override {
         const Kind kind = kindOf(PQftype(r_, c));
         if ((kind == Kind::Date || kind == Kind::Stamp) && !isNull(c) && length(c) >= 10) {
@@ -595,12 +599,13 @@ private:
         default: return QMetaType::fromType<QString>();
         }
     }
-    const char *here(int c) const { return PQgetvalue(r_, q_.at(), c); }
-    int length(int c) const { return PQgetlength(r_, q_.at(), c); }
+    const char *here(int c) const { return PQgetvalue(r_, row_, c); }
+    int length(int c) const { return PQgetlength(r_, row_, c); }
     QString textHere(int c) const { return QString::fromUtf8(here(c), length(c)); }
 
     const QSqlQuery &q_;
     const PGresult *r_;
+    int row_ = 0;
 };
 
 // Binds one value as the driver binds it (after toBindable).
@@ -646,9 +651,11 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
     if (!h) {
         runPrepared(sql, params, [&](QSqlQuery &q) {
             if (const PGresult *r = pgResult(q)) {
-                const PgRow row(q, r);
-                while (q.next())
+                PgRow row(q, r);
+                while (q.next()) {
+                    row.standOn(q.at());
                     each(row);
+                }
             } else {
                 const QueryRow row(q);
                 while (q.next())

@@ -118,6 +118,9 @@ public:
     // A date or date-time column's day (what dates::dateFromDb(value())
     // gives), without making the date-time first.
     virtual QDate date(int column) const;
+    // How many rows the statement gave, where the result is read whole
+    // before the first row (PostgreSQL); -1 where rows come one by one.
+    virtual int count() const { return -1; }
 };
 
 // Begins a transaction on construction and rolls it back on destruction
