@@ -86,11 +86,10 @@ frm合同提交流转::frm合同提交流转() {
 
 void frm合同提交流转::Form_Load() { CenterInMdi(this); }
 
-QString frm合同提交流转::contractNumber() const { return Tag.section(QLatin1Char(' '), 0, 0); }
-QString frm合同提交流转::typeCode() const { return Tag.section(QLatin1Char(' '), 1); }
-
 void frm合同提交流转::setContract(const QString &number, const QString &typeCode) {
     Tag = number + QLatin1Char(' ') + typeCode;
+    number_ = number;
+    typeCode_ = typeCode;
     if (!pathLoaded_)
         return;  // the first activation loads it
     endMultiSelection();

@@ -30,8 +30,8 @@ public:
     // A new request: the window belongs to this contract from now on and
     // shows its type's default path.
     void setContract(const QString &number, const QString &typeCode);
-    QString contractNumber() const;
-    QString typeCode() const;
+    QString contractNumber() const { return number_; }
+    QString typeCode() const { return typeCode_; }
     // Whether the user changed the lines since the default path was shown.
     bool hasEditedPath() const { return edited_; }
 
@@ -67,4 +67,7 @@ private:
 
     bool pathLoaded_ = false;
     bool edited_ = false;
+    // Kept apart: a contract number may hold a blank, which Tag's
+    // "number type" cannot tell from the separator.
+    QString number_, typeCode_;
 };

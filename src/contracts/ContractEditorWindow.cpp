@@ -20,6 +20,7 @@
 #include "platform/util/Dates.h"
 
 #include <QButtonGroup>
+#include <QScopeGuard>
 
 using namespace contracts::reg;
 using dlg::MsgBox;
@@ -398,7 +399,10 @@ void Frm合同信息::加载合同() {
 }
 
 void Frm合同信息::showContract(const Contract &c) {
+    // Filling is over however it ends: a read that throws must not leave
+    // the boxes deaf to the user's edits.
     filling_ = true;
+    const auto filled = qScopeGuard([this] { filling_ = false; });
     contractId_ = c.id;
     loadedNumber_ = c.number;
     Text1[0]->setText(c.name);
@@ -449,7 +453,6 @@ void Frm合同信息::showContract(const Contract &c) {
     Text3->setText(c.department + QLatin1Char(' ') +
                    contracts::circulation::contractNames(db::Db::shared(), c.number).departmentName);
     Text3->setProperty("Tag", c.department);
-    filling_ = false;
 }
 
 void Frm合同信息::enableByState(const Contract &c) {

@@ -62,11 +62,13 @@ db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const 
     return open == 1 ? db::WriteResult::done() : db::WriteResult::changedMeanwhile();
 }
 
-// Holds every row of the project's `table` in the order of their IDs, before
-// a write that changes several of them (renumbering, moving a mark): two
-// such writes of one project then take turns, instead of each holding a row
-// that the other waits for.
+// Makes the writes of the project's `table` take turns, before a write that
+// numbers or changes several of its rows (renumbering, moving a mark): a
+// project without rows yet has no row to wait on, so the turn is taken as
+// such. Its rows are held too, in the order of their IDs, for the writes
+// that wait on a row rather than a turn.
 void holdProjectRows(const db::Db &db, const QString &table, const QString &number) {
+    db::takeTurn(db, table, number);
     db.rows(u("SELECT ID FROM %1 WHERE 课题编号 = ? ORDER BY ID").arg(table) + db::lockClause(db, db::Lock::Update),
             {number});
 }

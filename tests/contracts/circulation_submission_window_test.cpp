@@ -86,6 +86,20 @@ TEST_F(CirculationSubmissionTest, AParallelDefaultPathIsSubmittedWithStepZeroEve
     EXPECT_FALSE(isFormLoaded<frm合同提交流转>());
 }
 
+TEST_F(CirculationSubmissionTest, ANumberWithABlankIsSubmittedWithItsTypesPathUnderTheWholeNumber) {
+    addContract("H P", "T1");
+    dlg::DialogScript script;
+    frm合同提交流转 *w = openSubmission(script, "H P");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 1), (QStringList{s("H P"), s("H P")}));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), (QStringList{s("P1 处长"), s("P3 会计")}));
+
+    drive::click(w->Command9);
+    EXPECT_EQ(storedPath("H P"), (QStringList{s("0 P1 1 1"), s("0 P3 0 1")}));
+    EXPECT_EQ(cc::state(db(), s("H P")), cc::State::InCirculation);
+    EXPECT_EQ(cc::state(db(), s("H")), cc::State::Missing);
+}
+
 TEST_F(CirculationSubmissionTest, ASequentialPathIsNumberedInGridOrderAfterEdits) {
     dlg::DialogScript script;
     frm合同提交流转 *w = openSubmission(script, "HS");

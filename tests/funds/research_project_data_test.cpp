@@ -2,7 +2,9 @@
 // connection playing another workstation.
 #include "funds/ResearchFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -284,6 +286,45 @@ TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     EXPECT_EQ(members[0].seq, 1);
     EXPECT_EQ(members[1].seq, 2);
     EXPECT_TRUE(members[1].firstReviewer);
+}
+
+// Two workstations adding the first members of a project at once take
+// turns: the later one numbers after the earlier and takes the first
+// reviewer's mark from it, though there was no member row to wait on.
+TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
+    addProject(s("KT-1"), "100");
+    const auto reviewer = [](const char *id, const char *name) {
+        Member m;
+        m.employeeId = s(id);
+        m.name = s(name);
+        m.unit = s("信息学院");
+        m.role = s("成员");
+        m.joined = QDate(2026, 4, 1);
+        m.firstReviewer = true;
+        return m;
+    };
+    const db::Db other = database()->openSecond(s("other"));
+    other.begin();
+    ASSERT_TRUE(saveMember(other, s("KT-1"), s(kCreator), reviewer("1001", "张三")).isDone());
+    db::WriteResult later;
+    std::thread second([&] {
+        {
+            const db::Db own = db::Db::open(database()->settings(), s("second"));
+            later = saveMember(own, s("KT-1"), s(kCreator), reviewer("1003", "王五"));
+        }
+        db::Db::close(s("second"));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.commit();
+    second.join();
+    ASSERT_TRUE(later.isDone()) << later.reason.toStdString();
+    const auto members = listMembers(db(), s("KT-1"));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].seq, 1);
+    EXPECT_EQ(members[1].seq, 2);
+    EXPECT_FALSE(members[0].firstReviewer);
+    EXPECT_TRUE(members[1].firstReviewer);
+    EXPECT_EQ(members[1].name, s("王五"));
 }
 
 TEST_F(ResearchData, CodeListsStoreTextsAsTyped) {
