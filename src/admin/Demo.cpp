@@ -2,6 +2,12 @@
 
 namespace admin::demo {
 
+QVariant requireDone(const db::WriteResult &r, const QString &what) {
+    if (!r.isDone())
+        throw db::DbError(-1, what + QStringLiteral("：") + r.reason);
+    return r.value;
+}
+
 void fill(const db::Db &db, QTextStream &out) {
     const QVariant already = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
     if (already.toInt() > 0)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
 
 #include "platform/util/Money.h"
 
@@ -37,6 +38,10 @@ void fillContractReceipts(const db::Db &db, QTextStream &out);  // bill stock, r
 void fillBudgetStatus(const db::Db &db, QTextStream &out);     // department plans with formula and extraction lines
 void fillBudgetReport(const db::Db &db, QTextStream &out);     // plans of 002 and 004 the execution report shows
 void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersign types, paths, answers, attachments
+
+// The value of a write the demonstration cannot do without; a refusal
+// stops the load, saying what was being done ("what") and why.
+QVariant requireDone(const db::WriteResult &r, const QString &what);
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {

@@ -58,17 +58,12 @@ void addSystem(const db::Db &db, const QDate &today) {
                 {id, step, u(dept), u(post), QDate(today.year(), 1, 1)});
 }
 
-void check(const db::WriteResult &r, const QString &what) {
-    if (!r.isDone())
-        throw db::DbError(-1, what + QStringLiteral("：") + r.reason);
-}
-
 // A plan of the department with the monthly amounts of the rows (yuan; the
 // formula row's is the profit the others leave),
 // submitted and agreed by both steps.
 QString approvedPlan(const db::Db &db, int year, const char *dept, const std::vector<int> &monthly) {
     const db::WriteResult made = plan::createDeptPlan(db, year, u(kSystemName), u(dept), kMaker);
-    check(made, QStringLiteral("预算计划未能建立"));
+    requireDone(made, QStringLiteral("预算计划未能建立"));
     const QString number = made.value.toString();
     for (size_t i = 0; i < std::size(kRows); ++i) {
         plan::NewPlanLine line;
@@ -77,11 +72,11 @@ QString approvedPlan(const db::Db &db, int year, const char *dept, const std::ve
         line.formula = u(kRows[i].formula);
         line.months.fill(Money::fromInt(monthly[i]));
         line.total = Money::fromInt(monthly[i]) * 12;
-        check(plan::addPlanLine(db, number, line, kMaker), number);
+        requireDone(plan::addPlanLine(db, number, line, kMaker), number);
     }
-    check(plan::submitPlan(db, number, kMaker), number);
-    check(plan::decidePlan(db, number, {u("1011"), u("007"), u("007001")}, true, u("同意")), number);
-    check(plan::decidePlan(db, number, {u("1002"), u("002"), u("002001")}, true, u("同意")), number);
+    requireDone(plan::submitPlan(db, number, kMaker), number);
+    requireDone(plan::decidePlan(db, number, {u("1011"), u("007"), u("007001")}, true, u("同意")), number);
+    requireDone(plan::decidePlan(db, number, {u("1002"), u("002"), u("002001")}, true, u("同意")), number);
     return number;
 }
 

@@ -23,9 +23,7 @@ using namespace plan::budgetsystem;
 QString u(const char *s) { return QString::fromUtf8(s); }
 
 qint64 done(const db::WriteResult &r, const char *what) {
-    if (!r.isDone())
-        throw db::DbError(-1, u(what) + QStringLiteral("：") + r.reason);
-    return r.value.toLongLong();
+    return requireDone(r, u(what)).toLongLong();
 }
 
 HeaderInput header(const char *number, const char *name, const char *category, const char *planWord, QDate start) {
@@ -115,8 +113,8 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
             {u("((R2E+R3E+R4E)+R6E)"), teaching});
     const cmdlYSTX data(db);
     data.StopYSJHTX(rows.back());  // no longer planned: not listed, not numbered
-    data.InsertYSSH(teaching, u("1"), u("002"), u("002001"), u("财务处长审核"));
-    data.InsertYSSH(teaching, u("2"), u("001"), u("001001"), u("校长审批"));
+    done(data.InsertYSSH(teaching, u("1"), u("002"), u("002001"), u("财务处长审核")), "审批环节");
+    done(data.InsertYSSH(teaching, u("2"), u("001"), u("001001"), u("校长审批")), "审批环节");
 
     const qint64 logistics = done(
         addSystem(db, header("TX-DEMO-02", "后勤部门支出预算（旧）", "后勤部门", "HQ", QDate(year - 3, 1, 1))), "预算体系");

@@ -43,16 +43,11 @@ contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int ind
     return made.front();
 }
 
-void must(const db::WriteResult &r, const char *what) {
-    if (!r.isDone())
-        throw db::DbError(-1, u(what) + r.reason);
-}
-
 // Sends the form along its route as the approval window does: submitted by
 // its maker, then agreed at each step by the holder of the step's post, so
 // that it stands approved with its frozen route and its approval rows.
 void approveAlongRoute(const db::Db &db, qint64 formId, const QString &maker) {
-    must(reimbursement::submitForm(db, formId, maker), "演示合同付款单无法提交：");
+    requireDone(reimbursement::submitForm(db, formId, maker), u("演示合同付款单无法提交"));
     for (;;) {
         const auto pending = db.rows(u("SELECT a.ID, p.工号, e.姓名 FROM 报销单审批 a"
                                        " JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号"
@@ -62,10 +57,10 @@ void approveAlongRoute(const db::Db &db, qint64 formId, const QString &maker) {
         if (pending.empty())
             return;
         const QSqlRecord &step = pending.front();
-        must(reimbursement::approveStep(db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString(),
-                                             step.value(2).toString()},
-                                        reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
-             "演示合同付款单无法审批：");
+        requireDone(reimbursement::approveStep(
+                        db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString(), step.value(2).toString()},
+                        reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
+                    u("演示合同付款单无法审批"));
     }
 }
 

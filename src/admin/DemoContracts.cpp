@@ -56,11 +56,6 @@ std::pair<contracts::FundEntry, contracts::FundSubject> fundWithPlan(const db::D
     return {};
 }
 
-void requireDone(const db::WriteResult &r, const QString &number) {
-    if (!r.isDone())
-        throw db::DbError(-1, u("演示合同未能保存：") + number + u(" ") + r.reason);
-}
-
 }  // namespace
 
 void fillContracts(const db::Db &db, QTextStream &out) {
@@ -120,15 +115,18 @@ void fillContracts(const db::Db &db, QTextStream &out) {
             row.condition = i == 0 ? u("合同签订后支付首期") : i == 1 ? u("到货验收后") : u("质保期满后");
             row.subjectCode = subject.code;
             row.subjectName = subject.name;
-            requireDone(contracts::insertPlanRow(db, saved.stored, row, u("1003")), number);
+            requireDone(contracts::insertPlanRow(db, saved.stored, row, u("1003")),
+                        u("演示合同%1未能保存").arg(number));
         }
         const char *stages[][2] = {{"签订", "双方签字盖章"}, {"交付", "按清单交付并安装调试"}, {"验收", "验收合格，出具报告"}};
         for (int i = 0; i < 3; ++i)
-            requireDone(contracts::insertMilestone(db, saved.stored, {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1])}),
-                        number);
+            requireDone(contracts::insertMilestone(db, saved.stored,
+                                                   {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1])}),
+                        u("演示合同%1未能保存").arg(number));
         r.id = id;
         r.effective = c.effective;
-        requireDone(contracts::saveContract(db, r, saved.stored, {}, u("1003"), saved), number);
+        requireDone(contracts::saveContract(db, r, saved.stored, {}, u("1003"), saved),
+                    u("演示合同%1未能保存").arg(number));
         if (c.terminated.isValid())
             db.exec(u("UPDATE 合同信息 SET 合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = '对方单位经营变更' WHERE ID = ?"),
                     {c.terminated, id});

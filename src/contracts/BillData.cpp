@@ -106,6 +106,10 @@ std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {
     return out;
 }
 
+bool isReceiptMethod(const db::Db &db, const QString &method) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 收款方式列表 WHERE 收款方式 = ?"), {method}).toInt() > 0;
+}
+
 QString unknownReceiptMethodText(const QString &method) {
     return QStringLiteral("收款方式“%1”不存在").arg(method);
 }

@@ -83,7 +83,8 @@ struct ReceiptMethod {
     QString name;  // 收款方式
 };
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db);
-// The refusal of a method that is not in 收款方式列表.
+// Whether 收款方式列表 holds the method, and the refusal of one it does not.
+bool isReceiptMethod(const db::Db &db, const QString &method);
 QString unknownReceiptMethodText(const QString &method);
 
 // How a bill is named to the user ("票据簿B1的票据0001"), for the message

@@ -618,14 +618,10 @@ void frm合同建档处理::Command8_Click() {
 // user typed; after another workstation's change (or removal) it is told and
 // the window shows what is stored now.
 bool frm合同建档处理::settle(const db::WriteResult &result, const QString &what) {
-    if (result.isDone())
+    if (kit::tellResult(result, what, dlg::vbOKOnly))
         return true;
-    if (result.kind == db::WriteResult::Kind::Refused) {
-        tell(result.reason);
-        return false;
-    }
-    kit::tellResult(result, what);
-    reloadStored();
+    if (kit::isConflict(result))
+        reloadStored();
     return false;
 }
 

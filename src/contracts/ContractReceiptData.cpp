@@ -76,9 +76,7 @@ std::optional<QString> refuseCodes(const db::Db &db, const ContractReceipt &r) {
     const auto books = ListBillBooks(db, r.department, r.userDepartment, QStringLiteral("发票"), false);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == r.book; }))
         return QStringLiteral("票据簿%1不是经办部门可以开票的票据簿").arg(r.book);
-    const auto methods = ListReceiptMethods(db);
-    if (!r.method.isEmpty() &&
-        std::none_of(methods.begin(), methods.end(), [&](const ReceiptMethod &m) { return m.name == r.method; }))
+    if (!r.method.isEmpty() && !isReceiptMethod(db, r.method))
         return unknownReceiptMethodText(r.method);
     const auto handlers = readDepartmentHandlers(db, r.department);
     if (std::none_of(handlers.begin(), handlers.end(), [&](const Handler &h) { return h.name == r.handlerName; }))

@@ -94,8 +94,7 @@ db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt
     const auto books = ListBillBooks(db, receipt.department, receipt.department, receipt.billKind, true);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
         return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
-    const auto methods = ListReceiptMethods(db);
-    if (std::none_of(methods.begin(), methods.end(), [&](const ReceiptMethod &m) { return m.name == receipt.method; }))
+    if (!isReceiptMethod(db, receipt.method))
         return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
 
     const BillIssue issue =

@@ -244,6 +244,18 @@ QString typeGoneMessage(const QString &typeCode) {
     return QStringLiteral("合同类型%1已不存在，请重新选择合同类型").arg(typeCode);
 }
 
+namespace {
+
+// The type is held until the contract is stored, so that it cannot be
+// deleted in between; a type already gone refuses the write.
+std::optional<db::WriteResult> refuseGoneType(const db::Db &db, const QString &typeCode) {
+    if (db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Share))
+        return std::nullopt;
+    return db::WriteResult::refused(typeGoneMessage(typeCode));
+}
+
+}  // namespace
+
 QString numberTakenMessage(const QString &number) {
     return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
 }
@@ -256,20 +268,13 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
             return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
         return db::WriteResult::done(id);
     };
-    // The type is held until the contract is stored, so that it cannot be
-    // deleted in between.
-    const auto typeGone = [&]() -> std::optional<db::WriteResult> {
-        if (db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), e.typeCode, db::Lock::Share))
-            return std::nullopt;
-        return db::WriteResult::refused(typeGoneMessage(e.typeCode));
-    };
     if (!typedNumber.isEmpty()) {
         number = typedNumber;
         if (typedNumber.trimmed() != typedNumber)
             return db::WriteResult::refused(kNumberBlanks);
         try {
             db::Transaction tx(db);
-            if (auto refusal = typeGone())
+            if (auto refusal = refuseGoneType(db, e.typeCode))
                 return *refusal;
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
                 return db::WriteResult::refused(numberTakenMessage(typedNumber));
@@ -285,7 +290,7 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
     }
     const db::Numbering numbering = numberingFor(numberPrefix(db, typeName));
     return db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &taker) {
-        if (auto refusal = typeGone())
+        if (auto refusal = refuseGoneType(db, e.typeCode))
             return *refusal;
         const db::NewNumber n = taker.take();
         number = n.text;
@@ -295,8 +300,8 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
 
 db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber) {
     db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), e.typeCode, db::Lock::Share))
-        return db::WriteResult::refused(typeGoneMessage(e.typeCode));
+    if (auto refusal = refuseGoneType(db, e.typeCode))
+        return *refusal;
     QVariantList values = editValues(e);
     values << e.qualified << e.supplierCode;
     QString set = kEditColumns;

@@ -233,12 +233,7 @@ void frm合同流转信息::answer(cc::Answer a) {
     // with the contract still shown, the list is read again so that no
     // decision is taken twice, and the opinion typed stays in its box, to be
     // used again or copied.
-    if (!r.isDone()) {
-        if (r.kind == db::WriteResult::Kind::Refused)
-            dlg::MsgBox(r.reason, dlg::vbInformation);
-        else
-            kit::tellChangedMeanwhile(u("合同“") + entry.number + u("”的会签"));
-    }
+    kit::tellResult(r, u("合同“") + entry.number + u("”的会签"), dlg::vbInformation);
     const QString typed = r.isDone() ? QString() : Text13->toPlainText();
     ClearContractDetails();
     MSFlexGrid1->setRows(1);

@@ -31,7 +31,7 @@ std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, 
     if (r[0].value(2).toInt() == 1)
         s.holderId = r[0].value(4).toString().trimmed();
     else
-        s.ended = dates::fromDb(r[0].value(3)).date();
+        s.ended = dates::dateFromDb(r[0].value(3));
     return s;
 }
 

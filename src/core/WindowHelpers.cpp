@@ -148,9 +148,7 @@ void FitGridRowToText(FlexGrid *grid, int row, std::initializer_list<int> cols) 
         int widest = 0;
         for (const QString &line : text)
             widest = std::max(widest, fm.horizontalAdvance(line));
-        const int width = toTwips(widest + 1) + 90;
-        if (width > grid->ColWidth(c))
-            grid->setColWidth(c, width);
+        widenColumnTo(grid, c, widest);
     }
     const int height = toTwips(fm.lineSpacing() * lines) + 40;
     if (height > grid->RowHeight(row))

@@ -17,17 +17,20 @@ struct LockedPlan {
     int step = 0;
     bool parallel = false;
     QVariant systemId;  // 预算体系索引.ID; null when the system is gone
+    QString dept;       // 部门代号
 };
 
 std::optional<LockedPlan> lockPlan(const db::Db &db, const QString &plan) {
     if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), plan, db::Lock::Update))
         return std::nullopt;
-    const auto r = db.rows(QStringLiteral("SELECT p.审核状态, p.审批环节序号, COALESCE(i.平行审批, 0), i.ID FROM 预算计划 p "
+    const auto r = db.rows(QStringLiteral("SELECT p.审核状态, p.审批环节序号, COALESCE(i.平行审批, 0), i.ID, p.部门代号 "
+                                          "FROM 预算计划 p "
                                           "LEFT JOIN 预算体系索引 i ON i.体系编号 = p.预算体系编号 WHERE p.计划编号 = ?"),
                            {plan});
     if (r.empty())
         return std::nullopt;
-    return LockedPlan{r[0].value(0).toString(), r[0].value(1).toInt(), r[0].value(2).toInt() != 0, r[0].value(3)};
+    return LockedPlan{r[0].value(0).toString(), r[0].value(1).toInt(), r[0].value(2).toInt() != 0, r[0].value(3),
+                      r[0].value(4).toString()};
 }
 
 struct PathStep {
@@ -130,9 +133,8 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
     const auto p = lockPlan(db, plan);
     if (!p)
         return db::WriteResult::refused(kSystemIncomplete);
-    const QString dept = db.scalar(QStringLiteral("SELECT 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
-    if (!mayKeepPlansOf(db, userId, dept))
-        return db::WriteResult::refused(notPlanKeeperOf(dept));
+    if (!mayKeepPlansOf(db, userId, p->dept))
+        return db::WriteResult::refused(notPlanKeeperOf(p->dept));
     if (p->state != kPlanNotSubmitted)
         return db::WriteResult::refused(kAlreadySubmitted);
     auto steps = pathSteps(db, p->systemId);

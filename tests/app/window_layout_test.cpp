@@ -4,6 +4,7 @@
 // bar. Windows added later are
 // covered as soon as their area registers them.
 #include "admin/Demo.h"
+#include "funds/WindowDriving.h"
 #include "app/AllWindows.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -186,9 +187,7 @@ TEST_F(WindowLayout, TheSubjectMappingOpensFromTheMenu) {
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(),
                             [](Form *f) { return f->Caption() == QStringLiteral("会计科目转换"); }));
     EXPECT_TRUE(postEnables(QStringLiteral("002001"), {QStringLiteral("基础设置"), QStringLiteral("frm会计科目转换")}));
-    for (Form *f : Form::loadedForms())
-        f->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drive::unloadAll();
 }
 
 // The dashboard and the register fill the document area, without a control
@@ -224,9 +223,7 @@ TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
     area->setActiveSubWindow(affairs);
     QApplication::processEvents();
     EXPECT_TRUE(affairs->isMaximized());
-    for (Form *f : Form::loadedForms())
-        f->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drive::unloadAll();
 }
 
 }  // namespace

@@ -30,9 +30,10 @@ protected:
                       {date, s(amount)});
         bill("B21", "2002");
     }
-    static void contract(const char *number, const char *name, const char *type, const char *dept) {
-        db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, ?, ?, '乙公司', ?)"),
-                  {s(number), s(name), s(type), s(dept)});
+    static qint64 contract(const char *number, const char *name, const char *type, const char *dept) {
+        return db().insertReturningId(
+            s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, ?, ?, '乙公司', ?)"),
+            {s(number), s(name), s(type), s(dept)});
     }
     static frm合同收款 *open() {
         auto *w = form<frm合同收款>();
@@ -227,9 +228,7 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
     for (const Window window : {Window::Plan, Window::Screen}) {
         for (int round = 0; round < 10; ++round) {
             const QString number = s("R%1-%2").arg(int(window)).arg(round);
-            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, '竞争', 'SK', '乙', 'D1')"),
-                      {number});
-            const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {number}).toLongLong();
+            const qint64 id = contract(number.toUtf8().constData(), "竞争", "SK", "D1");
             const qint64 row = db().insertReturningId(
                 window == Window::Plan ? s("INSERT INTO 合同收款计划表 (合同编号, 收款金额, 余额) VALUES (?, 100, 100)")
                                        : s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES (?, 100)"),

@@ -176,9 +176,7 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
         auto *p = dynamic_cast<frm会计科目浏览 *>(QApplication::activeModalWidget());
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->Tag, s("合同类型设置"));
-        Node *n = p->TreeView1->Nodes().Item(s("$501"));
-        ASSERT_NE(n, nullptr);
-        QTest::mouseClick(p->TreeView1->viewport(), Qt::LeftButton, {}, p->TreeView1->visualItemRect(n->item()).center());
+        drive::clickNode(p->TreeView1, s("$501"));
         QTest::mouseClick(p->Command1, Qt::LeftButton);
     });
     drive::click(w->Command5);

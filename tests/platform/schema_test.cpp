@@ -5,6 +5,8 @@
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
 #include "platform/util/Money.h"
+#include "funds/WindowDriving.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QDate>
@@ -319,14 +321,8 @@ bool holds(const db::Db &d, const QString &name) {
 // The statements an upgrade runs.
 QStringList statementsOfUpgrade(const db::Db &d, const db::SchemaFolders &folders, db::UpgradeReport *report) {
     QStringList run;
-    db::setStatementObserver([&](const QString &sql, const QVariantList &) { run << sql.simplified(); });
-    try {
-        *report = db::upgradeSystemDatabase(d, folders);
-    } catch (...) {
-        db::setStatementObserver({});
-        throw;
-    }
-    db::setStatementObserver({});
+    for (const auto &[sql, values] : test::statementsOf([&] { *report = db::upgradeSystemDatabase(d, folders); }))
+        run << sql.simplified();
     return run;
 }
 
@@ -374,18 +370,6 @@ TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
     EXPECT_EQ(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).size(), 1);
 
     EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
-}
-
-// The rows of a statement, each as its values joined by blanks.
-QStringList column(const char *sql) {
-    QStringList out;
-    for (const QSqlRecord &r : db::Db::shared().rows(QString::fromUtf8(sql))) {
-        QStringList cells;
-        for (int i = 0; i < r.count(); ++i)
-            cells << r.value(i).toString();
-        out << cells.join(QLatin1Char(' '));
-    }
-    return out;
 }
 
 void writeFile(const QString &path, const char *text) {
@@ -471,7 +455,7 @@ TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
     const db::SchemaFolders folders{schema.path(), changes.path()};
     const db::UpgradeReport report = db::upgradeSystemDatabase(db(), folders);
     EXPECT_EQ(report.changes, (QStringList{QStringLiteral("901_sample_ids"), QStringLiteral("902_sample_note")}));
-    EXPECT_EQ(column("SELECT ID, 体系ID, 名称, 备注 FROM 升级样例 ORDER BY ID"),
+    EXPECT_EQ(drive::column("SELECT ID, 体系ID, 名称, 备注 FROM 升级样例 ORDER BY ID"),
               (QStringList{QStringLiteral("1 7 甲 无"), QStringLiteral("2 7 乙 乙")}));
     const db::SchemaShape shape = db::SchemaShape::read(db());
     EXPECT_EQ(shape.columnType(QStringLiteral("升级样例"), QStringLiteral("体系ID")).toLower(), QStringLiteral("bigint"));
@@ -481,7 +465,7 @@ TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
     EXPECT_EQ(db().insertReturningId(QStringLiteral("INSERT INTO 升级样例 (体系ID, 名称) VALUES (?, '丁')"),
                                      {qint64(5000000000)}),
               4);
-    EXPECT_EQ(column("SELECT 变更号 FROM 结构变更 WHERE 变更号 > 900 ORDER BY 变更号"),
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 WHERE 变更号 > 900 ORDER BY 变更号"),
               (QStringList{QStringLiteral("901"), QStringLiteral("902")}));
     if (!pg) {
         EXPECT_EQ(shape.lines().filter(QStringLiteral("tr_升级样例")).size(), 2);
@@ -544,7 +528,7 @@ TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
     EXPECT_EQ(db::upgradeSystemDatabase(db(), folders).changes, QStringList{QStringLiteral("903_sample_columns")});
     const db::SchemaShape shape = db::SchemaShape::read(db());
     EXPECT_EQ(columnsOf(shape, QStringLiteral("升级列样例")), columnsOf(shape, QStringLiteral("升级列目标")));
-    EXPECT_EQ(column("SELECT a, b, c, COALESCE(d, -1), e FROM 升级列样例"), QStringList{QStringLiteral("1 p 3 -1 5")});
+    EXPECT_EQ(drive::column("SELECT a, b, c, COALESCE(d, -1), e FROM 升级列样例"), QStringList{QStringLiteral("1 p 3 -1 5")});
 
     db().exec(QStringLiteral("DROP TABLE 升级列样例"));
     db().exec(QStringLiteral("DROP TABLE 升级列目标"));

@@ -175,8 +175,7 @@ const Rational &limitOfValues() {
 std::optional<FormulaError> outOfRange(const Rational &v) {
     // Below 2^99 a value is surely below 10^30: the bit lengths tell most
     // values apart without the cross products of a comparison.
-    const auto bits = [](const Integer &n) { return n == 0 ? 0 : int(boost::multiprecision::msb(abs(n))) + 1; };
-    if (bits(numerator(v)) > bits(denominator(v)) + 98 && abs(v) > limitOfValues())
+    if (bitsOf(numerator(v)) > bitsOf(denominator(v)) + 98 && abs(v) > limitOfValues())
         return overflowError();
     if (!withinOperandSize(v))
         return tooManyDigitsError();

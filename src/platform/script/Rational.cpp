@@ -5,9 +5,9 @@
 
 namespace script {
 
-namespace {
-
 unsigned bitsOf(const Integer &n) { return n == 0 ? 0 : unsigned(boost::multiprecision::msb(abs(n))) + 1; }
+
+namespace {
 
 Integer powerOfTen(int exponent) {
     Integer p = 1;
@@ -59,11 +59,10 @@ std::optional<Money> roundedToCents(const Rational &value) {
 }
 
 QString textOf(const Rational &value) {
-    using boost::multiprecision::cpp_int;
-    const cpp_int n(numerator(value)), d(denominator(value));
+    const Integer n = numerator(value), d = denominator(value);
     // A finite decimal form exists when the denominator is made of twos and
     // fives alone; the larger count of either gives the decimals.
-    cpp_int rest = d;
+    Integer rest = d;
     int twos = 0, fives = 0;
     for (; rest % 2 == 0; rest /= 2)
         ++twos;
@@ -72,10 +71,7 @@ QString textOf(const Rational &value) {
     if (rest != 1)
         return QString::fromStdString(n.str() + "/" + d.str());
     const int decimals = std::max(twos, fives);
-    cpp_int scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    std::string digits = cpp_int(abs(n * (scale / d))).str();
+    std::string digits = Integer(abs(n * (powerOfTen(decimals) / d))).str();
     if (decimals > 0) {
         if (digits.size() <= std::size_t(decimals))
             digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');

@@ -20,6 +20,9 @@ using Rational = boost::multiprecision::cpp_rational;
 // divisions grow a number without bound.
 inline constexpr unsigned kMaxOperandBits = 1000;
 
+// How many bits |n| takes (0 for 0).
+unsigned bitsOf(const Integer &n);
+
 // Whether numerator and denominator both stay within kMaxOperandBits.
 bool withinOperandSize(const Rational &value);
 
