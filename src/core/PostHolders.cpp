@@ -10,8 +10,13 @@ QString postInForce(const db::Db &db, const QString &post) {
         .arg(post, d.dateOf(post + QStringLiteral(".终止日期")), d.today());
 }
 
+QString hasNotLeft(const QString &employeeColumn) {
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM 员工档案 lv WHERE lv.工号 = %1 AND lv.离职日期 IS NOT NULL)")
+        .arg(employeeColumn);
+}
+
 QString heldByUser(const db::Db &db, const QString &postColumn, const QString &deptColumn) {
-    const QString inForce = postInForce(db, QStringLiteral("h"));
+    const QString inForce = postInForce(db, QStringLiteral("h")) + QStringLiteral(" AND ") + hasNotLeft(QStringLiteral("h.工号"));
     if (deptColumn.isEmpty())
         return QStringLiteral("%1 IN (SELECT h.岗位代号 FROM 岗位信息new h WHERE h.工号 = ? AND %2)").arg(postColumn, inForce);
     return QStringLiteral("(%1, %2) IN (SELECT h.岗位代号, h.职能部门代号 FROM 岗位信息new h WHERE h.工号 = ? AND %3)")
@@ -44,12 +49,63 @@ QString deptAndPostNames(const db::Db &db, const QString &dept, const QString &p
 
 QStringList postsHeldBy(const db::Db &db, const QString &userId) {
     QStringList out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new h WHERE 工号 = ? AND %1 "
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new h WHERE 工号 = ? AND %1 AND %2 "
                                                       "ORDER BY 岗位代号")
-                                           .arg(postInForce(db, QStringLiteral("h"))),
+                                           .arg(postInForce(db, QStringLiteral("h")), hasNotLeft(QStringLiteral("h.工号"))),
                                        {userId}))
         out << r.value(0).toString();
     return out;
+}
+
+bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept) {
+    return !standingRefusal(db, userId, post, dept);
+}
+
+std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
+                                       const QString &dept) {
+    const auto employee =
+        db.rows(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {userId});
+    if (employee.empty())
+        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
+    if (!employee.front().value(0).isNull())
+        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+    const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期 "
+                                          "FROM 岗位信息new p WHERE 岗位代号 = ?")
+                               .arg(postInForce(db, QStringLiteral("p"))),
+                           {post});
+    const QString names = deptAndPostNames(db, dept.isEmpty() && !p.empty() ? p[0].value(0).toString() : dept, post);
+    if (p.empty() || (!dept.isEmpty() && p[0].value(0).toString() != dept))
+        return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理").arg(names);
+    if (p[0].value(2).toInt() != 1)
+        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理")
+            .arg(names, dates::dateFromDb(p[0].value(3)).toString(QStringLiteral("yyyy-MM-dd")));
+    if (p[0].value(1).toString().trimmed() != userId.trimmed())
+        return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理").arg(names);
+    return std::nullopt;
+}
+
+QString UnansweredPost::text() const {
+    switch (why) {
+    case Why::Missing: return QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门").arg(dept, post);
+    case Why::Ended:
+        return QStringLiteral("（%1 %2）的岗位已于 %3 终止").arg(deptName, postName, ended.toString(QStringLiteral("yyyy-MM-dd")));
+    case Why::Vacant: return QStringLiteral("（%1 %2）现在没有在岗人员").arg(deptName, postName);
+    }
+    return {};
+}
+
+std::optional<UnansweredPost> unansweredPost(const db::Db &db, const QString &dept, const QString &post) {
+    QString inDept = dept;
+    if (inDept.isEmpty())
+        inDept = db.scalar(QStringLiteral("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ?"), {post}).toString();
+    const std::optional<PostStanding> p = postStanding(db, inDept, post);
+    if (!p)
+        return UnansweredPost{UnansweredPost::Why::Missing, dept, post, dept, post, {}};
+    if (p->ended.isValid())
+        return UnansweredPost{UnansweredPost::Why::Ended, inDept, post, p->deptName, p->postName, p->ended};
+    if (p->holderId.isEmpty())
+        return UnansweredPost{UnansweredPost::Why::Vacant, inDept, post, p->deptName, p->postName, {}};
+    return std::nullopt;
 }
 
 }  // namespace core

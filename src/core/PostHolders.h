@@ -6,16 +6,24 @@
 #include <QStringList>
 #include <optional>
 
-// Who holds a post now. A post (a row of 岗位信息new) names its holder in
-// 工号 and is held only while it is in force: its 终止日期 is empty or later
-// than today (the server's date). The in-trays, the decisions and the
-// submission checks of every area ask here, so that a post that has ended
-// neither lists a step nor decides it, and no route is sent to it.
+// Who may act, and in which post: the one standing of the system. A post (a
+// row of 岗位信息new) names its holder in 工号 and is held only while it is
+// in force (its 终止日期 empty or later than today, the server's date) and
+// its holder has not left (员工档案.离职日期 empty). The log-in list, the
+// hand-over, the menu grants, every right check, the in-trays, the decisions
+// and every path or step a submission or a definition stores ask here, so
+// that a post that has ended, or an employee who has left, neither lists a
+// step, decides it, nor is sent one.
 namespace core {
 
 // The condition that the 岗位信息new row `post` (an alias, or the table's
 // name) is in force today. Binds nothing.
 QString postInForce(const db::Db &db, const QString &post);
+
+// The condition that the employee whose 工号 the column `employeeColumn`
+// of the caller's statement names has not left: no archive row of his has a
+// 离职日期. Binds nothing.
+QString hasNotLeft(const QString &employeeColumn);
 
 // The condition that the user holds now the post that the columns
 // `postColumn` and `deptColumn` of the caller's statement name: that post,
@@ -39,7 +47,31 @@ std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, 
 // there, as a refusal names a step.
 QString deptAndPostNames(const db::Db &db, const QString &dept, const QString &post);
 
-// The codes of the posts the user holds now, by code.
+// The codes of the posts the user holds now, by code: none once he has left.
 QStringList postsHeldBy(const db::Db &db, const QString &userId);
+
+// Whether the user may act now in the post (in `dept`, when given): he has
+// not left, and the post is in force and names him as its holder.
+bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept = {});
+
+// The refusal of a user who may not act in the post now, naming why (he has
+// left, the post has ended or is another's); nothing when he may. The
+// superuser stands nowhere: his rights are given where they are checked.
+std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
+                                       const QString &dept = {});
+
+// Why nobody could answer a step stored at the post in `dept` (a route, a
+// countersign path, a plan's approval step): the post is not there or stands
+// in another department, it has ended, or nobody who has not left holds it.
+struct UnansweredPost {
+    enum class Why { Missing, Ended, Vacant } why;
+    QString dept, post;          // the codes
+    QString deptName, postName;  // the names, or the codes when gone
+    QDate ended;
+    // "（部门 D 岗位 P）的岗位已不存在或不在该部门", "（计算机系 教师）的岗位已于
+    // 2026-01-01 终止" or "（计算机系 教师）现在没有在岗人员".
+    QString text() const;
+};
+std::optional<UnansweredPost> unansweredPost(const db::Db &db, const QString &dept, const QString &post);
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include "masterdata/TableReferences.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 namespace masterdata::categories {
 
@@ -107,7 +108,30 @@ bool isInUse(const db::Db &db, const QString &code) {
 
 QString duplicateCodeMessage(const QString &code) { return code + QStringLiteral(" 已经存在，请选择新的类别编号"); }
 
-db::WriteResult insert(const db::Db &db, const Category &c) {
+namespace {
+
+// The category as its data functions store it: codes without blanks around
+// them, the first-review post one of the first-review department's.
+Category checkedAtDoor(const Category &given) {
+    Category c = given;
+    c.code = door::code(c.code);
+    c.departmentCode = door::code(c.departmentCode);
+    c.postCode = door::code(c.postCode);
+    return c;
+}
+
+std::optional<QString> firstReviewRefusal(const db::Db &db, const Category &c) {
+    if (postBelongsTo(db, c.postCode, c.departmentCode))
+        return std::nullopt;
+    return QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。").arg(c.postCode, c.departmentCode);
+}
+
+}  // namespace
+
+db::WriteResult insert(const db::Db &db, const Category &given) {
+    const Category c = checkedAtDoor(given);
+    if (const auto refusal = firstReviewRefusal(db, c))
+        return db::WriteResult::refused(*refusal);
     if (codeExists(db, c.code))  // ended categories keep their codes too
         return db::WriteResult::refused(duplicateCodeMessage(c.code));
     QVariantList values{c.code};
@@ -124,7 +148,10 @@ db::WriteResult insert(const db::Db &db, const Category &c) {
     }
 }
 
-db::WriteResult update(const db::Db &db, const Category &c, const Category &asRead) {
+db::WriteResult update(const db::Db &db, const Category &given, const Category &asRead) {
+    const Category c = checkedAtDoor(given);
+    if (const auto refusal = firstReviewRefusal(db, c))
+        return db::WriteResult::refused(*refusal);
     QVariantList values = editableValues(c);
     const QString where = asReadCondition(db, asRead, values);
     const int n = db.execAffected(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "

@@ -79,4 +79,64 @@ TEST_F(PostHoldersTest, APostIsHeldOnlyWhileInForceInItsDepartmentByItsHolder) {
     EXPECT_TRUE(core::postsHeldBy(db(), s("NOBODY")).isEmpty());
 }
 
+// The one standing: an employee who has not left, at a post in force that
+// names him now. Each way of losing it is refused with its reason, and the
+// statement condition and the list of his posts agree with it.
+TEST_F(PostHoldersTest, AUserStandsAtAPostOnlyWhileHeHoldsItInForceAndHasNotLeft) {
+    test::OrgBuilder org(db());
+    org.department(s("D2"), s("教务处"));
+    org.employee(s("E3"), s("李三"), s("x"));
+    org.post(s("PA"), s("处长"), s("D1"), s("E1"));
+    org.post(s("PE"), s("已终止"), s("D1"), s("E1"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'PE'"), {QDate(2021, 1, 1)});
+    org.post(s("PO"), s("他人"), s("D1"), s("E3"));
+    org.post(s("PL"), s("离职者的"), s("D1"), s("E2"));
+    struct Case {
+        const char *user, *post, *dept;
+        const char *refusalHas;  // nullptr: he stands there
+    } cases[] = {
+        {"E1", "PA", "D1", nullptr},
+        {"E1", "PA", "", nullptr},
+        {"E1", "PA", "D2", "不在该部门"},
+        {"E1", "PE", "D1", "终止"},
+        {"E1", "PO", "D1", "不担任"},
+        {"E1", "NONE", "D1", "不存在"},
+        {"E2", "PL", "D1", "离职"},
+        {"NOBODY", "PA", "D1", "不存在"},
+    };
+    for (const Case &c : cases) {
+        const auto refusal = core::standingRefusal(db(), s(c.user), s(c.post), s(c.dept));
+        EXPECT_EQ(core::standsAt(db(), s(c.user), s(c.post), s(c.dept)), c.refusalHas == nullptr) << c.user << c.post;
+        if (c.refusalHas)
+            EXPECT_TRUE(refusal && refusal->contains(s(c.refusalHas))) << c.user << c.post << ": " << refusal.value_or(s("none")).toStdString();
+    }
+    // The employee who has left holds nothing in a statement either.
+    EXPECT_TRUE(core::postsHeldBy(db(), s("E2")).isEmpty());
+    db().exec(s("DELETE FROM 报销单审批"));
+    db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (1, 'D1', 'PL', 0)"));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 a WHERE %1").arg(core::heldByUser(db(), s("a.岗位代号"), s("a.部门代号"))),
+                          {s("E2")}).toInt(), 0);
+}
+
+// A post a path stores must be answerable: there, in force, held by someone
+// who has not left.
+TEST_F(PostHoldersTest, APostNobodyCanAnswerIsToldWhy) {
+    test::OrgBuilder org(db());
+    org.post(s("PA"), s("处长"), s("D1"), s("E1"));
+    org.post(s("PV"), s("空岗"), s("D1"));
+    org.post(s("PL"), s("离职者的"), s("D1"), s("E2"));
+    org.post(s("PE"), s("已终止"), s("D1"), s("E1"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'PE'"), {QDate(2021, 1, 1)});
+    using Why = core::UnansweredPost::Why;
+    EXPECT_FALSE(core::unansweredPost(db(), s("D1"), s("PA")));
+    EXPECT_FALSE(core::unansweredPost(db(), QString(), s("PA")));
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("PV"))->why, Why::Vacant);
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("PL"))->why, Why::Vacant);
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("PE"))->why, Why::Ended);
+    EXPECT_EQ(core::unansweredPost(db(), s("D2"), s("PA"))->why, Why::Missing);
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("NONE"))->why, Why::Missing);
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("PE"))->text(), s("（财务处 已终止）的岗位已于 2021-01-01 终止"));
+    EXPECT_EQ(core::unansweredPost(db(), s("D1"), s("PV"))->text(), s("（财务处 空岗）现在没有在岗人员"));
+}
+
 }  // namespace

@@ -54,6 +54,10 @@ public:
     static Money fromDouble(double d);
 
     constexpr int64_t units() const { return v_; }
+    // What a box takes: at most two decimals and no beyond maxTyped(), either
+    // sign. Every data function that takes an amount from its caller checks
+    // it (door::amountRefusal), so a script cannot store what a box refuses.
+    bool isTypedAmount() const { return v_ % 100 == 0 && v_ <= kMaxTypedUnits && v_ >= -kMaxTypedUnits; }
     bool isZero() const { return v_ == 0; }
     bool isNegative() const { return v_ < 0; }
 

@@ -1,0 +1,77 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/RowLock.h"
+#include "platform/db/WriteResult.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+#include <optional>
+
+// The one record check. A window that edits a stored record keeps what it
+// read of it (its image: the values of the columns it shows or writes); every
+// update or delete of that record, and every write of the rows under it,
+// first holds the record and compares it with that image inside the
+// transaction that writes. Another workstation's change meanwhile then meets
+// "changed meanwhile" instead of being written over, and a record deleted
+// meanwhile meets "gone".
+namespace db {
+
+// Which record, and which of its columns a window's image holds. Table and
+// column names are the caller's fixed names, never outside text.
+struct RecordShape {
+    QString table;
+    QString keyColumn;
+    QStringList columns;  // those whose change another window must not overwrite
+};
+
+class RecordImage {
+public:
+    // No record read: a new record, which nothing can have changed.
+    RecordImage() = default;
+    // The image of the record that `row` (a row the window read, selecting
+    // at least the shape's key and columns under their own names) holds.
+    // Throws DbError when a column is missing from the row, a fault of the
+    // caller's statement, not of the data.
+    RecordImage(const RecordShape &shape, const QSqlRecord &row);
+    // Reads the record's image now: nothing when it is not there.
+    static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
+
+    bool isNull() const { return shape_.table.isEmpty(); }
+    const RecordShape &shape() const { return shape_; }
+    const QVariant &key() const { return key_; }
+    // The value of one of its columns as read (null when not in the image).
+    QVariant value(const QString &column) const;
+    // Two images of one record agree when each column reads the same.
+    bool sameAs(const RecordImage &other) const;
+
+private:
+    RecordShape shape_;
+    QVariant key_;
+    QVariantList values_;
+    QStringList compared_;  // the values as compared: one text for each column
+};
+
+// What holdAsRead found, when the record stands as read.
+struct HeldRecord {
+    QSqlRecord stored;  // the shape's columns and `alsoRead`, as stored now
+};
+
+// Holds the record of `asRead` until the transaction ends (Lock::Update for
+// its own update or delete, Lock::Share for writes of rows under it) and
+// compares it with the image: WriteResult::gone(which) when it is no more,
+// changedMeanwhile(which) when a column of the image reads otherwise now;
+// the stored row (with the columns `alsoRead` names) when it stands as read.
+// Must run inside a transaction (throws DbError otherwise).
+struct HoldOutcome {
+    std::optional<WriteResult> refusal;
+    QSqlRecord stored;
+    explicit operator bool() const { return !refusal; }
+};
+HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which = {},
+                       const QStringList &alsoRead = {});
+
+// The text a value is compared by: one text per value, alike for the two
+// databases' ways of handing back a value (a NULL, a number, a date).
+QString comparedText(const QVariant &value);
+
+}  // namespace db

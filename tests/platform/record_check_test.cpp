@@ -1,0 +1,115 @@
+// The one record check and the state tables: a record held for a write is
+// compared with what the window read of it, and an action reaches only the
+// states its table allows.
+#include "platform/db/RecordCheck.h"
+#include "platform/db/StateTable.h"
+#include "platform/util/DoorChecks.h"
+
+#include "support/TestDb.h"
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+class RecordCheck : public test::DbTest {
+protected:
+    void SetUp() override {
+        clearTables({s("经费类别设置")});
+        id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期) VALUES ('01', '教学', 5, ?)"),
+                                     {QDate(2026, 1, 1)});
+    }
+    static db::RecordShape shape() { return {s("经费类别设置"), s("ID"), {s("经费类别名称"), s("底色"), s("开始日期")}}; }
+    // What a write finds when it holds the record as `asRead` was read.
+    db::HoldOutcome hold(const db::RecordImage &asRead) {
+        db::Transaction tx(db());
+        return db::holdAsRead(db(), asRead, db::Lock::Update, s("类别"));
+    }
+    qint64 id_ = 0;
+};
+
+TEST_F(RecordCheck, ARecordStandsAsReadUntilAnotherWorkstationChangesOrDeletesIt) {
+    const db::Db other = database()->openSecond(s("record-check-other"));
+    const auto asRead = db::RecordImage::read(db(), shape(), id_);
+    ASSERT_TRUE(asRead);
+    EXPECT_EQ(asRead->value(s("经费类别名称")).toString(), s("教学"));
+    EXPECT_TRUE(hold(*asRead));
+    EXPECT_EQ(hold(*asRead).stored.value(s("经费类别名称")).toString(), s("教学"));
+
+    // A column outside the image may change: nothing the window shows did.
+    other.exec(s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_});
+    EXPECT_TRUE(hold(*asRead));
+    // The same values written again are no change either.
+    other.exec(s("UPDATE 经费类别设置 SET 经费类别名称 = '教学', 开始日期 = ? WHERE ID = ?"), {QDate(2026, 1, 1), id_});
+    EXPECT_TRUE(hold(*asRead));
+
+    for (const char *change : {"经费类别名称 = '科研'", "底色 = NULL", "开始日期 = '2026-01-02 00:00:00'"}) {
+        SCOPED_TRACE(change);
+        const auto fresh = db::RecordImage::read(db(), shape(), id_);
+        other.exec(s("UPDATE 经费类别设置 SET %1 WHERE ID = ?").arg(s(change)), {id_});
+        const db::HoldOutcome h = hold(*fresh);
+        ASSERT_FALSE(h);
+        EXPECT_EQ(h.refusal->kind, db::WriteResult::Kind::ChangedMeanwhile);
+        EXPECT_EQ(h.refusal->reason, s("类别"));
+    }
+    const auto last = db::RecordImage::read(db(), shape(), id_);
+    other.exec(s("DELETE FROM 经费类别设置 WHERE ID = ?"), {id_});
+    EXPECT_EQ(hold(*last).refusal->kind, db::WriteResult::Kind::Gone);
+    EXPECT_FALSE(db::RecordImage::read(db(), shape(), id_));
+    db::Db::close(s("record-check-other"));
+}
+
+TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {
+    const auto asRead = db::RecordImage::read(db(), shape(), id_);
+    EXPECT_THROW(db::holdAsRead(db(), *asRead, db::Lock::Update), db::DbError);
+    EXPECT_THROW(db::RecordImage::read(db(), {s("经费类别设置; DROP TABLE x"), s("ID"), {}}, id_), db::DbError);
+    EXPECT_THROW(db::RecordImage::read(db(), {s("经费类别设置"), s("ID"), {s("a b")}}, id_), db::DbError);
+}
+
+enum class Lamp { Off, On, Broken };
+enum class Act { SwitchOn, SwitchOff, Repair };
+
+TEST_F(RecordCheck, AnActionReachesOnlyTheStatesItsTableAllows) {
+    static const db::StateTable<Lamp, Act> lamps{
+        {Lamp::Off, {Act::SwitchOn}},
+        {Lamp::On, {Act::SwitchOff}},
+        {Lamp::Broken, {Act::Repair}},
+    };
+    EXPECT_TRUE(lamps.allows(Lamp::Off, Act::SwitchOn));
+    EXPECT_FALSE(lamps.allows(Lamp::On, Act::SwitchOn));
+    EXPECT_EQ(lamps.statesRefusing(Act::SwitchOn), (std::vector<Lamp>{Lamp::On, Lamp::Broken}));
+
+    // The state read from the stored row (底色 stands for it here).
+    const db::RecordStates<Lamp, Act> states{
+        &lamps, {s("说明")},
+        [](const QSqlRecord &r, const QDate &) { return Lamp(r.value(s("底色")).toInt() % 3); },
+        [](Lamp, Act) { return s("不能这样做"); }};
+    const auto asRead = db::RecordImage::read(db(), shape(), id_);  // 底色 5: Broken
+    {
+        db::Transaction tx(db());
+        EXPECT_TRUE(db::holdFor(db(), states, *asRead, Act::Repair, db::Lock::Update, QDate(2026, 1, 1)));
+        const auto refused = db::holdFor(db(), states, *asRead, Act::SwitchOn, db::Lock::Update, QDate(2026, 1, 1));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.refusal->reason, s("不能这样做"));
+    }
+    db().exec(s("UPDATE 经费类别设置 SET 经费类别名称 = 'x' WHERE ID = ?"), {id_});
+    db::Transaction tx(db());
+    EXPECT_EQ(db::holdFor(db(), states, *asRead, Act::Repair, db::Lock::Update, QDate()).refusal->kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+TEST(DoorChecks, AmountsCodesAndNumbersAreTakenAsABoxTakesThem) {
+    EXPECT_FALSE(door::amountRefusal(*Money::parse(s("123.45")), s("金额")));
+    EXPECT_FALSE(door::amountRefusal(-Money::maxTyped(), s("金额")));
+    for (const char *bad : {"0.005", "123.4567", "99999999999.991"})
+        EXPECT_TRUE(door::amountRefusal(*Money::parse(s(bad)), s("金额"))) << bad;
+    EXPECT_TRUE(door::amountRefusal(Money::maxTyped() + Money::fromUnits(100), s("金额")));
+    EXPECT_EQ(door::amountRefusal(*Money::parse(s("0.005")), s("付款金额")).value_or(QString()),
+              s("付款金额“0.005”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"));
+    EXPECT_EQ(door::code(s(" 1004 ")), s("1004"));
+    EXPECT_EQ(door::strictInt(s(" 12 ")), 12);
+    EXPECT_EQ(door::strictInt(s("-3")), -3);
+    for (const char *bad : {"abc", "1.5", "1 2", "", "12345678901", "1e3", "0x10"})
+        EXPECT_FALSE(door::strictInt(s(bad))) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The probe battery: every entry of the table of writes, its plain call and
+// each of its probes, on the database the tests run on.
+#include "WriteTable.h"
+
+#include <gtest/gtest.h>
+
+namespace writes {
+namespace {
+
+class Battery : public ::testing::TestWithParam<size_t> {
+protected:
+    const Entry &entry() const { return table().at(GetParam()); }
+};
+
+// Runs the entry's act on a case, as the window would call it.
+Outcome run(World &w, const Entry &e, void *c) {
+    return guarded([&] { return e.act(w, c); });
+}
+
+TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
+    const Entry &e = entry();
+    World &w = World::get();
+    ASSERT_TRUE(e.arrange && e.act) << e.function.toStdString() << ": no arrange or act";
+    {
+        SCOPED_TRACE("plain call");
+        std::shared_ptr<void> c = e.arrange(w);
+        const QByteArray before = w.digest();
+        const Outcome o = run(w, e, c.get());
+        ASSERT_TRUE(o.isDone()) << e.function.toStdString() << ": the plain call is " << describe(o).toStdString();
+        EXPECT_NE(w.digest(), before) << e.function.toStdString() << ": the plain call wrote nothing";
+        if (e.checkDone)
+            e.checkDone(w, c.get());
+    }
+    for (const auto &[probe, v] : e.variations) {
+        const std::string where = e.function.toStdString() + " / " + probeName(probe).toStdString() + " / " +
+                                  v.label.toStdString();
+        SCOPED_TRACE(where);
+        std::shared_ptr<void> c = e.arrange(w);
+        v.alter(w, c.get());
+        const QByteArray before = w.digest();
+        const Outcome o = run(w, e, c.get());
+        if (v.check) {
+            EXPECT_NE(o.kind, Outcome::Kind::Failed) << where << ": " << describe(o).toStdString();
+            if (o.kind != Outcome::Kind::Failed)
+                v.check(w, c.get());
+            continue;
+        }
+        EXPECT_FALSE(o.isDone()) << where << ": done, where it must be refused";
+        EXPECT_NE(o.kind, Outcome::Kind::Failed) << where << ": " << describe(o).toStdString();
+        if (o.kind == Outcome::Kind::Refused)
+            EXPECT_FALSE(o.message.trimmed().isEmpty()) << where << ": refused without a word";
+        if (w.digest() != before)
+            ADD_FAILURE() << where << ": " << describe(o).toStdString() << ", yet it wrote to "
+                          << w.changedTables().join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+std::string nameOf(const ::testing::TestParamInfo<size_t> &info) {
+    std::string out;
+    for (const QChar ch : table().at(info.param).function)
+        out += (ch.unicode() < 128 && ch.isLetterOrNumber()) ? char(ch.unicode()) : '_';
+    return out + "_" + std::to_string(info.param);
+}
+
+std::vector<size_t> entryIndexes() {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < table().size(); ++i)
+        out.push_back(i);
+    return out;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Battery);
+INSTANTIATE_TEST_SUITE_P(Writes, Battery, ::testing::ValuesIn(entryIndexes()), nameOf);
+
+}  // namespace
+}  // namespace writes

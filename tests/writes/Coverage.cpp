@@ -1,0 +1,233 @@
+// The table of writes is whole: every probe of the checklist is run or said
+// not to apply for every entry, and every write function the sources
+// declare is in the table, so a write added tomorrow fails here until its
+// probes are written.
+#include "WriteTable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace writes {
+namespace {
+
+QString sourceRoot() { return QDir(QStringLiteral(TESSALY_TEST_DATA "/../../../src")).absolutePath(); }
+
+// The areas whose data functions the windows call.
+const QStringList kAreas{QStringLiteral("core"),  QStringLiteral("masterdata"),    QStringLiteral("ledger"),
+                         QStringLiteral("plan"),  QStringLiteral("funds"),         QStringLiteral("reimbursement"),
+                         QStringLiteral("contracts"), QStringLiteral("budget")};
+
+// Names that a write begins with. A declared function so named, or one that
+// returns a WriteResult, is a write unless kNotWrites says otherwise.
+const QRegularExpression kWriteVerb(QStringLiteral(
+    "^(?i:insert|update|delete|save|create|submit|pay|book|add|remove|set|write|store|void|sign|terminate|renew|move|"
+    "swap|decide|approve|reject|agree|disagree|issue|preIssue|confirm|return|reverse|lock|unlock|start|end|copy|"
+    "generate|import|upload|append|clear|modify|change|assign|allocate|put|answer|cancel|withdraw|hand|transfer|"
+    "LoadFileToField|mark|number|stop|renumber|edit|apply|execute|register|take|stamp|open|hold|TJ|SP)(?-i:[A-Z0-9_]|$)"));
+
+// Declared functions that the verb takes for writes and that write nothing
+// of the database, each with why.
+const std::map<QString, QString> &notWrites();
+
+// Writes whose entries are being written (emptied as they are).
+const QSet<QString> &pending() {
+    static const QSet<QString> names{
+#include "Pending.inc"
+    };
+    return names;
+}
+
+QString withoutComments(QString text) {
+    static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression line(QStringLiteral("//[^\\n]*"));
+    static const QRegularExpression str(QStringLiteral("\"(\\\\.|[^\"\\\\])*\""));
+    static const QRegularExpression directive(QStringLiteral("^\\s*#[^\\n]*"), QRegularExpression::MultilineOption);
+    text.replace(block, QString());
+    text.replace(line, QString());
+    text.replace(directive, QString());
+    text.replace(str, QStringLiteral("\"\""));
+    return text;
+}
+
+struct Declared {
+    QString name;  // qualified
+    QString header;
+    bool returnsWriteResult = false;
+};
+
+// The functions declared at namespace or class scope of one header.
+std::vector<Declared> declaredIn(const QString &path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QString text = withoutComments(QString::fromUtf8(f.readAll()));
+    static const QRegularExpression scopeHead(
+        QStringLiteral("^\\s*(?:template\\s*<[^>]*>\\s*)?(namespace|class|struct)\\s+([\\w:]*)[^;{]*$"));
+    static const QRegularExpression decl(QStringLiteral(
+        "^\\s*(?:template\\s*<[^>]*>\\s*)?(?:(?:static|inline|virtual|constexpr|explicit|friend)\\s+)*"
+        "([\\w:<>,\\*&\\s]+?)[\\s\\*&]+(\\w+)\\s*\\("));
+    std::vector<Declared> out;
+    struct Scope { QString name; bool block; bool isClass; bool hidden = false; };
+    std::vector<Scope> scopes;
+    QString statement;
+    auto qualified = [&](const QString &name) {
+        QStringList parts;
+        for (const Scope &s : scopes)
+            if (!s.name.isEmpty())
+                parts << s.name;
+        parts << name;
+        return parts.join(QStringLiteral("::"));
+    };
+    auto inBlock = [&] {
+        for (const Scope &s : scopes)
+            if (s.block)
+                return true;
+        return false;
+    };
+    // Member functions count only in data access classes (cmdl…); those of
+    // value classes and models keep their values, not the database.
+    auto inValueClass = [&] {
+        for (const Scope &s : scopes)
+            if (s.isClass && (!s.name.startsWith(QStringLiteral("cmdl")) || s.hidden))
+                return true;
+        return false;
+    };
+    auto consider = [&](const QString &stmt) {
+        if (inBlock() || inValueClass())
+            return;
+        const auto m = decl.match(stmt);
+        if (!m.hasMatch())
+            return;
+        const QString type = m.captured(1).trimmed(), name = m.captured(2);
+        static const QSet<QString> notTypes{QStringLiteral("return"), QStringLiteral("using"), QStringLiteral("typedef"),
+                                            QStringLiteral("operator"), QStringLiteral("Q_DECLARE_METATYPE")};
+        if (notTypes.contains(type) || type.startsWith(QStringLiteral("using")) || name == QStringLiteral("operator") ||
+            type.isEmpty() || (!scopes.empty() && scopes.back().name == name))
+            return;
+        out.push_back({qualified(name), QDir(sourceRoot()).relativeFilePath(path), type.contains(QStringLiteral("WriteResult"))});
+    };
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('{')) {
+            const auto m = scopeHead.match(statement);
+            if (m.hasMatch()) {
+                scopes.push_back({m.captured(2), false, m.captured(1) != QStringLiteral("namespace"),
+                                  m.captured(1) == QStringLiteral("class")});
+            } else {
+                consider(statement);
+                scopes.push_back({QString(), true, false});
+            }
+            statement.clear();
+        } else if (ch == QLatin1Char('}')) {
+            if (!scopes.empty())
+                scopes.pop_back();
+            statement.clear();
+        } else if (ch == QLatin1Char(';')) {
+            consider(statement);
+            statement.clear();
+        } else if (ch == QLatin1Char(':') && QSet<QString>{QStringLiteral("public"), QStringLiteral("private"),
+                                                               QStringLiteral("protected")}
+                                                  .contains(statement.trimmed())) {
+            if (!scopes.empty())  // only what a class makes public is called by others
+                scopes.back().hidden = statement.trimmed() != QStringLiteral("public");
+            statement.clear();
+        } else {
+            statement += ch;
+        }
+    }
+    return out;
+}
+
+// A header of a window holds no data function: it builds on the user
+// interface layer, which data code never includes.
+bool isWindowHeader(const QString &path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray text = f.readAll();
+    return text.contains("platform/ui/") || text.contains("<QWidget>") || text.contains("Window.h\"");
+}
+
+std::vector<Declared> declaredWrites() {
+    std::vector<Declared> out;
+    for (const QString &area : kAreas) {
+        QDirIterator it(sourceRoot() + QLatin1Char('/') + area, {QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isWindowHeader(path))
+                continue;
+            for (const Declared &d : declaredIn(path)) {
+                const QString last = d.name.section(QStringLiteral("::"), -1);
+                if (d.returnsWriteResult || kWriteVerb.match(last).hasMatch())
+                    out.push_back(d);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
+    QSet<QString> listed;
+    for (const Entry &e : table())
+        listed << e.function;
+    const std::vector<Declared> declared = declaredWrites();
+    ASSERT_GT(declared.size(), 50u) << "the scan of the headers found almost nothing: is the source tree there?";
+    QStringList missing;
+    QSet<QString> seen;
+    for (const Declared &d : declared) {
+        seen << d.name;
+        if (!listed.contains(d.name) && !notWrites().count(d.name) && !pending().contains(d.name))
+            missing << d.name + QStringLiteral("  (") + d.header + QLatin1Char(')');
+    }
+    missing.removeDuplicates();
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " write functions are not in the table of writes:\n  "
+                                   << missing.join(QStringLiteral("\n  ")).toStdString();
+    QStringList stale;
+    for (const QString &name : listed)
+        if (!seen.contains(name))
+            stale << name;
+    for (const auto &[name, why] : notWrites())
+        if (!seen.contains(name))
+            stale << name + QStringLiteral(" (not a write)");
+    for (const QString &name : pending())
+        if (listed.contains(name))
+            stale << name + QStringLiteral(" (pending, yet in the table)");
+    EXPECT_TRUE(stale.isEmpty()) << "named in the table but declared nowhere:\n  "
+                                 << stale.join(QStringLiteral("\n  ")).toStdString();
+}
+
+TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
+    QStringList gaps;
+    QSet<QString> names;
+    for (const Entry &e : table()) {
+        if (names.contains(e.function))
+            gaps << e.function + QStringLiteral(": listed twice");
+        names << e.function;
+        for (Probe p : allProbes()) {
+            bool said = false;
+            for (const auto &[q, v] : e.variations)
+                said = said || q == p;
+            for (const auto &[q, why] : e.notApplicable) {
+                if (q == p && why.trimmed().isEmpty())
+                    gaps << e.function + QStringLiteral(": ") + probeName(p) + QStringLiteral(" not applicable without a reason");
+                said = said || q == p;
+            }
+            if (!said)
+                gaps << e.function + QStringLiteral(": ") + probeName(p);
+        }
+    }
+    EXPECT_TRUE(gaps.isEmpty()) << gaps.size() << " probes are neither run nor said not to apply:\n  "
+                                << gaps.join(QStringLiteral("\n  ")).toStdString();
+}
+
+const std::map<QString, QString> &notWrites() {
+    static const std::map<QString, QString> m{
+#include "NotWrites.inc"
+    };
+    return m;
+}
+
+}  // namespace
+}  // namespace writes

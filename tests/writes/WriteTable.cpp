@@ -1,0 +1,76 @@
+#include "WriteTable.h"
+
+#include "platform/db/TextLengths.h"
+
+namespace writes {
+
+const std::vector<Probe> &allProbes() {
+    static const std::vector<Probe> all{Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered,
+                                        Probe::OtherDepartment,  Probe::PostEnded,        Probe::PostVacant,
+                                        Probe::PostHeldByAnother, Probe::EmployeeLeft,    Probe::CodeMissing,
+                                        Probe::CodeWithBlanks,   Probe::ThreeDecimals,    Probe::SameRowTwice,
+                                        Probe::LongText,         Probe::NotGbk};
+    return all;
+}
+
+QString probeName(Probe p) {
+    switch (p) {
+    case Probe::ChangedMeanwhile: return QStringLiteral("changed meanwhile");
+    case Probe::DeletedMeanwhile: return QStringLiteral("deleted meanwhile");
+    case Probe::StateNotOffered: return QStringLiteral("state not offered");
+    case Probe::OtherDepartment: return QStringLiteral("other department");
+    case Probe::PostEnded: return QStringLiteral("post ended");
+    case Probe::PostVacant: return QStringLiteral("post vacant");
+    case Probe::PostHeldByAnother: return QStringLiteral("post held by another");
+    case Probe::EmployeeLeft: return QStringLiteral("employee left");
+    case Probe::CodeMissing: return QStringLiteral("code missing");
+    case Probe::CodeWithBlanks: return QStringLiteral("code with blanks");
+    case Probe::ThreeDecimals: return QStringLiteral("three decimals");
+    case Probe::SameRowTwice: return QStringLiteral("same row twice");
+    case Probe::LongText: return QStringLiteral("5,000 characters");
+    case Probe::NotGbk: return QStringLiteral("not GBK");
+    }
+    return {};
+}
+
+Outcome Outcome::of(const db::WriteResult &r) {
+    switch (r.kind) {
+    case db::WriteResult::Kind::Done: return done();
+    case db::WriteResult::Kind::ChangedMeanwhile: return {Kind::ChangedMeanwhile, r.reason};
+    case db::WriteResult::Kind::Gone: return {Kind::Gone, r.reason};
+    case db::WriteResult::Kind::Refused: return {Kind::Refused, r.reason};
+    }
+    return {Kind::Failed, QStringLiteral("unknown result")};
+}
+
+QString describe(const Outcome &o) {
+    switch (o.kind) {
+    case Outcome::Kind::Done: return QStringLiteral("done");
+    case Outcome::Kind::ChangedMeanwhile: return QStringLiteral("changed meanwhile ") + o.message;
+    case Outcome::Kind::Gone: return QStringLiteral("gone ") + o.message;
+    case Outcome::Kind::Refused: return QStringLiteral("refused: ") + o.message;
+    case Outcome::Kind::Failed: return QStringLiteral("FAILED: ") + o.message;
+    }
+    return {};
+}
+
+std::vector<Entry> &table() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+Outcome guarded(const std::function<Outcome()> &call) {
+    try {
+        return call();
+    } catch (const db::TextTooLongError &e) {
+        return Outcome::refused(e.description());
+    } catch (const db::DbError &e) {
+        return {Outcome::Kind::Failed, QStringLiteral("DbError %1: %2").arg(e.number()).arg(e.description())};
+    } catch (const std::exception &e) {
+        return {Outcome::Kind::Failed, QString::fromUtf8(e.what())};
+    }
+}
+
+QString longText() { return QString(5000, QChar(0x5B57)); }  // 字
+
+}  // namespace writes
