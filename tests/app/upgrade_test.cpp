@@ -524,6 +524,8 @@ TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
     const std::string said = report.describe().join(s("\n")).toStdString();
+    EXPECT_EQ(report.restored, (QStringList{kAllChanges[0], kAllChanges[2]})) << said;
+    EXPECT_TRUE(report.changes.isEmpty()) << said;
     EXPECT_EQ(report.names(What::Added), QStringList{s("合同信息.环节序号")}) << said;
     EXPECT_EQ(report.names(What::Changed), QStringList{s("预算体系明细表.体系ID")}) << said;
     EXPECT_TRUE(onlyIn(db::SchemaShape::read(d).lines(), newShape()).isEmpty());
@@ -621,6 +623,11 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     EXPECT_EQ(report.describe(), QStringList{s("把 2 个对象交还给数据库的所有者 %1：tf_编号于提交、结构变更").arg(owner)});
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
+
+    // A table given to another program's role is not taken from it.
+    connectAs(superuser).exec(s("ALTER TABLE 岗位类别 OWNER TO ") + reader);
+    EXPECT_TRUE(db::upgradeSystemDatabase(earlier.db()).isEmpty());
+    EXPECT_EQ(ownedByOthers(earlier.db(), owner), (QStringList{s("岗位类别"), s("岗位类别_pkey")}));
 }
 
 // A new demo database holds what an upgrade fills into a demo an earlier

@@ -6,10 +6,7 @@ namespace db {
 
 namespace {
 
-// The owner's role: the owner of 员工档案 in the schema the connection works in.
-const QString kOwnerOid = QStringLiteral(
-    "(SELECT c.relowner FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-    "WHERE n.nspname = current_schema() AND c.relname = '员工档案' AND c.relkind IN ('r', 'p'))");
+const QString kOwnerOid = QStringLiteral("(SELECT datdba FROM pg_database WHERE datname = current_database())");
 
 }  // namespace
 
@@ -47,7 +44,8 @@ std::vector<StrayObject> strayObjects(const Db &db, const QSet<QString> &declare
         "  UNION ALL SELECT p.proname, 'ALTER FUNCTION %I(%s) OWNER TO %I', pg_get_function_identity_arguments(p.oid),"
         "  p.proowner FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema()"
         ") k CROSS JOIN (SELECT ") + kOwnerOid + QStringLiteral(" AS owner) o "
-        "WHERE k.holder <> o.owner AND pg_has_role(k.holder, 'MEMBER') AND pg_has_role(o.owner, 'MEMBER') "
+        "WHERE k.holder <> o.owner AND (SELECT r.rolsuper FROM pg_roles r WHERE r.oid = k.holder) "
+        "AND pg_has_role(k.holder, 'MEMBER') AND pg_has_role(o.owner, 'MEMBER') "
         "ORDER BY k.name");
     std::vector<StrayObject> out;
     for (const QSqlRecord &r : db.rows(stray))

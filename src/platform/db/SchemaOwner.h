@@ -7,14 +7,14 @@
 
 namespace db {
 
-// On PostgreSQL the workstations log in as the role that owns the system's
-// tables (the one that made the database), and only the owner of a table
-// or function may use it unless granted. What an upgrade makes must
-// therefore be that role's, whoever runs the upgrade: made by the superuser,
-// it would shut every workstation out. The owner is read from 员工档案,
-// which every build made. Nothing here applies to SQLite.
+// On PostgreSQL the workstations log in as the database's owner (the role
+// that ran init, which made the database and its tables), and only the
+// owner of a table or function may use it unless granted. What an upgrade
+// makes must therefore be the owner's, whoever runs the upgrade: made by the
+// superuser, it would shut every workstation out. Nothing here applies to
+// SQLite.
 
-// The role that owns the system's tables; empty on SQLite.
+// The database's owner; empty on SQLite.
 QString schemaOwner(const Db &db);
 
 // Makes the rest of the caller's transaction act as the owner (the superuser,
@@ -24,9 +24,10 @@ QString schemaOwner(const Db &db);
 void actAsSchemaOwner(const Db &db);
 
 // Of `declared` (the tables and functions the schema declares, by their
-// lower-case names), one that another role owns and the connected role may
-// give to the owner: left so by an upgrade an earlier build ran as the
-// superuser. Read without writing.
+// lower-case names), one that a superuser owns instead of the owner and the
+// connected role may give to the owner: left so by an upgrade an earlier
+// build ran as the superuser. (A table another program's role was given is
+// left alone.) Read without writing.
 struct StrayObject {
     QString name;
     QString statement;  // what gives it to the owner, made by the server from catalog names
