@@ -479,20 +479,20 @@ AdminResult runAdmin(const QStringList &args) {
 // retired.
 TEST(Upgrade, ADatabaseALaterBuildUpgradedIsRefused) {
     const QString refusal = s("此数据库已由较新版本升级，请先升级本工作站");
-    struct Case {
+    const int next = QDir(s(":/changes")).entryList(QDir::Files, QDir::Name).last().section(QLatin1Char('_'), 0, 0).toInt() + 1;
+    const struct {
         const char *what, *sql;
-        bool next;  // the values: the number after this build's last change, or another name for change 2
+        QVariantList values;
+    } cases[] = {
+        {"a change numbered above this build's", "INSERT INTO 结构变更 (变更号, 名称) VALUES (?, ?)",
+         {next, s("%1_from_a_later_build").arg(next, 3, 10, QLatin1Char('0'))}},
+        {"a number this build gives another change", "UPDATE 结构变更 SET 名称 = ? WHERE 变更号 = 2",
+         {s("002_something_else")}},
     };
-    const Case cases[] = {
-        {"a change numbered above this build's", "INSERT INTO 结构变更 (变更号, 名称) VALUES (?, ?)", true},
-        {"a number this build gives another change", "UPDATE 结构变更 SET 名称 = ? WHERE 变更号 = 2", false},
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         test::TestDatabase database;
         const db::Db d = database.db();
-        const int next = db::readSchemaChanges(d, s(":/changes")).back().number + 1;
-        d.exec(s(c.sql), c.next ? QVariantList{next, s("%1_from_a_later_build").arg(next, 3, 10, QLatin1Char('0'))}
-                                : QVariantList{s("002_something_else")});
+        d.exec(s(c.sql), c.values);
         d.exec(s("DROP INDEX ix_报销单表_类别经费"));  // something this build would make
         const QStringList before = db::SchemaShape::read(d).lines();
         try {
