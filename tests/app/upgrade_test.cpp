@@ -4,7 +4,6 @@
 // database, hold every row it held, keep its totals right, say what it
 // changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
 // once take turns, and a failure half-way leaves the database as it was.
-#include "admin/AdminCommands.h"
 #include "admin/Demo.h"
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractRegisterWindow.h"
@@ -17,6 +16,7 @@
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -451,27 +451,6 @@ TEST(Upgrade, TriggersAnEarlierBuildMakesAgainAreRetiredAndTheTotalsCountedAgain
     keptcheck::expectKeptTablesAgreeWithLines(d, "written after it");
 }
 
-// The tessaly-admin arguments that name the database.
-QStringList adminTarget(const db::ConnectionSettings &c) {
-    if (c.isSqlite())
-        return {s("--sqlite"), c.database};
-    return {s("--pg"), c.server, s("--db"), c.database, s("--user"), c.user};
-}
-
-struct AdminResult {
-    int rc;
-    QString out, err;
-};
-
-AdminResult runAdmin(const QStringList &args) {
-    QString out, err, input;
-    QTextStream o(&out), e(&err), i(&input);
-    const int rc = admin::run(args, o, e, i);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
-
 // A database whose record holds a change this build does not have, made or
 // upgraded by a later build (or by another build that gave the number to
 // another change), is refused by the upgrade and by the admin tool before
@@ -501,7 +480,7 @@ TEST(Upgrade, ADatabaseALaterBuildUpgradedIsRefused) {
         } catch (const db::DbError &e) {
             EXPECT_EQ(e.description(), refusal) << c.what;
         }
-        const AdminResult r = runAdmin(QStringList{s("upgrade")} + adminTarget(database.settings()));
+        const test::AdminResult r = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(database.settings()));
         EXPECT_EQ(r.rc, 1) << c.what;
         EXPECT_TRUE(r.err.contains(refusal)) << c.what << ": " << r.err.toStdString();
         EXPECT_EQ(db::SchemaShape::read(d).lines(), before) << c.what;

@@ -437,18 +437,24 @@ TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     test::writeSettingsFor(database()->settings());
 }
 
+// A new database of this build in a file of its own, open under
+// `connection`: one that other settings point at.
+db::ConnectionSettings newDatabaseFile(const QTemporaryDir &dir, const QString &connection) {
+    const QString file = dir.path() + QLatin1Char('/') + connection + QStringLiteral(".db");
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const db::ConnectionSettings settings{QString(), QString(), QString(), file};
+    db::applySchema(db::Db::open(settings, connection));
+    return settings;
+}
+
 // Settings pointed at a database whose upgrade fails (it lacks a column that
 // no numbered change adds): the log-in fails saying why, and the database
 // stays exactly as it was.
 TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
     QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/old.db");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    const db::ConnectionSettings old{QString(), QString(), QString(), file};
-    db::applySchema(db::Db::open(old, QStringLiteral("old")));
+    const db::ConnectionSettings old = newDatabaseFile(dir, QStringLiteral("old"));
     db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("ALTER TABLE 合同信息 DROP COLUMN 中止原因"));
     db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
     const QStringList before = db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines();
@@ -471,14 +477,8 @@ TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
 // upgrade the workstation, and the database is left as it was.
 TEST_F(Login, ADatabaseALaterBuildUpgradedRefusesTheLogIn) {
     QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/later.db");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    const db::ConnectionSettings later{QString(), QString(), QString(), file};
-    const db::Db d = db::Db::open(later, QStringLiteral("later"));
-    db::applySchema(d);
+    const db::ConnectionSettings later = newDatabaseFile(dir, QStringLiteral("later"));
+    const db::Db d(QStringLiteral("later"));
     d.exec(QStringLiteral("INSERT INTO 结构变更 (变更号, 名称) VALUES (999, '999_from_a_later_build')"));
     d.exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
     const QStringList before = db::SchemaShape::read(d).lines();
