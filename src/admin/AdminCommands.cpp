@@ -206,7 +206,8 @@ QString usage() {
     return QStringLiteral(
         "用法：tessaly-admin 命令 数据库 [选项]\n"
         "  命令：init      新建数据库并建立全部表\n"
-        "        upgrade   把较早版本建立的数据库升级到本版本的结构（补上表、列、索引、触发器，应用结构变更）\n"
+        "        upgrade   把较早版本建立的数据库升级到本版本的结构（补上表、列、索引、触发器，应用结构变更）；\n"
+        "                  先备份数据库、停下每个工作站；PostgreSQL 上以数据库的所有者（或超级用户）运行\n"
         "        demo      向新建的数据库装入演示数据\n"
         "        settings  为本用户写入连接设置（Calvett）\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"

@@ -103,8 +103,10 @@ void steps(const db::Db &db, const QString &number, const QDateTime &when, const
 // A demo action must take: the states above build on each other.
 const QString kStateFailed = QStringLiteral("演示合同的状态无法设置");
 
+// Submitted along the steps above, which start at 1: the contract keeps the
+// step its circulation started at, as a submission stamps it.
 void circulate(const db::Db &db, qint64 id, const QDateTime &submitted, const QVariant &passed) {
-    run(db, "UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 流转通过 = ? WHERE ID = ?",
+    run(db, "UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 流转通过 = ?, 环节序号 = 1 WHERE ID = ?",
         {submitted, passed.isNull() ? QVariant() : QVariant(submitted.addDays(3)), passed, id});
 }
 

@@ -1,5 +1,5 @@
-// tessaly-admin: creates a database, loads the demonstration data and writes
-// the per-user connection settings.
+// tessaly-admin: creates a database, upgrades one an earlier build made,
+// loads the demonstration data and writes the per-user connection settings.
 #include "admin/AdminCommands.h"
 
 #include <QCoreApplication>

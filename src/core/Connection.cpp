@@ -19,8 +19,10 @@ void tellConnectionFailed() {
 
 // A database made by an earlier build is brought to this build's structure
 // before any window runs a statement on it. A file of another program that
-// the settings point at fails the connection instead, untouched, and so does
-// an upgrade that fails, which leaves the database as it was.
+// the settings point at fails the connection instead, untouched; so does a
+// database a later build upgraded, which this workstation must not touch
+// until it is upgraded itself; and so does an upgrade that fails, which
+// leaves the database as it was.
 bool upgradeDatabase() {
     try {
         db::upgradeSystemDatabase(db::Db::shared());
@@ -30,7 +32,12 @@ bool upgradeDatabase() {
         dlg::MsgBox(QStringLiteral("错误信息：") + e.description(), dlg::vbInformation, QStringLiteral("信息文本"));
         tellConnectionFailed();
         return false;
+    } catch (const db::NewerDatabaseError &e) {
+        db::Db::close();
+        dlg::MsgBox(e.description(), dlg::vbExclamation, QStringLiteral("连接提示"));
+        return false;
     } catch (const db::DbError &e) {
+        db::Db::close();
         dlg::MsgBox(QStringLiteral("数据库结构升级失败，数据库保持原样：") + e.description() +
                         QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。"),
                     dlg::vbInformation, QStringLiteral("连接提示"));

@@ -1,9 +1,9 @@
-#include "admin/AdminCommands.h"
 #include "platform/db/Db.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
 #include "reimbursement/FormSubmission.h"
+#include "support/AdminRun.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -11,20 +11,9 @@
 
 namespace {
 
-struct Result {
-    int rc;
-    QString out;
-    QString err;
-};
+using Result = test::AdminResult;
 
-Result run(const QStringList &args, QString input = QString()) {
-    QString out, err;
-    QTextStream o(&out), e(&err), i(&input);
-    const int rc = admin::run(args, o, e, i);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
+Result run(const QStringList &args, QString input = QString()) { return test::runAdmin(args, input); }
 
 TEST(Admin, InitDemoAndSettingsOnSqlite) {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // database, hold every row it held, keep its totals right, say what it
 // changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
 // once take turns, and a failure half-way leaves the database as it was.
+#include "admin/Demo.h"
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractsWindows.h"
@@ -12,7 +13,10 @@
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SchemaChanges.h"
+#include "platform/db/TableRebuild.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 
@@ -120,10 +125,18 @@ void fillCirculations(const db::Db &d) {
     }
 }
 
-// A database made by an earlier build, filled, on the shared connection.
+// A database made by an earlier build, filled, on the shared connection: by
+// the test's own user, or by `owner`, a PostgreSQL role given the database
+// and its schema first.
 class EarlierDatabase {
 public:
-    explicit EarlierDatabase(const char *build) : database_(false) {
+    explicit EarlierDatabase(const char *build, const QString &owner = QString()) : database_(false) {
+        if (!owner.isEmpty()) {
+            // Names the test makes of letters, digits and underscores.
+            db().exec(s("ALTER DATABASE %1 OWNER TO %2").arg(settings().database, owner));
+            db().exec(s("ALTER SCHEMA public OWNER TO ") + owner);
+            db::Db::open(as(owner));
+        }
         db::applySchema(db(), {schemaOf(build), QString()});
         fillEarlierBuild(db());
         hasCirculation_ = !db::SchemaShape::read(db()).columnType(s("合同信息"), s("提交日期")).isEmpty();
@@ -132,6 +145,12 @@ public:
     }
     db::Db db() const { return database_.db(); }
     const db::ConnectionSettings &settings() const { return database_.settings(); }
+    // The same database reached as another role.
+    db::ConnectionSettings as(const QString &role) const {
+        db::ConnectionSettings c = settings();
+        c.user = role;
+        return c;
+    }
     // Whether the build had the register's circulation columns.
     bool hadCirculation() const { return hasCirculation_; }
 
@@ -168,6 +187,8 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
                                                   QRegularExpression::CaseInsensitiveOption)),
               build.retypes)
         << text;
+    // Spelled as the schema declares them, not as PostgreSQL's catalog folds them.
+    EXPECT_EQ(retyped.contains(QRegularExpression(s("[：、]公式表.体系明细ID（"))), build.retypes) << text;
     EXPECT_TRUE(line(s("新建了 .* 个表：")).contains(s("结构变更"))) << text;
     // The register's tables come with their indexes; on PostgreSQL the
     // pending payment lists' covering index replaces the narrower one.
@@ -230,27 +251,38 @@ INSTANTIATE_TEST_SUITE_P(
         return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
 
-// A bad statement in the middle of the changes (after a column was retyped
-// and some added): the upgrade fails naming the file and the fault, and the
-// database is exactly as it was, rows and structure.
+// This build's numbered changes in a folder of their own, the change that
+// adds the register's columns ending in a bad statement: an upgrade that
+// uses them fails half-way, after a column was retyped and some added.
+class FaultyChanges {
+public:
+    FaultyChanges() {
+        for (const QString &f : QDir(s(":/changes")).entryList())
+            EXPECT_TRUE(QFile::copy(s(":/changes/") + f, dir_.path() + QLatin1Char('/') + f));
+        QFile bad(dir_.path() + s("/002_contract_register_columns.sql"));
+        bad.setPermissions(bad.permissions() | QFileDevice::WriteOwner);
+        EXPECT_TRUE(bad.open(QIODevice::Append));
+        bad.write("UPDATE 合同信息 SET 不存在的列 = 1;\n");
+    }
+    db::SchemaFolders folders() const { return {s(":/schema"), dir_.path()}; }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A bad statement in the middle of the changes: the upgrade fails naming the
+// file and the fault, and the database is exactly as it was, rows and
+// structure.
 TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     newShape();
     EarlierDatabase earlier("before-the-mark");
     const db::Db d = earlier.db();
-    QTemporaryDir changes;
-    for (const QString &f : QDir(s(":/changes")).entryList())
-        ASSERT_TRUE(QFile::copy(s(":/changes/") + f, changes.path() + QLatin1Char('/') + f));
-    // After the columns of change 2 are added, before change 3.
-    QFile bad(changes.path() + s("/002_contract_register_columns.sql"));
-    bad.setPermissions(bad.permissions() | QFileDevice::WriteOwner);
-    ASSERT_TRUE(bad.open(QIODevice::Append));
-    bad.write("UPDATE 合同信息 SET 不存在的列 = 1;\n");
-    bad.close();
+    const FaultyChanges faulty;
     const db::SchemaShape before = db::SchemaShape::read(d);
     const auto rowsBefore = rowsOf(d, before);
 
     try {
-        db::upgradeSystemDatabase(d, {s(":/schema"), changes.path()});
+        db::upgradeSystemDatabase(d, faulty.folders());
         ADD_FAILURE() << "upgraded";
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.description().startsWith(s("002_contract_register_columns.sql: "))) << e.description().toStdString();
@@ -260,6 +292,37 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
     // The real changes then bring it forward.
     EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+}
+
+QByteArray bytesOf(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A SQLite file in the rollback journal, as builds before write-ahead
+// logging left it, whose upgrade fails keeps every byte, its journal mode
+// included; the upgrade that goes through then puts it in write-ahead
+// logging.
+TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a SQLite file's journal";
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    const db::ConnectionSettings settings = earlier.settings();
+    earlier.db().exec(s("PRAGMA journal_mode = DELETE"));
+    db::Db::close();
+    const QByteArray before = bytesOf(settings.database);
+    const FaultyChanges faulty;
+
+    db::Db d = db::Db::open(settings);
+    EXPECT_THROW(db::upgradeSystemDatabase(d, faulty.folders()), db::DbError);
+    db::Db::close();
+    EXPECT_TRUE(bytesOf(settings.database) == before);
+    EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")});
+
+    d = db::Db::open(settings);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+    EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
 }
 
 const bool upgradeTaskRegistered = test::registerChildTask(
@@ -337,6 +400,233 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
               QStringList{s("3000000000 1 5010201")});
     drive::unloadAll();
     core::logon().clear();
+}
+
+// What a workstation of an earlier build does when it logs in after the
+// upgrade: it makes again the kept totals' triggers and functions it knows
+// and finds missing, and fills the totals from the lines its way. What it
+// finds there already it leaves.
+void logInWithEarlierBuild(const db::Db &d, const char *build) {
+    const QString totals = d.dialect().isPostgres() ? s("097_fund_use_totals.pg.sql") : s("097_fund_use_totals.sqlite.sql");
+    for (const QString &name : {s("096_fund_use_totals.sql"), totals}) {
+        QFile f(schemaOf(build) + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        for (const QString &stmt : db::splitStatements(d.dialect().applyTokens(QString::fromUtf8(f.readAll())))) {
+            try {
+                d.execDefinition(stmt);
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(stmt.startsWith(s("CREATE"))) << e.description().toStdString();
+            }
+        }
+    }
+}
+
+// An earlier build's workstation logs in after the upgrade and makes its
+// per-row triggers again beside this build's (on PostgreSQL, where their
+// names differ): while both stand every change counts twice. This build's
+// next log-in retires them and counts the totals again from the lines.
+TEST(Upgrade, TriggersAnEarlierBuildMakesAgainAreRetiredAndTheTotalsCountedAgain) {
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    const db::Db d = earlier.db();
+    const bool pg = d.dialect().isPostgres();
+    db::upgradeSystemDatabase(d);
+    logInWithEarlierBuild(d, "before-the-mark");
+    const auto monthTotal = [&] {
+        return d.scalar(s("SELECT 计入金额 FROM 经费使用月计 WHERE 报销单类别 = '课题经费' AND 经费类别 = 'P1' "
+                          "AND 科目代号 = 'X' AND 月份 = '202403'")).toLongLong();
+    };
+    EXPECT_EQ(monthTotal(), 115000);
+    d.exec(s("UPDATE 报销单明细 SET 金额 = 金额 + 1 WHERE 科目代号 = 'X' "
+             "AND 报销单ID = (SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = 'BX-1')"));
+    EXPECT_EQ(monthTotal(), pg ? 135000 : 125000) << "the earlier build's triggers stand beside this build's";
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    EXPECT_EQ(report.names(What::Removed).filter(s("经费使用计_")).size(), pg ? 6 : 0)
+        << report.describe().join(s("\n")).toStdString();
+    EXPECT_EQ(monthTotal(), 125000);
+    keptcheck::expectKeptTablesAgreeWithLines(d, "after this build's next log-in");
+    EXPECT_TRUE(onlyIn(db::SchemaShape::read(d).lines(), newShape()).isEmpty());
+    d.exec(s("UPDATE 报销单明细 SET 金额 = 金额 - 1 WHERE 科目代号 = 'X'"));
+    keptcheck::expectKeptTablesAgreeWithLines(d, "written after it");
+}
+
+// A database whose record holds a change this build does not have, made or
+// upgraded by a later build (or by another build that gave the number to
+// another change), is refused by the upgrade and by the admin tool before
+// anything is written: this build would make again what the later one
+// retired.
+TEST(Upgrade, ADatabaseALaterBuildUpgradedIsRefused) {
+    const QString refusal = s("此数据库已由较新版本升级，请先升级本工作站");
+    const int next = QDir(s(":/changes")).entryList(QDir::Files, QDir::Name).last().section(QLatin1Char('_'), 0, 0).toInt() + 1;
+    const struct {
+        const char *what, *sql;
+        QVariantList values;
+    } cases[] = {
+        {"a change numbered above this build's", "INSERT INTO 结构变更 (变更号, 名称) VALUES (?, ?)",
+         {next, s("%1_from_a_later_build").arg(next, 3, 10, QLatin1Char('0'))}},
+        {"a number this build gives another change", "UPDATE 结构变更 SET 名称 = ? WHERE 变更号 = 2",
+         {s("002_something_else")}},
+    };
+    for (const auto &c : cases) {
+        test::TestDatabase database;
+        const db::Db d = database.db();
+        d.exec(s(c.sql), c.values);
+        d.exec(s("DROP INDEX ix_报销单表_类别经费"));  // something this build would make
+        const QStringList before = db::SchemaShape::read(d).lines();
+        try {
+            db::upgradeSystemDatabase(d);
+            ADD_FAILURE() << c.what << ": upgraded";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.description(), refusal) << c.what;
+        }
+        const test::AdminResult r = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(database.settings()));
+        EXPECT_EQ(r.rc, 1) << c.what;
+        EXPECT_TRUE(r.err.contains(refusal)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(db::SchemaShape::read(d).lines(), before) << c.what;
+    }
+}
+
+// The record alone is not trusted: a change it holds whose column is gone,
+// or not of the change's type, is made again with its fill, and the
+// database equals a new one.
+TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    db::upgradeSystemDatabase(d);
+    d.exec(s("ALTER TABLE 合同信息 DROP COLUMN 环节序号"));
+    if (d.dialect().isPostgres())
+        d.exec(s("ALTER TABLE 预算体系明细表 ALTER COLUMN 体系ID TYPE INTEGER"));
+    else
+        db::rebuildSqliteTable(d, s("预算体系明细表"), {{s("体系ID"), s("TYPE INTEGER")}});
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    const std::string said = report.describe().join(s("\n")).toStdString();
+    EXPECT_EQ(report.restored, (QStringList{kAllChanges[0], kAllChanges[2]})) << said;
+    EXPECT_TRUE(report.changes.isEmpty()) << said;
+    EXPECT_EQ(report.names(What::Added), QStringList{s("合同信息.环节序号")}) << said;
+    EXPECT_EQ(report.names(What::Changed), QStringList{s("预算体系明细表.体系ID")}) << said;
+    EXPECT_TRUE(onlyIn(db::SchemaShape::read(d).lines(), newShape()).isEmpty());
+    EXPECT_TRUE(onlyIn(newShape(), db::SchemaShape::read(d).lines()).isEmpty());
+    EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
+              (QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}));
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).isEmpty());
+}
+
+// Login roles of the PostgreSQL server, made for one test and dropped after
+// it (declared before its databases, which go first).
+class TestRoles {
+public:
+    explicit TestRoles(const QStringList &names) : names_(names) {
+        for (const QString &n : names_)
+            maintenance().exec(s("CREATE ROLE %1 LOGIN").arg(n));  // names the test makes
+        db::Db::close(kConnection);
+    }
+    ~TestRoles() {
+        try {
+            for (const QString &n : names_)
+                maintenance().exec(s("DROP ROLE IF EXISTS ") + n);
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+        db::Db::close(kConnection);
+    }
+    TestRoles(const TestRoles &) = delete;
+    TestRoles &operator=(const TestRoles &) = delete;
+
+    // The role the tests connect as: the server's superuser.
+    static QString superuser() {
+        const QString u = qEnvironmentVariable("TESSALY_TEST_PG_USER");
+        return u.isEmpty() ? s("postgres") : u;
+    }
+
+private:
+    static db::Db maintenance() {
+        return db::Db::open({qEnvironmentVariable("TESSALY_TEST_PG"), superuser(), QString(), s("postgres")}, kConnection);
+    }
+    inline static const QString kConnection = s("test-roles");
+    QStringList names_;
+};
+
+// The tables, sequences, indexes and functions of the database's schema that
+// a role other than `owner` owns.
+QStringList ownedByOthers(const db::Db &d, const QString &owner) {
+    QStringList out;
+    for (const QSqlRecord &r : d.rows(
+             s("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = current_schema() AND pg_get_userbyid(c.relowner) <> ? "
+               "UNION SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+               "WHERE n.nspname = current_schema() AND pg_get_userbyid(p.proowner) <> ? ORDER BY 1"),
+             {owner, owner}))
+        out << r.value(0).toString();
+    return out;
+}
+
+// Workstations log in as the role that owns the database: what an upgrade
+// makes is that role's whoever runs it (the superuser, say), or every
+// log-in would be refused the tables and functions it made. A role that
+// cannot act as the owner is told whom to run it as, and what an earlier
+// upgrade run as the superuser left to it is given back to the owner.
+TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    newShape();
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString owner = s("tessaly_owner_") + tag, reader = s("tessaly_reader_") + tag;
+    const QString superuser = TestRoles::superuser();
+    const TestRoles roles({owner, reader});
+    EarlierDatabase earlier("before-the-mark", owner);
+    const auto connectAs = [&](const QString &role) { return db::Db::open(earlier.as(role)); };
+
+    connectAs(owner).exec(s("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + reader);
+    const QStringList before = db::SchemaShape::read(earlier.db()).lines();
+    try {
+        db::upgradeSystemDatabase(connectAs(reader));
+        ADD_FAILURE() << "upgraded by a role that cannot act as the owner";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.description().contains(owner)) << e.description().toStdString();
+    }
+    EXPECT_EQ(db::SchemaShape::read(connectAs(owner)).lines(), before);
+
+    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, kAllChanges);
+    EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
+    EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
+    EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());
+
+    // An earlier build's upgrade run as the superuser left these to it.
+    connectAs(superuser).exec(s("ALTER TABLE 结构变更 OWNER TO ") + superuser);
+    earlier.db().exec(s("ALTER FUNCTION tf_编号于提交() OWNER TO ") + superuser);
+    EXPECT_THROW(db::upgradeSystemDatabase(connectAs(owner)), db::DbError);
+    const db::UpgradeReport report = db::upgradeSystemDatabase(connectAs(superuser));
+    EXPECT_EQ(report.describe(), QStringList{s("把 2 个对象交还给数据库的所有者 %1：tf_编号于提交、结构变更").arg(owner)});
+    EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
+    EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
+
+    // A table given to another program's role is not taken from it.
+    connectAs(superuser).exec(s("ALTER TABLE 岗位类别 OWNER TO ") + reader);
+    EXPECT_TRUE(db::upgradeSystemDatabase(earlier.db()).isEmpty());
+    EXPECT_EQ(ownedByOthers(earlier.db(), owner), (QStringList{s("岗位类别"), s("岗位类别_pkey")}));
+}
+
+// A new demo database holds what an upgrade fills into a demo an earlier
+// build made: each submitted contract the step its circulation started at.
+TEST(Upgrade, ANewDemoHoldsWhatTheUpgradeFillsIn) {
+    test::TestDatabase database;
+    const db::Db d = database.db();
+    QString said;
+    QTextStream out(&said);
+    admin::demo::fill(d, out);
+    const char *steps = "SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号";
+    const QStringList demo = drive::column(steps);
+    ASSERT_GE(demo.filter(QRegularExpression(s(" \\d+$"))).size(), 4) << demo.join(s(", ")).toStdString();
+    d.exec(s("UPDATE 合同信息 SET 环节序号 = NULL"));
+    for (const db::SchemaChange &c : db::readSchemaChanges(d, s(":/changes")))
+        if (c.name == kAllChanges[2])
+            for (const db::SchemaChange::Statement &stmt : c.statements)
+                if (!stmt.sql.startsWith(s("ALTER TABLE")))
+                    d.exec(stmt.sql);
+    EXPECT_EQ(drive::column(steps), demo);
 }
 
 }  // namespace

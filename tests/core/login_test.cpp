@@ -437,19 +437,25 @@ TEST_F(Login, AFileThatIsNotThisSystemsDatabaseIsRefusedNotConverted) {
     test::writeSettingsFor(database()->settings());
 }
 
+// A new database of this build in a file of its own, open under
+// `connection`: one that other settings point at.
+db::ConnectionSettings newDatabaseFile(const QTemporaryDir &dir, const QString &connection) {
+    const QString file = dir.path() + QLatin1Char('/') + connection + QStringLiteral(".db");
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const db::ConnectionSettings settings{QString(), QString(), QString(), file};
+    db::applySchema(db::Db::open(settings, connection));
+    return settings;
+}
+
 // Settings pointed at a database whose upgrade fails (it lacks a column that
 // no numbered change adds): the log-in fails saying why, and the database
 // stays exactly as it was.
 TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
     QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/old.db");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    const db::ConnectionSettings old{QString(), QString(), QString(), file};
-    db::applySchema(db::Db::open(old, QStringLiteral("old")));
-    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("ALTER TABLE 合同信息 DROP COLUMN 作废日期"));
+    const db::ConnectionSettings old = newDatabaseFile(dir, QStringLiteral("old"));
+    db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("ALTER TABLE 合同信息 DROP COLUMN 中止原因"));
     db::Db::open(old, QStringLiteral("old")).exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
     const QStringList before = db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines();
     db::Db::close(QStringLiteral("old"));
@@ -458,11 +464,33 @@ TEST_F(Login, AnUpgradeThatFailsAtConnectRefusesTheLogInAndChangesNothing) {
     logIn(QStringLiteral("A100"), QStringLiteral("secret"));
     ASSERT_EQ(s.asked().size(), 1u) << s.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(s.asked()[0].text.startsWith(
-        QStringLiteral("数据库结构升级失败，数据库保持原样：数据库缺少本版本的列 合同信息.作废日期")))
+        QStringLiteral("数据库结构升级失败，数据库保持原样：数据库缺少本版本的列 合同信息.中止原因")))
         << s.asked()[0].text.toStdString();
     EXPECT_FALSE(isFormLoaded<MDIForm1>());
     EXPECT_EQ(db::SchemaShape::read(db::Db::open(old, QStringLiteral("old"))).lines(), before);
     db::Db::close(QStringLiteral("old"));
+    test::writeSettingsFor(database()->settings());
+}
+
+// Settings pointed at a database a later build upgraded (its record holds a
+// change this build does not have): the log-in is refused with the advice to
+// upgrade the workstation, and the database is left as it was.
+TEST_F(Login, ADatabaseALaterBuildUpgradedRefusesTheLogIn) {
+    QTemporaryDir dir;
+    const db::ConnectionSettings later = newDatabaseFile(dir, QStringLiteral("later"));
+    const db::Db d(QStringLiteral("later"));
+    d.exec(QStringLiteral("INSERT INTO 结构变更 (变更号, 名称) VALUES (999, '999_from_a_later_build')"));
+    d.exec(QStringLiteral("DROP INDEX ix_合同信息_提交日期"));
+    const QStringList before = db::SchemaShape::read(d).lines();
+    db::Db::close(QStringLiteral("later"));
+    test::writeSettingsFor(later);
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    EXPECT_EQ(s.texts(), QStringList{QStringLiteral("此数据库已由较新版本升级，请先升级本工作站")});
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    EXPECT_EQ(db::SchemaShape::read(db::Db::open(later, QStringLiteral("later"))).lines(), before);
+    db::Db::close(QStringLiteral("later"));
     test::writeSettingsFor(database()->settings());
 }
 

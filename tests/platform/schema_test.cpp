@@ -349,7 +349,8 @@ TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
     db::UpgradeReport report;
     QStringList run = statementsOfUpgrade(db(), {}, &report);
     EXPECT_TRUE(report.isEmpty());
-    EXPECT_LE(run.size(), 4);
+    // On PostgreSQL also whether another role owns what the owner's should be.
+    EXPECT_LE(run.size(), db().dialect().isPostgres() ? 5 : 4) << run.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(writesOf(run).isEmpty()) << run.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).isEmpty());
     QStringList expected;
@@ -378,6 +379,14 @@ void writeFile(const QString &path, const char *text) {
     f.write(text);
 }
 
+// A folder of changes that a later build writes: this build's, and what the
+// test adds to them. (The database records this build's changes; a folder
+// without them would be an earlier build's.)
+void copyThisBuildsChanges(const QTemporaryDir &folder) {
+    for (const QString &f : QDir(QStringLiteral(":/changes")).entryList())
+        ASSERT_TRUE(QFile::copy(QStringLiteral(":/changes/") + f, folder.path() + QLatin1Char('/') + f));
+}
+
 // A file whose only change is a retired object runs its drop alone: the
 // fill of its table does not run a second time.
 TEST_F(SchemaTest, DroppingARetiredObjectDoesNotRunItsFileAgain) {
@@ -391,7 +400,7 @@ TEST_F(SchemaTest, DroppingARetiredObjectDoesNotRunItsFileAgain) {
     db().exec(QStringLiteral("INSERT INTO 升级样例 (n) VALUES (1)"));
     db().exec(QStringLiteral("CREATE INDEX ix_升级样例_旧 ON 升级样例 (n)"));
 
-    const db::UpgradeReport report = db::upgradeSystemDatabase(db(), {folder.path(), QString()});
+    const db::UpgradeReport report = db::upgradeSystemDatabase(db(), {folder.path()});
     EXPECT_EQ(report.names(What::Removed), QStringList{QStringLiteral("ix_升级样例_旧")});
     EXPECT_TRUE(report.names(What::Added).isEmpty());
     EXPECT_FALSE(holds(db(), QStringLiteral("ix_升级样例_旧")));
@@ -425,6 +434,7 @@ TEST_F(SchemaTest, ANewDatabaseHoldsEveryNumberedChange) {
 TEST_F(SchemaTest, NumberedChangesRunOnceInOrderAndKeepTheRows) {
     const bool pg = db().dialect().isPostgres();
     QTemporaryDir schema, changes;
+    copyThisBuildsChanges(changes);
     writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
               "CREATE TABLE 升级样例 (\n    ID {ID},\n    体系ID BIGINT NOT NULL,\n    名称 VARCHAR(20),\n"
               "    备注 VARCHAR(20) DEFAULT '无'\n);\n"
@@ -505,6 +515,7 @@ TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
     const char *finalShape = "(\n    a BIGINT,\n    b VARCHAR(10),\n    c INTEGER,\n    d INTEGER DEFAULT 0,\n"
                              "    e INTEGER NOT NULL\n)";
     QTemporaryDir schema, changes;
+    copyThisBuildsChanges(changes);
     writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
               (QByteArray("CREATE TABLE 升级列样例 ") + finalShape + ";\n").constData());
     writeFile(changes.path() + QStringLiteral("/903_sample_columns.sql"),
@@ -539,6 +550,7 @@ TEST_F(SchemaTest, ColumnAlterationsGiveTheShapeOfANewTable) {
 // anything runs; the files of one change for either database are one change.
 TEST_F(SchemaTest, TwoChangesUnderOneNumberAreRefused) {
     QTemporaryDir changes;
+    copyThisBuildsChanges(changes);
     writeFile(changes.path() + QStringLiteral("/904_one.pg.sql"), "SELECT 1;\n");
     writeFile(changes.path() + QStringLiteral("/904_one.sqlite.sql"), "SELECT 1;\n");
     EXPECT_EQ(db::upgradeSystemDatabase(db(), {QStringLiteral(":/schema"), changes.path()}).changes,
@@ -563,7 +575,7 @@ TEST_F(SchemaTest, AColumnNoChangeAddsFailsTheUpgradeAndChangesNothing) {
     db().exec(QStringLiteral("CREATE TABLE 升级样例 (n INTEGER)"));
     const QStringList before = db::SchemaShape::read(db()).lines();
     try {
-        db::upgradeSystemDatabase(db(), {schema.path(), QString()});
+        db::upgradeSystemDatabase(db(), {schema.path()});
         ADD_FAILURE() << "upgraded";
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("升级样例.遗漏"))) << e.description().toStdString();
@@ -604,19 +616,28 @@ TEST_F(SchemaTest, OnlyADatabaseThisSystemMadeIsUpgradedAndMarked) {
 }
 
 // Another program's database, or an empty one, is refused and left exactly
-// as it was: no table of this system appears in it.
+// as it was: no table of this system appears in it. Tables named as the
+// log-in's are not enough: they must hold the log-in's columns.
 TEST(ForeignDatabase, IsRefusedAndLeftUntouched) {
-    for (bool empty : {true, false}) {
+    const struct {
+        const char *what;
+        std::vector<const char *> tables;
+    } cases[] = {
+        {"empty", {}},
+        {"one name alike", {"CREATE TABLE notes (id INTEGER, body VARCHAR(100))", "CREATE TABLE 员工档案 (工号 VARCHAR(20))"}},
+        {"the log-in's four tables without their columns",
+         {"CREATE TABLE 员工档案 (ID INTEGER, 名字 VARCHAR(20))", "CREATE TABLE 岗位员工new (ID INTEGER)",
+          "CREATE TABLE 岗位信息new (ID INTEGER)", "CREATE TABLE 职能部门new (ID INTEGER)"}},
+    };
+    for (const auto &c : cases) {
         test::TestDatabase foreign(false);
         const db::Db d = foreign.db();
-        if (!empty) {
-            d.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body VARCHAR(100))"));
-            d.exec(QStringLiteral("CREATE TABLE 员工档案 (工号 VARCHAR(20))"));  // one name alike is not enough
-        }
+        for (const char *sql : c.tables)
+            d.exec(QString::fromUtf8(sql));
         const int before = objectCount(d);
-        EXPECT_FALSE(db::isSystemDatabase(d));
-        EXPECT_THROW(db::upgradeSystemDatabase(d), db::ForeignDatabaseError);
-        EXPECT_EQ(objectCount(d), before);
+        EXPECT_FALSE(db::isSystemDatabase(d)) << c.what;
+        EXPECT_THROW(db::upgradeSystemDatabase(d), db::ForeignDatabaseError) << c.what;
+        EXPECT_EQ(objectCount(d), before) << c.what;
     }
 }
 

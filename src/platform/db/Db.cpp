@@ -1,6 +1,5 @@
 #include "platform/db/Db.h"
 
-#include "platform/db/Schema.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -242,12 +241,10 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // lose the last commits, never corrupt the file. (A setting of the
         // connection: nothing is written to the file.)
         db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        // The journal mode is written into the file: a file of another
-        // program, which the log-in refuses, must stay as it was, so it is
-        // set only once the file is known to be this system's (read without
-        // writing), or once the schema has made it so (applySchema).
-        if (isSystemDatabase(db))
-            useWriteAheadLog(db);
+        // The journal mode is written into the file, so it is not set here: a
+        // file of another program, which the log-in refuses, and one whose
+        // upgrade fails must stay as they were. The schema sets it on a file
+        // it makes, the upgrade on a file it brought to this build.
         // The page cache stays at its 2 MiB and the file is read, not
         // mapped: measured on the funds running report, a 16 or 64 MiB cache
         // or a mapped file made a report 1.1 to 1.7 times slower on
@@ -280,8 +277,10 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
 }
 
 void useWriteAheadLog(const Db &db) {
-    // Readers no longer wait for a writer, nor a writer for readers.
-    if (!db.dialect().isPostgres())
+    // Readers no longer wait for a writer, nor a writer for readers. Read
+    // first: a file in it already needs no statement that may write.
+    if (!db.dialect().isPostgres() &&
+        db.scalar(QStringLiteral("SELECT journal_mode FROM pragma_journal_mode")).toString() != QLatin1String("wal"))
         db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 

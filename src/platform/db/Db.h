@@ -40,8 +40,8 @@ public:
 
     // Opens (or reopens) the named connection. Throws DbError when it
     // cannot be opened; a SQLite file that does not exist is never created,
-    // and one that is not this system's database is opened without a
-    // write (its journal mode is left as it was: useWriteAheadLog).
+    // and every file is opened without a write (its journal mode is left as
+    // it was: useWriteAheadLog).
     // A connection the server closes later is not opened again: its
     // statements fail with the error it was lost with (isOpen() is false).
     static Db open(const ConnectionSettings &settings, const QString &connectionName = sharedName());
@@ -157,8 +157,8 @@ bool holdsSeveralStatements(const QString &sql);
 
 // SQLite: puts the file in write-ahead-log mode, which it keeps, so that
 // readers and a writer do not wait for each other; nothing on PostgreSQL.
-// For a file of this system only: Db::open sets it on one, applySchema on
-// a file it has made one.
+// For a file of this system only: applySchema sets it on a file it has made
+// one, the upgrade on a file it brought to this build (Schema.h).
 void useWriteAheadLog(const Db &db);
 
 // NULL for an empty text or an invalid date, so that "nothing" is stored as

@@ -1,6 +1,7 @@
 #include "platform/db/Schema.h"
 
 #include "platform/db/SchemaChanges.h"
+#include "platform/db/SchemaOwner.h"
 #include "platform/db/TableRebuild.h"
 
 #include <QDir>
@@ -52,12 +53,22 @@ QString createdTable(const QString &stmt) {
 
 // The table, index, trigger, function or view a DROP statement retires, or
 // empty for any other statement.
-QString droppedObject(const QString &stmt) {
+struct Retired {
+    QString kind, name;
+};
+Retired droppedObject(const QString &stmt) {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*DROP\s+(?:TABLE|INDEX|TRIGGER|FUNCTION|VIEW)\s+(?:IF\s+EXISTS\s+)?"?([^\s("]+))"),
+        QStringLiteral(R"(^\s*DROP\s+(TABLE|INDEX|TRIGGER|FUNCTION|VIEW)\s+(?:IF\s+EXISTS\s+)?"?([^\s("]+))"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(stmt);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return m.hasMatch() ? Retired{m.captured(1).toUpper(), m.captured(2)} : Retired{};
+}
+
+// A retired trigger or function may have written what its file fills (an
+// earlier build's trigger of the kept totals, made again beside this build's
+// by that build's workstation, counting every line a second time).
+bool mayHaveWritten(const Retired &r) {
+    return r.kind == QLatin1String("TRIGGER") || r.kind == QLatin1String("FUNCTION");
 }
 
 // Both databases compare unquoted names without regard to case (PostgreSQL
@@ -81,8 +92,9 @@ QSet<QString> existingObjects(const Db &db) {
 
 // What an upgrade runs of one file, in the file's order: the drops of the
 // retired objects the database still holds, the definitions of the objects
-// it lacks and, when there is any of those, the file's other statements (the
-// fill of a table made or rebuilt with them).
+// it lacks and, when there is any of those or a retired trigger or function
+// was still there, the file's other statements (the fill of a table made or
+// rebuilt with them, or written by what was retired).
 struct Upgrade {
     QString file;
     QStringList created;
@@ -92,11 +104,13 @@ struct Upgrade {
 Upgrade upgradeOf(const SchemaFile &f, const QSet<QString> &present) {
     Upgrade u{f.name, {}, {}};
     QStringList drops;
+    bool refill = false;
     for (const QString &stmt : f.statements) {
-        if (const QString gone = droppedObject(stmt); !gone.isEmpty()) {
-            if (present.contains(gone.toLower())) {
+        if (const Retired gone = droppedObject(stmt); !gone.name.isEmpty()) {
+            if (present.contains(gone.name.toLower())) {
                 u.statements << stmt;
                 drops << stmt;
+                refill = refill || mayHaveWritten(gone);
             }
         } else if (const QString object = createdObject(stmt); object.isEmpty()) {
             u.statements << stmt;
@@ -105,7 +119,7 @@ Upgrade upgradeOf(const SchemaFile &f, const QSet<QString> &present) {
             u.statements << stmt;
         }
     }
-    if (u.created.isEmpty())
+    if (u.created.isEmpty() && !refill)
         u.statements = drops;
     return u;
 }
@@ -130,32 +144,42 @@ bool carriesMark(const Db &db) {
 
 enum class Provenance { Marked, MadeBeforeTheMark, Foreign };
 
-Provenance provenanceOf(const Db &db, const QSet<QString> &present) {
+// The log-in's tables with the columns it reads, as every build made them:
+// what a database made before the mark holds, and another program's tables
+// of the same names need not.
+const std::pair<const char *, std::vector<const char *>> kLogInTables[] = {
+    {"员工档案", {"工号", "姓名", "帐号密码", "离职日期"}},
+    {"岗位员工new", {"员工代号", "岗位代号", "离岗日期"}},
+    {"岗位信息new", {"岗位代号", "岗位名称", "职能部门代号", "终止日期"}},
+    {"职能部门new", {"职能部门编号", "职能部门名称", "终止日期"}},
+};
+
+Provenance provenanceOf(const Db &db, const QSet<QString> &present, const SchemaShape &columns) {
     if (present.contains(QStringLiteral("系统设置")) && carriesMark(db))
         return Provenance::Marked;
-    for (const char *table : {"员工档案", "岗位员工new", "岗位信息new", "职能部门new"})
-        if (!present.contains(QString::fromUtf8(table).toLower()))
-            return Provenance::Foreign;
+    for (const auto &[table, needed] : kLogInTables)
+        for (const char *column : needed)
+            if (columns.columnType(QString::fromUtf8(table), QString::fromUtf8(column)).isEmpty())
+                return Provenance::Foreign;
     return Provenance::MadeBeforeTheMark;
 }
 
-// Whether the database lacks anything of this build, read without writing;
-// a foreign database is refused here.
-bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
-    const QSet<QString> present = existingObjects(db);
-    const Provenance provenance = provenanceOf(db, present);
-    if (provenance == Provenance::Foreign)
-        throw ForeignDatabaseError();
-    if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty())
-        return true;
-    const std::set<int> recorded = recordedSchemaChanges(db);
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const SchemaChange &c) { return !recorded.count(c.number); });
+// The numbers the database records, or none where it has no record.
+std::map<int, QString> recordedIn(const Db &db, const QSet<QString> &present) {
+    return present.contains(QStringLiteral("结构变更")) ? recordedSchemaChanges(db) : std::map<int, QString>{};
 }
 
-// A column a schema file declares that the upgraded database still lacks:
-// made by a build whose shape no numbered change leads on from.
-void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
+// A recorded change this build does not have, or has under another name.
+void refuseALaterBuildsDatabase(const std::map<int, QString> &recorded, const std::vector<SchemaChange> &changes) {
+    for (const auto &[number, name] : recorded) {
+        const auto known = std::find_if(changes.begin(), changes.end(), [&](const SchemaChange &c) { return c.number == number; });
+        if (known == changes.end() || known->name != name)
+            throw NewerDatabaseError();
+    }
+}
+
+// The columns the schema files declare that the database lacks.
+QStringList missingDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
     QStringList missing;
     for (const SchemaFile &f : files)
         for (const QString &stmt : f.statements) {
@@ -166,9 +190,81 @@ void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaSh
                 if (shape.columnType(table, column).isEmpty())
                     missing << table + QLatin1Char('.') + column;
         }
+    return missing;
+}
+
+// A column a schema file declares that the upgraded database still lacks:
+// made by a build whose shape no numbered change leads on from.
+void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
+    const QStringList missing = missingDeclaredColumns(files, shape);
     if (!missing.isEmpty())
         throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（该数据库由过早的版本建立）")
                               .arg(missing.join(QStringLiteral("、"))));
+}
+
+// Every name the schema files declare or retire, by its lower-case form, as
+// they spell it: tables, "table.column", indexes, triggers and functions.
+// PostgreSQL's catalog holds unquoted names folded to lower case.
+std::map<QString, QString> declaredNames(const std::vector<SchemaFile> &files) {
+    std::map<QString, QString> out;
+    const auto add = [&](const QString &name) { out.emplace(name.toLower(), name); };
+    for (const SchemaFile &f : files)
+        for (const QString &stmt : f.statements) {
+            if (const QString table = createdTable(stmt); !table.isEmpty())
+                for (const QString &column : declaredColumns(stmt))
+                    add(table + QLatin1Char('.') + column);
+            add(createdObject(stmt));
+            add(droppedObject(stmt).name);
+        }
+    out.erase(QString());
+    return out;
+}
+
+QSet<QString> declaredObjects(const std::vector<SchemaFile> &files) {
+    QSet<QString> out;
+    for (const SchemaFile &f : files)
+        for (const QString &stmt : f.statements)
+            if (const QString object = createdObject(stmt); !object.isEmpty())
+                out.insert(object.toLower());
+    return out;
+}
+
+// The report's names as the schema declares them.
+void spellAsDeclared(std::vector<ShapeChange> &objects, const std::map<QString, QString> &names) {
+    const auto spelled = [&](const QString &name) {
+        const auto it = names.find(name.toLower());
+        return it == names.end() ? name : it->second;
+    };
+    for (ShapeChange &c : objects) {
+        const QString table = spelled(c.table);
+        if (c.kind == SchemaObject::Column || c.kind == SchemaObject::Constraint) {
+            // "table.column", "table.constraint": the table as declared at least
+            c.name = spelled(c.name);
+            if (c.name.startsWith(c.table + QLatin1Char('.'), Qt::CaseInsensitive))
+                c.name = table + c.name.mid(c.table.size());
+        } else {
+            c.name = spelled(c.name);
+        }
+        c.table = table;
+    }
+}
+
+// Whether the database lacks anything of this build, read without writing.
+// A foreign database and one a later build upgraded are refused here.
+bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+    const QSet<QString> present = existingObjects(db);
+    const SchemaShape columns = SchemaShape::readColumns(db);
+    const Provenance provenance = provenanceOf(db, present, columns);
+    if (provenance == Provenance::Foreign)
+        throw ForeignDatabaseError();
+    const std::map<int, QString> recorded = recordedIn(db, present);
+    refuseALaterBuildsDatabase(recorded, changes);
+    if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty() ||
+        !missingDeclaredColumns(files, columns).isEmpty() || !strayObjects(db, declaredObjects(files)).empty())
+        return true;
+    return std::any_of(changes.begin(), changes.end(), [&](const SchemaChange &c) {
+        return !recorded.count(c.number) || holdingOf(c, columns, changes).lacksSome();
+    });
 }
 
 // While it lives, a write transaction on SQLite waits for another
@@ -190,6 +286,8 @@ private:
 ForeignDatabaseError::ForeignDatabaseError()
     : DbError(-1, QStringLiteral("该数据库不是本系统建立的，系统不会改动它。请在设置中指定本系统的数据库"
                                  "（由 tessaly-admin init 建立）。")) {}
+
+NewerDatabaseError::NewerDatabaseError() : DbError(-1, QStringLiteral("此数据库已由较新版本升级，请先升级本工作站")) {}
 
 std::vector<ShapeChange> UpgradeReport::listed() const {
     QSet<QString> wholeTables;
@@ -217,6 +315,14 @@ QStringList UpgradeReport::describe() const {
     QStringList out;
     if (!changes.isEmpty())
         out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
+    if (!restored.isEmpty())
+        out << QStringLiteral("重新应用了 %1 项已记录但缺少其列的结构变更：%2")
+                   .arg(restored.size())
+                   .arg(restored.join(QStringLiteral("、")));
+    if (!givenToOwner.isEmpty())
+        out << QStringLiteral("把 %1 个对象交还给数据库的所有者 %2：%3")
+                   .arg(givenToOwner.size())
+                   .arg(owner, givenToOwner.join(QStringLiteral("、")));
     const std::vector<ShapeChange> shown = listed();
     using What = ShapeChange::What;
     for (const What what : {What::Added, What::Changed, What::Removed})
@@ -238,7 +344,9 @@ QStringList UpgradeReport::describe() const {
     return out;
 }
 
-bool isSystemDatabase(const Db &db) { return provenanceOf(db, existingObjects(db)) != Provenance::Foreign; }
+bool isSystemDatabase(const Db &db) {
+    return provenanceOf(db, existingObjects(db), SchemaShape::readColumns(db)) != Provenance::Foreign;
+}
 
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
@@ -252,14 +360,27 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     // Read again under the lock: another workstation may have upgraded meanwhile.
     if (!needsUpgrade(db, files, changes))
         return {};
-    const SchemaShape before = SchemaShape::read(db);
     UpgradeReport report;
-    const std::set<int> recorded = recordedSchemaChanges(db);
+    // Given back as the role that runs the upgrade, which may; what follows
+    // is made as the owner.
+    const std::vector<StrayObject> stray = strayObjects(db, declaredObjects(files));
+    giveToOwner(db, stray);
+    for (const StrayObject &o : stray)
+        report.givenToOwner << o.name;
+    actAsSchemaOwner(db);
+    if (!stray.empty())
+        report.owner = schemaOwner(db);
+
+    const SchemaShape before = SchemaShape::read(db);
+    const std::map<int, QString> recorded = recordedIn(db, existingObjects(db));
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
     for (const SchemaChange &c : changes) {
-        if (recorded.count(c.number))
+        if (recorded.count(c.number)) {
+            if (holdingOf(c, SchemaShape::readColumns(db), changes).lacksSome() && applySchemaChange(db, c, changes))
+                report.restored << c.name;
             continue;
-        if (applySchemaChange(db, c))
+        }
+        if (applySchemaChange(db, c, changes))
             report.changes << c.name;
         toRecord.push_back(&c);
     }
@@ -273,7 +394,19 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     const SchemaShape after = SchemaShape::read(db);
     requireDeclaredColumns(files, after);
     tx.commit();
+    // The journal mode is written into the file: set once its upgrade went
+    // through, so that a file refused, or whose upgrade failed, keeps every
+    // byte. (A file current already has it: every build set it.) The upgrade
+    // is done whether or not the mode can be changed now: another
+    // workstation's long read holds it off, and the file works in either.
+    if (db.transactionDepth() == 0) {
+        try {
+            useWriteAheadLog(db);
+        } catch (const DbError &) {
+        }
+    }
     report.objects = changesBetween(before, after);
+    spellAsDeclared(report.objects, declaredNames(files));
     return report;
 }
 

@@ -27,14 +27,20 @@ struct SchemaFolders {
 // shape the changes lead to. Returns the names of the files applied.
 QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
 
-// What an upgrade did: the numbered changes it ran, and how the database's
-// structure differs from before (tables, columns, indexes, constraints,
-// triggers and functions made, changed and dropped).
+// What an upgrade did: the numbered changes it ran, those the database
+// recorded but lacked columns of, made again, how the database's structure
+// differs from before (tables, columns, indexes, constraints, triggers and
+// functions made, changed and dropped, named as the schema declares them),
+// and on PostgreSQL the tables and functions it gave back to the database's
+// owner.
 struct UpgradeReport {
     QStringList changes;
+    QStringList restored;
     std::vector<ShapeChange> objects;
+    QStringList givenToOwner;
+    QString owner;
 
-    bool isEmpty() const { return changes.isEmpty() && objects.empty(); }
+    bool isEmpty() const { return changes.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty(); }
     // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）".
     QStringList describe() const;
     // The names of the objects of every kind made (Added), changed or dropped,
@@ -54,33 +60,53 @@ public:
     ForeignDatabaseError();
 };
 
+// A database made or upgraded by a later build: its record (结构变更) holds
+// a numbered change this build does not have, or has under another name.
+// This build would make again what the later one retired (a trigger that
+// counts every line a second time, say), so it leaves the database alone
+// and the workstation must be upgraded first.
+class NewerDatabaseError : public DbError {
+public:
+    NewerDatabaseError();
+};
+
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build
 // before the mark existed, it holds the tables the log-in reads (员工档案,
-// 岗位员工new, 岗位信息new, 职能部门new). Any other file or database is
-// foreign, an empty one included.
+// 岗位员工new, 岗位信息new, 职能部门new) with the columns every build gave
+// them. Any other file or database is foreign, an empty one included.
 bool isSystemDatabase(const Db &db);
 
 // Brings a database made by an earlier build up to this one, so that it
 // equals a new one, in one transaction:
 //  1. the numbered changes it does not record as held run in order (see
 //     applySchemaChange: a database made before the record existed is
-//     recognised by the columns and indexes it holds) and are recorded;
+//     recognised by the columns and indexes it holds) and are recorded; a
+//     change it records whose columns are not there as the change leaves
+//     them runs again (the record alone is not trusted);
 //  2. every table, index, trigger and function the schema files declare that
 //     it lacks is made, and the other statements of a file that made one run
 //     (the fill of what it made: the kept totals are filled again from the
 //     lines when they or their triggers are made); an object a file retires
-//     with "DROP <kind> IF EXISTS <name>" is dropped where it is still held;
+//     with "DROP <kind> IF EXISTS <name>" is dropped where it is still held,
+//     and where that is a trigger or function (which may have written what
+//     the file's fill makes: an earlier build's workstation that made its
+//     triggers of the kept totals again beside this build's), the file's
+//     other statements run too;
 //  3. it gets the mark if it was made before the mark existed;
 //  4. every column the schema files declare must then be there: a database
 //     lacking one that no change adds is refused.
-// Anything failing rolls the whole upgrade back and leaves the database as it
-// was; the error names the file and statement's fault. A current database
-// costs a few catalog reads and no write. Workstations upgrading at once are
-// serialised (the write lock on SQLite, waited for as long as the other
-// upgrade takes; an advisory lock on PostgreSQL), and the one that comes
-// second finds nothing left to do. A foreign database is refused with
-// ForeignDatabaseError before anything is written to it.
+// Whether anything is to do is read on every call, the declared columns
+// included. On PostgreSQL what the upgrade makes is the owner's whoever runs
+// it (SchemaOwner.h). Anything failing rolls the whole upgrade back and
+// leaves the database as it was, on SQLite byte for byte: the file is put in
+// write-ahead logging once its upgrade went through. The error names the file and
+// statement's fault. A current database costs a few catalog reads and no
+// write. Workstations upgrading at once are serialised (the write lock on
+// SQLite, waited for as long as the other upgrade takes; an advisory lock on
+// PostgreSQL), and the one that comes second finds nothing left to do. A
+// foreign database is refused with ForeignDatabaseError, and one a later
+// build upgraded with NewerDatabaseError, before anything is written to it.
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders = {});
 
 }  // namespace db

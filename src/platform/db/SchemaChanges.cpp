@@ -15,7 +15,6 @@ namespace db {
 namespace {
 
 constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-const QString kRecord = QStringLiteral("结构变更");
 
 // What one statement of a change does, as far as the upgrade must know to
 // leave out what the database holds.
@@ -83,10 +82,52 @@ QString normalType(QString t) {
 // one redefined under its name, dropped first: its being there says nothing.
 bool isJudged(const Alteration &a) { return a.kind == Alteration::Kind::AddColumn || !newType(a).isEmpty(); }
 
-bool isHeld(const Alteration &a, const SchemaShape &shape) {
-    if (a.kind == Alteration::Kind::AddColumn)
-        return !shape.columnType(a.table, a.object).isEmpty();
-    return !newType(a).isEmpty() && normalType(shape.columnType(a.table, a.object)) == normalType(newType(a));
+bool sameColumn(const Alteration &a, const Alteration &b) {
+    return a.table.compare(b.table, Qt::CaseInsensitive) == 0 && a.object.compare(b.object, Qt::CaseInsensitive) == 0;
+}
+
+// Whether a change after `change` retypes the column again: the type the
+// database ends with is that change's.
+bool retypedLater(const Alteration &a, const SchemaChange &change, const std::vector<SchemaChange> &all) {
+    for (const SchemaChange &later : all)
+        if (later.number > change.number)
+            for (const SchemaChange::Statement &s : later.statements)
+                if (const Alteration b = alterationOf(s.sql); !newType(b).isEmpty() && sameColumn(a, b))
+                    return true;
+    return false;
+}
+
+bool isHeld(const Alteration &a, const SchemaShape &shape, bool retypedAgain) {
+    const QString type = shape.columnType(a.table, a.object);
+    if (a.kind == Alteration::Kind::AddColumn || retypedAgain)
+        return !type.isEmpty();
+    return !newType(a).isEmpty() && normalType(type) == normalType(newType(a));
+}
+
+// The statements of a change the database does not hold yet, with how it
+// holds the columns the change makes.
+struct Judged {
+    ChangeHolding holding;
+    std::vector<const SchemaChange::Statement *> toRun;
+};
+
+Judged judge(const SchemaChange &change, const SchemaShape &shape, const std::vector<SchemaChange> &all) {
+    Judged out;
+    for (const SchemaChange::Statement &s : change.statements) {
+        const Alteration a = alterationOf(s.sql);
+        const QStringList tables = namedTables(s.sql, a);
+        if (std::any_of(tables.begin(), tables.end(), [&](const QString &t) { return !shape.hasTable(t); }))
+            continue;
+        if (isJudged(a)) {
+            ++out.holding.judged;
+            if (isHeld(a, shape, retypedLater(a, change, all))) {
+                ++out.holding.held;
+                continue;
+            }
+        }
+        out.toRun.push_back(&s);
+    }
+    return out;
 }
 
 // Runs the statements; on SQLite, column alterations of one table that
@@ -163,17 +204,10 @@ std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder)
     return out;
 }
 
-std::set<int> recordedSchemaChanges(const Db &db) {
-    const QString holdsRecord =
-        db.dialect().isPostgres()
-            ? QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                             "WHERE n.nspname = current_schema() AND c.relname = ?")
-            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-    std::set<int> out;
-    if (db.scalar(holdsRecord, {kRecord}).toInt() == 0)
-        return out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 变更号 FROM 结构变更")))
-        out.insert(r.value(0).toInt());
+std::map<int, QString> recordedSchemaChanges(const Db &db) {
+    std::map<int, QString> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 变更号, 名称 FROM 结构变更")))
+        out[r.value(0).toInt()] = r.value(1).toString();
     return out;
 }
 
@@ -182,28 +216,16 @@ void recordSchemaChange(const Db &db, const SchemaChange &change) {
             {change.number, change.name});
 }
 
-bool applySchemaChange(const Db &db, const SchemaChange &change) {
-    const SchemaShape shape = SchemaShape::read(db);
-    std::vector<const SchemaChange::Statement *> toRun;
-    int judged = 0, held = 0;
-    for (const SchemaChange::Statement &s : change.statements) {
-        const Alteration a = alterationOf(s.sql);
-        const QStringList tables = namedTables(s.sql, a);
-        if (std::any_of(tables.begin(), tables.end(), [&](const QString &t) { return !shape.hasTable(t); }))
-            continue;
-        if (isJudged(a)) {
-            ++judged;
-            if (isHeld(a, shape)) {
-                ++held;
-                continue;
-            }
-        }
-        toRun.push_back(&s);
-    }
-    if (judged > 0 && held == judged)
+ChangeHolding holdingOf(const SchemaChange &change, const SchemaShape &shape, const std::vector<SchemaChange> &all) {
+    return judge(change, shape, all).holding;
+}
+
+bool applySchemaChange(const Db &db, const SchemaChange &change, const std::vector<SchemaChange> &all) {
+    const Judged j = judge(change, SchemaShape::readColumns(db), all);
+    if (j.holding.whole())
         return false;
-    run(db, toRun);
-    return !toRun.empty();
+    run(db, j.toRun);
+    return !j.toRun.empty();
 }
 
 }  // namespace db

@@ -1,8 +1,9 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/SchemaShape.h"
 
 #include <QStringList>
-#include <set>
+#include <map>
 #include <vector>
 
 namespace db {
@@ -23,9 +24,19 @@ namespace db {
 // NNN_what.sqlite.sql. A new table, index, trigger or function needs no
 // change: adding it to its schema file is enough; one changed under the same
 // name is dropped and made again by a change. A change never edits an
-// earlier one; it is recorded as applied (table 结构变更) and never runs
-// twice. The upgrade tests (tests/app/upgrade_test.cpp) then show that an
-// upgraded database of each earlier build equals a new one.
+// earlier one; it is recorded as applied (table 结构变更) and runs again only
+// where a column it adds or retypes is not (or no longer) as it leaves it;
+// its fill statements must bear that.
+//
+// The record also tells a build that a later one upgraded the database: a
+// number it does not have, or has under another name, makes it refuse the
+// database (NewerDatabaseError, Schema.h) instead of making again what the
+// later build retired. A build that retires or replaces an object an earlier
+// build would make again (a trigger, a function, an index under another
+// name) therefore adds a numbered change for it, even one whose file holds
+// no statement but a comment saying so. The upgrade tests
+// (tests/app/upgrade_test.cpp) then show that an upgraded database of each
+// earlier build equals a new one.
 struct SchemaChange {
     int number = 0;
     QString name;  // "002_contract_register_columns"
@@ -45,17 +56,31 @@ void runSchemaStatement(const Db &db, const QString &file, const QString &statem
 // The changes of a folder for this database, by number.
 std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder);
 
-// The numbers a database records as held; none where it has no record.
-std::set<int> recordedSchemaChanges(const Db &db);
+// The numbers a database records as held (in table 结构变更, which the
+// caller knows it has), each with the name it was recorded under.
+std::map<int, QString> recordedSchemaChanges(const Db &db);
 void recordSchemaChange(const Db &db, const SchemaChange &change);
+
+// How a database holds the columns a change adds or retypes on the tables it
+// has: how many the change makes, and how many are there as the numbered
+// changes (`all`) leave them: of the type this one gives, or merely there
+// where a later change retypes the column again.
+struct ChangeHolding {
+    int judged = 0;
+    int held = 0;
+    // Made by the build that made the database, or applied before.
+    bool whole() const { return judged > 0 && held == judged; }
+    bool lacksSome() const { return held < judged; }
+};
+ChangeHolding holdingOf(const SchemaChange &change, const SchemaShape &shape, const std::vector<SchemaChange> &all);
 
 // Runs a change inside the caller's transaction, leaving out what the
 // database already holds: a statement that names a table it does not have
 // (the schema files make that table whole, in its current shape, afterwards:
-// there is nothing to change or fill in it, nor to fill from it),
-// and the whole change where every column it adds or retypes is already
-// there as it makes it (made by the build that made the database). Returns
-// whether anything ran.
-bool applySchemaChange(const Db &db, const SchemaChange &change);
+// there is nothing to change or fill in it, nor to fill from it), a column
+// it adds or retypes that is there as it makes it, and the whole change
+// where every such column is (made by the build that made the database).
+// Returns whether anything ran.
+bool applySchemaChange(const Db &db, const SchemaChange &change, const std::vector<SchemaChange> &all);
 
 }  // namespace db

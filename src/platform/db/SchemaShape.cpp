@@ -62,19 +62,27 @@ void readSqliteIndexes(const Db &db, SchemaShape &s, const QString &table) {
     }
 }
 
+// Every table's columns in one statement: a few catalog reads tell whether
+// a database is current.
+void readSqliteColumns(const Db &db, SchemaShape &s) {
+    for (const QSqlRecord &c : db.rows(
+             QStringLiteral("SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value, p.pk "
+                            "FROM sqlite_master m, pragma_table_info(m.name) p "
+                            "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        const QString table = text(c, 0);
+        const QString type = text(c, 2).simplified().toUpper();
+        add(s, SchemaObject::Table, table, table, QString());
+        add(s, SchemaObject::Column, table, table + QLatin1Char('.') + text(c, 1),
+            columnDefinition(type, c.value(3).toInt(), c.value(4), c.value(5).toInt() ? "PRIMARY KEY" : nullptr), type);
+    }
+}
+
 void readSqlite(const Db &db, SchemaShape &s) {
+    readSqliteColumns(db, s);
     for (const QSqlRecord &t : db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
-        const QString table = text(t, 0);
-        add(s, SchemaObject::Table, table, table, QString());
-        for (const QSqlRecord &c : db.rows(
-                 QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"), {table})) {
-            const QString type = text(c, 1).simplified().toUpper();
-            add(s, SchemaObject::Column, table, table + QLatin1Char('.') + text(c, 0),
-                columnDefinition(type, c.value(2).toInt(), c.value(3), c.value(4).toInt() ? "PRIMARY KEY" : nullptr),
-                type);
-        }
-        readSqliteIndexes(db, s, table);
+        add(s, SchemaObject::Table, text(t, 0), text(t, 0), QString());
+        readSqliteIndexes(db, s, text(t, 0));
     }
     for (const QSqlRecord &t :
          db.rows(QStringLiteral("SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'trigger'")))
@@ -85,11 +93,7 @@ void readSqlite(const Db &db, SchemaShape &s) {
 
 const QString kInSchema = QStringLiteral(" n.nspname = current_schema() ");
 
-void readPostgres(const Db &db, SchemaShape &s) {
-    for (const QSqlRecord &t :
-         db.rows(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                "WHERE") + kInSchema + QStringLiteral("AND c.relkind IN ('r', 'p')")))
-        add(s, SchemaObject::Table, text(t, 0), text(t, 0), QString());
+void readPostgresColumns(const Db &db, SchemaShape &s) {
     for (const QSqlRecord &c : db.rows(
              QStringLiteral("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
                             "pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '' "
@@ -98,10 +102,19 @@ void readPostgres(const Db &db, SchemaShape &s) {
                             "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
                             "WHERE") + kInSchema +
              QStringLiteral("AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped"))) {
+        add(s, SchemaObject::Table, text(c, 0), text(c, 0), QString());
         add(s, SchemaObject::Column, text(c, 0), text(c, 0) + QLatin1Char('.') + text(c, 1),
             columnDefinition(text(c, 2), c.value(3).toBool(), c.value(4), c.value(5).toBool() ? "IDENTITY" : nullptr),
             text(c, 2));
     }
+}
+
+void readPostgres(const Db &db, SchemaShape &s) {
+    for (const QSqlRecord &t :
+         db.rows(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE") + kInSchema + QStringLiteral("AND c.relkind IN ('r', 'p')")))
+        add(s, SchemaObject::Table, text(t, 0), text(t, 0), QString());
+    readPostgresColumns(db, s);
     // Indexes that back a constraint are told as the constraint.
     for (const QSqlRecord &i : db.rows(
              QStringLiteral("SELECT t.relname, i.relname, pg_get_indexdef(i.oid) FROM pg_index x "
@@ -139,6 +152,15 @@ SchemaShape SchemaShape::read(const Db &db) {
         readPostgres(db, s);
     else
         readSqlite(db, s);
+    return s;
+}
+
+SchemaShape SchemaShape::readColumns(const Db &db) {
+    SchemaShape s;
+    if (db.dialect().isPostgres())
+        readPostgresColumns(db, s);
+    else
+        readSqliteColumns(db, s);
     return s;
 }
 

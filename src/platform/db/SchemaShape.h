@@ -18,6 +18,9 @@ enum class SchemaObject { Table, Column, Index, Constraint, Trigger, Function };
 class SchemaShape {
 public:
     static SchemaShape read(const Db &db);
+    // The tables and their columns alone, in one catalog read: what tells
+    // whether the columns are as this build leaves them.
+    static SchemaShape readColumns(const Db &db);
 
     // One line per object, "kind name: definition", in a fixed order.
     QStringList lines() const;
