@@ -372,7 +372,7 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     const auto rows = loadRows(second, sys);
     for (std::size_t i = 1; i < rows.size(); ++i)
         theirs.push_back({rows[i].id, int(i) + 1});
-    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].id, theirs).isDone());
+    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].image, theirs).isDone());
     EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
 
     type(f->Text3[2], s("只改备注"));
@@ -735,9 +735,11 @@ protected:
     static void SetUpTestSuite() {
         BudgetSystemWindow::SetUpTestSuite();
         db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D1', '财务处'), ('D2', '教务处')"));
-        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期) VALUES "
-                    "('P11', '处长', 'D1', NULL), ('P12', '科员', 'D1', NULL), ('P21', '处长', 'D2', NULL), "
-                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期, 工号) VALUES "
+                    "('P11', '处长', 'D1', NULL, 'E11'), ('P12', '科员', 'D1', NULL, 'E12'), ('P21', '处长', 'D2', NULL, 'E21'), "
+                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00', 'E22')"));
+        for (const char *holder : {"E11", "E12", "E21", "E22"})
+            db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {s(holder), s(holder)});
     }
 
     void SetUp() override {
@@ -1061,9 +1063,9 @@ TEST_F(AdjustmentPage, PathsGoWithTheirStepsAndFollowTheirSystem) {
 
     // A new system number carries the paths; deleting the system takes them.
     plan::budgetsystem::HeaderInput h{s("TX09"), s("行政支出"), s("行政部门"), s("预算主表"), s("年度控制"), {}, {}, s("2026-01-01")};
-    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), sys, h).isDone());
+    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), plan::budgetsystem::systemById(db(), sys)->image, h).isDone());
     EXPECT_EQ(column("SELECT 体系编号 FROM 预算调整审批路径设置"), QStringList{s("TX09")});
-    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), sys).isDone());
+    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), plan::budgetsystem::systemById(db(), sys)->image).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径"), 0);
 }
