@@ -77,17 +77,13 @@ const QString kSystemSelect = QStringLiteral(
     "A.起始日期, A.终止日期, A.利润计算公式, A.利润计算对应科目, A.平行审批 FROM 预算体系索引 A "
     "LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
 
-bool uniqueNameViolated(const db::DbError &e) { return e.description().contains(QStringLiteral("体系名称")); }
-
-// A refusal by the unique indexes of number and name, as the checks would
-// have said it; other failures go on as they are.
-db::WriteResult refusedByIndex(const db::DbError &e) {
-    if (!db::isUniqueViolation(e))
-        throw e;
-    return db::WriteResult::refused(uniqueNameViolated(e) ? kNameTaken : kNumberTaken);
-}
-
 }  // namespace
+
+std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
+    if (!db::isUniqueViolation(e))
+        return std::nullopt;
+    return db::WriteResult::refused(e.description().contains(QStringLiteral("体系名称")) ? kNameTaken : kNumberTaken);
+}
 
 const db::RecordShape &systemRecord() {
     static const db::RecordShape shape{kSystems, QStringLiteral("ID"),
@@ -197,7 +193,9 @@ db::WriteResult addSystem(const db::Db &db, const HeaderInput &given) {
         tx.commit();
         return added;
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
@@ -222,7 +220,9 @@ db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, co
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
@@ -299,7 +299,9 @@ db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, cons
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 

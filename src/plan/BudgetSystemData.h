@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/DbError.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
@@ -74,6 +75,11 @@ std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString 
 // exists (a copy needs one; the editor allows none), a date (a new system's
 // may be empty and means today).
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use);
+
+// The refusal of a header write that met the unique index of its number or
+// its name (another workstation took it meanwhile); nothing for another
+// failure, which the caller lets go on.
+std::optional<db::WriteResult> takenByIndex(const db::DbError &e);
 
 // The category's code for its name; "" for an empty name or none of that name.
 QString categoryCode(const db::Db &db, const QString &categoryName);

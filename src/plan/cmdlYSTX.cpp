@@ -39,16 +39,6 @@ std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &nu
     return std::nullopt;
 }
 
-// A header write that met the unique index of number or name: another
-// workstation took it meanwhile.
-db::WriteResult refusedByIndex(const db::DbError &e) {
-    if (!db::isUniqueViolation(e))
-        throw e;
-    return db::WriteResult::refused(e.description().contains(QStringLiteral("体系名称"))
-                                        ? QStringLiteral("体系名称已存在，请重新输入！")
-                                        : QStringLiteral("体系编号已存在，请重新输入！"));
-}
-
 }  // namespace
 
 namespace plan {
@@ -139,7 +129,9 @@ db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &s
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = plan::budgetsystem::takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
@@ -161,7 +153,9 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QS
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = plan::budgetsystem::takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 

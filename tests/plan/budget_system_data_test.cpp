@@ -5,6 +5,7 @@
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
+#include "platform/db/RowLock.h"
 #include "support/FailingWrite.h"
 #include "support/TestDb.h"
 
@@ -270,6 +271,48 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
                  db::DbError);
     EXPECT_EQ(column("SELECT 环节序号 FROM 预算审核路径设置 WHERE 体系ID = ? ORDER BY 环节序号", {sys}),
               (QStringList{s("1"), s("3"), s("4")}));
+}
+
+// A submission reads a system's path under the system's row, held shared:
+// every write of the path or of its mode takes that row exclusively, so it
+// waits while a submission reads, and the submission never walks a path
+// half changed.
+TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
+    const qint64 sys = system("TX01", "甲");
+    const cmdlYSTX data(db());
+    const qint64 first = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
+    const qint64 second = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), QString()).value.toLongLong();
+    const auto image = [](qint64 id) { return *db::RecordImage::read(db(), planStepRecord(), id); };
+    const QStringList before = column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID");
+    const db::Db reader = database()->openSecond(s("budget-path-reader"));
+    const db::Db writer = database()->openSecond(s("budget-path-writer"));
+    test::waitBriefly(writer);
+    const cmdlYSTX other(writer);
+    const StepInput post{s("001"), s("001001"), QString()};
+    const struct {
+        const char *what;
+        std::function<db::WriteResult()> write;
+    } writes[] = {
+        {"addPlanStep", [&] { return addPlanStep(writer, sys, post); }},
+        {"updatePlanStep", [&] { return updatePlanStep(writer, sys, image(first), post); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, sys, image(second)); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(writer, sys, image(first), image(second)); }},
+        {"setParallelApproval", [&] { return setParallelApproval(writer, sys, true); }},
+        {"InsertYSSH", [&] { return other.InsertYSSH(sys, s("3"), s("001"), s("001001"), QString()); }},
+        {"UpdateYSSH", [&] { return other.UpdateYSSH(image(first), s("1"), s("001"), s("001001"), QString()); }},
+        {"DeleteYSSH", [&] { return other.DeleteYSSH(image(second)); }},
+        {"UpdateHJXH", [&] { return other.UpdateHJXH(1, first, second, false); }},
+    };
+    {
+        db::Transaction submission(reader);
+        ASSERT_TRUE(db::lockRow(reader, s("预算体系索引"), s("ID"), sys, db::Lock::Share));
+        for (const auto &w : writes)
+            EXPECT_THROW(w.write(), db::DbError) << w.what;
+    }
+    EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
+    EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
+    // The submission over, the path is written again.
+    EXPECT_TRUE(deletePlanStep(writer, sys, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {
