@@ -35,10 +35,6 @@ const QString kFormulaTooLongToRenumber =
     QStringLiteral("公式过长：调整行的顺序后可能超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
-QString systemWhat(const db::RecordImage &asRead) { return systemWhat(asRead.value(QStringLiteral("体系编号")).toString()); }
-QString rowWhat(const db::RecordImage &asRead) {
-    return QStringLiteral("科目“%1”").arg(asRead.value(QStringLiteral("明细科目代号")).toString());
-}
 const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
 
 // Number, name, plan word and category as they are checked and stored.
@@ -78,6 +74,14 @@ const QString kSystemSelect = QStringLiteral(
     "LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
 
 }  // namespace
+
+QString systemNamed(const db::RecordImage &asRead) {
+    return systemWhat(asRead.value(QStringLiteral("体系编号")).toString());
+}
+
+QString rowNamed(const db::RecordImage &asRead) {
+    return QStringLiteral("科目“%1”").arg(asRead.value(QStringLiteral("明细科目代号")).toString());
+}
 
 std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
     if (!db::isUniqueViolation(e))
@@ -203,7 +207,7 @@ db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, co
     const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
-        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemWhat(asRead)); !held)
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
             return *held.refusal;
         const qint64 id = asRead.key().toLongLong();
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
@@ -228,7 +232,7 @@ db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, co
 
 db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const QDate &end) {
     db::Transaction tx(db);
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemWhat(asRead)); !held)
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
         return *held.refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
             {db::orNull(end), user(), asRead.key()});
@@ -238,7 +242,7 @@ db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const
 
 db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead) {
     db::Transaction tx(db);
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemWhat(asRead)); !held)
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
         return *held.refusal;
     const qint64 id = asRead.key().toLongLong();
     const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
@@ -264,7 +268,7 @@ db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, cons
         db::Transaction tx(db);
         if (const auto problem = checkHeader(db, in, 0, HeaderUse::Copy))
             return db::WriteResult::refused(problem->message);
-        if (const db::HoldOutcome held = db::holdAsRead(db, source, db::Lock::Share, systemWhat(source)); !held)
+        if (const db::HoldOutcome held = db::holdAsRead(db, source, db::Lock::Share, systemNamed(source)); !held)
             return *held.refusal;
         const qint64 sourceId = source.key().toLongLong();
         const QVariant parallel =
@@ -541,7 +545,7 @@ db::WriteResult updateRow(const db::Db &db, qint64 systemId, const db::RecordIma
     // rows: it names the row the user chose only while the stored numbering
     // is the one the window read.
     if (!listMatches(storedRows(db, systemId), order, 0))
-        return db::WriteResult::changedMeanwhile(rowWhat(asRead));
+        return db::WriteResult::changedMeanwhile(rowNamed(asRead));
     const db::WriteResult written = cmdlYSTX(db).UpdateYSJHTXInfo(
         asRead, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
         in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark);
@@ -577,13 +581,13 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordI
     const bool sameList = std::equal(stored.begin(), stored.end(), listed.begin(), listed.end(),
                                      [](const StoredRow &r, qint64 id) { return r.id == id; });
     if (!sameList)
-        return db::WriteResult::changedMeanwhile(rowWhat(asRead));
+        return db::WriteResult::changedMeanwhile(rowNamed(asRead));
     const db::HoldOutcome held =
-        db::holdAsRead(db, asRead, db::Lock::Update, rowWhat(asRead), {QStringLiteral("体系ID")});
+        db::holdAsRead(db, asRead, db::Lock::Update, rowNamed(asRead), {QStringLiteral("体系ID")});
     if (!held)
         return *held.refusal;
     if (held.stored.value(QStringLiteral("体系ID")).toLongLong() != systemId)
-        return db::WriteResult::gone(rowWhat(asRead));
+        return db::WriteResult::gone(rowNamed(asRead));
     if (held.stored.value(QStringLiteral("是否有公式")).toLongLong() == 0)
         return db::WriteResult::refused(kNotAFormulaRow);
     if (formula.isEmpty()) {

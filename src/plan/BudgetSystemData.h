@@ -32,6 +32,9 @@ inline const QString kChooseSourceMessage = QStringLiteral("请选择预算类�
 // and the formula page show it, its formula included.
 const db::RecordShape &systemRecord();
 const db::RecordShape &rowRecord();
+// How a "changed meanwhile" names the header or the row as read.
+QString systemNamed(const db::RecordImage &asRead);
+QString rowNamed(const db::RecordImage &asRead);
 
 // One system of the list.
 struct SystemSummary {

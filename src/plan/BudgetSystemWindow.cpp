@@ -512,6 +512,7 @@ void Frm预算计划体系设置::Command2_Click() {
     try {
         if (!CheckInput())
             return;
+        const QString number = chosenSystem().value(QStringLiteral("体系编号")).toString();
         const db::WriteResult r = modifySystem(db::Db::shared(), chosenSystem(), editorInput());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text().trimmed() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
@@ -520,6 +521,9 @@ void Frm预算计划体系设置::Command2_Click() {
             return;
         }
         showStoredSystem();
+        // The adjustment paths name the system by its number, which they follow.
+        if (chosenSystem().value(QStringLiteral("体系编号")).toString() != number)
+            FillGrid6();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -20,12 +20,6 @@ const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称
                                            "对应数据代号 = ?, 是否结转 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
 const QString kSystems = QStringLiteral("预算体系索引");
 
-QString systemWhat(const db::RecordImage &asRead) {
-    return QStringLiteral("预算体系“%1”").arg(asRead.value(QStringLiteral("体系编号")).toString());
-}
-QString rowWhat(const db::RecordImage &asRead) {
-    return QStringLiteral("科目“%1”").arg(asRead.value(QStringLiteral("明细科目代号")).toString());
-}
 
 // The checks of a header's number, name and category code, in the editor's
 // order: the refusal, or nothing.
@@ -71,7 +65,7 @@ cmdlYSTX::Rows cmdlYSTX::GetYSJHTXInfo(qint64 intID, qint64 intJHID) const {
 
 std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::RecordImage &asRead,
                                                                    const QString &newNumber) const {
-    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, systemWhat(asRead));
+    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead));
     if (!held)
         return *held.refusal;
     const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
@@ -161,7 +155,7 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QS
 
 db::WriteResult cmdlYSTX::StopYSTX(const db::RecordImage &asRead) const {
     db::Transaction tx(db_);
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, systemWhat(asRead)); !held)
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead)); !held)
         return *held.refusal;
     db_.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
@@ -184,8 +178,8 @@ std::variant<qint64, db::WriteResult> cmdlYSTX::holdRow(const db::RecordImage &a
     // The system first, as the numbering takes it, then the row.
     const QVariant system = db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
     if (system.isNull() || !db::lockRow(db_, kSystems, QStringLiteral("ID"), system, db::Lock::Share))
-        return db::WriteResult::gone(rowWhat(asRead));
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, lock, rowWhat(asRead)); !held)
+        return db::WriteResult::gone(plan::budgetsystem::rowNamed(asRead));
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, lock, plan::budgetsystem::rowNamed(asRead)); !held)
         return *held.refusal;
     return system.toLongLong();
 }
