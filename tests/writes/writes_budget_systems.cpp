@@ -189,157 +189,137 @@ std::function<void(World &, HeaderCase &)> numberTrimmed() {
     };
 }
 
+// Another workstation renamed or deleted the header the case read.
+Add<HeaderCase> &meanwhile(Add<HeaderCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("名称被改"), changedName).probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem);
+}
+
+// A department plan names the system, and the number would change.
+Add<HeaderCase> &renumberedWhilePlanned(Add<HeaderCase> &a) {
+    return a.probe(Probe::StateNotOffered, s("部门预算计划用着它的编号"), [](World &w, HeaderCase &c) {
+        planNames(w, c.id);
+        c.in.number = w.unique(s("TXW"));
+    });
+}
+
+// The values a header write takes: a category that is not there (by name in
+// the window's functions, by code in the class's), a number with blanks, and
+// 5,000 characters in the text `longOne`.
+Add<HeaderCase> &headerValues(Add<HeaderCase> &a, bool byCode, QString bs::HeaderInput::*longOne, const char *label) {
+    return a
+        .probe(Probe::CodeMissing, s(byCode ? "部门类别代号不存在" : "部门类别不存在"),
+               [byCode](World &, HeaderCase &c) { c.in.categoryName = s(byCode ? "NO-SUCH" : "无此类别"); })
+        .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
+               [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
+        .probe(Probe::LongText, s(label), [longOne](World &, HeaderCase &c) { c.in.*longOne = longText(); })
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow);
+}
+
+// A write that takes no value but the record as read.
+template <class Ctx>
+Add<Ctx> &noValues(Add<Ctx> &a) {
+    return a.na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode).na(Probe::LongText, kNoText).na(Probe::ThreeDecimals, kNoAmount);
+}
+
 const bool kHeaders = [] {
-    noActor(Add<HeaderCase>("plan::budgetsystem::addSystem", "plan", "预算体系索引")
-                .arrange([](World &w, HeaderCase &c) { c.in = header(w); })
-                .act([](World &w, HeaderCase &c) { return Outcome::of(bs::addSystem(w.db, c.in)); })
-                .probe(Probe::CodeMissing, s("部门类别不存在"), [](World &, HeaderCase &c) { c.in.categoryName = s("无此类别"); })
-                .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
-                       [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
-                .probe(Probe::LongText, s("体系名称五千字"), [](World &, HeaderCase &c) { c.in.name = longText(); })
-                .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(headerValues(Add<HeaderCase>("plan::budgetsystem::addSystem", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) { c.in = header(w); })
+                             .act([](World &w, HeaderCase &c) { return Outcome::of(bs::addSystem(w.db, c.in)); })
+                             .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord),
+                         false, &bs::HeaderInput::name, "体系名称五千字"));
 
-    noActor(Add<HeaderCase>("plan::budgetsystem::modifySystem", "plan", "预算体系索引")
-                .arrange(storedHeader)
-                .act([](World &w, HeaderCase &c) { return Outcome::of(bs::modifySystem(w.db, c.asRead, c.in)); })
-                .checkDone([](World &w, HeaderCase &c) {
-                    EXPECT_EQ(w.db.scalar(s("SELECT 备注 FROM 预算体系索引 WHERE ID = ?"), {c.id}).toString(), c.in.remark);
-                })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .probe(Probe::StateNotOffered, s("部门预算计划用着它的编号"),
-                       [](World &w, HeaderCase &c) {
-                           planNames(w, c.id);
-                           c.in.number = w.unique(s("TXW"));
-                       })
-                .probe(Probe::CodeMissing, s("部门类别不存在"), [](World &, HeaderCase &c) { c.in.categoryName = s("无此类别"); })
-                .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
-                       [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
-                .probe(Probe::LongText, s("备注五千字"), [](World &, HeaderCase &c) { c.in.remark = longText(); })
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(headerValues(renumberedWhilePlanned(meanwhile(
+                             Add<HeaderCase>("plan::budgetsystem::modifySystem", "plan", "预算体系索引")
+                                 .arrange(storedHeader)
+                                 .act([](World &w, HeaderCase &c) { return Outcome::of(bs::modifySystem(w.db, c.asRead, c.in)); })
+                                 .checkDone([](World &w, HeaderCase &c) {
+                                     EXPECT_EQ(w.db.scalar(s("SELECT 备注 FROM 预算体系索引 WHERE ID = ?"), {c.id}).toString(),
+                                               c.in.remark);
+                                 }))),
+                         false, &bs::HeaderInput::remark, "备注五千字"));
 
-    noActor(Add<HeaderCase>("plan::budgetsystem::endSystem", "plan", "预算体系索引")
-                .arrange(storedHeader)
-                .act([](World &w, HeaderCase &c) { return Outcome::of(bs::endSystem(w.db, c.asRead, w.today)); })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .na(Probe::StateNotOffered, s("every system may be ended, or put back in force, by the same button"))
-                .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                .na(Probe::LongText, kNoText)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(noValues(meanwhile(Add<HeaderCase>("plan::budgetsystem::endSystem", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(bs::endSystem(w.db, c.asRead, w.today)); })
+                                   .na(Probe::StateNotOffered, s("every system may be ended, or put back in force, by the same button"))
+                                   .na(Probe::SameRowTwice, kOneRow))));
 
-    noActor(Add<HeaderCase>("plan::budgetsystem::deleteSystem", "plan", "预算体系索引")
-                .arrange([](World &w, HeaderCase &c) {
-                    storedHeader(w, c);
-                    appendRow(w, c.id, "5010201");
-                    bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
-                })
-                .act([](World &w, HeaderCase &c) { return Outcome::of(bs::deleteSystem(w.db, c.asRead)); })
-                .checkDone([](World &w, HeaderCase &c) {
-                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
-                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
-                })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .probe(Probe::StateNotOffered, s("部门预算计划用着它"), [](World &w, HeaderCase &c) { planNames(w, c.id); })
-                .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                .na(Probe::LongText, kNoText)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, s("deletes one system with what is under it")));
+    noActor(noValues(meanwhile(Add<HeaderCase>("plan::budgetsystem::deleteSystem", "plan", "预算体系索引")
+                                   .arrange([](World &w, HeaderCase &c) {
+                                       storedHeader(w, c);
+                                       appendRow(w, c.id, "5010201");
+                                       bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                   })
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(bs::deleteSystem(w.db, c.asRead)); })
+                                   .checkDone([](World &w, HeaderCase &c) {
+                                       EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
+                                       EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
+                                   })
+                                   .probe(Probe::StateNotOffered, s("部门预算计划用着它"),
+                                          [](World &w, HeaderCase &c) { planNames(w, c.id); })
+                                   .na(Probe::SameRowTwice, s("deletes one system with what is under it")))));
 
-    noActor(Add<HeaderCase>("plan::budgetsystem::copySystem", "plan", "预算体系索引")
-                .arrange([](World &w, HeaderCase &c) {
-                    c.id = systemWithRows(w);
-                    bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
-                    c.asRead = sysImage(w.db, c.id);
-                    c.in = header(w);
-                })
-                .act([](World &w, HeaderCase &c) { return Outcome::of(bs::copySystem(w.db, c.asRead, c.in)); })
-                .checkDone([](World &w, HeaderCase &c) {
-                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 d INNER JOIN 预算体系索引 i ON i.ID = d.体系ID "
-                                            "WHERE i.体系编号 = ?"),
-                                          {c.in.number})
-                                  .toInt(),
-                              3);
-                })
-                .probe(Probe::ChangedMeanwhile, s("源体系名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("源体系被删"), deletedSystem)
-                .probe(Probe::CodeMissing, s("部门类别不存在"), [](World &, HeaderCase &c) { c.in.categoryName = s("无此类别"); })
-                .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
-                       [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
-                .probe(Probe::LongText, s("体系名称五千字"), [](World &, HeaderCase &c) { c.in.name = longText(); })
-                .na(Probe::StateNotOffered, s("every system may be copied"))
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, s("copies one source, each of its rows and steps once")));
+    noActor(headerValues(Add<HeaderCase>("plan::budgetsystem::copySystem", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) {
+                                 c.id = systemWithRows(w);
+                                 bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                 c.asRead = sysImage(w.db, c.id);
+                                 c.in = header(w);
+                             })
+                             .act([](World &w, HeaderCase &c) { return Outcome::of(bs::copySystem(w.db, c.asRead, c.in)); })
+                             .checkDone([](World &w, HeaderCase &c) {
+                                 EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 d INNER JOIN 预算体系索引 i "
+                                                         "ON i.ID = d.体系ID WHERE i.体系编号 = ?"),
+                                                       {c.in.number})
+                                               .toInt(),
+                                           3);
+                             })
+                             .probe(Probe::ChangedMeanwhile, s("源体系名称被改"), changedName)
+                             .probe(Probe::DeletedMeanwhile, s("源体系被删"), deletedSystem)
+                             .na(Probe::StateNotOffered, s("every system may be copied")),
+                         false, &bs::HeaderInput::name, "体系名称五千字"));
 
-    // The data class's header writes, which the window's functions use.
-    noActor(Add<HeaderCase>("cmdlYSTX::InsertYSTXInfo", "plan", "预算体系索引")
-                .arrange([](World &w, HeaderCase &c) {
-                    c.in = header(w);
-                    c.in.categoryName = categoryCode(w);  // the class takes the code
-                })
-                .act([](World &w, HeaderCase &c) {
-                    return Outcome::of(cmdlYSTX(w.db).InsertYSTXInfo(c.in.number, c.in.name, c.in.categoryName,
-                                                                     c.in.budgetType, c.in.control, w.today,
-                                                                     c.in.remark, c.in.planWord));
-                })
-                .probe(Probe::CodeMissing, s("部门类别代号不存在"), [](World &, HeaderCase &c) { c.in.categoryName = s("NO-SUCH"); })
-                .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
-                       [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
-                .probe(Probe::LongText, s("体系名称五千字"), [](World &, HeaderCase &c) { c.in.name = longText(); })
-                .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    // The data class's header writes, which the window's functions use; the
+    // class takes the category by its code.
+    noActor(headerValues(Add<HeaderCase>("cmdlYSTX::InsertYSTXInfo", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) {
+                                 c.in = header(w);
+                                 c.in.categoryName = categoryCode(w);
+                             })
+                             .act([](World &w, HeaderCase &c) {
+                                 return Outcome::of(cmdlYSTX(w.db).InsertYSTXInfo(c.in.number, c.in.name, c.in.categoryName,
+                                                                                  c.in.budgetType, c.in.control, w.today,
+                                                                                  c.in.remark, c.in.planWord));
+                             })
+                             .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord),
+                         true, &bs::HeaderInput::name, "体系名称五千字"));
 
-    noActor(Add<HeaderCase>("cmdlYSTX::UpdateYSTXInfo", "plan", "预算体系索引")
-                .arrange([](World &w, HeaderCase &c) {
-                    storedHeader(w, c);
-                    c.in.categoryName = categoryCode(w);
-                })
-                .act([](World &w, HeaderCase &c) {
-                    return Outcome::of(cmdlYSTX(w.db).UpdateYSTXInfo(c.asRead, c.in.number, c.in.name, c.in.categoryName,
-                                                                     c.in.budgetType, c.in.control, w.today,
-                                                                     c.in.remark, c.in.planWord));
-                })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .probe(Probe::StateNotOffered, s("部门预算计划用着它的编号"),
-                       [](World &w, HeaderCase &c) {
-                           planNames(w, c.id);
-                           c.in.number = w.unique(s("TXW"));
-                       })
-                .probe(Probe::CodeMissing, s("部门类别代号不存在"), [](World &, HeaderCase &c) { c.in.categoryName = s("NO-SUCH"); })
-                .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
-                       [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
-                .probe(Probe::LongText, s("备注五千字"), [](World &, HeaderCase &c) { c.in.remark = longText(); })
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(headerValues(renumberedWhilePlanned(meanwhile(
+                             Add<HeaderCase>("cmdlYSTX::UpdateYSTXInfo", "plan", "预算体系索引")
+                                 .arrange([](World &w, HeaderCase &c) {
+                                     storedHeader(w, c);
+                                     c.in.categoryName = categoryCode(w);
+                                 })
+                                 .act([](World &w, HeaderCase &c) {
+                                     return Outcome::of(cmdlYSTX(w.db).UpdateYSTXInfo(
+                                         c.asRead, c.in.number, c.in.name, c.in.categoryName, c.in.budgetType,
+                                         c.in.control, w.today, c.in.remark, c.in.planWord));
+                                 }))),
+                         true, &bs::HeaderInput::remark, "备注五千字"));
 
-    noActor(Add<HeaderCase>("cmdlYSTX::StopYSTX", "plan", "预算体系索引")
-                .arrange(storedHeader)
-                .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).StopYSTX(c.asRead)); })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .na(Probe::StateNotOffered, s("every system may be ended"))
-                .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                .na(Probe::LongText, kNoText)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(noValues(meanwhile(Add<HeaderCase>("cmdlYSTX::StopYSTX", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).StopYSTX(c.asRead)); })
+                                   .na(Probe::StateNotOffered, s("every system may be ended"))
+                                   .na(Probe::SameRowTwice, kOneRow))));
 
-    noActor(Add<HeaderCase>("cmdlYSTX::DeleteYSTX", "plan", "预算体系索引")
-                .arrange(storedHeader)
-                .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSTX(c.asRead)); })
-                .probe(Probe::ChangedMeanwhile, s("名称被改"), changedName)
-                .probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem)
-                .probe(Probe::StateNotOffered, s("部门预算计划用着它"), [](World &w, HeaderCase &c) { planNames(w, c.id); })
-                .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                .na(Probe::LongText, kNoText)
-                .na(Probe::ThreeDecimals, kNoAmount)
-                .na(Probe::SameRowTwice, kOneRow));
+    noActor(noValues(meanwhile(Add<HeaderCase>("cmdlYSTX::DeleteYSTX", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSTX(c.asRead)); })
+                                   .probe(Probe::StateNotOffered, s("部门预算计划用着它"),
+                                          [](World &w, HeaderCase &c) { planNames(w, c.id); })
+                                   .na(Probe::SameRowTwice, kOneRow))));
     return true;
 }();
 
@@ -597,6 +577,14 @@ void systemDeletedMeanwhile(World &w, StepCase &c) {
     w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys});
 }
 void inApproval(World &w, StepCase &c) { planInApproval(w, c.sys); }
+
+// Another workstation changed or deleted the step the case read, or a plan
+// of the system is in approval.
+Add<StepCase> &stepMeanwhile(Add<StepCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval);
+}
 void deptMissing(World &, StepCase &c) { c.in.departmentCode = s("NO-SUCH"); }
 void codesWithBlanks(World &, StepCase &c) {
     c.in.departmentCode = s(" ") + c.in.departmentCode + s(" ");
@@ -645,42 +633,33 @@ const bool kPlanSteps = [] {
                 &StepCase::post, storedAt("预算审核路径设置", nullptr)));
 
     stepsNa(answerablePost(
-                Add<StepCase>("plan::budgetsystem::updatePlanStep", "plan", "预算审核路径设置")
+                stepMeanwhile(Add<StepCase>("plan::budgetsystem::updatePlanStep", "plan", "预算审核路径设置")
                     .arrange(systemWithSteps)
-                    .act([](World &w, StepCase &c) { return Outcome::of(bs::updatePlanStep(w.db, c.sys, c.asRead, c.in)); })
-                    .probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-                    .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                    .act([](World &w, StepCase &c) { return Outcome::of(bs::updatePlanStep(w.db, c.sys, c.asRead, c.in)); }))
                     .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
                     .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
                     .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
                     .na(Probe::SameRowTwice, kOneRow),
                 &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
 
-    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置")
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置")
                            .arrange(systemWithSteps)
                            .act([](World &w, StepCase &c) { return Outcome::of(bs::deletePlanStep(w.db, c.sys, c.asRead)); })
                            .checkDone([](World &w, StepCase &c) {  // the second step moved up
                                EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.other}).toInt(), 1);
-                           })
-                           .probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                           }))
                            .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
                            .na(Probe::LongText, kNoText)
                            .na(Probe::SameRowTwice, kOneRow)));
 
-    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::swapPlanSteps", "plan", "预算审核路径设置")
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::swapPlanSteps", "plan", "预算审核路径设置")
                            .arrange(systemWithSteps)
                            .act([](World &w, StepCase &c) {
                                return Outcome::of(bs::swapPlanSteps(w.db, c.sys, c.asRead, c.otherAsRead));
                            })
                            .checkDone([](World &w, StepCase &c) {
                                EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.id}).toInt(), 2);
-                           })
-                           .probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                           }))
                            .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.otherAsRead = c.asRead; })
                            .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
                            .na(Probe::LongText, kNoText)));
@@ -724,15 +703,12 @@ const bool kPlanSteps = [] {
                 &StepCase::post, storedAt("预算审核路径设置", nullptr)));
 
     stepsNa(answerablePost(
-                Add<StepCase>("cmdlYSTX::UpdateYSSH", "plan", "预算审核路径设置")
+                stepMeanwhile(Add<StepCase>("cmdlYSTX::UpdateYSSH", "plan", "预算审核路径设置")
                     .arrange(classStep)
                     .act([](World &w, StepCase &c) {
                         return Outcome::of(cmdlYSTX(w.db).UpdateYSSH(c.asRead, c.number, c.in.departmentCode,
                                                                      c.in.postCode, c.in.remark));
-                    })
-                    .probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-                    .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                    }))
                     .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
                     .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, StepCase &c) { c.number = s("abc"); })
                     .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
@@ -740,12 +716,9 @@ const bool kPlanSteps = [] {
                     .probe(Probe::LongText, s("备注五千字"), remarkTooLong),
                 &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
 
-    stepsNa(noStepPost(Add<StepCase>("cmdlYSTX::DeleteYSSH", "plan", "预算审核路径设置")
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("cmdlYSTX::DeleteYSSH", "plan", "预算审核路径设置")
                            .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSSH(c.asRead)); })
-                           .probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                           .act([](World &w, StepCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSSH(c.asRead)); }))
                            .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
                            .na(Probe::LongText, kNoText)
                            .na(Probe::SameRowTwice, kOneRow)));
