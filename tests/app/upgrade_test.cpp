@@ -262,16 +262,16 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
 }
 
-// Steps that an earlier build let share a number (a step stored as "abc",
-// taken for 0, or a number typed twice) are numbered again, each path's in
-// its order, before the index that keeps numbers apart is made; a plan
-// waiting at a shared number waits at the first step of it, and the one
-// after it is no longer passed unasked.
+// Steps that an earlier build let share a number, or stored below 1 (a step
+// typed "abc" was taken for 0, where no walk reaches it), are numbered
+// again, each path's in its order, before the index that keeps numbers
+// apart is made; a plan waiting at a shared number waits at the first step
+// of it, and the one after it is no longer passed unasked.
 TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
     newShape();
     EarlierDatabase earlier("before-the-record");
     const db::Db d = earlier.db();
-    for (const auto &[number, post] : {std::pair{2, "P2"}, {2, "P3"}, {5, "P4"}})
+    for (const auto &[number, post] : {std::pair{2, "P2"}, {2, "P3"}, {5, "P4"}, {0, "P5"}})
         d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)"), {number, s(post)});
     for (const auto &[plan, at] : {std::pair{"YS-AT-5", 5}, {"YS-AT-2", 2}}) {
         d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号, 审核状态, 审批环节序号) VALUES (?, 2024, 'TX07', '审核中', ?)"),
@@ -283,10 +283,10 @@ TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
 
     EXPECT_TRUE(db::upgradeSystemDatabase(d).changes.contains(s("004_path_step_numbers_unique")));
     EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 ORDER BY 环节序号"),
-              (QStringList{s("1 P1"), s("2 P2"), s("3 P3"), s("4 P4")}));
+              (QStringList{s("1 P5"), s("2 P1"), s("3 P2"), s("4 P3"), s("5 P4")}));
     EXPECT_EQ(drive::column("SELECT p.计划编号 || ' ' || p.审批环节序号 || ' ' || a.环节序号 FROM 预算计划 p "
                             "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号 ORDER BY p.计划编号"),
-              (QStringList{s("YS-AT-2 2 2"), s("YS-AT-5 4 4")}));
+              (QStringList{s("YS-AT-2 3 3"), s("YS-AT-5 5 5")}));
     EXPECT_EQ(drive::column("SELECT 审批序号 FROM 预算调整审批路径 ORDER BY 审批序号"), (QStringList{s("1"), s("2")}));
     EXPECT_THROW(d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 4, 'D1', 'P1')")),
                  db::DbError);
