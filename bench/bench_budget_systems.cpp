@@ -82,12 +82,12 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         };
     if (name == u("copy"))
         return [&db] {
-            if (!copySystem(db, kChosen, copyHeader()).isDone())
+            if (!copySystem(db, systemById(db, kChosen)->image, copyHeader()).isDone())
                 throw db::DbError(-1, u("copy refused"));
         };
     if (name == u("guard"))
         return [&db] {
-            if (deleteSystem(db, 50).isDone())
+            if (deleteSystem(db, systemById(db, 50)->image).isDone())
                 throw db::DbError(-1, u("a planned system was deleted"));
             HeaderInput renamed;
             renamed.number = u("TX9999");

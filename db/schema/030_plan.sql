@@ -164,7 +164,10 @@ CREATE TABLE 预算审核路径设置 (
     czydh VARCHAR(20),
     updatedate {DATETIME}
 );
-CREATE INDEX ix_预算审核路径设置_体系 ON 预算审核路径设置 (体系ID, 环节序号);
+-- A step number is one step's under its system: the walk passes the steps
+-- in number order, and a second step of one number would pass unasked.
+DROP INDEX IF EXISTS ix_预算审核路径设置_体系;
+CREATE UNIQUE INDEX ux_预算审核路径设置_环节 ON 预算审核路径设置 (体系ID, 环节序号);
 CREATE INDEX ix_预算审核路径设置_岗位 ON 预算审核路径设置 (部门编号, 岗位编号);
 
 -- Budget adjustment requests on a department plan; only approved ones

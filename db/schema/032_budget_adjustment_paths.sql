@@ -19,7 +19,7 @@ CREATE UNIQUE INDEX ux_预算调整审批路径设置_编号 ON 预算调整审�
 CREATE INDEX ix_预算调整审批路径设置_体系 ON 预算调整审批路径设置 (体系编号);
 
 -- The steps of an adjustment path, numbered 1..n by 审批序号 under the
--- path's number.
+-- path's number; a number is one step's, as on a plan's path.
 CREATE TABLE 预算调整审批路径 (
     ID {ID},
     审批路径编号 VARCHAR(30) NOT NULL,
@@ -27,7 +27,8 @@ CREATE TABLE 预算调整审批路径 (
     部门编号 VARCHAR(20),
     岗位编号 VARCHAR(20)
 );
-CREATE INDEX ix_预算调整审批路径_路径 ON 预算调整审批路径 (审批路径编号, 审批序号);
+DROP INDEX IF EXISTS ix_预算调整审批路径_路径;
+CREATE UNIQUE INDEX ux_预算调整审批路径_序号 ON 预算调整审批路径 (审批路径编号, 审批序号);
 
 -- The subject categories an adjustment path may apply to; paths name a
 -- category by its text.

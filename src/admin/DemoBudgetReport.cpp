@@ -49,10 +49,10 @@ void addSystem(const db::Db &db, int year, const QDate &today) {
         {kSystem, QDate(year - 1, 1, 1), kMaker, today});
     int seq = 0;
     for (const ReportLine &l : kLines)
-        db.exec(u("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, 起始日期, czydh, "
-                  "updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        db.exec(u("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, 对应数据代号, "
+                  "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, ++seq, u(l.subject), u(l.name), l.formula ? 1 : 0, u(l.source), db::orNull(u(l.formula)),
-                 QDate(year - 1, 1, 1), kMaker, today});
+                 db::orNull(u(l.extraction)), QDate(year - 1, 1, 1), kMaker, today});
 }
 
 QString addPlan(const db::Db &db, const char *dept, int year, int scale) {

@@ -45,10 +45,10 @@ void addSystem(const db::Db &db, const QDate &today) {
         {QDate(today.year(), 1, 1), today});
     int seq = 0;
     for (const StatusLine &l : kLines)
-        db.exec(u("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, 起始日期, "
-                  "czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1002', ?)"),
+        db.exec(u("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 公式, 对应数据代号, "
+                  "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '1002', ?)"),
                 {id, ++seq, u(l.subject), u(l.name), l.formula ? 1 : 0, u(l.source), db::orNull(u(l.formula)),
-                 QDate(today.year(), 1, 1), today});
+                 db::orNull(u(l.extraction)), QDate(today.year(), 1, 1), today});
 }
 
 // An approved plan of the department with the lines above, the monthly

@@ -85,7 +85,9 @@ void addAdjustmentPaths(const db::Db &db, qint64 systemId, std::initializer_list
         for (const auto &[department, post] : p.steps)
             done(addAdjustmentStep(db, id, {u(department), u(post), QString()}), "预算调整审批环节");
         if (p.ended)
-            done(endAdjustmentPath(db, systemId, id, QDate::currentDate().addMonths(-1)), "终止预算调整审批路径");
+            done(endAdjustmentPath(db, systemId, *db::RecordImage::read(db, adjustmentPathRecord(), id),
+                                   QDate::currentDate().addMonths(-1)),
+                 "终止预算调整审批路径");
     }
 }
 
@@ -112,18 +114,20 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = '501', 平行审批 = 0 WHERE ID = ?"),
             {u("((R2E+R3E+R4E)+R6E)"), teaching});
     const cmdlYSTX data(db);
-    data.StopYSJHTX(rows.back());  // no longer planned: not listed, not numbered
+    // No longer planned: not listed, not numbered.
+    done(data.StopYSJHTX(*db::RecordImage::read(db, rowRecord(), rows.back())), "停用预算体系科目");
     done(data.InsertYSSH(teaching, u("1"), u("002"), u("002001"), u("财务处长审核")), "审批环节");
     done(data.InsertYSSH(teaching, u("2"), u("001"), u("001001"), u("校长审批")), "审批环节");
 
     const qint64 logistics = done(
         addSystem(db, header("TX-DEMO-02", "后勤部门支出预算（旧）", "后勤部门", "HQ", QDate(year - 3, 1, 1))), "预算体系");
     addRows(db, logistics, {{"5010201", "办公费", "支出预算"}, {"5010301", "设备购置费", "支出预算"}});
-    done(endSystem(db, logistics, QDate(year - 1, 12, 31)), "终止预算体系");
+    done(endSystem(db, *db::RecordImage::read(db, systemRecord(), logistics), QDate(year - 1, 12, 31)), "终止预算体系");
 
     HeaderInput copy = header("TX-DEMO-03", "教学部门收支预算（副本）", "教学部门", "JX2", QDate(year, 1, 1));
     copy.remark = u("由 TX-DEMO-01 复制");
-    const qint64 copied = done(copySystem(db, teaching, copy), "复制预算体系");
+    const qint64 copied =
+        done(copySystem(db, *db::RecordImage::read(db, systemRecord(), teaching), copy), "复制预算体系");
 
     for (const char *category : {"差旅会议类", "设备购置类", "人员经费类"})
         done(addAdjustmentCategory(db, u(category), QString()), "预算调整科目类别");

@@ -76,8 +76,8 @@ void addBudgetSystem(const db::Db &db, int year, const QDateTime &stamp) {
     struct Row { int no; const char *subject; const char *name; };
     for (const Row &r : {Row{1, "5010201", "办公费"}, Row{2, "5010202", "印刷费"}, Row{3, "5010203", "差旅费"},
                          Row{4, "5010204", "会议费"}})
-        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, czydh, updatedate) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
+        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 数据来源, czydh, updatedate) "
+                               "VALUES (?, ?, ?, ?, '支出预算', ?, ?)"),
                 {id, r.no, u(r.subject), u(r.name), kOperator, stamp});
 }
 

@@ -19,7 +19,7 @@ const QDateTime kEntered(QDate(2021, 1, 4), QTime(9, 0));
 }  // namespace
 
 void fillSubjects(const db::Db &db, QTextStream &out) {
-    enum Kind { Budget, Income };
+    enum Kind { Budget, Income, IncomeLine, CostLine };
     struct Subj { const char *code; const char *name; const char *parent; Kind kind; const char *category; QDate ended; };
     const Subj subjects[] = {
         {"501", "教育事业支出", "", Budget, "", {}},
@@ -39,15 +39,35 @@ void fillSubjects(const db::Db &db, QTextStream &out) {
         {"401", "事业收入", "", Income, "", {}},
         {"40101", "科研收入", "401", Income, "收入", {}},
     };
-    for (const Subj &s : subjects) {
+    // The lines of the budget systems beyond those trees: income and cost of
+    // the property offices, collections for others, totals and shares set
+    // aside. Plans and their execution name them; no form is booked to them.
+    const Subj lines[] = {
+        {"6001", "事业收入", "", IncomeLine, "", {}},
+        {"6051", "其他业务收入", "", IncomeLine, "", {}},
+        {"6401.11", "主营业务成本", "", CostLine, "", {}},
+        {"6601", "管理费用", "", CostLine, "", {}},
+        {"2241", "代收代付款", "", IncomeLine, "", {}},
+        {"2901", "提取发展基金", "", CostLine, "", {}},
+        {"5019", "支出合计", "", CostLine, "", {}},
+        {"9000", "收支结余", "", CostLine, "", {}},
+        {"9101", "支出小计", "", CostLine, "", {}},
+        {"9102", "收支差额", "", CostLine, "", {}},
+        {"9103", "办公费预留", "", CostLine, "", {}},
+        {"9104", "设备费分摊", "", CostLine, "", {}},
+    };
+    std::vector<Subj> all(std::begin(subjects), std::end(subjects));
+    all.insert(all.end(), std::begin(lines), std::end(lines));
+    for (const Subj &s : all) {
         const bool budget = s.kind == Budget;
+        const bool income = s.kind == Income;
         db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 备注, 终止日期, CzyDH, updatedate, 上级科目代号, "
                                "预算, 非预算, 冲成本, 向公司借款, 其他, 费用类别, 支出项, 科目属性) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?)"),
                 {u(s.code), u(s.name), s.ended.isValid() ? QVariant(u("自2024年起不再使用")) : QVariant(),
                  db::orNull(s.ended), u("1002"), kEntered, orNull(s.parent),
-                 budget ? 1 : 0, budget ? 0 : 1, orNull(s.category), budget ? 1 : 0,
-                 budget ? u("支出") : u("收入")});
+                 budget ? 1 : 0, income ? 1 : 0, orNull(s.category), budget ? 1 : 0,
+                 income || s.kind == IncomeLine ? u("收入") : u("支出")});
     }
 
     struct Mapping { const char *code; const char *name; const char *subject; const char *subjectName; const char *remark; };
@@ -64,8 +84,8 @@ void fillSubjects(const db::Db &db, QTextStream &out) {
                                "CzyDH, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {u(m.code), u(m.name), u(m.subject), u(m.subjectName), u(m.remark), u("1002"), kEntered});
 
-    out << "财务科目：" << std::size(subjects) << " 个科目（1 个已终止），" << std::size(mappings)
-        << " 条票据科目转换\n";
+    out << "财务科目：" << all.size() << " 个科目（1 个已终止，" << std::size(lines) << " 个预算体系的计划行），"
+        << std::size(mappings) << " 条票据科目转换\n";
 }
 
 }  // namespace admin::demo

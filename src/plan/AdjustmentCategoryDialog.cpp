@@ -124,7 +124,7 @@ void frm预算调整科目类别设置::Command2_Click() {
     try {
         const db::WriteResult result =
             adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text())
-                   : updateAdjustmentCategory(db::Db::shared(), rows_[std::size_t(r) - 1].id, Text1[0]->text(),
+                   : updateAdjustmentCategory(db::Db::shared(), rows_[std::size_t(r) - 1].image, Text1[0]->text(),
                                               Text1[1]->text());
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
@@ -149,7 +149,8 @@ void frm预算调整科目类别设置::Command4_Click() {
     if (dlg::MsgBox(QStringLiteral("确认删除“%1”科目类别?").arg(c.name), dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        deleteAdjustmentCategory(db::Db::shared(), c.id);
+        if (const db::WriteResult result = deleteAdjustmentCategory(db::Db::shared(), c.image); !result.isDone())
+            kit::tellChangedMeanwhile(QStringLiteral("科目类别“%1”").arg(c.name));
         FillGrid();
         if (!rows_.empty())
             MSFlexGrid1->setRow(std::min(r, int(rows_.size())));

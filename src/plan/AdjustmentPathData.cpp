@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <variant>
 
@@ -19,9 +20,26 @@ const QString kCategoryNameMissing = QStringLiteral("请输入科目类别");
 QString numberTaken(const QString &number) { return number + QStringLiteral(" 已经存在，请输入新的路径编号"); }
 QString categoryTaken(const QString &name) { return name + QStringLiteral("科目类别已经设置"); }
 
+QString pathWhat(const db::RecordImage &asRead) {
+    return QStringLiteral("审批路径“%1”").arg(asRead.value(QStringLiteral("审批路径编号")).toString());
+}
+QString categoryWhat(const db::RecordImage &asRead) {
+    return QStringLiteral("科目类别“%1”").arg(asRead.value(QStringLiteral("科目类别")).toString());
+}
+
+AdjustmentPathInput pathAtTheDoor(AdjustmentPathInput in) {
+    in.number = door::code(in.number);
+    in.category = door::code(in.category);
+    return in;
+}
+
 QString refusedPath(const db::Db &db, const AdjustmentPathInput &in) {
     if (in.name.isEmpty())
         return kNameMissing;
+    if (const auto why = door::amountRefusal(in.upper, QStringLiteral("上限")))
+        return *why;
+    if (const auto why = door::amountRefusal(in.lower, QStringLiteral("下限")))
+        return *why;
     if (in.category.isEmpty())
         return kCategoryMissing;
     if (in.category != kAllSubjects &&
@@ -42,6 +60,16 @@ std::variant<QVariant, db::WriteResult> openPathWrite(const db::Db &db, qint64 s
     return db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
 }
 
+// Holds the path as read, which must still be the system's.
+std::optional<db::WriteResult> holdPath(const db::Db &db, const db::RecordImage &asRead, const QVariant &system) {
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, pathWhat(asRead));
+    if (!held)
+        return *held.refusal;
+    if (held.stored.value(QStringLiteral("体系编号")).toString() != system.toString())
+        return db::WriteResult::gone(pathWhat(asRead));
+    return std::nullopt;
+}
+
 bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算调整科目类别 WHERE 科目类别 = ? AND ID <> ?"), {name, ownId})
                .toInt() > 0;
@@ -49,20 +77,37 @@ bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
 
 }  // namespace
 
+const db::RecordShape &adjustmentPathRecord() {
+    static const db::RecordShape shape{QStringLiteral("预算调整审批路径设置"), QStringLiteral("ID"),
+                                       {QStringLiteral("审批路径编号"), QStringLiteral("审批路径名称"), QStringLiteral("说明"),
+                                        QStringLiteral("科目类别"), QStringLiteral("上限"), QStringLiteral("下限"),
+                                        QStringLiteral("终止日期"), QStringLiteral("体系编号")}};
+    return shape;
+}
+
+const db::RecordShape &adjustmentCategoryRecord() {
+    static const db::RecordShape shape{QStringLiteral("预算调整科目类别"), QStringLiteral("ID"),
+                                       {QStringLiteral("科目类别"), QStringLiteral("说明")}};
+    return shape;
+}
+
 std::vector<AdjustmentPath> loadAdjustmentPaths(const db::Db &db, qint64 systemId) {
     std::vector<AdjustmentPath> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT p.ID, p.审批路径编号, p.审批路径名称, p.说明, p.科目类别, p.上限, p.下限, p.设置日期, p.终止日期 "
+             QStringLiteral("SELECT p.ID, p.审批路径编号, p.审批路径名称, p.说明, p.科目类别, p.上限, p.下限, p.设置日期, p.终止日期, "
+                            "p.体系编号 "
                             "FROM 预算调整审批路径设置 p INNER JOIN 预算体系索引 s ON p.体系编号 = s.体系编号 "
                             "WHERE s.ID = ? ORDER BY p.ID"),
              {systemId}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                        r.value(4).toString(), Money::fromVariant(r.value(5)), Money::fromVariant(r.value(6)),
-                       dates::dateFromDb(r.value(7)), dates::dateFromDb(r.value(8))});
+                       dates::dateFromDb(r.value(7)), dates::dateFromDb(r.value(8)),
+                       db::RecordImage(adjustmentPathRecord(), r)});
     return out;
 }
 
-db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const AdjustmentPathInput &in) {
+db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const AdjustmentPathInput &given) {
+    const AdjustmentPathInput in = pathAtTheDoor(given);
     if (in.number.isEmpty())
         return db::WriteResult::refused(kNumberMissing);
     try {
@@ -88,48 +133,43 @@ db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const Adjus
     }
 }
 
-db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const AdjustmentPathInput &in) {
+db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
+                                     const AdjustmentPathInput &given) {
+    const AdjustmentPathInput in = pathAtTheDoor(given);
     db::Transaction tx(db);
     const auto opened = openPathWrite(db, systemId, &in);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const QVariant &system = std::get<QVariant>(opened);
-    const int changed = db.execAffected(
-        QStringLiteral("UPDATE 预算调整审批路径设置 SET 审批路径名称 = ?, 上限 = ?, 下限 = ?, 说明 = ?, 科目类别 = ? "
-                       "WHERE ID = ? AND 体系编号 = ?"),
-        {in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), in.category, pathId, system});
-    if (changed != 1)
-        return db::WriteResult::gone();
+    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+        return *refusal;
+    db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 审批路径名称 = ?, 上限 = ?, 下限 = ?, 说明 = ?, 科目类别 = ? WHERE ID = ?"),
+            {in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), in.category, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const QDate &end) {
+db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QDate &end) {
     db::Transaction tx(db);
     const auto opened = openPathWrite(db, systemId);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const QVariant &system = std::get<QVariant>(opened);
-    if (db.execAffected(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ? AND 体系编号 = ?"),
-                        {end, pathId, system}) != 1)
-        return db::WriteResult::gone();
+    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+        return *refusal;
+    db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ?"), {end, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId) {
+db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead) {
     db::Transaction tx(db);
     const auto opened = openPathWrite(db, systemId);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const QVariant &system = std::get<QVariant>(opened);
-    const QVariant number = db.scalar(
-        QStringLiteral("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ? AND 体系编号 = ?"), {pathId, system});
-    if (number.isNull())
-        return db::WriteResult::gone();
+    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+        return *refusal;
     // Steps left behind would pass to a later path of that number.
-    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {pathId});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {asRead.value(QStringLiteral("审批路径编号"))});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -137,11 +177,13 @@ db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, qint64 p
 std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db) {
     std::vector<AdjustmentCategory> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 科目类别, 说明 FROM 预算调整科目类别 ORDER BY ID")))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString()});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                       db::RecordImage(adjustmentCategoryRecord(), r)});
     return out;
 }
 
-db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark) {
+db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark) {
+    const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
@@ -159,16 +201,19 @@ db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, con
     }
 }
 
-db::WriteResult updateAdjustmentCategory(const db::Db &db, qint64 id, const QString &name, const QString &remark) {
+db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead, const QString &given,
+                                         const QString &remark) {
+    const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
         db::Transaction tx(db);
-        if (categoryNameTaken(db, name, id))
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
+            return *held.refusal;
+        if (categoryNameTaken(db, name, asRead.key().toLongLong()))
             return db::WriteResult::refused(categoryTaken(name));
-        if (db.execAffected(QStringLiteral("UPDATE 预算调整科目类别 SET 科目类别 = ?, 说明 = ? WHERE ID = ?"),
-                            {name, db::orNull(remark), id}) != 1)
-            return db::WriteResult::gone();
+        db.exec(QStringLiteral("UPDATE 预算调整科目类别 SET 科目类别 = ?, 说明 = ? WHERE ID = ?"),
+                {name, db::orNull(remark), asRead.key()});
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -178,9 +223,13 @@ db::WriteResult updateAdjustmentCategory(const db::Db &db, qint64 id, const QStr
     }
 }
 
-db::WriteResult deleteAdjustmentCategory(const db::Db &db, qint64 id) {
-    return db.execAffected(QStringLiteral("DELETE FROM 预算调整科目类别 WHERE ID = ?"), {id}) == 1 ? db::WriteResult::done()
-                                                                                                : db::WriteResult::gone();
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead) {
+    db::Transaction tx(db);
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
+        return *held.refusal;
+    db.exec(QStringLiteral("DELETE FROM 预算调整科目类别 WHERE ID = ?"), {asRead.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 }  // namespace plan::budgetsystem

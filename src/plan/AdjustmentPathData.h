@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -16,11 +17,17 @@ namespace plan::budgetsystem {
 // The category entry that stands for every category.
 inline const QString kAllSubjects = QStringLiteral("全部科目");
 
+// What the page keeps of a path it lists, and of a category the dialog
+// lists, and every change of them compares.
+const db::RecordShape &adjustmentPathRecord();
+const db::RecordShape &adjustmentCategoryRecord();
+
 struct AdjustmentPath {
     qint64 id = 0;
     QString number, name, remark, category;
     Money upper, lower;
     QDate set, end;
+    db::RecordImage image;  // the path as read
 };
 
 // A system's paths, ended ones too, in the order they were added.
@@ -32,28 +39,36 @@ struct AdjustmentPathInput {
     Money upper, lower;
 };
 
-// A new path of the system. Refused with the window's message when the
-// number or name is empty, the category is none ("全部科目" or a listed
-// one), or the number is taken by any path (also when another workstation
-// takes it at the same moment). Done with the new ID.
+// A new path of the system. The number is checked and stored without the
+// blanks around it. Refused with the window's message when the number or
+// name is empty, the category is none ("全部科目" or a listed one), an
+// amount is not one a box takes, or the number is taken by any path (also
+// when another workstation takes it at the same moment). Done with the new
+// ID.
 db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const AdjustmentPathInput &in);
-// Name, band, remark and category of a path of the system (its number
-// stays). Gone when the path is no longer the system's.
-db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const AdjustmentPathInput &in);
-// Ends a path (again: the date is overwritten).
-db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId, const QDate &end);
-// Deletes a path with its steps.
-db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, qint64 pathId);
+// Name, band, remark and category of the path as read (its number stays).
+// Gone when the path is no longer the system's, ChangedMeanwhile when it
+// reads otherwise now; refused as addAdjustmentPath.
+db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
+                                     const AdjustmentPathInput &in);
+// Ends the path as read (again: the date is overwritten).
+db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QDate &end);
+// Deletes the path as read with its steps.
+db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead);
 
 struct AdjustmentCategory {
     qint64 id = 0;
     QString name, remark;
+    db::RecordImage image;  // the category as read
 };
 std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db);
-// Refused with "请输入科目类别" for an empty name and name + "科目类别已经设置"
-// for one another row has. Done with the new ID.
+// The name is checked and stored without the blanks around it (paths name
+// a category by it). Refused with "请输入科目类别" for an empty name and
+// name + "科目类别已经设置" for one another row has. Done with the new ID.
 db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark);
-db::WriteResult updateAdjustmentCategory(const db::Db &db, qint64 id, const QString &name, const QString &remark);
-db::WriteResult deleteAdjustmentCategory(const db::Db &db, qint64 id);
+// The category as read, refused as the add.
+db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead, const QString &name,
+                                         const QString &remark);
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead);
 
 }  // namespace plan::budgetsystem

@@ -228,6 +228,13 @@ void Frm预算计划体系设置::tellPathResult(const db::WriteResult &r) {
     FillGrid6();
 }
 
+db::RecordImage Frm预算计划体系设置::pickedPath() const {
+    for (const AdjustmentPath &p : paths_)
+        if (p.id == editedPathId_)
+            return p.image;
+    return {};
+}
+
 void Frm预算计划体系设置::showPath(qint64 id) {
     FillGrid6();
     for (std::size_t i = 0; i < paths_.size(); ++i)
@@ -279,11 +286,13 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             Text7[0]->setFocus();
             return;
         case 1: {
+            if (!adding && editedPathId_ == 0)
+                return;  // no path picked to change
             const auto in = pathEditorInput();
             if (!in)
                 return;
             const db::WriteResult r = adding ? addAdjustmentPath(db::Db::shared(), CurrentSystemID, *in)
-                                             : updateAdjustmentPath(db::Db::shared(), CurrentSystemID, editedPathId_, *in);
+                                             : updateAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath(), *in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 if (r.reason.contains(QStringLiteral("编号"))) {
@@ -304,8 +313,8 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             if (!confirmed(QStringLiteral("确认要%1%2号审批路径设置？").arg(ending ? QStringLiteral("终止") : QStringLiteral("删除"), number)))
                 return;
             const qint64 id = editedPathId_;
-            const db::WriteResult r = ending ? endAdjustmentPath(db::Db::shared(), CurrentSystemID, id, QDate::currentDate())
-                                             : deleteAdjustmentPath(db::Db::shared(), CurrentSystemID, id);
+            const db::WriteResult r = ending ? endAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath(), QDate::currentDate())
+                                             : deleteAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath());
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
@@ -369,9 +378,13 @@ void Frm预算计划体系设置::Command25_Click(int index) {
             if (!adding && editedAdjustmentStepId_ == 0)
                 return;
             const StepInput in{Text8[1]->property("Tag").toString(), Combo16->Text().section(QLatin1Char(' '), 0, 0), {}};
+            const auto edited = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
+                                             [this](const PathStep &s) { return s.id == editedAdjustmentStepId_; });
+            if (!adding && edited == adjustmentSteps_.end())
+                return;
             const db::WriteResult r =
                 adding ? addAdjustmentStep(db::Db::shared(), editedPathId_, in)
-                       : updateAdjustmentStep(db::Db::shared(), editedPathId_, editedAdjustmentStepId_, in);
+                       : updateAdjustmentStep(db::Db::shared(), editedPathId_, edited->image, in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
@@ -387,7 +400,7 @@ void Frm预算计划体系设置::Command25_Click(int index) {
         if (it == adjustmentSteps_.end() ||
             !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(int(it - adjustmentSteps_.begin()) + 1)))
             return;
-        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), editedPathId_, it->id, it->number);
+        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), editedPathId_, it->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;
@@ -415,7 +428,7 @@ void Frm预算计划体系设置::Command21_Click(int index) {
     try {
         const qint64 moved = it->id;
         const db::WriteResult r =
-            swapAdjustmentSteps(db::Db::shared(), editedPathId_, it->id, it->number, other->id, other->number);
+            swapAdjustmentSteps(db::Db::shared(), editedPathId_, it->image, other->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;

@@ -6,6 +6,7 @@
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QHash>
 #include <algorithm>
@@ -34,6 +35,16 @@ const QString kFormulaTooLongToRenumber =
     QStringLiteral("公式过长：调整行的顺序后可能超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
+const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
+
+// Number, name, plan word and category as they are checked and stored.
+HeaderInput headerAtTheDoor(HeaderInput in) {
+    in.number = door::code(in.number);
+    in.name = in.name.trimmed();
+    in.planWord = door::code(in.planWord);
+    in.categoryName = in.categoryName.trimmed();
+    return in;
+}
 
 QVariant user() { return core::logon().LogonUserId; }
 
@@ -53,6 +64,7 @@ SystemSummary summaryOf(const QSqlRecord &r) {
     s.profitFormula = r.value(QStringLiteral("利润计算公式")).toString();
     s.profitSubject = r.value(QStringLiteral("利润计算对应科目")).toString();
     s.parallel = r.value(QStringLiteral("平行审批")).toLongLong() != 0;
+    s.image = db::RecordImage(systemRecord(), r);
     return s;
 }
 
@@ -61,17 +73,37 @@ const QString kSystemSelect = QStringLiteral(
     "A.起始日期, A.终止日期, A.利润计算公式, A.利润计算对应科目, A.平行审批 FROM 预算体系索引 A "
     "LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
 
-bool uniqueNameViolated(const db::DbError &e) { return e.description().contains(QStringLiteral("体系名称")); }
+}  // namespace
 
-// A refusal by the unique indexes of number and name, as the checks would
-// have said it; other failures go on as they are.
-db::WriteResult refusedByIndex(const db::DbError &e) {
-    if (!db::isUniqueViolation(e))
-        throw e;
-    return db::WriteResult::refused(uniqueNameViolated(e) ? kNameTaken : kNumberTaken);
+QString systemNamed(const db::RecordImage &asRead) {
+    return systemWhat(asRead.value(QStringLiteral("体系编号")).toString());
 }
 
-}  // namespace
+QString rowNamed(const db::RecordImage &asRead) {
+    return QStringLiteral("科目“%1”").arg(asRead.value(QStringLiteral("明细科目代号")).toString());
+}
+
+std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
+    if (!db::isUniqueViolation(e))
+        return std::nullopt;
+    return db::WriteResult::refused(e.description().contains(QStringLiteral("体系名称")) ? kNameTaken : kNumberTaken);
+}
+
+const db::RecordShape &systemRecord() {
+    static const db::RecordShape shape{kSystems, QStringLiteral("ID"),
+                                       {QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字"),
+                                        QStringLiteral("部门类别代号"), QStringLiteral("预算类型"), QStringLiteral("预算控制"),
+                                        QStringLiteral("备注"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}};
+    return shape;
+}
+
+const db::RecordShape &rowRecord() {
+    static const db::RecordShape shape{QStringLiteral("预算体系明细表"), QStringLiteral("ID"),
+                                       {QStringLiteral("明细科目代号"), QStringLiteral("科目名称"), QStringLiteral("是否有公式"),
+                                        QStringLiteral("数据来源"), QStringLiteral("对应数据代号"), QStringLiteral("是否结转"),
+                                        QStringLiteral("备注"), QStringLiteral("公式"), QStringLiteral("终止日期")}};
+    return shape;
+}
 
 std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll) {
     std::vector<SystemSummary> out;
@@ -115,21 +147,32 @@ QString systemKeptForPlans(const QString &number) {
     return QStringLiteral("已有部门预算计划使用体系“") + number + QStringLiteral("”，不能删除！");
 }
 
-std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use) {
+std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString &number, const QString &name,
+                                                qint64 ownId) {
     const cmdlYSTX data(db);
-    if (in.number.isEmpty())
+    if (number.isEmpty())
         return HeaderProblem{HeaderField::Number, kNumberMissing};
-    if (data.IsExistByTYBH(in.number, ownId))
+    if (data.IsExistByTYBH(number, ownId))
         return HeaderProblem{HeaderField::Number, kNumberTaken};
+    if (name.isEmpty())
+        return HeaderProblem{HeaderField::Name, kNameMissing};
+    if (data.IsExistByTYMC(name, ownId))
+        return HeaderProblem{HeaderField::Name, kNameTaken};
+    return std::nullopt;
+}
+
+std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &given, qint64 ownId, HeaderUse use) {
+    const HeaderInput in = headerAtTheDoor(given);
+    if (const auto problem = checkNumberAndName(db, in.number, in.name, ownId);
+        problem && problem->field == HeaderField::Number)
+        return problem;
     if (use == HeaderUse::Modify) {
         const QString stored = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {ownId}).toString();
         if (stored != in.number && plansNameSystem(db, stored))
             return HeaderProblem{HeaderField::Number, numberKeptForPlans(stored)};
     }
-    if (in.name.isEmpty())
-        return HeaderProblem{HeaderField::Name, kNameMissing};
-    if (data.IsExistByTYMC(in.name, ownId))
-        return HeaderProblem{HeaderField::Name, kNameTaken};
+    if (const auto problem = checkNumberAndName(db, in.number, in.name, ownId))
+        return problem;
     if (use == HeaderUse::Copy && in.planWord.isEmpty())
         return HeaderProblem{HeaderField::PlanWord, kPlanWordMissing};
     if ((use == HeaderUse::Copy || !in.categoryName.isEmpty()) && categoryCode(db, in.categoryName).isEmpty())
@@ -140,26 +183,33 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in
     return std::nullopt;
 }
 
-db::WriteResult addSystem(const db::Db &db, const HeaderInput &in) {
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &given) {
+    const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
         if (const auto problem = checkHeader(db, in, 0, HeaderUse::Add))
             return db::WriteResult::refused(problem->message);
-        const qint64 id = cmdlYSTX(db).InsertYSTXInfo(in.number, in.name, categoryCode(db, in.categoryName),
-                                                      in.budgetType, in.control, startDateOf(in), in.remark,
-                                                      in.planWord);
+        const db::WriteResult added = cmdlYSTX(db).InsertYSTXInfo(in.number, in.name, categoryCode(db, in.categoryName),
+                                                                  in.budgetType, in.control, startDateOf(in), in.remark,
+                                                                  in.planWord);
+        if (!added.isDone())
+            return added;
         tx.commit();
-        return db::WriteResult::done(id);
+        return added;
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
-db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in) {
+db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, const HeaderInput &given) {
+    const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
-        if (!db::lockRow(db, kSystems, QStringLiteral("ID"), id, db::Lock::Update))
-            return db::WriteResult::gone(systemWhat(in.number));
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+            return *held.refusal;
+        const qint64 id = asRead.key().toLongLong();
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
         // The system's adjustment paths name it by its number: they follow it.
@@ -167,28 +217,34 @@ db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in)
                                "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
                 {in.number, id});
         const db::WriteResult written =
-            cmdlYSTX(db).UpdateYSTXInfo(id, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
+            cmdlYSTX(db).UpdateYSTXInfo(asRead, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                         in.control, startDateOf(in), in.remark, in.planWord);
         if (!written.isDone())
             return written;
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
-db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end) {
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
-        {db::orNull(end), user(), id});
-    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const QDate &end) {
+    db::Transaction tx(db);
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+        return *held.refusal;
+    db.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
+            {db::orNull(end), user(), asRead.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
-db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
+db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead) {
     db::Transaction tx(db);
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), id, db::Lock::Update))
-        return db::WriteResult::gone();
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+        return *held.refusal;
+    const qint64 id = asRead.key().toLongLong();
     const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
     if (plansNameSystem(db, number))
         return db::WriteResult::refused(systemKeptForPlans(number));
@@ -200,19 +256,21 @@ db::WriteResult deleteSystem(const db::Db &db, qint64 id) {
                            "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
             {number});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
-    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(id); !deleted.isDone())
+    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(asRead); !deleted.isDone())
         return deleted;
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult copySystem(const db::Db &db, qint64 sourceId, const HeaderInput &in) {
+db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, const HeaderInput &given) {
+    const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
         if (const auto problem = checkHeader(db, in, 0, HeaderUse::Copy))
             return db::WriteResult::refused(problem->message);
-        if (!db::lockRow(db, kSystems, QStringLiteral("ID"), sourceId, db::Lock::Share))
-            return db::WriteResult::gone();
+        if (const db::HoldOutcome held = db::holdAsRead(db, source, db::Lock::Share, systemNamed(source)); !held)
+            return *held.refusal;
+        const qint64 sourceId = source.key().toLongLong();
         const QVariant parallel =
             db.scalar(QStringLiteral("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {sourceId});
         const QString now = db.dialect().now();
@@ -245,13 +303,15 @@ db::WriteResult copySystem(const db::Db &db, qint64 sourceId, const HeaderInput 
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
-        return refusedByIndex(e);
+        if (const auto taken = takenByIndex(e))
+            return *taken;
+        throw;
     }
 }
 
 std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转 "
-                                             "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转, "
+                                             "终止日期 FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
                                   budgetRowOrder(),
                               {systemId});
     std::vector<SystemRow> out;
@@ -267,6 +327,7 @@ std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
         row.formula = r.value(6).toString();
         row.extraction = r.value(7).toString();
         row.carryOver = r.value(8).toLongLong() != 0;
+        row.image = db::RecordImage(rowRecord(), r);
         out.push_back(std::move(row));
     }
     return out;
@@ -282,6 +343,12 @@ QString checkRowRules(const RowInput &in) {
     if (in.carryOver && in.source != kOnBehalf)
         return kCarryOnlyOnBehalf;
     return QString();
+}
+
+RowInput rowAtTheDoor(RowInput in) {
+    in.subject = door::code(in.subject);
+    in.name = in.name.trimmed();
+    return in;
 }
 
 namespace {
@@ -314,7 +381,7 @@ QString refusedSubject(const db::Db &db, const QString &subject) {
 QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<StoredRow> &rows, int position) {
     if (QString why = checkRowRules(in); !why.isEmpty())
         return why;
-    if (QString why = refusedSubject(db, in.subject.trimmed()); !why.isEmpty())
+    if (QString why = refusedSubject(db, in.subject); !why.isEmpty())
         return why;
     if (position < 1)
         return QString();
@@ -338,15 +405,9 @@ QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<Store
     return QStringLiteral("提取对应行形成循环引用：") + walk.join(QStringLiteral("→")) + QStringLiteral("，无法计算！");
 }
 
-qint64 insertRow(const db::Db &db, qint64 systemId, const RowInput &in) {
-    return cmdlYSTX(db).InsertYSJHTXInfo(systemId, in.hasFormula ? 1 : 0, in.subject, in.name, in.source,
-                                         in.extraction, QString(), in.carryOver ? QStringLiteral("1") : QStringLiteral("0"),
-                                         QDate::currentDate(), in.remark);
-}
-
 struct NumberingChange {
-    qint64 deleted = 0;              // a row deleted with the numbering
-    const RowInput *added = nullptr;  // a row added where the order has ID 0
+    const db::RecordImage *deleted = nullptr;  // a row deleted with the numbering, as read
+    const RowInput *added = nullptr;           // a row added where the order has ID 0
 };
 
 // Whether the stored rows in force are exactly the listed ones (and the
@@ -386,23 +447,26 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
         return db::WriteResult::gone();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const int newRows = int(std::count_if(order.begin(), order.end(), [](const OrderEntry &e) { return e.id == 0; }));
-    if (newRows != (change.added ? 1 : 0) || !listMatches(stored, order, change.deleted))
+    const qint64 deletedId = change.deleted ? change.deleted->key().toLongLong() : 0;
+    if (newRows != (change.added ? 1 : 0) || !listMatches(stored, order, deletedId))
         return db::WriteResult::changedMeanwhile();
     QHash<qint64, const StoredRow *> byId;
     for (const StoredRow &r : stored)
         byId.insert(r.id, &r);
 
-    if (change.deleted != 0) {
-        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {change.deleted});
-        db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {change.deleted});
+    if (change.deleted) {
+        if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSJHTX(*change.deleted); !deleted.isDone())
+            return deleted;
     }
     qint64 newId = 0;
     if (change.added) {
-        if (const QString why = refusedRow(db, *change.added, stored, 0); !why.isEmpty())
-            return db::WriteResult::refused(why);
-        if (stored.size() >= std::size_t(script::kMaxRowNumber))
-            return db::WriteResult::refused(kTooManyRows);
-        newId = insertRow(db, systemId, *change.added);
+        const RowInput &in = *change.added;
+        const db::WriteResult added = cmdlYSTX(db).InsertYSJHTXInfo(
+            systemId, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
+            in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark);
+        if (!added.isDone())
+            return added;
+        newId = added.value.toLongLong();
     }
 
     std::vector<script::NumberedRow> rows;
@@ -437,31 +501,56 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
 
 }  // namespace
 
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in,
+QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &given) {
+    const RowInput in = rowAtTheDoor(given);
+    if (rowId == 0) {
+        if (QString why = refusedRow(db, in, {}, 0); !why.isEmpty())
+            return why;
+        const int rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL"),
+                                   {systemId}).toInt();
+        return rows >= script::kMaxRowNumber ? kTooManyRows : QString();
+    }
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
+    return refusedRow(db, in, stored, it == stored.end() ? 0 : int(it - stored.begin()) + 1);
+}
+
+QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula) {
+    if (formula.isEmpty())
+        return QString();
+    if (script::longestRenumbering(formula) > script::kFormulaMaxLength)
+        return kFormulaTooLongToRenumber;
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    std::vector<QString> formulas, extractions;
+    int position = 0;
+    for (const StoredRow &r : stored) {
+        formulas.push_back(r.formula);
+        extractions.push_back(r.extraction);
+        if (r.id == rowId)
+            position = int(formulas.size());
+    }
+    if (const auto e = script::checkRowFormula(formula, position, formulas, extractions))
+        return e->description;
+    return QString();
+}
+
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const RowInput &in,
                           const std::vector<OrderEntry> &order) {
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db::Transaction tx(db);
     if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Share))
         return db::WriteResult::gone();
-    const std::vector<StoredRow> stored = storedRows(db, systemId);
-    const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
-    if (it == stored.end())
-        return db::WriteResult::gone();
     // The extraction reference is a row number as the window numbers the
     // rows: it names the row the user chose only while the stored numbering
     // is the one the window read.
-    if (!listMatches(stored, order, 0))
-        return db::WriteResult::changedMeanwhile();
-    if (const QString why = refusedRow(db, in, stored, int(it - stored.begin()) + 1); !why.isEmpty())
-        return db::WriteResult::refused(why);
-    cmdlYSTX(db).UpdateYSJHTXInfo(rowId, in.hasFormula ? 1 : 0, in.subject, in.name.trimmed(), in.source,
-                                  in.extraction, QString(), in.carryOver ? QStringLiteral("1") : QStringLiteral("0"),
-                                  QDate::currentDate(), in.remark);
-    if (!in.hasFormula) {
-        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {rowId});
-        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
-    }
+    if (!listMatches(storedRows(db, systemId), order, 0))
+        return db::WriteResult::changedMeanwhile(rowNamed(asRead));
+    const db::WriteResult written = cmdlYSTX(db).UpdateYSJHTXInfo(
+        asRead, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
+        in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark);
+    if (!written.isDone())
+        return written;
     tx.commit();
     return db::WriteResult::done();
 }
@@ -476,11 +565,12 @@ db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, co
     return numberRows(db, systemId, order, {0, &in});
 }
 
-db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order) {
-    return numberRows(db, systemId, order, {rowId, nullptr});
+db::WriteResult deleteRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
+                          const std::vector<OrderEntry> &order) {
+    return numberRows(db, systemId, order, {&asRead, nullptr});
 }
 
-db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
+db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QString &formula,
                             const std::vector<qint64> &listed) {
     db::Transaction tx(db);
     if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
@@ -490,29 +580,22 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, con
     // the window numbers the rows as they are stored.
     const bool sameList = std::equal(stored.begin(), stored.end(), listed.begin(), listed.end(),
                                      [](const StoredRow &r, qint64 id) { return r.id == id; });
-    const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
-    if (!sameList || it == stored.end())
-        return db::WriteResult::changedMeanwhile();
-    if (!formula.isEmpty()) {
-        if (script::longestRenumbering(formula) > script::kFormulaMaxLength)
-            return db::WriteResult::refused(kFormulaTooLongToRenumber);
-        std::vector<QString> formulas, extractions;
-        for (const StoredRow &r : stored) {
-            formulas.push_back(r.formula);
-            extractions.push_back(r.extraction);
-        }
-        if (const auto e = script::checkRowFormula(formula, int(it - stored.begin()) + 1, formulas, extractions))
-            return db::WriteResult::refused(e->description);
+    if (!sameList)
+        return db::WriteResult::changedMeanwhile(rowNamed(asRead));
+    const db::HoldOutcome held =
+        db::holdAsRead(db, asRead, db::Lock::Update, rowNamed(asRead), {QStringLiteral("体系ID")});
+    if (!held)
+        return *held.refusal;
+    if (held.stored.value(QStringLiteral("体系ID")).toLongLong() != systemId)
+        return db::WriteResult::gone(rowNamed(asRead));
+    if (held.stored.value(QStringLiteral("是否有公式")).toLongLong() == 0)
+        return db::WriteResult::refused(kNotAFormulaRow);
+    if (formula.isEmpty()) {
+        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
+    } else if (const db::WriteResult copied = cmdlYSTX(db).InsertFormula(asRead, formula); !copied.isDone()) {
+        return copied;  // the formula refused, with nothing written
     }
-    const int changed = db.execAffected(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ? AND 体系ID = ? "
-                                                       "AND 是否有公式 = 1 AND 终止日期 IS NULL"),
-                                        {db::orNull(formula), rowId, systemId});
-    if (changed != 1)
-        return db::WriteResult::changedMeanwhile();
-    if (formula.isEmpty())
-        db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
-    else
-        cmdlYSTX(db).InsertFormula(rowId, formula);  // replaces the copy
+    db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ?"), {db::orNull(formula), asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -24,6 +26,16 @@ inline const QString kOnBehalf = QStringLiteral("代收代付");
 inline const QString kChooseSubjectMessage = QStringLiteral("请选择科目代码！");
 inline const QString kChooseSourceMessage = QStringLiteral("请选择预算类型");
 
+// What a window keeps of a record it shows, and every update or delete of
+// the record compares in its transaction (db::holdAsRead): a header as the
+// list and its editor show it; a subject row as the row list, its editor
+// and the formula page show it, its formula included.
+const db::RecordShape &systemRecord();
+const db::RecordShape &rowRecord();
+// How a "changed meanwhile" names the header or the row as read.
+QString systemNamed(const db::RecordImage &asRead);
+QString rowNamed(const db::RecordImage &asRead);
+
 // One system of the list.
 struct SystemSummary {
     qint64 id = 0;
@@ -31,6 +43,7 @@ struct SystemSummary {
     QDate start, end;
     QString profitFormula, profitSubject;
     bool parallel = false;
+    db::RecordImage image;  // the header as read
 };
 
 // The systems by ID: only those without 终止日期 unless all are asked for.
@@ -38,8 +51,9 @@ struct SystemSummary {
 std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll);
 std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
 
-// A header as typed: texts trimmed by the caller as the window stores them;
-// the category by its name; the date as typed.
+// A header as typed: the category by its name; the date as typed. Number,
+// name, plan word and category are checked and stored without the blanks
+// around them, whoever calls.
 struct HeaderInput {
     QString number, name, categoryName, budgetType, control, remark, planWord, startText;
 };
@@ -53,12 +67,22 @@ struct HeaderProblem {
     QString message;
 };
 
+// The number and the name a header stores: both given, borne by no other
+// system (ended ones too; `ownId` is left out).
+std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString &number, const QString &name,
+                                                qint64 ownId);
+
 // The checks of a header in their order: number and name given and borne by
 // no other system (ended ones too; `ownId` is left out), a number that
 // department plans name kept, the plan word given (a copy), a category that
 // exists (a copy needs one; the editor allows none), a date (a new system's
 // may be empty and means today).
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use);
+
+// The refusal of a header write that met the unique index of its number or
+// its name (another workstation took it meanwhile); nothing for another
+// failure, which the caller lets go on.
+std::optional<db::WriteResult> takenByIndex(const db::DbError &e);
 
 // The category's code for its name; "" for an empty name or none of that name.
 QString categoryCode(const db::Db &db, const QString &categoryName);
@@ -68,15 +92,16 @@ QDate startDateOf(const HeaderInput &in);
 // 确定 of a new system: Done with the new ID; Refused with the message of
 // the check it fails.
 db::WriteResult addSystem(const db::Db &db, const HeaderInput &in);
-// 修改: Gone when the system was deleted meanwhile. A new number carries
-// the system's adjustment paths with it.
-db::WriteResult modifySystem(const db::Db &db, qint64 id, const HeaderInput &in);
+// 修改 of the system as read: Gone when it was deleted meanwhile,
+// ChangedMeanwhile when its header reads otherwise now. A new number
+// carries the system's adjustment paths with it.
+db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, const HeaderInput &in);
 // 终止体系: sets 终止日期 (an invalid date puts the system back in force).
-db::WriteResult endSystem(const db::Db &db, qint64 id, const QDate &end);
+db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const QDate &end);
 // 删除体系: refused while a department plan names the system; removes its
 // rows, their formula copies, its approval steps and its adjustment paths
 // with their steps.
-db::WriteResult deleteSystem(const db::Db &db, qint64 id);
+db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);
 // The refusals while department plans name a system's number (they find
@@ -88,8 +113,9 @@ QString systemKeptForPlans(const QString &number);
 // 复制体系: a new system from `in` (number, name, category, plan word,
 // date; type, control and remark as the editor shows them) with the
 // source's rows in force, in row order, numbered 1…n with their formulas and
-// formula copies, and every approval step of the source. Done with the new ID.
-db::WriteResult copySystem(const db::Db &db, qint64 sourceId, const HeaderInput &in);
+// formula copies, and every approval step of the source. Done with the new
+// ID; ChangedMeanwhile when the source's header no longer reads as read.
+db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, const HeaderInput &in);
 
 // One subject row.
 struct SystemRow {
@@ -97,6 +123,7 @@ struct SystemRow {
     QString subject, name, source, remark, formula, extraction;
     bool hasFormula = false;
     bool carryOver = false;
+    db::RecordImage image;  // the row as read
 };
 
 // The rows in force of a system, in row order (a row's number is its
@@ -116,6 +143,16 @@ struct RowInput {
 // collection-and-payment row. Empty when they pass.
 QString checkRowRules(const RowInput &in);
 
+// The row as it is checked and stored: its subject code and name without
+// the blanks around them.
+RowInput rowAtTheDoor(RowInput in);
+
+// Why a row of the system may not hold `in` (taken as rowAtTheDoor gives
+// it): the rules above, a subject that is not a finance subject, an
+// extraction reference to its own row or closing a loop. `rowId` is the
+// row's, 0 for a row not yet numbered. Empty when it may.
+QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in);
+
 // A row of the list in its present place: its ID (0 for the row being
 // added) and the number it carried when last numbered (0: none).
 struct OrderEntry {
@@ -123,14 +160,14 @@ struct OrderEntry {
     int oldNumber = 0;
 };
 
-// Saves a changed row (not its place): refused with the rule it breaks, a
-// subject that is not a finance subject, or an extraction reference to its
-// own row or closing a loop; a row without formula loses its formula and
-// formula copy. Gone when the row or its system is gone; ChangedMeanwhile,
-// with nothing written, unless the system's rows in force are exactly the
-// listed ones (`order`, as for 保存序号) in the numbering the list shows, in
-// which the extraction reference names its row.
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in,
+// Saves a changed row (not its place): refused as rowRefusal says; a row
+// without formula loses its formula and formula copy. Gone when the row or
+// its system is gone; ChangedMeanwhile, with nothing written, when the row
+// reads otherwise than as read (another workstation saved its name or its
+// formula), or unless the system's rows in force are exactly the listed
+// ones (`order`, as for 保存序号) in the numbering the list shows, in which
+// the extraction reference names its row.
+db::WriteResult updateRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const RowInput &in,
                           const std::vector<OrderEntry> &order);
 
 // 保存序号: every row gets its place in `order` as 序, and every formula,
@@ -142,26 +179,31 @@ db::WriteResult saveOrder(const db::Db &db, qint64 systemId, const std::vector<O
 // Adds a row where `order` has the entry with ID 0 and numbers all rows, in
 // one transaction. Done with the new row's ID.
 db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, const std::vector<OrderEntry> &order);
-// Deletes a row with its formula copy and numbers the rest (`order`, without
-// the row), in one transaction.
-db::WriteResult deleteRow(const db::Db &db, qint64 systemId, qint64 rowId, const std::vector<OrderEntry> &order);
+// Deletes a row as read with its formula copy and numbers the rest
+// (`order`, without the row), in one transaction.
+db::WriteResult deleteRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
+                          const std::vector<OrderEntry> &order);
 
 // Messages of the formula page's writes.
 inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");
 inline const QString kProfitSubjectMissingMessage =
     QStringLiteral("在体系中未找到，您输入的利润或费用合计科目，请核对");
 
-// 保存公式: the formula of a row that is still marked as having one, with
-// its formula copy replaced in the same write (an empty text stores Null and
-// drops the copy). `listed` are the row IDs in the order the window numbers
-// them; ChangedMeanwhile, with nothing written, unless they are the system's
-// rows in force in their stored order and the row is still marked. Refused
-// with the evaluator's description when the formula does not parse, names
-// its own row or a row the system has not, divides by a zero that holds no
-// row, or closes a loop of formulas and extraction references; refused too
-// when renumbering the rows could make it longer than its column holds.
-db::WriteResult saveFormula(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula,
+// 保存公式: the formula of a row marked as having one, with its formula
+// copy replaced in the same write (an empty text stores Null and drops the
+// copy). `listed` are the row IDs in the order the window numbers them;
+// ChangedMeanwhile, with nothing written, unless they are the system's rows
+// in force in their stored order and the row reads as read. Refused with
+// formulaRefusal's reason, and for a row without the mark.
+db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QString &formula,
                             const std::vector<qint64> &listed);
+
+// Why row `rowId` of the system may not carry the formula: the evaluator's
+// description when it does not parse, names its own row or a row the system
+// has not, divides by a zero that holds no row, or closes a loop of formulas
+// and extraction references; or when renumbering the rows could make it
+// longer than its column holds. Empty when it may.
+QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula);
 
 // 解析计算公式: the formula of the first row in force whose 科目代码 is
 // exactly `subject`, expanded over the stored rows, stored as the system's

@@ -225,7 +225,7 @@ void Frm预算计划体系设置::Command31_Click() {
         listed.push_back(l.row.id);
     try {
         const db::WriteResult result =
-            saveFormula(db::Db::shared(), CurrentSystemID, rows_[std::size_t(r) - 1].row.id, text, listed);
+            saveFormula(db::Db::shared(), CurrentSystemID, rows_[std::size_t(r) - 1].row.image, text, listed);
         if (result.kind == db::WriteResult::Kind::Refused) {
             tellInformation(result.reason);
             caretToEnd();
@@ -242,6 +242,7 @@ void Frm预算计划体系设置::Command31_Click() {
         return;
     }
     rows_[std::size_t(r) - 1].row.formula = text;
+    rereadRow(rows_[std::size_t(r) - 1].row);
     MSFlexGrid2->setTextMatrix(r, rowFormula, text);
     显示公式行();
     tellInformation(kFormulaSaved);

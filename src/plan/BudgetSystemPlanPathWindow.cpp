@@ -183,9 +183,12 @@ void Frm预算计划体系设置::Command35_Click() {
         return;
     }
     const StepInput in{Text11->property("Tag").toString(), codeOf(Combo11->Text()), Text6->toPlainText()};
+    const auto edited = std::find_if(steps_.begin(), steps_.end(), [this](const PathStep &s) { return s.id == editedStepId_; });
+    if (!adding && edited == steps_.end())
+        return;
     try {
         const db::WriteResult r = adding ? addPlanStep(db::Db::shared(), CurrentSystemID, in)
-                                         : updatePlanStep(db::Db::shared(), CurrentSystemID, editedStepId_, in);
+                                         : updatePlanStep(db::Db::shared(), CurrentSystemID, edited->image, in);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -214,7 +217,7 @@ void Frm预算计划体系设置::Command34_Click() {
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deletePlanStep(db::Db::shared(), CurrentSystemID, it->id, it->number);
+        const db::WriteResult r = deletePlanStep(db::Db::shared(), CurrentSystemID, it->image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -241,7 +244,7 @@ void Frm预算计划体系设置::Command32_Click(int index) {
     }
     const PathStep &a = steps_[std::size_t(d) - 1], &b = steps_[std::size_t(other) - 1];
     try {
-        const db::WriteResult r = swapPlanSteps(db::Db::shared(), CurrentSystemID, a.id, a.number, b.id, b.number);
+        const db::WriteResult r = swapPlanSteps(db::Db::shared(), CurrentSystemID, a.image, b.image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;

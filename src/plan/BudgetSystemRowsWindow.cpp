@@ -376,11 +376,12 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
         return;
     ListedRow &listed = rows_[std::size_t(r) - 1];
     const RowInput in = rowEditorInput();
-    const db::WriteResult result = updateRow(db::Db::shared(), CurrentSystemID, listed.row.id, in, listOrder());
+    const db::WriteResult result = updateRow(db::Db::shared(), CurrentSystemID, listed.row.image, in, listOrder());
     if (!tellRowResult(result))
         return;
     SystemRow &row = listed.row;
-    row.subject = in.subject;
+    rereadRow(row);
+    row.subject = in.subject.trimmed();
     row.name = in.name.trimmed();
     row.hasFormula = in.hasFormula;
     row.source = in.source;
@@ -482,6 +483,11 @@ void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     }
 }
 
+void Frm预算计划体系设置::rereadRow(SystemRow &row) {
+    if (auto stored = db::RecordImage::read(db::Db::shared(), rowRecord(), row.id))
+        row.image = std::move(*stored);
+}
+
 void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint64 currentId) {
     if (tellRowResult(r))
         reloadRows(currentId);
@@ -507,11 +513,11 @@ void Frm预算计划体系设置::Command8_Click() {
         return;
     if (ask(QStringLiteral("确认要删除第%1行预算科目?").arg(r), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const qint64 id = rows_[std::size_t(r) - 1].row.id;
+    const db::RecordImage asRead = rows_[std::size_t(r) - 1].row.image;
     std::vector<OrderEntry> order = listOrder();
     order.erase(order.begin() + (r - 1));
     try {
-        if (!tellRowResult(deleteRow(db::Db::shared(), CurrentSystemID, id, order)))
+        if (!tellRowResult(deleteRow(db::Db::shared(), CurrentSystemID, asRead, order)))
             return;
         reloadRows(0);
         clearRowEditor();

@@ -245,6 +245,18 @@ void Frm预算计划体系设置::showSystemRow(int r, const SystemSummary &s) {
                              QString::number(s.id)};
     for (int c = 0; c < sysCols; ++c)
         MSFlexGrid1->setTextMatrix(r, c, cells[c]);
+    systemImages_.insert(s.id, s.image);
+}
+
+void Frm预算计划体系设置::showStoredSystem() {
+    const auto stored = systemById(db::Db::shared(), CurrentSystemID);
+    if (!stored)
+        return;
+    if (const int row = listRowOf(CurrentSystemID)) {
+        showSystemRow(row, *stored);
+        widenSystemColumns(sysRemark);
+    }
+    fillHeaders(*stored);
 }
 
 void Frm预算计划体系设置::widenSystemColumns(int lastCol) {
@@ -257,6 +269,7 @@ void Frm预算计划体系设置::FillGrid1(bool showAll) {
     kit::Hourglass busy;
     MSFlexGrid1->setRows(1);
     const std::vector<SystemSummary> systems = listSystems(db::Db::shared(), showAll);
+    systemImages_.clear();
     MSFlexGrid1->setRedraw(false);
     MSFlexGrid1->setRows(int(systems.size()) + 1);
     for (std::size_t i = 0; i < systems.size(); ++i)
@@ -305,6 +318,14 @@ void Frm预算计划体系设置::Check1_Click() {
     // The chosen system stays chosen where the list still shows it.
     if (CurrentSystemID != 0 && listRowOf(CurrentSystemID) == 0)
         endChoice();
+}
+
+// After another workstation's change met a write: the list, and the chosen
+// system on every page, as stored now.
+void Frm预算计划体系设置::reloadChosenSystem() {
+    Check1_Click();
+    if (const int row = CurrentSystemID != 0 ? listRowOf(CurrentSystemID) : 0)
+        chooseSystem(row);
 }
 
 void Frm预算计划体系设置::DataToText1() {
@@ -491,20 +512,18 @@ void Frm预算计划体系设置::Command2_Click() {
     try {
         if (!CheckInput())
             return;
-        const db::WriteResult r = modifySystem(db::Db::shared(), CurrentSystemID, editorInput());
+        const QString number = chosenSystem().value(QStringLiteral("体系编号")).toString();
+        const db::WriteResult r = modifySystem(db::Db::shared(), chosenSystem(), editorInput());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text().trimmed() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
             if (kit::isConflict(r))
-                Check1_Click();
+                reloadChosenSystem();
             return;
         }
-        if (const auto stored = systemById(db::Db::shared(), CurrentSystemID)) {
-            if (const int row = listRowOf(CurrentSystemID)) {
-                showSystemRow(row, *stored);
-                widenSystemColumns(sysRemark);
-            }
-            fillHeaders(*stored);
-        }
+        showStoredSystem();
+        // The adjustment paths name the system by its number, which they follow.
+        if (chosenSystem().value(QStringLiteral("体系编号")).toString() != number)
+            FillGrid6();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -522,14 +541,13 @@ void Frm预算计划体系设置::Command4_Click() {
         return;
     }
     try {
-        const db::WriteResult r = endSystem(db::Db::shared(), CurrentSystemID, *end);
+        const db::WriteResult r = endSystem(db::Db::shared(), chosenSystem(), *end);
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
-            Check1_Click();
+            reloadChosenSystem();
             return;
         }
-        if (const int row = listRowOf(CurrentSystemID))
-            MSFlexGrid1->setTextMatrix(row, sysEnd, dates::show(*end));
+        showStoredSystem();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -544,9 +562,10 @@ void Frm预算计划体系设置::Command5_Click() {
                     kTitle) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deleteSystem(db::Db::shared(), CurrentSystemID);
-        if (r.kind == db::WriteResult::Kind::Refused) {
-            info(r.reason);
+        const db::WriteResult r = deleteSystem(db::Db::shared(), chosenSystem());
+        if (!kit::tellResult(r, QStringLiteral("预算体系“") + number + QStringLiteral("”"), dlg::vbInformation, kTitle)) {
+            if (kit::isConflict(r))
+                reloadChosenSystem();
             return;
         }
         if (row) {
@@ -587,10 +606,13 @@ void Frm预算计划体系设置::Command17_Click() {
             return;
         }
         Frame10->hide();
-        const db::WriteResult r = copySystem(db, CurrentSystemID, in);
+        const db::WriteResult r = copySystem(db, chosenSystem(), in);
         busy.restore();
-        if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, core::programName()))
+        if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, core::programName())) {
+            if (kit::isConflict(r))
+                reloadChosenSystem();
             return;
+        }
         // The copy is listed and chosen, so that every page shows and writes it.
         FillGrid1(Check1->Value() == vbChecked);
         if (const int row = listRowOf(r.value.toLongLong())) {

@@ -14,6 +14,7 @@
 #include "platform/ui/forms/Form.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -202,6 +203,11 @@ private:
 
     // Page 1.
     void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
+    // The chosen system's header as the list read it.
+    db::RecordImage chosenSystem() const { return systemImages_.value(CurrentSystemID); }
+    // Shows the system as stored now in its list row (after a write of it).
+    void showStoredSystem();
+    void reloadChosenSystem();
     int listRowOf(qint64 id) const;
     void showChosenSystemRow();
     void chooseSystem(int row);
@@ -224,6 +230,8 @@ private:
     // After a numbering write: reload and make the row with this ID current.
     void afterNumbering(const db::WriteResult &r, qint64 currentId);
     void reloadRows(qint64 currentId);
+    // After a write of a listed row: its image as stored now.
+    void rereadRow(plan::budgetsystem::SystemRow &row);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
 
@@ -252,6 +260,7 @@ private:
     void clearAdjustmentStepEditor();
     void tellPathResult(const db::WriteResult &r);
     void showPath(qint64 id);
+    db::RecordImage pickedPath() const;  // the path picked, as read
     void showAdjustmentStep(qint64 id);
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
@@ -259,6 +268,7 @@ private:
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
+    QHash<qint64, db::RecordImage> systemImages_;  // the listed headers as read, by ID
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none

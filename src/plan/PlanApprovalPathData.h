@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
@@ -16,12 +17,19 @@ namespace plan::budgetsystem {
 inline const QString kPlanInApprovalRefusal =
     QStringLiteral("该体系有审核中的预算计划，不能修改审批路径");
 
+// What a window keeps of a step it lists, and every change of the step
+// compares: a plan approval step (预算审核路径设置) and a step of an
+// adjustment path (预算调整审批路径), each with its parent and its number.
+const db::RecordShape &planStepRecord();
+const db::RecordShape &adjustmentStepRecord();
+
 // One step as listed: its department and post by code, with their names
 // where they still exist.
 struct PathStep {
     qint64 id = 0;
     int number = 0;  // 环节序号
     QString departmentCode, departmentName, postCode, postName, remark;
+    db::RecordImage image;  // the step as read
     // Listed so that it can be deleted: its department or post is gone.
     bool isOrphan() const { return departmentName.isEmpty() || postName.isEmpty(); }
 };
@@ -40,30 +48,34 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
 struct StepInput {
     QString departmentCode, postCode, remark;
 };
+// The step as it is checked and stored: its codes without the blanks
+// around them.
+StepInput stepAtTheDoor(StepInput in);
 
-// Opens a write of the system's steps inside the caller's transaction:
-// holds the system's row, refuses while a plan of the system is in approval
-// and, given a step's choice, when its department or post is not in force
-// or the post is not the department's. Every write of the steps, whoever
+// Opens a write of the system's approval path or mode inside the caller's
+// transaction: holds the system's row exclusively (a submission reads the
+// path under the same row, shared, so the two take turns), refuses while a
+// plan of the system is in approval and, given a step's choice (as
+// stepAtTheDoor gives it), when its department is not in force or its post
+// is not the department's, has ended or has nobody in it now: nobody could
+// answer such a step. Every write of the plan steps and of 平行审批, whoever
 // makes it, starts here. Empty when the write may go on; Gone without the
 // system.
 std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId,
                                                  const StepInput *choice = nullptr);
 
 // A new step after the last one stored (its number max + 1). Done with its
-// ID. Refused while a plan of the system is in approval, when the department
-// or the post is not in force or the post is not the department's.
+// ID. Refused as openPlanPathWrite says.
 db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in);
-// Changes the department, post and remark of a step. Gone when the step is
-// no longer the system's; refused as addPlanStep.
-db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, const StepInput &in);
-// Deletes a step still numbered `number` and moves the later ones up.
-// ChangedMeanwhile when it holds another number; refused while a plan of the
-// system is in approval.
-db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, qint64 stepId, int number);
-// Swaps the numbers of two steps that still hold `number` and `otherNumber`.
-db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, qint64 stepId, int number, qint64 otherId,
-                              int otherNumber);
+// Changes the department, post and remark of the step as read. Gone when
+// the step is no longer the system's, ChangedMeanwhile when it reads
+// otherwise now; refused as addPlanStep.
+db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const StepInput &in);
+// Deletes the step as read and moves the later ones up.
+db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead);
+// Swaps the numbers of two steps as read.
+db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, const db::RecordImage &step,
+                              const db::RecordImage &other);
 // Sets 平行审批 of the system; refused while a plan of it is in approval.
 db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel);
 
@@ -71,9 +83,10 @@ db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool para
 // under the path's row (its ID); no plan holds them.
 std::vector<PathStep> loadAdjustmentSteps(const db::Db &db, qint64 pathId);
 db::WriteResult addAdjustmentStep(const db::Db &db, qint64 pathId, const StepInput &in);
-db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, const StepInput &in);
-db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, qint64 stepId, int number);
-db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, qint64 stepId, int number, qint64 otherId,
-                                    int otherNumber);
+db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead,
+                                     const StepInput &in);
+db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead);
+db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, const db::RecordImage &step,
+                                    const db::RecordImage &other);
 
 }  // namespace plan::budgetsystem

@@ -4,7 +4,9 @@
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/PlanLookUps.h"
+#include "platform/db/DbError.h"
 #include "platform/db/RowLock.h"
+#include "platform/util/DoorChecks.h"
 
 namespace {
 
@@ -16,6 +18,20 @@ const QString kHeaderColumns = QStringLiteral("体系编号 = ?, 体系名称 = 
                                               "预算控制 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
 const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称 = ?, 是否有公式 = ?, 数据来源 = ?, 对应数据名称 = ?, "
                                            "对应数据代号 = ?, 是否结转 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
+const QString kSystems = QStringLiteral("预算体系索引");
+
+
+// The checks of a header's number, name and category code, in the editor's
+// order: the refusal, or nothing.
+std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &number, const QString &name,
+                                             const QString &categoryCode, qint64 ownId) {
+    if (const auto problem = plan::budgetsystem::checkNumberAndName(db, number, name, ownId))
+        return db::WriteResult::refused(problem->message);
+    if (!categoryCode.isEmpty() &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别 WHERE 部门类别代号 = ?"), {categoryCode}).toInt() == 0)
+        return db::WriteResult::refused(QStringLiteral("部门类别代号“%1”不存在，请选择部门类别！").arg(categoryCode));
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -47,21 +63,23 @@ cmdlYSTX::Rows cmdlYSTX::GetYSJHTXInfo(qint64 intID, qint64 intJHID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY ") + plan::budgetRowOrder(), params);
 }
 
-std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(qint64 intID, const QString &newNumber) const {
-    if (!db::lockRow(db_, QStringLiteral("预算体系索引"), QStringLiteral("ID"), intID, db::Lock::Update))
-        return db::WriteResult::gone();
-    const QString number = db_.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {intID}).toString();
+std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::RecordImage &asRead,
+                                                                   const QString &newNumber) const {
+    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead));
+    if (!held)
+        return *held.refusal;
+    const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
     if (newNumber == number || !plan::budgetsystem::plansNameSystem(db_, number))
         return std::nullopt;
     return db::WriteResult::refused(newNumber.isNull() ? plan::budgetsystem::systemKeptForPlans(number)
                                                        : plan::budgetsystem::numberKeptForPlans(number));
 }
 
-db::WriteResult cmdlYSTX::DeleteYSTX(qint64 intID) const {
+db::WriteResult cmdlYSTX::DeleteYSTX(const db::RecordImage &asRead) const {
     db::Transaction tx(db_);
-    if (const auto refusal = holdSystemNamedByNoPlan(intID, QString()))
+    if (const auto refusal = holdSystemNamedByNoPlan(asRead, QString()))
         return *refusal;
-    db_.exec(QStringLiteral("DELETE FROM 预算体系索引 WHERE ID = ?"), {intID});
+    db_.exec(QStringLiteral("DELETE FROM 预算体系索引 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -88,35 +106,62 @@ bool cmdlYSTX::IsExistByTYMC(const QString &strName, qint64 intID) const {
     return exists(QStringLiteral("体系名称"), strName, intID);
 }
 
-qint64 cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
-                                const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                                const QString &strRemark, const QString &strYSJHZ) const {
-    return db_.insertReturningId(
-        QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
-                       "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
-            .arg(db_.dialect().now()),
-        {opt(strNum), opt(strName), opt(strYSJHZ), opt(strDepType), opt(strYSType), opt(strYSKZ), opt(strRemark),
-         db::orNull(strDate), user()});
+db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
+                                         const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
+                                         const QString &strRemark, const QString &strYSJHZ) const {
+    const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
+    try {
+        db::Transaction tx(db_);
+        if (const auto refusal = refusedHeader(db_, number, name, category, 0))
+            return *refusal;
+        const qint64 id = db_.insertReturningId(
+            QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
+                           "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                .arg(db_.dialect().now()),
+            {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ), opt(strRemark),
+             db::orNull(strDate), user()});
+        tx.commit();
+        return db::WriteResult::done(id);
+    } catch (const db::DbError &e) {
+        if (const auto taken = plan::budgetsystem::takenByIndex(e))
+            return *taken;
+        throw;
+    }
 }
 
-db::WriteResult cmdlYSTX::UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName,
+db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QString &strNum, const QString &strName,
                                          const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
                                          const QDate &strDate, const QString &strRemark,
                                          const QString &strYSJHZ) const {
-    db::Transaction tx(db_);
-    if (const auto refusal = holdSystemNamedByNoPlan(intID, strNum.isNull() ? QStringLiteral("") : strNum))
-        return *refusal;
-    db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
-             {opt(strNum), opt(strName), opt(strYSJHZ), opt(strDepType), opt(strYSType), opt(strYSKZ), opt(strRemark),
-              db::orNull(strDate), user(), intID});
-    tx.commit();
-    return db::WriteResult::done();
+    const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
+    try {
+        db::Transaction tx(db_);
+        if (const auto refusal = holdSystemNamedByNoPlan(asRead, number.isNull() ? QStringLiteral("") : number))
+            return *refusal;
+        if (const auto refusal = refusedHeader(db_, number, name, category, asRead.key().toLongLong()))
+            return *refusal;
+        db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
+                     QStringLiteral(" WHERE ID = ?"),
+                 {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ),
+                  opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+        tx.commit();
+        return db::WriteResult::done();
+    } catch (const db::DbError &e) {
+        if (const auto taken = plan::budgetsystem::takenByIndex(e))
+            return *taken;
+        throw;
+    }
 }
 
-bool cmdlYSTX::StopYSTX(qint64 intID) const {
-    return db_.execAffected(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
-                                .arg(db_.dialect().now()),
-                            {QDate::currentDate(), user(), intID}) > 0;
+db::WriteResult cmdlYSTX::StopYSTX(const db::RecordImage &asRead) const {
+    db::Transaction tx(db_);
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead)); !held)
+        return *held.refusal;
+    db_.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
+                 .arg(db_.dialect().now()),
+             {QDate::currentDate(), user(), asRead.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 QString cmdlYSTX::GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
@@ -129,50 +174,100 @@ QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField,
     return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
 }
 
-void cmdlYSTX::DeleteYSJHTX(qint64 intID) const {
+std::variant<qint64, db::WriteResult> cmdlYSTX::holdRow(const db::RecordImage &asRead, db::Lock lock) const {
+    // The system first, as the numbering takes it, then the row.
+    const QVariant system = db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
+    if (system.isNull() || !db::lockRow(db_, kSystems, QStringLiteral("ID"), system, db::Lock::Share))
+        return db::WriteResult::gone(plan::budgetsystem::rowNamed(asRead));
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, lock, plan::budgetsystem::rowNamed(asRead)); !held)
+        return *held.refusal;
+    return system.toLongLong();
+}
+
+db::WriteResult cmdlYSTX::DeleteYSJHTX(const db::RecordImage &asRead) const {
     db::Transaction tx(db_);
-    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {intID});
-    db_.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {intID});
+    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
+        return std::get<db::WriteResult>(held);
+    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
+    db_.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
     tx.commit();
+    return db::WriteResult::done();
 }
 
-bool cmdlYSTX::StopYSJHTX(qint64 intID) const {
-    return db_.execAffected(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
-                                .arg(db_.dialect().now()),
-                            {user(), intID}) > 0;
+db::WriteResult cmdlYSTX::StopYSJHTX(const db::RecordImage &asRead) const {
+    db::Transaction tx(db_);
+    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
+        return std::get<db::WriteResult>(held);
+    db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
+                 .arg(db_.dialect().now()),
+             {user(), asRead.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
-qint64 cmdlYSTX::InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
-                                  const QString &strSubjectName, const QString &strSource, const QString &strNum,
-                                  const QString &strName, const QString &strYS, const QDate &strDate,
-                                  const QString &strRemark) const {
-    return db_.insertReturningId(
+db::WriteResult cmdlYSTX::InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
+                                           const QString &strSubjectName, const QString &strSource,
+                                           const QString &strNum, const QString &strName, const QString &strYS,
+                                           const QDate &strDate, const QString &strRemark) const {
+    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+        {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
+    db::Transaction tx(db_);
+    if (!db::lockRow(db_, kSystems, QStringLiteral("ID"), intID, db::Lock::Share))
+        return db::WriteResult::gone();
+    if (const QString why = plan::budgetsystem::rowRefusal(db_, intID, 0, in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据名称, "
                        "对应数据代号, 是否结转, 备注, 起始日期, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, opt(strSubjectNum), opt(strSubjectName), intYesOrNo ? 1 : 0, opt(strSource), opt(strName),
-         opt(strNum), flag(strYS), opt(strRemark), db::orNull(strDate), user()});
+        {intID, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
+         flag(strYS), opt(strRemark), db::orNull(strDate), user()});
+    tx.commit();
+    return db::WriteResult::done(id);
 }
 
-bool cmdlYSTX::UpdateYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
-                                const QString &strSubjectName, const QString &strSource, const QString &strNum,
-                                const QString &strName, const QString &strYS, const QDate &strDate,
-                                const QString &strRemark) const {
-    return db_.execAffected(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() +
-                                QStringLiteral(" WHERE ID = ?"),
-                            {opt(strSubjectNum), opt(strSubjectName), intYesOrNo ? 1 : 0, opt(strSource),
-                             opt(strName), opt(strNum), flag(strYS), opt(strRemark), db::orNull(strDate), user(),
-                             intID}) > 0;
-}
-
-void cmdlYSTX::InsertFormula(qint64 intJHID, const QString &strFormula) const {
+db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const db::RecordImage &asRead, int intYesOrNo,
+                                           const QString &strSubjectNum, const QString &strSubjectName,
+                                           const QString &strSource, const QString &strNum, const QString &strName,
+                                           const QString &strYS, const QDate &strDate,
+                                           const QString &strRemark) const {
+    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+        {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
-    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {intJHID});
+    const auto held = holdRow(asRead, db::Lock::Update);
+    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+        return *ended;
+    const qint64 system = std::get<qint64>(held);
+    if (const QString why = plan::budgetsystem::rowRefusal(db_, system, asRead.key().toLongLong(), in); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
+             {opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum), flag(strYS),
+              opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+    // A row without formula keeps none, nor a copy of one.
+    if (intYesOrNo == 0) {
+        db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {asRead.key()});
+        db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
+    }
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult cmdlYSTX::InsertFormula(const db::RecordImage &asRead, const QString &strFormula) const {
+    db::Transaction tx(db_);
+    const auto held = holdRow(asRead, db::Lock::Share);
+    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+        return *ended;
+    if (const QString why = plan::budgetsystem::formulaRefusal(db_, std::get<qint64>(held), asRead.key().toLongLong(),
+                                                                strFormula);
+        !why.isEmpty())
+        return db::WriteResult::refused(why);
+    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, %1)")
                  .arg(db_.dialect().now()),
-             {intJHID, opt(strFormula), QDate::currentDate(), user()});
+             {asRead.key(), opt(strFormula), QDate::currentDate(), user()});
     tx.commit();
+    return db::WriteResult::done();
 }
 
 cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
@@ -187,69 +282,81 @@ cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY A.环节序号"), params);
 }
 
-std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(qint64 intYSID,
+std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(const db::RecordImage &asRead,
                                                                 const plan::budgetsystem::StepInput *choice) const {
     const qint64 system =
-        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {intYSID}).toLongLong();
+        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()}).toLongLong();
     if (system == 0)
         return db::WriteResult::gone();
     if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, choice))
         return *refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update); !held)
+        return *held.refusal;
     return system;
 }
 
-db::WriteResult cmdlYSTX::DeleteYSSH(qint64 intYSID) const {
+QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const {
+    const std::optional<int> number = door::strictInt(strNum);
+    if (!number || *number < 1)
+        return QStringLiteral("审批环节序号“%1”不是正整数，请重新输入").arg(strNum);
+    if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ? AND 环节序号 = ? AND ID <> ?"),
+                   {systemId, *number, ownId})
+            .toInt() > 0)
+        return QStringLiteral("审批环节序号%1已被本体系的另一环节使用，请重新输入").arg(*number);
+    return QString();
+}
+
+db::WriteResult cmdlYSTX::DeleteYSSH(const db::RecordImage &asRead) const {
     db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(intYSID);
+    const auto opened = openWriteOfStep(asRead);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (db_.execAffected(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ? AND 体系ID = ?"),
-                         {intYSID, std::get<qint64>(opened)}) != 1)
-        return db::WriteResult::gone();
+    db_.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
 bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
-    bool ok = false;
-    const int number = strNum.trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<int> number = door::strictInt(strNum);
+    if (!number)
         return false;
     return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 环节序号 = ? AND ID <> ?"),
-                      {number, intYSID}).toInt() > 0;
+                      {*number, intYSID}).toInt() > 0;
 }
 
 db::WriteResult cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
                                      const QString &strWorkName, const QString &strRemark) const {
+    const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    const plan::budgetsystem::StepInput choice{strDepName, strWorkName, strRemark};
     if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, intID, &choice))
         return *refusal;
+    if (const QString why = stepNumberRefusal(intID, strNum, 0); !why.isEmpty())
+        return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(), opt(strRemark),
-         user()});
+        {intID, *door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
+         opt(strRemark), user()});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
+db::WriteResult cmdlYSTX::UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
                                      const QString &strWorkName, const QString &strRemark) const {
+    const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    const plan::budgetsystem::StepInput choice{strDepName, strWorkName, strRemark};
-    const auto opened = openWriteOfStep(intYSID, &choice);
+    const auto opened = openWriteOfStep(asRead, &choice);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const int changed =
-        db_.execAffected(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
-                                        "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ? AND 体系ID = ?")
-                             .arg(db_.dialect().now()),
-                         {strNum.trimmed().toInt(), opt(strDepName), opt(strWorkName), QDate::currentDate(),
-                          opt(strRemark), user(), intYSID, std::get<qint64>(opened)});
-    if (changed != 1)
-        return db::WriteResult::gone();
+    const qint64 system = std::get<qint64>(opened);
+    if (const QString why = stepNumberRefusal(system, strNum, asRead.key().toLongLong()); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
+                            "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
+                 .arg(db_.dialect().now()),
+             {*door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
+              opt(strRemark), user(), asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -270,17 +377,13 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
 
 db::WriteResult cmdlYSTX::UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const {
     const int other = blnUp ? intXH - 1 : intXH + 1;
-    db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(intID);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return ended->kind == db::WriteResult::Kind::Gone ? db::WriteResult::changedMeanwhile() : *ended;
-    const qint64 system = std::get<qint64>(opened);
-    // Both steps of the one system whose row is held.
-    const QString swap =
-        QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ? AND 体系ID = ?");
-    if (db_.execAffected(swap, {other, intID, intXH, system}) != 1 ||
-        db_.execAffected(swap, {intXH, intNextID, other, system}) != 1)
+    const auto step = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intID);
+    const auto next = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intNextID);
+    const QString number = QStringLiteral("环节序号");
+    // Two steps of one system that carry the numbers expected; the swap holds
+    // them as read here.
+    if (!step || !next || step->value(number).toInt() != intXH || next->value(number).toInt() != other ||
+        db::comparedText(step->value(QStringLiteral("体系ID"))) != db::comparedText(next->value(QStringLiteral("体系ID"))))
         return db::WriteResult::changedMeanwhile();
-    tx.commit();
-    return db::WriteResult::done();
+    return plan::budgetsystem::swapPlanSteps(db_, step->value(QStringLiteral("体系ID")).toLongLong(), *step, *next);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -25,6 +26,13 @@ struct StepInput;
 // any statement runs. Optional texts that are exactly empty are stored as
 // Null; every insert and update stamps czydh with the logged-on user and
 // updatedate with the server's time. IDs are 64-bit throughout.
+//
+// Its writes are the ones the window's functions (BudgetSystemData.h,
+// PlanApprovalPathData.h) make, checked as there whoever calls them: an
+// update, stop or delete takes the record as read (its image,
+// plan::budgetsystem::systemRecord(), rowRecord(), planStepRecord()) and
+// meets Gone or ChangedMeanwhile when another workstation deleted or changed
+// it; codes are stored without the blanks around them and must exist.
 class cmdlYSTX {
 public:
     using Rows = std::vector<QSqlRecord>;
@@ -41,8 +49,8 @@ public:
     // Deletes the header alone; the window deletes a system through
     // plan::budgetsystem::deleteSystem, which takes its rows along. Refused
     // while a department plan names the system (a plan in approval would
-    // find no further step and pass at once); Gone without the header.
-    db::WriteResult DeleteYSTX(qint64 intID) const;
+    // find no further step and pass at once).
+    db::WriteResult DeleteYSTX(const db::RecordImage &asRead) const;
     // The values of column strField of table strTableName ordered by
     // strFilter, only rows whose Index_Text is strIndexText when it is not
     // empty. The combo box is the caller's to fill.
@@ -55,56 +63,69 @@ public:
     // respectively the name; ended systems count.
     bool IsExistByTYBH(const QString &strNum, qint64 intID) const;
     bool IsExistByTYMC(const QString &strName, qint64 intID) const;
-    // A new header; the new ID. 平行审批, 终止日期 and the profit columns
-    // stay unwritten.
-    qint64 InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
-                          const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                          const QString &strRemark, const QString &strYSJHZ) const;
-    // The same columns of header intID; Gone when there is no such header,
-    // refused when the number changes while a department plan names it.
-    db::WriteResult UpdateYSTXInfo(qint64 intID, const QString &strNum, const QString &strName, const QString &strDepType,
-                        const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                        const QString &strRemark, const QString &strYSJHZ) const;
-    // Ends system intID today; false when there is no such header.
-    bool StopYSTX(qint64 intID) const;
+    // A new header; Done with the new ID. Refused when the number or the
+    // name is missing or another system's, or the category code names no
+    // category. 平行审批, 终止日期 and the profit columns stay unwritten.
+    db::WriteResult InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
+                                   const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
+                                   const QString &strRemark, const QString &strYSJHZ) const;
+    // The same columns of the header as read; refused as the insert, and
+    // when the number changes while a department plan names it.
+    db::WriteResult UpdateYSTXInfo(const db::RecordImage &asRead, const QString &strNum, const QString &strName,
+                                   const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
+                                   const QDate &strDate, const QString &strRemark, const QString &strYSJHZ) const;
+    // Ends the system as read today.
+    db::WriteResult StopYSTX(const db::RecordImage &asRead) const;
     // Column strReturnField of the first row of strTable whose strField
     // equals the value, as text, or "" when there is none.
     QString GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
                          const QString &strReturnField) const;
     QString GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
                          const QString &strReturnField) const;
-    // Deletes row intID and its formula copy in one transaction.
-    void DeleteYSJHTX(qint64 intID) const;
-    // Ends row intID now; false when there is no such row.
-    bool StopYSJHTX(qint64 intID) const;
-    // A new row of system intID (no 序 and no 公式); the new ID. strYS is
-    // "1" or "0" (是否结转).
-    qint64 InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum, const QString &strSubjectName,
-                            const QString &strSource, const QString &strNum, const QString &strName,
-                            const QString &strYS, const QDate &strDate, const QString &strRemark) const;
-    // The same columns of row intID but 体系ID; false when there is no such row.
-    bool UpdateYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum, const QString &strSubjectName,
-                          const QString &strSource, const QString &strNum, const QString &strName,
-                          const QString &strYS, const QDate &strDate, const QString &strRemark) const;
-    // Replaces the formula copy of row intJHID, in one transaction: at most
-    // one copy per row, 公式 Null when the formula is empty.
-    void InsertFormula(qint64 intJHID, const QString &strFormula) const;
+    // Deletes the row as read and its formula copy in one transaction.
+    db::WriteResult DeleteYSJHTX(const db::RecordImage &asRead) const;
+    // Ends the row as read now.
+    db::WriteResult StopYSJHTX(const db::RecordImage &asRead) const;
+    // A new row of system intID (no 序 and no 公式); Done with the new ID;
+    // Gone without the system; refused as plan::budgetsystem::rowRefusal
+    // says. strYS is "1" or "0" (是否结转).
+    db::WriteResult InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
+                                     const QString &strSubjectName, const QString &strSource, const QString &strNum,
+                                     const QString &strName, const QString &strYS, const QDate &strDate,
+                                     const QString &strRemark) const;
+    // The same columns of the row as read but 体系ID, refused as the
+    // insert; a row without formula (intYesOrNo 0) loses its formula and
+    // its formula copy with them.
+    db::WriteResult UpdateYSJHTXInfo(const db::RecordImage &asRead, int intYesOrNo, const QString &strSubjectNum,
+                                     const QString &strSubjectName, const QString &strSource, const QString &strNum,
+                                     const QString &strName, const QString &strYS, const QDate &strDate,
+                                     const QString &strRemark) const;
+    // Replaces the formula copy of the row as read, in one transaction: at
+    // most one copy per row, 公式 Null when the formula is empty; refused as
+    // plan::budgetsystem::formulaRefusal says.
+    db::WriteResult InsertFormula(const db::RecordImage &asRead, const QString &strFormula) const;
     // Steps of system intID in step order with 职能部门名称, 岗位代号 and
     // 岗位名称 (a step whose department or post is gone is left out), or
     // the one step intYSID.
     Rows GetYSSH(qint64 intID, qint64 intYSID) const;
     // The writes of the steps hold the system's row and are refused while a
     // plan of the system is in approval (it walks the live path: a change
-    // would skip an approver), as every other write of the steps is; a step
-    // names a department in force and one of its posts in force. Gone when
-    // the step or the system is gone.
-    db::WriteResult DeleteYSSH(qint64 intYSID) const;
+    // would skip an approver), as every other write of the steps is
+    // (plan::budgetsystem::openPlanPathWrite); a step names a department in
+    // force and one of its posts that someone holds now. Gone when the step
+    // or the system is gone. The step as read is deleted alone: the later
+    // steps keep their numbers, which the walk passes in order.
+    db::WriteResult DeleteYSSH(const db::RecordImage &asRead) const;
     // Whether a step other than intYSID carries the step number, in any system.
     bool IsExistSHXH(const QString &strNum, qint64 intYSID) const;
-    // A new step of system intID, added today; Done with the new ID.
+    // A new step of system intID, added today; Done with the new ID. The
+    // step number is a whole number from 1, given as digits, that no other
+    // step of the system carries: the walk passes the steps by number, and
+    // two of one number, or "abc" taken for 0, would skip an approver.
     db::WriteResult InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
                                const QString &strWorkName, const QString &strRemark) const;
-    db::WriteResult UpdateYSSH(qint64 intYSID, const QString &strNum, const QString &strDepName,
+    // The step as read, checked as the insert.
+    db::WriteResult UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
                                const QString &strWorkName, const QString &strRemark) const;
     // The row of a budget system table right after (blnNext) or before the
     // ID; empty when there is none.
@@ -119,16 +140,23 @@ public:
     db::WriteResult UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const;
 
 private:
-    // Holds header intID for the caller's transaction. Gone without it;
-    // refused when department plans name its number and `newNumber` is
-    // another (a null text: the header is to go).
-    std::optional<db::WriteResult> holdSystemNamedByNoPlan(qint64 intID, const QString &newNumber) const;
-    // Opens a write of step intYSID's system in the caller's transaction
+    // Holds the header as read for the caller's transaction; refused when
+    // department plans name its number and `newNumber` is another (a null
+    // text: the header is to go).
+    std::optional<db::WriteResult> holdSystemNamedByNoPlan(const db::RecordImage &asRead,
+                                                           const QString &newNumber) const;
+    // Holds the row as read, under its system's row, for the caller's
+    // transaction: the system's ID, or the result that ends the write.
+    std::variant<qint64, db::WriteResult> holdRow(const db::RecordImage &asRead, db::Lock lock) const;
+    // Opens a write of the step as read in the caller's transaction
     // (plan::budgetsystem::openPlanPathWrite, with the step's choice when
-    // given): the system's ID, or the result that ends the write (Gone
-    // without the step).
+    // given, then the step held as read): the system's ID, or the result
+    // that ends the write.
     std::variant<qint64, db::WriteResult> openWriteOfStep(
-        qint64 intYSID, const plan::budgetsystem::StepInput *choice = nullptr) const;
+        const db::RecordImage &asRead, const plan::budgetsystem::StepInput *choice = nullptr) const;
+    // Why a step of the system may not carry the number: not a whole number
+    // from 1, or another step's (`ownId` left out).
+    QString stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const;
     bool exists(const QString &column, const QString &value, qint64 exceptId) const;
 
     db::Db db_;

@@ -160,7 +160,7 @@ private:
 };
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
-                              s("003_contract_circulation_step")};
+                              s("003_contract_circulation_step"), s("004_path_step_numbers_unique")};
 
 struct EarlierBuild {
     const char *folder;
@@ -233,7 +233,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
         EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
-    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4")}));
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -325,6 +325,36 @@ TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
     EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
 }
 
+// Steps that an earlier build let share a number, or stored below 1 (a step
+// typed "abc" was taken for 0, where no walk reaches it), are numbered
+// again, each path's in its order, before the index that keeps numbers
+// apart is made; a plan waiting at a shared number waits at the first step
+// of it, and the one after it is no longer passed unasked.
+TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    for (const auto &[number, post] : {std::pair{2, "P2"}, {2, "P3"}, {5, "P4"}, {0, "P5"}})
+        d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)"), {number, s(post)});
+    for (const auto &[plan, at] : {std::pair{"YS-AT-5", 5}, {"YS-AT-2", 2}}) {
+        d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号, 审核状态, 审批环节序号) VALUES (?, 2024, 'TX07', '审核中', ?)"),
+               {s(plan), at});
+        d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES (?, ?, 'D1', 'P1')"), {s(plan), at});
+    }
+    for (int i = 0; i < 2; ++i)
+        d.exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 1, 'D1', 'P1')"));
+
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).changes.contains(s("004_path_step_numbers_unique")));
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 ORDER BY 环节序号"),
+              (QStringList{s("1 P5"), s("2 P1"), s("3 P2"), s("4 P3"), s("5 P4")}));
+    EXPECT_EQ(drive::column("SELECT p.计划编号 || ' ' || p.审批环节序号 || ' ' || a.环节序号 FROM 预算计划 p "
+                            "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号 ORDER BY p.计划编号"),
+              (QStringList{s("YS-AT-2 3 3"), s("YS-AT-5 5 5")}));
+    EXPECT_EQ(drive::column("SELECT 审批序号 FROM 预算调整审批路径 ORDER BY 审批序号"), (QStringList{s("1"), s("2")}));
+    EXPECT_THROW(d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 4, 'D1', 'P1')")),
+                 db::DbError);
+}
+
 const bool upgradeTaskRegistered = test::registerChildTask(
     s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
         return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
@@ -342,7 +372,7 @@ TEST(Upgrade, WorkstationsUpgradingAtOnceTakeTurns) {
         upgraded += o.exitCode == 0;
     }
     EXPECT_EQ(upgraded, 1);
-    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("3")});
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("4")});
     EXPECT_TRUE(onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape()).isEmpty());
 }
 

@@ -3,7 +3,9 @@
 // workstation.
 #include "core/LogonContext.h"
 #include "plan/BudgetSystemData.h"
+#include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
+#include "platform/db/RowLock.h"
 #include "support/FailingWrite.h"
 #include "support/TestDb.h"
 
@@ -27,8 +29,9 @@ protected:
                                                          std::tuple{"002", "财务处", "002001", "财务处长"}}) {
             db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) VALUES (?, ?, '01')"),
                       {s(dept), s(name)});
-            db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES (?, ?, ?)"),
-                      {s(post), s(postName), s(dept)});
+            db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES (?, ?, ?, ?)"),
+                      {s(post), s(postName), s(dept), s("E") + s(post)});
+            db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {s("E") + s(post), s(postName)});
         }
         for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
                                          std::pair{"5010203", "差旅费"}, std::pair{"6001", "事业收入"},
@@ -106,12 +109,22 @@ protected:
     }
 
     static int count(const char *sql, const QVariantList &params = {}) { return db().scalar(s(sql), params).toInt(); }
+    static QStringList column(const char *sql, const QVariantList &params = {}) {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s(sql), params))
+            out << r.value(0).toString();
+        return out;
+    }
+
+    // A header or a row as a window reads it now.
+    static db::RecordImage sysImage(qint64 id) { return *db::RecordImage::read(db(), systemRecord(), id); }
+    static db::RecordImage rowImage(qint64 id) { return *db::RecordImage::read(db(), rowRecord(), id); }
 };
 
 TEST_F(BudgetSystemData, HeaderSavesAsATable) {
     const qint64 first = system("TX01", "行政支出");
     const qint64 ended = system("TX02", "已终止体系");
-    ASSERT_TRUE(endSystem(db(), ended, QDate(2025, 12, 31)).isDone());
+    ASSERT_TRUE(endSystem(db(), sysImage(ended), QDate(2025, 12, 31)).isDone());
     struct Case {
         const char *what;
         std::function<void(HeaderInput &)> change;
@@ -135,7 +148,7 @@ TEST_F(BudgetSystemData, HeaderSavesAsATable) {
     for (const Case &c : cases) {
         HeaderInput in = header("TX09", "新体系");
         c.change(in);
-        const auto r = c.ownId ? modifySystem(db(), c.ownId, in) : addSystem(db(), in);
+        const auto r = c.ownId ? modifySystem(db(), sysImage(c.ownId), in) : addSystem(db(), in);
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
         if (r.isDone() && !c.ownId)
@@ -164,7 +177,7 @@ TEST_F(BudgetSystemData, ListsSystemsInForceOrAllAndPutsAnEndedOneBack) {
     const qint64 a = system("TX01", "甲");
     const qint64 b = system("TX02", "乙");
     db().exec(s("UPDATE 预算体系索引 SET 部门类别代号 = 'XX' WHERE ID = ?"), {b});  // its category is gone
-    ASSERT_TRUE(endSystem(db(), a, QDate::currentDate().addYears(1)).isDone());
+    ASSERT_TRUE(endSystem(db(), sysImage(a), QDate::currentDate().addYears(1)).isDone());
     auto numbers = [](bool all) {
         QStringList out;
         for (const SystemSummary &x : listSystems(db(), all))
@@ -173,9 +186,12 @@ TEST_F(BudgetSystemData, ListsSystemsInForceOrAllAndPutsAnEndedOneBack) {
     };
     EXPECT_EQ(numbers(false), (QStringList{s("TX02:")}));
     EXPECT_EQ(numbers(true), (QStringList{s("TX01:行政部门"), s("TX02:")}));
-    ASSERT_TRUE(endSystem(db(), a, QDate()).isDone());
+    const db::RecordImage asRead = sysImage(a);
+    ASSERT_TRUE(endSystem(db(), asRead, QDate()).isDone());
     EXPECT_EQ(numbers(false).size(), 2);
-    EXPECT_EQ(endSystem(db(), 999999, QDate()).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(endSystem(db(), asRead, QDate()).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    db().exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {a});
+    EXPECT_EQ(endSystem(db(), asRead, QDate()).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
@@ -208,14 +224,95 @@ TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step1}), 2);
     const qint64 rowId = append(sys, row("5010201"));
-    data.InsertFormula(rowId, s("R1E*2"));
-    data.InsertFormula(rowId, QString());
+    // A copy is a formula too: one naming its own row is refused as on page 3.
+    EXPECT_EQ(data.InsertFormula(rowImage(rowId), s("R1E*2")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    EXPECT_TRUE(data.InsertFormula(rowImage(rowId), s("100*2")).isDone());
+    EXPECT_TRUE(data.InsertFormula(rowImage(rowId), QString()).isDone());
     const auto copies = data.GetFormulaByID(rowId);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies.front().value(s("公式")).isNull());
-    data.DeleteYSJHTX(rowId);
+    const db::RecordImage asRead = rowImage(rowId);
+    EXPECT_TRUE(data.DeleteYSJHTX(asRead).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    EXPECT_FALSE(data.UpdateYSJHTXInfo(rowId, 0, s("x"), s("x"), s("x"), QString(), QString(), s("0"), QDate(), QString()));
+    EXPECT_EQ(data.UpdateYSJHTXInfo(asRead, 0, s("x"), s("x"), s("x"), QString(), QString(), s("0"), QDate(), QString()).kind,
+              db::WriteResult::Kind::Gone);
+}
+
+// The walk passes a system's steps by number: a number is taken strictly,
+// from 1, once per system, whoever writes it; the database holds it too.
+TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 other = system("TX02", "乙");
+    const cmdlYSTX data(db());
+    ASSERT_TRUE(data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).isDone());
+    const qint64 second = data.InsertYSSH(sys, s(" 2 "), s(" 001 "), s("001001 "), QString()).value.toLongLong();
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(db().rows(s("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 WHERE ID = ?"), {second})
+                  .front().value(1).toString(),
+              s("001"));
+    const struct {
+        const char *number;
+        bool refused;
+    } cases[] = {{"abc", true}, {"1.5", true}, {"", true}, {"0", true}, {"-1", true}, {"1", true}, {"2x", true},
+                 {"3", false}};
+    for (const auto &c : cases) {
+        const auto r = data.InsertYSSH(sys, s(c.number), s("002"), s("002001"), QString());
+        EXPECT_EQ(r.kind == db::WriteResult::Kind::Refused, c.refused) << c.number << " " << r.reason.toStdString();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?", {sys}), 3);
+    EXPECT_TRUE(data.InsertYSSH(other, s("1"), s("002"), s("002001"), QString()).isDone());  // another system's 1
+    const db::RecordImage secondStep = *db::RecordImage::read(db(), planStepRecord(), second);
+    EXPECT_EQ(data.UpdateYSSH(secondStep, s("3"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(data.UpdateYSSH(secondStep, s("abc"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(data.UpdateYSSH(secondStep, s("4"), s("001"), s("001001"), QString()).isDone());
+    EXPECT_THROW(db().exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, 4, '002', '002001')"),
+                           {sys}),
+                 db::DbError);
+    EXPECT_EQ(column("SELECT 环节序号 FROM 预算审核路径设置 WHERE 体系ID = ? ORDER BY 环节序号", {sys}),
+              (QStringList{s("1"), s("3"), s("4")}));
+}
+
+// A submission reads a system's path under the system's row, held shared:
+// every write of the path or of its mode takes that row exclusively, so it
+// waits while a submission reads, and the submission never walks a path
+// half changed.
+TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
+    const qint64 sys = system("TX01", "甲");
+    const cmdlYSTX data(db());
+    const qint64 first = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
+    const qint64 second = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), QString()).value.toLongLong();
+    const auto image = [](qint64 id) { return *db::RecordImage::read(db(), planStepRecord(), id); };
+    const QStringList before = column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID");
+    const db::Db reader = database()->openSecond(s("budget-path-reader"));
+    const db::Db writer = database()->openSecond(s("budget-path-writer"));
+    test::waitBriefly(writer);
+    const cmdlYSTX other(writer);
+    const StepInput post{s("001"), s("001001"), QString()};
+    const struct {
+        const char *what;
+        std::function<db::WriteResult()> write;
+    } writes[] = {
+        {"addPlanStep", [&] { return addPlanStep(writer, sys, post); }},
+        {"updatePlanStep", [&] { return updatePlanStep(writer, sys, image(first), post); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, sys, image(second)); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(writer, sys, image(first), image(second)); }},
+        {"setParallelApproval", [&] { return setParallelApproval(writer, sys, true); }},
+        {"InsertYSSH", [&] { return other.InsertYSSH(sys, s("3"), s("001"), s("001001"), QString()); }},
+        {"UpdateYSSH", [&] { return other.UpdateYSSH(image(first), s("1"), s("001"), s("001001"), QString()); }},
+        {"DeleteYSSH", [&] { return other.DeleteYSSH(image(second)); }},
+        {"UpdateHJXH", [&] { return other.UpdateHJXH(1, first, second, false); }},
+    };
+    {
+        db::Transaction submission(reader);
+        ASSERT_TRUE(db::lockRow(reader, s("预算体系索引"), s("ID"), sys, db::Lock::Share));
+        for (const auto &w : writes)
+            EXPECT_THROW(w.write(), db::DbError) << w.what;
+    }
+    EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
+    EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
+    // The submission over, the path is written again.
+    EXPECT_TRUE(deletePlanStep(writer, sys, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {
@@ -247,7 +344,7 @@ TEST_F(BudgetSystemData, RowChecksAsATable) {
         {"an extraction beyond the rows", row("5010201", "支出预算", false, "R9E"), ""},
     };
     for (const Case &c : cases) {
-        const auto r = updateRow(db(), sys, r1, c.in, listed(sys));
+        const auto r = updateRow(db(), sys, rowImage(r1), c.in, listed(sys));
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
     }
@@ -258,12 +355,12 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     append(sys, row("5010201"));
     const qint64 r2 = append(sys, row("5010202"));
     setFormula(r2, "R1E*2");
-    cmdlYSTX(db()).InsertFormula(r2, s("R1E*2"));
-    const auto refused = updateRow(db(), sys, r2, row("5010202", "支出预算", false, "", true), listed(sys));
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(r2), s("R1E*2")).isDone());
+    const auto refused = updateRow(db(), sys, rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys));
     EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
     EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
-    ASSERT_TRUE(updateRow(db(), sys, r2, row("5010202"), listed(sys)).isDone());
+    ASSERT_TRUE(updateRow(db(), sys, rowImage(r2), row("5010202"), listed(sys)).isDone());
     EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
@@ -276,7 +373,7 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     const qint64 c = append(sys, row("5010203", "支出预算", false, "R1E"));
     const qint64 total = append(sys, row("9999"));
     setFormula(total, "R1E+R2E-R3E");
-    cmdlYSTX(db()).InsertFormula(total, s("R1E+R2E-R3E"));
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(total), s("R1E+R2E-R3E")).isDone());
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R1E+R2E-R3E' WHERE ID = ?"), {sys});
     // Row 3 moved to the top, then saved.
     ASSERT_TRUE(saveOrder(db(), sys, {{c, 3}, {a, 1}, {b, 2}, {total, 4}}).isDone());
@@ -291,7 +388,7 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 6001  R1E 0"),
                                         s("4 5010202   0"), s("5 9999 R2E+R4E-R1E  0")}));
     // Row 2, named by the formula and an extraction, deleted.
-    ASSERT_TRUE(deleteRow(db(), sys, a, {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}).isDone());
+    ASSERT_TRUE(deleteRow(db(), sys, rowImage(a), {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}).isDone());
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203   0"), s("2 6001  R1E 0"), s("3 5010202   0"),
                                         s("4 9999 0+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("0+R3E-R1E"));
@@ -310,8 +407,8 @@ TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheR
     ASSERT_TRUE(added.isDone());
     EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), before + QStringList{s("3 5010203   0")});
-    ASSERT_TRUE(deleteRow(second, sys, added.value.toLongLong(), {{a, 1}, {b, 2}}).isDone());
-    ASSERT_TRUE(deleteRow(second, sys, a, {{b, 2}}).isDone());
+    ASSERT_TRUE(deleteRow(second, sys, rowImage(added.value.toLongLong()), {{a, 1}, {b, 2}}).isDone());
+    ASSERT_TRUE(deleteRow(second, sys, rowImage(a), {{b, 2}}).isDone());
     EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), QStringList{s("1 5010202   0")});
 }
@@ -328,15 +425,15 @@ TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile)
     const db::Db second = database()->openSecond(s("budget-row-second"));
     std::vector<OrderEntry> theirs = listed(sys);
     theirs.erase(theirs.begin());
-    ASSERT_TRUE(deleteRow(second, sys, r1, theirs).isDone());
+    ASSERT_TRUE(deleteRow(second, sys, rowImage(r1), theirs).isDone());
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     RowInput remark = row("9999", "支出预算", false, "R2E");
     remark.remark = s("只改备注");
-    EXPECT_EQ(updateRow(db(), sys, r4, remark, read).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateRow(db(), sys, rowImage(r4), remark, read).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     // Read again, the same change names the row it means.
     remark.extraction = s("R1E");
-    ASSERT_TRUE(updateRow(db(), sys, r4, remark, listed(sys)).isDone());
+    ASSERT_TRUE(updateRow(db(), sys, rowImage(r4), remark, listed(sys)).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
 }
 
@@ -352,10 +449,10 @@ TEST_F(BudgetSystemData, AFormulaThatRenumberingCouldPushPastItsColumnIsRefused)
     const auto sum = [](int references) { return QString(s("R1E+")).repeated(references) + s("1"); };
     // 500 references of one digit: 2001 characters, 4001 once each names a
     // row of five digits; 499 references stay within 4000 however numbered.
-    const auto refused = saveFormula(db(), sys, ids[5], sum(500), ids);
+    const auto refused = saveFormula(db(), sys, rowImage(ids[5]), sum(500), ids);
     EXPECT_EQ(refused.reason, s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 公式 IS NOT NULL AND 公式 <> ''"), 0);
-    ASSERT_TRUE(saveFormula(db(), sys, ids[5], sum(499), ids).isDone());
+    ASSERT_TRUE(saveFormula(db(), sys, rowImage(ids[5]), sum(499), ids).isDone());
     // The profit formula likewise: row 6 = R5E+R5E, row 5 a sum of 250.
     setFormula(ids[4], sum(250).toUtf8().constData());
     setFormula(ids[5], "R5E+R5E");
@@ -390,7 +487,7 @@ TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {
     {
         test::FailingWrite failing(s("预算体系明细表"), s("UPDATE"), QStringLiteral("OLD.ID = %1").arg(c));
         EXPECT_THROW(saveOrder(db(), sys, {{b, 2}, {a, 1}, {c, 3}}), db::DbError);
-        EXPECT_THROW(deleteRow(db(), sys, a, {{b, 2}, {c, 3}}), db::DbError);
+        EXPECT_THROW(deleteRow(db(), sys, rowImage(a), {{b, 2}, {c, 3}}), db::DbError);
     }
     EXPECT_EQ(stored(sys), before);
 }
@@ -411,7 +508,7 @@ TEST_F(BudgetSystemData, TheCopyTakesTheStoredRowsInOrderWithFormulasAndSteps) {
     db().exec(s("UPDATE 预算审核路径设置 SET 终止日期 = ? WHERE 环节序号 = 2"), {QDate(2025, 1, 1)});
     HeaderInput in = header("TX02", "乙", "教学部门");
     in.remark = s("复制");
-    const auto r = copySystem(db(), src, in);
+    const auto r = copySystem(db(), sysImage(src), in);
     ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
     const qint64 copy = r.value.toLongLong();
     // The source's ended row is left out and the copy's rows run 1…n, so
@@ -453,17 +550,17 @@ TEST_F(BudgetSystemData, ACopyIsRefusedOrLeavesNothing) {
         {"no date", noDate, "请输入"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(copySystem(db(), src, c.in).reason, s(c.refusal)) << c.what;
+        EXPECT_EQ(copySystem(db(), sysImage(src), c.in).reason, s(c.refusal)) << c.what;
     {
         test::FailingWrite failing(s("公式表"), s("INSERT"), s("1 = 1"));
-        EXPECT_THROW(copySystem(db(), src, header("TX03", "丙")), db::DbError);
+        EXPECT_THROW(copySystem(db(), sysImage(src), header("TX03", "丙")), db::DbError);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 1);
     // Two workstations copying to one number: the second is refused.
     const db::Db second = database()->openSecond(s("budget-copy"));
-    ASSERT_TRUE(copySystem(second, src, header("TX03", "丙")).isDone());
-    EXPECT_EQ(copySystem(db(), src, header("TX03", "丁")).reason, s("体系编号已存在，请重新输入！"));
+    ASSERT_TRUE(copySystem(second, sysImage(src), header("TX03", "丙")).isDone());
+    EXPECT_EQ(copySystem(db(), sysImage(src), header("TX03", "丁")).reason, s("体系编号已存在，请重新输入！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 3);
 }
 
@@ -471,21 +568,22 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
     const qint64 planned = system("TX01", "甲");
     const qint64 loose = system("TX02", "乙");
     db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号) VALUES ('2026-002-XZ-001', 2026, 'TX01')"));
-    EXPECT_EQ(deleteSystem(db(), planned).reason, s("已有部门预算计划使用体系“TX01”，不能删除！"));
+    EXPECT_EQ(deleteSystem(db(), sysImage(planned)).reason, s("已有部门预算计划使用体系“TX01”，不能删除！"));
     HeaderInput renamed = header("TX09", "甲");
-    EXPECT_EQ(modifySystem(db(), planned, renamed).reason,
+    EXPECT_EQ(modifySystem(db(), sysImage(planned), renamed).reason,
               s("已有部门预算计划使用体系编号“TX01”，体系编号不能修改！"));
     HeaderInput same = header("TX01", "甲改");
-    EXPECT_TRUE(modifySystem(db(), planned, same).isDone());
+    EXPECT_TRUE(modifySystem(db(), sysImage(planned), same).isDone());
 
     const qint64 rowId = append(loose, row("9999"));
-    cmdlYSTX(db()).InsertFormula(rowId, s("100"));
-    cmdlYSTX(db()).InsertYSSH(loose, s("1"), s("002"), s("002001"), QString());
-    ASSERT_TRUE(deleteSystem(db(), loose).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(rowId), s("100")).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertYSSH(loose, s("1"), s("002"), s("002001"), QString()).isDone());
+    const db::RecordImage asRead = sysImage(loose);
+    ASSERT_TRUE(deleteSystem(db(), asRead).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置"), 0);
-    EXPECT_EQ(deleteSystem(db(), loose).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(deleteSystem(db(), asRead).kind, db::WriteResult::Kind::Gone);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "plan/PlanApprovalPathData.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/ChildProcesses.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -372,7 +373,7 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     const auto rows = loadRows(second, sys);
     for (std::size_t i = 1; i < rows.size(); ++i)
         theirs.push_back({rows[i].id, int(i) + 1});
-    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].id, theirs).isDone());
+    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].image, theirs).isDone());
     EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
 
     type(f->Text3[2], s("只改备注"));
@@ -735,9 +736,11 @@ protected:
     static void SetUpTestSuite() {
         BudgetSystemWindow::SetUpTestSuite();
         db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D1', '财务处'), ('D2', '教务处')"));
-        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期) VALUES "
-                    "('P11', '处长', 'D1', NULL), ('P12', '科员', 'D1', NULL), ('P21', '处长', 'D2', NULL), "
-                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期, 工号) VALUES "
+                    "('P11', '处长', 'D1', NULL, 'E11'), ('P12', '科员', 'D1', NULL, 'E12'), ('P21', '处长', 'D2', NULL, 'E21'), "
+                    "('P22', '老岗位', 'D2', '2020-01-01 00:00:00', 'E22')"));
+        for (const char *holder : {"E11", "E12", "E21", "E22"})
+            db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {s(holder), s(holder)});
     }
 
     void SetUp() override {
@@ -1061,9 +1064,9 @@ TEST_F(AdjustmentPage, PathsGoWithTheirStepsAndFollowTheirSystem) {
 
     // A new system number carries the paths; deleting the system takes them.
     plan::budgetsystem::HeaderInput h{s("TX09"), s("行政支出"), s("行政部门"), s("预算主表"), s("年度控制"), {}, {}, s("2026-01-01")};
-    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), sys, h).isDone());
+    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), plan::budgetsystem::systemById(db(), sys)->image, h).isDone());
     EXPECT_EQ(column("SELECT 体系编号 FROM 预算调整审批路径设置"), QStringList{s("TX09")});
-    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), sys).isDone());
+    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), plan::budgetsystem::systemById(db(), sys)->image).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径"), 0);
 }
@@ -1137,4 +1140,169 @@ TEST_F(CategoryDialog, OpensModallyFromThePathPageWhichListsItsCategoriesAfterwa
         listed << f->Combo15->List(i);
     EXPECT_EQ(listed, (QStringList{s("全部科目"), s("会议类")}));
     EXPECT_EQ(f->Combo15->ListIndex(), -1);
+}
+
+// What another workstation saves meanwhile, in a process of its own, through
+// its own windows' functions: args[0] says what, args[1] the system's ID.
+const bool kAnotherWorkstation = test::registerChildTask(
+    QStringLiteral("budget-system-another-workstation"), [](const db::Db &conn, const QStringList &args) {
+        namespace bs = plan::budgetsystem;
+        const QString what = args.value(0);
+        const qint64 sys = args.value(1).toLongLong();
+        const auto order = [&] {
+            std::vector<bs::OrderEntry> out;
+            for (const bs::SystemRow &r : bs::loadRows(conn, sys))
+                out.push_back({r.id, int(out.size()) + 1});
+            return out;
+        };
+        const auto ids = [&] {
+            std::vector<qint64> out;
+            for (const bs::OrderEntry &e : order())
+                out.push_back(e.id);
+            return out;
+        };
+        db::WriteResult r = db::WriteResult::refused(QStringLiteral("nothing asked"));
+        if (what == QLatin1String("row")) {
+            // Row 2 marked as a formula row under a new name, then its formula saved.
+            bs::SystemRow row = bs::loadRows(conn, sys)[1];
+            bs::RowInput in{row.subject, QStringLiteral("印刷及复印费"), row.source, row.remark, row.extraction, true, false};
+            r = bs::updateRow(conn, sys, row.image, in, order());
+            if (r.isDone())
+                r = bs::saveFormula(conn, sys, bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"), ids());
+        } else if (what == QLatin1String("formula")) {
+            r = bs::saveFormula(conn, sys, bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids());
+        } else if (what == QLatin1String("header")) {
+            const bs::SystemSummary h = *bs::systemById(conn, sys);
+            r = bs::modifySystem(conn, h.image,
+                                 {h.number, QStringLiteral("行政支出（另一工作站）"), h.categoryName, h.budgetType, h.control,
+                                  h.remark, h.planWord, h.start.toString(QStringLiteral("yyyy-MM-dd"))});
+        } else if (what == QLatin1String("step")) {
+            r = bs::updatePlanStep(conn, sys, bs::loadPlanSteps(conn, sys)[0].image,
+                                   {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
+        } else if (what == QLatin1String("path")) {
+            const bs::AdjustmentPath p = bs::loadAdjustmentPaths(conn, sys)[0];
+            r = bs::updateAdjustmentPath(conn, sys, p.image,
+                                         {p.number, QStringLiteral("另一工作站的路径"), p.remark, p.category,
+                                          Money::fromInt(777), p.lower});
+        } else if (what == QLatin1String("category")) {
+            r = bs::updateAdjustmentCategory(conn, bs::loadAdjustmentCategories(conn)[0].image,
+                                             QStringLiteral("另一工作站的类别"), QString());
+        }
+        return r.isDone() ? 0 : 4;
+    });
+
+// Every editing window of the budget systems keeps what it read: another
+// workstation's save meanwhile (a real second process) meets "changed
+// meanwhile" at 确定, is kept as it stands, and the window shows it.
+class TwoWorkstations : public AdjustmentPage {
+protected:
+    void SetUp() override {
+        AdjustmentPage::SetUp();
+        insertRow(sys, 1, "5010201", "办公费");
+        insertRow(sys, 2, "5010202", "印刷费");
+        insertRow(sys, 3, "5010203", "差旅费", "");
+        insertStep(1, "D1", "P11");
+        db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('差旅类')"));
+        db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) "
+                    "VALUES ('TZ01', '小额调整', 1000, 0, 'TX01', '全部科目')"));
+    }
+
+    // The other workstation saves `what` now, and is done.
+    void anotherWorkstationSaves(const char *what) {
+        const auto outcomes = test::runTogether(s("budget-system-another-workstation"), database()->settings(),
+                                                {{s(what), QString::number(sys)}});
+        ASSERT_EQ(outcomes.size(), 1u);
+        ASSERT_EQ(outcomes[0].exitCode, 0) << outcomes[0].output.toStdString();
+    }
+
+    static void expectToldChangedMeanwhile(const dlg::DialogScript &script, const char *what) {
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << what << ": " << script.lastText().toStdString();
+    }
+};
+
+TEST_F(TwoWorkstations, AStaleRowEditorMeetsTheFormulaAndNameSavedMeanwhile) {
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(2);
+    type(f->Text3[2], s("只改备注"));
+    anotherWorkstationSaves("row");
+    click(f->Command10);
+    expectToldChangedMeanwhile(script, "row editor");
+    EXPECT_EQ(column("SELECT 科目名称 || ' ' || 是否有公式 || ' ' || COALESCE(公式, '<null>') || ' ' || COALESCE(备注, '') "
+                     "FROM 预算体系明细表 WHERE 序 = 2"),
+              QStringList{s("印刷及复印费 1 R1E*2 ")});
+    EXPECT_EQ(column("SELECT f.公式 FROM 公式表 f INNER JOIN 预算体系明细表 d ON d.ID = f.体系明细ID WHERE d.序 = 2"),
+              QStringList{s("R1E*2")});
+    // The list shows the row as stored.
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 6), s("R1E*2"));
+}
+
+TEST_F(TwoWorkstations, EveryOtherEditingWindowMeetsTheSaveMeanwhile) {
+    const struct Case {
+        const char *what;
+        std::function<void(Frm预算计划体系设置 *)> edit;  // the window opened, the record picked and changed
+        std::function<void(Frm预算计划体系设置 *)> save;
+        const char *stored;  // what the other workstation saved, as it stays
+        const char *query;
+    } cases[] = {
+        {"formula",
+         [](Frm预算计划体系设置 *f) {
+             chooseRow(f, 1);
+             f->TabStrip1->setSelectedIndex(2);
+             clickRow(f, 3);
+             f->TabStrip1->setSelectedIndex(3);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid3, 1, 1);
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command31); }, "R2E*3",
+         "SELECT 公式 FROM 预算体系明细表 WHERE 序 = 3"},
+        {"header",
+         [](Frm预算计划体系设置 *f) {
+             chooseRow(f, 1);
+             type(f->Text1[3], s("只改备注"));
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command2); }, "行政支出（另一工作站） ",
+         "SELECT 体系名称 || ' ' || COALESCE(备注, '') FROM 预算体系索引"},
+        {"step",
+         [](Frm预算计划体系设置 *f) {
+             chooseRow(f, 1);
+             f->TabStrip1->setSelectedIndex(4);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid4, 1, 1);
+             f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command35); }, "1 D2 P21",
+         "SELECT 环节序号 || ' ' || 部门编号 || ' ' || 岗位编号 FROM 预算审核路径设置"},
+        {"path",
+         [](Frm预算计划体系设置 *f) {
+             chooseRow(f, 1);
+             f->TabStrip1->setSelectedIndex(5);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid6, 1, 1);
+             type(f->Text7[1], s("只改名称"));
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command20[1]); }, "另一工作站的路径 777",
+         "SELECT 审批路径名称 || ' ' || CAST(上限 AS INTEGER) FROM 预算调整审批路径设置"},
+    };
+    for (const Case &c : cases) {
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        c.edit(f);
+        anotherWorkstationSaves(c.what);
+        c.save(f);
+        expectToldChangedMeanwhile(script, c.what);
+        EXPECT_EQ(column(c.query), QStringList{s(c.stored)}) << c.what;
+        unloadAll();
+    }
+    // The category dialog.
+    dlg::DialogScript script;
+    auto *d = new frm预算调整科目类别设置();
+    d->Show();
+    QApplication::processEvents();
+    clickCell(d->MSFlexGrid1, 1, 1);
+    type(d->Text1[1], s("只改说明"));
+    anotherWorkstationSaves("category");
+    click(d->Command2);
+    expectToldChangedMeanwhile(script, "category");
+    EXPECT_EQ(column("SELECT 科目类别 || ' ' || COALESCE(说明, '') FROM 预算调整科目类别"), QStringList{s("另一工作站的类别 ")});
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), s("另一工作站的类别"));
 }

@@ -4,6 +4,7 @@
 // two workstations deciding one plan.
 #include "DeptPlanFixture.h"
 #include "plan/cmdlYSJH.h"
+#include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSSP.h"
 #include "plan/cmdlYSTX.h"
@@ -237,6 +238,7 @@ TEST_F(PlanApprovalFlow, NoWriteOfThePathChangesItWhileAPlanWalksIt) {
         return out;
     };
     const qint64 step2 = stepAt(2), step3 = stepAt(3);
+    const auto image = [](qint64 step) { return *db::RecordImage::read(d(), planStepRecord(), step); };
     const QStringList before = path();
     const cmdlYSTX data(d());
     const StepInput p4{s("D1"), s("P4"), QString()};
@@ -245,15 +247,15 @@ TEST_F(PlanApprovalFlow, NoWriteOfThePathChangesItWhileAPlanWalksIt) {
         std::function<db::WriteResult()> write;
     };
     const Case cases[] = {
-        {"DeleteYSSH of step 2", [&] { return data.DeleteYSSH(step2); }},
-        {"DeleteYSSH of step 3", [&] { return data.DeleteYSSH(step3); }},
+        {"DeleteYSSH of step 2", [&] { return data.DeleteYSSH(image(step2)); }},
+        {"DeleteYSSH of step 3", [&] { return data.DeleteYSSH(image(step3)); }},
         {"InsertYSSH of a fourth step", [&] { return data.InsertYSSH(sys, s("4"), s("D1"), s("P4"), QString()); }},
-        {"UpdateYSSH of step 2 to step 1's post", [&] { return data.UpdateYSSH(step2, s("2"), s("D1"), s("P1"), QString()); }},
+        {"UpdateYSSH of step 2 to step 1's post", [&] { return data.UpdateYSSH(image(step2), s("2"), s("D1"), s("P1"), QString()); }},
         {"UpdateHJXH of steps 2 and 3", [&] { return data.UpdateHJXH(2, step2, step3, false); }},
         {"addPlanStep", [&] { return addPlanStep(d(), sys, p4); }},
-        {"updatePlanStep", [&] { return updatePlanStep(d(), sys, step3, p4); }},
-        {"deletePlanStep", [&] { return deletePlanStep(d(), sys, step3, 3); }},
-        {"swapPlanSteps", [&] { return swapPlanSteps(d(), sys, step2, 2, step3, 3); }},
+        {"updatePlanStep", [&] { return updatePlanStep(d(), sys, image(step3), p4); }},
+        {"deletePlanStep", [&] { return deletePlanStep(d(), sys, image(step3)); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(d(), sys, image(step2), image(step3)); }},
         {"setParallelApproval", [&] { return setParallelApproval(d(), sys, true); }},
     };
     for (const Case &c : cases) {
@@ -268,7 +270,7 @@ TEST_F(PlanApprovalFlow, NoWriteOfThePathChangesItWhileAPlanWalksIt) {
     ASSERT_TRUE(agree(number, kP2).isDone());
     ASSERT_TRUE(agree(number, kP3).isDone());
     EXPECT_EQ(planState(number), s("审核通过 1 3 ended"));
-    EXPECT_TRUE(data.DeleteYSSH(step3).isDone());
+    EXPECT_TRUE(data.DeleteYSSH(image(step3)).isDone());
     EXPECT_EQ(path().size(), 2);
 }
 
@@ -286,11 +288,15 @@ TEST_F(PlanApprovalFlow, TheClassesStepWritesTakeOnlyCodesInForce) {
     EXPECT_EQ(data.InsertYSSH(424242, s("1"), s("D1"), s("P1"), QString()).kind, Kind::Gone);
     const db::WriteResult added = data.InsertYSSH(none, s("1"), s("D1"), s("P1"), QString());
     ASSERT_TRUE(added.isDone());
-    EXPECT_EQ(data.UpdateYSSH(added.value.toLongLong(), s("1"), s("D2"), s("P1"), QString()).kind, Kind::Refused);
-    EXPECT_EQ(data.UpdateYSSH(424242, s("1"), s("D1"), s("P1"), QString()).kind, Kind::Gone);
+    const db::RecordImage addedStep = *db::RecordImage::read(d(), plan::budgetsystem::planStepRecord(), added.value);
+    EXPECT_EQ(data.UpdateYSSH(addedStep, s("1"), s("D2"), s("P1"), QString()).kind, Kind::Refused);
+    d().exec(s("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {added.value});
+    EXPECT_EQ(data.UpdateYSSH(addedStep, s("1"), s("D1"), s("P1"), QString()).kind, Kind::Gone);
+    ASSERT_TRUE(data.InsertYSSH(none, s("1"), s("D1"), s("P1"), QString()).isDone());
     // Step 1 of NONE and step 2 of NUL: numbers that would fit, systems that do not.
     const qint64 nulStep2 = d().scalar(s("SELECT ID FROM 预算审核路径设置 WHERE 体系ID = ? AND 环节序号 = 2"), {nul}).toLongLong();
-    EXPECT_EQ(data.UpdateHJXH(1, added.value.toLongLong(), nulStep2, false).kind, Kind::ChangedMeanwhile);
+    const qint64 noneStep1 = d().scalar(s("SELECT ID FROM 预算审核路径设置 WHERE 体系ID = ?"), {none}).toLongLong();
+    EXPECT_EQ(data.UpdateHJXH(1, noneStep1, nulStep2, false).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(d().scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {nulStep2}).toInt(), 2);
     EXPECT_EQ(d().scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {none}).toInt(), 1);
 }
@@ -301,17 +307,19 @@ TEST_F(PlanApprovalFlow, ASystemThatAPlanNamesKeepsItsNumberAndStays) {
     const QString number = submitted("顺序审批");
     const qint64 sys = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'SEQ'")).toLongLong();
     const cmdlYSTX data(d());
-    EXPECT_EQ(data.DeleteYSTX(sys).kind, Kind::Refused);
-    EXPECT_EQ(data.UpdateYSTXInfo(sys, s("SEQ2"), s("顺序审批"), QString(), s("预算主表"), s("月度控制"), QDate(),
+    const auto header = [sys] { return *db::RecordImage::read(d(), plan::budgetsystem::systemRecord(), sys); };
+    EXPECT_EQ(data.DeleteYSTX(header()).kind, Kind::Refused);
+    EXPECT_EQ(data.UpdateYSTXInfo(header(), s("SEQ2"), s("顺序审批"), QString(), s("预算主表"), s("月度控制"), QDate(),
                                   QString(), s("YS"))
                   .kind,
               Kind::Refused);
-    EXPECT_TRUE(data.UpdateYSTXInfo(sys, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(),
+    const db::RecordImage asRead = header();
+    EXPECT_TRUE(data.UpdateYSTXInfo(asRead, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(),
                                     QString(), s("YS"))
                     .isDone());
     ASSERT_TRUE(agree(number, kP1).isDone());
     EXPECT_EQ(planState(number), s("审核中 0 2 open"));
-    EXPECT_EQ(data.DeleteYSTX(424242).kind, Kind::Gone);
+    EXPECT_EQ(data.DeleteYSTX(asRead).kind, Kind::ChangedMeanwhile);
 }
 
 // An opinion longer than its column holds is refused whether it is saved

@@ -1,0 +1,975 @@
+// The writes of the budget system definition: system headers, their subject
+// rows and formulas, the plan approval steps and mode, the budget-adjustment
+// paths with their steps, and the adjustment subject categories; through the
+// window's functions and through the data class that the spec names.
+#include "WriteTable.h"
+
+#include "plan/AdjustmentPathData.h"
+#include "plan/BudgetSystemData.h"
+#include "plan/DeptPlanData.h"
+#include "plan/PlanApprovalPathData.h"
+#include "plan/cmdlYSTX.h"
+
+namespace writes {
+namespace {
+
+namespace bs = plan::budgetsystem;
+using Kind = db::WriteResult::Kind;
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// --------------------------------------------------------------- fixtures
+
+QString categoryName(World &w) {
+    return w.db.scalar(s("SELECT 部门类别名称 FROM 职能部门类别 ORDER BY ID")).toString();
+}
+QString categoryCode(World &w) {
+    return w.db.scalar(s("SELECT 部门类别代号 FROM 职能部门类别 ORDER BY ID")).toString();
+}
+
+bs::HeaderInput header(World &w) {
+    bs::HeaderInput in;
+    in.number = w.unique(s("TXW"));
+    in.name = s("试写体系") + in.number;
+    in.categoryName = categoryName(w);
+    in.budgetType = bs::kMainTable;
+    in.control = s("月度控制");
+    in.planWord = s("SW");
+    in.startText = w.today.toString(QStringLiteral("yyyy-MM-dd"));
+    return in;
+}
+
+qint64 newSystem(World &w) { return bs::addSystem(w.db, header(w)).value.toLongLong(); }
+QString numberOf(World &w, qint64 sys) {
+    return w.db.scalar(s("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {sys}).toString();
+}
+db::RecordImage sysImage(const db::Db &db, qint64 id) { return *db::RecordImage::read(db, bs::systemRecord(), id); }
+db::RecordImage rowImage(const db::Db &db, qint64 id) { return *db::RecordImage::read(db, bs::rowRecord(), id); }
+db::RecordImage planStepImage(const db::Db &db, qint64 id) {
+    return *db::RecordImage::read(db, bs::planStepRecord(), id);
+}
+db::RecordImage adjustmentStepImage(const db::Db &db, qint64 id) {
+    return *db::RecordImage::read(db, bs::adjustmentStepRecord(), id);
+}
+db::RecordImage pathImage(const db::Db &db, qint64 id) {
+    return *db::RecordImage::read(db, bs::adjustmentPathRecord(), id);
+}
+db::RecordImage categoryImage(const db::Db &db, qint64 id) {
+    return *db::RecordImage::read(db, bs::adjustmentCategoryRecord(), id);
+}
+
+std::vector<bs::OrderEntry> listed(const db::Db &db, qint64 sys) {
+    std::vector<bs::OrderEntry> out;
+    int n = 0;
+    for (const bs::SystemRow &r : bs::loadRows(db, sys))
+        out.push_back({r.id, ++n});
+    return out;
+}
+std::vector<qint64> rowIds(const db::Db &db, qint64 sys) {
+    std::vector<qint64> out;
+    for (const bs::SystemRow &r : bs::loadRows(db, sys))
+        out.push_back(r.id);
+    return out;
+}
+
+bs::RowInput rowInput(const char *subject, bool formula = false) {
+    bs::RowInput in;
+    in.subject = s(subject);
+    in.name = s("试写科目");
+    in.source = bs::kExpense;
+    in.hasFormula = formula;
+    return in;
+}
+
+qint64 appendRow(World &w, qint64 sys, const char *subject, bool formula = false) {
+    std::vector<bs::OrderEntry> order = listed(w.db, sys);
+    order.push_back({0, 0});
+    return bs::addRow(w.db, sys, rowInput(subject, formula), order).value.toLongLong();
+}
+
+// A system with three rows, the third marked as a formula row.
+qint64 systemWithRows(World &w) {
+    const qint64 sys = newSystem(w);
+    appendRow(w, sys, "5010201");
+    appendRow(w, sys, "5010202");
+    appendRow(w, sys, "5010203", true);
+    return sys;
+}
+
+QString storedRow(World &w, qint64 id, const char *column) {
+    return w.db.scalar(s("SELECT %1 FROM 预算体系明细表 WHERE ID = ?").arg(s(column)), {id}).toString();
+}
+
+// Another workstation submits a plan of the system: it is in approval.
+void planInApproval(World &w, qint64 sys) {
+    w.other.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+                   "VALUES (?, ?, '002', ?, ?, 1)"),
+                 {w.unique(s("JHW")), w.today.year(), numberOf(w, sys), plan::kPlanInApproval});
+}
+
+// Another workstation's plan names the system (not yet submitted).
+void planNames(World &w, qint64 sys) {
+    w.other.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态) VALUES (?, ?, '002', ?, ?)"),
+                 {w.unique(s("JHW")), w.today.year(), numberOf(w, sys), plan::kPlanNotSubmitted});
+}
+
+bs::StepInput stepAt(const Actor &a) { return {a.dept, a.post, QString()}; }
+
+qint64 newPath(World &w, qint64 sys) {
+    return bs::addAdjustmentPath(w.db, sys, {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects,
+                                             Money::fromInt(1000), Money::fromInt(0)})
+        .value.toLongLong();
+}
+
+QString pathNumber(World &w, qint64 path) {
+    return w.db.scalar(s("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ?"), {path}).toString();
+}
+
+// The probes of the post a step stores: nobody can answer a step at a post
+// that has ended or stands vacant (its holder left, or nobody holds it);
+// a post given to another holder is answered by him, and stays.
+template <class Ctx>
+Add<Ctx> &answerablePost(Add<Ctx> &a, Actor Ctx::*post, std::function<void(World &, Ctx &)> storedCheck) {
+    for (const auto &[p, label] : std::vector<std::pair<Probe, const char *>>{
+             {Probe::PostEnded, "环节岗位已终止"}, {Probe::PostVacant, "环节岗位无人"}, {Probe::EmployeeLeft, "环节岗位的人已离职"}})
+        a.probe(p, s(label), [post, p = p](World &w, Ctx &c) { w.unseat(c.*post, p); });
+    return a.sound(Probe::PostHeldByAnother, s("环节岗位已交他人"),
+                   [post](World &w, Ctx &c) { w.unseat(c.*post, Probe::PostHeldByAnother); }, storedCheck);
+}
+
+const QString kNoActor = s("takes no acting user: the budget systems are defined by whoever the menu grants "
+                           "预算计划体系设置, for the whole institution");
+const QString kWholeInstitution = s("a budget system and its paths belong to the whole institution, not to a department");
+const QString kNoAmount = s("takes no amount");
+const QString kNoFile = s("no file receives it");
+const QString kOneRow = s("writes one row");
+const QString kNoCode = s("takes no code");
+const QString kNoText = s("takes no text");
+const QString kNewRecord = s("makes a new record: nothing was read that another workstation could change");
+const QString kNoSystemState = s("a system's header and rows may be written in every state it has (an ended system "
+                                 "too, which the same window puts back in force)");
+const QString kNoPathState = s("no plan walks an adjustment path; an ended path is still changed and given steps");
+const QString kActorProbes = s("acting user");
+
+template <class Ctx>
+Add<Ctx> &noActor(Add<Ctx> &a) {
+    return a.na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kNoActor)
+        .na(Probe::OtherDepartment, kWholeInstitution)
+        .na(Probe::NotGbk, kNoFile);
+}
+
+// ------------------------------------------------------------------ headers
+
+struct HeaderCase {
+    qint64 id = 0;
+    db::RecordImage asRead;
+    bs::HeaderInput in;
+};
+
+void storedHeader(World &w, HeaderCase &c) {
+    c.id = newSystem(w);
+    c.asRead = sysImage(w.db, c.id);
+    c.in = header(w);
+    c.in.number = numberOf(w, c.id);
+    c.in.name = w.db.scalar(s("SELECT 体系名称 FROM 预算体系索引 WHERE ID = ?"), {c.id}).toString();
+    c.in.remark = s("改过的备注");
+}
+
+void changedName(World &w, HeaderCase &c) {
+    w.other.exec(s("UPDATE 预算体系索引 SET 体系名称 = ? WHERE ID = ?"), {w.unique(s("别名")), c.id});
+}
+void deletedSystem(World &w, HeaderCase &c) {
+    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.id});
+}
+// The number typed with blanks around it is stored as checked.
+std::function<void(World &, HeaderCase &)> numberTrimmed() {
+    return [](World &w, HeaderCase &c) {
+        EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系索引 WHERE 体系编号 = ?"), {c.in.number.trimmed()}).toInt(), 1)
+            << c.in.number.toStdString();
+    };
+}
+
+// Another workstation renamed or deleted the header the case read.
+Add<HeaderCase> &meanwhile(Add<HeaderCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("名称被改"), changedName).probe(Probe::DeletedMeanwhile, s("被删"), deletedSystem);
+}
+
+// A department plan names the system, and the number would change.
+Add<HeaderCase> &renumberedWhilePlanned(Add<HeaderCase> &a) {
+    return a.probe(Probe::StateNotOffered, s("部门预算计划用着它的编号"), [](World &w, HeaderCase &c) {
+        planNames(w, c.id);
+        c.in.number = w.unique(s("TXW"));
+    });
+}
+
+// The values a header write takes: a category that is not there (by name in
+// the window's functions, by code in the class's), a number with blanks, and
+// 5,000 characters in the text `longOne`.
+Add<HeaderCase> &headerValues(Add<HeaderCase> &a, bool byCode, QString bs::HeaderInput::*longOne, const char *label) {
+    return a
+        .probe(Probe::CodeMissing, s(byCode ? "部门类别代号不存在" : "部门类别不存在"),
+               [byCode](World &, HeaderCase &c) { c.in.categoryName = s(byCode ? "NO-SUCH" : "无此类别"); })
+        .sound(Probe::CodeWithBlanks, s("体系编号带空格"),
+               [](World &, HeaderCase &c) { c.in.number = s(" ") + c.in.number + s(" "); }, numberTrimmed())
+        .probe(Probe::LongText, s(label), [longOne](World &, HeaderCase &c) { c.in.*longOne = longText(); })
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow);
+}
+
+// A write that takes no value but the record as read.
+template <class Ctx>
+Add<Ctx> &noValues(Add<Ctx> &a) {
+    return a.na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode).na(Probe::LongText, kNoText).na(Probe::ThreeDecimals, kNoAmount);
+}
+
+const bool kHeaders = [] {
+    noActor(headerValues(Add<HeaderCase>("plan::budgetsystem::addSystem", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) { c.in = header(w); })
+                             .act([](World &w, HeaderCase &c) { return Outcome::of(bs::addSystem(w.db, c.in)); })
+                             .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord),
+                         false, &bs::HeaderInput::name, "体系名称五千字"));
+
+    noActor(headerValues(renumberedWhilePlanned(meanwhile(
+                             Add<HeaderCase>("plan::budgetsystem::modifySystem", "plan", "预算体系索引")
+                                 .arrange(storedHeader)
+                                 .act([](World &w, HeaderCase &c) { return Outcome::of(bs::modifySystem(w.db, c.asRead, c.in)); })
+                                 .checkDone([](World &w, HeaderCase &c) {
+                                     EXPECT_EQ(w.db.scalar(s("SELECT 备注 FROM 预算体系索引 WHERE ID = ?"), {c.id}).toString(),
+                                               c.in.remark);
+                                 }))),
+                         false, &bs::HeaderInput::remark, "备注五千字"));
+
+    noActor(noValues(meanwhile(Add<HeaderCase>("plan::budgetsystem::endSystem", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(bs::endSystem(w.db, c.asRead, w.today)); })
+                                   .na(Probe::StateNotOffered, s("every system may be ended, or put back in force, by the same button"))
+                                   .na(Probe::SameRowTwice, kOneRow))));
+
+    noActor(noValues(meanwhile(Add<HeaderCase>("plan::budgetsystem::deleteSystem", "plan", "预算体系索引")
+                                   .arrange([](World &w, HeaderCase &c) {
+                                       storedHeader(w, c);
+                                       appendRow(w, c.id, "5010201");
+                                       bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                   })
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(bs::deleteSystem(w.db, c.asRead)); })
+                                   .checkDone([](World &w, HeaderCase &c) {
+                                       EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
+                                       EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.id}).toInt(), 0);
+                                   })
+                                   .probe(Probe::StateNotOffered, s("部门预算计划用着它"),
+                                          [](World &w, HeaderCase &c) { planNames(w, c.id); })
+                                   .na(Probe::SameRowTwice, s("deletes one system with what is under it")))));
+
+    noActor(headerValues(Add<HeaderCase>("plan::budgetsystem::copySystem", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) {
+                                 c.id = systemWithRows(w);
+                                 bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                 c.asRead = sysImage(w.db, c.id);
+                                 c.in = header(w);
+                             })
+                             .act([](World &w, HeaderCase &c) { return Outcome::of(bs::copySystem(w.db, c.asRead, c.in)); })
+                             .checkDone([](World &w, HeaderCase &c) {
+                                 EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 d INNER JOIN 预算体系索引 i "
+                                                         "ON i.ID = d.体系ID WHERE i.体系编号 = ?"),
+                                                       {c.in.number})
+                                               .toInt(),
+                                           3);
+                             })
+                             .probe(Probe::ChangedMeanwhile, s("源体系名称被改"), changedName)
+                             .probe(Probe::DeletedMeanwhile, s("源体系被删"), deletedSystem)
+                             .na(Probe::StateNotOffered, s("every system may be copied")),
+                         false, &bs::HeaderInput::name, "体系名称五千字"));
+
+    // The data class's header writes, which the window's functions use; the
+    // class takes the category by its code.
+    noActor(headerValues(Add<HeaderCase>("cmdlYSTX::InsertYSTXInfo", "plan", "预算体系索引")
+                             .arrange([](World &w, HeaderCase &c) {
+                                 c.in = header(w);
+                                 c.in.categoryName = categoryCode(w);
+                             })
+                             .act([](World &w, HeaderCase &c) {
+                                 return Outcome::of(cmdlYSTX(w.db).InsertYSTXInfo(c.in.number, c.in.name, c.in.categoryName,
+                                                                                  c.in.budgetType, c.in.control, w.today,
+                                                                                  c.in.remark, c.in.planWord));
+                             })
+                             .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered}, kNewRecord),
+                         true, &bs::HeaderInput::name, "体系名称五千字"));
+
+    noActor(headerValues(renumberedWhilePlanned(meanwhile(
+                             Add<HeaderCase>("cmdlYSTX::UpdateYSTXInfo", "plan", "预算体系索引")
+                                 .arrange([](World &w, HeaderCase &c) {
+                                     storedHeader(w, c);
+                                     c.in.categoryName = categoryCode(w);
+                                 })
+                                 .act([](World &w, HeaderCase &c) {
+                                     return Outcome::of(cmdlYSTX(w.db).UpdateYSTXInfo(
+                                         c.asRead, c.in.number, c.in.name, c.in.categoryName, c.in.budgetType,
+                                         c.in.control, w.today, c.in.remark, c.in.planWord));
+                                 }))),
+                         true, &bs::HeaderInput::remark, "备注五千字"));
+
+    noActor(noValues(meanwhile(Add<HeaderCase>("cmdlYSTX::StopYSTX", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).StopYSTX(c.asRead)); })
+                                   .na(Probe::StateNotOffered, s("every system may be ended"))
+                                   .na(Probe::SameRowTwice, kOneRow))));
+
+    noActor(noValues(meanwhile(Add<HeaderCase>("cmdlYSTX::DeleteYSTX", "plan", "预算体系索引")
+                                   .arrange(storedHeader)
+                                   .act([](World &w, HeaderCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSTX(c.asRead)); })
+                                   .probe(Probe::StateNotOffered, s("部门预算计划用着它"),
+                                          [](World &w, HeaderCase &c) { planNames(w, c.id); })
+                                   .na(Probe::SameRowTwice, kOneRow))));
+    return true;
+}();
+
+// --------------------------------------------------------------------- rows
+
+struct RowCase {
+    qint64 sys = 0, id = 0;
+    db::RecordImage asRead;
+    bs::RowInput in;
+    std::vector<bs::OrderEntry> order;
+    QString formula;
+    std::vector<qint64> ids;
+};
+
+// The second row as the row editor reads it, its remark changed.
+void editedRow(World &w, RowCase &c) {
+    c.sys = systemWithRows(w);
+    c.id = rowIds(w.db, c.sys)[1];
+    c.asRead = rowImage(w.db, c.id);
+    c.in = rowInput("5010202");
+    c.in.remark = s("改过的备注");
+    c.order = listed(w.db, c.sys);
+}
+
+// The row's formula as another workstation's formula page saves it.
+void formulaSavedMeanwhile(World &w, RowCase &c) {
+    w.other.exec(s("UPDATE 预算体系明细表 SET 是否有公式 = 1, 公式 = 'R1E*2' WHERE ID = ?"), {c.id});
+}
+void renamedMeanwhile(World &w, RowCase &c) {
+    w.other.exec(s("UPDATE 预算体系明细表 SET 科目名称 = '另一工作站的名称' WHERE ID = ?"), {c.id});
+}
+void rowDeletedMeanwhile(World &w, RowCase &c) {
+    w.other.exec(s("DELETE FROM 预算体系明细表 WHERE ID = ?"), {c.id});
+}
+void rowAddedMeanwhile(World &w, RowCase &c) {
+    std::vector<bs::OrderEntry> theirs = listed(w.other, c.sys);
+    theirs.push_back({0, 0});
+    ASSERT_TRUE(bs::addRow(w.other, c.sys, rowInput("5010204"), theirs).isDone());
+}
+void listedTwice(World &, RowCase &c) { c.order.insert(c.order.begin(), c.order.front()); }
+std::function<void(World &, RowCase &)> subjectTrimmed(qint64 RowCase::*which = &RowCase::id) {
+    return [which](World &w, RowCase &c) {
+        const qint64 id = which ? c.*which : 0;
+        EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ? AND 明细科目代号 = ?%1")
+                                  .arg(id ? s(" AND ID = ?") : QString()),
+                              id ? QVariantList{c.sys, c.in.subject.trimmed(), id} : QVariantList{c.sys, c.in.subject.trimmed()})
+                      .toInt(),
+                  1);
+    };
+}
+void subjectWithBlanks(World &, RowCase &c) { c.in.subject = s(" 5010204 "); }
+void subjectMissing(World &, RowCase &c) { c.in.subject = s("NO-SUCH"); }
+void nameTooLong(World &, RowCase &c) { c.in.name = longText(); }
+
+// The formula page on the third row, marked as a formula row.
+void formulaRow(World &w, RowCase &c) {
+    c.sys = systemWithRows(w);
+    c.ids = rowIds(w.db, c.sys);
+    c.id = c.ids[2];
+    c.asRead = rowImage(w.db, c.id);
+    c.formula = s("R1E+R2E");
+}
+
+template <class Ctx>
+Add<Ctx> &rowsNa(Add<Ctx> &a) {
+    return noActor(a).na(Probe::StateNotOffered, kNoSystemState).na(Probe::ThreeDecimals, kNoAmount);
+}
+
+const bool kRows = [] {
+    rowsNa(Add<RowCase>("plan::budgetsystem::addRow", "plan", "预算体系明细表")
+               .arrange([](World &w, RowCase &c) {
+                   c.sys = systemWithRows(w);
+                   c.order = listed(w.db, c.sys);
+                   c.order.push_back({0, 0});
+                   c.in = rowInput("5010204");
+               })
+               .act([](World &w, RowCase &c) { return Outcome::of(bs::addRow(w.db, c.sys, c.in, c.order)); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站加了一行"), rowAddedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("体系被删"),
+                      [](World &w, RowCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
+               .probe(Probe::CodeMissing, s("科目代码不存在"), subjectMissing)
+               .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed(nullptr))
+               .probe(Probe::SameRowTwice, s("一行列了两次"), listedTwice)
+               .probe(Probe::LongText, s("科目名称五千字"), nameTooLong));
+
+    rowsNa(Add<RowCase>("plan::budgetsystem::updateRow", "plan", "预算体系明细表")
+               .arrange(editedRow)
+               .act([](World &w, RowCase &c) { return Outcome::of(bs::updateRow(w.db, c.sys, c.asRead, c.in, c.order)); })
+               .checkDone([](World &w, RowCase &c) { EXPECT_EQ(storedRow(w, c.id, "备注"), c.in.remark); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+               .probe(Probe::ChangedMeanwhile, s("另一工作站改了名称"), renamedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+               .probe(Probe::CodeMissing, s("科目代码不存在"), subjectMissing)
+               .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed())
+               .probe(Probe::SameRowTwice, s("一行列了两次"), listedTwice)
+               .probe(Probe::LongText, s("科目名称五千字"), nameTooLong));
+
+    rowsNa(Add<RowCase>("plan::budgetsystem::saveOrder", "plan", "预算体系明细表")
+               .arrange([](World &w, RowCase &c) {
+                   c.sys = systemWithRows(w);
+                   c.order = listed(w.db, c.sys);
+                   std::rotate(c.order.begin(), c.order.begin() + 1, c.order.end());
+               })
+               .act([](World &w, RowCase &c) { return Outcome::of(bs::saveOrder(w.db, c.sys, c.order)); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站加了一行"), rowAddedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("一行被删"),
+                      [](World &w, RowCase &c) {
+                          w.other.exec(s("DELETE FROM 预算体系明细表 WHERE ID = ?"), {c.order.front().id});
+                      })
+               .probe(Probe::SameRowTwice, s("一行列了两次"), listedTwice)
+               .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+               .na(Probe::LongText, kNoText));
+
+    rowsNa(Add<RowCase>("plan::budgetsystem::deleteRow", "plan", "预算体系明细表")
+               .arrange([](World &w, RowCase &c) {
+                   editedRow(w, c);
+                   c.order.erase(c.order.begin() + 1);
+               })
+               .act([](World &w, RowCase &c) { return Outcome::of(bs::deleteRow(w.db, c.sys, c.asRead, c.order)); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+               .probe(Probe::SameRowTwice, s("删的行又列在顺序里"),
+                      [](World &, RowCase &c) { c.order.push_back({c.id, 2}); })
+               .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+               .na(Probe::LongText, kNoText));
+
+    rowsNa(Add<RowCase>("plan::budgetsystem::saveFormula", "plan", "预算体系明细表")
+               .arrange(formulaRow)
+               .act([](World &w, RowCase &c) { return Outcome::of(bs::saveFormula(w.db, c.sys, c.asRead, c.formula, c.ids)); })
+               .checkDone([](World &w, RowCase &c) { EXPECT_EQ(storedRow(w, c.id, "公式"), c.formula); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+               .probe(Probe::CodeMissing, s("公式引用体系没有的行"), [](World &, RowCase &c) { c.formula = s("R1E+R9E"); })
+               .probe(Probe::SameRowTwice, s("一行列了两次"), [](World &, RowCase &c) { c.ids.push_back(c.ids.front()); })
+               .probe(Probe::LongText, s("公式五千字"),
+                      [](World &, RowCase &c) { c.formula = QString(s("R1E+")).repeated(1250) + s("1"); })
+               .na(Probe::CodeWithBlanks, s("a formula is built on its keypad and holds no blanks")));
+
+    noActor(Add<RowCase>("plan::budgetsystem::saveProfitFormula", "plan", "预算体系索引")
+                .arrange([](World &w, RowCase &c) {
+                    formulaRow(w, c);
+                    ASSERT_TRUE(bs::saveFormula(w.db, c.sys, c.asRead, c.formula, c.ids).isDone());
+                    c.in.subject = s("5010203");
+                })
+                .act([](World &w, RowCase &c) { return Outcome::of(bs::saveProfitFormula(w.db, c.sys, c.in.subject)); })
+                .sound(Probe::ChangedMeanwhile, s("另一工作站改了公式"),
+                       [](World &w, RowCase &c) {
+                           w.other.exec(s("UPDATE 预算体系明细表 SET 公式 = 'R2E*3' WHERE ID = ?"), {c.id});
+                       },
+                       [](World &w, RowCase &c) {  // the expansion of the formula as stored
+                           EXPECT_EQ(w.db.scalar(s("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {c.sys}).toString(),
+                                     s("R2E*3"));
+                       })
+                .probe(Probe::DeletedMeanwhile, s("体系被删"),
+                       [](World &w, RowCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
+                .probe(Probe::CodeMissing, s("科目不在体系中"), [](World &, RowCase &c) { c.in.subject = s("NO-SUCH"); })
+                .probe(Probe::CodeWithBlanks, s("科目代码带空格"),  // looked up exactly, as the page compares it
+                       [](World &, RowCase &c) { c.in.subject = s(" 5010203 "); })
+                .probe(Probe::LongText, s("科目五千字"), [](World &, RowCase &c) { c.in.subject = longText(); })
+                .na(Probe::StateNotOffered, kNoSystemState)
+                .na(Probe::ThreeDecimals, kNoAmount)
+                .na(Probe::SameRowTwice, s("takes one subject")));
+
+    // The data class's row writes.
+    const auto insertRow = [](World &w, RowCase &c) {
+        return Outcome::of(cmdlYSTX(w.db).InsertYSJHTXInfo(c.sys, c.in.hasFormula, c.in.subject, c.in.name, c.in.source,
+                                                           c.in.extraction, QString(), s("0"), w.today, c.in.remark));
+    };
+    rowsNa(Add<RowCase>("cmdlYSTX::InsertYSJHTXInfo", "plan", "预算体系明细表")
+               .arrange([](World &w, RowCase &c) {
+                   c.sys = systemWithRows(w);
+                   c.in = rowInput("5010204");
+               })
+               .act(insertRow)
+               .probe(Probe::DeletedMeanwhile, s("体系被删"),
+                      [](World &w, RowCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
+               .probe(Probe::CodeMissing, s("科目代码不存在"), subjectMissing)
+               .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed(nullptr))
+               .probe(Probe::LongText, s("科目名称五千字"), nameTooLong)
+               .na(Probe::ChangedMeanwhile, s("adds a row without a place: the numbering that places it checks the list"))
+               .na(Probe::SameRowTwice, kOneRow));
+
+    rowsNa(Add<RowCase>("cmdlYSTX::UpdateYSJHTXInfo", "plan", "预算体系明细表")
+               .arrange(editedRow)
+               .act([](World &w, RowCase &c) {
+                   return Outcome::of(cmdlYSTX(w.db).UpdateYSJHTXInfo(c.asRead, c.in.hasFormula, c.in.subject, c.in.name,
+                                                                      c.in.source, c.in.extraction, QString(), s("0"),
+                                                                      w.today, c.in.remark));
+               })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+               .probe(Probe::CodeMissing, s("科目代码不存在"), subjectMissing)
+               .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed())
+               .probe(Probe::LongText, s("科目名称五千字"), nameTooLong)
+               .na(Probe::SameRowTwice, kOneRow));
+
+    for (const auto &[name, write] :
+         std::vector<std::pair<const char *, db::WriteResult (*)(const cmdlYSTX &, const db::RecordImage &)>>{
+             {"cmdlYSTX::StopYSJHTX", [](const cmdlYSTX &d, const db::RecordImage &r) { return d.StopYSJHTX(r); }},
+             {"cmdlYSTX::DeleteYSJHTX", [](const cmdlYSTX &d, const db::RecordImage &r) { return d.DeleteYSJHTX(r); }}})
+        rowsNa(Add<RowCase>(s(name), "plan", "预算体系明细表")
+                   .arrange(editedRow)
+                   .act([write = write](World &w, RowCase &c) { return Outcome::of(write(cmdlYSTX(w.db), c.asRead)); })
+                   .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+                   .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+                   .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                   .na(Probe::LongText, kNoText)
+                   .na(Probe::SameRowTwice, kOneRow));
+
+    rowsNa(Add<RowCase>("cmdlYSTX::InsertFormula", "plan", "公式表")
+               .arrange(formulaRow)
+               .act([](World &w, RowCase &c) { return Outcome::of(cmdlYSTX(w.db).InsertFormula(c.asRead, c.formula)); })
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+               .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
+               .probe(Probe::CodeMissing, s("公式引用体系没有的行"), [](World &, RowCase &c) { c.formula = s("R1E+R9E"); })
+               .probe(Probe::LongText, s("公式五千字"),
+                      [](World &, RowCase &c) { c.formula = QString(s("R1E+")).repeated(1250) + s("1"); })
+               .na(Probe::CodeWithBlanks, s("a formula holds no code"))
+               .na(Probe::SameRowTwice, s("replaces the one copy of one row")));
+    return true;
+}();
+
+// ------------------------------------------------------ plan approval steps
+
+struct StepCase {
+    qint64 sys = 0, path = 0, id = 0, other = 0;
+    db::RecordImage asRead, otherAsRead;
+    Actor post;  // the post the step stores
+    bs::StepInput in;
+    QString number = s("3");
+};
+
+QVariant stepPost(World &w, const char *table, qint64 id) {
+    return w.db.scalar(s("SELECT 岗位编号 FROM %1 WHERE ID = ?").arg(s(table)), {id});
+}
+
+// A system with two steps; the step editor holds the first, and a new post.
+void systemWithSteps(World &w, StepCase &c) {
+    c.sys = newSystem(w);
+    c.id = bs::addPlanStep(w.db, c.sys, stepAt(w.actor())).value.toLongLong();
+    c.other = bs::addPlanStep(w.db, c.sys, stepAt(w.actor())).value.toLongLong();
+    c.asRead = planStepImage(w.db, c.id);
+    c.otherAsRead = planStepImage(w.db, c.other);
+    c.post = w.actor();
+    c.in = stepAt(c.post);
+}
+
+void stepChangedMeanwhile(World &w, StepCase &c) {
+    w.other.exec(s("UPDATE 预算审核路径设置 SET 备注 = '另一工作站改过' WHERE ID = ?"), {c.id});
+}
+void stepDeletedMeanwhile(World &w, StepCase &c) {
+    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {c.id});
+}
+void systemDeletedMeanwhile(World &w, StepCase &c) {
+    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys});
+}
+void inApproval(World &w, StepCase &c) { planInApproval(w, c.sys); }
+
+// Another workstation changed or deleted the step the case read, or a plan
+// of the system is in approval.
+Add<StepCase> &stepMeanwhile(Add<StepCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval);
+}
+void deptMissing(World &, StepCase &c) { c.in.departmentCode = s("NO-SUCH"); }
+void codesWithBlanks(World &, StepCase &c) {
+    c.in.departmentCode = s(" ") + c.in.departmentCode + s(" ");
+    c.in.postCode = s(" ") + c.in.postCode;
+}
+void remarkTooLong(World &, StepCase &c) { c.in.remark = longText(); }
+
+// The step now stored names the post the case gave it, codes trimmed.
+std::function<void(World &, StepCase &)> storedAt(const char *table, qint64 StepCase::*which) {
+    return [table, which](World &w, StepCase &c) {
+        const qint64 id = which ? c.*which
+                                : w.db.scalar(s("SELECT MAX(ID) FROM %1").arg(s(table))).toLongLong();
+        EXPECT_EQ(stepPost(w, table, id).toString(), c.post.post);
+    };
+}
+
+template <class Ctx>
+Add<Ctx> &stepsNa(Add<Ctx> &a) {
+    return a.na(Probe::OtherDepartment, kWholeInstitution).na(Probe::NotGbk, kNoFile).na(Probe::ThreeDecimals, kNoAmount);
+}
+template <class Ctx>
+Add<Ctx> &noStepPost(Add<Ctx> &a) {
+    return a.na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
+                s("stores no post, and takes no acting user: ") + kNoActor);
+}
+
+const bool kPlanSteps = [] {
+    stepsNa(answerablePost(
+                Add<StepCase>("plan::budgetsystem::addPlanStep", "plan", "预算审核路径设置")
+                    .arrange(systemWithSteps)
+                    .act([](World &w, StepCase &c) { return Outcome::of(bs::addPlanStep(w.db, c.sys, c.in)); })
+                    .sound(Probe::ChangedMeanwhile, s("另一工作站先加了一个环节"),
+                           [](World &w, StepCase &c) { ASSERT_TRUE(bs::addPlanStep(w.other, c.sys, stepAt(w.actor())).isDone()); },
+                           [](World &w, StepCase &c) {  // after it, numbered 1..4
+                               EXPECT_EQ(w.db.scalar(s("SELECT COUNT(DISTINCT 环节序号) FROM 预算审核路径设置 WHERE 体系ID = ? "
+                                                       "AND 环节序号 BETWEEN 1 AND 4"),
+                                                     {c.sys}).toInt(),
+                                         4);
+                           })
+                    .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", nullptr))
+                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
+                    .na(Probe::SameRowTwice, kOneRow),
+                &StepCase::post, storedAt("预算审核路径设置", nullptr)));
+
+    stepsNa(answerablePost(
+                stepMeanwhile(Add<StepCase>("plan::budgetsystem::updatePlanStep", "plan", "预算审核路径设置")
+                    .arrange(systemWithSteps)
+                    .act([](World &w, StepCase &c) { return Outcome::of(bs::updatePlanStep(w.db, c.sys, c.asRead, c.in)); }))
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
+                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
+                    .na(Probe::SameRowTwice, kOneRow),
+                &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
+
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置")
+                           .arrange(systemWithSteps)
+                           .act([](World &w, StepCase &c) { return Outcome::of(bs::deletePlanStep(w.db, c.sys, c.asRead)); })
+                           .checkDone([](World &w, StepCase &c) {  // the second step moved up
+                               EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.other}).toInt(), 1);
+                           }))
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)
+                           .na(Probe::SameRowTwice, kOneRow)));
+
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::swapPlanSteps", "plan", "预算审核路径设置")
+                           .arrange(systemWithSteps)
+                           .act([](World &w, StepCase &c) {
+                               return Outcome::of(bs::swapPlanSteps(w.db, c.sys, c.asRead, c.otherAsRead));
+                           })
+                           .checkDone([](World &w, StepCase &c) {
+                               EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.id}).toInt(), 2);
+                           }))
+                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.otherAsRead = c.asRead; })
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)));
+
+    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::setParallelApproval", "plan", "预算体系索引")
+                           .arrange(systemWithSteps)
+                           .act([](World &w, StepCase &c) { return Outcome::of(bs::setParallelApproval(w.db, c.sys, true)); })
+                           .sound(Probe::ChangedMeanwhile, s("另一工作站已改为平行"),
+                                  [](World &w, StepCase &c) {
+                                      ASSERT_TRUE(bs::setParallelApproval(w.other, c.sys, true).isDone());
+                                  },
+                                  [](World &w, StepCase &c) {
+                                      EXPECT_EQ(w.db.scalar(s("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {c.sys}).toInt(), 1);
+                                  })
+                           .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)
+                           .na(Probe::SameRowTwice, kOneRow)));
+
+    // The data class's step writes, through the same opening of the path.
+    const auto classStep = [](World &w, StepCase &c) {
+        systemWithSteps(w, c);
+        c.number = s("3");
+    };
+    stepsNa(answerablePost(
+                Add<StepCase>("cmdlYSTX::InsertYSSH", "plan", "预算审核路径设置")
+                    .arrange(classStep)
+                    .act([](World &w, StepCase &c) {
+                        return Outcome::of(cmdlYSTX(w.db).InsertYSSH(c.sys, c.number, c.in.departmentCode, c.in.postCode,
+                                                                     c.in.remark));
+                    })
+                    .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, StepCase &c) { c.number = s("abc"); })
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", nullptr))
+                    .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, StepCase &c) { c.number = s("2"); })
+                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
+                    .na(Probe::ChangedMeanwhile, kNewRecord),
+                &StepCase::post, storedAt("预算审核路径设置", nullptr)));
+
+    stepsNa(answerablePost(
+                stepMeanwhile(Add<StepCase>("cmdlYSTX::UpdateYSSH", "plan", "预算审核路径设置")
+                    .arrange(classStep)
+                    .act([](World &w, StepCase &c) {
+                        return Outcome::of(cmdlYSTX(w.db).UpdateYSSH(c.asRead, c.number, c.in.departmentCode,
+                                                                     c.in.postCode, c.in.remark));
+                    }))
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, StepCase &c) { c.number = s("abc"); })
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
+                    .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, StepCase &c) { c.number = s("2"); })
+                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong),
+                &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
+
+    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("cmdlYSTX::DeleteYSSH", "plan", "预算审核路径设置")
+                           .arrange(systemWithSteps)
+                           .act([](World &w, StepCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSSH(c.asRead)); }))
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)
+                           .na(Probe::SameRowTwice, kOneRow)));
+
+    stepsNa(noStepPost(Add<StepCase>("cmdlYSTX::UpdateHJXH", "plan", "预算审核路径设置")
+                           .arrange(systemWithSteps)
+                           .act([](World &w, StepCase &c) {
+                               return Outcome::of(cmdlYSTX(w.db).UpdateHJXH(1, c.id, c.other, false));
+                           })
+                           // The class takes the two numbers as read: they are what it checks.
+                           .probe(Probe::ChangedMeanwhile, s("另一工作站已交换"),
+                                  [](World &w, StepCase &c) {
+                                      ASSERT_TRUE(bs::swapPlanSteps(w.other, c.sys, c.asRead, c.otherAsRead).isDone());
+                                  })
+                           .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
+                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.other = c.id; })
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)));
+    return true;
+}();
+
+// ------------------------------------------------------ adjustment paths
+
+// A system's adjustment path with two steps; the editor holds the first.
+void pathWithSteps(World &w, StepCase &c) {
+    c.sys = newSystem(w);
+    c.path = newPath(w, c.sys);
+    c.id = bs::addAdjustmentStep(w.db, c.path, stepAt(w.actor())).value.toLongLong();
+    c.other = bs::addAdjustmentStep(w.db, c.path, stepAt(w.actor())).value.toLongLong();
+    c.asRead = adjustmentStepImage(w.db, c.id);
+    c.otherAsRead = adjustmentStepImage(w.db, c.other);
+    c.post = w.actor();
+    c.in = stepAt(c.post);
+}
+void adjustmentStepChanged(World &w, StepCase &c) {
+    w.other.exec(s("UPDATE 预算调整审批路径 SET 岗位编号 = ? WHERE ID = ?"), {w.actor().post, c.id});
+}
+void adjustmentStepDeleted(World &w, StepCase &c) {
+    w.other.exec(s("DELETE FROM 预算调整审批路径 WHERE ID = ?"), {c.id});
+}
+void pathDeleted(World &w, StepCase &c) {
+    w.other.exec(s("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {c.path});
+}
+
+const bool kAdjustmentSteps = [] {
+    stepsNa(answerablePost(
+                Add<StepCase>("plan::budgetsystem::addAdjustmentStep", "plan", "预算调整审批路径")
+                    .arrange(pathWithSteps)
+                    .act([](World &w, StepCase &c) { return Outcome::of(bs::addAdjustmentStep(w.db, c.path, c.in)); })
+                    .probe(Probe::DeletedMeanwhile, s("路径被删"), pathDeleted)
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算调整审批路径", nullptr))
+                    .na(Probe::ChangedMeanwhile, s("appends after the last stored step, whatever was added meanwhile"))
+                    .na(Probe::StateNotOffered, kNoPathState)
+                    .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
+                    .na(Probe::SameRowTwice, kOneRow),
+                &StepCase::post, storedAt("预算调整审批路径", nullptr)));
+
+    stepsNa(answerablePost(
+                Add<StepCase>("plan::budgetsystem::updateAdjustmentStep", "plan", "预算调整审批路径")
+                    .arrange(pathWithSteps)
+                    .act([](World &w, StepCase &c) {
+                        return Outcome::of(bs::updateAdjustmentStep(w.db, c.path, c.asRead, c.in));
+                    })
+                    .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
+                    .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
+                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算调整审批路径", &StepCase::id))
+                    .na(Probe::StateNotOffered, kNoPathState)
+                    .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
+                    .na(Probe::SameRowTwice, kOneRow),
+                &StepCase::post, storedAt("预算调整审批路径", &StepCase::id)));
+
+    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::deleteAdjustmentStep", "plan", "预算调整审批路径")
+                           .arrange(pathWithSteps)
+                           .act([](World &w, StepCase &c) {
+                               return Outcome::of(bs::deleteAdjustmentStep(w.db, c.path, c.asRead));
+                           })
+                           .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
+                           .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
+                           .na(Probe::StateNotOffered, kNoPathState)
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)
+                           .na(Probe::SameRowTwice, kOneRow)));
+
+    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::swapAdjustmentSteps", "plan", "预算调整审批路径")
+                           .arrange(pathWithSteps)
+                           .act([](World &w, StepCase &c) {
+                               return Outcome::of(bs::swapAdjustmentSteps(w.db, c.path, c.asRead, c.otherAsRead));
+                           })
+                           .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
+                           .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
+                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.otherAsRead = c.asRead; })
+                           .na(Probe::StateNotOffered, kNoPathState)
+                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                           .na(Probe::LongText, kNoText)));
+    return true;
+}();
+
+struct PathCase {
+    qint64 sys = 0, id = 0;
+    db::RecordImage asRead;
+    bs::AdjustmentPathInput in;
+};
+
+void storedPath(World &w, PathCase &c) {
+    c.sys = newSystem(w);
+    c.id = newPath(w, c.sys);
+    c.asRead = pathImage(w.db, c.id);
+    c.in = {pathNumber(w, c.id), s("改过的路径名"), s("说明"), bs::kAllSubjects, Money::fromInt(2000), Money::fromInt(10)};
+}
+void pathChanged(World &w, PathCase &c) {
+    w.other.exec(s("UPDATE 预算调整审批路径设置 SET 上限 = 99 WHERE ID = ?"), {c.id});
+}
+void pathGone(World &w, PathCase &c) { w.other.exec(s("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}); }
+void categoryMissing(World &, PathCase &c) { c.in.category = s("无此类别"); }
+void threeDecimals(World &, PathCase &c) { c.in.upper = *Money::parse(s("1000.005")); }
+
+const bool kPaths = [] {
+    noActor(Add<PathCase>("plan::budgetsystem::addAdjustmentPath", "plan", "预算调整审批路径设置")
+                .arrange([](World &w, PathCase &c) {
+                    c.sys = newSystem(w);
+                    c.in = {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects, Money::fromInt(1000),
+                            Money::fromInt(0)};
+                })
+                .act([](World &w, PathCase &c) { return Outcome::of(bs::addAdjustmentPath(w.db, c.sys, c.in)); })
+                .probe(Probe::DeletedMeanwhile, s("体系被删"),
+                       [](World &w, PathCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
+                .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
+                .sound(Probe::CodeWithBlanks, s("路径编号带空格"),
+                       [](World &, PathCase &c) { c.in.number = s(" ") + c.in.number + s(" "); },
+                       [](World &w, PathCase &c) {
+                           EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = ?"),
+                                                 {c.in.number.trimmed()}).toInt(),
+                                     1);
+                       })
+                .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
+                .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
+                .na(Probe::ChangedMeanwhile, kNewRecord)
+                .na(Probe::StateNotOffered, kNoPathState)
+                .na(Probe::SameRowTwice, kOneRow));
+
+    noActor(Add<PathCase>("plan::budgetsystem::updateAdjustmentPath", "plan", "预算调整审批路径设置")
+                .arrange(storedPath)
+                .act([](World &w, PathCase &c) {
+                    return Outcome::of(bs::updateAdjustmentPath(w.db, c.sys, c.asRead, c.in));
+                })
+                .checkDone([](World &w, PathCase &c) {
+                    EXPECT_EQ(w.db.scalar(s("SELECT 审批路径名称 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(),
+                              c.in.name);
+                })
+                .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
+                .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
+                .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
+                .sound(Probe::CodeWithBlanks, s("科目类别带空格"),
+                       [](World &, PathCase &c) { c.in.category = s(" ") + bs::kAllSubjects + s(" "); },
+                       [](World &w, PathCase &c) {
+                           EXPECT_EQ(w.db.scalar(s("SELECT 科目类别 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(),
+                                     bs::kAllSubjects);
+                       })
+                .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
+                .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
+                .na(Probe::StateNotOffered, kNoPathState)
+                .na(Probe::SameRowTwice, kOneRow));
+
+    for (const auto &[name, write] :
+         std::vector<std::pair<const char *, db::WriteResult (*)(World &, PathCase &)>>{
+             {"plan::budgetsystem::endAdjustmentPath",
+              [](World &w, PathCase &c) { return bs::endAdjustmentPath(w.db, c.sys, c.asRead, w.today); }},
+             {"plan::budgetsystem::deleteAdjustmentPath",
+              [](World &w, PathCase &c) { return bs::deleteAdjustmentPath(w.db, c.sys, c.asRead); }}})
+        noActor(Add<PathCase>(s(name), "plan", "预算调整审批路径设置")
+                    .arrange(storedPath)
+                    .act([write = write](World &w, PathCase &c) { return Outcome::of(write(w, c)); })
+                    .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
+                    .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
+                    .na(Probe::StateNotOffered, kNoPathState)
+                    .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                    .na(Probe::LongText, kNoText)
+                    .na(Probe::ThreeDecimals, kNoAmount)
+                    .na(Probe::SameRowTwice, kOneRow));
+    return true;
+}();
+
+// -------------------------------------------------- adjustment categories
+
+struct CategoryCase {
+    qint64 id = 0;
+    db::RecordImage asRead;
+    QString name, remark;
+};
+
+void storedCategory(World &w, CategoryCase &c) {
+    c.name = w.unique(s("试写类别"));
+    c.id = bs::addAdjustmentCategory(w.db, c.name, QString()).value.toLongLong();
+    c.asRead = categoryImage(w.db, c.id);
+    c.name = w.unique(s("改过的类别"));
+    c.remark = s("说明");
+}
+void categoryChanged(World &w, CategoryCase &c) {
+    w.other.exec(s("UPDATE 预算调整科目类别 SET 说明 = '另一工作站写的' WHERE ID = ?"), {c.id});
+}
+void categoryGone(World &w, CategoryCase &c) { w.other.exec(s("DELETE FROM 预算调整科目类别 WHERE ID = ?"), {c.id}); }
+std::function<void(World &, CategoryCase &)> categoryTrimmed() {
+    return [](World &w, CategoryCase &c) {
+        EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算调整科目类别 WHERE 科目类别 = ?"), {c.name.trimmed()}).toInt(), 1);
+    };
+}
+void nameWithBlanks(World &, CategoryCase &c) { c.name = s(" ") + c.name + s(" "); }
+
+const bool kCategories = [] {
+    noActor(Add<CategoryCase>("plan::budgetsystem::addAdjustmentCategory", "plan", "预算调整科目类别")
+                .arrange([](World &w, CategoryCase &c) { c.name = w.unique(s("试写类别")); })
+                .act([](World &w, CategoryCase &c) {
+                    return Outcome::of(bs::addAdjustmentCategory(w.db, c.name, c.remark));
+                })
+                .sound(Probe::CodeWithBlanks, s("类别带空格"), nameWithBlanks, categoryTrimmed())
+                .probe(Probe::LongText, s("类别五千字"), [](World &, CategoryCase &c) { c.name = longText(); })
+                .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNewRecord)
+                .na(Probe::StateNotOffered, s("a category has no state"))
+                .na(Probe::CodeMissing, s("a category names no other record"))
+                .na(Probe::ThreeDecimals, kNoAmount)
+                .na(Probe::SameRowTwice, kOneRow));
+
+    noActor(Add<CategoryCase>("plan::budgetsystem::updateAdjustmentCategory", "plan", "预算调整科目类别")
+                .arrange(storedCategory)
+                .act([](World &w, CategoryCase &c) {
+                    return Outcome::of(bs::updateAdjustmentCategory(w.db, c.asRead, c.name, c.remark));
+                })
+                .probe(Probe::ChangedMeanwhile, s("说明被改"), categoryChanged)
+                .probe(Probe::DeletedMeanwhile, s("被删"), categoryGone)
+                .sound(Probe::CodeWithBlanks, s("类别带空格"), nameWithBlanks, categoryTrimmed())
+                .probe(Probe::LongText, s("说明五千字"), [](World &, CategoryCase &c) { c.remark = longText(); })
+                .na(Probe::StateNotOffered, s("a category has no state"))
+                .na(Probe::CodeMissing, s("a category names no other record"))
+                .na(Probe::ThreeDecimals, kNoAmount)
+                .na(Probe::SameRowTwice, kOneRow));
+
+    noActor(Add<CategoryCase>("plan::budgetsystem::deleteAdjustmentCategory", "plan", "预算调整科目类别")
+                .arrange(storedCategory)
+                .act([](World &w, CategoryCase &c) { return Outcome::of(bs::deleteAdjustmentCategory(w.db, c.asRead)); })
+                .probe(Probe::ChangedMeanwhile, s("说明被改"), categoryChanged)
+                .probe(Probe::DeletedMeanwhile, s("被删"), categoryGone)
+                .na(Probe::StateNotOffered, s("a category has no state; the paths keep the text they stored"))
+                .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+                .na(Probe::LongText, kNoText)
+                .na(Probe::ThreeDecimals, kNoAmount)
+                .na(Probe::SameRowTwice, kOneRow));
+    return true;
+}();
+
+}  // namespace
+}  // namespace writes
