@@ -137,13 +137,37 @@ const QString kByNumber = s("names the plan by its number, as the plan data clas
 
 // ---------------------------------------------------------------- creating
 
+void departmentAndSystem(World &w, PlanCase &c) {
+    department(w, c);
+    budgetSystem(w, c);
+}
+
+void systemDeleted(World &w, PlanCase &c) {
+    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.systemId});
+    w.other.exec(s("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {c.systemId});
+    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.systemId});
+}
+
+void departmentEnded(World &w, PlanCase &c) {
+    w.other.exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = ?"), {w.today.addDays(-1), c.dept});
+}
+
+// What a write for a department under a system meets: the system gone, the
+// department ended or not there, another department's user, the maker's
+// standing.
+void departmentProbes(Add<PlanCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeleted)
+        .probe(Probe::StateNotOffered, s("部门已终止"), departmentEnded)
+        .probe(Probe::CodeMissing, s("部门不存在"), [](World &, PlanCase &c) { c.dept = s("NO-SUCH"); })
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    makerProbes(e);
+}
+
 // createDeptPlan and the class's InsertYSJH.
 void creationEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
     Add<PlanCase> e(s(function), s("plan"), s("预算计划"));
-    e.arrange([](World &w, PlanCase &c) {
-         department(w, c);
-         budgetSystem(w, c);
-     })
+    e.arrange(departmentAndSystem)
         .act(act)
         .checkDone([](World &w, PlanCase &c) {
             EXPECT_EQ(w.db.scalar(s("SELECT 审核状态 FROM 预算计划 WHERE 部门代号 = ? AND 预算体系编号 = ?"),
@@ -154,15 +178,6 @@ void creationEntry(const char *function, std::function<Outcome(World &, PlanCase
         .probe(Probe::ChangedMeanwhile, s("体系改名"), [](World &w, PlanCase &c) {
             w.other.exec(s("UPDATE 预算体系索引 SET 体系名称 = ? WHERE ID = ?"), {c.systemName + s("改"), c.systemId});
         })
-        .probe(Probe::DeletedMeanwhile, s("体系被删"), [](World &w, PlanCase &c) {
-            w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.systemId});
-            w.other.exec(s("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {c.systemId});
-            w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.systemId});
-        })
-        .probe(Probe::StateNotOffered, s("部门已终止"), [](World &w, PlanCase &c) {
-            w.other.exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = ?"), {w.today.addDays(-1), c.dept});
-        })
-        .probe(Probe::CodeMissing, s("部门不存在"), [](World &, PlanCase &c) { c.dept = s("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, s("部门代号带空格"), [](World &, PlanCase &c) { c.dept = s(" ") + c.dept + s(" "); },
                [](World &w, PlanCase &c) {
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算计划 WHERE 部门代号 = ? AND 预算体系编号 = ?"),
@@ -171,10 +186,8 @@ void creationEntry(const char *function, std::function<Outcome(World &, PlanCase
                              1);
                })
         .probe(Probe::LongText, s("体系名称五千字"), [](World &, PlanCase &c) { c.systemName = longText(); })
-        .na(Probe::ThreeDecimals, s("takes no amount"))
-        .na(Probe::SameRowTwice, s("makes one plan"))
-        .na(Probe::NotGbk, s("no file receives it"));
-    makerProbes(e);
+        .na(Probe::SameRowTwice, s("makes one plan"));
+    departmentProbes(e);
 }
 
 const bool kCreation = [] {
@@ -190,10 +203,7 @@ const bool kCreation = [] {
 // takePlanNumberFor and the class's GetLSH.
 void numberingEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
     Add<PlanCase> e(s(function), s("plan"), s("预算流水号"));
-    e.arrange([](World &w, PlanCase &c) {
-         department(w, c);
-         budgetSystem(w, c);
-     })
+    e.arrange(departmentAndSystem)
         .act(act)
         .checkDone([](World &w, PlanCase &c) {
             EXPECT_EQ(w.db.scalar(s("SELECT 流水号 FROM 预算流水号 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"),
@@ -204,15 +214,6 @@ void numberingEntry(const char *function, std::function<Outcome(World &, PlanCas
         .probe(Probe::ChangedMeanwhile, s("体系的计划字被改"), [](World &w, PlanCase &c) {
             w.other.exec(s("UPDATE 预算体系索引 SET 预算计划字 = ? WHERE ID = ?"), {c.word + s("X"), c.systemId});
         })
-        .probe(Probe::DeletedMeanwhile, s("体系被删"), [](World &w, PlanCase &c) {
-            w.other.exec(s("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {c.systemId});
-            w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.systemId});
-            w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.systemId});
-        })
-        .probe(Probe::StateNotOffered, s("部门已终止"), [](World &w, PlanCase &c) {
-            w.other.exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = ?"), {w.today.addDays(-1), c.dept});
-        })
-        .probe(Probe::CodeMissing, s("部门不存在"), [](World &, PlanCase &c) { c.dept = s("NO-SUCH"); })
         .probe(Probe::CodeMissing, s("计划字不存在"), [](World &, PlanCase &c) { c.word = s("NOWORD"); })
         .sound(Probe::CodeWithBlanks, s("部门代号与计划字带空格"),
                [](World &, PlanCase &c) {
@@ -226,10 +227,8 @@ void numberingEntry(const char *function, std::function<Outcome(World &, PlanCas
                              1);
                })
         .probe(Probe::LongText, s("计划字五千字"), [](World &, PlanCase &c) { c.word = longText(); })
-        .na(Probe::ThreeDecimals, s("takes no amount"))
-        .na(Probe::SameRowTwice, s("takes one number"))
-        .na(Probe::NotGbk, s("no file receives it"));
-    makerProbes(e);
+        .na(Probe::SameRowTwice, s("takes one number"));
+    departmentProbes(e);
 }
 
 const bool kNumbering = [] {
