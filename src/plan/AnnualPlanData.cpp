@@ -3,7 +3,10 @@
 #include "masterdata/CategoryColour.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -23,14 +26,50 @@ QString rowName(const AnnualPlanRow &r) {
         .arg(r.categoryCode, r.categoryName, r.itemCode, r.itemName);
 }
 
-bool planStarted(const db::Db &db, const QString &number) {
-    return !db.scalar(QStringLiteral("SELECT ID FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NOT NULL"),
-                      {number}).isNull();
+bool isAnnualPlanNumber(const QString &number) {
+    static const QRegularExpression form(QStringLiteral("^JH-[0-9]{4}$"));
+    return form.match(number).hasMatch();
 }
 
-// Why a change of the plan changed nothing: it started meanwhile, or it is gone.
-db::WriteResult whyNothingChanged(const db::Db &db, const QString &number) {
-    return planStarted(db, number) ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+// The annual plan held for a write on it or on its rows: Gone when it is not
+// there (a department plan's number is no annual plan), Refused when it has
+// started and the write is not offered then; its stored row when it may go on.
+struct HeldPlan {
+    std::optional<db::WriteResult> refusal;
+    QSqlRecord stored;
+};
+HeldPlan holdAnnualPlan(const db::Db &db, const QString &number, const db::RecordImage &asRead, db::Lock lock,
+                        const QString &refusalWhenStarted) {
+    const QString which = QStringLiteral("计划") + number;
+    if (!isAnnualPlanNumber(number))
+        return {db::WriteResult::gone(which), {}};
+    const db::RecordImage image =
+        asRead.isNull() ? db::RecordImage::read(db, annualPlanShape(), number).value_or(db::RecordImage()) : asRead;
+    if (image.isNull() || image.key().toString() != number)
+        return {db::WriteResult::gone(which), {}};
+    db::HoldOutcome held = db::holdAsRead(db, image, lock, which);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
+        return {held.refusal, {}};
+    if (!held.stored.isNull(QStringLiteral("审核完成日期")) && !refusalWhenStarted.isEmpty())
+        return {db::WriteResult::refused(which + refusalWhenStarted), held.stored};
+    return {held.refusal, held.stored};
+}
+
+// Whether the plan's saved rows are those the window read, each as read:
+// none added, gone or changed by another workstation since.
+bool rowsStandAsRead(const db::Db &db, const QString &number, const std::vector<AnnualPlanRow> &rowsAsRead) {
+    QHash<qint64, const db::RecordImage *> read;
+    for (const AnnualPlanRow &r : rowsAsRead)
+        if (r.id != 0 && !r.image.isNull())
+            read.insert(r.id, &r.image);
+    const QString columns = annualRowShape().columns.join(QStringLiteral(", "));
+    const auto stored = db.rows(QStringLiteral("SELECT ID, %1 FROM 预算详细 WHERE 计划编号 = ?").arg(columns), {number});
+    bool same = true;
+    for (const QSqlRecord &row : stored) {
+        const db::RecordImage *image = read.value(row.value(0).toLongLong());
+        same = same && image && db::RecordImage(annualRowShape(), row).sameAs(*image);
+    }
+    return same && qsizetype(stored.size()) == read.size();
 }
 
 // A row that cannot be saved as it is held, or none.
@@ -40,6 +79,8 @@ std::optional<db::WriteResult> refusedRows(const std::vector<AnnualPlanRow> &row
         if (!r.amount)
             return db::WriteResult::refused(rowName(r) + QStringLiteral("的预算额度“%1”无法读取，请修改该行后再保存。")
                                                              .arg(r.amountText));
+        if (const auto why = door::amountRefusal(*r.amount, QStringLiteral("预算额度")))
+            return db::WriteResult::refused(rowName(r) + QStringLiteral("：") + *why);
         const QString key = r.categoryCode + QChar(0) + r.itemCode;
         if (seen.contains(key))
             return db::WriteResult::refused(rowName(r) + QStringLiteral("在计划中出现了两次，请删除其中一行后再保存。"));
@@ -64,17 +105,28 @@ std::optional<Money> storedAmount(const QVariant &v) {
     return Money::fromVariant(v);
 }
 
-bool updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
-               const QDateTime &now) {
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
-                       "CzyDH = ?, UpdateDate = ? WHERE ID = ? AND 计划编号 = ?"),
-        {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark),
-         userId, now, r.id, number});
-    return n == 1;
+// A saved row written back only while it stands as read and in the plan;
+// the result that ends the save otherwise.
+std::optional<db::WriteResult> updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r,
+                                         const QString &userId, const QDateTime &now) {
+    const db::RecordImage image =
+        r.image.isNull() ? db::RecordImage::read(db, annualRowShape(), r.id).value_or(db::RecordImage()) : r.image;
+    if (image.isNull() || image.key().toLongLong() != r.id)
+        return db::WriteResult::changedMeanwhile(rowName(r));
+    const db::HoldOutcome held = db::holdAsRead(db, image, db::Lock::Update, rowName(r), {QStringLiteral("计划编号")});
+    if (!held)
+        return db::WriteResult::changedMeanwhile(rowName(r));
+    if (held.stored.value(QStringLiteral("计划编号")).toString() != number)
+        return db::WriteResult::changedMeanwhile(rowName(r));
+    db.exec(QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
+                           "CzyDH = ?, UpdateDate = ? WHERE ID = ?"),
+            {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark),
+             userId, now, r.id});
+    return std::nullopt;
 }
 
 // False when another workstation saved the same category and item meanwhile.
+// The names are the ones the category and subject tables hold.
 bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
                const QDateTime &now) {
     const QVariant stored = db.scalar(
@@ -82,9 +134,12 @@ bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, 
         {number, r.categoryCode, r.itemCode});
     if (!stored.isNull())
         return false;
+    const QVariant categoryName =
+        db.scalar(QStringLiteral("SELECT 经费类别名称 FROM 经费类别设置 WHERE 经费类别编号 = ?"), {r.categoryCode});
+    const QVariant itemName = db.scalar(QStringLiteral("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {r.itemCode});
     db.exec(QStringLiteral("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, "
                            "用于报销, 是否结转, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {number, r.categoryCode, r.categoryName, r.itemCode, r.itemName, QVariant::fromValue(*r.amount),
+            {number, r.categoryCode, categoryName, r.itemCode, itemName, QVariant::fromValue(*r.amount),
              r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark), userId, now});
     return true;
 }
@@ -129,9 +184,12 @@ db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPl
     if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
         return *missing;  // the guard rolls back
     for (const AnnualPlanRow &r : rows) {
-        const bool written = r.id != 0 ? updateRow(db, number, r, userId, now) : insertRow(db, number, r, userId, now);
-        if (!written)
+        if (r.id != 0) {
+            if (std::optional<db::WriteResult> stale = updateRow(db, number, r, userId, now))
+                return *stale;  // the guard rolls back
+        } else if (!insertRow(db, number, r, userId, now)) {
             return db::WriteResult::changedMeanwhile(rowName(r));  // the guard rolls back
+        }
     }
     tx.commit();
     return db::WriteResult::done(number);
@@ -171,7 +229,8 @@ std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
                           {annualPlanNumber(year)});
     if (!q.next())
         return std::nullopt;
-    return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2))};
+    return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2)),
+                            db::RecordImage(annualPlanShape(), q.record())};
 }
 
 qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
@@ -199,13 +258,19 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
         r.forReimbursement = q.value(6).toInt() == 1;
         r.carryOver = q.value(7).toInt() == 1;
         r.remark = q.value(8).toString();
+        r.image = db::RecordImage(annualRowShape(), q.record());
         out.push_back(std::move(r));
     }
     return out;
 }
 
-db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows,
+db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &givenRows,
                                const QString &userId) {
+    std::vector<AnnualPlanRow> rows = givenRows;
+    for (AnnualPlanRow &r : rows) {
+        r.categoryCode = door::code(r.categoryCode);
+        r.itemCode = door::code(r.itemCode);
+    }
     if (const std::optional<db::WriteResult> refused = refusedRows(rows))
         return *refused;
     bool creatingHeader = false;
@@ -221,32 +286,69 @@ db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<Ann
     return writePlan(db, year, rows, userId, creatingHeader);
 }
 
-db::WriteResult startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId) {
-    const QDateTime now = serverNow(db);
-    const int n = db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? "
-                                                 "WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
-                                  {now.date(), userId, now, planNumber});
-    return n == 1 ? db::WriteResult::done() : whyNothingChanged(db, planNumber);
+const db::RecordShape &annualPlanShape() {
+    static const db::RecordShape shape{QStringLiteral("预算计划"), QStringLiteral("计划编号"),
+                                       {QStringLiteral("审核完成日期")}};
+    return shape;
 }
 
-db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId) {
-    const int n = db.execAffected(
-        QStringLiteral("DELETE FROM 预算详细 WHERE ID = ? AND 计划编号 = ? AND EXISTS "
-                       "(SELECT 1 FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL)"),
-        {rowId, planNumber, planNumber});
-    return n == 1 ? db::WriteResult::done() : whyNothingChanged(db, planNumber);
+const db::RecordShape &annualRowShape() {
+    static const db::RecordShape shape{QStringLiteral("预算详细"), QStringLiteral("ID"),
+                                       {QStringLiteral("年度预算总额"), QStringLiteral("用于报销"),
+                                        QStringLiteral("是否结转"), QStringLiteral("备注")}};
+    return shape;
 }
 
-db::WriteResult deleteAnnualPlan(const db::Db &db, const QString &planNumber) {
+db::WriteResult startAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+                                const std::vector<AnnualPlanRow> &rowsAsRead, const QString &userId) {
     db::Transaction tx(db);
-    // A save of the plan's rows holds the plan until it commits; its rows are then deleted too.
-    if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), planNumber, db::Lock::Update))
-        return db::WriteResult::gone();
-    const int n = db.execAffected(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ? AND 审核完成日期 IS NULL"),
-                                  {planNumber});
-    if (n != 1)
-        return whyNothingChanged(db, planNumber);  // the guard rolls back
-    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {planNumber});
+    const QDateTime now = serverNow(db);
+    const HeldPlan held = holdAnnualPlan(db, plan.number, plan.image, db::Lock::Update,
+                                         QStringLiteral("已开始执行，不能再次开始执行！"));
+    if (held.refusal)
+        return *held.refusal;
+    if (!rowsStandAsRead(db, plan.number, rowsAsRead))
+        return db::WriteResult::changedMeanwhile(QStringLiteral("计划") + plan.number);
+    db.exec(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? WHERE 计划编号 = ?"),
+            {now.date(), userId, now, plan.number});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, const AnnualPlanRow &row) {
+    db::Transaction tx(db);
+    const HeldPlan held =
+        holdAnnualPlan(db, planNumber, {}, db::Lock::Share, QStringLiteral("已开始执行，不能删除经费项目！"));
+    if (held.refusal)
+        return *held.refusal;
+    const db::RecordImage image =
+        row.image.isNull() ? db::RecordImage::read(db, annualRowShape(), row.id).value_or(db::RecordImage()) : row.image;
+    if (image.isNull() || image.key().toLongLong() != row.id)
+        return db::WriteResult::gone(rowName(row));
+    const db::HoldOutcome stored =
+        db::holdAsRead(db, image, db::Lock::Update, rowName(row), {QStringLiteral("计划编号")});
+    if (!stored)
+        return *stored.refusal;
+    if (stored.stored.value(QStringLiteral("计划编号")).toString() != planNumber)
+        return db::WriteResult::gone(rowName(row));
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE ID = ?"), {row.id});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult deleteAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+                                 const std::vector<AnnualPlanRow> &rowsAsRead) {
+    db::Transaction tx(db);
+    // A save of the plan's rows holds the plan until it commits; the delete
+    // then finds the rows it saved, which the user has not seen.
+    const HeldPlan held =
+        holdAnnualPlan(db, plan.number, plan.image, db::Lock::Update, QStringLiteral("已开始执行，不能删除！"));
+    if (held.refusal)
+        return *held.refusal;
+    if (!rowsStandAsRead(db, plan.number, rowsAsRead))
+        return db::WriteResult::changedMeanwhile(QStringLiteral("计划") + plan.number);
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan.number});
+    db.exec(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {plan.number});
     tx.commit();
     return db::WriteResult::done();
 }

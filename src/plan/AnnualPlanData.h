@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/ColourValue.h"
 #include "platform/util/Money.h"
@@ -39,8 +40,12 @@ struct AnnualPlanHeader {
     QString number;
     int year = 0;
     QDate startedOn;  // 审核完成日期: execution started; null while being drawn up
+    // As read (annualPlanShape), for the writes that start or delete the
+    // plan as the window showed it.
+    db::RecordImage image;
     bool isStarted() const { return startedOn.isValid(); }
 };
+const db::RecordShape &annualPlanShape();
 
 struct AnnualPlanRow {
     qint64 id = 0;  // 0: not saved yet
@@ -56,7 +61,12 @@ struct AnnualPlanRow {
     bool forReimbursement = false;  // 用于报销
     bool carryOver = false;         // 是否结转
     QString remark;                 // empty is stored as NULL
+    // A saved row as read (annualRowShape): its save and its delete compare
+    // it, so that a stale window never writes over another workstation's
+    // change. Null for a new row.
+    db::RecordImage image;
 };
+const db::RecordShape &annualRowShape();
 
 // Categories that are valid in the year (begun by its end, not ended before
 // it), by code.
@@ -77,25 +87,36 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 // Writes the rows into the year's plan in one transaction; Done with the
 // plan's number as value. The plan is created when it does not exist; when
 // another workstation created it meanwhile, that plan is used and the rows
-// it holds stay. Rows with an id are updated (they must still exist in the
-// plan), rows without one are inserted (their category and item must not be
-// in the plan yet); otherwise ChangedMeanwhile, naming the row. Refused when
-// a row's amount cannot be read or a category and item come twice. Every
+// it holds stay. Rows with an id
+// are updated only while they are as their image says (a row without an
+// image is taken as stored now) and still in the plan; rows without one are
+// inserted (their category and item must not be in the plan yet), with the
+// category's and the subject's names as their tables hold them; otherwise
+// ChangedMeanwhile, naming the row. Codes are taken without blanks around
+// them. Refused when a row's amount cannot be read, has a third decimal or
+// goes beyond what a box takes, or a category and item come twice. Every
 // written row is stamped with the user and the server's time. Nothing is
 // written unless the result is Done; database failures throw db::DbError.
 db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows,
                                const QString &userId);
 
-// Starts execution: stamps 审核完成日期 with the server's date, only while
-// the plan has not started. ChangedMeanwhile when it has started meanwhile,
-// Gone when the plan no longer exists.
-db::WriteResult startAnnualPlan(const db::Db &db, const QString &planNumber, const QString &userId);
-// Deletes one saved row, only while its plan has not started (results as
-// startAnnualPlan; Gone also when the row is gone).
-db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, qint64 rowId);
-// Deletes the plan with its rows in one transaction, only while it has not
-// started (results as startAnnualPlan).
-db::WriteResult deleteAnnualPlan(const db::Db &db, const QString &planNumber);
+// Starts execution of the plan as read, with the saved rows it was read
+// with (`rowsAsRead`; rows not saved yet are passed over): stamps
+// 审核完成日期 with the server's date. Gone when the plan no longer exists
+// (or the number is not an annual plan's), ChangedMeanwhile when it, or the
+// set of its rows or one of them, changed since it was read, Refused when it
+// had started already.
+db::WriteResult startAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+                                const std::vector<AnnualPlanRow> &rowsAsRead, const QString &userId);
+// Deletes one saved row as read, only while its plan has not started
+// (results as startAnnualPlan; Gone also when the row is gone,
+// ChangedMeanwhile when it changed since it was read).
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, const AnnualPlanRow &row);
+// Deletes the plan as read with its rows in one transaction, only while it
+// has not started (results as startAnnualPlan: rows another workstation
+// saved since are never deleted unseen).
+db::WriteResult deleteAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+                                 const std::vector<AnnualPlanRow> &rowsAsRead);
 
 // The amount of a plan row as the grid shows it: grouped, or as stored when
 // it cannot be read.

@@ -269,6 +269,7 @@ void frm预算计划::加载计划(int year) {
     Command7->setEnabled(false);
     emptyGrid();
     planNumber_.clear();
+    header_ = {};
     locked_ = false;
     try {
         const std::optional<AnnualPlanHeader> header = loadAnnualPlan(db::Db::shared(), year);
@@ -276,6 +277,7 @@ void frm预算计划::加载计划(int year) {
             Label1[9]->setText(QString::number(year) + QStringLiteral("年度经费预算计划尚未制定"));
             Command4->setEnabled(false);
         } else {
+            header_ = *header;
             planNumber_ = header->number;
             locked_ = header->isStarted();
             showCaption();
@@ -515,10 +517,10 @@ void frm预算计划::Command8_Click() {
     const int row = MS1->Row();
     if (row < 1 || row >= MS1->Rows())
         return;
-    const qint64 id = rowAt(row).id;
-    if (id != 0) {
+    if (rowAt(row).id != 0) {
         // Already deleted elsewhere is as good as done: the row is no longer stored.
-        if (!changeStoredPlan([&] { return deleteAnnualPlanRow(db::Db::shared(), planNumber_, id); }, true))
+        const AnnualPlanRow asRead = rowAt(row);
+        if (!changeStoredPlan([&] { return deleteAnnualPlanRow(db::Db::shared(), planNumber_, asRead); }, true))
             return;
     }
     if (MS1->Rows() < 3) {
@@ -559,7 +561,7 @@ void frm预算计划::Command1_Click() {
 void frm预算计划::Command4_Click() {
     if (planNumber_.isEmpty())
         return;
-    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), planNumber_, core::logon().LogonUserId); },
+    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), header_, rows_, core::logon().LogonUserId); },
                           false))
         return;
     locked_ = true;
@@ -576,7 +578,7 @@ void frm预算计划::Command16_Click() {
         if (dlg::MsgBox(QStringLiteral("确认要删除") + planNumber_ + QStringLiteral("这个计划?"), dlg::vbYesNo) !=
             dlg::vbYes)
             return;
-        if (!changeStoredPlan([&] { return deleteAnnualPlan(db::Db::shared(), planNumber_); }, true))
+        if (!changeStoredPlan([&] { return deleteAnnualPlan(db::Db::shared(), header_, rows_); }, true))
             return;
         Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度经费预算计划尚未制定"));
     } else if (MS1->Rows() > 1) {
@@ -590,6 +592,7 @@ void frm预算计划::Command16_Click() {
     Command8->setEnabled(false);
     Command16->setEnabled(false);
     planNumber_.clear();
+    header_ = {};
 }
 
 bool frm预算计划::changeStoredPlan(const std::function<db::WriteResult()> &change, bool goneIsDone) {

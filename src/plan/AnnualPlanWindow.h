@@ -132,6 +132,7 @@ private:
     // painted from them and the save writes them; cell texts are never read
     // back.
     std::vector<plan::AnnualPlanRow> rows_;
+    plan::AnnualPlanHeader header_;  // the plan shown, as read; empty without one
     int currentYear_ = 0;
     int yearShown_ = 0;
     QString planNumber_;

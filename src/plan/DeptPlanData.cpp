@@ -1,15 +1,17 @@
 #include "plan/DeptPlanData.h"
 
 #include "core/PostHolders.h"
+#include "plan/DeptPlanStates.h"
 #include "platform/util/Dates.h"
 
 namespace plan {
 
 namespace {
 
+// Named as planShape() names them, for the image a window keeps.
 const QString kPlanColumns = QStringLiteral(
-    "p.ID, p.计划编号, p.预算体系编号, p.预算类型, p.部门代号, p.年度, p.审核状态, p.审核通过, p.审核完成日期, "
-    "p.审批环节序号");
+    "p.ID, p.计划编号 AS 计划编号, p.预算体系编号, p.预算类型, p.部门代号, p.年度, p.审核状态 AS 审核状态, p.审核通过, "
+    "p.审核完成日期, p.审批环节序号 AS 审批环节序号");
 
 DeptPlan planOf(const QSqlRecord &r) {
     DeptPlan p;
@@ -23,6 +25,7 @@ DeptPlan planOf(const QSqlRecord &r) {
     p.passed = r.value(7).toInt() != 0;
     p.ended = dates::fromDb(r.value(8));
     p.step = r.value(9).toInt();
+    p.image = db::RecordImage(planShape(), r);
     return p;
 }
 

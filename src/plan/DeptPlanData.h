@@ -1,6 +1,7 @@
 #pragma once
 #include "plan/PlanLookUps.h"
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/util/Money.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ struct DeptPlan {
     bool passed = false;  // 审核通过
     QDateTime ended;      // 审核完成日期: invalid while the approval runs
     int step = 0;         // 审批环节序号
+    db::RecordImage image;  // as read, for the writes on it (planShape)
 
     // "number(state)", as the plan lists show a plan.
     QString listText() const;

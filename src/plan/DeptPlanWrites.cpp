@@ -3,7 +3,9 @@
 #include "core/PostHolders.h"
 
 #include "plan/DeptPlanData.h"
+#include "plan/DeptPlanStates.h"
 #include "platform/db/RowLock.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -41,77 +43,52 @@ std::optional<db::WriteResult> notKeeper(const db::Db &db, const QString &dept, 
     return std::nullopt;
 }
 
-// The plan row locked for a change of its lines, when it is a department
-// plan the user may keep; Refused once it has been submitted.
+// The plan held for a change of its lines, when it is a department plan the
+// user may keep and not yet submitted.
 std::optional<db::WriteResult> linesUnchangeable(const db::Db &db, const QString &plan, const QString &userId) {
-    if (plan.startsWith(QStringLiteral("JH-")) ||
-        !db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), plan, db::Lock::Update))
+    const auto held = holdPlanFor(db, plan, {}, PlanAction::ChangeLines, db::Lock::Update);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
         return db::WriteResult::gone();
-    const auto row = db.rows(QStringLiteral("SELECT 审核状态, 部门代号 FROM 预算计划 WHERE 计划编号 = ?"), {plan});
-    if (!mayKeepPlansOf(db, userId, row[0].value(1).toString()))
-        return db::WriteResult::refused(notPlanKeeperOf(row[0].value(1).toString()));
-    if (row[0].value(0).toString() != kPlanNotSubmitted)
-        return db::WriteResult::refused(kPlanLinesLocked);
+    const QString dept = held.stored.value(QStringLiteral("部门代号")).toString();
+    if (!mayKeepPlansOf(db, userId, dept))
+        return db::WriteResult::refused(notPlanKeeperOf(dept));
+    return held.refusal;
+}
+
+// A line names a finance subject, held until the commit, or a row of the
+// plan's own budget system, held with it (a total row of the system need not
+// be a finance subject).
+bool knownSubject(const db::Db &db, const QString &plan, const QString &subject) {
+    if (subject.isEmpty())
+        return false;
+    if (db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), subject, db::Lock::Share))
+        return true;
+    const QString system =
+        db.scalar(QStringLiteral("SELECT 预算体系编号 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
+    const std::optional<HeldSystem> held = systemNumbered(db, system);
+    return held && !db.scalar(QStringLiteral("SELECT 1 FROM 预算体系明细表 WHERE 体系ID = ? AND 明细科目代号 = ?"),
+                              {held->id, subject})
+                        .isNull();
+}
+
+// The first amount of a line that no box would take, named by its column.
+std::optional<QString> refusedAmount(const NewPlanLine &line) {
+    static const char *const months[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+                                         "七月", "八月", "九月", "十月", "十一月", "十二月"};
+    if (auto why = door::amountRefusal(line.total, QStringLiteral("年度预算总额")))
+        return why;
+    for (size_t m = 0; m < line.months.size(); ++m)
+        if (auto why = door::amountRefusal(line.months[m], QString::fromUtf8(months[m])))
+            return why;
     return std::nullopt;
 }
 
-// A line names a finance subject or a row of the plan's own budget system
-// (a total row of the system need not be a finance subject).
-bool knownSubject(const db::Db &db, const QString &plan, const QString &subject) {
-    return !subject.isEmpty() &&
-           !db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ? UNION ALL "
-                                     "SELECT 1 FROM 预算体系明细表 b INNER JOIN 预算体系索引 s ON b.体系ID = s.ID "
-                                     "INNER JOIN 预算计划 p ON p.预算体系编号 = s.体系编号 "
-                                     "WHERE p.计划编号 = ? AND b.明细科目代号 = ?"),
-                      {subject, plan, subject})
-                .isNull();
-}
-
-db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemName, const QString &dept,
-                              const QString &userId) {
-    db::Transaction tx(db);
-    const auto system = db.rows(QStringLiteral("SELECT 体系编号, 预算类型, COALESCE(预算计划字, '') FROM 预算体系索引 "
-                                               "WHERE 体系名称 = ? ORDER BY ID LIMIT 1"),
-                                {systemName});
-    if (system.empty())
-        return db::WriteResult::refused(QStringLiteral("预算体系“%1”不存在！").arg(systemName));
-    if (const auto refusal = notKeeper(db, dept, userId))
-        return *refusal;
-    const QString number = takePlanNumber(db, year, dept, system[0].value(2).toString());
-    db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 预算体系编号, 预算类型, 部门代号, 年度, 审核状态, 审核通过, "
-                           "审批环节序号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, %1)")
-                .arg(db.dialect().now()),
-            {number, system[0].value(0), system[0].value(1), dept, year, kPlanNotSubmitted, userId});
-    tx.commit();
-    return db::WriteResult::done(number);
-}
-
-}  // namespace
-
-QString notPlanKeeperOf(const QString &dept) {
-    return QStringLiteral("您不能编制或修改部门“%1”的预算计划！").arg(dept);
-}
-
-QString departmentMissing(const QString &dept) { return QStringLiteral("部门“%1”不存在或已终止！").arg(dept); }
-
-bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept) {
-    // A post in force that the user holds: in the department, or with the
-    // right to keep every department's plans.
-    return !db
-                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new h WHERE h.工号 = ? AND %1 "
-                                       "AND (h.职能部门代号 = ? OR EXISTS (SELECT 1 FROM 专项审核权限表 r "
-                                       "WHERE r.类型 = ? AND r.部门代号 = h.职能部门代号 "
-                                       "AND (r.岗位代号 IS NULL OR r.岗位代号 = h.岗位代号))) LIMIT 1")
-                            .arg(core::postInForce(db, QStringLiteral("h"))),
-                        {userId, dept, kPlanKeepingRight})
-                .isNull();
-}
-
-QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {
-    const QString text = QString::number(running);
-    return QString::number(year) + dept + word + (text.size() == 2 ? text : QLatin1Char('0') + text);
-}
-
+// Takes the next running number of (year, plan word, department) from
+// 预算流水号 and gives its plan number, in the caller's transaction: the
+// counter row is created with 1 for the key's first number and then counted
+// on, stepping over numbers that a plan already holds. Two workstations
+// taking one key at once wait for each other (the counter row's lock; its
+// unique key refuses a second first row).
 QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QString &word) {
     const QVariantList key{year, word, dept};
     if (db.execAffected(QStringLiteral("UPDATE 预算流水号 SET 流水号 = 流水号 + 1 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"),
@@ -130,8 +107,56 @@ QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QS
     return deptPlanNumber(year, dept, word, running);
 }
 
-db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dept, const QString &word,
+// The system is held, shared, from the moment it is read until the plan
+// naming it is stored: its delete, or a change of its number, waits and then
+// finds the plan, or comes first and leaves no system to name.
+db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemName, const QString &dept,
+                              const QString &userId) {
+    db::Transaction tx(db);
+    const std::optional<HeldSystem> system = systemNamed(db, systemName);
+    if (!system)
+        return db::WriteResult::refused(QStringLiteral("预算体系“%1”不存在！").arg(systemName));
+    if (const auto refusal = notKeeper(db, dept, userId))
+        return *refusal;
+    const QString number = takePlanNumber(db, year, dept, system->planWord);
+    db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 预算体系编号, 预算类型, 部门代号, 年度, 审核状态, 审核通过, "
+                           "审批环节序号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, %1)")
+                .arg(db.dialect().now()),
+            {number, system->number, system->type, dept, year, kPlanNotSubmitted, userId});
+    tx.commit();
+    return db::WriteResult::done(number);
+}
+
+}  // namespace
+
+QString notPlanKeeperOf(const QString &dept) {
+    return QStringLiteral("您不能编制或修改部门“%1”的预算计划！").arg(dept);
+}
+
+QString departmentMissing(const QString &dept) { return QStringLiteral("部门“%1”不存在或已终止！").arg(dept); }
+
+bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept) {
+    // A post the user stands at now (core standing: in force, his, and he
+    // has not left): in the department, or with the right to keep every
+    // department's plans.
+    return !db
+                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new k WHERE %1 "
+                                       "AND (k.职能部门代号 = ? OR EXISTS (SELECT 1 FROM 专项审核权限表 r "
+                                       "WHERE r.类型 = ? AND r.部门代号 = k.职能部门代号 "
+                                       "AND (r.岗位代号 IS NULL OR r.岗位代号 = k.岗位代号))) LIMIT 1")
+                            .arg(core::heldByUser(db, QStringLiteral("k.岗位代号"))),
+                        {userId, dept, kPlanKeepingRight})
+                .isNull();
+}
+
+QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {
+    const QString text = QString::number(running);
+    return QString::number(year) + dept + word + (text.size() == 2 ? text : QLatin1Char('0') + text);
+}
+
+db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &givenDept, const QString &givenWord,
                                   const QString &userId) {
+    const QString dept = door::code(givenDept), word = door::code(givenWord);
     if (!isFourDigitYear(year))
         return db::WriteResult::refused(kYearNotFourDigits);
     db::Transaction tx(db);
@@ -144,8 +169,9 @@ db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dep
     return db::WriteResult::done(number);
 }
 
-db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
+db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &givenDept,
                                const QString &userId) {
+    const QString dept = door::code(givenDept);
     if (!isFourDigitYear(year))
         return db::WriteResult::refused(kYearNotFourDigits);
     constexpr int kAttempts = 50;
@@ -177,14 +203,17 @@ std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName)
 }
 
 db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId) {
+    if (const std::optional<QString> why = refusedAmount(line))
+        return db::WriteResult::refused(*why);
+    const QString subject = door::code(line.subject);
     db::Transaction tx(db);
     if (const auto refusal = linesUnchangeable(db, plan, userId))
         return *refusal;
-    if (!knownSubject(db, plan, line.subject))
-        return db::WriteResult::refused(QStringLiteral("财务科目中没有科目代码“%1”！").arg(line.subject));
+    if (!knownSubject(db, plan, subject))
+        return db::WriteResult::refused(QStringLiteral("财务科目中没有科目代码“%1”！").arg(subject));
     const int seq =
         db.scalar(QStringLiteral("SELECT COALESCE(MAX(序), 0) + 1 FROM 预算详细 WHERE 计划编号 = ?"), {plan}).toInt();
-    QVariantList values{plan, seq, line.subject, QVariant::fromValue(line.total)};
+    QVariantList values{plan, seq, subject, QVariant::fromValue(line.total)};
     for (const Money &m : line.months)
         values << QVariant::fromValue(m);
     values << db::orNull(line.formula) << db::orNull(line.source) << db::orNull(line.remark);

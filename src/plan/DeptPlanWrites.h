@@ -23,32 +23,31 @@ inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位�
 // (all of them, or the one the row names) keep every department's plans.
 inline const QString kPlanKeepingRight = QStringLiteral("预算计划");
 
-// Whether the user may write the department's plans: he holds one of its
-// posts now, or a post that has the plan-keeping right. Every write of a
-// department plan (creating, numbering, lines, submission) checks it.
+// Whether the user may write the department's plans: he stands now (core
+// standing: not left, the post in force and his) at one of its posts, or at
+// a post that has the plan-keeping right. Every write of a department plan
+// (creating, numbering, lines, submission) checks it.
 bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept);
 
 // Takes the next running number of (year, plan word, department) from
-// 预算流水号 and gives its plan number, in the caller's transaction: the
+// 预算流水号 and gives its plan number, in a transaction of its own: the
 // counter row is created with 1 for the key's first number and then counted
-// on, stepping over numbers that a plan already holds. Two workstations
-// taking one key at once wait for each other (the counter row's lock; its
-// unique key refuses a second first row).
-QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QString &word);
-
-// takePlanNumber for a caller outside: Done with the number, in a
-// transaction of its own; Refused, with no counter written, when the year is
-// not four digits, the department is not one in force, the user may not
-// keep its plans, or no budget system has that plan word.
+// on, stepping over numbers that a plan already holds; two workstations
+// taking one key at once wait for each other. Done with the number; Refused,
+// with no counter written, when the year is not four digits, the department
+// is not one in force, the user may not keep its plans, or no budget system
+// has that plan word. The codes are taken without blanks around them.
 db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dept, const QString &word,
                                   const QString &userId);
 
 // A new plan "未审核" of `dept` for `year` under the budget system named
 // `systemName` (its code and type copied), numbered and stored in one
 // transaction, tried again with the next number when another workstation
-// took it: a creation that fails uses no number. Done with the plan number;
-// Refused when the year is not four digits, no system has that name, the
-// department is not one in force or the user may not keep its plans.
+// took it: a creation that fails uses no number. The system is held, shared,
+// until the plan is stored (a delete or renumbering of it waits, or comes
+// first). Done with the plan number; Refused when the year is not four
+// digits, no system has that name, the department (its code taken without
+// blanks around it) is not one in force or the user may not keep its plans.
 db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
                                const QString &userId);
 
@@ -76,9 +75,11 @@ struct NewPlanLine {
 };
 
 // Appends a line to a plan that is not yet submitted, numbered 序 after its
-// last line. Gone when the plan does not exist (or is the annual plan);
-// Refused when it has been submitted, when the user may not keep the plan's
-// department's plans, or when the subject is not a finance subject.
+// last line, its subject code stored without blanks around it. Gone when the
+// plan does not exist (or is the annual plan); Refused when it has been
+// submitted, when the user may not keep the plan's department's plans, when
+// an amount has a third decimal or goes beyond what a box takes, or when the
+// subject is neither a finance subject nor a row of the plan's system.
 db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId);
 
 // Deletes every line of a plan that is not yet submitted (Gone, Refused as

@@ -2,8 +2,10 @@
 
 #include "core/PostHolders.h"
 #include "plan/DeptPlanData.h"
+#include "plan/DeptPlanStates.h"
 #include "plan/DeptPlanWrites.h"
 #include "platform/db/RowLock.h"
+#include "platform/util/DoorChecks.h"
 
 #include <vector>
 
@@ -11,26 +13,24 @@ namespace plan {
 
 namespace {
 
-// The plan as a decision reads it, under the plan row's lock.
+// The plan as a write reads it: held by holdPlanFor, with its budget system
+// held shared for as long as the write reads the system's path.
 struct LockedPlan {
-    QString state;
     int step = 0;
     bool parallel = false;
     QVariant systemId;  // 预算体系索引.ID; null when the system is gone
     QString dept;       // 部门代号
 };
 
-std::optional<LockedPlan> lockPlan(const db::Db &db, const QString &plan) {
-    if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), plan, db::Lock::Update))
-        return std::nullopt;
-    const auto r = db.rows(QStringLiteral("SELECT p.审核状态, p.审批环节序号, COALESCE(i.平行审批, 0), i.ID, p.部门代号 "
-                                          "FROM 预算计划 p "
-                                          "LEFT JOIN 预算体系索引 i ON i.体系编号 = p.预算体系编号 WHERE p.计划编号 = ?"),
-                           {plan});
-    if (r.empty())
-        return std::nullopt;
-    return LockedPlan{r[0].value(0).toString(), r[0].value(1).toInt(), r[0].value(2).toInt() != 0, r[0].value(3),
-                      r[0].value(4).toString()};
+LockedPlan lockedPlan(const db::Db &db, const QSqlRecord &stored) {
+    LockedPlan p;
+    p.step = stored.value(QStringLiteral("审批环节序号")).toInt();
+    p.dept = stored.value(QStringLiteral("部门代号")).toString();
+    if (const auto system = systemNumbered(db, stored.value(QStringLiteral("预算体系编号")).toString())) {
+        p.systemId = system->id;
+        p.parallel = system->parallel;
+    }
+    return p;
 }
 
 struct PathStep {
@@ -126,21 +126,41 @@ bool endWhenAllDecided(const db::Db &db, const QString &plan, const QString &use
     return endApproval(db, plan, counts[0].value(1).toInt() == 0, userId);
 }
 
+// A path whose step nobody could answer is refused as a whole: the plan
+// would wait there for ever.
+std::optional<QString> unansweredStep(const db::Db &db, const std::vector<PathStep> &steps) {
+    for (const PathStep &s : steps)
+        if (const auto why = core::unansweredPost(db, s.dept, s.post))
+            return QStringLiteral("预算审批路径第%1环节%2，无人审批，不能提交审批！").arg(s.step).arg(why->text());
+    return std::nullopt;
+}
+
+// The approver as he is checked and written: his codes without blanks.
+PlanApprover trimmed(const PlanApprover &who) {
+    return {who.userId, door::code(who.dept), door::code(who.post)};
+}
+
 }  // namespace
 
 db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId) {
     db::Transaction tx(db);
-    const auto p = lockPlan(db, plan);
-    if (!p)
+    const auto held = holdPlanFor(db, plan, {}, PlanAction::Submit, db::Lock::Update);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
         return db::WriteResult::refused(kSystemIncomplete);
-    if (!mayKeepPlansOf(db, userId, p->dept))
-        return db::WriteResult::refused(notPlanKeeperOf(p->dept));
-    if (p->state != kPlanNotSubmitted)
-        return db::WriteResult::refused(kAlreadySubmitted);
-    auto steps = pathSteps(db, p->systemId);
+    const QString dept = held.stored.value(QStringLiteral("部门代号")).toString();
+    if (!mayKeepPlansOf(db, userId, dept))
+        return db::WriteResult::refused(notPlanKeeperOf(dept));
+    if (held.refusal)
+        return *held.refusal;
+    // The system stays held until the commit: a path write waits, and then
+    // finds the plan in approval.
+    const LockedPlan p = lockedPlan(db, held.stored);
+    auto steps = pathSteps(db, p.systemId);
     if (steps.empty())
         return db::WriteResult::refused(kSystemIncomplete);
-    if (!p->parallel)
+    if (const auto why = unansweredStep(db, steps))
+        return db::WriteResult::refused(*why);
+    if (!p.parallel)
         steps.resize(1);
     for (const PathStep &s : steps)
         addPendingRow(db, plan, s, userId);
@@ -154,15 +174,17 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
     return db::WriteResult::done();
 }
 
-db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &who, bool agree,
-                           const std::optional<QString> &opinion) {
+db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &givenWho, bool agree,
+                           const std::optional<QString> &opinion, const db::RecordImage &asRead) {
+    const PlanApprover who = trimmed(givenWho);
     db::Transaction tx(db);
-    const auto p = lockPlan(db, plan);
-    if (!p)
-        return db::WriteResult::gone();
-    if (p->state != kPlanInApproval)
-        return db::WriteResult::changedMeanwhile();
-    const RowFilter mine = userRows(plan, who, p->parallel ? std::nullopt : std::optional<int>(p->step), true);
+    const auto held = holdPlanFor(db, plan, asRead, PlanAction::Decide, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    if (!core::standsAt(db, who.userId, who.post, who.dept))
+        return postNotHeld(db, plan, who, QStringLiteral("审批"));
+    const LockedPlan p = lockedPlan(db, held.stored);
+    const RowFilter mine = userRows(plan, who, p.parallel ? std::nullopt : std::optional<int>(p.step), true);
     if (countRows(db, mine) == 0)
         return db::WriteResult::changedMeanwhile();
     const int stamped = db.execAffected(
@@ -174,10 +196,10 @@ db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanAppr
     if (stamped == 0)
         return postNotHeld(db, plan, who, QStringLiteral("审批"));
     bool ended = true;
-    if (p->parallel)
+    if (p.parallel)
         ended = endWhenAllDecided(db, plan, who.userId);
     else if (agree)
-        ended = moveOn(db, plan, *p, who.userId);
+        ended = moveOn(db, plan, p, who.userId);
     else
         ended = endApproval(db, plan, false, who.userId);
     if (!ended)
@@ -186,26 +208,29 @@ db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanAppr
     return db::WriteResult::done();
 }
 
-db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &opinion,
-                                std::optional<int> step) {
+db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &givenWho,
+                                const QString &opinion, std::optional<int> step, const db::RecordImage &asRead) {
+    const PlanApprover who = trimmed(givenWho);
     db::Transaction tx(db);
+    const auto held = holdPlanFor(db, plan, asRead, PlanAction::SaveOpinion, db::Lock::Share);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone && asRead.isNull())
+        return db::WriteResult::refused(kOpinionRowMissing);  // named by number: no such plan, so no such row
+    if (!held)
+        return *held.refusal;
+    if (!core::standsAt(db, who.userId, who.post, who.dept))
+        return postNotHeld(db, plan, who, QStringLiteral("保存审批意见"));
+    if (countRows(db, userRows(plan, who, step, false)) == 0)
+        return db::WriteResult::refused(kOpinionRowMissing);
     const RowFilter pending = userRows(plan, who, step, true);
     const int saved = db.execAffected(
         QStringLiteral("UPDATE 预算计划审批 SET 审批记录 = ?, updatedate = %1, czydh = ? "
-                       "WHERE ID IN (SELECT a.ID FROM 预算计划审批 a INNER JOIN 预算计划 p ON p.计划编号 = a.计划编码 "
-                       "WHERE %2 AND p.审核状态 = ? AND %3)")
+                       "WHERE ID IN (SELECT a.ID FROM 预算计划审批 a WHERE %2 AND %3)")
             .arg(db.dialect().now(), pending.where, heldByUser(db, QStringLiteral("a"))),
-        QVariantList{opinion, who.userId} + pending.values + QVariantList{kPlanInApproval, who.userId});
-    if (saved > 0) {
-        tx.commit();
-        return db::WriteResult::done();
-    }
-    if (countRows(db, userRows(plan, who, step, false)) == 0)
-        return db::WriteResult::refused(kOpinionRowMissing);
-    const auto p = findPlan(db, plan);
-    if (countRows(db, pending) == 0 || !p || p->state != kPlanInApproval)
-        return db::WriteResult::changedMeanwhile();
-    return postNotHeld(db, plan, who, QStringLiteral("保存审批意见"));
+        QVariantList{opinion, who.userId} + pending.values + QVariantList{who.userId});
+    if (saved == 0)
+        return db::WriteResult::changedMeanwhile();  // decided meanwhile
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 bool approvalPassed(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
@@ -14,12 +15,15 @@
 // pending row at a time, at its 审批环节序号; a parallel plan gets a pending
 // row for every step at submission and ends when none is left.
 //
-// Every decision runs in one transaction that locks the plan row first, finds
-// the user's pending row there (of his department and post, held by him now,
-// of a plan still "审核中"; in sequential mode the row of the plan's current
-// step) and stamps it only while it is still pending: a stale list or a
-// second workstation is told that the plan changed meanwhile and nothing is
-// decided twice; a plan ends once.
+// Every write runs in one transaction that holds the plan first through the
+// plan's state table (DeptPlanStates: locked, found, in a state that allows
+// the act, as the window read it) and its budget system shared while it
+// reads the path; a decision then finds the user's pending row (of his
+// department and post, at which he stands now, in sequential mode the row of
+// the plan's current step) and stamps it only while it is still pending: a
+// stale list or a second workstation is told that the plan changed meanwhile
+// and nothing is decided twice; a plan ends once. An approver's codes are
+// taken without blanks around them.
 namespace plan {
 
 // Who acts: the logged-on user (LogonUserId) in the department and post he
@@ -36,10 +40,13 @@ inline const QString kOpinionRowMissing = QStringLiteral("数据保存失败，�
 
 // Submits a plan in "未审核": it becomes "审核中" with 审批环节序号 at its
 // path's first step and a pending row for that step (for every step under a
-// parallel system). Refused with kSystemIncomplete when the plan does not
-// exist or its system has no step, with kAlreadySubmitted when the plan is no
-// longer "未审核", and when the user may not keep the plan's department's
-// plans (mayKeepPlansOf).
+// parallel system). The system is held, shared, from before its path is read
+// until the commit, so a path write waits and then finds the plan in
+// approval. Refused with kSystemIncomplete when the plan does not exist or
+// its system has no step, with kAlreadySubmitted when the plan is no longer
+// "未审核", when a step of the path is at a post nobody can answer (gone,
+// ended or vacant: core::unansweredPost), and when the user may not keep the
+// plan's department's plans (mayKeepPlansOf).
 db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId);
 
 // The approver's decision on a plan that waits for him. `opinion` is stored
@@ -50,19 +57,25 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
 // department and post; the decision that leaves no row pending ends the
 // plan, refused when any row refused. An approved plan gets 审核通过 1, a
 // refused one 0; both get 审核完成日期.
-// Gone when the plan does not exist; ChangedMeanwhile when it no longer waits
-// for this department and post (decided meanwhile, ended, never his);
-// Refused when its pending row's post is not held by the user now.
+// `asRead` is the plan as the window read it (planShape); null for a caller
+// that names the plan by number alone.
+// Gone when the plan does not exist; ChangedMeanwhile when it is no longer as
+// read or no longer waits for this department and post (decided meanwhile,
+// never his); Refused when it is not "审核中" or the user does not stand at
+// the post now (core::standingRefusal).
 db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &who, bool agree,
-                           const std::optional<QString> &opinion = std::nullopt);
+                           const std::optional<QString> &opinion = std::nullopt,
+                           const db::RecordImage &asRead = {});
 
 // Stores the opinion on the user's pending rows of the plan (at `step` only,
 // when given), leaving them pending; a decided row keeps its opinion.
-// Refused with kOpinionRowMissing when the plan has no row of this department
-// and post (at that step); ChangedMeanwhile when those rows were decided
-// meanwhile; Refused when the user does not hold the post now.
+// Refused with kOpinionRowMissing when the plan (named by number) or its row
+// of this department and post (at that step) is not there; ChangedMeanwhile
+// when those rows were decided meanwhile or the plan is no longer as read;
+// Refused when the plan is not "审核中" or the user does not stand at the post
+// now.
 db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &opinion,
-                                std::optional<int> step = std::nullopt);
+                                std::optional<int> step = std::nullopt, const db::RecordImage &asRead = {});
 
 // Whether the plan's approval has ended (审核完成日期 set) or has gone beyond
 // the step of this department and post on its path. False for a plan that

@@ -175,6 +175,7 @@ void frm预算计划审批::List1_Click() {
     chosenPlanNo_ = waiting_[size_t(i)].plan.number;
     chosenDept_ = waiting_[size_t(i)].dept;
     chosenPost_ = waiting_[size_t(i)].post;
+    chosenImage_ = waiting_[size_t(i)].plan.image;
     FillPlanGrid();
     FillApprovalGrid();
     try {
@@ -263,7 +264,8 @@ void frm预算计划审批::decide(bool agree) {
     if (!opinionGiven() || !planChosen())
         return;
     try {
-        const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, approver(), agree, Text1->toPlainText());
+        const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, approver(), agree, Text1->toPlainText(),
+                                                   chosenImage_);
         if (!r.isDone())
             return tellAndReload(r);
         refreshAfterDecision();
@@ -295,7 +297,8 @@ void frm预算计划审批::Command6_Click() {
     try {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();
-        const db::WriteResult r = plan::savePlanOpinion(db::Db::shared(), chosenPlanNo_, approver(), opinion);
+        const db::WriteResult r = plan::savePlanOpinion(db::Db::shared(), chosenPlanNo_, approver(), opinion, std::nullopt,
+                                                            chosenImage_);
         if (!r.isDone())
             return tellAndReload(r);
         MsgBox(u("数据已保存！"), dlg::vbInformation, kTitle);
@@ -319,6 +322,7 @@ void frm预算计划审批::emptyGrids() {
     chosenPlanNo_.clear();
     chosenDept_.clear();
     chosenPost_.clear();
+    chosenImage_ = {};
     approvals_.clear();
     MSFlexGrid1->setRows(1);
     MSFlexGrid2->setRows(1);

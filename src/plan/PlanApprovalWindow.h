@@ -82,6 +82,7 @@ private:
 
     QString chosenPlanNo_;
     QString chosenDept_, chosenPost_;  // of the chosen entry's pending row
+    db::RecordImage chosenImage_;       // the chosen plan as the list read it
     std::vector<plan::WaitingPlan> waiting_;  // the list's entries, in its order
     bool parallel_ = false;
     std::vector<plan::PlanApprovalRow> approvals_;

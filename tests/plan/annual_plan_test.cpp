@@ -526,6 +526,47 @@ TEST_F(AnnualPlan, ConflictsWithAnotherWorkstationRollBackAndReload) {
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细 WHERE ID = ?"), {kept}), 1);
 }
 
+// A window read before another workstation's save neither writes over the
+// row it changed nor deletes what it added: it is told, and reads the plan
+// again, whose rows it may then change.
+TEST_F(AnnualPlan, AStaleWindowNeitherWritesOverNorDeletesWhatAnotherSaved) {
+    insertPlan(db(), number, year);
+    const qint64 kept = insertRow(db(), number, "01", "5010201", "100");
+    const db::Db other = database()->openSecond(s("workstation2"));
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    const QString changed = s("已被其他用户修改或删除，数据将重新读取。");
+
+    // Its change of the amount stands; ours is refused.
+    other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 555 WHERE ID = ?"), {kept});
+    clickRow(f, 1);
+    click(f->Command7);
+    typeAmount(f, s("150"));
+    click(f->Command11);
+    click(f->Command1);
+    EXPECT_TRUE(script.lastText().contains(s("“5010201 办公费”")) && script.lastText().endsWith(changed))
+        << script.lastText().toStdString();
+    EXPECT_EQ(storedRows(number), QStringList{s("01 5010201 555.00 9999")});
+    EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("555.00"));
+
+    // Neither that row nor the plan is deleted once it changed again, or
+    // another row was saved under it, since this window read them.
+    other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 556 WHERE ID = ?"), {kept});
+    clickRow(f, 1);
+    click(f->Command8);
+    EXPECT_TRUE(script.lastText().endsWith(changed)) << script.lastText().toStdString();
+    insertRow(other, number, "02", "5010203", "200", s("1003"));
+    click(f->Command16);  // Yes
+    EXPECT_EQ(script.lastText(), s("计划") + number + changed);
+    EXPECT_EQ(storedRows(number), (QStringList{s("01 5010201 556.00 9999"), s("02 5010203 200.00 1003")}));
+    ASSERT_EQ(f->MS1->Rows(), 3);  // read again
+
+    // Read again, the window deletes the plan with every row it shows.
+    click(f->Command16);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 0);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算详细")), 0);
+}
+
 TEST_F(AnnualPlan, AFailedSaveLeavesNothingHalfWritten) {
     dlg::DialogScript script;
     frm预算计划 *f = openWindow();
@@ -587,15 +628,21 @@ TEST_F(AnnualPlan, StartingOrDeletingAPlanStartedMeanwhileIsRefused) {
     const db::Db other = database()->openSecond(s("workstation2"));
     const QDate theirs(year, 1, 2);
 
-    for (QPushButton *frm预算计划::*button : {&frm预算计划::Command4, &frm预算计划::Command16, &frm预算计划::Command8}) {
+    const struct {
+        QPushButton *frm预算计划::*button;
+        const char *refusal;
+    } cases[] = {{&frm预算计划::Command4, "已开始执行，不能再次开始执行！"},
+                 {&frm预算计划::Command16, "已开始执行，不能删除！"},
+                 {&frm预算计划::Command8, "已开始执行，不能删除经费项目！"}};
+    for (const auto &c : cases) {
         db().exec(s("UPDATE 预算计划 SET 审核完成日期 = NULL"));
         dlg::DialogScript script;
         frm预算计划 *f = openWindow();
         ASSERT_TRUE(f->Command4->isEnabled());
         clickRow(f, 1);
         other.exec(s("UPDATE 预算计划 SET 审核完成日期 = ? WHERE 计划编号 = ?"), {theirs, number});
-        click(f->*button);
-        EXPECT_EQ(script.lastText(), s("计划") + number + s("已被其他用户修改或删除，数据将重新读取。"));
+        click(f->*c.button);
+        EXPECT_EQ(script.lastText(), s("计划") + number + s(c.refusal));
         EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 审核完成日期 FROM 预算计划"))), theirs);
         EXPECT_EQ(storedRows(number).size(), 1);
         EXPECT_TRUE(f->Label1[9]->text().endsWith(s(" [已开始执行]")));  // reloaded
@@ -636,8 +683,10 @@ TEST_F(AnnualPlan, DeletingRowsAndThePlan) {
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 1);
     EXPECT_TRUE(script.texts().isEmpty());
 
-    // Deleting the plan asks first; No keeps it.
+    // Deleting the plan asks first; No keeps it. A row saved by another
+    // workstation is read before the plan is deleted with it.
     insertRow(db(), number, "01", "5010201", "100");
+    f->加载计划(year);
     script.answer(dlg::vbNo);
     click(f->Command16);
     EXPECT_EQ(script.lastText(), s("确认要删除") + number + s("这个计划?"));

@@ -61,7 +61,8 @@ TEST_F(PlanWriters, APlanDeletedDuringASaveLeavesNoRowBehind) {
     test::waitBriefly(saver);
     {
         db::Transaction held(deleter);
-        ASSERT_TRUE(plan::deleteAnnualPlan(deleter, number));  // done, not yet committed
+        ASSERT_TRUE(plan::deleteAnnualPlan(deleter, *plan::loadAnnualPlan(deleter, kYear),
+                                           plan::loadAnnualPlanRows(deleter, number)));  // done, not yet committed
         EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row("02", "5010201", 200)}, s("1003")), db::DbError)
             << "the save would have waited for the delete";
         held.commit();

@@ -141,10 +141,11 @@ TEST_F(PlanApprovalFlow, OnlyThePostsHolderDecidesAndNothingIsDecidedTwice) {
     EXPECT_EQ(plan::decidePlan(d(), number, {s("E4"), s("D1"), s("P1")}, true).kind, Kind::Refused);
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
     ASSERT_TRUE(agree(number, kP1).isDone());
-    // A stale list: the same decision again, and after the plan ended.
+    // A stale list: the same decision again, and after the plan ended, when
+    // the plan's state itself refuses a decision.
     EXPECT_EQ(agree(number, kP1).kind, Kind::ChangedMeanwhile);
     ASSERT_TRUE(refuse(number, kP2).isDone());
-    EXPECT_EQ(refuse(number, kP2).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(refuse(number, kP2).reason, s("预算计划“%1”现在是“审核未通过”状态，不能审批！").arg(number));
     EXPECT_EQ(agree(s("2031D1YS99"), kP1).kind, Kind::Gone);
     EXPECT_EQ(planState(number), s("审核未通过 0 2 ended"));
     EXPECT_EQ(rows(number).size(), 2);

@@ -1,0 +1,638 @@
+// The writes of department plans (making, numbering, lines, submission,
+// decisions, opinions, the stored comparison) through their functions and
+// the two plan data access classes, and the writes of the annual plan.
+#include "WriteTable.h"
+
+#include "plan/AnnualPlanData.h"
+#include "plan/DeptPlanStates.h"
+#include "plan/cmdlYSJH.h"
+#include "plan/cmdlYSSP.h"
+#include "support/OrgBuilder.h"
+
+namespace writes {
+namespace {
+
+using plan::PlanAction;
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// What a call of a data class that answers with a text came to: "" is done.
+Outcome said(const QString &message) { return message.isEmpty() ? Outcome::done() : Outcome::refused(message); }
+
+// A finance subject in force, for plan lines and annual rows.
+QString subjectAt(World &w, int index) {
+    return w.db
+        .scalar(s("SELECT 科目代号 FROM 财务科目 WHERE 终止日期 IS NULL ORDER BY 科目代号 LIMIT 1 OFFSET ?"), {index})
+        .toString();
+}
+
+// A department plan of its own: a fresh department whose plans the maker
+// keeps, a fresh budget system with one line and a path of two steps at
+// fresh approvers' posts, and (as the case needs) the plan made, with its
+// line, and submitted.
+struct PlanCase {
+    QString dept;
+    Actor maker, a1, a2;
+    QString systemCode, systemName, word;
+    qint64 systemId = 0;
+    int year = 0;
+    QString plan, other;
+    db::RecordImage image;
+    plan::NewPlanLine line;
+    plan::PlanApprover who;
+    QString opinion;
+};
+
+void department(World &w, PlanCase &c) {
+    c.dept = w.unique(s("WD"));
+    test::OrgBuilder(w.db).department(c.dept, s("试写部门") + c.dept);
+    c.maker = w.actor(c.dept);
+    c.year = w.today.year();
+}
+
+void budgetSystem(World &w, PlanCase &c, bool parallel = false) {
+    c.a1 = w.actor(s("003"));
+    c.a2 = w.actor(s("004"));
+    c.systemCode = w.unique(s("WTX"));
+    c.systemName = s("试写体系") + c.systemCode;
+    c.word = w.unique(s("W"));
+    c.systemId = w.db.insertReturningId(
+        s("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 预算类型, 预算控制, 平行审批) "
+          "VALUES (?, ?, ?, '预算主表', '月度控制', ?)"),
+        {c.systemCode, c.systemName, c.word, parallel ? 1 : 0});
+    w.db.exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源) "
+                "VALUES (?, 1, ?, '试写科目', 0, '支出预算')"),
+              {c.systemId, subjectAt(w, 0)});
+    int step = 0;
+    for (const Actor *a : {&c.a1, &c.a2})
+        w.db.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)"),
+                  {c.systemId, ++step, a->dept, a->post});
+    c.line.subject = subjectAt(w, 0);
+    c.line.total = Money::fromInt(120);
+    c.line.months.fill(Money::fromInt(10));
+    c.line.remark = s("试写");
+}
+
+void madePlan(World &w, PlanCase &c) {
+    department(w, c);
+    budgetSystem(w, c);
+    const db::WriteResult made = plan::createDeptPlan(w.db, c.year, c.systemName, c.dept, c.maker.userId);
+    if (!made)
+        throw db::DbError(-1, s("试写计划未能建立：") + made.reason);
+    c.plan = made.value.toString();
+    if (!plan::addPlanLine(w.db, c.plan, c.line, c.maker.userId))
+        throw db::DbError(-1, s("试写计划明细未能写入"));
+}
+
+// Submitted, as the approval window lists it for the first step's approver.
+void submittedPlan(World &w, PlanCase &c) {
+    madePlan(w, c);
+    if (!plan::submitPlan(w.db, c.plan, c.maker.userId))
+        throw db::DbError(-1, s("试写计划未能提交"));
+    c.image = plan::findPlan(w.db, c.plan)->image;
+    c.who = {c.a1.userId, c.a1.dept, c.a1.post};
+    c.opinion = s("同意");
+}
+
+QString planColumn(World &w, const QString &plan, const char *column) {
+    return w.db.scalar(s("SELECT %1 FROM 预算计划 WHERE 计划编号 = ?").arg(s(column)), {plan}).toString();
+}
+
+// The opinion and decision of the first approver's row, as "opinion|state".
+QString firstRow(World &w, const PlanCase &c) {
+    const auto r = w.db.rows(s("SELECT 审批记录, 审核日期, 是否通过 FROM 预算计划审批 WHERE 计划编码 = ? AND 岗位代号 = ?"),
+                             {c.plan, c.a1.post});
+    if (r.empty())
+        return s("none");
+    return r[0].value(0).toString() + QLatin1Char('|') +
+           (r[0].isNull(1) ? s("pending") : QString::number(r[0].value(2).toInt()));
+}
+
+// Each state of the plan's state table in which the action is not offered,
+// as another workstation would have left the plan.
+void stateProbes(Add<PlanCase> &e, PlanAction action) {
+    for (const plan::PlanState state : plan::planStateTable().statesRefusing(action)) {
+        const QString text = plan::planStateText(state);
+        e.probe(Probe::StateNotOffered, text, [text](World &w, PlanCase &c) {
+            w.other.exec(s("UPDATE 预算计划 SET 审核状态 = ? WHERE 计划编号 = ?"), {text, c.plan});
+        });
+    }
+}
+
+void planDeleted(Add<PlanCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, s("计划被删"), [](World &w, PlanCase &c) {
+        w.other.exec(s("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {c.plan});
+        w.other.exec(s("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {c.plan});
+    });
+}
+
+// Who makes the plan: another department's user, and the maker's standing.
+void makerProbes(Add<PlanCase> &e) {
+    e.probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.maker = w.actor(s("005")); });
+    e.actor(&PlanCase::maker);
+}
+
+const QString kByNumber = s("names the plan by its number, as the plan data class does: no window keeps it, and the "
+                            "change that matters (its state) is probed as StateNotOffered");
+
+// ---------------------------------------------------------------- creating
+
+void departmentAndSystem(World &w, PlanCase &c) {
+    department(w, c);
+    budgetSystem(w, c);
+}
+
+void systemDeleted(World &w, PlanCase &c) {
+    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.systemId});
+    w.other.exec(s("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {c.systemId});
+    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.systemId});
+}
+
+void departmentEnded(World &w, PlanCase &c) {
+    w.other.exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = ?"), {w.today.addDays(-1), c.dept});
+}
+
+// What a write for a department under a system meets: the system gone, the
+// department ended or not there, another department's user, the maker's
+// standing.
+void departmentProbes(Add<PlanCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeleted)
+        .probe(Probe::StateNotOffered, s("部门已终止"), departmentEnded)
+        .probe(Probe::CodeMissing, s("部门不存在"), [](World &, PlanCase &c) { c.dept = s("NO-SUCH"); })
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    makerProbes(e);
+}
+
+// createDeptPlan and the class's InsertYSJH.
+void creationEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算计划"));
+    e.arrange(departmentAndSystem)
+        .act(act)
+        .checkDone([](World &w, PlanCase &c) {
+            EXPECT_EQ(w.db.scalar(s("SELECT 审核状态 FROM 预算计划 WHERE 部门代号 = ? AND 预算体系编号 = ?"),
+                                  {c.dept, c.systemCode})
+                          .toString(),
+                      plan::kPlanNotSubmitted);
+        })
+        .probe(Probe::ChangedMeanwhile, s("体系改名"), [](World &w, PlanCase &c) {
+            w.other.exec(s("UPDATE 预算体系索引 SET 体系名称 = ? WHERE ID = ?"), {c.systemName + s("改"), c.systemId});
+        })
+        .sound(Probe::CodeWithBlanks, s("部门代号带空格"), [](World &, PlanCase &c) { c.dept = s(" ") + c.dept + s(" "); },
+               [](World &w, PlanCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算计划 WHERE 部门代号 = ? AND 预算体系编号 = ?"),
+                                         {c.dept.trimmed(), c.systemCode})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::LongText, s("体系名称五千字"), [](World &, PlanCase &c) { c.systemName = longText(); })
+        .na(Probe::SameRowTwice, s("makes one plan"));
+    departmentProbes(e);
+}
+
+const bool kCreation = [] {
+    creationEntry("plan::createDeptPlan", [](World &w, PlanCase &c) {
+        return Outcome::of(plan::createDeptPlan(w.db, c.year, c.systemName, c.dept, c.maker.userId));
+    });
+    creationEntry("cmdlYSJH::InsertYSJH", [](World &w, PlanCase &c) {
+        return Outcome::of(cmdlYSJH(w.db, c.maker.userId).InsertYSJH(c.year, c.systemName, c.dept));
+    });
+    return true;
+}();
+
+// takePlanNumberFor and the class's GetLSH.
+void numberingEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算流水号"));
+    e.arrange(departmentAndSystem)
+        .act(act)
+        .checkDone([](World &w, PlanCase &c) {
+            EXPECT_EQ(w.db.scalar(s("SELECT 流水号 FROM 预算流水号 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"),
+                                  {c.year, c.word, c.dept})
+                          .toInt(),
+                      1);
+        })
+        .probe(Probe::ChangedMeanwhile, s("体系的计划字被改"), [](World &w, PlanCase &c) {
+            w.other.exec(s("UPDATE 预算体系索引 SET 预算计划字 = ? WHERE ID = ?"), {c.word + s("X"), c.systemId});
+        })
+        .probe(Probe::CodeMissing, s("计划字不存在"), [](World &, PlanCase &c) { c.word = s("NOWORD"); })
+        .sound(Probe::CodeWithBlanks, s("部门代号与计划字带空格"),
+               [](World &, PlanCase &c) {
+                   c.dept = s(" ") + c.dept + s(" ");
+                   c.word = s(" ") + c.word + s(" ");
+               },
+               [](World &w, PlanCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT 流水号 FROM 预算流水号 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"),
+                                         {c.year, c.word.trimmed(), c.dept.trimmed()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::LongText, s("计划字五千字"), [](World &, PlanCase &c) { c.word = longText(); })
+        .na(Probe::SameRowTwice, s("takes one number"));
+    departmentProbes(e);
+}
+
+const bool kNumbering = [] {
+    numberingEntry("plan::takePlanNumberFor", [](World &w, PlanCase &c) {
+        return Outcome::of(plan::takePlanNumberFor(w.db, c.year, c.dept, c.word, c.maker.userId));
+    });
+    numberingEntry("cmdlYSJH::GetLSH", [](World &w, PlanCase &c) {
+        return Outcome::of(cmdlYSJH(w.db, c.maker.userId).GetLSH(c.year, c.dept, c.word));
+    });
+    return true;
+}();
+
+// ------------------------------------------------------------------- lines
+
+void addLineEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算详细"));
+    e.arrange(madePlan)
+        .act(act)
+        .checkDone([](World &w, PlanCase &c) {
+            EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {c.plan}).toInt(), 2);
+        })
+        .na(Probe::ChangedMeanwhile, kByNumber);
+    planDeleted(e);
+    stateProbes(e, PlanAction::ChangeLines);
+    makerProbes(e);
+    e.probe(Probe::CodeMissing, s("科目不存在"), [](World &, PlanCase &c) { c.line.subject = s("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, s("科目代码带空格"),
+               [](World &, PlanCase &c) { c.line.subject = s(" ") + c.line.subject + s(" "); },
+               [](World &w, PlanCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT 科目代码 FROM 预算详细 WHERE 计划编号 = ? AND 序 = 2"), {c.plan}).toString(),
+                             c.line.subject.trimmed());
+               })
+        .probe(Probe::ThreeDecimals, s("年度预算三位小数"), [](World &, PlanCase &c) { c.line.total = *Money::parse(s("120.005")); })
+        .probe(Probe::ThreeDecimals, s("十二月三位小数"), [](World &, PlanCase &c) { c.line.months[11] = *Money::parse(s("0.001")); })
+        .probe(Probe::LongText, s("备注五千字"), [](World &, PlanCase &c) { c.line.remark = longText(); })
+        .na(Probe::SameRowTwice, s("adds one line a call; a plan may name a subject twice, as its system may"))
+        .na(Probe::NotGbk, s("no file receives it"));
+}
+
+void deleteLinesEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算详细"));
+    e.arrange(madePlan)
+        .act(act)
+        .checkDone([](World &w, PlanCase &c) {
+            EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {c.plan}).toInt(), 0);
+        })
+        .na(Probe::ChangedMeanwhile, kByNumber)
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
+            s("takes no code but the plan's number, whose absence is probed as DeletedMeanwhile"))
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("deletes the plan's lines once"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    planDeleted(e);
+    stateProbes(e, PlanAction::ChangeLines);
+    makerProbes(e);
+}
+
+const bool kLines = [] {
+    addLineEntry("plan::addPlanLine", [](World &w, PlanCase &c) {
+        return Outcome::of(plan::addPlanLine(w.db, c.plan, c.line, c.maker.userId));
+    });
+    addLineEntry("cmdlYSJH::InsertYSJHDetail", [](World &w, PlanCase &c) {
+        return Outcome::of(cmdlYSJH(w.db, c.maker.userId).InsertYSJHDetail(c.plan, c.line));
+    });
+    deleteLinesEntry("plan::deletePlanLines", [](World &w, PlanCase &c) {
+        return Outcome::of(plan::deletePlanLines(w.db, c.plan, c.maker.userId));
+    });
+    deleteLinesEntry("cmdlYSJH::DeleteYSJHDetail", [](World &w, PlanCase &c) {
+        return Outcome::of(cmdlYSJH(w.db, c.maker.userId).DeleteYSJHDetail(c.plan));
+    });
+    return true;
+}();
+
+// --------------------------------------------------------------- submission
+
+void submissionEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算计划审批"));
+    e.arrange(madePlan)
+        .act(act)
+        .checkDone([](World &w, PlanCase &c) {
+            EXPECT_EQ(planColumn(w, c.plan, "审核状态"), plan::kPlanInApproval);
+            EXPECT_EQ(firstRow(w, c), s("|pending"));
+        })
+        .na(Probe::ChangedMeanwhile, kByNumber);
+    planDeleted(e);
+    stateProbes(e, PlanAction::Submit);
+    makerProbes(e);
+    // A path step nobody can answer: the plan would wait there for ever.
+    e.probe(Probe::PostEnded, s("第二环节岗位已终止"), [](World &w, PlanCase &c) { w.unseat(c.a2, Probe::PostEnded); })
+        .probe(Probe::PostVacant, s("第二环节岗位无人"), [](World &w, PlanCase &c) { w.unseat(c.a2, Probe::PostVacant); })
+        .probe(Probe::EmployeeLeft, s("第二环节人员已离职"),
+               [](World &w, PlanCase &c) { w.unseat(c.a2, Probe::EmployeeLeft); })
+        .probe(Probe::CodeMissing, s("第二环节岗位不存在"), [](World &w, PlanCase &c) {
+            w.other.exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = ?"), {c.a2.post});
+        })
+        .na(Probe::CodeWithBlanks, s("takes no code but the plan's number"))
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("submits one plan"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+}
+
+const bool kSubmission = [] {
+    submissionEntry("plan::submitPlan", [](World &w, PlanCase &c) {
+        return Outcome::of(plan::submitPlan(w.db, c.plan, c.maker.userId));
+    });
+    submissionEntry("cmdlYSJH::TJSH", [](World &w, PlanCase &c) {
+        return said(cmdlYSJH(w.db, c.maker.userId).TJSH(c.plan));
+    });
+    return true;
+}();
+
+// ------------------------------------------------ decisions and opinions
+
+// The probes of an act of the first step's approver on a submitted plan.
+void approverEntry(const char *function, std::function<Outcome(World &, PlanCase &)> act,
+                   std::function<void(World &, PlanCase &)> checkDone, bool takesOpinion, bool keepsImage) {
+    Add<PlanCase> e(s(function), s("plan"), s("预算计划审批"));
+    e.arrange([takesOpinion](World &w, PlanCase &c) {
+         submittedPlan(w, c);
+         c.opinion = takesOpinion ? s("再议") : s("同意");
+     })
+        .act(act)
+        .checkDone(checkDone)
+        .probe(Probe::ChangedMeanwhile, s("另一工作站已审批此环节"), [](World &w, PlanCase &c) {
+            w.other.exec(s("UPDATE 预算计划审批 SET 审核日期 = ?, 是否通过 = 1 WHERE 计划编码 = ? AND 岗位代号 = ?"),
+                         {QDateTime(w.today, QTime(8, 0)), c.plan, c.a1.post});
+            w.other.exec(s("UPDATE 预算计划 SET 审批环节序号 = 2 WHERE 计划编号 = ?"), {c.plan});
+        })
+        .probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.who.userId = w.actor(s("005")).userId; })
+        .actor(&PlanCase::a1)
+        .probe(Probe::CodeMissing, s("岗位不存在"), [](World &, PlanCase &c) { c.who.post = s("NO-SUCH"); })
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("acts on the approver's own rows once"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    planDeleted(e);
+    stateProbes(e, takesOpinion ? PlanAction::SaveOpinion : PlanAction::Decide);
+    if (keepsImage)
+        e.sound(Probe::CodeWithBlanks, s("部门与岗位代号带空格"),
+                [](World &, PlanCase &c) {
+                    c.who.dept = s(" ") + c.who.dept + s(" ");
+                    c.who.post = s(" ") + c.who.post + s(" ");
+                },
+                checkDone);
+    else
+        e.na(Probe::CodeWithBlanks, s("takes its department and post as the plan function does, which is probed"));
+    if (takesOpinion)
+        e.probe(Probe::LongText, s("意见五千字"), [](World &, PlanCase &c) { c.opinion = longText(); });
+    else
+        e.na(Probe::LongText, s("takes no text: the row keeps its opinion"));
+}
+
+void decided(World &w, PlanCase &c, bool agreed) {
+    EXPECT_EQ(firstRow(w, c).section(QLatin1Char('|'), 1), QString::number(agreed ? 1 : 0));
+}
+
+const bool kDecisions = [] {
+    approverEntry(
+        "plan::decidePlan",
+        [](World &w, PlanCase &c) { return Outcome::of(plan::decidePlan(w.db, c.plan, c.who, true, c.opinion, c.image)); },
+        [](World &w, PlanCase &c) {
+            decided(w, c, true);
+            EXPECT_EQ(planColumn(w, c.plan, "审批环节序号"), s("2"));
+        },
+        true, true);
+    approverEntry(
+        "cmdlYSSP::SetChecked",
+        [](World &w, PlanCase &c) { return Outcome::of(cmdlYSSP(w.db, c.who.userId).SetChecked(c.plan, c.who.dept, c.who.post)); },
+        [](World &w, PlanCase &c) { decided(w, c, true); }, false, false);
+    approverEntry(
+        "cmdlYSSP::SetUnChecked",
+        [](World &w, PlanCase &c) {
+            return Outcome::of(cmdlYSSP(w.db, c.who.userId).SetUnChecked(c.plan, c.who.dept, c.who.post));
+        },
+        [](World &w, PlanCase &c) {
+            decided(w, c, false);
+            EXPECT_EQ(planColumn(w, c.plan, "审核状态"), plan::kPlanRefused);
+        },
+        false, false);
+    const auto opinionStored = [](World &w, PlanCase &c) { EXPECT_EQ(firstRow(w, c), s("再议|pending")); };
+    approverEntry(
+        "plan::savePlanOpinion",
+        [](World &w, PlanCase &c) {
+            return Outcome::of(plan::savePlanOpinion(w.db, c.plan, c.who, c.opinion, std::nullopt, c.image));
+        },
+        opinionStored, true, true);
+    approverEntry(
+        "cmdlYSSP::UpdateYSSP",
+        [](World &w, PlanCase &c) {
+            return said(cmdlYSSP(w.db, c.who.userId).UpdateYSSP(c.plan, c.who.dept, c.who.post, c.opinion, 1));
+        },
+        opinionStored, true, false);
+    return true;
+}();
+
+// ------------------------------------------------------------- comparison
+
+const bool kComparison = [] {
+    Add<PlanCase> e(s("plan::storeComparison"), s("plan"), s("预算比较结果表"));
+    e.arrange([](World &w, PlanCase &c) {
+         madePlan(w, c);
+         c.other = plan::createDeptPlan(w.db, c.year, c.systemName, c.dept, c.maker.userId).value.toString();
+         plan::addPlanLine(w.db, c.other, c.line, c.maker.userId);
+     })
+        .act([](World &w, PlanCase &c) {
+            plan::storeComparison(w.db, c.plan, c.other);
+            return Outcome::done();
+        })
+        .checkDone([](World &w, PlanCase &) {
+            EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算比较结果表")).toInt(), 2);
+        })
+        .sound(Probe::DeletedMeanwhile, s("对比计划被删"),
+               [](World &w, PlanCase &c) {
+                   w.other.exec(s("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {c.other});
+                   w.other.exec(s("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {c.other});
+               },
+               [](World &w, PlanCase &) { EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算比较结果表")).toInt(), 0); })
+        .sound(Probe::SameRowTwice, s("与自身比较"), [](World &, PlanCase &c) { c.other = c.plan; },
+               [](World &w, PlanCase &) { EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算比较结果表")).toInt(), 1); })
+        .na(Probe::ChangedMeanwhile, s("changes no plan: it stores the plans' lines as they stand when it runs"))
+        .na(Probe::StateNotOffered, s("plans of every state are compared"))
+        .na(Probe::OtherDepartment, s("the query window compares any department's plans; it changes none of them"))
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
+            s("takes no acting user: it writes only the shared result of a comparison"))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
+            s("takes plan numbers only, a missing one compares as no lines (probed as DeletedMeanwhile)"))
+        .na(Probe::ThreeDecimals, s("copies stored amounts only"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    return true;
+}();
+
+// ------------------------------------------------------------ annual plan
+
+struct AnnualCase {
+    int year = 0;
+    plan::AnnualPlanHeader header;
+    std::vector<plan::AnnualPlanRow> rows;  // as the window read them
+    std::vector<plan::AnnualPlanRow> edit;  // what it saves
+    PlanCase dept;                          // a department plan beside it
+};
+
+QString categoryAt(World &w) {
+    return w.db.scalar(s("SELECT 经费类别编号 FROM 经费类别设置 ORDER BY 经费类别编号 LIMIT 1")).toString();
+}
+
+plan::AnnualPlanRow newRow(World &w, int item, const char *amount) {
+    plan::AnnualPlanRow r;
+    r.categoryCode = categoryAt(w);
+    r.categoryName = s("试写类别");
+    r.itemCode = subjectAt(w, item);
+    r.itemName = s("试写科目");
+    r.amount = *Money::parse(s(amount));
+    r.remark = s("试写");
+    return r;
+}
+
+// A year nobody has drawn up, its plan saved with two rows and read back as
+// the window reads it.
+void annualPlan(World &w, AnnualCase &c) {
+    static int next = 3100;
+    c.year = ++next;
+    if (!plan::saveAnnualPlan(w.db, c.year, {newRow(w, 0, "100.00"), newRow(w, 1, "200.00")}, s("1002")))
+        throw db::DbError(-1, s("试写年度计划未能保存"));
+    c.header = *plan::loadAnnualPlan(w.db, c.year);
+    c.rows = plan::loadAnnualPlanRows(w.db, c.header.number);
+    c.edit = c.rows;
+}
+
+void annualRowChanged(World &w, AnnualCase &c) {
+    w.other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 999 WHERE ID = ?"), {c.rows[0].id});
+}
+
+void annualStarted(World &w, AnnualCase &c) {
+    w.other.exec(s("UPDATE 预算计划 SET 审核完成日期 = ? WHERE 计划编号 = ?"), {w.today, c.header.number});
+}
+
+void annualDeleted(World &w, AnnualCase &c) {
+    w.other.exec(s("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {c.header.number});
+    w.other.exec(s("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {c.header.number});
+}
+
+// A department plan's number (and its line) where the annual plan's belongs.
+void departmentPlanNamed(World &w, AnnualCase &c) {
+    madePlan(w, c.dept);
+    c.header.number = c.dept.plan;
+    c.header.image = db::RecordImage();
+    const auto lines = plan::planLines(w.db, c.dept.plan);
+    c.rows = {};
+    c.rows.push_back(plan::AnnualPlanRow());
+    c.rows[0].id = lines.front().id;
+}
+
+const QString kInstitution = s("the annual plan is the institution's, drawn up by whom the menu grants it");
+const QString kNoActor = s("takes no post: the user it is given only stamps the rows");
+
+const bool kAnnual = [] {
+    Add<AnnualCase>(s("plan::saveAnnualPlan"), s("plan"), s("预算详细"))
+        .arrange([](World &w, AnnualCase &c) {
+            annualPlan(w, c);
+            c.edit[0].amount = *Money::parse(s("150.00"));
+            c.edit.push_back(newRow(w, 2, "300.00"));
+        })
+        .act([](World &w, AnnualCase &c) { return Outcome::of(plan::saveAnnualPlan(w.db, c.year, c.edit, s("1002"))); })
+        .checkDone([](World &w, AnnualCase &c) {
+            EXPECT_EQ(plan::loadAnnualPlanRows(w.db, c.header.number).size(), 3u);
+            EXPECT_EQ(Money::fromVariant(w.db.scalar(s("SELECT 年度预算总额 FROM 预算详细 WHERE ID = ?"), {c.rows[0].id})),
+                      *Money::parse(s("150")));
+        })
+        .probe(Probe::ChangedMeanwhile, s("行的金额被改"), annualRowChanged)
+        .probe(Probe::DeletedMeanwhile, s("行被删"), [](World &w, AnnualCase &c) {
+            w.other.exec(s("DELETE FROM 预算详细 WHERE ID = ?"), {c.rows[0].id});
+        })
+        .probe(Probe::CodeMissing, s("类别不存在"), [](World &, AnnualCase &c) { c.edit.back().categoryCode = s("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, s("类别与科目代号带空格"),
+               [](World &, AnnualCase &c) {
+                   c.edit.back().categoryCode = s(" ") + c.edit.back().categoryCode + s(" ");
+                   c.edit.back().itemCode = s(" ") + c.edit.back().itemCode + s(" ");
+               },
+               [](World &w, AnnualCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
+                                         {c.header.number, c.edit.back().categoryCode.trimmed(), c.edit.back().itemCode.trimmed()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, s("额度三位小数"), [](World &, AnnualCase &c) { c.edit.back().amount = *Money::parse(s("0.005")); })
+        .probe(Probe::SameRowTwice, s("同一类别科目两行"), [](World &, AnnualCase &c) { c.edit.push_back(c.edit.back()); })
+        .probe(Probe::LongText, s("备注五千字"), [](World &, AnnualCase &c) { c.edit.back().remark = longText(); })
+        .sound(Probe::LongText, s("类别名称五千字"), [](World &, AnnualCase &c) { c.edit.back().categoryName = longText(); },
+               [](World &w, AnnualCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT 经费类别名称 FROM 预算详细 WHERE 计划编号 = ? AND 经费编号 = ?"),
+                                         {c.header.number, c.edit.back().itemCode})
+                                 .toString(),
+                             w.db.scalar(s("SELECT 经费类别名称 FROM 经费类别设置 WHERE 经费类别编号 = ?"),
+                                         {c.edit.back().categoryCode})
+                                 .toString());
+               })
+        .na(Probe::StateNotOffered, s("a plan is saved whether it has started or not: a started plan still takes rows"))
+        .na(Probe::OtherDepartment, kInstitution)
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kNoActor)
+        .na(Probe::NotGbk, s("no file receives it"));
+
+    Add<AnnualCase>(s("plan::startAnnualPlan"), s("plan"), s("预算计划"))
+        .arrange(annualPlan)
+        .act([](World &w, AnnualCase &c) {
+            return Outcome::of(plan::startAnnualPlan(w.db, c.header, c.rows, s("1002")));
+        })
+        .checkDone([](World &w, AnnualCase &c) { EXPECT_TRUE(plan::loadAnnualPlan(w.db, c.year)->isStarted()); })
+        .probe(Probe::ChangedMeanwhile, s("行的金额被改"), annualRowChanged)
+        .probe(Probe::ChangedMeanwhile, s("他人加了一行"), [](World &w, AnnualCase &c) {
+            plan::saveAnnualPlan(w.other, c.year, {newRow(w, 3, "1.00")}, s("1002"));
+        })
+        .probe(Probe::DeletedMeanwhile, s("计划被删"), annualDeleted)
+        .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::CodeMissing, s("部门预算计划的编号"), departmentPlanNamed)
+        .na(Probe::CodeWithBlanks, s("takes the plan as read, its number from the table"))
+        .na(Probe::OtherDepartment, kInstitution)
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kNoActor)
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("starts one plan"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+
+    Add<AnnualCase>(s("plan::deleteAnnualPlanRow"), s("plan"), s("预算详细"))
+        .arrange(annualPlan)
+        .act([](World &w, AnnualCase &c) {
+            return Outcome::of(plan::deleteAnnualPlanRow(w.db, c.header.number, c.rows[0]));
+        })
+        .checkDone([](World &w, AnnualCase &c) { EXPECT_EQ(plan::loadAnnualPlanRows(w.db, c.header.number).size(), 1u); })
+        .probe(Probe::ChangedMeanwhile, s("行的金额被改"), annualRowChanged)
+        .probe(Probe::DeletedMeanwhile, s("计划被删"), annualDeleted)
+        .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::CodeMissing, s("部门预算计划的明细"), departmentPlanNamed)
+        .na(Probe::CodeWithBlanks, s("takes the row as read, its plan's number from the table"))
+        .na(Probe::OtherDepartment, kInstitution)
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
+            s("takes no user: the annual plan is kept by whom the menu grants it"))
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("deletes one row"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+
+    Add<AnnualCase>(s("plan::deleteAnnualPlan"), s("plan"), s("预算计划"))
+        .arrange(annualPlan)
+        .act([](World &w, AnnualCase &c) { return Outcome::of(plan::deleteAnnualPlan(w.db, c.header, c.rows)); })
+        .checkDone([](World &w, AnnualCase &c) { EXPECT_FALSE(plan::loadAnnualPlan(w.db, c.year)); })
+        .probe(Probe::ChangedMeanwhile, s("他人加了一行"), [](World &w, AnnualCase &c) {
+            plan::saveAnnualPlan(w.other, c.year, {newRow(w, 3, "1.00")}, s("1002"));
+        })
+        .probe(Probe::ChangedMeanwhile, s("行的金额被改"), annualRowChanged)
+        .probe(Probe::DeletedMeanwhile, s("计划被删"), annualDeleted)
+        .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::CodeMissing, s("部门预算计划的编号"), departmentPlanNamed)
+        .na(Probe::CodeWithBlanks, s("takes the plan as read, its number from the table"))
+        .na(Probe::OtherDepartment, kInstitution)
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
+            s("takes no user: the annual plan is kept by whom the menu grants it"))
+        .na(Probe::ThreeDecimals, s("takes no amount"))
+        .na(Probe::SameRowTwice, s("deletes one plan"))
+        .na(Probe::LongText, s("takes no text"))
+        .na(Probe::NotGbk, s("no file receives it"));
+    return true;
+}();
+
+}  // namespace
+}  // namespace writes
