@@ -1,9 +1,11 @@
 #include "reimbursement/AttachmentData.h"
 
 #include "core/KeyFilters.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/FormData.h"
+#include "reimbursement/FormStates.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -33,28 +35,22 @@ bool isNumber(const QString &text) {
     return text.trimmed().isEmpty() || re.match(text).hasMatch();
 }
 
-// The form of a line, held; nothing when the line is gone. `open` tells
-// whether the form still takes receipts.
-struct LineForm {
-    bool open = false;
-    QString number;
-    QString maker;  // 报销人
-};
-std::optional<LineForm> lockFormOfLine(const db::Db &db, qint64 lineId) {
+// Holds the form of a line for a change of its receipts: there, not yet
+// submitted or voided, the user's own, and he still stands in its
+// department. Nothing when he may change them.
+std::optional<db::WriteResult> holdFormOfLine(const db::Db &db, qint64 lineId, const QString &userId) {
     const QVariant form = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {lineId});
-    if (form.isNull() || !db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), form, db::Lock::Update))
-        return std::nullopt;
-    const auto r =
-        db.rows(QStringLiteral("SELECT 报销单编号, 报批日期, 作废日期, 报销人 FROM 报销单表 WHERE 报销单ID = ?"), {form});
-    return LineForm{r[0].isNull(1) && r[0].isNull(2), r[0].value(0).toString(), r[0].value(3).toString()};
-}
-
-// Why the user cannot change the form's receipts now; nothing when he can.
-std::optional<db::WriteResult> formClosedTo(const LineForm &f, const QString &userId) {
-    if (f.maker != userId)
-        return db::WriteResult::refused(notYourFormMessage(f.number, QStringLiteral("修改附件")));
-    if (!f.open)
-        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(f.number));
+    if (form.isNull())
+        return db::WriteResult::gone();
+    const HeldForm held = holdForm(db, form.toLongLong(), FormAction::ChangeReceipts);
+    if (!held)
+        return *held.refusal;
+    if (held.stored.value(QStringLiteral("报销人")).toString() != userId)
+        return db::WriteResult::refused(notYourFormMessage(held.stored.value(QStringLiteral("报销单编号")).toString(),
+                                                           QStringLiteral("修改附件")));
+    if (const auto refusal =
+            core::departmentStandingRefusal(db, userId, held.stored.value(QStringLiteral("部门代号")).toString()))
+        return db::WriteResult::refused(*refusal);
     return std::nullopt;
 }
 
@@ -129,11 +125,8 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
     if (const auto why = receiptProblem(r))
         return db::WriteResult::refused(*why);
     db::Transaction tx(db);
-    const std::optional<LineForm> form = lockFormOfLine(db, lineId);
-    if (!form)
-        return db::WriteResult::gone();
-    if (auto closed = formClosedTo(*form, userId))
-        return *closed;
+    if (const auto refusal = holdFormOfLine(db, lineId, userId))
+        return *refusal;
     const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
     const QVariant price =
         r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
@@ -182,11 +175,8 @@ db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString 
     const QVariant line = db.scalar(QStringLiteral("SELECT 报销单明细ID FROM 报销附件 WHERE ID = ?"), {receiptId});
     if (line.isNull())
         return db::WriteResult::gone();
-    const std::optional<LineForm> form = lockFormOfLine(db, line.toLongLong());
-    if (!form)
-        return db::WriteResult::gone();
-    if (auto closed = formClosedTo(*form, userId))
-        return *closed;
+    if (const auto refusal = holdFormOfLine(db, line.toLongLong(), userId))
+        return *refusal;
     if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receiptId}) != 1)
         return db::WriteResult::gone();
     tx.commit();

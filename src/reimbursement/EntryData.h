@@ -139,8 +139,9 @@ struct FormDraft {
     QString cardBank, cardNumber;
     QString payee, payeeBank, payeeAccount;
     std::vector<LineEntry> lines;
-    // The user, from the logon.
-    QString userId, userName, deptCode;
+    // The user and the department he books in, from the logon; his name is
+    // read from the archive.
+    QString userId, deptCode;
 };
 
 // Numbers the form "BX" + `year` + "-" + running number and writes header

@@ -1090,7 +1090,6 @@ FormDraft frm报销单处理::draft(const std::vector<LineEntry> &lines, const Q
     d.payeeAccount = Text16[6]->text();
     d.lines = lines;
     d.userId = core::logon().LogonUserId;
-    d.userName = core::logon().LogonUserName;
     d.deptCode = core::logon().LogonDeptCode;
     return d;
 }
