@@ -295,7 +295,7 @@ public:
         for (const reimbursement::FormLine &l : lines)
             d.lines.push_back({l.id, l.summary, l.subjectCode, l.amount});
         d.lines.front().amount += Money::fromUnits(100);
-        return outcomeOf(reimbursement::modifyForm(db_, id, d), QString::number(id));
+        return outcomeOf(reimbursement::modifyForm(db_, form->image, d), QString::number(id));
     }
 
     // ---- receipts and allocations

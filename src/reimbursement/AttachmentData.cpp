@@ -54,6 +54,12 @@ std::optional<db::WriteResult> holdFormOfLine(const db::Db &db, qint64 lineId, c
     return std::nullopt;
 }
 
+const db::RecordShape kReceiptShape{
+    QStringLiteral("报销附件"), QStringLiteral("ID"),
+    {QStringLiteral("附件类型"), QStringLiteral("出票单位"), QStringLiteral("项目"), QStringLiteral("品名"),
+     QStringLiteral("型号"), QStringLiteral("签报号"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
+     QStringLiteral("附件数量"), QStringLiteral("票据编号"), QStringLiteral("合同编号"), QStringLiteral("备注")}};
+
 const QString kReceiptColumns = QStringLiteral(
     "ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, 附件数量, 票据编号, 合同编号, 备注, 采购单编号, "
     "采购清单ID");
@@ -76,6 +82,7 @@ Receipt receiptFrom(const QSqlQuery &q) {
     r.notes = q.value(13).toString();
     r.purchaseOrder = q.value(14).toString();
     r.purchaseLine = q.value(15).toString();
+    r.image = db::RecordImage(kReceiptShape, q.record());
     return r;
 }
 
@@ -155,6 +162,13 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
                 .arg(now),
             values);
     } else {
+        // A receipt another workstation changed or deleted since this one
+        // read it is not written over; one written without having been
+        // read cannot be checked, and is not written either.
+        if (r.image.isNull() || r.image.key().toLongLong() != id)
+            return db::WriteResult::refused(QStringLiteral("请先读出该附件再修改"));
+        if (const db::HoldOutcome held = db::holdAsRead(db, r.image, db::Lock::Update, QStringLiteral("附件")); !held)
+            return *held.refusal;
         QVariantList params = values.mid(1);
         params << id << lineId;
         const int n = db.execAffected(

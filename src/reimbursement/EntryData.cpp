@@ -577,12 +577,13 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &given, int year) {
     });
 }
 
-db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &given) {
+db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &given) {
     const FormDraft d = checkedAtDoor(given);
     if (const auto refusal = refuseDraft(d))
         return *refusal;
+    const qint64 formId = asRead.key().toLongLong();
     db::Transaction tx(db);
-    const HeldForm held = holdForm(db, formId, FormAction::Change);
+    const HeldForm held = holdForm(db, asRead, FormAction::Change);
     if (!held)
         return *held.refusal;
     const QString number = held.stored.value(u("报销单编号")).toString();

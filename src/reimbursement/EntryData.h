@@ -155,8 +155,11 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
 // method's payee columns) and its lines: stored lines by ID, new ones added.
-// ChangedMeanwhile when the form was submitted or voided meanwhile; Refused
-// when its 报销人 is not draft.userId, and as createForm for the lines.
-db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &draft);
+// `asRead` is the form as the window read it (FormHeader::image):
+// ChangedMeanwhile when it was changed, submitted or voided meanwhile;
+// Refused when its 报销人 is not draft.userId, when he no longer holds a post
+// in its department, and as createForm for the lines (a new or changed
+// line's subject must be one the stored form's fund offers).
+db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &draft);
 
 }  // namespace reimbursement

@@ -577,7 +577,7 @@ TEST_F(EntryWindow, AFormMadeByContractPaymentIsNotModified) {
     d.userId = core::logon().LogonUserId;
     d.date = QDate::currentDate();
     d.lines.push_back({0, s("改"), s("5010201"), *Money::parse(s("99"))});
-    const db::WriteResult r = modifyForm(db(), id, d);
+    const db::WriteResult r = modifyForm(db(), readFormHeader(db(), id)->image, d);
     EXPECT_EQ(r.reason, kGeneratedFormFixed);
     EXPECT_EQ(headerAmount(id), s("12.00"));
 }
