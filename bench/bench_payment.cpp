@@ -14,6 +14,7 @@
 // everything back in a second transaction, so that every run does the same
 // work; the confirmation alone is printed on stderr). Each figure prints its
 // own time in the process on stderr. bench/run-payment-table.sh times them.
+#include "core/LogonContext.h"
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "reimbursement/PaymentData.h"
@@ -46,7 +47,7 @@ void confirmAndUndo(const db::Db &db) {
         ids.push_back(r.value(0).toLongLong());
     QElapsedTimer t;
     t.start();
-    const ConfirmationResult r = confirmPayment(db, Confirmation{PaymentMethod::OnlineBank, kCutOff, u("出纳"), ids});
+    const ConfirmationResult r = confirmPayment(db, Confirmation{PaymentMethod::OnlineBank, kCutOff, {core::kSuperuserId, {}}, ids});
     std::fprintf(stderr, "confirming %zu forms: %.1f ms\n", r.paid.size(), double(t.nsecsElapsed()) / 1e6);
     if (!r.result.isDone() || r.paid.size() != ids.size())
         throw db::DbError(-1, u("the confirmation did not pay every form"));

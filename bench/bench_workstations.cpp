@@ -13,6 +13,7 @@
 // included. Prints each workstation's saves (count, median, longest,
 // failures) and each batch, then takes the forms and numbers off again.
 // Exit code 0 when no save failed and none took longer than 0.5 s.
+#include "core/LogonContext.h"
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "reimbursement/EntryData.h"
@@ -39,7 +40,6 @@ reimbursement::FormDraft draftOf(int workstation, int serial) {
     d.cardBank = u("中国工商银行");
     d.cardNumber = u("62220200000000%1").arg(workstation, 5, 10, QLatin1Char('0'));
     d.userId = inst::employee(1000 + workstation);
-    d.userName = u("员工%1").arg(1000 + workstation);
     d.deptCode = inst::department(workstation);
     for (int line = 1; line <= 7; ++line)
         d.lines.push_back({0, u("第%1张 第%2行").arg(serial).arg(line), inst::item(line * 3 + workstation),
@@ -85,7 +85,7 @@ int numberer(const db::Db &db, int rounds, int vouchers) {
         t.start();
         size_t given = 0;
         try {
-            given = reimbursement::numberVouchers(db, ids).given.size();
+            given = reimbursement::numberVouchers(db, {core::kSuperuserId, {}}, ids).given.size();
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "vouchers: %d %s\n", e.number(), qPrintable(e.description()));
         }

@@ -22,6 +22,7 @@
 // or vouchers (voucher numbers for twenty forms waiting for online-bank
 // payment, taken off again after). Each figure prints its own time in the
 // process on stderr. bench/run-ledger-table.sh makes the table.
+#include "core/LogonContext.h"
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "plan/AnnualPlanData.h"
@@ -60,7 +61,6 @@ void saveAndTakeOut(const db::Db &db) {
     d.cardBank = u("中国工商银行");
     d.cardNumber = u("6222020000000000007");
     d.userId = inst::employee(7);
-    d.userName = u("员工7");
     d.deptCode = inst::department(7);
     for (int line = 1; line <= 7; ++line)
         d.lines.push_back({0, u("办公用品%1").arg(line), inst::item(line), Money::fromUnits(1234500 + line * 100)});
@@ -88,7 +88,7 @@ void numberAndTakeOff(const db::Db &db) {
         values << r.value(0);
     }
     reimbursement::VoucherNumbering n;
-    timed("vouchers", [&] { n = reimbursement::numberVouchers(db, ids); });
+    timed("vouchers", [&] { n = reimbursement::numberVouchers(db, {core::kSuperuserId, {}}, ids); });
     if (!n.result.isDone() || n.given.size() != ids.size())
         throw db::DbError(-1, u("the vouchers were not numbered"));
     db.exec(u("UPDATE 报销单表 SET 凭证编号 = NULL, 凭证流水号 = NULL WHERE 报销单ID IN (%1)")

@@ -37,6 +37,11 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
             {kLoadDepartment, QStringLiteral("负载测试部")});
     const QString hash = security::hashPassword(admin::demo::kDemoPassword);
     const QDate since(2015, 1, 1);
+    // Every workstation's post also pays, returns and numbers vouchers, as
+    // the cashier's right allows it.
+    const QString cashierGroup = QStringLiteral("LOADCASHIER");
+    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
+            {cashierGroup, QStringLiteral("报销支付确认")});
     for (int i = 1; i <= workstations; ++i) {
         const Workstation w = workstation(i);
         db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"), {w.userId, w.userName, hash});
@@ -45,6 +50,7 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
                 {w.postCode, QStringLiteral("审核岗%1").arg(i), w.deptCode, w.userId, since, QStringLiteral("审核")});
         db.exec(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES (?, ?, 1, ?)"),
                 {w.userId, w.postCode, since});
+        db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {cashierGroup, w.postCode});
         // The plan row each workstation keeps for itself needs a subject of its own.
         const db::WriteResult r = masterdata::insertSubject(db, w.planItem, QStringLiteral("负载科目%1").arg(i),
                                                             QString(), QStringLiteral("1002"));

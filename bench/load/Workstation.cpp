@@ -106,7 +106,6 @@ public:
         reimbursement::StepDecision d;
         d.rowId = tray[pick(int(tray.size()))].stepId;
         d.userId = run_.who.userId;
-        d.userName = run_.who.userName;
         const QString key = QString::number(d.rowId);
         if (chance(15))
             return reject(d, QStringLiteral("不同意：负载测试"));
@@ -158,7 +157,6 @@ public:
             d.lines.push_back({0, QStringLiteral("负载录入"), subjects[pick(int(subjects.size()))].code,
                                Money::fromInt(1 + pick(d.kind == FundKind::Quota ? 50 : 800))});
         d.userId = run_.who.userId;
-        d.userName = run_.who.userName;
         d.deptCode = run_.who.deptCode;
         d.cash = chance(50);
         if (d.cash) {
@@ -252,7 +250,7 @@ public:
         for (const reimbursement::PendingForm &f : forms)
             c.formIds.push_back(f.id);
         c.paymentDay = QDate::currentDate();
-        c.confirmedBy = run_.who.userName;
+        c.cashier = {run_.who.userId, run_.who.postCode};
         const reimbursement::ConfirmationResult r = reimbursement::confirmPayment(db_, c);
         return outcomeOf(r.result, r.sheetNumber + QStringLiteral(" %1 of %2 forms, left out: %3")
                                                         .arg(r.paid.size())
@@ -268,7 +266,7 @@ public:
         reimbursement::CashierReturn r;
         r.formId = forms[pick(int(forms.size()))].id;
         r.reason = QStringLiteral("负载测试退回");
-        r.cashierName = run_.who.userName;
+        r.cashier = {run_.who.userId, run_.who.postCode};
         return outcomeOf(reimbursement::returnToSubmitter(db_, r), QString::number(r.formId));
     }
 
@@ -293,12 +291,11 @@ public:
         d.payeeBank = form->payeeBank;
         d.payeeAccount = form->payeeAccount;
         d.userId = run_.who.userId;
-        d.userName = run_.who.userName;
         d.deptCode = run_.who.deptCode;
         for (const reimbursement::FormLine &l : lines)
             d.lines.push_back({l.id, l.summary, l.subjectCode, l.amount});
         d.lines.front().amount += Money::fromUnits(100);
-        return outcomeOf(reimbursement::modifyForm(db_, id, d), QString::number(id));
+        return outcomeOf(reimbursement::modifyForm(db_, form->image, d), QString::number(id));
     }
 
     // ---- receipts and allocations

@@ -49,16 +49,15 @@ contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int ind
 void approveAlongRoute(const db::Db &db, qint64 formId, const QString &maker) {
     requireDone(reimbursement::submitForm(db, formId, maker), u("演示合同付款单无法提交"));
     for (;;) {
-        const auto pending = db.rows(u("SELECT a.ID, p.工号, e.姓名 FROM 报销单审批 a"
+        const auto pending = db.rows(u("SELECT a.ID, p.工号 FROM 报销单审批 a"
                                        " JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号"
-                                       " LEFT JOIN 员工档案 e ON e.工号 = p.工号"
                                        " WHERE a.报销单ID = ? AND a.审批日期 IS NULL"),
                                      {formId});
         if (pending.empty())
             return;
         const QSqlRecord &step = pending.front();
         requireDone(reimbursement::approveStep(
-                        db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString(), step.value(2).toString()},
+                        db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString()},
                         reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
                     u("演示合同付款单无法审批"));
     }
@@ -82,7 +81,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate::currentDate();
-    c.confirmedBy = u("刘洋");
+    c.cashier = {u("1004"), u("002003")};  // 刘洋, the cashier
     c.formIds = {paid.formId};
     if (!reimbursement::confirmPayment(db, c).result.isDone())
         throw db::DbError(-1, u("演示合同付款未能支付"));
@@ -90,7 +89,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
     // Returned by the cashier: the record is void, the row due again.
     const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("王芳"), u("004"));
     approveAlongRoute(db, returned.formId, u("1002"));
-    reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), u("刘洋")});
+    reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), {u("1004"), u("002003")}});
 
     // Unsubmitted, and voided by its maker.
     payRow(db, specialContract, 0, u("1003"), u("李娜"), u("002"));

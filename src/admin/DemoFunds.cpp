@@ -460,8 +460,8 @@ std::vector<DemoForm> demoForms(const Calendar &c) {
         {school, u("03"), "002", "1003", "李娜", c.date(11, 4), S::Returned, "办公耗材", {{"5010201", "1420.00"}}},
         {school, u("03"), "001", "1001", "张伟", c.date(12, 2), S::Pending, "年终总结会", {{"5010204", "5600.00"}}},
         {school, u("03"), "002", "1003", "李娜", c.date(10, 9), S::Reviewed, "财务软件年费", {{"5010201", "2400.00"}}},
-        {school, u("04"), "007", "1008", "黄强", c.date(9, 15), S::Approved, "维修设备采购", {{"5010301", "18500.00"}}},
-        {school, u("04"), "007", "1008", "黄强", c.date(12, 5), S::Unsubmitted, "后勤办公用品", {{"5010201", "300.00"}}},
+        {school, u("04"), "00501", "1008", "黄强", c.date(9, 15), S::Approved, "维修设备采购", {{"5010301", "18500.00"}}},
+        {school, u("04"), "00501", "1008", "黄强", c.date(12, 5), S::Unsubmitted, "后勤办公用品", {{"5010201", "300.00"}}},
         // The property office, whose plan the budget execution table weighs them against.
         {school, u("04"), "00701", "1012", "孙浩", c.date(2, 10), S::Paid, "物业办公用品", {{"5010201", "860.00"}}},
         {school, u("04"), "00701", "1012", "孙浩", c.date(3, 15), S::Approved, "电梯维保配件", {{"5010301", "12800.00"}}},

@@ -1,5 +1,6 @@
 #include "core/LoginData.h"
 
+#include "core/PostHolders.h"
 #include "platform/db/RecordText.h"
 #include "platform/db/Db.h"
 #include "platform/security/Password.h"
@@ -29,6 +30,13 @@ const char *kPostsSql =
     "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
     "WHERE 岗位员工new.员工代号 = ? AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL";
 
+// Only the posts he may act in now (the one standing: in force, naming him
+// as their holder): a post that has ended or gone to another is not offered.
+QString postsSql(const db::Db &db) {
+    return QString::fromUtf8(kPostsSql) + QStringLiteral(" AND 岗位信息new.工号 = 岗位员工new.员工代号 AND ") +
+           core::postInForce(db, QStringLiteral("岗位信息new"));
+}
+
 }  // namespace
 
 std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword) {
@@ -53,7 +61,8 @@ std::optional<QString> checkAccount(const QString &typedName, const QString &typ
 
 std::vector<PostRecord> currentPosts(const QString &employeeNo) {
     std::vector<PostRecord> out;
-    for (const QSqlRecord &r : db::Db::shared().rows(QString::fromUtf8(kPostsSql), {employeeNo})) {
+    const db::Db db = db::Db::shared();
+    for (const QSqlRecord &r : db.rows(postsSql(db), {employeeNo})) {
         PostRecord p;
         const bool main = r.value(QStringLiteral("主要岗位")).toInt() != 0;
         p.line = db::textOf(r, "职能部门名称") + QLatin1Char(' ') + db::textOf(r, "岗位名称") + QLatin1Char('(') +

@@ -184,7 +184,7 @@ void MDIForm1::权限设置() {
     try {
         // Read every grant before changing anything: a bad row stops the
         // gating with only the always-enabled controls usable.
-        const auto grants = core::privileges::readMenuGrants(core::logon().LogonPostCode);
+        const auto grants = core::privileges::readMenuGrants(core::logon().LogonUserId, core::logon().LogonPostCode);
         for (const auto &g : grants) {
             if (QAction *control = controls_.value(g.formName))
                 control->setEnabled(g.popedom);

@@ -7,8 +7,12 @@
 
 namespace core::privileges {
 
-std::vector<MenuGrant> readMenuGrants(const QString &postCode) {
-    const auto rows = db::Db::shared().rows(QStringLiteral(
+std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &postCode) {
+    const db::Db db = db::Db::shared();
+    // A post he no longer stands at enables nothing, whatever its groups say.
+    if (userId != kSuperuserId && !standsAt(db, userId, postCode))
+        return {};
+    const auto rows = db.rows(QStringLiteral(
         "SELECT DISTINCT 岗位权限设置.ID, 岗位权限设置.组代号, 岗位权限设置.岗位代号, 岗位权限设置.授权, "
         "GroupPrivilege.FormName, GroupPrivilege.Popedom "
         "FROM 岗位权限设置 INNER JOIN GroupPrivilege ON 岗位权限设置.组代号 = GroupPrivilege.GroupID "
@@ -32,10 +36,24 @@ bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlNam
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p"
                                     " JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1"
                                     " JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0"
-                                    " WHERE p.岗位代号 = ? AND p.工号 = ? AND r.FormName = ? AND ") +
-                         postInForce(db, QStringLiteral("p")),
-                     {who.LogonPostCode, who.LogonUserId, controlName})
+                                    " WHERE p.岗位代号 = ? AND r.FormName = ? AND ") +
+                         heldByUser(db, QStringLiteral("p.岗位代号")),
+                     {who.LogonPostCode, controlName, who.LogonUserId})
                .toInt() > 0;
+}
+
+std::optional<QString> rightRefusal(const db::Db &db, const QString &userId, const QString &postCode,
+                                    const QString &controlName, const QString &caption) {
+    LogonContext who;
+    who.LogonUserId = userId;
+    who.LogonPostCode = postCode;
+    // One statement when he may (the usual case); the reason is looked for
+    // only when he may not.
+    if (mayUse(db, who, controlName))
+        return std::nullopt;
+    if (const auto refusal = standingRefusal(db, userId, postCode))
+        return refusal;
+    return QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(caption);
 }
 
 bool isAlwaysEnabled(const QString &controlName) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -23,16 +24,24 @@ struct MenuGrant {
 };
 
 // The rows of every group granted (授权 = 1) to the post, false before true,
-// so that applying them in order leaves enabled what any group enables.
-// Throws db::DbError when the statement fails or a row has no FormName or
-// Popedom; then nothing has been returned to apply.
-std::vector<MenuGrant> readMenuGrants(const QString &postCode);
+// so that applying them in order leaves enabled what any group enables;
+// none while the user does not stand at the post now (he has left, the post
+// has ended or gone to another). Throws db::DbError when the statement fails
+// or a row has no FormName or Popedom; then nothing has been returned to
+// apply.
+std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &postCode);
 
 // Whether the user may do what the menu control offers, for the data
 // functions whose right is that control's (the menu only hides what they
 // check again): the superuser always; anyone else while he holds the post he
 // logged in under and a group granted to that post enables the control.
 bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName);
+// The same for a user acting at a post, with the reason when he may not:
+// he does not stand at the post now (he left, it ended or is another's), or
+// no group granted to it enables the control (`caption`, the menu item's
+// text, names it). The superuser always may.
+std::optional<QString> rightRefusal(const db::Db &db, const QString &userId, const QString &postCode,
+                                    const QString &controlName, const QString &caption);
 
 // Controls that stay enabled whatever the groups say: the 关于 menu with the
 // about and contact items (and the names of the log-out and exit items that

@@ -84,6 +84,28 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
     return std::nullopt;
 }
 
+std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString &userId, const QString &dept) {
+    const auto employee = db.rows(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {userId});
+    if (employee.empty())
+        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
+    if (!employee.front().value(0).isNull())
+        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+    const QVariant held = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new h WHERE h.工号 = ? "
+                                                   "AND h.职能部门代号 = ? AND %1")
+                                        .arg(postInForce(db, QStringLiteral("h"))),
+                                    {userId, dept});
+    if (held.toInt() == 0) {
+        const QString name =
+            db.scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept}).toString();
+        return QStringLiteral("您现在在部门“%1”没有在任的岗位，不能以该部门办理").arg(name.isEmpty() ? dept : name);
+    }
+    return std::nullopt;
+}
+
+QString employeeName(const db::Db &db, const QString &userId) {
+    return db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {userId}).toString();
+}
+
 QString UnansweredPost::text() const {
     switch (why) {
     case Why::Missing: return QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门").arg(dept, post);

@@ -60,6 +60,15 @@ bool standsAt(const db::Db &db, const QString &userId, const QString &post, cons
 std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
                                        const QString &dept = {});
 
+// The refusal of a user who, now, holds no post in force in the department
+// or has left: what he books in the department's name (a form) is his act
+// there. Nothing when he holds one.
+std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString &userId, const QString &dept);
+
+// The employee's name as the archive keeps it; empty when he is not there.
+// Names stored beside a 工号 come from here, never from a caller.
+QString employeeName(const db::Db &db, const QString &userId);
+
 // Why nobody could answer a step stored at the post in `dept` (a route, a
 // countersign path, a plan's approval step): the post is not there or stands
 // in another department, it has ended, or nobody who has not left holds it.

@@ -1,5 +1,6 @@
 #include "reimbursement/ApprovalData.h"
 
+#include "reimbursement/FormStates.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ApprovalRecords.h"
 
@@ -80,12 +81,20 @@ db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opin
     const QString trimmed = opinion.trimmed();
     if (trimmed.isEmpty())
         return db::WriteResult::refused(kOpinionMissingMessage);
+    db::Transaction tx(db);
+    const QVariant form = db.scalar(u("SELECT 报销单ID FROM 报销单审批 WHERE ID = ?"), {stepId});
+    if (form.isNull())
+        return db::WriteResult::gone();
+    if (const HeldForm held = holdForm(db, form.toLongLong(), FormAction::Decide); !held)
+        return *held.refusal;
     const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
                                           "WHERE ID = ? AND 审批日期 IS NULL AND %2")
                                             .arg(db.dialect().now(), stepHeldByUser(db, u("报销单审批"))),
                                         {trimmed, userId, stepId, userId});
-    if (changed == 1)
+    if (changed == 1) {
+        tx.commit();
         return db::WriteResult::done();
+    }
     const auto r = db.rows(u("SELECT 审批日期 FROM 报销单审批 WHERE ID = ?"), {stepId});
     if (r.empty())
         return db::WriteResult::gone();

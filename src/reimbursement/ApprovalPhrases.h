@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
@@ -12,14 +13,16 @@ namespace reimbursement {
 
 struct Phrase {
     qint64 id = 0;
-    QString text;  // empty when the stored phrase is NULL
+    QString text;          // empty when the stored phrase is NULL
+    db::RecordImage image;  // as read, which a change or delete is checked against
 };
 
 std::vector<Phrase> loadPhrases(const db::Db &db, const QString &userId);
-// The new phrase's ID.
-qint64 addPhrase(const db::Db &db, const QString &userId, const QString &text);
-// Gone when the phrase no longer exists (or is not the user's).
-db::WriteResult changePhrase(const db::Db &db, const QString &userId, qint64 id, const QString &text);
-db::WriteResult deletePhrase(const db::Db &db, const QString &userId, qint64 id);
+// The new phrase, as stored.
+Phrase addPhrase(const db::Db &db, const QString &userId, const QString &text);
+// Gone when the phrase no longer exists (or is not the user's);
+// ChangedMeanwhile when another workstation changed it since `asRead`.
+db::WriteResult changePhrase(const db::Db &db, const QString &userId, const Phrase &asRead, const QString &text);
+db::WriteResult deletePhrase(const db::Db &db, const QString &userId, const Phrase &asRead);
 
 }  // namespace reimbursement

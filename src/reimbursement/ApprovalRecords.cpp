@@ -5,6 +5,7 @@
 #include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/FormStates.h"
 
 #include <optional>
 
@@ -21,16 +22,13 @@ struct PendingRow {
     int step = 0;
 };
 
-// The row and its form, the form locked against a second decision; empty
-// when the row is gone.
+// The row and its form; empty when the row is gone. The form is then held
+// for the decision (holdForm), against a second one.
 std::optional<PendingRow> lockPendingRow(const db::Db &db, qint64 rowId) {
     const auto rows = db.rows(QStringLiteral("SELECT 报销单ID, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {rowId});
     if (rows.empty())
         return std::nullopt;
-    const PendingRow r{rows[0].value(0).toLongLong(), rows[0].value(1).toInt()};
-    if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), r.formId, db::Lock::Update))
-        return std::nullopt;
-    return r;
+    return PendingRow{rows[0].value(0).toLongLong(), rows[0].value(1).toInt()};
 }
 
 const QString kStepNotHeldMark = QStringLiteral("step-not-held");
@@ -41,7 +39,7 @@ bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, 
     return db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, 同意 = ?, 审批日期 = %1, 审批人 = ?, "
                                           "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL AND %2")
                                .arg(db.dialect().now(), stepHeldByUser(db, QStringLiteral("报销单审批"))),
-                           {opinion, agreed ? 1 : 0, d.userName, d.userId, d.rowId, d.userId}) == 1;
+                           {opinion, agreed ? 1 : 0, core::employeeName(db, d.userId), d.userId, d.rowId, d.userId}) == 1;
 }
 
 // Why the row cannot be decided by the user now: decided meanwhile, or its
@@ -112,6 +110,8 @@ db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, cons
     const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
     if (!row)
         return db::WriteResult::gone();
+    if (const HeldForm held = holdForm(db, row->formId, FormAction::Decide); !held)
+        return *held.refusal;
     // Asked before the balances, so that a user who lost the post is not
     // shown the form's balance messages.
     if (auto refusal = undecidable(db, decision))
@@ -135,12 +135,14 @@ db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
     const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
     if (!row)
         return db::WriteResult::gone();
+    if (const HeldForm held = holdForm(db, row->formId, FormAction::Decide); !held)
+        return *held.refusal;
     if (!decideRow(db, decision, opinion, false))
         return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
     const auto form =
         db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
     if (form[0].value(1).toString() == kContractPaymentSource) {
-        voidContractPaymentRecord(db, form[0].value(0).toString(), funds::serverNow(db), decision.userName,
+        voidContractPaymentRecord(db, form[0].value(0).toString(), funds::serverNow(db), core::employeeName(db, decision.userId),
                                   QStringLiteral("审批不同意"));
         core::ReverseContractPayments(db, form[0].value(0).toString());
     }

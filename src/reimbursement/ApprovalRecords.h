@@ -34,8 +34,7 @@ bool isStepNotHeld(const db::WriteResult &r);
 struct StepDecision {
     qint64 rowId = 0;  // 报销单审批.ID of the pending row
     QString opinion;
-    QString userId;    // LogonUserId, stored as CzyDH
-    QString userName;  // LogonUserName, stored as 审批人
+    QString userId;  // LogonUserId, stored as CzyDH; his name, from the archive, as 审批人
 };
 
 // The balance check that the first review (step 0) must pass before anything

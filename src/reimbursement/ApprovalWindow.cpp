@@ -627,7 +627,7 @@ void Frm报销审批处理::Command3_Click() {
         }
         rb::FirstReviewCheck check;
         const db::WriteResult r =
-            rb::approveStep(db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId, who.LogonUserName},
+            rb::approveStep(db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId},
                             rb::firstReviewGuard(year, &check));
         if (r.isDone()) {
             takeDecidedLineOut();
@@ -659,7 +659,7 @@ void Frm报销审批处理::Command4_Click() {
     try {
         const core::LogonContext &who = core::logon();
         const db::WriteResult r = rb::rejectStep(
-            db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId, who.LogonUserName});
+            db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId});
         if (r.isDone())
             takeDecidedLineOut();
         else if (rb::isStepNotHeld(r))

@@ -1,9 +1,11 @@
 #include "reimbursement/AttachmentData.h"
 
 #include "core/KeyFilters.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/FormData.h"
+#include "reimbursement/FormStates.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -33,30 +35,30 @@ bool isNumber(const QString &text) {
     return text.trimmed().isEmpty() || re.match(text).hasMatch();
 }
 
-// The form of a line, held; nothing when the line is gone. `open` tells
-// whether the form still takes receipts.
-struct LineForm {
-    bool open = false;
-    QString number;
-    QString maker;  // 报销人
-};
-std::optional<LineForm> lockFormOfLine(const db::Db &db, qint64 lineId) {
+// Holds the form of a line for a change of its receipts: there, not yet
+// submitted or voided, the user's own, and he still stands in its
+// department. Nothing when he may change them.
+std::optional<db::WriteResult> holdFormOfLine(const db::Db &db, qint64 lineId, const QString &userId) {
     const QVariant form = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {lineId});
-    if (form.isNull() || !db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), form, db::Lock::Update))
-        return std::nullopt;
-    const auto r =
-        db.rows(QStringLiteral("SELECT 报销单编号, 报批日期, 作废日期, 报销人 FROM 报销单表 WHERE 报销单ID = ?"), {form});
-    return LineForm{r[0].isNull(1) && r[0].isNull(2), r[0].value(0).toString(), r[0].value(3).toString()};
-}
-
-// Why the user cannot change the form's receipts now; nothing when he can.
-std::optional<db::WriteResult> formClosedTo(const LineForm &f, const QString &userId) {
-    if (f.maker != userId)
-        return db::WriteResult::refused(notYourFormMessage(f.number, QStringLiteral("修改附件")));
-    if (!f.open)
-        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(f.number));
+    if (form.isNull())
+        return db::WriteResult::gone();
+    const HeldForm held = holdForm(db, form.toLongLong(), FormAction::ChangeReceipts);
+    if (!held)
+        return *held.refusal;
+    if (held.stored.value(QStringLiteral("报销人")).toString() != userId)
+        return db::WriteResult::refused(notYourFormMessage(held.stored.value(QStringLiteral("报销单编号")).toString(),
+                                                           QStringLiteral("修改附件")));
+    if (const auto refusal =
+            core::departmentStandingRefusal(db, userId, held.stored.value(QStringLiteral("部门代号")).toString()))
+        return db::WriteResult::refused(*refusal);
     return std::nullopt;
 }
+
+const db::RecordShape kReceiptShape{
+    QStringLiteral("报销附件"), QStringLiteral("ID"),
+    {QStringLiteral("附件类型"), QStringLiteral("出票单位"), QStringLiteral("项目"), QStringLiteral("品名"),
+     QStringLiteral("型号"), QStringLiteral("签报号"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
+     QStringLiteral("附件数量"), QStringLiteral("票据编号"), QStringLiteral("合同编号"), QStringLiteral("备注")}};
 
 const QString kReceiptColumns = QStringLiteral(
     "ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, 附件数量, 票据编号, 合同编号, 备注, 采购单编号, "
@@ -80,6 +82,7 @@ Receipt receiptFrom(const QSqlQuery &q) {
     r.notes = q.value(13).toString();
     r.purchaseOrder = q.value(14).toString();
     r.purchaseLine = q.value(15).toString();
+    r.image = db::RecordImage(kReceiptShape, q.record());
     return r;
 }
 
@@ -129,11 +132,8 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
     if (const auto why = receiptProblem(r))
         return db::WriteResult::refused(*why);
     db::Transaction tx(db);
-    const std::optional<LineForm> form = lockFormOfLine(db, lineId);
-    if (!form)
-        return db::WriteResult::gone();
-    if (auto closed = formClosedTo(*form, userId))
-        return *closed;
+    if (const auto refusal = holdFormOfLine(db, lineId, userId))
+        return *refusal;
     const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
     const QVariant price =
         r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
@@ -162,6 +162,13 @@ db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, c
                 .arg(now),
             values);
     } else {
+        // A receipt another workstation changed or deleted since this one
+        // read it is not written over; one written without having been
+        // read cannot be checked, and is not written either.
+        if (r.image.isNull() || r.image.key().toLongLong() != id)
+            return db::WriteResult::refused(QStringLiteral("请先读出该附件再修改"));
+        if (const db::HoldOutcome held = db::holdAsRead(db, r.image, db::Lock::Update, QStringLiteral("附件")); !held)
+            return *held.refusal;
         QVariantList params = values.mid(1);
         params << id << lineId;
         const int n = db.execAffected(
@@ -182,11 +189,8 @@ db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString 
     const QVariant line = db.scalar(QStringLiteral("SELECT 报销单明细ID FROM 报销附件 WHERE ID = ?"), {receiptId});
     if (line.isNull())
         return db::WriteResult::gone();
-    const std::optional<LineForm> form = lockFormOfLine(db, line.toLongLong());
-    if (!form)
-        return db::WriteResult::gone();
-    if (auto closed = formClosedTo(*form, userId))
-        return *closed;
+    if (const auto refusal = holdFormOfLine(db, line.toLongLong(), userId))
+        return *refusal;
     if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receiptId}) != 1)
         return db::WriteResult::gone();
     tx.commit();

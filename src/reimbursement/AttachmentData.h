@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -30,6 +31,9 @@ struct Receipt {
     QString notes;     // 备注
     QString purchaseOrder;  // 采购单编号 (read only)
     QString purchaseLine;   // 采购清单ID (read only)
+    // The stored receipt as read, which its update is checked against; null
+    // for a receipt not yet stored.
+    db::RecordImage image;
 };
 
 // In the order stored.

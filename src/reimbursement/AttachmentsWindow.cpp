@@ -296,8 +296,10 @@ bool frm报销单附件::isChanged() const {
 bool frm报销单附件::saveShown() {
     rt::Receipt r = typed();
     const bool adding = position_ > int(receipts_.size());
-    if (!adding)
+    if (!adding) {
         r.id = receipts_[size_t(position_ - 1)].id;
+        r.image = receipts_[size_t(position_ - 1)].image;
+    }
     db::WriteResult result;
     if (!attempt([&] { result = rt::saveReceipt(db::Db::shared(), lineId(), r, core::logon().LogonUserId); }))
         return false;

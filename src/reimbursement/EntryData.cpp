@@ -10,7 +10,10 @@
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormNumber.h"
+#include "reimbursement/FormStates.h"
+#include "platform/util/DoorChecks.h"
 
+#include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
 #include <map>
@@ -290,6 +293,20 @@ std::optional<db::WriteResult> refusePayee(const FormDraft &d) {
     return std::nullopt;
 }
 
+// What a line would be refused for in the voucher's boxes: an amount beyond
+// the cents, or a stored line named twice (it would be written twice).
+std::optional<db::WriteResult> refuseLines(const std::vector<LineEntry> &lines) {
+    QSet<qint64> stored;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (const auto refusal = door::amountRefusal(lines[i].amount, QStringLiteral("第 %1 行的金额").arg(i + 1)))
+            return db::WriteResult::refused(*refusal);
+        if (lines[i].lineId != 0 && stored.contains(lines[i].lineId))
+            return db::WriteResult::refused(QStringLiteral("第 %1 行与前面的一行是同一条明细，不能保存!").arg(i + 1));
+        stored.insert(lines[i].lineId);
+    }
+    return std::nullopt;
+}
+
 std::optional<db::WriteResult> refuseDraft(const FormDraft &d) {
     if (d.lines.empty())
         return db::WriteResult::refused(QStringLiteral("不能保存空白报销单!"));
@@ -297,6 +314,8 @@ std::optional<db::WriteResult> refuseDraft(const FormDraft &d) {
         return db::WriteResult::refused(maxLinesRefusal());
     if (!d.date.isValid())
         return db::WriteResult::refused(QStringLiteral("日期格式输入不正确!"));
+    if (const auto refusal = refuseLines(d.lines))
+        return refusal;
     return refusePayee(d);
 }
 
@@ -481,7 +500,39 @@ std::optional<Money> quotaRemainder(const db::Db &db, const QString &userId, con
     return Money::fromVariant(allowance) - (it == used.end() ? Money() : it->second);
 }
 
-db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
+namespace {
+
+// The draft as its writes check and store it: codes without blanks around
+// them.
+FormDraft checkedAtDoor(const FormDraft &given) {
+    FormDraft d = given;
+    d.fund = door::code(d.fund);
+    d.deptCode = door::code(d.deptCode);
+    for (LineEntry &l : d.lines)
+        l.subjectCode = door::code(l.subjectCode);
+    return d;
+}
+
+// A line's subject must be one the fund offers (the list the voucher picks
+// from), not merely a subject that exists.
+std::optional<db::WriteResult> refuseSubjectsOutsideFund(const db::Db &db, FundKind kind, const QString &fund,
+                                                         const QString &userId, const QDate &date,
+                                                         const std::vector<LineEntry> &lines) {
+    const FundList funds = fundsOfKind(db, kind, userId, date, 0, fund);
+    QSet<QString> offered;
+    for (const SubjectItem &item : listSubjects(db, kind, fund, funds.startedPlan))
+        offered << item.code;
+    for (const LineEntry &l : lines)
+        if (!offered.contains(l.subjectCode))
+            return db::WriteResult::refused(QStringLiteral("科目“%1”不是%2“%3”可以报销的科目，不能保存!")
+                                                .arg(l.subjectCode, fundKindWord(kind), fund));
+    return std::nullopt;
+}
+
+}  // namespace
+
+db::WriteResult createForm(const db::Db &db, const FormDraft &given, int year) {
+    const FormDraft d = checkedAtDoor(given);
     if (d.fund.isEmpty())
         return db::WriteResult::refused(QStringLiteral("请先选择%1!").arg(fundKindWord(d.kind)));
     if (const auto refusal = refuseDraft(d))
@@ -500,9 +551,13 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         // Fund and subjects are held until the commit.
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
+        if (const auto refusal = core::departmentStandingRefusal(db, d.userId, d.deptCode))
+            return db::WriteResult::refused(*refusal);
         if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
             return db::WriteResult::refused(
                 QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
+        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, d.userId, d.date, d.lines))
+            return *refusal;
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
@@ -512,7 +567,7 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
         // commit, not for its rows.
         QVariantList values{db::provisionalNumber(), QVariant(),   db::orNull(d.deptCode), fundKindWord(d.kind),
                             d.fund,                  d.date,       sums.summary,           money(sums.total),
-                            d.cash ? kCash : kOnlineBank, d.userName, d.userId,            d.userId};
+                            d.cash ? kCash : kOnlineBank, core::employeeName(db, d.userId), d.userId, d.userId};
         values << payee.second;
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
@@ -522,12 +577,37 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &d, int year) {
     });
 }
 
-db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) {
+db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &given) {
+    const FormDraft d = checkedAtDoor(given);
     if (const auto refusal = refuseDraft(d))
         return *refusal;
+    const qint64 formId = asRead.key().toLongLong();
     db::Transaction tx(db);
-    if (!db::lockRow(db, u("报销单表"), u("报销单ID"), formId, db::Lock::Update))
-        return db::WriteResult::gone();
+    const HeldForm held = holdForm(db, asRead, FormAction::Change);
+    if (!held)
+        return *held.refusal;
+    const QString number = held.stored.value(u("报销单编号")).toString();
+    if (isGeneratedForm(db, formId))
+        return db::WriteResult::refused(kGeneratedFormFixed);
+    if (held.stored.value(u("报销人")).toString() != d.userId)
+        return db::WriteResult::refused(notYourFormMessage(number, QStringLiteral("修改")));
+    if (const auto refusal = core::departmentStandingRefusal(db, d.userId, held.stored.value(u("部门代号")).toString()))
+        return db::WriteResult::refused(*refusal);
+    // The stored form's fund decides which subjects its new or changed lines
+    // may take, whatever fund the caller names.
+    const auto stored = db.rows(u("SELECT 报销单类别, 经费类别 FROM 报销单表 WHERE 报销单ID = ?"), {formId});
+    std::vector<LineEntry> changedSubjects;
+    for (const LineEntry &l : d.lines) {
+        const QVariant was = l.lineId == 0 ? QVariant()
+                                           : db.scalar(u("SELECT 科目代号 FROM 报销单明细 WHERE ID = ? AND 报销单ID = ?"),
+                                                       {l.lineId, formId});
+        if (was.isNull() || was.toString() != l.subjectCode)
+            changedSubjects.push_back(l);
+    }
+    if (const auto kind = fundKindOf(stored[0].value(0).toString()))
+        if (const auto refusal = refuseSubjectsOutsideFund(db, *kind, stored[0].value(1).toString(), d.userId, d.date,
+                                                           changedSubjects))
+            return *refusal;
     const auto [payeeNames, payeeValues] = payeeColumns(d);
     QString sets = u("报销日期 = ?, 付款方式 = ?");
     for (const QString &c : payeeNames)
@@ -536,20 +616,11 @@ db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &d) 
     values << payeeValues << d.userId;
     values << formId << d.userId;
     const int changed = db.execAffected(u("UPDATE 报销单表 SET %1, updatedate = %2, CzyDH = ? "
-                                          "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL "
-                                          "AND COALESCE(报销单来源, '') <> ?")
+                                          "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
                                             .arg(sets, db.dialect().now()),
-                                        values << kContractPaymentSource);
-    if (changed != 1) {
-        const std::optional<FormHeader> now = readFormHeader(db, formId);
-        if (!now)
-            return db::WriteResult::gone();
-        if (isGeneratedForm(db, formId))
-            return db::WriteResult::refused(kGeneratedFormFixed);
-        if (now->reimburserId != d.userId)
-            return db::WriteResult::refused(notYourFormMessage(now->number, QStringLiteral("修改")));
-        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(now->number));
-    }
+                                        values);
+    if (changed != 1)
+        return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
     const db::WriteResult lines = writeLines(db, formId, d.lines, d.userId);
     if (!lines.isDone())
         return lines;

@@ -139,8 +139,9 @@ struct FormDraft {
     QString cardBank, cardNumber;
     QString payee, payeeBank, payeeAccount;
     std::vector<LineEntry> lines;
-    // The user, from the logon.
-    QString userId, userName, deptCode;
+    // The user and the department he books in, from the logon; his name is
+    // read from the archive.
+    QString userId, deptCode;
 };
 
 // Numbers the form "BX" + `year` + "-" + running number and writes header
@@ -154,8 +155,11 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
 // method's payee columns) and its lines: stored lines by ID, new ones added.
-// ChangedMeanwhile when the form was submitted or voided meanwhile; Refused
-// when its 报销人 is not draft.userId, and as createForm for the lines.
-db::WriteResult modifyForm(const db::Db &db, qint64 formId, const FormDraft &draft);
+// `asRead` is the form as the window read it (FormHeader::image):
+// ChangedMeanwhile when it was changed, submitted or voided meanwhile;
+// Refused when its 报销人 is not draft.userId, when he no longer holds a post
+// in its department, and as createForm for the lines (a new or changed
+// line's subject must be one the stored form's fund offers).
+db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &draft);
 
 }  // namespace reimbursement

@@ -14,12 +14,16 @@ QDateTime dateTimeOf(const QSqlRecord &r, const char *column) { return dates::fr
 
 }  // namespace
 
+const db::RecordShape kFormShape{u("报销单表"), u("报销单ID"),
+                                 {u("报销日期"), u("付款方式"), u("发卡银行"), u("银行卡号"), u("对方单位名称"),
+                                  u("对方银行"), u("对方帐号"), u("金额"), u("摘要"), u("updatedate")}};
+
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
     const auto rows = db.rows(
         u("SELECT h.报销单ID, h.报销单编号, h.报销单类别, h.经费类别, h.报销单类型, h.报销日期, h.部门代号, "
           "dep.职能部门编号, dep.职能部门名称, h.付款方式, h.发卡银行, h.银行卡号, h.对方单位名称, h.对方银行, h.对方帐号, "
           "h.报销人, h.报销人姓名, h.制单人, h.报批日期, h.作废日期, h.审批日期, h.审批通过, h.报销支付单编号, h.出纳退回, "
-          "h.财务支付确认日期, h.出纳退回日期, h.出纳, h.出纳退回原因 "
+          "h.财务支付确认日期, h.出纳退回日期, h.出纳, h.出纳退回原因, h.金额, h.摘要, h.updatedate "
           "FROM 报销单表 h LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 WHERE h.报销单ID = ?"),
         {formId});
     if (rows.empty())
@@ -44,6 +48,7 @@ std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
     h.payeeAccount = db::textOf(r, "对方帐号");
     h.reimburserId = db::textOf(r, "报销人");
     h.reimburserName = db::textOf(r, "报销人姓名");
+    h.image = db::RecordImage(kFormShape, r);
     h.preparer = db::textOf(r, "制单人");
     h.submittedAt = dateTimeOf(r, "报批日期");
     h.state = formStateColumns(r);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/util/Money.h"
 #include "reimbursement/FormState.h"
 
@@ -44,8 +45,12 @@ struct FormHeader {
     QDate returnedOn;                        // 出纳退回日期
     QString cashier;                         // 出纳
     QString returnReason;                    // 出纳退回原因
+    // The form as read, for the one record check of its writes: its date,
+    // payment and payee, and its total and summary, which follow its lines.
+    db::RecordImage image;
     bool isCash() const { return payment == kCash; }
 };
+extern const db::RecordShape kFormShape;
 // Nothing when the form does not exist.
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
 

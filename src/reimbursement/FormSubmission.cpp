@@ -6,6 +6,7 @@
 #include "platform/db/RowLock.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
+#include "reimbursement/FormStates.h"
 #include "reimbursement/RouteTemplateData.h"
 
 #include <QSqlQuery>
@@ -29,14 +30,6 @@ std::optional<ledger::FundKind> submittedKind(const QString &word) {
 }
 
 bool isQuota(const QString &word) { return word == ledger::kindWord(ledger::FundKind::Quota); }
-
-// The form's header, locked against a second submission or a void; empty
-// when the form is gone.
-std::optional<FormHeader> lockForm(const db::Db &db, qint64 formId) {
-    if (!db::lockRow(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId, db::Lock::Update))
-        return std::nullopt;
-    return readFormHeader(db, formId);
-}
 
 Money receiptsOf(const db::Db &db, qint64 lineId) {
     return Money::fromVariant(
@@ -253,17 +246,17 @@ std::optional<QString> incompleteStep(const std::vector<FrozenStep> &steps) {
 // holder of a step's post decides it.
 std::optional<QString> unheldStep(const db::Db &db, const std::vector<FrozenStep> &steps) {
     for (const FrozenStep &s : steps) {
-        const std::optional<core::PostStanding> p = core::postStanding(db, s.departmentCode, s.postCode);
-        if (!p)
-            return stepName(s) + QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门，无法提交！请设置审批环节")
-                                     .arg(s.departmentCode, s.postCode);
-        if (p->ended.isValid())
-            return stepName(s) + QStringLiteral("（%1 %2）的岗位已于 %3 终止，报销单将无人审批，无法提交！请设置审批环节")
-                                     .arg(p->deptName, p->postName, p->ended.toString(QStringLiteral("yyyy-MM-dd")));
-        if (p->holderId.isEmpty())
-            return stepName(s) +
-                   QStringLiteral("（%1 %2）现在没有在岗人员，报销单将无人审批，无法提交！请先为该岗位安排人员")
-                       .arg(p->deptName, p->postName);
+        const std::optional<core::UnansweredPost> nobody = core::unansweredPost(db, s.departmentCode, s.postCode);
+        if (!nobody)
+            continue;
+        switch (nobody->why) {
+        case core::UnansweredPost::Why::Missing:
+            return stepName(s) + nobody->text() + QStringLiteral("，无法提交！请设置审批环节");
+        case core::UnansweredPost::Why::Ended:
+            return stepName(s) + nobody->text() + QStringLiteral("，报销单将无人审批，无法提交！请设置审批环节");
+        case core::UnansweredPost::Why::Vacant:
+            return stepName(s) + nobody->text() + QStringLiteral("，报销单将无人审批，无法提交！请先为该岗位安排人员");
+        }
     }
     return std::nullopt;
 }
@@ -317,14 +310,15 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
 
 db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId) {
     db::Transaction tx(db);
-    const std::optional<FormHeader> head = lockForm(db, formId);
-    if (!head)
-        return db::WriteResult::gone();
+    const HeldForm held = holdForm(db, formId, FormAction::Submit);
+    if (!held)
+        return *held.refusal;
+    const std::optional<FormHeader> head = readFormHeader(db, formId);
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
     if (head->reimburserId != userId)
         return db::WriteResult::refused(notYourFormMessage(head->number, QStringLiteral("提交审批")));
-    if (formState(head->state) != FormState::Unsubmitted)
-        return db::WriteResult::changedMeanwhile(which);
+    if (const auto refusal = core::departmentStandingRefusal(db, userId, head->departmentCode))
+        return db::WriteResult::refused(*refusal);
     const std::vector<FormLine> lines = readFormLines(db, formId);
     if (lines.empty())
         return db::WriteResult::refused(QStringLiteral("报销单没有报销明细，无法提交！"));

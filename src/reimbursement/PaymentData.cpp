@@ -1,11 +1,15 @@
 #include "reimbursement/PaymentData.h"
 
+#include "core/LogonContext.h"
+#include "core/MenuPrivileges.h"
+#include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/FormStates.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -117,16 +121,21 @@ struct WaitingForms {
 };
 WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
     // Locked in the order of their ids: two cashiers holding overlapping
-    // lists never wait for each other in a circle.
+    // lists never wait for each other in a circle. Whether a form may be paid
+    // is its stage's, as the forms' state table says.
     std::vector<qint64> sorted = c.formIds;
     std::sort(sorted.begin(), sorted.end());
     QSet<qint64> waiting;
     WaitingForms out;
     inChunks(sorted, [&](const QString &marks, const QVariantList &ids) {
-        const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0) FROM 报销单表 WHERE 付款方式 = ? AND ") +
-                            kWaitingForPayment + QStringLiteral(" AND 报销单ID IN (%1) ORDER BY 报销单ID").arg(marks) +
+        const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0), 作废日期, 报批日期, 审批日期, 审批通过, "
+                                           "报销支付单编号, 出纳退回, 财务支付确认日期 FROM 报销单表 WHERE 付款方式 = ? "
+                                           "AND 报销单ID IN (%1) ORDER BY 报销单ID")
+                                .arg(marks) +
                             db::lockClause(db, db::Lock::Update);
         for (const QSqlRecord &r : db.rows(sql, QVariantList{formMethodWord(c.method)} + ids)) {
+            if (!r.value(8).isNull() || !formActions().allows(formStage(formStateColumns(r)), FormAction::Pay))
+                continue;
             if (!waiting.contains(r.value(0).toLongLong()))
                 out.total += Money::fromVariant(r.value(1));
             waiting.insert(r.value(0).toLongLong());
@@ -137,6 +146,15 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
             out.ids.push_back(id);
     }
     return out;
+}
+
+// The cashier's refusal: he must stand at his post with the payment right.
+std::optional<QString> cashierRefusal(const db::Db &db, const Cashier &c) {
+    return core::privileges::rightRefusal(db, c.userId, c.postCode, kPaymentControl, QStringLiteral("报销支付确认"));
+}
+
+QString cashierName(const db::Db &db, const Cashier &c) {
+    return c.userId == core::kSuperuserId ? core::kSuperuserName : core::employeeName(db, c.userId);
 }
 
 // Stamps the held forms as paid by the sheet, a few statements for the whole
@@ -186,6 +204,11 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         out.result = db::WriteResult::refused(kNothingTickedMessage);
         return out;
     }
+    if (const auto refusal = cashierRefusal(db, c.cashier)) {
+        out.result = db::WriteResult::refused(*refusal);
+        return out;
+    }
+    const QString confirmedBy = cashierName(db, c.cashier);  // read before the sheet numbers are held
     const QDateTime now = funds::serverNow(db);
     const db::Numbering numbering = sheetNumbering(c.method, c.paymentDay.year(), now.date().year());
     const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
@@ -203,7 +226,7 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         const db::NewNumber n = number.take();
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
                                        "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), c.confirmedBy, sheetMethodWord(c.method),
+                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), confirmedBy, sheetMethodWord(c.method),
                          QVariant::fromValue(held.total)});
         if (!stampForms(db, c, out.paid, n.text, stampedAt))
             return db::WriteResult::changedMeanwhile();
@@ -218,19 +241,23 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
 db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r) {
     if (r.reason.trimmed().isEmpty())
         return db::WriteResult::refused(kReasonRequiredMessage);
+    if (const auto refusal = cashierRefusal(db, r.cashier))
+        return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
+    const HeldForm held = holdForm(db, r.formId, FormAction::Return);
+    if (!held)
+        return *held.refusal;
     const auto form = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {r.formId});
-    if (form.empty())
-        return db::WriteResult::gone();
     const QDateTime now = funds::serverNow(db);
+    const QString cashier = cashierName(db, r.cashier);
     const int changed = db.execAffected(
         QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1, 出纳退回原因 = ?, 出纳 = ?, 出纳退回日期 = ? "
                        "WHERE 报销单ID = ? AND ") + kWaitingForPayment,
-        {r.reason, r.cashierName, now.date(), r.formId});
+        {r.reason, cashier, now.date(), r.formId});
     if (changed != 1)
         return db::WriteResult::changedMeanwhile();
     if (text(form[0].value(1)) == kContractPaymentSource)
-        voidContractPaymentRecord(db, text(form[0].value(0)), now, r.cashierName, QStringLiteral("支付确认时退单"));
+        voidContractPaymentRecord(db, text(form[0].value(0)), now, cashier, QStringLiteral("支付确认时退单"));
     tx.commit();
     return db::WriteResult::done();
 }

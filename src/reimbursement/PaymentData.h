@@ -65,10 +65,19 @@ QString sheetNumberText(PaymentMethod m, int year, qint64 running);
 // present one); a number taken by a sheet of another year is stepped over.
 db::Numbering sheetNumbering(PaymentMethod m, int countYear, int numberYear);
 
+// The cashier who acts: the logon's user at the logon's post. His name (确认
+//人, 出纳) is read from the archive, and he must stand at the post now with
+// the payment window's right (kPaymentControl).
+struct Cashier {
+    QString userId;
+    QString postCode;
+};
+inline const QString kPaymentControl = QStringLiteral("报销支付确认");  // the menu item of the payment window
+
 struct Confirmation {
     PaymentMethod method = PaymentMethod::Cash;
     QDate paymentDay;               // the day chosen as 支付日期
-    QString confirmedBy;            // LogonUserName, stored as 确认人
+    Cashier cashier;                // stored by name as 确认人
     std::vector<qint64> formIds;    // the ticked forms, in list order
 };
 
@@ -99,8 +108,8 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c);
 
 struct CashierReturn {
     qint64 formId = 0;
-    QString reason;       // as typed
-    QString cashierName;  // LogonUserName, stored as 出纳
+    QString reason;   // as typed
+    Cashier cashier;  // stored by name as 出纳
 };
 
 inline const QString kReasonRequiredMessage = QStringLiteral("请输入退回原因");

@@ -69,6 +69,9 @@ void setPicture(FlexGrid *g, int row, int col, const QPixmap &pic) {
     g->setCellPictureAt(row, col, pic, flexAlignCenterCenter);
 }
 
+// The cashier at this workstation: the logon's user at the logon's post.
+reimbursement::Cashier thisCashier() { return {core::logon().LogonUserId, core::logon().LogonPostCode}; }
+
 PaymentMethod methodOf(frm报销支付确认::Tab t) {
     return t == frm报销支付确认::CashTab ? PaymentMethod::Cash : PaymentMethod::OnlineBank;
 }
@@ -438,7 +441,7 @@ void frm报销支付确认::confirmPayment(Tab t) {
     Confirmation c;
     c.method = methodOf(t);
     c.paymentDay = payDay_[t]->Value();
-    c.confirmedBy = core::logon().LogonUserName;
+    c.cashier = thisCashier();
     for (const Row &r : rows_[t]) {
         if (r.selected)
             c.formIds.push_back(r.form.id);
@@ -520,7 +523,7 @@ void frm报销支付确认::Command18_Click() {
     {
         kit::Hourglass hourglass;
         try {
-            r = returnToSubmitter(db::Db::shared(), {returnForm_, Text4->toPlainText(), core::logon().LogonUserName});
+            r = returnToSubmitter(db::Db::shared(), {returnForm_, Text4->toPlainText(), thisCashier()});
         } catch (const db::DbError &e) {
             hourglass.restore();
             dlg::MsgBox(e.description());
@@ -559,7 +562,7 @@ void frm报销支付确认::printVouchers(Tab t) {
                 if (dlg::MsgBox(QStringLiteral("打印凭证之前必须先获得凭证编号\n是否要生成凭证编号？\n\n*如果选择否，则退出打印*"),
                                 dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
                     return;
-                const VoucherNumbering n = numberVouchers(db, unnumbered);
+                const VoucherNumbering n = numberVouchers(db, thisCashier(), unnumbered);
                 if (!n.result.isDone()) {
                     dlg::MsgBox(n.result.reason.isEmpty() ? QStringLiteral("凭证编号未能生成，请重试。") : n.result.reason,
                                 dlg::vbExclamation);

@@ -69,15 +69,15 @@ void frm常用审批用语设置::fill() {
     FlexGrid *g = MSFlexGrid1;
     g->setRows(1);
     rowChosen_ = false;
-    std::vector<rb::Phrase> phrases;
+    phrases_.clear();
     try {
-        phrases = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);
+        phrases_ = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
     }
     g->setRedraw(false);
-    for (const rb::Phrase &p : phrases) {
+    for (const rb::Phrase &p : phrases_) {
         g->setRows(g->Rows() + 1);
         showPhrase(g->Rows() - 1, p.id, p.text);
     }
@@ -146,18 +146,18 @@ void frm常用审批用语设置::Command2_Click() {
     }
     try {
         if (adding) {
-            const qint64 id = rb::addPhrase(db::Db::shared(), user, text);
+            phrases_.push_back(rb::addPhrase(db::Db::shared(), user, text));
             g->setRows(g->Rows() + 1);
-            showPhrase(g->Rows() - 1, id, text);
+            showPhrase(g->Rows() - 1, phrases_.back().id, text);
         } else {
             const int r = g->Row();
-            const db::WriteResult result =
-                rb::changePhrase(db::Db::shared(), user, g->TextMatrix(r, colId).toLongLong(), text);
+            const db::WriteResult result = rb::changePhrase(db::Db::shared(), user, phrases_.at(size_t(r - 1)), text);
             if (!result) {
                 kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
                 fill();
                 return;
             }
+            phrases_ = rb::loadPhrases(db::Db::shared(), user);  // the changed phrase as now stored
             g->setTextMatrix(r, colPhrase, text);
             fitRowHeight(r);
         }
@@ -180,8 +180,8 @@ void frm常用审批用语设置::Command3_Click() {
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult result = rb::deletePhrase(db::Db::shared(), core::logon().LogonUserId,
-                                                        g->TextMatrix(r, colId).toLongLong());
+        const db::WriteResult result =
+            rb::deletePhrase(db::Db::shared(), core::logon().LogonUserId, phrases_.at(size_t(r - 1)));
         if (!result) {
             kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
             fill();
@@ -191,6 +191,7 @@ void frm常用审批用语设置::Command3_Click() {
         core::showDescriptionError(e);
         return;
     }
+    phrases_.erase(phrases_.begin() + (r - 1));
     if (phraseCount() == 1) {
         g->setRows(1);
     } else {

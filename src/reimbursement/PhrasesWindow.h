@@ -3,9 +3,11 @@
 #pragma once
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
+#include "reimbursement/ApprovalPhrases.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <vector>
 
 // The user's own common approval phrases: a list with the phrase of the
 // chosen row in the box below it, 新增 / 取消 switching between adding and
@@ -42,4 +44,7 @@ private:
     int phraseCount() const { return MSFlexGrid1->Rows() - 1; }
     // A row was chosen (clicked, added or changed) since the list was filled.
     bool rowChosen_ = false;
+    // The phrases as read, one for each row below the heading: what a change
+    // or a delete of a row is checked against.
+    std::vector<reimbursement::Phrase> phrases_;
 };

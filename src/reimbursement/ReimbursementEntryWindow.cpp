@@ -593,6 +593,7 @@ void frm报销单处理::Command1_Click() {
 
 void frm报销单处理::报销单显示(const FormHeader &h) {
     formId_ = h.id;
+    formImage_ = h.image;
     emptyLines();
     formDate_ = h.date.date();
     for (OptionButton *o : Option1) {
@@ -1090,7 +1091,6 @@ FormDraft frm报销单处理::draft(const std::vector<LineEntry> &lines, const Q
     d.payeeAccount = Text16[6]->text();
     d.lines = lines;
     d.userId = core::logon().LogonUserId;
-    d.userName = core::logon().LogonUserName;
     d.deptCode = core::logon().LogonDeptCode;
     return d;
 }
@@ -1140,6 +1140,7 @@ bool frm报销单处理::saveNew(const FormDraft &d) {
             return false;
         }
         formId_ = r.value.toLongLong();
+        rememberStoredForm();
         if (const std::optional<FormListRow> row = readListRow(db::Db::shared(), formId_)) {
             const int at = MSFlexGrid1->Rows();
             MSFlexGrid1->setRows(at + 1);
@@ -1161,9 +1162,15 @@ bool frm报销单处理::saveNew(const FormDraft &d) {
     return true;
 }
 
+// What a save wrote is what the next one is checked against.
+void frm报销单处理::rememberStoredForm() {
+    if (const auto h = readFormHeader(db::Db::shared(), formId_))
+        formImage_ = h->image;
+}
+
 bool frm报销单处理::saveStored(const FormDraft &d) {
     try {
-        const db::WriteResult r = modifyForm(db::Db::shared(), formId_, d);
+        const db::WriteResult r = modifyForm(db::Db::shared(), formImage_, d);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             // A refusal leaves the input for the user to correct; a form
@@ -1172,6 +1179,7 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
                 redisplay(formId_);
             return false;
         }
+        rememberStoredForm();
         const int row = listRowOf(formId_);
         if (const std::optional<FormListRow> stored = readListRow(db::Db::shared(), formId_); row && stored) {
             writeListRow(row, *stored);

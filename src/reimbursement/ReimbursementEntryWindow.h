@@ -147,6 +147,8 @@ private:
     QStringList shownVoucher_;  // the voucher's boxes as last loaded or saved
     int activeLine_ = 0;
     qint64 formId_ = 0;  // the form in the voucher panel; 0 for a new one
+    db::RecordImage formImage_;  // that form as read, which a save checks
+    void rememberStoredForm();
     QDate today_;
     bool activated_ = false;  // the list is filled at the first activation
 };

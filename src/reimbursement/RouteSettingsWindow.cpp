@@ -317,6 +317,8 @@ void frm报销审批路径设置::comSave_Click() {
         return;
     rt::TemplateEdit e;
     e.id = adding ? 0 : templates_[size_t(i)].id;
+    if (!adding)
+        e.asRead = templates_[size_t(i)].image;
     e.name = Text1[1]->text().trimmed();
     e.categoryCode = Combo1->Text().section(QLatin1Char(' '), 0, 0);
     e.band = *band.band;

@@ -1,9 +1,11 @@
 #include "reimbursement/RouteTemplateData.h"
 
 #include "core/Connection.h"
+#include "core/PostHolders.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -15,6 +17,16 @@ namespace {
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
 const QString kTemplates = QStringLiteral("经费报销路径设置");
+const db::RecordShape kTemplateShape{kTemplates, QStringLiteral("ID"),
+                                     {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
+                                      QStringLiteral("开始日期"), QStringLiteral("备注")}};
+
+// The amounts of a band as a box takes them.
+std::optional<QString> bandRefusal(const AmountBand &band) {
+    if (auto r = door::amountRefusal(band.lower, QStringLiteral("金额下限")))
+        return r;
+    return door::amountRefusal(band.upper, QStringLiteral("金额上限"));
+}
 
 // The lower bound only matters above 0: no amount is below 0.
 Money effectiveLower(const AmountBand &b) { return b.lower.isNegative() ? Money() : b.lower; }
@@ -72,6 +84,11 @@ db::WriteResult updateTemplate(const db::Db &db, const TemplateEdit &e, const QS
     if (category.isNull())
         return db::WriteResult::gone();
     db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), category, db::Lock::Update);
+    // Another workstation's change since the window read it is not written over.
+    if (e.asRead.isNull() || e.asRead.key().toLongLong() != e.id)
+        return db::WriteResult::refused(QStringLiteral("请先读出该审批路径再修改"));
+    if (const db::HoldOutcome held = db::holdAsRead(db, e.asRead, db::Lock::Update); !held)
+        return *held.refusal;
     if (const auto other = overlapping(db, category.toString(), e.band, e.id))
         return overlapRefusal(*other);
     const int n = db.execAffected(
@@ -101,6 +118,9 @@ std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::Po
             return QStringLiteral("第%1个审批环节的岗位 %2 不属于部门 %3，请重新选择!")
                 .arg(i + 1)
                 .arg(s.postCode, s.departmentCode);
+        // A form sent along the route would wait there for nobody.
+        if (const auto nobody = core::unansweredPost(db, s.departmentCode, s.postCode))
+            return QStringLiteral("第%1个审批环节%2，请重新选择!").arg(i + 1).arg(nobody->text());
     }
     return std::nullopt;
 }
@@ -172,6 +192,7 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
         t.code = q.value(1).toString();
         t.name = q.value(2).toString();
         t.category = {q.value(3).toString(), q.value(4).toString()};
+        t.image = db::RecordImage(kTemplateShape, q.record());
         t.band = {Money::fromVariant(q.value(5)), Money::fromVariant(q.value(6))};
         t.start = dates::dateFromDb(q.value(7));
         t.notes = q.value(8).toString();
@@ -180,7 +201,11 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
     return out;
 }
 
-db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const QString &userId) {
+db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &given, const QString &userId) {
+    TemplateEdit edit = given;
+    edit.categoryCode = door::code(edit.categoryCode);
+    if (const auto refusal = bandRefusal(edit.band))
+        return db::WriteResult::refused(*refusal);
     if (edit.id != 0)
         return updateTemplate(db, edit, userId);
     return db::writeWithNewNumber(db, templateNumbering(),
@@ -217,8 +242,13 @@ std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &temp
                                templateCode, QStringLiteral("t.序, t.ID"));
 }
 
-db::WriteResult saveRouteSteps(const db::Db &db, const QString &templateCode, const std::vector<funds::PostRow> &steps,
+db::WriteResult saveRouteSteps(const db::Db &db, const QString &templateCode, const std::vector<funds::PostRow> &given,
                                const std::vector<qint64> &removedIds, const QString &userId) {
+    std::vector<funds::PostRow> steps = given;
+    for (funds::PostRow &s : steps) {
+        s.departmentCode = door::code(s.departmentCode);
+        s.postCode = door::code(s.postCode);
+    }
     db::Transaction tx(db);
     if (!lockLiveTemplate(db, templateCode))
         return db::WriteResult::gone(QStringLiteral("审批路径“%1”").arg(templateCode));

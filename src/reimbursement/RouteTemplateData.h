@@ -2,6 +2,7 @@
 #include "funds/DepartmentPosts.h"
 #include "funds/QuotaPlanData.h"
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -50,6 +51,7 @@ struct RouteTemplate {
     AmountBand band;
     QDate start;
     QString notes;
+    db::RecordImage image;  // as read, which its update is checked against
 };
 
 // The fund categories without 终止日期, as stored.
@@ -67,6 +69,9 @@ struct TemplateEdit {
     AmountBand band;
     QDate start;
     QString notes;  // empty: NULL
+    // The stored template as the window read it (RouteTemplate::image);
+    // required for an update.
+    db::RecordImage asRead;
 };
 
 // Adds or updates a template in one transaction with its category held.

@@ -1,10 +1,12 @@
 #include "reimbursement/VoucherData.h"
 
+#include "core/MenuPrivileges.h"
 #include "funds/FundTables.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/FormStates.h"
 
 #include <QSet>
 #include <algorithm>
@@ -70,9 +72,13 @@ std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId) {
 }
 
 db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId) {
+    db::Transaction tx(db);
+    if (const HeldForm held = holdForm(db, formId, FormAction::PrintVoucher); !held)
+        return *held.refusal;
     const QDate today = funds::serverNow(db).date();
-    const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 凭证打印日期 = ? WHERE 报销单ID = ?"), {today, formId});
-    return n == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+    db.execAffected(QStringLiteral("UPDATE 报销单表 SET 凭证打印日期 = ? WHERE 报销单ID = ?"), {today, formId});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 QString voucherNumberText(const QDate &month, qint64 running) {
@@ -87,16 +93,20 @@ namespace {
 // then held until the commit).
 QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, const QString &lock = QString()) {
     // Held in the order of their ids, so that two workstations numbering
-    // overlapping lists never wait for each other in a circle.
+    // overlapping lists never wait for each other in a circle. A form is
+    // numbered only in a stage its state table allows it in.
     std::vector<qint64> byId = formIds;
     std::sort(byId.begin(), byId.end());
     byId.erase(std::unique(byId.begin(), byId.end()), byId.end());
     QSet<qint64> out;
     db::inLists(db::valuesOf(byId), [&](const QString &marks, const QVariantList &ids) {
-        const QString sql = QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单ID IN (%1) AND ").arg(marks) +
+        const QString sql = QStringLiteral("SELECT 报销单ID, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回, "
+                                           "财务支付确认日期 FROM 报销单表 WHERE 报销单ID IN (%1) AND ")
+                                .arg(marks) +
                             kNoNumber + QStringLiteral(" ORDER BY 报销单ID") + lock;
         for (const QSqlRecord &r : db.rows(sql, ids))
-            out.insert(r.value(0).toLongLong());
+            if (r.value(7).isNull() && formActions().allows(formStage(formStateColumns(r)), FormAction::NumberVoucher))
+                out.insert(r.value(0).toLongLong());
     });
     return out;
 }
@@ -147,8 +157,13 @@ namespace {
 const bool kDeclared = db::declareNumbering(voucherNumbering(QDate(2024, 1, 1)));
 }  // namespace
 
-VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds) {
+VoucherNumbering numberVouchers(const db::Db &db, const Cashier &cashier, const std::vector<qint64> &formIds) {
     VoucherNumbering out;
+    if (const auto refusal = core::privileges::rightRefusal(db, cashier.userId, cashier.postCode, kPaymentControl,
+                                                            QStringLiteral("报销支付确认"))) {
+        out.result = db::WriteResult::refused(*refusal);
+        return out;
+    }
     const db::Numbering numbering = voucherNumbering(funds::serverNow(db).date());
     out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
         out.given.clear();

@@ -2,6 +2,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/WriteResult.h"
+#include "reimbursement/PaymentData.h"
 #include "platform/util/Money.h"
 #include "reimbursement/FormData.h"
 
@@ -36,7 +37,9 @@ std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId);
 // Who held a post on a day (the one who entered it first), or "".
 QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day);
 
-// Writes 凭证打印日期 = the server's day. Gone when the form does not exist.
+// Writes 凭证打印日期 = the server's day, whatever the form's stage (the
+// voucher is printed from every window that shows a form). Gone when the
+// form does not exist.
 db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId);
 
 // "o" + year and month "YYYYMM" + the running number in six digits or more.
@@ -56,8 +59,10 @@ struct VoucherNumbering {
 // the whole table (read once for the batch, never restarted), each further
 // voucher taking the next running number, the month is the server's, and every
 // candidate is tested against the numbers stored; forms that have a number
-// keep it. A number taken meanwhile by another workstation is retried.
-VoucherNumbering numberVouchers(const db::Db &db, const std::vector<qint64> &formIds);
+// keep it, and so do forms no longer waiting for payment. Refused unless
+// the cashier stands at his post with the payment right. A number taken
+// meanwhile by another workstation is retried.
+VoucherNumbering numberVouchers(const db::Db &db, const Cashier &cashier, const std::vector<qint64> &formIds);
 
 // Of the listed forms, those that have no voucher number yet.
 std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds);

@@ -94,7 +94,7 @@ protected:
             if (!canOpen(decider->id, kApprovalItem))
                 return where + u(": its holder %1 cannot open the approval window").arg(decider->id);
             rb::FirstReviewCheck check;
-            const db::WriteResult r = rb::approveStep(db(), {stepId, u("同意"), decider->id, decider->name},
+            const db::WriteResult r = rb::approveStep(db(), {stepId, u("同意"), decider->id},
                                                       rb::firstReviewGuard(year, &check));
             if (!r.isDone())
                 return where + u(": refused to %1: %2 %3").arg(decider->id, check.message, r.reason);
@@ -107,9 +107,8 @@ protected:
 
     // Pays the forms on one sheet as the cashier; the forms that it left out.
     static QStringList payAsCashier(rb::PaymentMethod method, const std::vector<qint64> &formIds) {
-        const QString cashierName =
-            db().scalar(u("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {kCashier}).toString();
-        const rb::ConfirmationResult paid = rb::confirmPayment(db(), {method, today(), cashierName, formIds});
+        const rb::ConfirmationResult paid =
+            rb::confirmPayment(db(), {method, today(), {kCashier, u("002003")}, formIds});  // 出纳 of the finance office
         EXPECT_TRUE(paid.result.isDone()) << paid.result.reason.toStdString();
         return paid.leftOut;
     }
@@ -176,7 +175,6 @@ protected:
         d.date = today();
         d.lines = {{0, u("演示走查"), subjects.front().code, f.amount}};
         d.userId = f.maker;
-        d.userName = db().scalar(u("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {f.maker}).toString();
         d.deptCode = posts.front().values[2];
         if (const auto card = rb::readBankCard(db(), f.maker)) {
             d.cardBank = card->bank;

@@ -6,6 +6,7 @@
 #include "reimbursement/PaymentData.h"
 
 #include <QSqlRecord>
+#include "support/CashierBuilder.h"
 
 namespace payment {
 namespace {
@@ -32,9 +33,8 @@ protected:
     static qint64 pendingRow(qint64 formId) {
         return db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {formId}).toLongLong();
     }
-    static reimbursement::StepDecision decision(qint64 formId, const char *user, const char *name,
-                                                const char *opinion = "同意") {
-        return {pendingRow(formId), s(opinion), s(user), s(name)};
+    static reimbursement::StepDecision decision(qint64 formId, const char *user, const char *opinion = "同意") {
+        return {pendingRow(formId), s(opinion), s(user)};
     }
     static contracts::PaymentMade payOne(const char *contract, const char *amount) {
         const qint64 row = planRow(contract, amount, QDate(2026, 1, 5));
@@ -56,14 +56,14 @@ TEST_F(GeneratedFormRoad, AManagedFundFormGoesToTheFundsApproversAndIsPaidByTheC
     EXPECT_EQ(route, (QStringList{s("1:D1/P1"), s("2:D11/P2")}));
 
     const auto noGuard = [](const db::Db &, qint64) { return false; };  // no step 0: never asked
-    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E1", "张三"), noGuard).isDone());
-    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E2", "李四"), noGuard).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E1"), noGuard).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E2"), noGuard).isDone());
     EXPECT_EQ(db().scalar(s("SELECT 审批通过 FROM 报销单表 WHERE 报销单ID = ?"), {made.formId}).toInt(), 1);
 
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate(2026, 3, 9);
-    c.confirmedBy = s("出纳");
+    c.cashier = test::cashierNamed(db(), s("出纳"));
     c.formIds = {made.formId};
     const auto confirmed = reimbursement::confirmPayment(db(), c);
     ASSERT_TRUE(confirmed.result.isDone()) << confirmed.result.reason.toStdString();
@@ -98,7 +98,7 @@ TEST_F(GeneratedFormRoad, AManagedFundFormIsNotSubmittedWithoutApproversWhoHoldA
 TEST_F(GeneratedFormRoad, ARejectionOrTheCashiersReturnVoidsTheRecordAndTheRowIsOwedAgain) {
     const auto rejected = payOne("M1", "100");
     ASSERT_TRUE(reimbursement::submitForm(db(), rejected.formId, s("E1")).isDone());
-    ASSERT_TRUE(reimbursement::rejectStep(db(), decision(rejected.formId, "E1", "张三", "不同意")).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(db(), decision(rejected.formId, "E1", "不同意")).isDone());
     const auto rec = db().rows(s("SELECT 作废, 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {rejected.recordId});
     EXPECT_EQ(rec[0].value(0).toInt(), 1);
     EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 张三 审批不同意")));
@@ -106,9 +106,9 @@ TEST_F(GeneratedFormRoad, ARejectionOrTheCashiersReturnVoidsTheRecordAndTheRowIs
     const auto returned = payOne("M1", "50");
     ASSERT_TRUE(reimbursement::submitForm(db(), returned.formId, s("E1")).isDone());
     const auto noGuard = [](const db::Db &, qint64) { return false; };
-    reimbursement::approveStep(db(), decision(returned.formId, "E1", "张三"), noGuard);
-    reimbursement::approveStep(db(), decision(returned.formId, "E2", "李四"), noGuard);
-    ASSERT_TRUE(reimbursement::returnToSubmitter(db(), {returned.formId, s("账号错误"), s("出纳")}).isDone());
+    reimbursement::approveStep(db(), decision(returned.formId, "E1"), noGuard);
+    reimbursement::approveStep(db(), decision(returned.formId, "E2"), noGuard);
+    ASSERT_TRUE(reimbursement::returnToSubmitter(db(), {returned.formId, s("账号错误"), test::cashierNamed(db(), s("出纳"))}).isDone());
     EXPECT_TRUE(db().scalar(s("SELECT 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {returned.recordId})
                     .toString()
                     .endsWith(s(" 由 出纳 支付确认时退单")));

@@ -388,7 +388,7 @@ TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgai
     draft.userId = s("E1");
     draft.date = QDate(2026, 3, 5);
     draft.lines.push_back({0, s("改"), s("501"), money("1")});
-    const db::WriteResult modified = reimbursement::modifyForm(db(), made[0].formId, draft);
+    const db::WriteResult modified = reimbursement::modifyForm(db(), reimbursement::readFormHeader(db(), made[0].formId)->image, draft);
     EXPECT_EQ(modified.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(modified.reason, reimbursement::kGeneratedFormFixed);
 

@@ -45,9 +45,14 @@ protected:
         test::OrgBuilder org(db());
         org.department(QStringLiteral("D1"), QStringLiteral("财务处"));
         org.department(QStringLiteral("D2"), QStringLiteral("教务处"));
-        org.post(QStringLiteral("P1"), QStringLiteral("会计"), QStringLiteral("D1"));
-        org.post(QStringLiteral("P2"), QStringLiteral("处长"), QStringLiteral("D2"));
-        org.post(QStringLiteral("P3"), QStringLiteral("出纳"), QStringLiteral("D1"));
+        org.post(QStringLiteral("P1"), QStringLiteral("会计"), QStringLiteral("D1"), QStringLiteral("A100"));
+        org.post(QStringLiteral("P2"), QStringLiteral("处长"), QStringLiteral("D2"), QStringLiteral("A100"));
+        org.post(QStringLiteral("P3"), QStringLiteral("出纳"), QStringLiteral("D1"), QStringLiteral("B200"));
+        // Posts A100 is assigned to and may not act in now: one has ended,
+        // one is another's.
+        org.post(QStringLiteral("P4"), QStringLiteral("科长"), QStringLiteral("D1"), QStringLiteral("A100"));
+        db().exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {QDate(2021, 6, 30)});
+        org.post(QStringLiteral("P5"), QStringLiteral("副处长"), QStringLiteral("D2"), QStringLiteral("B200"));
         org.employee(QStringLiteral("A100"), QStringLiteral("王芳"), QStringLiteral("secret"));  // legacy text
         org.employee(QStringLiteral("B200"), QStringLiteral("李娜"), security::hashPassword(QStringLiteral("pw2")));
         org.employee(QStringLiteral("C300"), QStringLiteral("赵敏"), QStringLiteral("pw3"), QDate(2024, 1, 1));
@@ -60,6 +65,8 @@ protected:
         org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
         org.assign(QStringLiteral("A100"), QStringLiteral("P3"), false, QDate(2020, 1, 1));  // ended
+        org.assign(QStringLiteral("A100"), QStringLiteral("P4"), false);
+        org.assign(QStringLiteral("A100"), QStringLiteral("P5"), false);
         org.assign(QStringLiteral("B200"), QStringLiteral("P3"), true);
         org.assign(QStringLiteral("C300"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("E500"), QStringLiteral("P1"), true);
@@ -212,6 +219,7 @@ TEST_F(Login, SeveralPostsAreListedAndTheDoubleClickedOneIsTaken) {
     for (int i = 0; i < f->List1->count(); ++i)
         lines << f->List1->item(i)->text();
     lines.sort();
+    // Not the ended 科长 nor B200's 副处长, though A100 is assigned to both.
     EXPECT_EQ(lines, (QStringList{QStringLiteral("教务处 处长(兼职)"), QStringLiteral("财务处 会计(主要)")}));
     const int row = f->List1->item(0)->text().startsWith(QStringLiteral("教务处")) ? 0 : 1;
     QListWidgetItem *item = f->List1->item(row);
@@ -356,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"resigned", "C300,赵敏,D1,财务处,P1,会计,DC,职能部门,PC,岗位类别", false},
         HandOverCase{"endedPost", "A100,王芳,D1,财务处,P3,出纳,DC,职能部门,PC,岗位类别", false},
         HandOverCase{"wrongDepartment", "A100,王芳,D1,财务处,P2,处长,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"postInForceNoMore", "A100,王芳,D1,财务处,P4,科长,DC,职能部门,PC,岗位类别", false},
+        HandOverCase{"postOfAnother", "A100,王芳,D2,教务处,P5,副处长,DC,职能部门,PC,岗位类别", false},
         HandOverCase{"superuser", "超级用户,,,,,,,,,", false},
         HandOverCase{"injection", "A100' OR '1'='1,x,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "core/LoginWindow.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QMdiSubWindow>
@@ -50,6 +51,10 @@ class MainWindowTest : public test::DbTest {
 protected:
     static void SetUpTestSuite() {
         DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(QStringLiteral("D1"), QStringLiteral("财务处"));
+        org.employee(QStringLiteral("1002"), QStringLiteral("王芳"), QStringLiteral("x"));
+        org.post(QStringLiteral("P1"), QStringLiteral("处长"), QStringLiteral("D1"), QStringLiteral("1002"));
         registerWindow<Dummy预算计划>(QStringLiteral("frm预算计划"));
         registerWindow<Dummy经费运行情况>(QStringLiteral("frm经费运行情况"));
         registerWindow<Dummy报销支付确认>(QStringLiteral("frm报销支付确认"));
@@ -174,6 +179,33 @@ TEST_F(MainWindowTest, MenuGatingFollowsThePostsPrivilegeGroups) {
         EXPECT_TRUE(script.asked().empty());
         m->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The grants of a post count only while the user stands at it: once it has
+// ended, gone to another or he has left, it enables nothing.
+TEST_F(MainWindowTest, APostHeNoLongerStandsAtEnablesNothing) {
+    group(QStringLiteral("G1"), QStringLiteral("经费Tessaly"), 1);
+    group(QStringLiteral("G1"), QStringLiteral("年度预算计划编制"), 1);
+    grant(QStringLiteral("G1"), QStringLiteral("P1"), 1);
+    const std::pair<const char *, const char *> losses[] = {
+        {"UPDATE 岗位信息new SET 终止日期 = '2021-01-01 00:00:00' WHERE 岗位代号 = 'P1'",
+         "UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = 'P1'"},
+        {"UPDATE 岗位信息new SET 工号 = 'X9' WHERE 岗位代号 = 'P1'", "UPDATE 岗位信息new SET 工号 = '1002' WHERE 岗位代号 = 'P1'"},
+        {"UPDATE 员工档案 SET 离职日期 = '2021-01-01 00:00:00' WHERE 工号 = '1002'",
+         "UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = '1002'"},
+    };
+    QStringList nothing = kAlwaysEnabled;
+    nothing.sort();
+    for (const auto &[lose, restore] : losses) {
+        SCOPED_TRACE(lose);
+        db().exec(QString::fromUtf8(lose));
+        dlg::DialogScript script;
+        MDIForm1 *m = openMain(QStringLiteral("1002"), QStringLiteral("P1"));
+        EXPECT_EQ(enabledControls(m), nothing);
+        m->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db().exec(QString::fromUtf8(restore));
     }
 }
 

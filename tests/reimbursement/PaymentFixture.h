@@ -39,6 +39,8 @@ protected:
         org.department(s("D1"), s("教务处"));
         org.department(s("D2"), s("财务处"));
         org.department(s("D3"), s("教研室"), s("D1"));
+        org.employee(s("1001"), s("张三"), s("x"));  // the maker of the forms
+        org.post(s("PD1"), s("干事"), s("D1"), s("1001"));
         db().exec(s("UPDATE 职能部门new SET 帐号 = '1001200300' WHERE 职能部门编号 = 'D1'"));
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010201', '办公费'), ('5010203', '差旅费')"));
     }

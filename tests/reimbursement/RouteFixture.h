@@ -77,8 +77,9 @@ protected:
                        const QDate &date = QDate(2026, 3, 5), const QString &maker = s("1001")) {
         const int serial = ++formSerial_;
         const qint64 id = db().insertReturningId(
-            s("INSERT INTO 报销单表 (报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报销人) VALUES (?, ?, ?, ?, ?, ?)"),
-            {QStringLiteral("BX2026-%1").arg(serial, 6, 10, QLatin1Char('0')), serial, kind, fund, date, maker},
+            s("INSERT INTO 报销单表 (报销单编号, 流水号, 报销单类别, 经费类别, 报销日期, 报销人, 部门代号) VALUES (?, ?, ?, ?, ?, ?, "
+              "(SELECT MIN(职能部门代号) FROM 岗位信息new WHERE 工号 = ?))"),  // the department of the maker's post
+            {QStringLiteral("BX2026-%1").arg(serial, 6, 10, QLatin1Char('0')), serial, kind, fund, date, maker, maker},
             s("报销单ID"));
         Money total;
         for (size_t i = 0; i < lines.size(); ++i) {

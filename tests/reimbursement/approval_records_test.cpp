@@ -21,6 +21,8 @@ protected:
                      s("岗位信息new")});
         // The deciding user holds the post of every step.
         test::OrgBuilder org(db());
+        clearTables({s("员工档案")});
+        org.employee(s("2001"), s("张三"), s("x"));
         for (int step = 0; step < 10; ++step)
             org.post(QStringLiteral("P%1").arg(step), QStringLiteral("岗位%1").arg(step), s("D1"), s("2001"));
     }
@@ -68,7 +70,7 @@ protected:
     }
 
     static StepDecision decision(qint64 row, const QString &opinion = QString()) {
-        return {row, opinion, s("2001"), s("张三")};
+        return {row, opinion, s("2001")};
     }
 };
 

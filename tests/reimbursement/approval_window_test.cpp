@@ -381,10 +381,10 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
     W *w = openWindow("1002", "王二");
     ASSERT_EQ(w->inTray().size(), 3u);
 
-    // Another holder of the post decides the first two on his own connection.
+    // The holder of the post decides the first two at another workstation.
     const db::Db other = database()->openSecond(s("second-a"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, kNoFirstReview).isDone());
-    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("1002"), s("他人")}).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002")}, kNoFirstReview).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("1002")}).isDone());
 
     open(w, 1);  // the in-tray still shows the decided step
     typeOpinion(w, s("我的意见"));
@@ -393,8 +393,8 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
     EXPECT_EQ(w->Label1_3->text(), s("共有 1 张"));
     EXPECT_EQ(w->inTray()[0].formId, reopened);
     EXPECT_EQ(script.lastText(), s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form)));
-    EXPECT_EQ(steps(form), (QStringList{s("1 1 他人 他人同意"), s("2 pending  ")}));
-    EXPECT_EQ(steps(agreedElsewhere), QStringList{s("1 0 他人 他人否决")});
+    EXPECT_EQ(steps(form), (QStringList{s("1 1 王二 他人同意"), s("2 pending  ")}));
+    EXPECT_EQ(steps(agreedElsewhere), QStringList{s("1 0 王二 他人否决")});
     EXPECT_EQ(formEnd(agreedElsewhere), s("rejected"));
 }
 
@@ -404,12 +404,12 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     W *w = openWindow("1002", "王二");
     open(w, 1);
     const db::Db other = database()->openSecond(s("second-b"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002"), s("他人")}, kNoFirstReview).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002")}, kNoFirstReview).isDone());
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
                                            s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));
     EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
-    EXPECT_EQ(steps(form), (QStringList{s("1 1 他人 他人同意"), s("2 pending  ")}));
+    EXPECT_EQ(steps(form), (QStringList{s("1 1 王二 他人同意"), s("2 pending  ")}));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ?", {form}), 2);
 }
 

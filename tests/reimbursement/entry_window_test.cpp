@@ -422,6 +422,7 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         d.fund = s("01");
         d.date = QDate::currentDate();
         d.userId = s("2001");
+        d.deptCode = s("D1");
         d.cash = c.cash;
         d.cardBank = s("工商银行");
         d.cardNumber = s("6222001");
@@ -493,8 +494,11 @@ TEST_F(EntryWindow, AFormIsCreatedOnlyOnAFundItsMakerMayBookOn) {
         d.fund = s(c.fund);
         d.date = c.date;
         d.userId = s(c.user);
+        d.deptCode = s("D1");
         d.cardNumber = s("6222001");
-        d.lines = {{0, s("x"), s("5010202"), Money::fromInt(1)}};
+        // A subject the fund offers, where it offers any.
+        const auto offered = listSubjects(db(), c.kind, d.fund, listFunds(db(), c.kind, d.userId, c.date).startedPlan);
+        d.lines = {{0, s("x"), offered.empty() ? s("5010202") : offered.front().code, Money::fromInt(1)}};
         const db::WriteResult r = createForm(db(), d, c.date.year());
         EXPECT_EQ(r.isDone(), c.allowed) << c.what << " " << r.reason.toStdString();
         EXPECT_EQ(mayBookOn(db(), c.kind, s(c.user), c.date, s(c.fund)), c.allowed) << c.what;
@@ -573,7 +577,7 @@ TEST_F(EntryWindow, AFormMadeByContractPaymentIsNotModified) {
     d.userId = core::logon().LogonUserId;
     d.date = QDate::currentDate();
     d.lines.push_back({0, s("改"), s("5010201"), *Money::parse(s("99"))});
-    const db::WriteResult r = modifyForm(db(), id, d);
+    const db::WriteResult r = modifyForm(db(), readFormHeader(db(), id)->image, d);
     EXPECT_EQ(r.reason, kGeneratedFormFixed);
     EXPECT_EQ(headerAmount(id), s("12.00"));
 }

@@ -11,6 +11,7 @@
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/RouteTemplateData.h"
 #include "reimbursement/VoucherData.h"
+#include "support/CashierBuilder.h"
 #include "support/ChildProcesses.h"
 #include "support/LockedSpan.h"
 
@@ -29,7 +30,6 @@ FormDraft draft() {
     d.cardNumber = s("6222000011112222");
     d.lines = {{0, s("办公用品"), s("5010201"), Money::fromInt(120)}, {0, s("差旅"), s("5010203"), Money::fromInt(80)}};
     d.userId = s("1001");
-    d.userName = s("张三");
     d.deptCode = s("D1");
     return d;
 }
@@ -47,12 +47,14 @@ protected:
         PaymentTest::SetUp();
         clearTables({s("经费类别设置"), s("经费报销路径设置"), s("预算详细"), s("预算计划")});
         db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
-        // This year's started plan, whose category 01 the forms book on.
+        // This year's started plan, whose category 01 the forms book on with
+    // both its items.
         const QString annual = plan::annualPlanNumber(2026);
         db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, 2026, ?)"), {annual, QDate(2026, 1, 2)});
-        db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 用于报销) "
-                    "VALUES (?, '01', '教学经费', '5010201', '办公费', 1)"),
-                  {annual});
+        for (const char *item : {"5010201", "5010203"})
+            db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 用于报销) "
+                        "VALUES (?, '01', '教学经费', ?, '办公费', 1)"),
+                      {annual, s(item)});
     }
 
 };
@@ -66,10 +68,10 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
         {"form", "报销单表", "报销单编号", [] { return createForm(db(), draft(), 2026); }},
         {"payment sheet", "报销支付确认单", "报销支付单编号",
          [] {
-             return confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), s("李出纳"), {addForm({}), addForm({})}})
+             return confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), test::cashierNamed(db(), s("李出纳")), {addForm({}), addForm({})}})
                  .result;
          }},
-        {"vouchers", "报销单表", "凭证编号", [] { return numberVouchers(db(), {addForm({}), addForm({})}).result; }},
+        {"vouchers", "报销单表", "凭证编号", [] { return numberVouchers(db(), test::cashierNamed(db(), s("李出纳")), {addForm({}), addForm({})}).result; }},
         {"route template", "经费报销路径设置", "路径编号",
          [] {
              return saveTemplate(db(), {0, s("路径"), s("01"), {Money(), Money::fromInt(1000)}, QDate(2026, 1, 1), {}},
@@ -92,7 +94,8 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
 TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
     {
         test::LockedSpan span(s("报销单表"), s("报销单编号"));
-        ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
+        const db::WriteResult made = createForm(db(), draft(), 2026);
+        ASSERT_TRUE(made.isDone()) << made.reason.toStdString();
         // On PostgreSQL the commit itself takes the lock, reads and writes:
         // the save only asks for it.
         const QStringList expected =

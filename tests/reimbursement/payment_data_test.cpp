@@ -2,6 +2,7 @@
 // numbered sheet, returning one, and reading the sheets back.
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/PaymentFixture.h"
+#include "support/CashierBuilder.h"
 #include "support/FailingWrite.h"
 #include "support/QueryPlans.h"
 
@@ -111,7 +112,7 @@ TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
 class Confirming : public PaymentTest {
 protected:
     static Confirmation confirmation(PaymentMethod m, std::vector<qint64> ids, QDate day = QDate(2026, 3, 20)) {
-        return {m, day, s("刘洋"), std::move(ids)};
+        return {m, day, test::cashierNamed(db(), s("刘洋")), std::move(ids)};
     }
     static int serverYear() { return QDate::currentDate().year(); }
 };
@@ -211,7 +212,7 @@ TEST_F(Confirming, LeavesOutFormsPaidOrReturnedElsewhereAndRefusesWhenNoneIsLeft
     // Another workstation paid b and returned c after this list was read.
     const db::Db other = database()->openSecond(s("cashier2"));
     ASSERT_TRUE(confirmPayment(other, confirmation(PaymentMethod::Cash, {b})).result.isDone());
-    ASSERT_TRUE(returnToSubmitter(other, {c, s("发票不全"), s("王芳")}).isDone());
+    ASSERT_TRUE(returnToSubmitter(other, {c, s("发票不全"), test::cashierNamed(other, s("王芳"))}).isDone());
     const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {a, b, c}));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_EQ(r.paid, std::vector<qint64>{a});
@@ -305,8 +306,8 @@ TEST_F(CashierReturns, MarksTheFormAndVoidsItsContractRecordsOnce) {
     const qint64 plain = addForm({});
     db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额, 凭证编号) VALUES (1, 60, 'BX-C1'), (2, 5, ?)"),
               {formColumn(plain, "报销单编号")});
-    EXPECT_EQ(returnToSubmitter(db(), {form, s("   "), s("刘洋")}).reason, kReasonRequiredMessage);
-    ASSERT_TRUE(returnToSubmitter(db(), {form, s("  发票抬头不符"), s("刘洋")}).isDone());
+    EXPECT_EQ(returnToSubmitter(db(), {form, s("   "), test::cashierNamed(db(), s("刘洋"))}).reason, kReasonRequiredMessage);
+    ASSERT_TRUE(returnToSubmitter(db(), {form, s("  发票抬头不符"), test::cashierNamed(db(), s("刘洋"))}).isDone());
     EXPECT_EQ(formColumn(form, "出纳退回"), s("1"));
     EXPECT_EQ(formColumn(form, "出纳退回原因"), s("  发票抬头不符"));
     EXPECT_EQ(formColumn(form, "出纳"), s("刘洋"));
@@ -316,12 +317,12 @@ TEST_F(CashierReturns, MarksTheFormAndVoidsItsContractRecordsOnce) {
     EXPECT_TRUE(rec[0].value(1).toString().startsWith(s("在 ")));
     EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 刘洋 支付确认时退单")));
     // A second return of the same form, or a return of a paid one, changes nothing.
-    EXPECT_EQ(returnToSubmitter(db(), {form, s("再退"), s("王芳")}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(returnToSubmitter(db(), {form, s("再退"), test::cashierNamed(db(), s("王芳"))}).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(formColumn(form, "出纳"), s("刘洋"));
-    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), s("刘洋"), {plain}}).result.isDone());
-    EXPECT_EQ(returnToSubmitter(db(), {plain, s("退"), s("刘洋")}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), {plain}}).result.isDone());
+    EXPECT_EQ(returnToSubmitter(db(), {plain, s("退"), test::cashierNamed(db(), s("刘洋"))}).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 作废 FROM 合同收付款记录 WHERE 计划ID = 2"), 0);
-    EXPECT_EQ(returnToSubmitter(db(), {999999, s("退"), s("刘洋")}).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(returnToSubmitter(db(), {999999, s("退"), test::cashierNamed(db(), s("刘洋"))}).kind, db::WriteResult::Kind::Gone);
 }
 
 class SheetsBrowser : public PaymentTest {};
@@ -331,7 +332,7 @@ TEST_F(SheetsBrowser, FiltersSheetsByMethodDaysDepartmentAndNumber) {
     d2.dept = s("D2");
     const qint64 a = addForm({}), b = addForm(d2), c = addForm(bankForm());
     const auto pay = [](PaymentMethod m, QDate day, std::vector<qint64> ids) {
-        return confirmPayment(db(), {m, day, s("刘洋"), std::move(ids)}).sheetNumber;
+        return confirmPayment(db(), {m, day, test::cashierNamed(db(), s("刘洋")), std::move(ids)}).sheetNumber;
     };
     const QString both = pay(PaymentMethod::Cash, QDate(2026, 3, 5), {a, b});
     const QString bank = pay(PaymentMethod::OnlineBank, QDate(2026, 3, 6), {c});

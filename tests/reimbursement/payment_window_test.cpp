@@ -11,6 +11,7 @@
 #include "reimbursement/PaymentWindow.h"
 #include "reimbursement/ReimbursementWindows.h"
 #include "reimbursement/VoucherWindow.h"
+#include "support/CashierBuilder.h"
 #include "support/SuperuserMainWindow.h"
 
 #include <QDir>
@@ -32,11 +33,19 @@ class PaymentWindow : public PaymentTest {
 protected:
     void SetUp() override {
         PaymentTest::SetUp();
-        core::logon().LogonUserName = s("刘洋");
+        logOnAsCashier();
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) SELECT '5010202', '印刷费' WHERE NOT EXISTS "
                     "(SELECT 1 FROM 财务科目 WHERE 科目代号 = '5010202')"));
     }
     void TearDown() override { drive::unloadAll(); }
+
+    // 刘洋, a cashier who stands at a post granted the payment window.
+    static void logOnAsCashier() {
+        const Cashier c = test::cashierNamed(db(), s("刘洋"));
+        core::logon().LogonUserId = c.userId;
+        core::logon().LogonPostCode = c.postCode;
+        core::logon().LogonUserName = s("刘洋");
+    }
 
     static W *openWindow() {
         W *w = form<W>();
@@ -165,7 +174,7 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
         for (int c : {int(W::colDate), int(W::colDecided)})
             EXPECT_TRUE(QDate::fromString(g->TextMatrix(1, c), s("yyyy-MM-dd")).isValid()) << qPrintable(g->TextMatrix(1, c));
 
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {cashId}});
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), test::cashierNamed(db(), s("刘洋")), {cashId}});
     ASSERT_TRUE(r.result.isDone());
     drive::click(w->Command9);
     frm报销支付确认单 *b = form<frm报销支付确认单>();
@@ -303,7 +312,7 @@ TEST_F(PaymentWindow, ReturnAfterARefreshActsOnThePanelsOwnForm) {
     drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
     drive::click(w->Command14);
     ASSERT_EQ(w->Label4->text(), s("退回报销单：BX-E2"));
-    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 25), s("王会计"), {paidId}}).result.isDone());
+    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 25), test::cashierNamed(db(), s("王会计")), {paidId}}).result.isDone());
     drive::click(w->Command12);
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-E1"), s("BX-E3")}));
     ASSERT_TRUE(w->Picture1->isVisible());
@@ -442,7 +451,7 @@ TEST_F(PaymentWindow, TheVoucherWindowWithNothingMarkedSaysSoAndPrintsNothing) {
 // The payment window and the browser are maximised without a control box.
 TEST_F(PaymentWindow, TheVoucherWindowOpenedAgainShowsAndPrintsTheChosenSheetsForm) {
     test::SuperuserMainWindow main;
-    core::logon().LogonUserName = s("刘洋");
+    logOnAsCashier();
     const auto formWithLine = [](FormSpec f) {
         const qint64 id = addForm(f);
         db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 100)"), {id});
@@ -453,8 +462,8 @@ TEST_F(PaymentWindow, TheVoucherWindowOpenedAgainShowsAndPrintsTheChosenSheetsFo
     b.number = s("BX-V2");
     const qint64 aId = formWithLine(a), bId = formWithLine(b), bankId = formWithLine(bankForm());
     const QDate today = QDate::currentDate();
-    const QString sheetA = confirmPayment(db(), {PaymentMethod::Cash, today, s("刘洋"), {aId}}).sheetNumber;
-    const QString sheetB = confirmPayment(db(), {PaymentMethod::Cash, today, s("刘洋"), {bId}}).sheetNumber;
+    const QString sheetA = confirmPayment(db(), {PaymentMethod::Cash, today, test::cashierNamed(db(), s("刘洋")), {aId}}).sheetNumber;
+    const QString sheetB = confirmPayment(db(), {PaymentMethod::Cash, today, test::cashierNamed(db(), s("刘洋")), {bId}}).sheetNumber;
     ASSERT_FALSE(sheetA.isEmpty() || sheetB.isEmpty());
     const auto printed = [] { return drive::column("SELECT 报销单编号 FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL ORDER BY 1"); };
     const auto framedInMainWindow = [] {
@@ -554,7 +563,7 @@ TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
     FormSpec a;
     a.number = s("BX-S1");
     const qint64 id = addForm(a);
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), s("刘洋"), {id}});
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), test::cashierNamed(db(), s("刘洋")), {id}});
     ASSERT_TRUE(r.result.isDone());
     W *w = openWindow();
     drive::click(w->Command9);

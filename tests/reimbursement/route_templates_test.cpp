@@ -81,7 +81,10 @@ TEST_F(RouteTemplates, OverlappingBandsOfOneCategoryAreRefused) {
     // An update is checked against the others too, and keeps its category.
     const db::WriteResult narrow = add("0", "0", s("02"));
     EXPECT_EQ(narrow.kind, db::WriteResult::Kind::Refused);
-    TemplateEdit e{wide.value.toLongLong(), s("新名"), s("02"), {yuan("100"), yuan("0")}, QDate(2026, 2, 1), s("注")};
+    TemplateEdit e{wide.value.toLongLong(), s("新名"), s("02"), {yuan("100"), yuan("0")}, QDate(2026, 2, 1), s("注"), {}};
+    for (const RouteTemplate &t : loadLiveTemplates(db()))
+        if (t.id == e.id)
+            e.asRead = t.image;
     ASSERT_TRUE(saveTemplate(db(), e, s("1002")).isDone());
     EXPECT_EQ(db().scalar(s("SELECT 经费类别编号 || 路径名称 || 备注 FROM 经费报销路径设置 WHERE ID = ?"), {e.id}).toString(),
               s("01新名注"));

@@ -311,7 +311,7 @@ TEST_F(Submission, OnlyItsMakerSubmitsModifiesVoidsOrChangesTheReceiptsOfAForm) 
     };
     const Case cases[] = {
         {"提交审批", [&] { return submitForm(db(), f, s("1002")); }},
-        {"修改", [&] { return modifyForm(db(), f, draft); }},
+        {"修改", [&] { return modifyForm(db(), readFormHeader(db(), f)->image, draft); }},
         {"作废", [&] { return voidForm(db(), f, s("1002")); }},
         {"修改附件", [&] { return saveReceipt(db(), line, more, s("1002")); }},
         {"修改附件", [&] { return deleteReceipt(db(), receipt, s("1002")); }},

@@ -7,6 +7,7 @@
 #include "reimbursement/PaymentFixture.h"
 #include "reimbursement/VoucherData.h"
 #include "reimbursement/VoucherLayout.h"
+#include "support/CashierBuilder.h"
 #include "support/OrgBuilder.h"
 #include "support/PdfTools.h"
 #include "support/QueryPlans.h"
@@ -238,13 +239,13 @@ TEST_F(Vouchers, NumbersContinueOverTheWholeTableInListOrderSteppingOverTakenOne
     EXPECT_EQ(voucherNumberText(QDate(2015, 10, 1), 1234567), s("o2015101234567"));
     const qint64 a = addForm({}), b = addForm({}), c = addForm({});
     EXPECT_EQ(formsWithoutVoucherNumber(db(), {a, b, c}), (std::vector<qint64>{a, b, c}));
-    VoucherNumbering n = numberVouchers(db(), {b, a});
+    VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {b, a});
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(n.given[b], voucherNumberText(month, 1));
     EXPECT_EQ(n.given[a], voucherNumberText(month, 2));
     // A number held by a form whose 凭证流水号 does not show it is stepped over; numbered forms keep theirs.
     db().exec(s("UPDATE 报销单表 SET 凭证编号 = ? WHERE 报销单ID = ?"), {voucherNumberText(month, 3), addForm({})});
-    n = numberVouchers(db(), {a, c});
+    n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {a, c});
     EXPECT_EQ(n.given.size(), 1u);
     EXPECT_EQ(n.given[c], voucherNumberText(month, 4));
     EXPECT_EQ(formColumn(c, "凭证流水号"), s("4"));
@@ -281,7 +282,7 @@ TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbe
     const std::vector<qint64> forms = addForms(20);
 
     MaxReads reads;
-    const VoucherNumbering n = numberVouchers(db(), forms);
+    const VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), forms);
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(reads.count, 1);
     ASSERT_EQ(n.given.size(), forms.size());
@@ -305,8 +306,9 @@ TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
     EXPECT_EQ(lookTwenty, 1);
     EXPECT_EQ(lookTwo, 1);
     VoucherNumbering first, second;
-    const int numberTwo = statementsOf([&] { first = numberVouchers(db(), two); });
-    const int numberTwenty = statementsOf([&] { second = numberVouchers(db(), twenty); });
+    const Cashier cashier = test::cashierNamed(db(), s("刘洋"));
+    const int numberTwo = statementsOf([&] { first = numberVouchers(db(), cashier, two); });
+    const int numberTwenty = statementsOf([&] { second = numberVouchers(db(), cashier, twenty); });
     ASSERT_TRUE(first.result.isDone());
     ASSERT_TRUE(second.result.isDone());
     EXPECT_EQ(second.given.size(), twenty.size());
@@ -343,7 +345,7 @@ TEST_F(Vouchers, ANumberTakenMeanwhileByAnotherWorkstationIsNeverGivenTwice) {
         }
         inside = false;
     });
-    const VoucherNumbering n = numberVouchers(db(), forms);
+    const VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), forms);
     db::setStatementObserver({});
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(otherWrote, test::usingPostgres());

@@ -21,10 +21,12 @@ protected:
     }
 
     // Whether the groups granted to the post enable every one of the menu
-    // controls.
+    // controls, for its holder.
     static bool postEnables(const QString &post, std::initializer_list<QString> controls) {
         std::map<QString, bool> enabled;
-        for (const core::privileges::MenuGrant &g : core::privileges::readMenuGrants(post))
+        const QString holder =
+            db().scalar(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = ?"), {post}).toString();
+        for (const core::privileges::MenuGrant &g : core::privileges::readMenuGrants(holder, post))
             enabled[g.formName] = g.popedom;
         for (const QString &control : controls)
             if (!enabled[control])

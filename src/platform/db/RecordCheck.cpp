@@ -53,6 +53,14 @@ RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shap
     }
 }
 
+RecordImage RecordImage::keyOnly(const QString &table, const QString &keyColumn, const QVariant &key) {
+    RecordImage image;
+    image.shape_ = {table, keyColumn, {}};
+    requirePlainNames(image.shape_);
+    image.key_ = key;
+    return image;
+}
+
 std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &shape, const QVariant &key) {
     requirePlainNames(shape);
     const auto rows = db.rows(

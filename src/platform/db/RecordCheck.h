@@ -33,6 +33,9 @@ public:
     // Throws DbError when a column is missing from the row, a fault of the
     // caller's statement, not of the data.
     RecordImage(const RecordShape &shape, const QSqlRecord &row);
+    // A record known by its key alone: a write that shows nothing of it (a
+    // form acted on from a list) only needs it there, and in its state.
+    static RecordImage keyOnly(const QString &table, const QString &keyColumn, const QVariant &key);
     // Reads the record's image now: nothing when it is not there.
     static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
 
