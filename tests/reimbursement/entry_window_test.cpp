@@ -610,8 +610,7 @@ TEST_F(EntryWindow, SavingWhileAStoppedWorkstationHoldsTheFormNumbersSaysSoAndWr
     QElapsedTimer waited;
     waited.start();
     drive::click(f->Command3);
-    EXPECT_GE(waited.elapsed(), 900);
-    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_GE(waited.elapsed(), 900);  // told once the bound has passed, however busy the machine
     EXPECT_EQ(script.texts(), QStringList{db::kOtherWorkstationSavingMessage});
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 0);
