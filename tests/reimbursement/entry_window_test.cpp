@@ -690,6 +690,11 @@ TEST_F(EntryWindow, AnAmountOfMoreThanTwoDecimalsIsRefusedInEveryLine) {
     dlg::DialogScript script;
     frm报销单处理 *f = openWindow();
     newForm(f, 0);
+    // Refused before anything is asked: the missing card comes up only for
+    // a form that can be saved.
+    typeLine(f, 1, s("行1"), "5010201", s("10.005"));
+    drive::click(f->Command3);
+    EXPECT_EQ(script.texts(), QStringList{s("第 1 行的金额“10.005”不是有效的金额：只能是数字，最多两位小数!")});
     drive::type(f->Text16[2], s("工商银行"));
     drive::type(f->Text16[3], s("6222001"));
     const char *subjects[] = {"5010201", "5010202", "5010203", "5010204", "5010205", "5010206", "5010207"};
