@@ -298,25 +298,41 @@ void expectFixedDialogInFrontOf(QWidget *w, QWidget *main) {
 }
 
 // 常用审批用语设置 from the menu opens as the approval window opens it: a
-// fixed dialog, modal, in front of the main window, closed by Esc. The
+// fixed dialog, modal, in front of the main window, closed by Esc whether
+// the list (which has the focus when it opens) or the text box has it. The
 // voucher window has the same frame.
 TEST_F(WindowLayout, FixedDialogsStandInFrontOfTheMainWindowWithoutMinimiseOrMaximise) {
     dlg::DialogScript script;
     test::SuperuserMainWindow main;
     main->show();
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *w = dynamic_cast<frm常用审批用语设置 *>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        seen = true;
-        EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
-        expectFixedDialogInFrontOf(w, main.get());
-        w->Text1->setFocus();
-        QTest::keyClick(w->Text1, Qt::Key_Escape);
-    });
-    main->menuControl(QStringLiteral("frm常用审批用语设置"))->trigger();
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(isFormLoaded<frm常用审批用语设置>());
+    struct Focused {
+        const char *name;
+        QWidget *(*control)(frm常用审批用语设置 *);
+    };
+    const Focused focusedControls[] = {
+        {"MSFlexGrid1", [](frm常用审批用语设置 *w) -> QWidget * { return w->MSFlexGrid1; }},
+        {"Text1", [](frm常用审批用语设置 *w) -> QWidget * { return w->Text1; }},
+    };
+    for (const Focused &focused : focusedControls) {
+        bool seen = false;
+        bool closedByEsc = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = dynamic_cast<frm常用审批用语设置 *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            seen = true;
+            EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+            expectFixedDialogInFrontOf(w, main.get());
+            QWidget *control = focused.control(w);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            closedByEsc = !isFormLoaded<frm常用审批用语设置>();
+            if (!closedByEsc)
+                w->Unload();  // ends the modal loop, so that the test goes on
+        });
+        main->menuControl(QStringLiteral("frm常用审批用语设置"))->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(closedByEsc) << "Esc in " << focused.name;
+    }
     expectFixedDialogInFrontOf(form<frm财务凭证打印>(), main.get());
     drive::unloadAll();
 }
