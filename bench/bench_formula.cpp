@@ -3,9 +3,13 @@
 // the expansion of a 300-row chain (under 20 ms) and the refusal of a
 // doubling chain (under 0.1 s); a 2,000-row list whose formulas form one
 // loop, and one whose formulas form a chain without loop, 13 columns (both
-// under 0.1 s: loops are found once, in time linear in the rows).
+// under 0.1 s: loops are found once, in time linear in the rows); chains as
+// long as a full system (32,767 rows, one column) whose every row applies
+// ×1.05, ÷12 or ×1.0001 + R1E/3 to the row before it, exact to the last row
+// (each under 2 s).
 #include "platform/script/Formula.h"
 #include "platform/script/FormulaRows.h"
+#include "platform/script/RowReferences.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +100,37 @@ void ChainOf2000Rows(benchmark::State &state) {
         benchmark::DoNotOptimize(script::evaluateRows(rows, figures, 13));
 }
 BENCHMARK(ChainOf2000Rows)->Unit(benchmark::kMillisecond);
+
+// Row 1 is `first` (a formula, or empty for its figure 1,234.56), every
+// later row `step` over the row before it.
+std::vector<script::ListRow> fullSystemChain(const QString &first, const char *step) {
+    std::vector<script::ListRow> rows(std::size_t(script::kMaxRowNumber));
+    rows[0].formula = first;
+    for (int k = 2; k <= script::kMaxRowNumber; ++k)
+        rows[std::size_t(k) - 1].formula = QString::fromLatin1(step).arg(k - 1);
+    return rows;
+}
+
+void runFullSystemChain(benchmark::State &state, const QString &first, const char *step) {
+    const auto rows = fullSystemChain(first, step);
+    const std::vector<std::vector<Money>> figures{{Money::fromUnits(12345600)}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script::evaluateRows(rows, figures, 1));
+}
+
+// From 10^-680, so that the last row still holds an amount.
+void FullSystemTimes105(benchmark::State &state) {
+    runFullSystemChain(state, QStringLiteral("0.") + QString(679, QLatin1Char('0')) + QStringLiteral("1"), "R%1E*1.05");
+}
+BENCHMARK(FullSystemTimes105)->Unit(benchmark::kMillisecond);
+
+void FullSystemDividedBy12(benchmark::State &state) { runFullSystemChain(state, QString(), "R%1E/12"); }
+BENCHMARK(FullSystemDividedBy12)->Unit(benchmark::kMillisecond);
+
+void FullSystemTimes10001PlusAThirdOfRow1(benchmark::State &state) {
+    runFullSystemChain(state, QString(), "R%1E*1.0001+R1E/3");
+}
+BENCHMARK(FullSystemTimes10001PlusAThirdOfRow1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,18 +10,23 @@ PROGRAM=(
   libgl-dev
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev libpq-dev
   qt6-translations-l10n fonts-noto-cjk
-  sqlite3 libboost-dev
+  sqlite3 libgmp-dev
 )
 TESTS=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   postgresql postgresql-client
   xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip
 )
 PACKAGES=("${PROGRAM[@]}")
 [ "${1:-all}" = program ] || PACKAGES+=("${TESTS[@]}")
+# One query for all of them: a query per package cost seconds on every run.
+declare -A installed=()
+while read -r name want _ state; do
+  [ "$want" = install ] && [ "$state" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive

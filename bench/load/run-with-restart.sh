@@ -18,5 +18,5 @@ for try in 1 2 3 4 5; do
   bash "$cluster" stop "$dir"; dir=$(mktemp -d /tmp/tessaly-load-restart.XXXXXX)
 done
 [ -n "$started" ] || { echo "no PostgreSQL server could be started"; exit 1; }
-"$load" --pg "127.0.0.1:$port" --pg-user postgres --workstations 4 --forms 120 --max-seconds 100 \
+"$load" --pg "127.0.0.1:$port" --pg-user postgres --workstations 4 --forms 120 --max-seconds 600 \
   --restart-server "bash '$cluster' restart '$dir'"

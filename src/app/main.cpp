@@ -9,6 +9,7 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    ui::nameChineseWhereTheEnvironmentNamesNoLanguage();  // before anything reads the locale
     memory::keepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));

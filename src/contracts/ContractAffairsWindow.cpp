@@ -131,7 +131,7 @@ void frm合同事务处理::buildCategories() {
     placeTw(MonthView1, 0, kTopPanel, 4200, 2910);
     MonthView1->hide();
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
-        setRangeDate(MonthView1->property("target").toInt() == 0 ? 0 : 1, d);
+        setRangeDate(MonthView1->property("target").toInt() == 0 ? 0 : 1, d, dates::showRegionalDate(d));
         MonthView1->hide();
     });
 }
@@ -163,8 +163,11 @@ void frm合同事务处理::buildBar() {
 
 void frm合同事务处理::Form_Load() {
     const QDate today = QDate::currentDate();
-    setRangeDate(0, QDate(today.year(), today.month(), 1));
-    setRangeDate(1, today);
+    // The range opens as "YYYY-MM-01" to "YYYY-MM-DD"; a date picked from
+    // the calendar is written in the workstation's short form.
+    const QDate first(today.year(), today.month(), 1);
+    setRangeDate(0, first, dates::show(first));
+    setRangeDate(1, today, dates::show(today));
     const auto &logon = core::logon();
     StatusBar1->Panels(1)->setText(logon.LogonPostName);
     StatusBar1->Panels(2)->setText(logon.LogonUserName);
@@ -315,7 +318,7 @@ void frm合同事务处理::Picture1_Click(int index) {
     MonthView1->raise();
 }
 
-void frm合同事务处理::setRangeDate(int index, const QDate &d) {
+void frm合同事务处理::setRangeDate(int index, const QDate &d, const QString &text) {
     range_[index] = d;
-    Text2[index]->setText(dates::showRegionalDate(d));
+    Text2[index]->setText(text);
 }

@@ -52,7 +52,7 @@ private:
     void Command2_Click();
     void Command7_Click();
     void Picture1_Click(int index);
-    void setRangeDate(int index, const QDate &d);
+    void setRangeDate(int index, const QDate &d, const QString &text);
 
     std::optional<contracts::AffairsFilter> filter(bool needDays);
     void count(contracts::AffairsCategory category);

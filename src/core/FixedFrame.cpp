@@ -4,6 +4,8 @@
 #include "platform/ui/forms/Form.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 
@@ -49,7 +51,34 @@ private:
     bool fixedSize_;
 };
 
+// Esc that no control of the window took closes the window.
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(Form *f) : QObject(f), form_(f) { f->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
+            return false;
+        form_->Unload();
+        return true;
+    }
+
+private:
+    Form *form_;
+};
+
 }  // namespace
+
+void UseFixedDialogWindow(Form *window, int widthTw, int heightTw) {
+    window->setMdiChild(false);
+    const Qt::WindowFlags dialog = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (QMdiArea *area = Form::mdiArea())
+        window->setParent(area->window(), dialog);  // kept above the main window
+    else
+        window->setWindowFlags(dialog);
+    window->setFixedSize(tw(widthTw - kFixedFrameWidthTw), tw(heightTw - kFixedFrameHeightTw));
+    new EscapeCloses(window);
+}
 
 void UseFixedDialogFrame(Form *window, int widthTw, int heightTw) {
     window->setFixedSize(tw(widthTw - kFixedFrameWidthTw), tw(heightTw - kFixedFrameHeightTw));

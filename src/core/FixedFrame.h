@@ -12,6 +12,13 @@ namespace core {
 // window's area.
 void UseFixedDialogFrame(Form *window, int widthTw, int heightTw);
 
+// Makes a window a fixed dialog of its own rather than a document child: a
+// title bar with a close button, no minimise or maximise button, a size the
+// user cannot change (`widthTw` and `heightTw` are its outer size, frame
+// included), kept in front of the main window, and closed by Esc as a
+// dialog is.
+void UseFixedDialogWindow(Form *window, int widthTw, int heightTw);
+
 // A document child's frame without the minimise button: title bar, system
 // menu, maximise and close buttons, set when the frame is made.
 void UseFrameWithoutMinimizeButton(Form *window);

@@ -21,6 +21,7 @@ namespace core {
 namespace {
 
 constexpr int kBackspace = 8;
+constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kPoint = 46;
 constexpr int kMinus = 45;
@@ -175,6 +176,8 @@ private:
 
 void FilterDecimalKey(int &keyAscii, const QString &boxText) {
     const int k = keyAscii;
+    if (k == kTab)
+        return;
     if (!(isAsciiDigit(k) || k == kBackspace || k == kPoint || k == kEnter || k == kMinus)) {
         refuse(keyAscii, QStringLiteral("只能输入数字和小数点"));
         return;
@@ -189,7 +192,7 @@ void FilterDecimalKey(int &keyAscii, const QLineEdit *box) {
 
 void FilterDigitKey(int &keyAscii) {
     const int k = keyAscii;
-    if (!(isAsciiDigit(k) || k == kBackspace || k == kEnter || k == kMinus))
+    if (!(isAsciiDigit(k) || k == kBackspace || k == kTab || k == kEnter || k == kMinus))
         refuse(keyAscii, QStringLiteral("只能输入数字"));
 }
 

@@ -14,14 +14,15 @@ class QLineEdit;
 // ParseWholeNumber below for whole numbers) and refuses what does not parse.
 namespace core {
 
-// Amount boxes: digits, one ".", "-", Backspace and Enter. Any other key:
+// Amount boxes: digits, one ".", "-", Backspace and Enter; Tab passes
+// without a word and moves on, as in every other box. Any other key:
 // "只能输入数字和小数点"; a second ".": "小数点已经存在". `boxText` is the
 // box's whole current text (the selection does not matter).
 void FilterDecimalKey(int &keyAscii, const QString &boxText);
 void FilterDecimalKey(int &keyAscii, const QLineEdit *box);
 
-// Whole-number boxes: digits, "-", Backspace and Enter. Any other key, "."
-// included: "只能输入数字".
+// Whole-number boxes: digits, "-", Backspace, Enter and Tab. Any other key,
+// "." included: "只能输入数字".
 void FilterDigitKey(int &keyAscii);
 
 // Installs the filter on a box as an event filter: typed keys and text

@@ -30,9 +30,11 @@ struct MenuEntry {
     const char *caption;
     const char *window = nullptr;
     bool hourglass = false;
+    bool modal = false;  // a fixed dialog, shown modal as its other callers show it
 };
 
 constexpr bool kHourglass = true;
+constexpr bool kModal = true;
 
 // The menu tree in menu order; an item belongs to the last menu above it.
 const MenuEntry kMenu[] = {
@@ -55,7 +57,7 @@ const MenuEntry kMenu[] = {
     {Kind::Menu, "报销管理", "报销管理"},
     {Kind::Item, "frm报销单处理", "报销单处理", "frm报销单处理"},
     {Kind::Item, "Frm报销审批处理", "报销审批处理", "Frm报销审批处理"},
-    {Kind::Item, "frm常用审批用语设置", "常用审批用语设置", "frm常用审批用语设置"},
+    {Kind::Item, "frm常用审批用语设置", "常用审批用语设置", "frm常用审批用语设置", !kHourglass, kModal},
     {Kind::Item, "报销支付确认", "报销支付确认", "frm报销支付确认", kHourglass},
     {Kind::Item, "frm报销清单", "报销清单", "frm报销清单", kHourglass},
     {Kind::Item, "Frm报销审批查询", "报销审批查询", "Frm报销审批查询", kHourglass},
@@ -153,7 +155,9 @@ void MDIForm1::buildMenus() {
             if (e.window) {
                 const QString window = QString::fromUtf8(e.window);
                 const bool hourglass = e.hourglass;
-                connect(control, &QAction::triggered, this, [window, hourglass] { openMenuWindow(window, hourglass); });
+                const int mode = e.modal ? vbModal : vbModeless;
+                connect(control, &QAction::triggered, this,
+                        [window, hourglass, mode] { openMenuWindow(window, hourglass, mode); });
             } else {
                 connect(control, &QAction::triggered, this, [] { contactSupplier(); });
             }
@@ -194,7 +198,7 @@ void MDIForm1::权限设置() {
     }
 }
 
-void MDIForm1::openMenuWindow(const QString &windowName, bool hourglass) {
+void MDIForm1::openMenuWindow(const QString &windowName, bool hourglass, int mode) {
     if (!windows::isRegistered(windowName)) {
         dlg::MsgBox(QStringLiteral("该功能尚未安装"), dlg::vbInformation);
         return;
@@ -203,8 +207,11 @@ void MDIForm1::openMenuWindow(const QString &windowName, bool hourglass) {
     if (hourglass)
         busy.emplace();
     try {
-        if (Form *f = windows::open(windowName))
-            f->Show();  // a window already open comes to the front as it is
+        if (Form *f = windows::open(windowName)) {
+            if (mode == vbModal)
+                busy.reset();  // not over the dialog's own loop
+            f->Show(mode);  // a window already open comes to the front as it is
+        }
     } catch (const db::DbError &e) {
         busy.reset();
         core::showNumberedError(e);

@@ -36,7 +36,7 @@ public:
 
     // Opens a window of the menu by its registered name, modeless and in
     // front; tells the user when that part of the system is not installed.
-    static void openMenuWindow(const QString &windowName, bool hourglass);
+    static void openMenuWindow(const QString &windowName, bool hourglass, int mode);
     // "联系我们": the supplier's address in the desktop's browser.
     static void contactSupplier();
 

@@ -115,7 +115,8 @@ protected:
 
     // Builds the list frame with its controls and connects the list, the
     // check box (refills), 删除, 计划执行 and 退出. Returns the heading.
-    QLabel *buildListFrame(const QString &headingText, const QString &format, int idCol);
+    // `stretchCol` takes what the other columns leave of the grid's width.
+    QLabel *buildListFrame(const QString &headingText, const QString &format, int idCol, int stretchCol);
     void Form_Activate() override {
         if (QMdiSubWindow *sub = subWindow())
             sub->showMaximized();
@@ -149,10 +150,14 @@ private:
                     const std::function<db::WriteResult(const db::Db &, const Fund &)> &write);
 
     Kind kind_;
+    int idCol_ = 0, stretchCol_ = 0;
 };
 
 template <class Fund>
-QLabel *FundListWindow<Fund>::buildListFrame(const QString &headingText, const QString &format, int idCol) {
+QLabel *FundListWindow<Fund>::buildListFrame(const QString &headingText, const QString &format, int idCol,
+                                             int stretchCol) {
+    idCol_ = idCol;
+    stretchCol_ = stretchCol;
     const ListFrame f = listFrame(this, headingText, format, idCol);
     Check1 = f.showEnded;
     MSFlexGrid1 = f.grid;
@@ -182,9 +187,14 @@ void FundListWindow<Fund>::paintList() {
         MSFlexGrid1->AddItem(QString());
         paintListRow(int(i) + 1);
     }
-    // Row numbers of thousands of funds and the funds' numbers show whole;
-    // the stretching column then takes what is left.
-    if (WidenGridColumnsToText(MSFlexGrid1, {0, 1}))
+    // Every column shows its texts whole (row numbers of thousands of funds,
+    // a department's long name); the stretching column then takes what is
+    // left.
+    bool grew = false;
+    for (int c = 0; c < idCol_; ++c)
+        if (c != stretchCol_)
+            grew = WidenGridColumnsToText(MSFlexGrid1, {c}) || grew;
+    if (grew)
         Form_Resize();
     MSFlexGrid1->setRedraw(true);
 }

@@ -71,23 +71,25 @@ void FundUsageForm::buildHeader() {
     styleLabel(Label1[0], 15, true, RGB(255, 128, 0));
     Picture2 = pictureButton(Picture1, QStringLiteral("退出"), Label5, kDesignWidthTw - 1500, 210, 1200, 480, 12);
 
-    Label1[1] = kit::label(Picture1, config_.prompt, config_.promptLeftTw, 1050, 2200, 420);
+    Label1[1] = kit::label(Picture1, config_.prompt, config_.promptLeftTw, 1005, 2200, 420);
     styleLabel(Label1[1], 14.25, false, vbWindowText);
     Combo1 = new ComboBox(Picture1);
-    placeTw(Combo1, config_.promptLeftTw + 2250, 1035, 6300, 420);
+    placeTw(Combo1, config_.promptLeftTw + 2250, 990, 6300, 420);
     Combo1->setStyle(2);
     QFont f(kFont);
     f.setPointSizeF(12);
     Combo1->setFont(f);
 
-    Label1[3] = kit::label(Picture1, QString(), 60, 1380, 6000, 255);
-    Label1[2] = kit::label(Picture1, QStringLiteral("金额  元"), kDesignWidthTw - 1300, 1380, 1200, 255);
+    // The captions above the grid's ends stand inside the frame round the
+    // prompt, clear of its lines.
+    Label1[3] = kit::label(Picture1, QString(), 60, 1380, 6000, 225);
+    Label1[2] = kit::label(Picture1, QStringLiteral("金额  元"), kDesignWidthTw - 1300, 1380, 1200, 225);
     Label1[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Shape1[1] = new Shape(Picture1);
     placeTw(Shape1[1], 15, kGridTopTw - 15, kDesignWidthTw - 30, kDesignHeightTw - kGridTopTw);
     Shape1[2] = new Shape(Picture1);
-    placeTw(Shape1[2], 15, 960, kDesignWidthTw - 30, 600);
+    placeTw(Shape1[2], 15, 960, kDesignWidthTw - 30, 660);
     MSFlexGrid1 = new FlexGrid(Picture1);
     placeTw(MSFlexGrid1, 30, kGridTopTw, 14565, kDesignHeightTw - kGridTopTw - 45);
     MSFlexGrid1->setFormatString(QStringLiteral("序|<财务科目|>计划金额|>报销金额|>经费余额|^明细查看"));
@@ -140,14 +142,27 @@ void FundUsageForm::Form_Load() {
     }
 }
 
-// Column widths in proportion to the design's character cells, filling the grid.
+// Column widths in proportion to the design's character cells, filling the
+// grid; a heading wider than its share (明细查看) shows whole, and the
+// widest column gives up the room it takes.
 void FundUsageForm::fitColumns(FlexGrid *g, const std::vector<int> &units) {
     int total = 0;
     for (int u : units)
         total += u;
     const int width = toTwips(g->width()) - 360;
+    const auto sumOfWidths = [&] {
+        int sum = 0;
+        for (size_t c = 0; c < units.size(); ++c)
+            sum += g->ColWidth(int(c));
+        return sum;
+    };
     for (size_t c = 0; c < units.size(); ++c)
         g->setColWidth(int(c), std::max(300, width * units[c] / total));
+    const int fitted = sumOfWidths();
+    for (size_t c = 0; c < units.size(); ++c)
+        WidenGridColumnsToText(g, {int(c)});
+    const int widest = int(std::max_element(units.begin(), units.end()) - units.begin());
+    g->setColWidth(widest, std::max(300, g->ColWidth(widest) - (sumOfWidths() - fitted)));
 }
 
 void FundUsageForm::Form_Resize() {

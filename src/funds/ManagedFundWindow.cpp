@@ -74,7 +74,7 @@ void frm代管经费信息::buildList() {
         QStringLiteral("<序 |<经费编号         |<经费名称                      |经费来源           |>金额              "
                        "|<协作单位                                                      |<开始日期          "
                        "|<终止日期         |"),
-        colId);
+        colId, colUnit);
 }
 
 void frm代管经费信息::buildPanel() {

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/WindowHelpers.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/util/Dates.h"
 
@@ -77,8 +78,10 @@ frm定额经费使用情况::frm定额经费使用情况() {
     Combo1->setFont(uiFont(12));
     placeTw(Combo1, 2760, 870, 7500, 420);
 
-    Label1[3] = kit::label(Picture1, QString(), 30, 1380, 6000, 270);
-    Label1[2] = kit::label(Picture1, QStringLiteral("金额  元"), 13245, 1380, 1350, 270);
+    // The captions above the grid's ends stand between the two frames,
+    // clear of their lines.
+    Label1[3] = kit::label(Picture1, QString(), 30, 1395, 6000, 210);
+    Label1[2] = kit::label(Picture1, QStringLiteral("金额  元"), 13245, 1395, 1350, 210);
     Label1[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Shape1[1] = new Shape(Picture1);
@@ -90,6 +93,7 @@ frm定额经费使用情况::frm定额经费使用情况() {
     placeTw(MSFlexGrid1, 30, kGridTopTw, 14565, kPictureHeightTw - kGridTopTw - 45);
     MSFlexGrid1->setFormatString(QStringLiteral("序|<姓名|>计划金额|>报销金额|>经费余额|^明细查看"));
     setWidths(MSFlexGrid1, {4, 43, 30, 30, 30, 8}, 100);
+    WidenGridColumnsToText(MSFlexGrid1, {colDetail});  // "明细查看" shows whole
     MSFlexGrid1->setRows(5);
     buildDetailPanel();
 

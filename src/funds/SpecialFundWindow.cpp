@@ -62,7 +62,7 @@ void frm专项计划信息::buildList() {
         QStringLiteral("专项计划列表"),
         QStringLiteral("序  |<计划编号          |<计划名称                    |<经费来源            |>金额              |<说明"
                        "|<开始日期      |<终止日期      |<负责部门              |<负责岗位              |<负责人    |"),
-        colId);
+        colId, colRemark);
     // The legend of started funds.
     Label1[1] = kit::label(this, QString(), 6600, 170, 360, 200);
     Label1[1]->setFrameShape(QFrame::Box);

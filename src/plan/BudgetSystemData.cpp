@@ -28,11 +28,19 @@ const QString kCopyBadDate = QStringLiteral("请输入");
 const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
 const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
 const QString kTooManyRows = QStringLiteral("一个预算体系最多只能有%1行！").arg(script::kMaxRowNumber);
-// Renumbering writes a row number of up to five digits into every
-// reference; a formula that could then outgrow its column is refused now,
-// while it can still be shortened, rather than at some later numbering.
+const QString kFormulaTooLong = QStringLiteral("公式超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
+// Putting the rows in another order writes a row number with as many digits
+// as the last row's into every reference; a formula that could then outgrow
+// its column is refused now, while it can still be shortened. A system that
+// grows to longer row numbers checks its formulas when it numbers its rows.
 const QString kFormulaTooLongToRenumber =
     QStringLiteral("公式过长：调整行的顺序后可能超过%1个字符，请缩短公式！").arg(script::kFormulaMaxLength);
+
+QString renumberedFormulaTooLong(int row) {
+    return QStringLiteral("第%1行的公式在行号调整后将超过%2个字符，请先缩短该行的公式！").arg(row).arg(script::kFormulaMaxLength);
+}
+const QString kRenumberedProfitFormulaTooLong =
+    QStringLiteral("利润计算公式在行号调整后将超过%1个字符，请先缩短利润计算公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
 const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
@@ -478,6 +486,9 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
     }
     const script::Renumbering positions = script::renumberingOf(rows);
     script::公式更新(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].formula.size() > script::kFormulaMaxLength)
+            return db::WriteResult::refused(renumberedFormulaTooLong(int(i) + 1));
 
     for (std::size_t i = 0; i < order.size(); ++i) {
         const qint64 id = order[i].id ? order[i].id : newId;
@@ -493,7 +504,10 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
     }
     const QString profit =
         db.scalar(QStringLiteral("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {systemId}).toString();
-    if (const QString renumbered = script::新公式(profit, positions); renumbered != profit)
+    const QString renumbered = script::新公式(profit, positions);
+    if (renumbered.size() > script::kFormulaMaxLength)
+        return db::WriteResult::refused(kRenumberedProfitFormulaTooLong);
+    if (renumbered != profit)
         db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {renumbered, systemId});
     tx.commit();
     return db::WriteResult::done(newId);
@@ -518,9 +532,11 @@ QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInp
 QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula) {
     if (formula.isEmpty())
         return QString();
-    if (script::longestRenumbering(formula) > script::kFormulaMaxLength)
-        return kFormulaTooLongToRenumber;
+    if (formula.size() > script::kFormulaMaxLength)
+        return kFormulaTooLong;
     const std::vector<StoredRow> stored = storedRows(db, systemId);
+    if (script::longestRenumbering(formula, int(stored.size())) > script::kFormulaMaxLength)
+        return kFormulaTooLongToRenumber;
     std::vector<QString> formulas, extractions;
     int position = 0;
     for (const StoredRow &r : stored) {
@@ -621,7 +637,7 @@ db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QStri
     if (const auto *e = std::get_if<script::FormulaError>(&expansion))
         return db::WriteResult::refused(e->description);
     const QString text = std::get<QString>(expansion);
-    if (script::longestRenumbering(text) > script::kFormulaMaxLength)
+    if (script::longestRenumbering(text, int(formulas.size())) > script::kFormulaMaxLength)
         return db::WriteResult::refused(kFormulaTooLongToRenumber);
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = ? WHERE ID = ?"),
             {text, subject, systemId});

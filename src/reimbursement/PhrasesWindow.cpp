@@ -1,6 +1,7 @@
 #include "reimbursement/PhrasesWindow.h"
 
 #include "core/ErrorMessages.h"
+#include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
@@ -21,8 +22,7 @@ const QString kCancel = QStringLiteral("取消");
 
 frm常用审批用语设置::frm常用审批用语设置() {
     setCaption(u("常用审批用语设置"));
-    setMdiChild(false);  // a dialog of its own, fixed in size
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    core::UseFixedDialogWindow(this, 6960 + core::kFixedFrameWidthTw, 5760 + core::kFixedFrameHeightTw);
     MSFlexGrid1 = new FlexGrid(this);
     MSFlexGrid1->setCols(3);
     MSFlexGrid1->setFixedCols(1);
@@ -51,7 +51,6 @@ frm常用审批用语设置::frm常用审批用语设置() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
-    setFixedSize(tw(6960), tw(5760));
 }
 
 void frm常用审批用语设置::Form_Load() { CenterInMdi(this); }

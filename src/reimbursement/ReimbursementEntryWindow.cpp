@@ -1095,9 +1095,9 @@ FormDraft frm报销单处理::draft(const std::vector<LineEntry> &lines, const Q
     return d;
 }
 
+// What cannot be saved is refused before anything is asked: the question
+// about the payee comes last, right before the form is saved.
 void frm报销单处理::Command3_Click() {
-    if (!askPayee())
-        return;
     std::vector<VoucherCells> cells;
     for (int k = 1; k <= kEntryLines; ++k)
         cells.push_back({Text17[k * 3 - 3]->text(), Text17[k * 3 - 2]->text(), Text17[k * 3 - 1]->text(),
@@ -1117,6 +1117,8 @@ void frm报销单处理::Command3_Click() {
         inform(QStringLiteral("只有状态为'未提交'的报销单可以修改信息!"));
         return;
     }
+    if (!askPayee())
+        return;
     const FormDraft d = draft(scanned.lines, *date);
     if (!(isNew ? saveNew(d) : saveStored(d)))
         return;

@@ -8,7 +8,6 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/VoucherLayout.h"
 
-#include <QMdiArea>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -45,14 +44,7 @@ frm财务凭证打印::frm财务凭证打印()
     setCaption(QStringLiteral("财务凭证打印"));
     // A fixed dialog of its own: a maximised document child would stretch
     // round a preview of fixed size and leave its frame behind when closed.
-    setMdiChild(false);
-    const Qt::WindowFlags dialog = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (QMdiArea *area = Form::mdiArea())
-        setParent(area->window(), dialog);  // kept above the main window
-    else
-        setWindowFlags(dialog);
-    setFixedSize(tw(11220 - core::kFixedFrameWidthTw), tw(7860 - core::kFixedFrameHeightTw));
+    core::UseFixedDialogWindow(this, 11220, 7860);
     Picture1 = new QScrollArea(this);
     placeTw(Picture1, 210, 240, 10829, 6735);
     Picture1->setBackgroundRole(QPalette::Base);

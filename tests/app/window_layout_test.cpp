@@ -6,9 +6,13 @@
 #include "admin/Demo.h"
 #include "funds/WindowDriving.h"
 #include "app/AllWindows.h"
+#include "platform/ui/controls/FlexGrid.h"
+#include "platform/ui/controls/Shape.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/ui/forms/Form.h"
+#include "reimbursement/PhrasesWindow.h"
+#include "reimbursement/VoucherWindow.h"
 #include "support/SuperuserMainWindow.h"
 #include "support/DemoDbTest.h"
 
@@ -22,9 +26,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +100,47 @@ bool cutsItsCaption(const QLabel *l) {
     return l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width();
 }
 
+// Where a label's caption is drawn (its glyphs, not the room of its line),
+// in its parent's coordinates.
+QRect captionRect(const QLabel *l) {
+    const QFontMetrics fm = l->fontMetrics();
+    const QRect line = QStyle::alignedRect(l->layoutDirection(), l->alignment(),
+                                           fm.size(Qt::TextSingleLine, l->text()), l->contentsRect());
+    const QRect ink = fm.tightBoundingRect(l->text());  // from the baseline
+    return QRect(line.left() + ink.left(), line.top() + fm.ascent() + ink.top(), ink.width(), ink.height())
+        .translated(l->pos());
+}
+
+// A line of a drawn frame (a shape with a border) that runs through a
+// label's caption.
+bool crossesAFrame(const QLabel *l, const QList<QWidget *> &siblings) {
+    if (l->text().isEmpty() || l->wordWrap() || l->text().contains(QLatin1Char('\n')))
+        return false;
+    const QRect caption = captionRect(l);
+    for (const QWidget *w : siblings) {
+        const auto *shape = dynamic_cast<const Shape *>(w);
+        if (!shape || shape->BorderStyle() == 0)
+            continue;
+        const QRect frame = shape->geometry();
+        if (caption.intersects(frame) && !frame.contains(caption) && !caption.contains(frame))
+            return true;
+    }
+    return false;
+}
+
+// The first column of a grid whose heading is wider than the column, or -1.
+int columnCuttingItsHeading(const FlexGrid *g) {
+    if (g->FixedRows() < 1)
+        return -1;
+    for (int c = 0; c < g->Cols(); ++c) {
+        const int width = tw(g->ColWidth(c));
+        const QString heading = g->TextMatrix(0, c).trimmed();
+        if (width > 0 && !heading.isEmpty() && g->fontMetrics().horizontalAdvance(heading) + 2 > width)
+            return c;
+    }
+    return -1;
+}
+
 // What is wrong with the placement of the controls under `parent`, each line
 // naming the window and the controls.
 void collectFaults(const QString &window, QWidget *parent, QStringList &faults) {
@@ -106,6 +154,11 @@ void collectFaults(const QString &window, QWidget *parent, QStringList &faults) 
                           .arg(parent->height());
         if (auto *l = qobject_cast<QLabel *>(c); l && cutsItsCaption(l))
             faults << QStringLiteral("%1: %2 cuts its caption").arg(window, describe(c));
+        if (auto *l = qobject_cast<QLabel *>(c); l && crossesAFrame(l, kids))
+            faults << QStringLiteral("%1: a frame's line runs through %2").arg(window, describe(c));
+        if (auto *g = dynamic_cast<FlexGrid *>(c); g && g->isVisible())
+            if (const int col = columnCuttingItsHeading(g); col >= 0)
+                faults << QStringLiteral("%1: %2 cuts the heading “%3”").arg(window, describe(c), g->TextMatrix(0, col).trimmed());
         if (placesItsOwnChildren(c) || qobject_cast<QTabWidget *>(c))
             collectFaults(window, c, faults);
     }
@@ -223,6 +276,64 @@ TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
     area->setActiveSubWindow(affairs);
     QApplication::processEvents();
     EXPECT_TRUE(affairs->isMaximized());
+    drive::unloadAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed dialog's frame: a dialog of its own in front of the main window,
+// a title bar with a close button, no minimise or maximise button, a size
+// the user cannot change.
+void expectFixedDialogInFrontOf(QWidget *w, QWidget *main) {
+    const Qt::WindowFlags f = w->windowFlags();
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), main);
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+}
+
+// 常用审批用语设置 from the menu opens as the approval window opens it: a
+// fixed dialog, modal, in front of the main window, closed by Esc whether
+// the list (which has the focus when it opens) or the text box has it. The
+// voucher window has the same frame.
+TEST_F(WindowLayout, FixedDialogsStandInFrontOfTheMainWindowWithoutMinimiseOrMaximise) {
+    dlg::DialogScript script;
+    test::SuperuserMainWindow main;
+    main->show();
+    struct Focused {
+        const char *name;
+        QWidget *(*control)(frm常用审批用语设置 *);
+    };
+    const Focused focusedControls[] = {
+        {"MSFlexGrid1", [](frm常用审批用语设置 *w) -> QWidget * { return w->MSFlexGrid1; }},
+        {"Text1", [](frm常用审批用语设置 *w) -> QWidget * { return w->Text1; }},
+    };
+    for (const Focused &focused : focusedControls) {
+        bool seen = false;
+        bool closedByEsc = false;
+        QTimer::singleShot(0, [&] {
+            auto *w = dynamic_cast<frm常用审批用语设置 *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            seen = true;
+            EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+            expectFixedDialogInFrontOf(w, main.get());
+            QWidget *control = focused.control(w);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            closedByEsc = !isFormLoaded<frm常用审批用语设置>();
+            if (!closedByEsc)
+                w->Unload();  // ends the modal loop, so that the test goes on
+        });
+        main->menuControl(QStringLiteral("frm常用审批用语设置"))->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(closedByEsc) << "Esc in " << focused.name;
+    }
+    expectFixedDialogInFrontOf(form<frm财务凭证打印>(), main.get());
     drive::unloadAll();
 }
 

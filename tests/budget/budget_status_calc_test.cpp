@@ -3,10 +3,8 @@
 // extraction lines, and the chart's bars and labels.
 #include "budget/BudgetStatusCalc.h"
 #include "platform/script/FormulaRows.h"
-#include "support/AtOnce.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
 
 using namespace budget;
 
@@ -222,9 +220,11 @@ TEST(StatusFormulaLines, LongChainsAndHugeTextsEndAtOnce) {
         chain.push_back({.formula = f.constData()});
     const QByteArray huge = QByteArray("R1E") + QByteArray("+R1E").repeated(25000);
     chain.push_back({.formula = huge.constData()});
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t before = script::formulaStepsEvaluated();
     const auto rows = computed(chain);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, test::atOnce(std::chrono::seconds(2)));
+    // Each of the 40 formulas of three steps once per month of plan and
+    // execution, the huge text not at all: nothing is expanded.
+    EXPECT_EQ(script::formulaStepsEvaluated() - before, 40u * 3 * 12 * 2);
     EXPECT_EQ(cellOf(rows[40].cells, 1, kPlanCell).text(), u("1099511627776.00"));
     EXPECT_EQ(cellOf(rows[41].cells, 1, kPlanCell).text(), script::kFormulaErrorMark);
 }
@@ -237,9 +237,9 @@ TEST(StatusFormulaLines, LinesSharingANumberAreComputedInOnePass) {
         defs.push_back({"2", "1", "", "", "100", n});
     for (int n = 1; n <= 3000; ++n)
         defs.push_back({.formula = "R1E+R3000E", .seq = n});
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t before = script::formulaStepsEvaluated();
     const auto rows = computed(defs);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, test::atOnce(std::chrono::seconds(2)));
+    EXPECT_EQ(script::formulaStepsEvaluated() - before, 3000u * 3 * 12 * 2);  // each formula once a month and kind
     EXPECT_EQ(cellOf(rows.back().cells, 1, kPlanCell).text(), u("4.00"));
     EXPECT_EQ(cellOf(rows.back().cells, 0, kExecutedCell).text(), u("24.00"));
 }

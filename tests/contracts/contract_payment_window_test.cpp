@@ -260,6 +260,10 @@ TEST_F(AffairsDashboard, CountsAndListsTheContractsOfEveryPostTheUserHolds) {
     frm合同事务处理 *w = open();
     for (PictureBox *p : w->Picture1)  // the date boxes' buttons show a calendar
         EXPECT_FALSE(p->Picture().isNull());
+    // The range opens from this month's first day to today, "YYYY-MM-DD".
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(w->Text2[0]->text(), today.toString(s("yyyy-MM-01")));
+    EXPECT_EQ(w->Text2[1]->text(), today.toString(s("yyyy-MM-dd")));
     EXPECT_EQ(counts(w), (QStringList{s("共 4 份"), s("共 3 份"), s("共 1 份"), s("共 1 份"), s("共 1 份"), s("共 1 份")}));
     EXPECT_EQ(listed(w), (QStringList{s("K1"), s("K2"), s("K4"), s("K6")}));
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), s("100"));

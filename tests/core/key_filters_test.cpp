@@ -37,6 +37,7 @@ const KeyCase kKeys[] = {
     {Filter::Decimal, "-", '-', '-', ""},
     {Filter::Decimal, "12.5", 8, 8, ""},
     {Filter::Decimal, "12.5", 13, 13, ""},
+    {Filter::Decimal, "1", 9, 9, ""},  // Tab moves on
     {Filter::Decimal, "", 'a', 0, kDecimalMsg},
     {Filter::Decimal, "", ',', 0, kDecimalMsg},
     {Filter::Decimal, "", '+', 0, kDecimalMsg},
@@ -50,6 +51,7 @@ const KeyCase kKeys[] = {
     {Filter::Digit, "20", '-', '-', ""},
     {Filter::Digit, "20", 8, 8, ""},
     {Filter::Digit, "20", 13, 13, ""},
+    {Filter::Digit, "20", 9, 9, ""},
     {Filter::Digit, "20", '.', 0, kDigitMsg},
     {Filter::Digit, "", 'x', 0, kDigitMsg},
     {Filter::Digit, "", 22, 0, kDigitMsg},

@@ -9,18 +9,16 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
-#include "support/AtOnce.h"
 #include "support/OrgBuilder.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <map>
 
 namespace {
 
@@ -162,31 +160,24 @@ TEST_F(Login, AnAccountWithoutAPasswordCannotLogIn) {
 
 // Whether an employee number exists cannot be told by the time of the
 // answer: an unknown number, or one without a password or with a plain one,
-// costs the hash check a hashed password costs.
-TEST_F(Login, UnknownNumbersTakeAsLongAsKnownOnes) {
-    // The fastest of several rounds, taken in turns, so that a busy machine
-    // slows every kind of answer alike.
-    const char *const users[] = {"B200", "nobody", "E500", "G700", "A100"};
-    std::map<std::string, qint64> fastest;
-    for (int round = 0; round < 5; ++round) {
-        for (const char *user : users) {
-            QElapsedTimer t;
-            t.start();
-            EXPECT_FALSE(core::login::checkAccount(QString::fromUtf8(user), QStringLiteral("wrong")));
-            const qint64 took = t.nsecsElapsed();
-            auto [it, first] = fastest.try_emplace(user, took);
-            if (!first)
-                it->second = std::min(it->second, took);
-        }
+// costs exactly the hash check a hashed password costs, one check with the
+// same cost parameters.
+TEST_F(Login, UnknownNumbersCostTheHashCheckOfKnownOnes) {
+    std::vector<QString> checked;
+    security::setHashCheckObserver([&](const QString &hash) { checked.push_back(hash); });
+    // "$argon2id$v=19$m=…,t=…,p=…": what a check of the hash costs.
+    const auto costOf = [](const QString &hash) { return hash.section(QLatin1Char('$'), 0, 3); };
+    QString knownCost;
+    for (const char *user : {"B200", "nobody", "E500", "G700", "A100"}) {
+        checked.clear();
+        EXPECT_FALSE(core::login::checkAccount(QString::fromUtf8(user), QStringLiteral("wrong")));
+        ASSERT_EQ(checked.size(), 1u) << user;
+        if (knownCost.isEmpty())
+            knownCost = costOf(checked.front());  // B200's own hash
+        EXPECT_EQ(costOf(checked.front()), knownCost) << user;
     }
-    const qint64 known = fastest["B200"];
-    ASSERT_GT(known, 5'000'000) << "a hash check takes its time";
-    // A skipped hash answers in well under a millisecond against the hash's
-    // several; a factor of three leaves room for a busy machine.
-    for (const char *other : {"nobody", "E500", "G700", "A100"}) {
-        EXPECT_LT(fastest[other], known * 3) << other;
-        EXPECT_GT(fastest[other] * 3, known) << other;
-    }
+    security::setHashCheckObserver({});
+    EXPECT_TRUE(knownCost.startsWith(QStringLiteral("$argon2id$v=19$m="))) << knownCost.toStdString();
 }
 
 TEST_F(Login, BlanksAroundNameEndAndPasswordAreIgnored) {
@@ -396,10 +387,11 @@ TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
         line += QString(size - line.size(), QLatin1Char(','));
         core::setCommandLine(line);
         dlg::DialogScript s;
-        QElapsedTimer t;
-        t.start();
-        frmLogin *f = form<frmLogin>();
-        EXPECT_LT(std::chrono::milliseconds(t.elapsed()), test::atOnce(std::chrono::milliseconds(1000))) << size;
+        frmLogin *f = nullptr;
+        // Refused by its length before anything reads it: no statement, and
+        // the message of the length check, which comes before the line is
+        // split into its fields.
+        EXPECT_TRUE(test::statementsOf([&] { f = form<frmLogin>(); }).empty()) << size;
         EXPECT_FALSE(f->loggedOn()) << size;
         EXPECT_FALSE(isFormLoaded<MDIForm1>());
         EXPECT_EQ(s.texts(), QStringList{QStringLiteral("命令行传入的登录信息过长，不予受理，请输入用户名和密码登录。")});

@@ -243,6 +243,23 @@ TEST_F(ManagedFund, PlanLinesAreCheckedAndStoredOneByOneWithAnExactTotal) {
     EXPECT_EQ(f->planTotal(), *Money::parse(s("0.2")));
 }
 
+// Tab in the amount over a plan row moves on without a word, as in every
+// other box, and the amount typed stays in the row.
+TEST_F(ManagedFund, TabInAPlanAmountMovesOn) {
+    insertFund(1, s("合作一"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    f->activateWindow();
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    ASSERT_TRUE(f->Text8->isVisible());
+    f->Text8->selectAll();
+    QTest::keyClicks(f->Text8, s("1"));
+    QTest::keyClick(f->Text8, Qt::Key_Tab);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(f->planRows().front().amountText, s("1"));
+    EXPECT_EQ(f->Text8->text(), s("1"));
+}
+
 TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     insertFund(1, s("合作一"));
     dlg::DialogScript script;

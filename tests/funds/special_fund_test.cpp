@@ -36,6 +36,8 @@ protected:
         org.post(s("001002"), s("会计"), s("001"), s("1003"));
         org.post(s("001003"), s("出纳"), s("001"));  // vacant
         org.post(s("002001"), s("教务处长"), s("002"), s("1002"));
+        org.department(s("005"), s("信息工程学院"));
+        org.post(s("005001"), s("学院院长兼书记"), s("005"));
         struct Sub { const char *code, *name; QDate end; };
         for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
                              Sub{"5010206", "招待费", QDate(2020, 12, 31)}})
@@ -136,20 +138,27 @@ protected:
 
 // ---------------------------------------------------------------- numbering
 
-// A list of a hundred funds shows its row numbers whole, and the notes
-// column still takes what the others leave of the grid.
-TEST_F(SpecialFund, RowNumbersPastNinetyNineShowWholeAndTheNotesTakeTheRest) {
+// A list of a hundred funds shows every text whole, row numbers and a long
+// department's and post's names included, and the notes column still takes
+// what the others leave of the grid.
+TEST_F(SpecialFund, EveryColumnShowsItsTextsWholeAndTheNotesTakeTheRest) {
     {
         db::Transaction t(db());
         for (int i = 1; i <= 100; ++i)
             insertFund(db(), i, s("专项") + QString::number(i));
+        db().exec(s("UPDATE ZX专项信息 SET 负责部门 = '005', 负责岗位 = '005001' WHERE 流水号 = 7"));
         t.commit();
     }
     frm专项计划信息 *f = openWindow();
     FlexGrid *g = f->MSFlexGrid1;
     ASSERT_EQ(g->Rows(), 101);
     ASSERT_EQ(g->TextMatrix(100, 0), s("100"));
-    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("100")) + 6, g->ColWidth(0) / 15);
+    ASSERT_EQ(g->TextMatrix(7, frm专项计划信息::colDepartment), s("005 信息工程学院"));
+    for (int c = 0; c < frm专项计划信息::colId; ++c)
+        if (c != frm专项计划信息::colRemark)
+            for (int r = 0; r < g->Rows(); ++r)
+                ASSERT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6, g->ColWidth(c) / 15)
+                    << g->TextMatrix(r, c).toStdString();
     int widths = 0;
     for (int c = 0; c < g->Cols(); ++c)
         widths += g->ColWidth(c);

@@ -11,11 +11,13 @@
 #include "support/TestDb.h"
 
 #include <QDate>
-#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -189,30 +191,64 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     expectTotalsAgreeWithLines("written after the upgrade");
 }
 
+// The work of one statement, as the database counts it: on SQLite the steps
+// its engine takes for the statement and its triggers, on PostgreSQL the
+// rows the transaction reads and writes; and on PostgreSQL the totals rows
+// written.
+struct StatementWork {
+    qint64 steps = 0;
+    qint64 totalsWritten = 0;
+};
+
+qint64 pgRowsOfTransaction(const QString &tables) {
+    return db::Db::shared().scalar(u("SELECT COALESCE(SUM(COALESCE(seq_tup_read, 0) + COALESCE(idx_tup_fetch, 0) + n_tup_ins + "
+                         "n_tup_upd + n_tup_del), 0) FROM pg_stat_xact_user_tables") + tables)
+        .toLongLong();
+}
+
+StatementWork workOf(const QString &sql, const QVariantList &values) {
+    const db::Db db = db::Db::shared();
+    const QString totals = u(" WHERE relname IN ('经费使用月计', '经费使用年计')");
+    if (db.dialect().isPostgres()) {
+        const qint64 rows = pgRowsOfTransaction(QString()), written = pgRowsOfTransaction(totals);
+        db.exec(sql, values);
+        return {pgRowsOfTransaction(QString()) - rows, pgRowsOfTransaction(totals) - written};
+    }
+    const QSqlQuery q = db.exec(sql, values);
+    const QVariant handle = q.result()->handle();
+    EXPECT_EQ(QByteArray(handle.typeName()), QByteArray("sqlite3_stmt*"));
+    return {sqlite3_stmt_status(*static_cast<sqlite3_stmt *const *>(handle.constData()), SQLITE_STMTSTATUS_VM_STEP, 1), 0};
+}
+
 // One statement that writes many lines of one fund, subject and month (an
 // import, an upgrade) costs in proportion to the lines: 20,000 take about
-// four times the time of 5,000, not sixteen times, and the totals stay
-// right. The wide ratio keeps a busy machine from passing for a fault.
+// four times the work of 5,000, not sixteen times, and the totals stay
+// right. PostgreSQL writes each totals row once per statement, however
+// many lines it brings. The database counts the work, so a busy machine
+// changes nothing.
 TEST_F(KeptTotalsTest, ManyLinesInOneTransactionCostInProportionToTheirNumber) {
     const qint64 form = addForm("课题经费", "P1", QDate(2024, 3, 5), true);
     const auto insertLines = [form](int n) {
-        QElapsedTimer t;
         db::Transaction tx(db());
-        t.start();
-        db().exec(u("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
-                    "INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) SELECT ?, 'X', 0.01 FROM n"),
-                  {n, form});
-        const qint64 ms = std::max<qint64>(1, t.elapsed());
+        const StatementWork work =
+            workOf(u("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                     "INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) SELECT ?, 'X', 0.01 FROM n"),
+                   {n, form});
         tx.commit();
-        return ms;
+        return work;
     };
-    // The best of three runs each, against the noise of a shared machine.
-    const auto fastestOf3 = [&](int n) { return std::min({insertLines(n), insertLines(n), insertLines(n)}); };
-    const qint64 five = fastestOf3(5000);
-    const qint64 twenty = fastestOf3(20000);
-    EXPECT_LT(twenty, 8 * five) << "5,000 lines: " << five << " ms, 20,000 lines: " << twenty << " ms";
+    const StatementWork five = insertLines(5000);
+    const StatementWork twenty = insertLines(20000);
+    EXPECT_GE(five.steps, 5000);
+    EXPECT_LT(twenty.steps * 10, five.steps * 45) << "5,000 lines: " << five.steps << ", 20,000 lines: " << twenty.steps;
+    // A month's and a year's totals row, each once (an insert that meets
+    // the row and adds to it counts as an insert and an update).
+    if (db().dialect().isPostgres()) {
+        EXPECT_LE(five.totalsWritten, 4);
+        EXPECT_LE(twenty.totalsWritten, 4);
+    }
     EXPECT_EQ(db::moneyFromUnits(db().scalar(u("SELECT 计入金额 FROM 经费使用月计 WHERE 经费类别 = 'P1' AND 科目代号 = 'X'"))).toPlain(),
-              u("750.00"));
+              u("250.00"));
     expectKeptTablesAgreeWithLines("after many lines");
 }
 

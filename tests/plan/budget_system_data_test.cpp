@@ -437,28 +437,50 @@ TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
 }
 
-// Renumbering writes up to five digits into every reference: a formula or
-// a profit formula that could then outgrow its column is refused when it is
-// saved, so that every later numbering of the system can be written.
-TEST_F(BudgetSystemData, AFormulaThatRenumberingCouldPushPastItsColumnIsRefused) {
+// A formula is bound by its own system's row numbers: in a system of ten
+// rows a reference comes to two digits at most, so 572 references fit
+// where five digits each would not; a formula over 4000 characters is told
+// so plainly. A system that grows to longer row numbers refuses the
+// numbering that would push a formula or the profit formula past its
+// column, says which to shorten, and writes nothing.
+TEST_F(BudgetSystemData, FormulasAreBoundByTheirOwnSystemsRowNumbers) {
     const qint64 sys = system("TX01", "甲");
+    const char *const codes[] = {"5010201", "5010202", "5010203", "6001", "2001"};
     std::vector<qint64> ids;
-    for (const char *code : {"5010201", "5010202", "5010203", "6001", "2001", "9999"})
-        ids.push_back(append(sys, row(code)));
-    setFormula(ids[5], "");
-    const auto sum = [](int references) { return QString(s("R1E+")).repeated(references) + s("1"); };
-    // 500 references of one digit: 2001 characters, 4001 once each names a
-    // row of five digits; 499 references stay within 4000 however numbered.
-    const auto refused = saveFormula(db(), sys, rowImage(ids[5]), sum(500), ids);
-    EXPECT_EQ(refused.reason, s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 公式 IS NOT NULL AND 公式 <> ''"), 0);
-    ASSERT_TRUE(saveFormula(db(), sys, rowImage(ids[5]), sum(499), ids).isDone());
-    // The profit formula likewise: row 6 = R5E+R5E, row 5 a sum of 250.
-    setFormula(ids[4], sum(250).toUtf8().constData());
-    setFormula(ids[5], "R5E+R5E");
-    EXPECT_EQ(saveProfitFormula(db(), sys, s("9999")).reason,
-              s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
-    setFormula(ids[4], sum(240).toUtf8().constData());
+    for (int i = 0; i < 9; ++i)
+        ids.push_back(append(sys, row(codes[i % 5])));
+    const auto sum = [](const char *reference, int references) { return s(reference).repeated(references) + s("1"); };
+    const auto refusal = [&](const QString &formula) { return saveFormula(db(), sys, rowImage(ids[0]), formula, ids).reason; };
+
+    // Nine rows: references stay one digit however the rows are ordered.
+    setFormula(ids[0], "");
+    const QString nines = sum("R9E+", 999);  // 3997 characters
+    ASSERT_TRUE(saveFormula(db(), sys, rowImage(ids[0]), nines, ids).isDone());
+    // A row inserted at the top makes R9E the ten-character-longer R10E.
+    std::vector<OrderEntry> top = listed(sys);
+    top.insert(top.begin(), {0, 0});
+    EXPECT_EQ(addRow(db(), sys, row("9999"), top).reason, s("第2行的公式在行号调整后将超过4000个字符，请先缩短该行的公式！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 9);
+    EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + nines + s("  0"));
+    // The profit formula likewise.
+    setFormula(ids[0], "");
+    db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {nines, sys});
+    EXPECT_EQ(addRow(db(), sys, row("9999"), top).reason,
+              s("利润计算公式在行号调整后将超过4000个字符，请先缩短利润计算公式！"));
+    ids.push_back(append(sys, row("9999")));  // at the end: no reference moves
+
+    // Ten rows: 572 references of one digit take 2289 characters, 2861 at
+    // two digits each.
+    EXPECT_TRUE(saveFormula(db(), sys, rowImage(ids[0]), sum("R2E+", 572), ids).isDone());
+    EXPECT_EQ(refusal(sum("R2E+", 1250)), s("公式超过4000个字符，请缩短公式！"));
+    EXPECT_EQ(refusal(sum("R2E+", 900)), s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
+    EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + sum("R2E+", 572) + s("  0"));
+
+    // A profit formula whose expansion outgrows the column is refused as such.
+    setFormula(ids[1], sum("R3E+", 600).toUtf8().constData());
+    setFormula(ids[9], "R2E+R2E");
+    EXPECT_EQ(saveProfitFormula(db(), sys, s("9999")).reason, s("展开后的公式超过4000个字符"));
+    setFormula(ids[1], sum("R3E+", 350).toUtf8().constData());
     EXPECT_TRUE(saveProfitFormula(db(), sys, s("9999")).isDone());
 }
 

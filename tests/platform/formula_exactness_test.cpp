@@ -3,6 +3,7 @@
 // figure, formula and extraction rows, every cell compared at the cents it
 // shows (or its error), in both ways extraction rows are read.
 #include "platform/script/FormulaRows.h"
+#include "platform/script/RowReferences.h"
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
@@ -272,6 +273,150 @@ TEST(FormulaExactness, RandomListsMatchTheReferenceToTheCent) {
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(cells, 30000);
     EXPECT_GT(halfCents, 100);  // the random formulas do reach exact half cents
+}
+
+// ---- chains as long as a full system ----------------------------------------
+
+// Cents of n / d (d > 0), halves away from zero; none beyond what an amount
+// holds.
+std::optional<qint64> centsOfFraction(const cpp_int &n, const cpp_int &d) {
+    const cpp_int scaled = abs(n) * 100;
+    cpp_int cents = scaled / d;
+    if ((scaled % d) * 2 >= d)
+        ++cents;
+    if (cents > cpp_int(std::numeric_limits<qint64>::max() / 100))
+        return std::nullopt;
+    return n < 0 ? -cents.convert_to<qint64>() : cents.convert_to<qint64>();
+}
+
+// A full system whose row 1 is `first` (a formula, or with an empty text
+// the figure) and every later row `step` over the row before it ("%1").
+std::vector<std::vector<script::CellResult>> chain(const QString &first, Money figure, const char *step) {
+    std::vector<script::ListRow> rows(std::size_t(script::kMaxRowNumber));
+    rows[0].formula = first;
+    for (int k = 2; k <= script::kMaxRowNumber; ++k)
+        rows[std::size_t(k) - 1].formula = QString::fromLatin1(step).arg(k - 1);
+    return script::evaluateRows(rows, {{figure}}, 1);
+}
+
+// Row k of the chain against the reference's exact value of it, n / d, which
+// `next` brings from row k - 1 to row k; every row, to the cent.
+void expectChainMatches(const std::vector<std::vector<script::CellResult>> &out, cpp_int n, cpp_int d,
+                        const std::function<void(cpp_int &n, cpp_int &d)> &next) {
+    ASSERT_EQ(out.size(), std::size_t(script::kMaxRowNumber));
+    int mismatches = 0;
+    for (int k = 1; k <= script::kMaxRowNumber && mismatches < 5; ++k) {
+        if (k > 1)
+            next(n, d);
+        const script::CellResult &cell = out[std::size_t(k) - 1][0];
+        const std::optional<qint64> want = centsOfFraction(n, d);
+        ASSERT_TRUE(want) << "the reference leaves the range at row " << k;
+        if (cell.text() != centsText(*want)) {
+            ++mismatches;
+            ADD_FAILURE() << "row " << k << ": " << cell.text().toStdString() << ", expected "
+                          << centsText(*want).toStdString()
+                          << (cell.error ? " (" + cell.error->description.toStdString() + ")" : "");
+        }
+    }
+}
+
+// ×1.05 on every row of a full system, from 10^-680, so that the last row
+// still holds an amount (about 1.9 × 10^14): every row to the cent.
+TEST(FormulaChains, TimesOnePointOhFiveDownAFullSystem) {
+    const QString tiny = QStringLiteral("0.") + QString(679, QLatin1Char('0')) + QStringLiteral("1");
+    const auto out = chain(tiny, Money(), "R%1E*1.05");
+    EXPECT_NE(out.back()[0].text(), QStringLiteral("0.00"));
+    expectChainMatches(out, 1, pow(cpp_int(10), 680), [](cpp_int &n, cpp_int &d) {
+        n *= 21;
+        d *= 20;
+    });
+}
+
+// ÷12 on every row: the fractions grow to 12^32766 below the line, and no
+// row meets a limit.
+TEST(FormulaChains, DividedByTwelveDownAFullSystem) {
+    const Money figure = Money::fromUnits(98765432109876);
+    const auto out = chain(QString(), figure, "R%1E/12");
+    expectChainMatches(out, figure.units(), 10000, [](cpp_int &, cpp_int &d) { d *= 12; });
+}
+
+// ×1.0001 + R1E/3 on every row: x(k) = x1 (3P + 10000 (P - Q)) / (3Q), with
+// P = 10001^(k-1) and Q = 10000^(k-1).
+TEST(FormulaChains, TimesOnePointOhOhOhOnePlusAThirdOfRowOneDownAFullSystem) {
+    const Money figure = Money::fromUnits(12345600);
+    const auto out = chain(QString(), figure, "R%1E*1.0001+R1E/3");
+    cpp_int p = 1, q = 1;
+    expectChainMatches(out, figure.units(), 10000, [&](cpp_int &n, cpp_int &d) {
+        p *= 10001;
+        q *= 10000;
+        n = figure.units() * (3 * p + 10000 * (p - q));
+        d = 10000 * 3 * q;
+    });
+}
+
+// ×1.05 from an ordinary amount leaves every amount's range on the way
+// down: the first row beyond it is told by its number, the rows after it
+// cannot read it, and every row before it is exact.
+TEST(FormulaChains, AChainWhoseValuesLeaveTheRangeStopsAtTheFirstRowBeyondIt) {
+    const auto out = chain(QString(), Money::fromInt(100), "R%1E*1.05");
+    cpp_int n = 1000000, d = 10000;
+    int k = 1;
+    for (; centsOfFraction(n, d); ++k, n *= 21, d *= 20)
+        ASSERT_EQ(out[std::size_t(k) - 1][0].text(), centsText(*centsOfFraction(n, d))) << k;
+    ASSERT_FALSE(out[std::size_t(k) - 1][0].ok());
+    EXPECT_EQ(out[std::size_t(k) - 1][0].error->description, QStringLiteral("R%1E的值增长超出了可以计算的范围").arg(k));
+    EXPECT_EQ(out[std::size_t(k)][0].error->fault, script::FormulaFault::FaultyReference);
+    EXPECT_FALSE(out.back()[0].ok());
+}
+
+// Random chains of 400 rows, each row applying a factor, a share, a sum or
+// a difference to rows just above it, against the reference: no row meets
+// a limit, and every cell is exact to the cent.
+TEST(FormulaChains, RandomChainsOfFactorsSharesSumsAndDifferences) {
+    constexpr int kRows = 400;
+    std::mt19937 random(20260601u);
+    const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    // A factor near 1 with up to four decimals, as text and exactly.
+    const auto factor = [&] {
+        const int tenThousandths = pick(9000, 11000);
+        return std::pair{QStringLiteral("%1.%2").arg(tenThousandths / 10000).arg(tenThousandths % 10000, 4, 10, QLatin1Char('0')),
+                         Rational(tenThousandths, 10000)};
+    };
+    int cells = 0;
+    for (int list = 0; list < 10; ++list) {
+        std::vector<script::ListRow> rows(kRows);
+        std::vector<Rational> exact(kRows);
+        const int firstCents = pick(1, 99999999);
+        exact[0] = Rational(firstCents, 100);
+        const Money first = Money::fromUnits(qint64(firstCents) * 100);
+        for (int k = 2; k <= kRows; ++k) {
+            const int a = std::max(1, k - pick(1, 3)), b = std::max(1, k - pick(1, 3));
+            const Rational &x = exact[std::size_t(a) - 1], &y = exact[std::size_t(b) - 1];
+            script::ListRow &row = rows[std::size_t(k) - 1];
+            Rational &v = exact[std::size_t(k) - 1];
+            const auto [f, fv] = factor();
+            switch (pick(0, 4)) {
+            case 0: row.formula = QStringLiteral("R%1E*%2").arg(a).arg(f); v = x * fv; break;
+            case 1: row.formula = QStringLiteral("R%1E/%2").arg(a).arg(f); v = x / fv; break;
+            case 2: row.formula = QStringLiteral("(R%1E+R%2E)*%3/2").arg(a).arg(b).arg(f); v = (x + y) * fv / 2; break;
+            case 3: row.formula = QStringLiteral("R%1E-R%2E/3+R1E/7").arg(a).arg(b); v = x - y / 3 + exact[0] / 7; break;
+            default: {
+                const int percentTenths = pick(500, 1500);
+                row.extraction = QStringLiteral("R%1E").arg(a);
+                row.share = *script::rationalOfDecimal(QStringLiteral("%1.%2").arg(percentTenths / 10).arg(percentTenths % 10));
+                v = x * Rational(percentTenths, 1000);
+            }
+            }
+        }
+        const auto out = script::evaluateRows(rows, {{first}}, 1);
+        for (int k = 1; k <= kRows; ++k, ++cells) {
+            const std::optional<qint64> want = centsOf(exact[std::size_t(k) - 1]);
+            ASSERT_TRUE(want) << "list " << list << " row " << k;
+            ASSERT_EQ(out[std::size_t(k) - 1][0].text(), centsText(*want))
+                << "list " << list << " row " << k << ": " << rows[std::size_t(k) - 1].formula.toStdString();
+        }
+    }
+    EXPECT_EQ(cells, 10 * kRows);
 }
 
 }  // namespace

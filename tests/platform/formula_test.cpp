@@ -108,31 +108,41 @@ TEST(Language, AnExactZeroDivisorIsMarked) {
     EXPECT_EQ(out[2][0].text(), script::kFormulaErrorMark);
 }
 
-// Exact fractions may not grow without bound: past the cap on a numerator
-// or denominator the row is refused with a clear error, in a formula, a
-// constant and a chain of rows alike.
-TEST(Language, FractionsBeyondTheCapAreRefused) {
+// A limit is met only where values really grow without bound: rows
+// multiplied by rows down a chain, or a typed number beyond any amount. The
+// message names the row, and the rows reading it cannot read it. Thirds upon
+// thirds in one formula, or a constant of hundreds of digits, are no such
+// case.
+TEST(Language, OnlyValuesGrowingWithoutBoundAreRefusedNamingTheRow) {
+    std::vector<script::ListRow> squares{{}};
+    for (int k = 2; k <= 30; ++k)
+        squares.push_back({s("R%1E*R%1E").arg(k - 1), {}, 100});
+    const auto out = script::evaluateRows(squares, {{Money::fromUnits(5000)}}, 1);
+    // Row k holds 2^-(2^(k-1)), whose denominator takes 2^(k-1) + 1 bits.
+    int first = 2;
+    while ((1ull << (first - 1)) + 1 <= script::kMaxOperandBits)
+        ++first;
+    for (int k = 1; k < first; ++k)
+        ASSERT_TRUE(out[std::size_t(k) - 1][0].ok()) << k << ": " << out[std::size_t(k) - 1][0].error->description.toStdString();
+    const script::CellResult &refused = out[std::size_t(first) - 1][0];
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->fault, FormulaFault::TooManyDigits);
+    EXPECT_EQ(refused.error->description, s("R%1E的值增长超出了可以计算的范围").arg(first));
+    EXPECT_EQ(out[std::size_t(first)][0].error->description, s("引用的行R%1E无法计算").arg(first));
+
     QString thirds = s("1");
     for (int i = 0; i < 700; ++i)
         thirds += s("/3");
-    std::vector<script::ListRow> chain{{}};
-    for (int k = 2; k <= 700; ++k)
-        chain.push_back({s("R%1E/3").arg(k - 1), {}, 100});
-    const auto inChain = script::evaluateRows(chain, {{Money::fromInt(1)}}, 1);
-    EXPECT_TRUE(inChain[100][0].ok());
-    ASSERT_FALSE(inChain.back()[0].ok());
-    const auto fault = [](const script::CellResult &c) { return c.error ? c.error->fault : FormulaFault::Syntax; };
-    EXPECT_TRUE(fault(inChain.back()[0]) == FormulaFault::TooManyDigits ||
-                fault(inChain.back()[0]) == FormulaFault::FaultyReference);
-    EXPECT_TRUE(std::any_of(inChain.begin(), inChain.end(), [&](const auto &r) {
-        return fault(r[0]) == FormulaFault::TooManyDigits && r[0].error->description.contains(s("位数过多"));
-    }));
-    const auto inFormula = script::evaluateRows({{thirds, {}, 100}}, {}, 1);
-    EXPECT_EQ(fault(inFormula[0][0]), FormulaFault::TooManyDigits);
-    EXPECT_EQ(std::get<script::FormulaError>(valueOf(s("0.") + QString(400, QLatin1Char('1')))).fault,
-              FormulaFault::TooManyDigits);
-    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(s("0.") + QString(250, QLatin1Char('1')) + s("*0")))),
+    const QString huge = s("1") + QString(400, QLatin1Char('0'));
+    const auto typed = script::evaluateRows({{thirds, {}, 100}, {huge, {}, 100}, {s("R2E/R2E"), {}, 100}}, {}, 1);
+    EXPECT_EQ(typed[0][0].text(), s("0.00"));
+    EXPECT_EQ(typed[1][0].error->fault, FormulaFault::Overflow);
+    EXPECT_EQ(typed[1][0].error->description, s("R2E的值增长超出了可以计算的范围"));
+    EXPECT_EQ(typed[2][0].error->fault, FormulaFault::FaultyReference);
+    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(s("0.") + QString(400, QLatin1Char('1')) + s("*0")))),
               s("0"));
+    EXPECT_EQ(script::textOf(std::get<script::Rational>(valueOf(s("0.") + QString(400, QLatin1Char('0')) + s("5*4")))),
+              s("0.") + QString(399, QLatin1Char('0')) + s("2"));
 }
 
 struct SaveCase {
@@ -399,6 +409,13 @@ TEST(NumberedLines, ErrorsNameWhatIsMissing) {
     const auto out = numbered({{1, {}, 1}, {3, s("R2E")}, {4, s("R1E+RE")}}, {});
     EXPECT_EQ(out[1][0].error->description, s("公式引用的行R2E不存在"));
     EXPECT_EQ(out[2][0].error->description, s("公式有误：引用RE未指明行"));
+    // A value beyond range is told by the number of its line, or as "this
+    // line" when it carries none.
+    const QString huge = s("1") + QString(40, QLatin1Char('0'));
+    const auto beyond = numbered({{7, huge}, {0, huge}, {7, huge}}, {});
+    EXPECT_EQ(beyond[0][0].error->description, s("R7E的值增长超出了可以计算的范围"));
+    EXPECT_EQ(beyond[1][0].error->description, s("该行的值增长超出了可以计算的范围"));
+    EXPECT_EQ(beyond[2][0].error->description, s("该行的值增长超出了可以计算的范围"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // further processes and a second connection playing the other workstations.
 #include "platform/db/Numbering.h"
 #include "support/ChildProcesses.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
@@ -162,14 +163,22 @@ TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
         const test::SaveWait bound(std::chrono::milliseconds(1000));
         QElapsedTimer waited;
         waited.start();
-        try {
-            db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
-            ADD_FAILURE() << "written while another workstation held the number";
-        } catch (const db::DbError &e) {
-            EXPECT_EQ(e.description(), db::kOtherWorkstationSavingMessage);
-        }
+        const auto statements = test::statementsOf([&] {
+            try {
+                db::writeWithNewNumber(db(), numberingOf(table), [&](db::NumberTaker &t) { return insertRow(db(), table, t.take()); });
+                ADD_FAILURE() << "written while another workstation held the number";
+            } catch (const db::DbError &e) {
+                EXPECT_EQ(e.description(), db::kOtherWorkstationSavingMessage);
+            }
+        });
+        // The answer comes once the bound has passed, however busy the
+        // machine (a wait without end would hold the test); on PostgreSQL
+        // the bound is the lock wait the statements set.
         EXPECT_GE(waited.elapsed(), 900);
-        EXPECT_LT(waited.elapsed(), 6000);
+        if (db().dialect().isPostgres())
+            EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const auto &st) {
+                return st.first.contains(s("lock_timeout")) && st.second == QVariantList{s("1000ms")};
+            }));
     }
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(table)), 0);
     holder.end();

@@ -99,23 +99,27 @@ TEST(RowReferences, OneReadingOfAReference) {
     }
 }
 
-// A formula within the column stays within it however its rows are
-// renumbered: every reference may come to name a five-digit row.
+// A formula within the column stays within it however the rows of its
+// list are put in another order: every reference may come to name a row
+// with as many digits as the last row's number, never more.
 TEST(RowReferences, TheLongestRenumberingOfAFormula) {
-    EXPECT_EQ(script::longestRenumbering(s("100*2")), 5);
-    EXPECT_EQ(script::longestRenumbering(s("R1E+R12345E-RE")), 14 + 4);
-    EXPECT_EQ(script::longestRenumbering(s("R99999999999E")), 13);
-    QString many;
-    for (int i = 0; i < 200; ++i)
-        many += s("R9E+");
-    many += s("1");
-    std::vector<NumberedRow> rows;
-    for (int i = 0; i < 99999; ++i)
-        rows.push_back({QString::number(99999 - i), {}, {}});
-    rows.back().formula = many;
-    script::公式更新(rows);  // row 9 is now the row at place 99991
-    EXPECT_LE(rows.back().formula.size(), script::longestRenumbering(many));
-    EXPECT_EQ(rows.back().formula.size(), script::longestRenumbering(many));
+    EXPECT_EQ(script::longestRenumbering(s("100*2"), 32767), 5);
+    EXPECT_EQ(script::longestRenumbering(s("R1E+R12345E-RE"), 32767), 14 + 4);
+    EXPECT_EQ(script::longestRenumbering(s("R1E+R2E"), 9), 7);
+    EXPECT_EQ(script::longestRenumbering(s("R1E+R2E"), 10), 9);
+    EXPECT_EQ(script::longestRenumbering(s("R99999999999E"), 32767), 13);
+    for (const int count : {99, 9999}) {
+        QString many;
+        for (int i = 0; i < 200; ++i)
+            many += s("R9E+");
+        many += s("1");
+        std::vector<NumberedRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back({QString::number(count - i), {}, {}});
+        rows.back().formula = many;
+        script::公式更新(rows);  // row 9 is now the row at place count - 8
+        EXPECT_EQ(rows.back().formula.size(), script::longestRenumbering(many, count)) << count;
+    }
 }
 
 TEST(RowReferences, FindsTheLoopThroughARow) {

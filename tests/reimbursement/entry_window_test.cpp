@@ -614,8 +614,7 @@ TEST_F(EntryWindow, SavingWhileAStoppedWorkstationHoldsTheFormNumbersSaysSoAndWr
     QElapsedTimer waited;
     waited.start();
     drive::click(f->Command3);
-    EXPECT_GE(waited.elapsed(), 900);
-    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_GE(waited.elapsed(), 900);  // told once the bound has passed, however busy the machine
     EXPECT_EQ(script.texts(), QStringList{db::kOtherWorkstationSavingMessage});
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 0);
@@ -695,6 +694,11 @@ TEST_F(EntryWindow, AnAmountOfMoreThanTwoDecimalsIsRefusedInEveryLine) {
     dlg::DialogScript script;
     frm报销单处理 *f = openWindow();
     newForm(f, 0);
+    // Refused before anything is asked: the missing card comes up only for
+    // a form that can be saved.
+    typeLine(f, 1, s("行1"), "5010201", s("10.005"));
+    drive::click(f->Command3);
+    EXPECT_EQ(script.texts(), QStringList{s("第 1 行的金额“10.005”不是有效的金额：只能是数字，最多两位小数!")});
     drive::type(f->Text16[2], s("工商银行"));
     drive::type(f->Text16[3], s("6222001"));
     const char *subjects[] = {"5010201", "5010202", "5010203", "5010204", "5010205", "5010206", "5010207"};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    ui::nameChineseWhereTheEnvironmentNamesNoLanguage();  // before anything reads the locale
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());

@@ -167,15 +167,15 @@ int nestingOf(const QString &text) {
 // with an overflow rather than carry on with digits that mean nothing. A
 // fraction whose numerator or denominator outgrows kMaxOperandBits stops
 // it too, before exact arithmetic grows without bound.
-const Rational &limitOfValues() {
-    static const Rational limit(boost::multiprecision::pow(Integer(10), 30));
+const mpz_class &limitOfValues() {
+    static const mpz_class limit("1000000000000000000000000000000", 10);
     return limit;
 }
 
 std::optional<FormulaError> outOfRange(const Rational &v) {
     // Below 2^99 a value is surely below 10^30: the bit lengths tell most
     // values apart without the cross products of a comparison.
-    if (bitsOf(numerator(v)) > bitsOf(denominator(v)) + 98 && abs(v) > limitOfValues())
+    if (v.numeratorBits() > v.denominatorBits() + 98 && v.magnitudeAbove(limitOfValues()))
         return overflowError();
     if (!withinOperandSize(v))
         return tooManyDigitsError();
@@ -218,7 +218,7 @@ std::optional<FormulaError> applyRational(FormulaStep::Kind kind, Rational &left
     case FormulaStep::Subtract: left -= right; break;
     case FormulaStep::Multiply: left *= right; break;
     case FormulaStep::Divide:
-        if (right == 0)
+        if (right.isZero())
             return divisionByZero();
         left /= right;
         break;
@@ -255,10 +255,15 @@ FormulaError loopError(const std::vector<int> &loop) {
     return {FormulaFault::Loop, text};
 }
 
-FormulaError overflowError() { return {FormulaFault::Overflow, QStringLiteral("计算结果超出范围")}; }
+FormulaError overflowError() { return {FormulaFault::Overflow, QStringLiteral("计算结果超出了可以计算的范围")}; }
 
 FormulaError tooManyDigitsError() {
-    return {FormulaFault::TooManyDigits, QStringLiteral("计算中的数值位数过多（分子或分母超过300位数字），无法精确计算")};
+    return {FormulaFault::TooManyDigits, QStringLiteral("计算中的数值增长超出了可以计算的范围")};
+}
+
+FormulaError grewBeyondComputing(FormulaFault fault, int row) {
+    return {fault, row > 0 ? QStringLiteral("%1的值增长超出了可以计算的范围").arg(rowReferenceText(row))
+                           : QStringLiteral("该行的值增长超出了可以计算的范围")};
 }
 
 std::variant<CompiledFormula, FormulaError> compileFormula(const QString &text) {
@@ -269,7 +274,14 @@ std::variant<CompiledFormula, FormulaError> compileFormula(const QString &text) 
     return Parser(text).run();
 }
 
+namespace {
+thread_local std::uint64_t g_stepsEvaluated = 0;
+}  // namespace
+
+std::uint64_t formulaStepsEvaluated() { return g_stepsEvaluated; }
+
 std::variant<Rational, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue) {
+    g_stepsEvaluated += formula.steps.size();
     return runSteps<Rational>(
         formula,
         [&](const FormulaStep &s) -> std::variant<Rational, FormulaError> {
@@ -301,7 +313,7 @@ std::optional<FormulaError> constantZeroDivisor(const CompiledFormula &formula) 
             return s.operand == 0 ? Part(Rational(0)) : Part();
         },
         [](FormulaStep::Kind kind, Part &left, const Part &right) -> std::optional<FormulaError> {
-            if (kind == FormulaStep::Divide && right && *right == 0)
+            if (kind == FormulaStep::Divide && right && right->isZero())
                 return divisionByZero();
             if (!left || (kind != FormulaStep::Negate && !right)) {
                 left.reset();

@@ -2,6 +2,7 @@
 #include "platform/script/Rational.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -42,6 +43,9 @@ FormulaError missingRowError(int row);
 FormulaError loopError(const std::vector<int> &loop);  // loop: rows walked, {3, 5, 3}
 FormulaError overflowError();
 FormulaError tooManyDigitsError();
+// A row's value beyond range or beyond kMaxOperandBits (`fault`), told by
+// the row (row 0: a row that no number names).
+FormulaError grewBeyondComputing(FormulaFault fault, int row);
 QString rowReferenceText(int row);                     // 12 -> "R12E"
 
 // One step of a compiled formula, in postfix order.
@@ -67,6 +71,10 @@ using RowValueOf = std::function<std::variant<Rational, FormulaError>(int row)>;
 // Evaluates a compiled formula; references to row 0 ("RE") count 0 and are
 // not looked up.
 std::variant<Rational, FormulaError> evaluateFormula(const CompiledFormula &formula, const RowValueOf &rowValue);
+
+// How many steps of compiled formulas evaluateFormula has run on this
+// thread so far: a test counts with it the work a list of rows costs.
+std::uint64_t formulaStepsEvaluated();
 
 // Evaluates a text in which every reference counts 0 (for a quick value of a
 // constant formula).

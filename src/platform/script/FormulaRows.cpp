@@ -244,9 +244,21 @@ std::vector<int> computingOrder(std::vector<RowPlan> &plans) {
     return order;
 }
 
+// The error of a row whose value left what can be computed, told by the
+// row's number; other errors as they are.
+FormulaError toldByRow(FormulaError e, int place, int namedPlaces) {
+    if (e.fault != FormulaFault::Overflow && e.fault != FormulaFault::TooManyDigits)
+        return e;
+    return grewBeyondComputing(e.fault, place < namedPlaces ? place + 1 : 0);
+}
+
+// The rows in `order`, one column at a time. Places below `namedPlaces`
+// are named by their number (place + 1) in messages. A row's exact value
+// is kept only until the last row reading it is computed: a long chain
+// holds a few values at a time, however long their fractions grow.
 std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
                                                    const std::vector<std::vector<Money>> &figures, int columns,
-                                                   bool extractionsAtCents) {
+                                                   bool extractionsAtCents, int namedPlaces) {
     const int n = int(plans.size());
     columns = std::max(columns, 0);
     const std::vector<int> order = computingOrder(plans);
@@ -264,14 +276,21 @@ std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
             for (CellResult &cell : out[std::size_t(i)])
                 cell.error = plans[std::size_t(i)].error;
 
+    std::vector<int> readers(plans.size(), 0);
+    for (int i : order)
+        for (int r : plans[std::size_t(i)].reads)
+            ++readers[std::size_t(r) - 1];
+
     // One column at a time: the exact values of the rows computed so far.
     std::vector<Rational> exact(plans.size());
     std::vector<const FormulaError *> failed(plans.size());
+    std::vector<int> unread(plans.size());
     for (int c = 0; c < columns; ++c) {
         std::fill(failed.begin(), failed.end(), nullptr);
         for (int i = 0; i < n; ++i)
             if (plans[std::size_t(i)].error)
                 failed[std::size_t(i)] = &*plans[std::size_t(i)].error;
+        unread = readers;
         for (int i : order) {
             const RowPlan &plan = plans[std::size_t(i)];
             CellResult &cell = out[std::size_t(i)][std::size_t(c)];
@@ -279,7 +298,8 @@ std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
                 continue;
             if (plan.kind == RowPlan::Figure) {
                 cell.value = figureOf(i, c);
-                exact[std::size_t(i)] = rationalOf(cell.value);
+                if (readers[std::size_t(i)] > 0)
+                    exact[std::size_t(i)] = rationalOf(cell.value);
                 continue;
             }
             auto valueOf = [&](int row) -> std::variant<Rational, FormulaError> {
@@ -301,16 +321,20 @@ std::vector<std::vector<CellResult>> evaluatePlans(std::vector<RowPlan> &plans,
                         v = shareOf(*d, plan.share);
                 }
             }
+            for (int r : plan.reads)
+                if (--unread[std::size_t(r) - 1] == 0)
+                    exact[std::size_t(r) - 1] = Rational();
             if (auto *d = std::get_if<Rational>(&v)) {
                 if (const std::optional<Money> rounded = roundedToCents(*d)) {
                     const bool shown = extractionsAtCents && plan.kind == RowPlan::Extraction;
-                    exact[std::size_t(i)] = shown ? rationalOf(*rounded) : *d;
+                    if (readers[std::size_t(i)] > 0)
+                        exact[std::size_t(i)] = shown ? rationalOf(*rounded) : std::move(*d);
                     cell.value = *rounded;
                     continue;
                 }
                 v = overflowError();
             }
-            cell.error = std::get<FormulaError>(v);
+            cell.error = toldByRow(std::get<FormulaError>(v), i, namedPlaces);
             failed[std::size_t(i)] = &*cell.error;
         }
     }
@@ -326,7 +350,7 @@ std::vector<std::vector<CellResult>> evaluateRows(const std::vector<ListRow> &ro
     plans.reserve(rows.size());
     for (const ListRow &row : rows)
         plans.push_back(planOf(row, names));
-    return evaluatePlans(plans, figures, columns, false);
+    return evaluatePlans(plans, figures, columns, false, int(plans.size()));
 }
 
 int highestPlacedNumber(std::size_t lines) {
@@ -370,7 +394,7 @@ std::vector<std::vector<CellResult>> evaluateNumberedLines(std::vector<NumberedL
         plans[placeOf[i]] = planOf(row, names);
         figures[placeOf[i]] = std::move(lines[i].figures);
     }
-    auto placed = evaluatePlans(plans, figures, columns, rules.extractionsAtCents);
+    auto placed = evaluatePlans(plans, figures, columns, rules.extractionsAtCents, highest);
     std::vector<std::vector<CellResult>> out(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         out[i] = std::move(placed[placeOf[i]]);

@@ -3,8 +3,10 @@
 
 #include <QString>
 #include <QStringView>
-#include <boost/multiprecision/cpp_int.hpp>
+#include <gmpxx.h>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The arithmetic of row formulas: exact fractions, so that + − × ÷ of
 // decimal amounts lose nothing (0.0021 / 0.06 is exactly 0.035, and
@@ -12,16 +14,67 @@
 // to the cent. Binary floating point is never used for amounts.
 namespace script {
 
-using Integer = boost::multiprecision::cpp_int;
-using Rational = boost::multiprecision::cpp_rational;
+// Numerators and denominators longer than this many bits (about 1.26
+// million decimal digits) are refused. Chains of rows that apply factors,
+// shares, sums and differences to earlier rows grow their fractions by a
+// few dozen bits a row, so a full system of rows stays far below it; only
+// values that really grow without bound (rows multiplied by rows down a
+// chain) reach it.
+inline constexpr unsigned kMaxOperandBits = 1u << 22;
 
-// Numerators and denominators longer than this many bits (about 300 decimal
-// digits) are refused: exact arithmetic must not let a long chain of
-// divisions grow a number without bound.
-inline constexpr unsigned kMaxOperandBits = 1000;
+// One prime (or, for a divisor that was not split further, some other
+// number above one) of a denominator, with its power.
+struct DenominatorFactor {
+    unsigned long small = 0;                 // the number when it fits in an unsigned long, else 0
+    std::shared_ptr<const mpz_class> large;  // the number otherwise
+    unsigned long exponent = 0;
+};
 
-// How many bits |n| takes (0 for 0).
-unsigned bitsOf(const Integer &n);
+// An exact fraction. Its denominator is kept with its factors, so that a
+// common denominator of two values is found from their factors, never by a
+// greatest common divisor of two long numbers: along a chain of thousands of
+// rows every step costs time in proportion to the length of its numbers.
+// The numerator has none of the denominator's factors (a fraction is
+// reduced whenever its divisors were split into primes, which every divisor
+// of up to 64 bits is).
+class Rational {
+public:
+    Rational() = default;          // 0
+    Rational(long long whole);     // NOLINT: a whole number is a fraction
+    Rational(int whole) : Rational(static_cast<long long>(whole)) {}  // NOLINT
+
+    // `numerator` / 10^decimals.
+    static Rational decimal(mpz_class numerator, unsigned long decimals);
+
+    bool isZero() const { return num_ == 0; }
+    bool isNegative() const { return num_ < 0; }
+    const mpz_class &numerator() const { return num_; }
+    const mpz_class &denominator() const { return den_; }
+    unsigned numeratorBits() const;
+    unsigned denominatorBits() const;
+    // Whether |value| > bound.
+    bool magnitudeAbove(const mpz_class &bound) const;
+
+    Rational operator-() const;
+    Rational &operator+=(const Rational &r);
+    Rational &operator-=(const Rational &r);
+    Rational &operator*=(const Rational &r);
+    // The divisor must not be zero.
+    Rational &operator/=(const Rational &r);
+
+    friend Rational operator+(Rational a, const Rational &b) { return a += b; }
+    friend Rational operator-(Rational a, const Rational &b) { return a -= b; }
+    friend Rational operator*(Rational a, const Rational &b) { return a *= b; }
+    friend Rational operator/(Rational a, const Rational &b) { return a /= b; }
+    friend bool operator==(const Rational &a, const Rational &b);
+
+private:
+    void reduce();
+
+    mpz_class num_ = 0;
+    mpz_class den_ = 1;
+    std::vector<DenominatorFactor> factors_;  // den_ is their product; in ascending order
+};
 
 // Whether numerator and denominator both stay within kMaxOperandBits.
 bool withinOperandSize(const Rational &value);

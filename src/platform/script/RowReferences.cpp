@@ -14,10 +14,6 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 QString reference(int position) { return kOpen + QString::number(position) + kClose; }
 
-// "R", five digits, "E".
-constexpr int kLongestReference = 7;
-static_assert(kMaxRowNumber < 100000);
-
 // Walks the text: `plain` gets each run of text that is no reference (an
 // "R" that opens none included), `visit` each reference with its text.
 template <class Plain, class Visit>
@@ -142,15 +138,16 @@ int extractionRow(const QString &ref) {
     return r.kind == RowReference::Numbered && r.end == ref.size() && r.row > 0 ? r.row : 0;
 }
 
-int longestRenumbering(QStringView formula) {
+int longestRenumbering(QStringView formula, int rows) {
+    // Renumbered, a reference names one of the rows, or becomes "0" when its
+    // row is gone.
+    const int longest = int(reference(std::clamp(rows, 1, kMaxRowNumber)).size());
     int length = int(formula.size());
     scanReferences(
         formula, [](QStringView) {},
         [&](const RowReference &ref, QStringView written) {
-            // Renumbered, a reference names a row of at most five digits, or
-            // becomes "0" when its row is gone.
             if (ref.kind == RowReference::Numbered)
-                length += std::max<int>(0, kLongestReference - int(written.size()));
+                length += std::max<int>(0, longest - int(written.size()));
         });
     return length;
 }

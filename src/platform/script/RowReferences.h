@@ -80,10 +80,11 @@ int extractionRow(const QString &reference);
 // row it takes a share of. `links[i]` are the rows that row i + 1 reads.
 using RowLinks = std::vector<std::vector<int>>;
 
-// The longest text the formula can become when its rows are renumbered:
-// every reference to a row may come to name a row of five digits. A formula
-// stored within this bound can always be renumbered within its column.
-int longestRenumbering(QStringView formula);
+// The longest text the formula can become when the rows of a list of
+// `rows` rows are put in another order: every reference may come to name a
+// row with as many digits as the last row's number. A list that grows to
+// longer numbers is checked when its rows are numbered.
+int longestRenumbering(QStringView formula, int rows);
 
 // A loop through `row` along the links, as the row numbers walked from
 // `row` back to it ({3, 5, 3}); empty when the row's amount can be computed.

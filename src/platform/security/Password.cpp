@@ -6,6 +6,8 @@
 namespace security {
 
 namespace {
+HashCheckObserver g_observer;
+
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
@@ -32,11 +34,15 @@ bool verifyAgainstNoAccount(const QString &typed) {
     return false;
 }
 
+void setHashCheckObserver(HashCheckObserver observer) { g_observer = std::move(observer); }
+
 bool isHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2")); }
 
 bool verifyPassword(const QString &typed, const QString &stored) {
     if (isHash(stored)) {
         ensureSodium();
+        if (g_observer)
+            g_observer(stored);
         const QByteArray h = stored.toLatin1();
         const QByteArray pw = typed.toUtf8();
         return crypto_pwhash_str_verify(h.constData(), pw.constData(),

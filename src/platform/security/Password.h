@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace security {
 
@@ -15,5 +16,11 @@ bool verifyPassword(const QString &typed, const QString &stored);
 // number, no password stored) takes as long as a wrong password, so that
 // the time of an answer does not tell which numbers exist.
 bool verifyAgainstNoAccount(const QString &typed);
+
+// Called with the stored hash of every hash check made (none: no one is
+// told), so that a test can count the checks an answer cost and see what
+// each cost, instead of timing them.
+using HashCheckObserver = std::function<void(const QString &storedHash)>;
+void setHashCheckObserver(HashCheckObserver observer);
 
 }  // namespace security

@@ -14,7 +14,8 @@ namespace ui {
 void useChineseFaces(QApplication &app);
 
 // Loads the toolkit's own Chinese translation, so that standard dialog
-// buttons read 确定/是/否/取消. False when the translation is not installed.
+// buttons read 确定/是/否/取消, and the names of kinds of entries in file
+// dialogs it lacks (文件夹). False when the translation is not installed.
 bool loadToolkitTranslation(QApplication &app);
 
 // The conventions of shown dates: those of the workstation's regional
@@ -28,6 +29,14 @@ void useRegionalConventions();
 
 // All three, for the program and for the tests.
 void setUpChineseDesktop(QApplication &app);
+
+// Called first in main, before anything reads the locale (the toolkit reads
+// the environment once): where the environment names
+// no language (LC_ALL and LANG unset, empty, C or POSIX), it names Simplified
+// Chinese, so that what the toolkit takes from the environment itself (the
+// dates of the file dialogs' lists) is Chinese as well. A language the
+// environment names is kept.
+void nameChineseWhereTheEnvironmentNamesNoLanguage();
 
 // The faces the names map to.
 inline constexpr const char *kSerifFace = "Noto Serif CJK SC";

@@ -1225,6 +1225,13 @@ void FlexGrid::keyPressEvent(QKeyEvent *e) {
     default: break;
     }
     int ascii = vbKeyAscii(e);
+    if (ascii == 27) {
+        // Esc goes on to the window once the grid has told it, as it does
+        // from a text box: a dialog closes on it.
+        emit KeyPress(ascii);
+        e->ignore();
+        return;
+    }
     if (ascii != 0 && ascii != 9) {
         emit KeyPress(ascii);
         return;
