@@ -1,5 +1,6 @@
 #include "contracts/ContractPaymentData.h"
 
+#include "contracts/ContractState.h"
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
@@ -7,6 +8,7 @@
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormData.h"
@@ -40,6 +42,8 @@ struct LockedRow {
 std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std::vector<PaymentLine> &lines,
                                                    QDate &date) {
     for (const PaymentLine &l : p.lines) {
+        if (const auto refusal = door::amountRefusal(l.amount, u("本次付款金额")))
+            return db::WriteResult::refused(*refusal);
         if (l.amount.isNegative())
             return db::WriteResult::refused(kAmountNotPositive);
         if (!l.amount.isZero())
@@ -107,6 +111,7 @@ std::optional<db::WriteResult> lockRows(const db::Db &db, const QString &contrac
 
 struct ContractHead {
     QString name, fundKind, fundCode;
+    QString payerName;  // the paying user's, from the archive
 };
 
 // The subjects' kind words and cost categories, each subject held until the
@@ -142,7 +147,7 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
          money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, p.contractNumber,
-         made.recordId, p.userName, p.userId, p.userId, now},
+         made.recordId, head.payerName, p.userId, p.userId, now},
         u("报销单ID"));
     const qint64 lineId = db.insertReturningId(
         u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
@@ -265,11 +270,15 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
         return *refusal;
     return db::writeWithNewNumber(db, reimbursement::formNumbering(date.year()), [&](db::NumberTaker &taker) {
         made.clear();
-        if (!db::lockRow(db, u("合同信息"), u("合同编号"), p.contractNumber, db::Lock::Share))
-            return db::WriteResult::gone(QStringLiteral("合同“%1”").arg(p.contractNumber));
+        const HeldContract held =
+            holdContractFor(db, contractNumbered(p.contractNumber), ContractAction::Pay, db::Lock::Share);
+        if (!held)
+            return *held.refusal;
         const auto c = db.rows(u("SELECT 合同名称, 对应经费类别, 对应经费编号 FROM 合同信息 WHERE 合同编号 = ?"),
                                {p.contractNumber});
-        const ContractHead head{c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString()};
+        const ContractHead head{
+            c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString(),
+            db.scalar(u("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {p.userId}).toString()};
         const QDateTime now = funds::serverNow(db);
         if (const auto refusal = refuseActor(db, p))
             return *refusal;

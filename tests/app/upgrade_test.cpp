@@ -141,7 +141,7 @@ private:
 };
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
-                              s("003_contract_circulation_step")};
+                              s("003_contract_circulation_step"), s("004_bill_line_contract")};
 
 struct EarlierBuild {
     const char *folder;
