@@ -582,7 +582,10 @@ bool Frm合同信息::tellWrite(const db::WriteResult &r) {
     if (kit::tellResult(r, QStringLiteral("合同%1").arg(Text1[1]->text()), dlg::vbOKOnly)) {
         return true;
     }
-    if (kit::isConflict(r))
+    // A refusal that met another workstation's change (the contract was
+    // voided or submitted meanwhile, say) shows what is stored, as a
+    // conflict does.
+    if (kit::isConflict(r) || !asRead_.stillAsRead(db::Db::shared()))
         afterConflict();
     return false;
 }

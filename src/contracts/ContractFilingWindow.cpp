@@ -620,21 +620,14 @@ void frm合同建档处理::Command8_Click() {
 bool frm合同建档处理::settle(const db::WriteResult &result, const QString &what) {
     if (kit::tellResult(result, what, dlg::vbOKOnly))
         return true;
-    if (kit::isConflict(result) || storedChangedSinceRead())
+    // A refusal that met another workstation's change (the contract took
+    // effect meanwhile, say) shows what is stored, as a conflict does.
+    bool changed = kit::isConflict(result);
+    if (!changed)
+        attempt([&] { changed = !asRead_.image.stillAsRead(db::Db::shared()); });
+    if (changed)
         reloadStored();
     return false;
-}
-
-// Whether the stored contract is no longer what the window read: a refusal
-// that met another workstation's change (the contract took effect
-// meanwhile, say) shows what is stored, as a conflict does.
-bool frm合同建档处理::storedChangedSinceRead() {
-    if (asRead_.image.isNull())
-        return false;
-    std::optional<db::RecordImage> now;
-    if (!attempt([&] { now = db::RecordImage::read(db::Db::shared(), asRead_.image.shape(), asRead_.image.key()); }))
-        return false;
-    return !now || !now->sameAs(asRead_.image);
 }
 
 // What is stored now, with the documents picked but not stored yet kept in

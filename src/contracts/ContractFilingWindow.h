@@ -140,7 +140,6 @@ private:
     void fixMode();
     bool settle(const db::WriteResult &result, const QString &what);
     void reloadStored();
-    bool storedChangedSinceRead();
     bool isReadOnly() const { return mode_ == Mode::ReadOnly; }
     std::optional<contracts::ContractRecord> validated();
     void choosePost(int index);

@@ -142,6 +142,9 @@ private:
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_bill_line_contract")};
+// A build without the bill tables gets them whole, with the column of
+// change 4: that change is found made there, not run.
+const QStringList kChangesWithoutBills = kAllChanges.mid(0, 3);
 
 struct EarlierBuild {
     const char *folder;
@@ -212,7 +215,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
         EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
-    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3")}));
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4")}));
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -222,9 +225,9 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     EarlierBuilds, UpgradeFrom,
-    ::testing::Values(EarlierBuild{"before-the-mark", kAllChanges, true, true},
-                      EarlierBuild{"first-with-the-mark", kAllChanges.mid(1), false, false},
-                      EarlierBuild{"before-register-columns", kAllChanges.mid(1), false, false},
+    ::testing::Values(EarlierBuild{"before-the-mark", kChangesWithoutBills, true, true},
+                      EarlierBuild{"first-with-the-mark", kChangesWithoutBills.mid(1), false, false},
+                      EarlierBuild{"before-register-columns", kChangesWithoutBills.mid(1), false, false},
                       EarlierBuild{"before-the-record", kAllChanges.mid(2), false, false}),
     [](const ::testing::TestParamInfo<EarlierBuild> &info) {
         return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
@@ -259,7 +262,7 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
     EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
     // The real changes then bring it forward.
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
 }
 
 const bool upgradeTaskRegistered = test::registerChildTask(
@@ -279,7 +282,7 @@ TEST(Upgrade, WorkstationsUpgradingAtOnceTakeTurns) {
         upgraded += o.exitCode == 0;
     }
     EXPECT_EQ(upgraded, 1);
-    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("3")});
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("4")});
     EXPECT_TRUE(onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape()).isEmpty());
 }
 

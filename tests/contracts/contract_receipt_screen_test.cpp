@@ -98,6 +98,10 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     frm合同收款 *w = open();
     EXPECT_EQ(w->Combo1->ListCount(), 3);
     w->Unload();
+    // Nor the right of a post its holder has left.
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'"), {QDate(2025, 1, 1)});
+    EXPECT_EQ(listed().size(), 2);
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = 'E1'"));
     // Saving on another department's contract without the right is refused
     // by the save itself.
     db().exec(s("DELETE FROM 专项审核权限表"));
