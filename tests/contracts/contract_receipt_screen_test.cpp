@@ -52,6 +52,22 @@ protected:
         w->Combo2->setListIndex(1);
     }
     static QStringList openAmounts(frm合同收款 *w) { return drive::gridColumn(w->MSFlexGrid1, 4); }
+    // A receipt of 10 on the contract by 张三 at 处长 of D1, on bill 2001 of
+    // the shared book B21, paid by 转账.
+    static contracts::ScreenReceipt receiptOn(const char *number) {
+        contracts::ScreenReceipt r;
+        r.contractNumber = s(number);
+        r.userId = s("E1");
+        r.department = s("D1");
+        r.postCode = s("P1");
+        r.billKind = s("发票");
+        r.book = s("B21");
+        r.bill = {s("2001"), billId("B21", "2001")};
+        r.method = s("转账");
+        r.amount = Money::fromInt(10);
+        r.date = QDate(2026, 1, 1);
+        return r;
+    }
 };
 
 TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {
@@ -105,16 +121,8 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     // Saving on another department's contract without the right is refused
     // by the save itself.
     db().exec(s("DELETE FROM 专项审核权限表"));
-    contracts::ScreenReceipt r;
-    r.contractNumber = s("S-003");
-    r.userId = s("E1");
-    r.department = s("D1");
-    r.postCode = s("P1");
-    r.billKind = s("发票");
-    r.book = s("B21");
-    r.bill = {s("2001"), billId("B21", "2001")};
-    r.amount = Money::fromInt(10);
-    r.date = QDate(2026, 1, 1);
+    contracts::ScreenReceipt r = receiptOn("S-003");
+    r.method.clear();
     const db::WriteResult result = contracts::saveScreenReceipt(db(), r);
     EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
     r.contractNumber = s("S-001");
@@ -231,17 +239,7 @@ TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
 // its number takes it over), also for a line written before lines named
 // their contract, which its summary names.
 TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
-    contracts::ScreenReceipt r;
-    r.contractNumber = s("S-001");
-    r.userId = s("E1");
-    r.department = s("D1");
-    r.postCode = s("P1");
-    r.billKind = s("发票");
-    r.book = s("B21");
-    r.bill = {s("2001"), billId("B21", "2001")};
-    r.method = s("转账");
-    r.amount = Money::fromInt(10);
-    r.date = QDate(2026, 1, 1);
+    contracts::ScreenReceipt r = receiptOn("S-001");
     r.preIssue = true;
     ASSERT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
