@@ -65,18 +65,13 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
     return std::nullopt;
 }
 
-// The forms are made in the name of a user who holds a post of the
-// department in force now, in a department that exists.
+// The forms are made in the name of a user who stands now at a post of the
+// department (the one standing of the system: the post in force, his, and
+// he has not left).
 std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p) {
-    const bool holds =
-        db.scalar(u("SELECT COUNT(*) FROM 岗位信息new g INNER JOIN 员工档案 e ON e.工号 = g.工号 "
-                    "INNER JOIN 职能部门new d ON d.职能部门编号 = g.职能部门代号 "
-                    "WHERE g.工号 = ? AND g.职能部门代号 = ? AND %1 AND e.离职日期 IS NULL")
-                      .arg(core::postInForce(db, u("g"))),
-                  {p.userId, p.departmentCode})
-            .toInt() > 0;
-    if (holds)
-        return std::nullopt;
+    for (const QString &post : core::postsHeldBy(db, p.userId))
+        if (core::standsAt(db, p.userId, post, p.departmentCode))
+            return std::nullopt;
     return db::WriteResult::refused(actorNotOfDepartmentText(p.userId, p.departmentCode));
 }
 
