@@ -881,6 +881,12 @@ const bool kSaveInstalments = [] {
                [](World &w, InstalmentCase &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {c.stored}); })
         .probe(Probe::CodeMissing, u("合同不存在"),
                [](World &w, InstalmentCase &c) { c.asRead.number = w.unique(u("NOHT")); })
+        .probe(Probe::CodeMissing, u("另一合同的计划行"),
+               [](World &w, InstalmentCase &c) {
+                   InstalmentCase other;
+                   withInstalment(w, other);
+                   c.rows[0] = other.rows[0];
+               })
         .probe(Probe::ThreeDecimals, u("金额三位小数"),
                [](World &, InstalmentCase &c) { c.rows[1].amount = *Money::parse(u("100.005")); })
         .probe(Probe::ThreeDecimals, u("余额三位小数"),
