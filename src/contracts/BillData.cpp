@@ -1,6 +1,7 @@
 #include "contracts/BillData.h"
 
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QSet>
@@ -59,7 +60,7 @@ std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNum
     return out;
 }
 
-db::WriteResult AddBillLine(const db::Db &db, const BillLine &line) {
+static db::WriteResult addLineToBill(const db::Db &db, const BillLine &line) {
     if (line.amount)
         if (const auto refusal = door::amountRefusal(*line.amount, QStringLiteral("金额")))
             return db::WriteResult::refused(*refusal);
@@ -81,6 +82,10 @@ db::WriteResult AddBillLine(const db::Db &db, const BillLine &line) {
     return db::WriteResult::done();
 }
 
+db::WriteResult AddBillLine(const db::Db &db, const BillLine &line) {
+    return db::refuseTooLongText([&] { return addLineToBill(db, line); });
+}
+
 BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
                   Money amount, const QString &method, MoneyReceived received) {
     BillIssue issue;
@@ -97,7 +102,8 @@ BillIssue issueBy(const QString &issuer, const QString &department, const QDate 
     return issue;
 }
 
-db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
+static db::WriteResult issueFreeBill(const db::Db &db, const QString &book, const FreeBill &bill,
+                                     const BillIssue &issue) {
     if (const auto refusal = door::amountRefusal(issue.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
@@ -117,6 +123,10 @@ db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill 
                        " AND 开票日期 IS NULL AND 作废日期 IS NULL")
             .arg(set),
         values));
+}
+
+db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
+    return db::refuseTooLongText([&] { return issueFreeBill(db, book, bill, issue); });
 }
 
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {

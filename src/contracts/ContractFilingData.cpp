@@ -225,8 +225,9 @@ std::optional<QString> refuseValues(const ContractRecord &c) {
 
 }  // namespace
 
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
-                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
+static db::WriteResult saveFiledContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
+                                         const std::vector<NewDocument> &documents, const QString &userId,
+                                         SavedContract &saved) {
     const ContractRecord record = atTheDoor(given);
     if (const auto refusal = refuseValues(record))
         return db::WriteResult::refused(*refusal);
@@ -272,6 +273,11 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &given, cons
     saved.stored = std::move(now);
     saved.documents.insert(saved.documents.end(), added.begin(), added.end());
     return db::WriteResult::done(id);
+}
+
+db::WriteResult saveContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
+                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
+    return db::refuseTooLongText([&] { return saveFiledContract(db, given, asRead, documents, userId, saved); });
 }
 
 bool hasPlanRows(const db::Db &db, const QString &number) {

@@ -257,7 +257,7 @@ QString actorNotOfDepartmentText(const QString &userId, const QString &departmen
     return QStringLiteral("工号“%1”不在部门“%2”任职，不能以该部门付款").arg(userId, departmentCode);
 }
 
-db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+static db::WriteResult payPlanRows(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
     made.clear();
     std::vector<PaymentLine> lines;
     QDate date;
@@ -289,6 +289,10 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
         }
         return db::WriteResult::done();
     });
+}
+
+db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+    return db::refuseTooLongText([&] { return payPlanRows(db, p, made); });
 }
 
 // ---------------------------------------------------------------- history

@@ -293,9 +293,9 @@ QString departmentGoneMessage(const QString &department) {
     return QStringLiteral("部门%1不存在，请重新选择部门").arg(department);
 }
 
-db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
-                               const QString &typedNumber, const QString &givenDepartment,
-                               const QString &renewedNumber, QString &number) {
+static db::WriteResult insertContractAsTyped(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                                             const QString &typedNumber, const QString &givenDepartment,
+                                             const QString &renewedNumber, QString &number) {
     if (const auto refusal = refuseAmount(e))
         return *refusal;
     const QString department = door::code(givenDepartment);
@@ -333,6 +333,13 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
         number = n.text;
         return finishInsert(db, renewedNumber, n.text, insertRow(db, e, n.text, n.running, department));
     });
+}
+
+db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                               const QString &typedNumber, const QString &givenDepartment, const QString &renewedNumber,
+                               QString &number) {
+    return db::refuseTooLongText(
+        [&] { return insertContractAsTyped(db, e, typeName, typedNumber, givenDepartment, renewedNumber, number); });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/RecordCheck.h"
 #include "platform/db/StateTable.h"
+#include "platform/db/TextLengths.h"
 
 #include <QDate>
 #include <QString>
@@ -83,18 +84,21 @@ db::RecordImage contractWithId(qint64 id);
 HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock);
 
 // Runs `write(held)` in one transaction once the contract is held for the
-// action, committing only what is done.
+// action, committing only what is done; a text longer than its column is
+// refused.
 template <class Write>
 db::WriteResult writeOnContract(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock,
                                 Write write) {
-    db::Transaction tx(db);
-    const HeldContract held = holdContractFor(db, asRead, action, lock);
-    if (!held)
-        return *held.refusal;
-    const db::WriteResult r = write(held);
-    if (r.isDone())
-        tx.commit();
-    return r;
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const HeldContract held = holdContractFor(db, asRead, action, lock);
+        if (!held)
+            return *held.refusal;
+        const db::WriteResult r = write(held);
+        if (r.isDone())
+            tx.commit();
+        return r;
+    });
 }
 
 }  // namespace contracts

@@ -247,6 +247,37 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Gone);
 }
 
+// A text longer than its column is the save's refusal naming the box and
+// its limit, not a database error, whichever way the contract is written;
+// nothing of it is stored.
+TEST_F(RegisterTest, AnOverlongTextIsRefusedNamingItsBoxAndLimit) {
+    const qint64 id = addContract("C1");
+    ContractEdit longName = edit();
+    longName.name = QString(5000, QChar(0x5B57));
+    ContractEdit longCounterparty = edit();
+    longCounterparty.counterparty = QString(201, QLatin1Char('x'));
+    const struct {
+        const char *label;
+        std::function<db::WriteResult()> save;
+        const char *box;
+    } cases[] = {
+        {"new, automatic number", [&] { QString n; return insertContract(db(), longName, s("采购"), {}, s("D1"), {}, n); },
+         "合同名称"},
+        {"new, typed number", [&] { QString n; return insertContract(db(), longName, s("采购"), s("C2"), s("D1"), {}, n); },
+         "合同名称"},
+        {"stored", [&] { return updateContract(db(), image(id), longCounterparty, {}); }, "对方单位"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::WriteResult r;
+        ASSERT_NO_THROW(r = c.save());
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_TRUE(r.reason.contains(s(c.box))) << r.reason.toStdString();
+        EXPECT_TRUE(r.reason.contains(s("最多只能有200个字"))) << r.reason.toStdString();
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 || '|' || 对方单位 FROM 合同信息"), QStringList{s("C1|对方")});
+}
+
 TEST_F(RegisterTest, OfferedActionsFollowDatesAndTheServersToday) {
     const QDate d(2026, 3, 1);
     Contract c = *loadContract(db(), addContract("C1", {"履行中", true, true, 1, d, d}, "T1", "D1", QDate(2026, 6, 30)));
