@@ -47,10 +47,11 @@ void addPayments(const db::Db &db) {
           u("%1 + (i - 1) % %2, ").arg(firstRow).arg(rows) + f.date(3) + u(", 10 + i % 50, 'FP' || i, ") +
               f.code("S", u("(i % 10 + 1) * 3"), 2) + u(", 0, ") + f.code("BX-R", u("i"), 7) +
               u(", CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END"));
-    db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 合同金额, "
-              "对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) VALUES (?, '付款基准合同', "
-              "'付款合同', '单位', ?, ?, 100000000, '办学经费', 'C001', 'D001', 'P001', '履行中', 'E0001')"),
-            {kPaid, QDate(inst::kFirstYear, 1, 1), QDate(inst::kFirstYear, 1, 1)});
+    // In force since it was signed: a contract is paid only then.
+    db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 合同生效日期,"
+              " 合同金额, 对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) VALUES (?, '付款基准合同', "
+              "'付款合同', '单位', ?, ?, ?, 100000000, '办学经费', 'C001', 'D001', 'P001', '履行中', 'E0001')"),
+            {kPaid, QDate(inst::kFirstYear, 1, 1), QDate(inst::kFirstYear, 1, 1), QDate(inst::kFirstYear, 1, 1)});
     f.run(kPaidRows, u("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号, 科目名称, 作废)"),
           u("0, '%1', ").arg(kPaid) + f.date(7) + u(", 1000000, 'S03', '科目', 0"));
     db.exec(u("UPDATE 岗位信息new SET 工号 = 'E0001' WHERE 岗位代号 IN ('P002', 'P003')"));

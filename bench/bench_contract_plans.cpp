@@ -28,7 +28,7 @@ void fill(const db::Db &db, const QString &lines) { plans::fillOnInstitution(db,
 
 // What 统计 reads: the special right, then the department's instalments.
 void statistics(const db::Db &db, contracts::PlanSide side, const QDate &from, size_t atLeast) {
-    contracts::mayListAnyContractDepartment(db, inst::department(1), inst::post(1));
+    contracts::mayListAnyContractDepartment(db, inst::employee(1), inst::department(2), inst::post(1));
     const auto rows = contracts::contractPlanStatistics(db, side, inst::department(1), from, inst::kToday);
     if (rows.size() < atLeast)
         throw db::DbError(-1, u("only %1 rows").arg(rows.size()));

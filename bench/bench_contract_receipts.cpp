@@ -14,7 +14,7 @@
 // others spread over the departments, and D001 shares the books of D002 and
 // D003; 20,000 receipt contracts SK-00000001 … of two receipt types spread
 // over 50 departments (and 2,000 payment contracts), five receipt plan rows each and a receipt on every
-// other contract; the user's post P001 holds a special right in D001.
+// other contract; the user E0050's post P050 of D001 holds a special right there.
 //
 // The figures: books (the book list of D001 as contract receipt processing
 // asks for it), bills (the free bills of the first book) and contracts (the
@@ -79,7 +79,7 @@ void fillReceipts(const db::Db &db) {
           f.code("SK-", u("(i - 1) / 5 + 1"), 8) + u(", ") + f.date(7) + u(", 6000, '条件'"));
     f.run(kContracts / 2, u("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额)"),
           f.code("SK-", u("i * 2"), 8) + u(", 'PJ-00001', '00000002', ") + f.date(5) + u(", 7000"));
-    db.exec(u("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('收款', 'D001', 'P001')"));
+    db.exec(u("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('收款', 'D001', 'P050')"));
 }
 
 void fill(const db::Db &db, const QString &lines) {
@@ -110,7 +110,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         };
     else if (name == u("contracts"))
         work = [&db] {
-            const auto list = contracts::readReceiptContracts(db, u("D001"), u("P001"));
+            const auto list = contracts::readReceiptContracts(db, u("E0050"), u("D001"), u("P050"));
             expect(list.size() == size_t(kContracts), u("%1 contracts").arg(list.size()));
         };
     else

@@ -92,9 +92,13 @@ CREATE TABLE 票据开票数据 (
     数量 {MONEY},
     单价 {MONEY},
     金额 {MONEY},
-    科目代号 VARCHAR(30)
+    科目代号 VARCHAR(30),
+    合同ID BIGINT
 );
 CREATE INDEX ix_票据开票数据_票据 ON 票据开票数据 (票据ID);
+-- The contract a receipt window issued the bill for (ahead of the money
+-- too), which keeps the contract from being deleted under its bill.
+CREATE INDEX ix_票据开票数据_合同 ON 票据开票数据 (合同ID);
 
 CREATE TABLE 收款方式列表 (
     ID {ID},

@@ -20,7 +20,7 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 
 // Pays the contract's plan row of `index` (by date) in full as its handler.
 contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const QString &userId,
-                              const QString &userName, const QString &dept) {
+                              const QString &dept) {
     const auto rows = contracts::loadPaymentPlan(db, contract);
     if (int(rows.size()) <= index)
         throw db::DbError(-1, u("演示合同没有付款计划：") + contract);
@@ -34,7 +34,6 @@ contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int ind
     p.payeeAccount = u("4567%1").arg(contract.right(3));
     p.lines = {{rows[size_t(index)].id, rows[size_t(index)].balance()}};
     p.userId = userId;
-    p.userName = userName;
     p.departmentCode = dept;
     std::vector<contracts::PaymentMade> made;
     const db::WriteResult r = contracts::payContract(db, p, made);
@@ -76,7 +75,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
         return;
 
     // Paid: the cashier confirms the approved form, stamping the record.
-    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("陈静"), u("003"));
+    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("003"));
     approveAlongRoute(db, paid.formId, u("1005"));
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
@@ -87,13 +86,13 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
         throw db::DbError(-1, u("演示合同付款未能支付"));
 
     // Returned by the cashier: the record is void, the row due again.
-    const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("王芳"), u("004"));
+    const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("004"));
     approveAlongRoute(db, returned.formId, u("1002"));
     reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), {u("1004"), u("002003")}});
 
     // Unsubmitted, and voided by its maker.
-    payRow(db, specialContract, 0, u("1003"), u("李娜"), u("002"));
-    const contracts::PaymentMade voided = payRow(db, specialContract, 1, u("1003"), u("李娜"), u("002"));
+    payRow(db, specialContract, 0, u("1003"), u("002"));
+    const contracts::PaymentMade voided = payRow(db, specialContract, 1, u("1003"), u("002"));
     reimbursement::voidForm(db, voided.formId, u("1003"));
 
     out << QStringLiteral("合同付款: 4 笔（待提交、已支付、出纳退回、已作废各一）\n");

@@ -103,6 +103,9 @@ void steps(const db::Db &db, const QString &number, const QDateTime &when, const
 // A demo action must take: the states above build on each other.
 const QString kStateFailed = QStringLiteral("演示合同的状态无法设置");
 
+// The contract as the editor reads it, for its next action.
+db::RecordImage asRead(const db::Db &db, qint64 id) { return loadContract(db, id)->image; }
+
 // Submitted along the steps above, which start at 1: the contract keeps the
 // step its circulation started at, as a submission stamps it.
 void circulate(const db::Db &db, qint64 id, const QDateTime &submitted, const QVariant &passed) {
@@ -138,14 +141,14 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     const qint64 signedOnly = addContract(db, {"审计咨询合同", "HT04", "咨询服务", "华信会计师事务所", nullptr, "002",
                                                30000, today, today.addMonths(10)}, number);
     requireDone(contracts::circulation::approveDirectly(db, signedOnly, today.addDays(-20)), kStateFailed);
-    requireDone(signContract(db, signedOnly, today.addDays(-10), u("李经理"), u("王芳"), false), kStateFailed);
+    requireDone(signContract(db, asRead(db, signedOnly), today.addDays(-10), u("李经理"), u("王芳"), false), kStateFailed);
 
     // In force: a purchase countersigned with its log, plan and documents.
     const qint64 inForce = addContract(db, {"多媒体教室设备采购合同", "HT01", "设备采购", "华东教学设备有限公司",
                                             "GF001", "002", 90000, today.addMonths(-2), today.addMonths(10)}, number);
     circulate(db, inForce, submitted, 1);
     steps(db, number, submitted, 1, 1);
-    requireDone(signContract(db, inForce, signedOn, u("李经理"), u("王芳"), true), kStateFailed);
+    requireDone(signContract(db, asRead(db, inForce), signedOn, u("李经理"), u("王芳"), true), kStateFailed);
     const QString inForceNumber = number;
     for (const auto &[offset, amount, balance] :
          {std::tuple{-30, 30000, 0}, std::tuple{0, 30000, 30000}, std::tuple{90, 30000, 30000}})
@@ -162,29 +165,29 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     const qint64 receipts = addContract(db, {"对外技术服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
                                              "002", 60000, today.addMonths(-6), today.addDays(20)}, number);
     requireDone(contracts::circulation::approveDirectly(db, receipts, today.addMonths(-6)), kStateFailed);
-    requireDone(signContract(db, receipts, today.addMonths(-6), u("张总"), u("王芳"), true), kStateFailed);
+    requireDone(signContract(db, asRead(db, receipts), today.addMonths(-6), u("张总"), u("王芳"), true), kStateFailed);
     run(db, "INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, 30000, 0), (?, ?, 30000, 30000)",
         {number, today.addMonths(-3), number, today.addDays(10)});
     const qint64 expired = addContract(db, {"网络维护合同", "HT04", "咨询服务", "申城科技服务有限公司", "GF002", "002",
                                             12000, today.addYears(-1), today.addDays(-5)}, number);
     requireDone(contracts::circulation::approveDirectly(db, expired, today.addYears(-1)), kStateFailed);
-    requireDone(signContract(db, expired, today.addYears(-1), u("张总"), u("王芳"), true), kStateFailed);
+    requireDone(signContract(db, asRead(db, expired), today.addYears(-1), u("张总"), u("王芳"), true), kStateFailed);
 
     // Terminated, void, and a renewal pair in the academic office.
     const qint64 stopped = addContract(db, {"教材印刷合同", "HT04", "咨询服务", "城东印刷厂", nullptr, "002", 8000,
                                             today.addMonths(-8), today.addMonths(4)}, number);
     requireDone(contracts::circulation::approveDirectly(db, stopped, today.addMonths(-8)), kStateFailed);
-    requireDone(signContract(db, stopped, today.addMonths(-8), u("赵厂长"), u("王芳"), true), kStateFailed);
-    requireDone(terminateContract(db, stopped, today.addMonths(-1), u("对方无法按期交货")), kStateFailed);
+    requireDone(signContract(db, asRead(db, stopped), today.addMonths(-8), u("赵厂长"), u("王芳"), true), kStateFailed);
+    requireDone(terminateContract(db, asRead(db, stopped), today.addMonths(-1), u("对方无法按期交货")), kStateFailed);
     const qint64 voided = addContract(db, {"会议服务合同", "HT02", "技术服务", "某会务公司", nullptr, "002", 5000,
                                            today, today.addMonths(1)}, number);
-    requireDone(voidContract(db, voided, today.addDays(-2)), kStateFailed);
+    requireDone(voidContract(db, asRead(db, voided), today.addDays(-2)), kStateFailed);
     const qint64 previous = addContract(db, {"教学楼物业服务合同", "HT03", "物业服务", "城东物业管理公司", "GF003",
                                              "003", 24000, today.addYears(-1), today.addDays(-1)}, number);
     circulate(db, previous, QDateTime(today.addYears(-1), QTime(9, 0)), 1);
     steps(db, number, QDateTime(today.addYears(-1), QTime(9, 0)), 1, 1);
-    requireDone(signContract(db, previous, today.addYears(-1), u("周经理"), u("刘老师"), true), kStateFailed);
-    requireDone(endForRenewal(db, previous, today.addDays(-1)), kStateFailed);
+    requireDone(signContract(db, asRead(db, previous), today.addYears(-1), u("周经理"), u("刘老师"), true), kStateFailed);
+    requireDone(endForRenewal(db, asRead(db, previous), today.addDays(-1)), kStateFailed);
     const QString previousNumber = number;
     ContractEdit renewal;
     renewal.name = u("教学楼物业服务合同（续签）");

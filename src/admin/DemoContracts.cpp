@@ -72,7 +72,7 @@ void fillContracts(const db::Db &db, QTextStream &out) {
         {"HT-%1-004", "物业代管服务合同", "城东物业管理公司", false, contracts::FundKind::Managed, "007", "007001",
          today.addMonths(-6), today.addMonths(-6), today.addYears(1), today.addMonths(-6), lastMonth, 24000, false},
         {"HT-%1-005", "图书资料采购合同", "新华书店集团", true, contracts::FundKind::Special, "002", "002002",
-         today.addDays(-5), today.addDays(-5), today.addYears(1), {}, {}, 15000, true},
+         today.addDays(-5), today.addDays(-5), today.addYears(1), today.addDays(-5), {}, 15000, true},
     };
     const QByteArray picture = pictureBytes();
     int n = 0;

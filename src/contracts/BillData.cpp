@@ -1,5 +1,9 @@
 #include "contracts/BillData.h"
 
+#include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
+#include "platform/util/DoorChecks.h"
+
 #include <QSet>
 
 namespace contracts {
@@ -56,11 +60,30 @@ std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNum
     return out;
 }
 
-void AddBillLine(const db::Db &db, const BillLine &line) {
-    db.exec(QStringLiteral("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 金额, 科目代号)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+static db::WriteResult addLineToBill(const db::Db &db, const BillLine &line) {
+    if (line.amount)
+        if (const auto refusal = door::amountRefusal(*line.amount, QStringLiteral("金额")))
+            return db::WriteResult::refused(*refusal);
+    db::Transaction tx(db);
+    const auto bill = db.rows(QStringLiteral("SELECT 入库单编号, 票据编号, 开票日期, 作废日期 FROM 票据 WHERE ID = ?") +
+                                  db::lockClause(db, db::Lock::Share),
+                              {line.bill.id});
+    if (bill.empty() || bill.front().value(0).toString() != line.book ||
+        bill.front().value(1).toString() != line.bill.number)
+        return db::WriteResult::gone(billName(line.book, line.bill.number));
+    if (bill.front().isNull(2) || !bill.front().isNull(3))
+        return db::WriteResult::changedMeanwhile(billName(line.book, line.bill.number));
+    db.exec(QStringLiteral("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 金额, 科目代号, 合同ID)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {line.bill.number, line.book, line.bill.id, db::orNull(line.item), line.summary,
-             line.amount ? QVariant::fromValue(*line.amount) : QVariant(), line.subjectCode});
+             line.amount ? QVariant::fromValue(*line.amount) : QVariant(), line.subjectCode,
+             line.contractId != 0 ? QVariant(line.contractId) : QVariant()});
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+db::WriteResult AddBillLine(const db::Db &db, const BillLine &line) {
+    return db::refuseTooLongText([&] { return addLineToBill(db, line); });
 }
 
 BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
@@ -79,7 +102,10 @@ BillIssue issueBy(const QString &issuer, const QString &department, const QDate 
     return issue;
 }
 
-db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
+static db::WriteResult issueFreeBill(const db::Db &db, const QString &book, const FreeBill &bill,
+                                     const BillIssue &issue) {
+    if (const auto refusal = door::amountRefusal(issue.amount, QStringLiteral("金额")))
+        return db::WriteResult::refused(*refusal);
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
     QVariantList values{issue.department, issue.issueDate, issue.payer, issue.issuer,
                         QVariant::fromValue(issue.amount), issue.method};
@@ -97,6 +123,10 @@ db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill 
                        " AND 开票日期 IS NULL AND 作废日期 IS NULL")
             .arg(set),
         values));
+}
+
+db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
+    return db::refuseTooLongText([&] { return issueFreeBill(db, book, bill, issue); });
 }
 
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {

@@ -50,8 +50,14 @@ struct BillLine {
     QString summary;
     std::optional<Money> amount;
     QString subjectCode;
+    qint64 contractId = 0;  // the contract the bill is issued for; 0 for none
 };
-void AddBillLine(const db::Db &db, const BillLine &line);
+// Adds the printed line of an issued bill, which is held until the caller's
+// transaction ends (so the line follows the issue of the same transaction):
+// Gone when the bill is not that of the book, ChangedMeanwhile when it is
+// not issued (or voided meanwhile); an amount of more than two decimals is
+// refused.
+db::WriteResult AddBillLine(const db::Db &db, const BillLine &line);
 
 struct BillIssue {
     QString department;  // 开票部门编号
@@ -75,7 +81,7 @@ BillIssue issueBy(const QString &issuer, const QString &department, const QDate 
 // Issues one free bill of a book. ChangedMeanwhile when the bill is no longer
 // free (issued or voided by another workstation since it was listed) or no
 // longer of that book: nothing is changed then, and the caller's transaction
-// must not go on.
+// must not go on. An amount of more than two decimals is refused.
 db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue);
 
 struct ReceiptMethod {

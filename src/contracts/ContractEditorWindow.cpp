@@ -404,6 +404,7 @@ void Frm合同信息::showContract(const Contract &c) {
     filling_ = true;
     const auto filled = qScopeGuard([this] { filling_ = false; });
     contractId_ = c.id;
+    asRead_ = c.image;
     loadedNumber_ = c.number;
     Text1[0]->setText(c.name);
     Text1[1]->setText(c.number);
@@ -581,7 +582,10 @@ bool Frm合同信息::tellWrite(const db::WriteResult &r) {
     if (kit::tellResult(r, QStringLiteral("合同%1").arg(Text1[1]->text()), dlg::vbOKOnly)) {
         return true;
     }
-    if (kit::isConflict(r))
+    // A refusal that met another workstation's change (the contract was
+    // voided or submitted meanwhile, say) shows what is stored, as a
+    // conflict does.
+    if (kit::isConflict(r) || !asRead_.stillAsRead(db::Db::shared()))
         afterConflict();
     return false;
 }
@@ -610,7 +614,7 @@ void Frm合同信息::Command2_Click() {
             contractId_ = r.value.toLongLong();
             Text1[1]->setText(number);
             Tag = QStringLiteral("修改");
-        } else if (!tellWrite(updateContract(db, contractId_, *e, renewed))) {
+        } else if (!tellWrite(updateContract(db, asRead_, *e, renewed))) {
             return;
         }
         dirty_ = false;
@@ -631,7 +635,7 @@ void Frm合同信息::Command18_Click() {
                 MsgBox(QStringLiteral("请输入正确的生效日期"));
                 return;
             }
-            if (tellWrite(putIntoEffect(db, contractId_, *date)))
+            if (tellWrite(putIntoEffect(db, asRead_, *date)))
                 加载合同();
             return;
         }
@@ -643,7 +647,7 @@ void Frm合同信息::Command18_Click() {
         if (!yes(QStringLiteral("请核对：\n\n对方签字人（代表）为 %1\n本方签字人（代表）为 %2\n\n 是否继续？")
                      .arg(Text1[8]->text(), Text1[9]->text())))
             return;
-        if (tellWrite(signContract(db, contractId_, *date, Text1[8]->text(), Text1[9]->text(), Check2->Value() == 1)))
+        if (tellWrite(signContract(db, asRead_, *date, Text1[8]->text(), Text1[9]->text(), Check2->Value() == 1)))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -659,7 +663,7 @@ void Frm合同信息::Command19_Click() {
         return;
     }
     try {
-        if (tellWrite(terminateContract(db::Db::shared(), contractId_, *date, Text1[13]->text())))
+        if (tellWrite(terminateContract(db::Db::shared(), asRead_, *date, Text1[13]->text())))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -673,10 +677,10 @@ void Frm合同信息::Command20_Click() {
         if (Label1[18]->text() != kTerminated) {
             if (!yes(QStringLiteral("续签合同必须中止先合同，并且本合同的中止日期为今日\n确认要续签？")))
                 return;
-            if (!tellWrite(endForRenewal(db, contractId_, today())))
+            if (!tellWrite(endForRenewal(db, asRead_, today())))
                 return;
             MsgBox(number + QStringLiteral("号合同已中止。请在续签合同处理完成后，进行结账处理"));
-        } else if (!tellWrite(endForRenewal(db, contractId_, today()))) {
+        } else if (!tellWrite(endForRenewal(db, asRead_, today()))) {
             return;
         }
         const std::optional<Contract> previous = loadContract(db, contractId_);
@@ -714,7 +718,7 @@ void Frm合同信息::Command10_Click() {
     if (!yes(QStringLiteral("确认要作废本合同？")))
         return;
     try {
-        if (tellWrite(voidContract(db::Db::shared(), contractId_, today())))
+        if (tellWrite(voidContract(db::Db::shared(), asRead_, today())))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -725,7 +729,7 @@ void Frm合同信息::Command3_Click() {
     if (!yes(QStringLiteral("确定要删除合同编号为 %1 的合同信息吗？").arg(Text1[1]->text())))
         return;
     try {
-        if (!tellWrite(deleteContract(db::Db::shared(), contractId_, DeleteFrom::Editor)))
+        if (!tellWrite(deleteContract(db::Db::shared(), asRead_, DeleteFrom::Editor)))
             return;
         MsgBox(QStringLiteral("删除操作完成！"));
         // The page still shows what was deleted, but nothing acts on it.

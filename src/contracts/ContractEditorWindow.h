@@ -2,6 +2,7 @@
 // contract; renewal turns it into the entry of the renewing contract.
 #pragma once
 #include "contracts/ContractRegisterData.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
@@ -142,6 +143,8 @@ private:
     std::vector<contracts::reg::Supplier> suppliers_;
     std::vector<contracts::reg::Attachment> attachments_;
     qint64 contractId_ = 0;
+    // The contract as last read: every write on it holds it as read.
+    db::RecordImage asRead_;
     QString loadedNumber_;
     bool RenewalPending = false;
     QString renewedNumber_;  // Command20's Tag

@@ -1,12 +1,14 @@
 #include "contracts/ContractFilingData.h"
 
 #include "contracts/ContractPaymentData.h"
+#include "contracts/ContractRegisterData.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +24,21 @@ const QString kContractColumns = QStringLiteral(
     " 合同中止日期, 主要条款, 合同金额, 签约人, 对方签约人, 对应经费类别, 对应经费编号, 对应部门, 事务处理岗位,"
     " 合同状态, 合同建档人, updatedate");
 
+// What the filing window shows and writes of a contract: its image.
+const db::RecordShape &filingShape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同信息"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"), QStringLiteral("对方单位"),
+         QStringLiteral("合同起始日期"), QStringLiteral("合同终止日期"), QStringLiteral("合同签订日期"),
+         QStringLiteral("合同生效日期"), QStringLiteral("主要条款"), QStringLiteral("合同金额"), QStringLiteral("签约人"),
+         QStringLiteral("对方签约人"), QStringLiteral("对应经费类别"), QStringLiteral("对应经费编号"),
+         QStringLiteral("对应部门"), QStringLiteral("事务处理岗位"), QStringLiteral("合同状态")}};
+    return shape;
+}
+
 ContractRecord contractFrom(const QSqlRecord &r) {
     ContractRecord c;
+    c.image = db::RecordImage(filingShape(), r);
     c.id = r.value(0).toLongLong();
     c.number = r.value(1).toString();
     c.name = r.value(2).toString();
@@ -124,38 +139,12 @@ std::optional<ContractRecord> contractById(const db::Db &db, qint64 id) {
     return contractFrom(rows.front());
 }
 
-// Holds the contract row a window read as `asRead` until the commit (for its
-// own update, or shared by the writers of the rows under it) and reads it
-// again: Gone when it is no more, ChangedMeanwhile when what the window
-// shows of it changed. The rows under it are written only while it has not
-// taken effect.
-enum class Hold { ToUpdate, ForChildren };
-std::optional<db::WriteResult> holdAsRead(const db::Db &db, const ContractRecord &asRead, Hold hold,
-                                          ContractRecord &stored) {
-    const QString which = QStringLiteral("合同“%1”").arg(asRead.number);
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), asRead.id,
-                     hold == Hold::ToUpdate ? db::Lock::Update : db::Lock::Share))
-        return db::WriteResult::gone(which);
-    stored = *contractById(db, asRead.id);
-    if (!sameShownValues(stored, asRead))
-        return db::WriteResult::changedMeanwhile(which);
-    if (hold == Hold::ForChildren && stored.effective.isValid())
-        return db::WriteResult::refused(kContractInEffect);
-    return std::nullopt;
-}
-
 // Runs a write of the rows under the contract in one transaction, once the
-// contract is held as read.
+// contract is held as read, in a state that offers the action.
 template <class Write>
-db::WriteResult writeUnder(const db::Db &db, const ContractRecord &asRead, Write write) {
-    db::Transaction tx(db);
-    ContractRecord stored;
-    if (const auto stale = holdAsRead(db, asRead, Hold::ForChildren, stored))
-        return *stale;
-    const db::WriteResult r = write(stored);
-    if (r.isDone())
-        tx.commit();
-    return r;
+db::WriteResult writeUnder(const db::Db &db, const ContractRecord &asRead, ContractAction action, Write write) {
+    return writeOnContract(db, asRead.image, action, db::Lock::Share,
+                           [&](const HeldContract &) { return write(*contractById(db, asRead.id)); });
 }
 
 }  // namespace
@@ -191,15 +180,6 @@ std::optional<qint64> contractIdOf(const db::Db &db, const QString &number) {
     return id.toLongLong();
 }
 
-bool sameShownValues(const ContractRecord &a, const ContractRecord &b) {
-    return a.id == b.id && a.number == b.number && a.name == b.name && a.storedType == b.storedType &&
-           a.counterparty == b.counterparty && a.start == b.start && a.end == b.end && a.signing == b.signing &&
-           a.effective == b.effective && a.terms == b.terms && a.amount == b.amount &&
-           a.ownSignatory == b.ownSignatory && a.otherSignatory == b.otherSignatory && a.fundKind == b.fundKind &&
-           a.fundCode == b.fundCode && a.departmentCode == b.departmentCode && a.postCode == b.postCode &&
-           a.storedState == b.storedState;
-}
-
 namespace {
 
 // The fund of its kind, the department and its post that the contract is
@@ -224,8 +204,33 @@ std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c)
 
 }  // namespace
 
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
-                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
+namespace {
+
+// The record as the save checks and stores it: its codes without the blanks
+// around them.
+ContractRecord atTheDoor(ContractRecord c) {
+    c.fundCode = door::code(c.fundCode);
+    c.departmentCode = door::code(c.departmentCode);
+    c.postCode = door::code(c.postCode);
+    return c;
+}
+
+// Why the values of a record are none a save may store, before anything is
+// read.
+std::optional<QString> refuseValues(const ContractRecord &c) {
+    if (c.id == 0 && c.number.trimmed() != c.number)
+        return reg::kNumberBlanks;
+    return door::amountRefusal(c.amount, QStringLiteral("合同金额"));
+}
+
+}  // namespace
+
+static db::WriteResult saveFiledContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
+                                         const std::vector<NewDocument> &documents, const QString &userId,
+                                         SavedContract &saved) {
+    const ContractRecord record = atTheDoor(given);
+    if (const auto refusal = refuseValues(record))
+        return db::WriteResult::refused(*refusal);
     std::vector<ReadFile> files;
     if (const auto refusal = readDocuments(documents, files))
         return db::WriteResult::refused(*refusal);
@@ -233,10 +238,10 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
     qint64 id = record.id;
     QString number = record.number;
     if (id != 0) {
-        ContractRecord stored;
-        if (const auto stale = holdAsRead(db, asRead, Hold::ToUpdate, stored))
-            return *stale;
-        number = stored.number;
+        const HeldContract held = holdContractFor(db, asRead.image, ContractAction::EditFiling, db::Lock::Update);
+        if (!held)
+            return *held.refusal;
+        number = held.stored.value(QStringLiteral("合同编号")).toString();
     } else if (contractIdOf(db, record.number)) {
         return db::WriteResult::refused(kNumberTaken);
     }
@@ -268,6 +273,11 @@ db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, con
     saved.stored = std::move(now);
     saved.documents.insert(saved.documents.end(), added.begin(), added.end());
     return db::WriteResult::done(id);
+}
+
+db::WriteResult saveContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
+                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
+    return db::refuseTooLongText([&] { return saveFiledContract(db, given, asRead, documents, userId, saved); });
 }
 
 bool hasPlanRows(const db::Db &db, const QString &number) {
@@ -374,7 +384,9 @@ QString belowPaidText(const Money &paid) {
 }
 
 db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row, const QString &userId) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
+        return db::WriteResult::refused(*refusal);
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         if (row.receipt != (stored.storedType != kPayingContract))
             return db::WriteResult::refused(kDirectionNotSaved);
         const auto kind = fundKindOf(stored.fundKind);
@@ -394,7 +406,9 @@ db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, co
 }
 
 db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
+        return db::WriteResult::refused(*refusal);
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), row.id, db::Lock::Update))
             return db::WriteResult::gone();
         const auto held = db.rows(QStringLiteral("SELECT 合同编号, %1 FROM 合同收付款计划表 p WHERE p.ID = ?")
@@ -412,7 +426,7 @@ db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, co
 }
 
 db::WriteResult deletePlanRow(const db::Db &db, const ContractRecord &asRead, qint64 rowId) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), rowId, db::Lock::Update) ||
             db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收付款计划表 WHERE ID = ?"), {rowId}).toString() !=
                 stored.number)
@@ -445,7 +459,7 @@ std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         return db::WriteResult::done(
             db.insertReturningId(QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
                                  {stored.number, m.date, m.stage, m.requirement}));
@@ -453,7 +467,7 @@ db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, 
 }
 
 db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         return db::oneRowOrGone(db.execAffected(
             QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ? AND 合同编号 = ?"),
             {m.date, m.stage, m.requirement, m.id, stored.number}));
@@ -461,14 +475,26 @@ db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, 
 }
 
 db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id) {
-    return writeUnder(db, asRead, [&](const ContractRecord &stored) {
+    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
         return db::oneRowOrGone(db.execAffected(
             QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ? AND 合同编号 = ?"), {id, stored.number}));
     });
 }
 
 db::WriteResult deleteMilestone(const db::Db &db, qint64 id) {
-    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {id}));
+    db::Transaction tx(db);
+    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同履行计划表 WHERE ID = ?"), {id});
+    if (number.isNull())
+        return db::WriteResult::gone();
+    const HeldContract held =
+        holdContractFor(db, contractNumbered(number.toString()), ContractAction::EditRegister, db::Lock::Share);
+    if (!held)
+        return *held.refusal;
+    const db::WriteResult r = db::oneRowOrGone(db.execAffected(
+        QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ? AND 合同编号 = ?"), {id, number}));
+    if (r.isDone())
+        tx.commit();
+    return r;
 }
 
 // ---------------------------------------------------------------- documents
@@ -481,8 +507,11 @@ std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &numbe
     return out;
 }
 
-db::WriteResult deleteDocument(const db::Db &db, qint64 id) {
-    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {id}));
+db::WriteResult deleteDocument(const db::Db &db, const ContractRecord &asRead, qint64 id) {
+    return writeUnder(db, asRead, ContractAction::EditFiling, [&](const ContractRecord &stored) {
+        return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ? AND 合同编号 = ?"),
+                                                {id, stored.number}));
+    });
 }
 
 std::optional<QByteArray> documentBytes(const db::Db &db, qint64 id) {

@@ -1,5 +1,7 @@
 #pragma once
+#include "contracts/ContractState.h"
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -40,12 +42,10 @@ struct ContractRecord {
     // 合同类型 and 合同状态 as stored (a register contract holds a type code),
     // empty for a contract not stored yet.
     QString storedType, storedState;
+    // What the window read of the stored row: every column it shows and
+    // writes. Its writes hold the contract as read.
+    db::RecordImage image;
 };
-
-// Whether two readings of one contract agree on everything the filing
-// window shows and writes: a window whose reading no longer agrees with the
-// row is stale.
-bool sameShownValues(const ContractRecord &a, const ContractRecord &b);
 
 // The stored contract of that number, or nothing.
 std::optional<ContractRecord> loadContract(const db::Db &db, const QString &number);
@@ -78,10 +78,14 @@ struct SavedContract {
 // with kNumberTaken, also when another workstation took it a moment ago),
 // one with an id updates that row, whose number stays as stored, provided
 // the row still holds what the window read (`asRead`): otherwise
-// ChangedMeanwhile (Gone when the row is gone) and nothing is written. Once
-// the contract has plan rows its 合同类型 stays as stored. Every file is read
-// before anything is written: one that is gone, unreadable or empty is
-// refused by name and nothing is written. Done carries the row's ID.
+// ChangedMeanwhile (Gone when the row is gone) and nothing is written; its
+// state must offer the filing's save (a voided contract, or one of the
+// register still before performance, is refused). Once the contract has
+// plan rows its 合同类型 stays as stored. The amount carries at most two
+// decimals; the fund, department and post codes are taken without blanks
+// around them and must exist. Every file is read before anything is
+// written: one that is gone, unreadable or empty is refused by name and
+// nothing is written. Done carries the row's ID.
 db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
                              const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved);
 
@@ -129,13 +133,13 @@ struct PlanRow {
 };
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 
-// The plan rows and milestones of a contract are written by a window that
-// read the contract as `asRead`: each write first holds the contract row and
-// checks that it still holds what the window read (ChangedMeanwhile
-// otherwise, Gone when it is no more) and that it has not taken effect
-// (refused with kContractInEffect): a contract in effect keeps its plans.
-inline const QString kContractInEffect =
-    QStringLiteral("合同已生效，不能再修改收付款计划和履行计划（如需修改，请先清除生效日期并确定）");
+// The plan rows, milestones and documents of a contract are written by a
+// window that read the contract as `asRead`: each write first holds the
+// contract row and checks that it still holds what the window read
+// (ChangedMeanwhile otherwise, Gone when it is no more) and that its state
+// offers the filing's plans (ContractAction::FilingPlan): a contract in
+// effect keeps its plans (refused with kContractInEffect), a voided one too.
+// Amounts carry at most two decimals.
 
 // Adds a plan row to the contract in the direction the window shows
 // (row.receipt), which must be the stored one (refused with
@@ -178,13 +182,15 @@ db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, 
 db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m);
 db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id);
 // A milestone deleted by its ID alone (the performance plan window of the
-// register).
+// register): its contract is held for the register's edits.
 db::WriteResult deleteMilestone(const db::Db &db, qint64 id);
 
 // ---------------------------------------------------------------- documents
 
 std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &number);
-db::WriteResult deleteDocument(const db::Db &db, qint64 id);
+// A stored document of the contract read as `asRead`; Gone when it is not
+// (or no longer) the contract's.
+db::WriteResult deleteDocument(const db::Db &db, const ContractRecord &asRead, qint64 id);
 // The bytes of a stored document; nothing when the row is gone.
 std::optional<QByteArray> documentBytes(const db::Db &db, qint64 id);
 

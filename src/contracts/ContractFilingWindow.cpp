@@ -620,7 +620,12 @@ void frm合同建档处理::Command8_Click() {
 bool frm合同建档处理::settle(const db::WriteResult &result, const QString &what) {
     if (kit::tellResult(result, what, dlg::vbOKOnly))
         return true;
-    if (kit::isConflict(result))
+    // A refusal that met another workstation's change (the contract took
+    // effect meanwhile, say) shows what is stored, as a conflict does.
+    bool changed = kit::isConflict(result);
+    if (!changed)
+        attempt([&] { changed = !asRead_.image.stillAsRead(db::Db::shared()); });
+    if (changed)
         reloadStored();
     return false;
 }
@@ -823,7 +828,10 @@ void frm合同建档处理::Command5_Click() {
         return;
     if (documents_[i].id != 0) {
         db::WriteResult r;
-        if (!attempt([&] { r = contracts::deleteDocument(db::Db::shared(), documents_[i].id); }))
+        if (!attempt([&] { r = contracts::deleteDocument(db::Db::shared(), asRead_, documents_[i].id); }))
+            return;
+        // A document another workstation removed leaves the list all the same.
+        if (r.kind != db::WriteResult::Kind::Gone && !settle(r, QStringLiteral("合同“%1”的电子文档").arg(storedNumber_)))
             return;
     }
     documents_.erase(documents_.begin() + std::ptrdiff_t(i));

@@ -1,5 +1,6 @@
 #include "contracts/ContractPaymentData.h"
 
+#include "contracts/ContractState.h"
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
@@ -7,6 +8,7 @@
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormData.h"
@@ -40,6 +42,8 @@ struct LockedRow {
 std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std::vector<PaymentLine> &lines,
                                                    QDate &date) {
     for (const PaymentLine &l : p.lines) {
+        if (const auto refusal = door::amountRefusal(l.amount, u("本次付款金额")))
+            return db::WriteResult::refused(*refusal);
         if (l.amount.isNegative())
             return db::WriteResult::refused(kAmountNotPositive);
         if (!l.amount.isZero())
@@ -61,18 +65,13 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
     return std::nullopt;
 }
 
-// The forms are made in the name of a user who holds a post of the
-// department in force now, in a department that exists.
+// The forms are made in the name of a user who stands now at a post of the
+// department (the one standing of the system: the post in force, his, and
+// he has not left).
 std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p) {
-    const bool holds =
-        db.scalar(u("SELECT COUNT(*) FROM 岗位信息new g INNER JOIN 员工档案 e ON e.工号 = g.工号 "
-                    "INNER JOIN 职能部门new d ON d.职能部门编号 = g.职能部门代号 "
-                    "WHERE g.工号 = ? AND g.职能部门代号 = ? AND %1 AND e.离职日期 IS NULL")
-                      .arg(core::postInForce(db, u("g"))),
-                  {p.userId, p.departmentCode})
-            .toInt() > 0;
-    if (holds)
-        return std::nullopt;
+    for (const QString &post : core::postsHeldBy(db, p.userId))
+        if (core::standsAt(db, p.userId, post, p.departmentCode))
+            return std::nullopt;
     return db::WriteResult::refused(actorNotOfDepartmentText(p.userId, p.departmentCode));
 }
 
@@ -107,6 +106,7 @@ std::optional<db::WriteResult> lockRows(const db::Db &db, const QString &contrac
 
 struct ContractHead {
     QString name, fundKind, fundCode;
+    QString payerName;  // the paying user's, from the archive
 };
 
 // The subjects' kind words and cost categories, each subject held until the
@@ -142,7 +142,7 @@ PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractH
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
          money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, p.contractNumber,
-         made.recordId, p.userName, p.userId, p.userId, now},
+         made.recordId, head.payerName, p.userId, p.userId, now},
         u("报销单ID"));
     const qint64 lineId = db.insertReturningId(
         u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
@@ -257,7 +257,7 @@ QString actorNotOfDepartmentText(const QString &userId, const QString &departmen
     return QStringLiteral("工号“%1”不在部门“%2”任职，不能以该部门付款").arg(userId, departmentCode);
 }
 
-db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+static db::WriteResult payPlanRows(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
     made.clear();
     std::vector<PaymentLine> lines;
     QDate date;
@@ -265,11 +265,15 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
         return *refusal;
     return db::writeWithNewNumber(db, reimbursement::formNumbering(date.year()), [&](db::NumberTaker &taker) {
         made.clear();
-        if (!db::lockRow(db, u("合同信息"), u("合同编号"), p.contractNumber, db::Lock::Share))
-            return db::WriteResult::gone(QStringLiteral("合同“%1”").arg(p.contractNumber));
+        const HeldContract held =
+            holdContractFor(db, contractNumbered(p.contractNumber), ContractAction::Pay, db::Lock::Share);
+        if (!held)
+            return *held.refusal;
         const auto c = db.rows(u("SELECT 合同名称, 对应经费类别, 对应经费编号 FROM 合同信息 WHERE 合同编号 = ?"),
                                {p.contractNumber});
-        const ContractHead head{c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString()};
+        const ContractHead head{
+            c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString(),
+            db.scalar(u("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {p.userId}).toString()};
         const QDateTime now = funds::serverNow(db);
         if (const auto refusal = refuseActor(db, p))
             return *refusal;
@@ -285,6 +289,10 @@ db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vec
         }
         return db::WriteResult::done();
     });
+}
+
+db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+    return db::refuseTooLongText([&] { return payPlanRows(db, p, made); });
 }
 
 // ---------------------------------------------------------------- history

@@ -89,7 +89,9 @@ struct ContractPayment {
     QString method;    // 付款方式: "现金" or "银行-网上银行"
     QString invoice, payee, payeeBank, payeeAccount;
     std::vector<PaymentLine> lines;  // rows with amount 0 are passed over
-    QString userId, userName, departmentCode;
+    // Who pays, at a post of which department; his name on the forms comes
+    // from the archive.
+    QString userId, departmentCode;
 };
 
 // What one paid row wrote.
@@ -104,8 +106,11 @@ struct PaymentMade {
 QString unknownMethodText(const QString &method);
 QString actorNotOfDepartmentText(const QString &userId, const QString &departmentCode);
 
-// Posts a payment in one transaction: the plan rows are locked in the order
-// of their IDs and their paid sums read again; each amount must be above 0
+// Posts a payment in one transaction: the contract is held first, in a state
+// that offers payment (in force from its effective date, or terminated and
+// settling: refused for a contract not yet in effect, finished or voided);
+// the plan rows are locked in the order of their IDs and their paid sums
+// read again; each amount must be above 0 with at most two decimals
 // (refused otherwise) and, with every other amount of the call on the same
 // row, within its row's balance (ChangedMeanwhile naming the row when a
 // payment meanwhile took it, or when the call names a row twice beyond it).

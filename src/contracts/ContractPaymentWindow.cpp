@@ -458,7 +458,6 @@ void frm合同付款处理::Command1_Click() {
     p.payeeBank = Text6->text();
     p.payeeAccount = Text7->text();
     p.userId = logon.LogonUserId;
-    p.userName = logon.LogonUserName;
     p.departmentCode = logon.LogonDeptCode;
     kit::Hourglass hourglass;
     Command1->setEnabled(false);

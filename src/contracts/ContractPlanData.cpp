@@ -1,7 +1,9 @@
 #include "contracts/ContractPlanData.h"
 
+#include "contracts/ContractState.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
 
@@ -53,79 +55,111 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
     return out;
 }
 
+namespace {
+
+// Why the grid's amounts are none a box would take, before anything is read.
+std::optional<QString> refuseAmounts(const PlanTable &t, const std::vector<PlanInstalment> &rows) {
+    for (const PlanInstalment &p : rows) {
+        if (const auto refusal = door::amountRefusal(p.amount, t.amount))
+            return refusal;
+        if (p.balance)
+            if (const auto refusal = door::amountRefusal(*p.balance, QStringLiteral("余额")))
+                return refusal;
+    }
+    return std::nullopt;
+}
+
+// Holds the contract of `number` for the register editor's plan writes: the
+// plan is kept while the contract is not submitted, and a contract deleted
+// meanwhile gets no rows, which a later contract of its number would
+// inherit.
+db::WriteResult writeOnPlan(const db::Db &db, const QString &number, const std::function<db::WriteResult()> &write) {
+    return writeOnContract(db, contractNumbered(number), ContractAction::EditRegister, db::Lock::Share,
+                           [&](const HeldContract &) { return write(); });
+}
+
+}  // namespace
+
 db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &number, std::vector<PlanInstalment> &rows) {
     const PlanTable &t = planTable(side);
+    if (const auto refusal = refuseAmounts(t, rows))
+        return db::WriteResult::refused(*refusal);
     std::vector<PlanInstalment> saved = rows;
-    db::Transaction tx(db);
-    // The contract is held while its rows are written: a contract deleted
-    // meanwhile gets no rows, which a later contract of its number would
-    // inherit.
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
-        return db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
-    // The stored rows are held in the order of their IDs, whatever order the
-    // grid lists them in.
-    std::vector<qint64> stored;
-    for (const PlanInstalment &p : saved)
-        if (p.id != 0)
-            stored.push_back(p.id);
-    const std::vector<qint64> missing = db::lockRowsInKeyOrder(db, t.table, QStringLiteral("ID"), stored, db::Lock::Update);
-    for (PlanInstalment &p : saved) {
-        const QVariantList values{db::orNull(p.date), QVariant::fromValue(p.amount), bindable(p.balance),
-                                  db::orNull(p.condition)};
-        if (p.id == 0) {
-            p.id = db.insertReturningId(QStringLiteral("INSERT INTO %1 (合同编号, %2, %3, 余额, %4) VALUES (?, ?, ?, ?, ?)")
-                                            .arg(t.table, t.date, t.amount, t.condition),
-                                        QVariantList{number} + values);
-        } else {
-            // The row is held while its amount and 余额 are compared with what
-            // the window loaded: a receipt booked meanwhile lowered 余额, and
-            // writing the stale grid would undo it.
-            if (std::find(missing.begin(), missing.end(), p.id) != missing.end())
-                return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
-            const auto stored = db.rows(QStringLiteral("SELECT %2, 余额 FROM %1 WHERE ID = ?").arg(t.table, t.amount), {p.id});
-            if (Money::fromVariant(stored.front().value(0)) != p.loadedAmount ||
-                optionalMoney(stored.front().value(1)) != p.loadedBalance)
-                return db::WriteResult::changedMeanwhile(QStringLiteral("%1的计划").arg(dates::show(p.date)));
-            db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, 余额 = ?, %4 = ? WHERE ID = ?")
-                        .arg(t.table, t.date, t.amount, t.condition),
-                    values + QVariantList{p.id});
+    const db::WriteResult r = writeOnPlan(db, number, [&] {
+        // The stored rows are held in the order of their IDs, whatever order
+        // the grid lists them in.
+        std::vector<qint64> stored;
+        for (const PlanInstalment &p : saved)
+            if (p.id != 0)
+                stored.push_back(p.id);
+        const std::vector<qint64> missing =
+            db::lockRowsInKeyOrder(db, t.table, QStringLiteral("ID"), stored, db::Lock::Update);
+        for (PlanInstalment &p : saved) {
+            const QVariantList values{db::orNull(p.date), QVariant::fromValue(p.amount), bindable(p.balance),
+                                      db::orNull(p.condition)};
+            if (p.id == 0) {
+                p.id = db.insertReturningId(QStringLiteral("INSERT INTO %1 (合同编号, %2, %3, 余额, %4) VALUES (?, ?, ?, ?, ?)")
+                                                .arg(t.table, t.date, t.amount, t.condition),
+                                            QVariantList{number} + values);
+            } else {
+                // The row is held while its contract, amount and 余额 are
+                // compared with what the window loaded: a receipt booked
+                // meanwhile lowered 余额, and writing the stale grid would
+                // undo it.
+                if (std::find(missing.begin(), missing.end(), p.id) != missing.end())
+                    return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
+                const auto stored =
+                    db.rows(QStringLiteral("SELECT %2, 余额, 合同编号 FROM %1 WHERE ID = ?").arg(t.table, t.amount), {p.id});
+                if (stored.front().value(2).toString() != number)
+                    return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
+                if (Money::fromVariant(stored.front().value(0)) != p.loadedAmount ||
+                    optionalMoney(stored.front().value(1)) != p.loadedBalance)
+                    return db::WriteResult::changedMeanwhile(QStringLiteral("%1的计划").arg(dates::show(p.date)));
+                db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, 余额 = ?, %4 = ? WHERE ID = ?")
+                            .arg(t.table, t.date, t.amount, t.condition),
+                        values + QVariantList{p.id});
+            }
+            p.loadedAmount = p.amount;
+            p.loadedBalance = p.balance;
         }
-        p.loadedAmount = p.amount;
-        p.loadedBalance = p.balance;
-    }
-    tx.commit();
-    rows = std::move(saved);
-    return db::WriteResult::done();
+        return db::WriteResult::done();
+    });
+    if (r.isDone())
+        rows = std::move(saved);
+    return r;
 }
 
 db::WriteResult deleteInstalment(const db::Db &db, PlanSide side, qint64 id) {
     const PlanTable &t = planTable(side);
-    db::Transaction tx(db);
-    if (!db::lockRow(db, t.table, QStringLiteral("ID"), id, db::Lock::Update))
+    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM %1 WHERE ID = ?").arg(t.table), {id});
+    if (number.isNull())
         return db::WriteResult::gone();
-    if (isBooked(db, t, id))
-        return db::WriteResult::refused(kInstalmentBooked);
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {id});
-    tx.commit();
-    return db::WriteResult::done();
+    return writeOnPlan(db, number.toString(), [&] {
+        if (!db::lockRow(db, t.table, QStringLiteral("ID"), id, db::Lock::Update))
+            return db::WriteResult::gone();
+        if (isBooked(db, t, id))
+            return db::WriteResult::refused(kInstalmentBooked);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {id});
+        return db::WriteResult::done();
+    });
 }
 
 db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString &number) {
     const PlanTable &t = planTable(side);
-    db::Transaction tx(db);
-    db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
-                .arg(t.table, db::lockClause(db, db::Lock::Update)),
-            {number});
-    const qint64 booked =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %2 r INNER JOIN %1 p ON r.%3 = p.ID WHERE p.合同编号 = ?")
-                      .arg(t.table, t.records, t.recordPlanId),
-                  {number})
-            .toLongLong();
-    if (booked > 0)
-        return db::WriteResult::refused(kPlanBooked);
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(t.table), {number});
-    tx.commit();
-    return db::WriteResult::done();
+    return writeOnPlan(db, number, [&] {
+        db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
+                    .arg(t.table, db::lockClause(db, db::Lock::Update)),
+                {number});
+        const qint64 booked =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %2 r INNER JOIN %1 p ON r.%3 = p.ID WHERE p.合同编号 = ?")
+                          .arg(t.table, t.records, t.recordPlanId),
+                      {number})
+                .toLongLong();
+        if (booked > 0)
+            return db::WriteResult::refused(kPlanBooked);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(t.table), {number});
+        return db::WriteResult::done();
+    });
 }
 
 std::optional<Money> storedContractAmount(const db::Db &db, const QString &number) {

@@ -40,12 +40,17 @@ struct PlanInstalment {
 // The contract's instalments ordered by date.
 std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
 
+// The plan is the register editor's: every write holds the contract for its
+// edits (ContractAction::EditRegister), so a contract submitted, in force,
+// finished or voided keeps its plan (refused, naming its state).
+//
 // Stores the grid in one transaction: rows with an ID are updated while
-// their amount and 余额 are still as loaded, rows without one inserted; new
-// IDs and the loaded values are written back into `rows`. When the contract
-// or a stored row is gone (Gone) or a row was changed (ChangedMeanwhile; a
-// receipt booked against it, say), nothing is stored and `rows` is left as
-// it was.
+// they are the contract's and their amount and 余额 are still as loaded,
+// rows without one inserted; new IDs and the loaded values are written back
+// into `rows`. Amounts and 余额 carry at most two decimals. When the
+// contract or a stored row is gone (Gone) or a row was changed
+// (ChangedMeanwhile; a receipt booked against it, say), nothing is stored
+// and `rows` is left as it was.
 db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &number, std::vector<PlanInstalment> &rows);
 
 // Deletes one stored instalment, refused while records are booked against it.

@@ -1,10 +1,12 @@
 #include "contracts/ContractReceiptData.h"
 
 #include "contracts/ContractPlanData.h"
+#include "contracts/ContractState.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 
 #include <QSet>
@@ -55,10 +57,14 @@ std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &dep
 }
 
 std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt) {
+    if (const auto refusal = door::amountRefusal(receipt.amount, QStringLiteral("收款金额")))
+        return refusal;
     if (receipt.amount <= Money())
         return QStringLiteral("收款金额必须大于0");
     Money sum;
     for (const ReceiptShare &s : receipt.shares) {
+        if (const auto refusal = door::amountRefusal(s.amount, QStringLiteral("本次收款金额")))
+            return refusal;
         if (s.amount <= Money())
             return QStringLiteral("本次收款金额必须大于0");
         sum += s.amount;
@@ -90,42 +96,49 @@ db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &rec
                                     const std::function<void()> &billIssued) {
     if (const auto refusal = receiptAmountsRefusal(receipt))
         return db::WriteResult::refused(*refusal);
-    db::Transaction tx(db);
     // The contract is held first, as its deletion holds it before it looks
     // for receipts; then its plan rows in key order.
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share))
-        return db::WriteResult::gone();
-    std::vector<qint64> rows;
-    for (const ReceiptShare &s : receipt.shares)
-        rows.push_back(s.planRowId);
-    if (!db::lockRowsInKeyOrder(db, QStringLiteral("合同收款计划表"), QStringLiteral("ID"), rows, db::Lock::Update).empty())
-        return db::WriteResult::gone();
-    for (const ReceiptShare &s : receipt.shares)
-        if (db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {s.planRowId}).toString() !=
-            receipt.contractNumber)
-            return db::WriteResult::gone();
-    if (const auto refusal = refuseCodes(db, receipt))
-        return db::WriteResult::refused(*refusal);
-    BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer, receipt.amount,
-                              receipt.method, MoneyReceived::WithIssue);
-    issue.resetPreIssue = true;
-    if (!IssueBill(db, receipt.book, receipt.bill, issue))
-        return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
-    AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName, QStringLiteral("合同款") + receipt.contractName,
-                     receipt.amount, receipt.subjectCode});
-    if (billIssued)
-        billIssued();
-    for (const ReceiptShare &s : receipt.shares) {
-        if (db.execAffected(QStringLiteral("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
-                            {QVariant::fromValue(s.amount), s.planRowId}) != 1)
-            return db::WriteResult::gone();
-        db.exec(QStringLiteral("INSERT INTO 合同收款记录 (合同收款计划ID, 收款日期, 收款金额, 票据编号, 入库单编号, 科目代号)"
-                               " VALUES (?, ?, ?, ?, ?, ?)"),
-                {s.planRowId, receipt.date, QVariant::fromValue(s.amount), receipt.bill.number, receipt.book,
-                 receipt.subjectCode});
-    }
-    tx.commit();
-    return db::WriteResult::done();
+    return writeOnContract(
+        db, contractNumbered(receipt.contractNumber), ContractAction::Receive, db::Lock::Share,
+        [&](const HeldContract &held) {
+            std::vector<qint64> rows;
+            for (const ReceiptShare &s : receipt.shares)
+                rows.push_back(s.planRowId);
+            if (!db::lockRowsInKeyOrder(db, QStringLiteral("合同收款计划表"), QStringLiteral("ID"), rows, db::Lock::Update)
+                     .empty())
+                return db::WriteResult::gone();
+            for (const ReceiptShare &s : receipt.shares)
+                if (db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {s.planRowId})
+                        .toString() != receipt.contractNumber)
+                    return db::WriteResult::gone();
+            if (const auto refusal = refuseCodes(db, receipt))
+                return db::WriteResult::refused(*refusal);
+            BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer,
+                                      receipt.amount, receipt.method, MoneyReceived::WithIssue);
+            issue.resetPreIssue = true;
+            if (const db::WriteResult issued = IssueBill(db, receipt.book, receipt.bill, issue); !issued)
+                return issued.kind == db::WriteResult::Kind::ChangedMeanwhile
+                           ? db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number))
+                           : issued;
+            if (const db::WriteResult line =
+                    AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName,
+                                     QStringLiteral("合同款") + receipt.contractName, receipt.amount,
+                                     receipt.subjectCode, held.stored.value(QStringLiteral("ID")).toLongLong()});
+                !line)
+                return line;
+            if (billIssued)
+                billIssued();
+            for (const ReceiptShare &s : receipt.shares) {
+                if (db.execAffected(QStringLiteral("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
+                                    {QVariant::fromValue(s.amount), s.planRowId}) != 1)
+                    return db::WriteResult::gone();
+                db.exec(QStringLiteral("INSERT INTO 合同收款记录 (合同收款计划ID, 收款日期, 收款金额, 票据编号, 入库单编号,"
+                                       " 科目代号) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {s.planRowId, receipt.date, QVariant::fromValue(s.amount), receipt.bill.number, receipt.book,
+                         receipt.subjectCode});
+            }
+            return db::WriteResult::done();
+        });
 }
 
 std::vector<ReceiptRecord> readReceiptHistory(const db::Db &db, const QString &contractNumber) {

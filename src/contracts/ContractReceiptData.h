@@ -74,15 +74,17 @@ struct ContractReceipt {
 };
 
 // Refused (with the reason) unless the amount and every share are above 0
-// and the shares sum to the amount; a bill of one receipt must state what its
-// records hold.
+// with at most two decimals and the shares sum to the amount; a bill of one
+// receipt must state what its records hold.
 std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt);
 
-// Books one receipt in one transaction: the bill issued (only while still
-// free), its printed line, one 合同收款记录 per share and each share taken off
+// Books one receipt in one transaction: the contract held in a state that
+// offers receipts (ContractAction::Receive: in force, or terminated and
+// settling), the bill issued (only while still free), its printed line
+// naming the contract, one 合同收款记录 per share and each share taken off
 // its plan row's balance in the statement, so that receipts booked at the
-// same time on one row all count; the plan rows are held in the order of
-// their IDs first. `billIssued` is told when the bill is done and the
+// same time on one row all count (a row named twice counts twice); the plan
+// rows are held in the order of their IDs first. `billIssued` is told when the bill is done and the
 // records follow. ChangedMeanwhile (nothing written) when the bill was
 // taken, Gone when a plan row no longer exists or is not the contract's.
 // Refused unless the book is one the window offers (the handling

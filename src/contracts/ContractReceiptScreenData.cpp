@@ -1,8 +1,11 @@
 #include "contracts/ContractReceiptScreenData.h"
 
+#include "contracts/ContractState.h"
+#include "core/PostHolders.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <algorithm>
 
@@ -20,17 +23,18 @@ ReceiptContract contractOf(const QSqlRecord &r) {
 
 }  // namespace
 
-bool hasSpecialReceiptRight(const db::Db &db, const QString &departmentCode, const QString &postCode) {
-    if (postCode.isEmpty())
+bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,
+                            const QString &postCode) {
+    if (postCode.isEmpty() || !core::standsAt(db, userId, postCode, departmentCode))
         return false;
     return db.scalar(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 部门代号 = ? AND 岗位代号 = ? LIMIT 1"),
                      {departmentCode, postCode})
         .isValid();
 }
 
-std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &departmentCode,
-                                                  const QString &postCode) {
-    const bool all = hasSpecialReceiptRight(db, departmentCode, postCode);
+std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId,
+                                                  const QString &departmentCode, const QString &postCode) {
+    const bool all = hasSpecialReceiptRight(db, userId, departmentCode, postCode);
     QString sql = kReceiptContracts;
     QVariantList values;
     if (!all) {
@@ -74,44 +78,67 @@ std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contr
     return openPlanRows(plan, received);
 }
 
-db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt) {
-    if (receipt.amount <= Money())
-        return db::WriteResult::refused(QStringLiteral("合计金额必须大于0"));
-    db::Transaction tx(db);
-    // The contract is held until the receipt is stored: its deletion holds
-    // it too, and then finds the receipt and refuses.
-    db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), receipt.contractNumber, db::Lock::Share);
+namespace {
+
+// The contract the user may book on, as the list offers it.
+std::optional<ReceiptContract> bookableContract(const db::Db &db, const ScreenReceipt &receipt) {
     QString sql = kReceiptContracts + QStringLiteral(" WHERE c.合同编号 = ?");
     QVariantList values{receipt.contractNumber};
-    if (!hasSpecialReceiptRight(db, receipt.department, receipt.postCode)) {
+    if (!hasSpecialReceiptRight(db, receipt.userId, receipt.department, receipt.postCode)) {
         sql += QStringLiteral(" AND c.对应部门 = ?");
         values << receipt.department;
     }
     const auto found = db.rows(sql, values);
     if (found.empty())
-        return db::WriteResult::refused(QStringLiteral("合同%1不是您可以收款的收款合同").arg(receipt.contractNumber));
-    const ReceiptContract contract = contractOf(found.front());
-    const auto books = ListBillBooks(db, receipt.department, receipt.department, receipt.billKind, true);
-    if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
-        return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
-    if (!isReceiptMethod(db, receipt.method))
-        return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
+        return std::nullopt;
+    return contractOf(found.front());
+}
 
-    const BillIssue issue =
-        issueBy(receipt.userName, receipt.department, receipt.date, contract.payer, receipt.amount, receipt.method,
-                receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
-    if (!IssueBill(db, receipt.book, receipt.bill, issue))
-        return db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number));
-    AddBillLine(db, {receipt.book, receipt.bill, QString(),
-                     QStringLiteral("合同[") + receipt.contractItem + QStringLiteral("]收款"), receipt.amount,
-                     contract.subjectCode});
-    if (!receipt.preIssue)
-        db.exec(QStringLiteral("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额)"
-                               " VALUES (?, ?, ?, ?, ?)"),
-                {contract.number, receipt.book, receipt.bill.number, receipt.date,
-                 QVariant::fromValue(receipt.amount)});
-    tx.commit();
-    return db::WriteResult::done();
+}  // namespace
+
+db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt) {
+    if (const auto refusal = door::amountRefusal(receipt.amount, QStringLiteral("合计金额")))
+        return db::WriteResult::refused(*refusal);
+    if (receipt.amount <= Money())
+        return db::WriteResult::refused(QStringLiteral("合计金额必须大于0"));
+    if (const auto refusal = core::standingRefusal(db, receipt.userId, receipt.postCode, receipt.department))
+        return db::WriteResult::refused(*refusal);
+    const QString userName =
+        db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {receipt.userId}).toString();
+    // The contract is held until the receipt is stored: its deletion holds
+    // it too, and then finds the receipt (or the bill) and refuses.
+    return writeOnContract(
+        db, contractNumbered(receipt.contractNumber), ContractAction::Receive, db::Lock::Share,
+        [&](const HeldContract &held) {
+            const std::optional<ReceiptContract> contract = bookableContract(db, receipt);
+            if (!contract)
+                return db::WriteResult::refused(
+                    QStringLiteral("合同%1不是您可以收款的收款合同").arg(receipt.contractNumber));
+            const auto books = ListBillBooks(db, receipt.department, receipt.department, receipt.billKind, true);
+            if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
+                return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
+            if (!isReceiptMethod(db, receipt.method))
+                return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
+            const BillIssue issue =
+                issueBy(userName, receipt.department, receipt.date, contract->payer, receipt.amount, receipt.method,
+                        receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
+            if (const db::WriteResult issued = IssueBill(db, receipt.book, receipt.bill, issue); !issued)
+                return issued.kind == db::WriteResult::Kind::ChangedMeanwhile
+                           ? db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number))
+                           : issued;
+            if (const db::WriteResult line = AddBillLine(
+                    db, {receipt.book, receipt.bill, QString(),
+                         QStringLiteral("合同[") + contract->item() + QStringLiteral("]收款"), receipt.amount,
+                         contract->subjectCode, held.stored.value(QStringLiteral("ID")).toLongLong()});
+                !line)
+                return line;
+            if (!receipt.preIssue)
+                db.exec(QStringLiteral("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额)"
+                                       " VALUES (?, ?, ?, ?, ?)"),
+                        {contract->number, receipt.book, receipt.bill.number, receipt.date,
+                         QVariant::fromValue(receipt.amount)});
+            return db::WriteResult::done();
+        });
 }
 
 }  // namespace contracts

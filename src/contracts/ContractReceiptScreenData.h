@@ -21,14 +21,16 @@ struct ReceiptContract {
     QString item() const { return number + QLatin1Char(' ') + name; }
 };
 
-// Whether the user's post holds a special right in the department (any
-// 专项审核权限表 row of that department and post, whatever its 类型).
-bool hasSpecialReceiptRight(const db::Db &db, const QString &departmentCode, const QString &postCode);
+// Whether the user, standing at the post of the department now, holds a
+// special right there (any 专项审核权限表 row of that department and post,
+// whatever its 类型).
+bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,
+                            const QString &postCode);
 
 // The receipt contracts the user may book on, by number: every one with the
 // special right, otherwise those of the user's department.
-std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &departmentCode,
-                                                  const QString &postCode);
+std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId,
+                                                  const QString &departmentCode, const QString &postCode);
 
 struct ReceiptPlanEntry {
     qint64 id = 0;
@@ -51,10 +53,9 @@ std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contr
 
 struct ScreenReceipt {
     QString contractNumber;
-    QString contractItem;  // number and name, for the bill's summary
-    QString department;    // the user's
-    QString postCode;      // the user's
-    QString userName;
+    QString userId;        // who books it; his name on the bill comes from the archive
+    QString department;    // the post he books at and its department
+    QString postCode;
     QString billKind;      // "发票" or "收据"
     QString book;
     FreeBill bill;
@@ -65,11 +66,13 @@ struct ScreenReceipt {
     bool preIssue = false;
 };
 // Saves in one transaction: the bill issued (only while still free), its
-// printed line and, unless pre-issued, one 实际收款表 row. Refused when the
-// amount is not above 0, when the contract is no receipt contract the user
-// may book on, when the book is not one the department may issue from, or
-// when the method is none of 收款方式列表; ChangedMeanwhile when the bill was
-// taken (nothing written).
+// printed line (naming the contract) and, unless pre-issued, one 实际收款表
+// row. Refused when the user does not stand at the post in the department
+// now, when the amount is not above 0 or has more than two decimals, when
+// the contract is no receipt contract the user may book on or its state
+// offers no receipt (ContractAction::Receive), when the book is not one the
+// department may issue from, or when the method is none of 收款方式列表;
+// ChangedMeanwhile when the bill was taken (nothing written).
 db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt);
 
 }  // namespace contracts

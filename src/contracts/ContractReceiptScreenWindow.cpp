@@ -99,7 +99,7 @@ void frm合同收款::fillContracts() {
     Combo1->Clear();
     contracts_.clear();
     try {
-        contracts_ = contracts::readReceiptContracts(db::Db::shared(), who.LogonDeptCode, who.LogonPostCode);
+        contracts_ = contracts::readReceiptContracts(db::Db::shared(), who.LogonUserId, who.LogonDeptCode, who.LogonPostCode);
         for (const contracts::ReceiptContract &c : contracts_)
             Combo1->AddItem(c.item());
         Combo1->setListIndex(-1);
@@ -231,10 +231,9 @@ void frm合同收款::Command7_Click() {
     const core::LogonContext &who = core::logon();
     contracts::ScreenReceipt receipt;
     receipt.contractNumber = c->number;
-    receipt.contractItem = Combo1->Text();
+    receipt.userId = who.LogonUserId;
     receipt.department = who.LogonDeptCode;
     receipt.postCode = who.LogonPostCode;
-    receipt.userName = who.LogonUserName;
     receipt.billKind = Combo3->Text();
     receipt.book = books_[size_t(bookIndex)].number;
     receipt.bill = bills_[size_t(billIndex)];

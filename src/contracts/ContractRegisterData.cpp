@@ -1,9 +1,11 @@
 #include "contracts/ContractRegisterData.h"
 
 #include "core/LargeObjects.h"
+#include "core/PostHolders.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,26 +16,12 @@ namespace contracts::reg {
 
 namespace {
 
-// The conditions under which each action is offered, as its statement
-// carries them; offeredActions() decides the same from a loaded row.
+// The condition under which a contract may be saved or submitted, as the
+// circulation's statements carry it.
 const QString kUnfinished = QStringLiteral(
     "(合同状态 IS NOT NULL AND 合同状态 NOT IN ('履行中', '已中止', '已作废', '履行完成'))");
 const QString kNotSubmitted = QStringLiteral("提交日期 IS NULL");
-const QString kPassed = QStringLiteral("(提交日期 IS NOT NULL AND 流转结束日期 IS NOT NULL AND 流转通过 = 1)");
-
-QString offeredForSigning() { return kUnfinished + QStringLiteral(" AND ") + kPassed + QStringLiteral(" AND 合同签订日期 IS NULL"); }
-QString offeredForEffect() {
-    return kUnfinished + QStringLiteral(" AND ") + kPassed +
-           QStringLiteral(" AND 合同签订日期 IS NOT NULL AND 合同生效日期 IS NULL");
-}
-QString offeredForTermination() {
-    return QStringLiteral("(合同状态 = '履行中' OR (") + kUnfinished + QStringLiteral(" AND ") + kPassed +
-           QStringLiteral(" AND 合同签订日期 IS NOT NULL AND 合同生效日期 IS NOT NULL AND 合同中止日期 IS NULL))");
-}
-QString offeredForVoiding() {
-    return kUnfinished + QStringLiteral(" AND ((") + kPassed + QStringLiteral(" AND 合同签订日期 IS NULL) OR ") +
-           kNotSubmitted + QStringLiteral(")");
-}
+// The list deletes only a contract that never went into circulation.
 const QString kNeverSubmitted = QStringLiteral("提交日期 IS NULL AND 流转结束日期 IS NULL AND 流转通过 IS NULL");
 
 const QString kContractColumns = QStringLiteral(
@@ -90,9 +78,22 @@ void readContract(const Row &r, Contract &c) {
     c.voided = day(r, 29);
 }
 
+// What the editor shows and writes of a contract: every column it reads.
+const db::RecordShape &editorShape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同信息"), QStringLiteral("ID"),
+        QStringLiteral("合同编号, 流水号, 合同名称, 合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
+                       " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 字, 主要条款, 对方签约人,"
+                       " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号,"
+                       " 提交日期, 流转结束日期, 流转通过, 作废日期")
+            .split(QStringLiteral(", "))};
+    return shape;
+}
+
 Contract contractFrom(const QSqlRecord &r) {
     Contract c;
     readContract(r, c);
+    c.image = db::RecordImage(editorShape(), r);
     return c;
 }
 
@@ -141,10 +142,15 @@ const QString kEditColumns = QStringLiteral(
     "合同名称, 合同类型, 对方单位, 对方开户行, 对方帐号, 是否是合格供方, 合同金额, 合同起始日期, 合同终止日期,"
     " 主要条款, 对方签约人, 签约人");
 
-// The renewed contract names its successor; it must still be terminated.
-bool linkRenewed(const db::Db &db, const QString &renewedNumber, const QString &number) {
-    return db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = ? WHERE 合同编号 = ? AND 合同状态 = '已中止'"),
-                           {number, renewedNumber}) == 1;
+// The renewed contract names its successor: it is held for the link, which
+// only a terminated contract takes.
+db::WriteResult linkRenewed(const db::Db &db, const QString &renewedNumber, const QString &number) {
+    const HeldContract held =
+        holdContractFor(db, contractNumbered(renewedNumber), ContractAction::LinkRenewal, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    db.exec(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = ? WHERE 合同编号 = ?"), {number, renewedNumber});
+    return db::WriteResult::done();
 }
 
 qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number, const QVariant &running,
@@ -254,19 +260,49 @@ std::optional<db::WriteResult> refuseGoneType(const db::Db &db, const QString &t
     return db::WriteResult::refused(typeGoneMessage(typeCode));
 }
 
+// The department is held until the contract is stored under it.
+std::optional<db::WriteResult> refuseGoneDepartment(const db::Db &db, const QString &department) {
+    if (db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), department, db::Lock::Share))
+        return std::nullopt;
+    return db::WriteResult::refused(departmentGoneMessage(department));
+}
+
+std::optional<db::WriteResult> refuseAmount(const ContractEdit &e) {
+    if (!e.amount)
+        return std::nullopt;
+    if (const auto refusal = door::amountRefusal(*e.amount, QStringLiteral("合同金额")))
+        return db::WriteResult::refused(*refusal);
+    return std::nullopt;
+}
+
+// What ends an insert once its row is stored: the renewed contract's link.
+db::WriteResult finishInsert(const db::Db &db, const QString &renewedNumber, const QString &number, qint64 id) {
+    if (!renewedNumber.isEmpty())
+        if (const db::WriteResult linked = linkRenewed(db, renewedNumber, number); !linked)
+            return linked;
+    return db::WriteResult::done(id);
+}
+
 }  // namespace
 
 QString numberTakenMessage(const QString &number) {
     return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
 }
 
-db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
-                               const QString &typedNumber, const QString &department,
-                               const QString &renewedNumber, QString &number) {
-    const auto finish = [&](qint64 id) {
-        if (!renewedNumber.isEmpty() && !linkRenewed(db, renewedNumber, number))
-            return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
-        return db::WriteResult::done(id);
+QString departmentGoneMessage(const QString &department) {
+    return QStringLiteral("部门%1不存在，请重新选择部门").arg(department);
+}
+
+static db::WriteResult insertContractAsTyped(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                                             const QString &typedNumber, const QString &givenDepartment,
+                                             const QString &renewedNumber, QString &number) {
+    if (const auto refusal = refuseAmount(e))
+        return *refusal;
+    const QString department = door::code(givenDepartment);
+    const auto refuseCodes = [&]() -> std::optional<db::WriteResult> {
+        if (auto refusal = refuseGoneType(db, e.typeCode))
+            return refusal;
+        return refuseGoneDepartment(db, department);
     };
     if (!typedNumber.isEmpty()) {
         number = typedNumber;
@@ -274,11 +310,12 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
             return db::WriteResult::refused(kNumberBlanks);
         try {
             db::Transaction tx(db);
-            if (auto refusal = refuseGoneType(db, e.typeCode))
+            if (auto refusal = refuseCodes())
                 return *refusal;
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
                 return db::WriteResult::refused(numberTakenMessage(typedNumber));
-            const db::WriteResult r = finish(insertRow(db, e, typedNumber, QVariant(), department));
+            const db::WriteResult r =
+                finishInsert(db, renewedNumber, typedNumber, insertRow(db, e, typedNumber, QVariant(), department));
             if (r.isDone())
                 tx.commit();
             return r;
@@ -290,102 +327,153 @@ db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QS
     }
     const db::Numbering numbering = numberingFor(numberPrefix(db, typeName));
     return db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &taker) {
-        if (auto refusal = refuseGoneType(db, e.typeCode))
+        if (auto refusal = refuseCodes())
             return *refusal;
         const db::NewNumber n = taker.take();
         number = n.text;
-        return finish(insertRow(db, e, n.text, n.running, department));
+        return finishInsert(db, renewedNumber, n.text, insertRow(db, e, n.text, n.running, department));
     });
 }
 
-db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber) {
-    db::Transaction tx(db);
-    if (auto refusal = refuseGoneType(db, e.typeCode))
+db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
+                               const QString &typedNumber, const QString &givenDepartment, const QString &renewedNumber,
+                               QString &number) {
+    return db::refuseTooLongText(
+        [&] { return insertContractAsTyped(db, e, typeName, typedNumber, givenDepartment, renewedNumber, number); });
+}
+
+namespace {
+
+// A write of the contract's own row, once it is held as the editor read it
+// for the action.
+template <class Write>
+db::WriteResult onHeld(const db::Db &db, const db::RecordImage &asRead, ContractAction action, Write write) {
+    return writeOnContract(db, asRead, action, db::Lock::Update, write);
+}
+
+// Sets columns of the held contract's row.
+db::WriteResult setOn(const db::Db &db, const HeldContract &held, const QString &set, QVariantList values) {
+    values << held.stored.value(QStringLiteral("ID"));
+    db.exec(QStringLiteral("UPDATE 合同信息 SET ") + set + QStringLiteral(" WHERE ID = ?"), values);
+    return db::WriteResult::done();
+}
+
+}  // namespace
+
+db::WriteResult updateContract(const db::Db &db, const db::RecordImage &asRead, const ContractEdit &e,
+                               const QString &renewedNumber) {
+    if (const auto refusal = refuseAmount(e))
         return *refusal;
-    QVariantList values = editValues(e);
-    values << e.qualified << e.supplierCode;
-    QString set = kEditColumns;
-    set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
-    set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
-    db::WriteResult r = conditionalUpdate(db, id, set, offeredForSave(), values);
-    if (r.isDone() && !renewedNumber.isEmpty()) {
-        const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
-        if (!linkRenewed(db, renewedNumber, number))
-            r = db::WriteResult::changedMeanwhile(QStringLiteral("合同%1").arg(renewedNumber));
-    }
-    if (r.isDone())
-        tx.commit();
-    return r;
-}
-
-db::WriteResult signContract(const db::Db &db, qint64 id, const QDate &date, const QString &otherSignatory,
-                             const QString &ownSignatory, bool immediate) {
-    if (immediate)
-        return conditionalUpdate(db, id,
-                                 QStringLiteral("合同签订日期 = ?, 合同生效日期 = ?, 合同状态 = '履行中', 对方签约人 = ?, 签约人 = ?"),
-                                 offeredForSigning(),
-                                 {date, date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
-    return conditionalUpdate(db, id, QStringLiteral("合同签订日期 = ?, 合同状态 = '签约完成', 对方签约人 = ?, 签约人 = ?"),
-                             offeredForSigning(), {date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
-}
-
-db::WriteResult putIntoEffect(const db::Db &db, qint64 id, const QDate &date) {
-    return conditionalUpdate(db, id, QStringLiteral("合同生效日期 = ?, 合同状态 = '履行中'"), offeredForEffect(), {date});
-}
-
-db::WriteResult terminateContract(const db::Db &db, qint64 id, const QDate &date, const QString &reason) {
-    return conditionalUpdate(db, id, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
-                             offeredForTermination(), {date, db::orNull(reason)});
-}
-
-db::WriteResult endForRenewal(const db::Db &db, qint64 id, const QDate &today) {
-    const auto state = db.rows(QStringLiteral("SELECT 合同状态 FROM 合同信息 WHERE ID = ?"), {id});
-    if (state.empty())
-        return db::WriteResult::gone();
-    if (state.front().value(0).toString() == kTerminated)
+    return onHeld(db, asRead, ContractAction::EditRegister, [&](const HeldContract &held) {
+        if (auto refusal = refuseGoneType(db, e.typeCode))
+            return *refusal;
+        QVariantList values = editValues(e);
+        values << e.qualified << e.supplierCode;
+        QString set = kEditColumns;
+        set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
+        set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
+        setOn(db, held, set, values);
+        if (!renewedNumber.isEmpty())
+            return linkRenewed(db, renewedNumber, held.stored.value(QStringLiteral("合同编号")).toString());
         return db::WriteResult::done();
-    return conditionalUpdate(db, id, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
-                             QStringLiteral("合同状态 = '履行中'"), {today, kRenewalReason});
+    });
 }
 
-db::WriteResult voidContract(const db::Db &db, qint64 id, const QDate &today) {
-    return conditionalUpdate(db, id, QStringLiteral("作废日期 = ?, 合同状态 = '已作废'"), offeredForVoiding(), {today});
+db::WriteResult signContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+                             const QString &otherSignatory, const QString &ownSignatory, bool immediate) {
+    return onHeld(db, asRead, ContractAction::Sign, [&](const HeldContract &held) {
+        if (immediate)
+            return setOn(db, held,
+                         QStringLiteral("合同签订日期 = ?, 合同生效日期 = ?, 合同状态 = '履行中', 对方签约人 = ?, 签约人 = ?"),
+                         {date, date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
+        return setOn(db, held, QStringLiteral("合同签订日期 = ?, 合同状态 = '签约完成', 对方签约人 = ?, 签约人 = ?"),
+                     {date, db::orNull(otherSignatory), db::orNull(ownSignatory)});
+    });
+}
+
+db::WriteResult putIntoEffect(const db::Db &db, const db::RecordImage &asRead, const QDate &date) {
+    return onHeld(db, asRead, ContractAction::PutIntoEffect, [&](const HeldContract &held) {
+        return setOn(db, held, QStringLiteral("合同生效日期 = ?, 合同状态 = '履行中'"), {date});
+    });
+}
+
+db::WriteResult terminateContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+                                  const QString &reason) {
+    return onHeld(db, asRead, ContractAction::Terminate, [&](const HeldContract &held) {
+        return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
+                     {date, db::orNull(reason)});
+    });
+}
+
+db::WriteResult endForRenewal(const db::Db &db, const db::RecordImage &asRead, const QDate &today) {
+    return onHeld(db, asRead, ContractAction::Renew, [&](const HeldContract &held) {
+        if (held.state == ContractState::Terminated)
+            return db::WriteResult::done();
+        return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
+                     {today, kRenewalReason});
+    });
+}
+
+db::WriteResult voidContract(const db::Db &db, const db::RecordImage &asRead, const QDate &today) {
+    return onHeld(db, asRead, ContractAction::Void, [&](const HeldContract &held) {
+        return setOn(db, held, QStringLiteral("作废日期 = ?, 合同状态 = '已作废'"), {today});
+    });
 }
 
 QDate renewalStart(const QDate &previousEnd) { return previousEnd.isValid() ? previousEnd.addDays(1) : QDate(); }
 
-db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from) {
-    db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), id, db::Lock::Update))
-        return db::WriteResult::gone();
-    const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
-    const QString offered = from == DeleteFrom::Editor ? offeredForVoiding() : kNeverSubmitted;
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + offered, {id}).toInt() == 0)
-        return from == DeleteFrom::List ? db::WriteResult::refused(kSubmittedNoDelete)
-                                        : db::WriteResult::changedMeanwhile();
-    const int records =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同付款记录 r JOIN 合同付款计划表 p ON p.ID = r.合同付款计划ID"
-                                 " WHERE p.合同编号 = ?"),
-                  {number}).toInt() +
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同收款记录 r JOIN 合同收款计划表 p ON p.ID = r.合同收款计划ID"
-                                 " WHERE p.合同编号 = ?"),
-                  {number}).toInt() +
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同收付款记录 r JOIN 合同收付款计划表 p ON p.ID = r.计划ID"
-                                 " WHERE p.合同编号 = ?"),
-                  {number}).toInt() +
-        // The single-screen receipts, booked by number without a plan row.
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 实际收款表 WHERE 合同编号 = ?"), {number}).toInt();
-    if (records > 0)
-        return db::WriteResult::refused(kHasRecords);
-    db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
-    db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
-    for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
-                              "合同流转信息表", "合同实际流转路径设置", "合同附件"})
-        db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
-    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
-    db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});
-    tx.commit();
-    return db::WriteResult::done();
+namespace {
+
+// Whether money moved on the contract, or a bill was issued for it: its
+// payment and receipt records of every window, the single-screen receipts
+// (booked by number without a plan row) and the lines of bills issued for it
+// (ahead of the money too; lines written before they named the contract are
+// found by the summary that names its number).
+bool hasMoneyOrBills(const db::Db &db, qint64 id, const QString &number) {
+    const QString billSummary = QStringLiteral("合同[") + number + QLatin1Char(' ');
+    const std::pair<QString, QVariantList> counts[] = {
+        {QStringLiteral("SELECT COUNT(*) FROM 合同付款记录 r JOIN 合同付款计划表 p ON p.ID = r.合同付款计划ID"
+                        " WHERE p.合同编号 = ?"),
+         {number}},
+        {QStringLiteral("SELECT COUNT(*) FROM 合同收款记录 r JOIN 合同收款计划表 p ON p.ID = r.合同收款计划ID"
+                        " WHERE p.合同编号 = ?"),
+         {number}},
+        {QStringLiteral("SELECT COUNT(*) FROM 合同收付款记录 r JOIN 合同收付款计划表 p ON p.ID = r.计划ID"
+                        " WHERE p.合同编号 = ?"),
+         {number}},
+        {QStringLiteral("SELECT COUNT(*) FROM 实际收款表 WHERE 合同编号 = ?"), {number}},
+        {QStringLiteral("SELECT COUNT(*) FROM 票据开票数据 WHERE 合同ID = ?"
+                        " OR (合同ID IS NULL AND substr(摘要, 1, length(?)) = ?)"),
+         {id, billSummary, billSummary}},
+    };
+    for (const auto &[sql, values] : counts)
+        if (db.scalar(sql, values).toInt() > 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+db::WriteResult deleteContract(const db::Db &db, const db::RecordImage &asRead, DeleteFrom from) {
+    const ContractAction action = from == DeleteFrom::Editor ? ContractAction::Delete : ContractAction::DeleteFromList;
+    return onHeld(db, asRead, action, [&](const HeldContract &held) {
+        const qint64 id = held.stored.value(QStringLiteral("ID")).toLongLong();
+        const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
+        if (from == DeleteFrom::List &&
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + kNeverSubmitted, {id})
+                    .toInt() == 0)
+            return db::WriteResult::refused(kSubmittedNoDelete);
+        if (hasMoneyOrBills(db, id, number))
+            return db::WriteResult::refused(kHasRecords);
+        db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
+        db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
+        for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
+                                  "合同流转信息表", "合同实际流转路径设置", "合同附件"})
+            db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
+        db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
+        db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});
+        return db::WriteResult::done();
+    });
 }
 
 bool typeHasPath(const db::Db &db, const QString &typeCode) {
@@ -468,19 +556,30 @@ db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return db::WriteResult::refused(QStringLiteral("文件无法读取：%1").arg(path));
-    db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("ID"), contractId, db::Lock::Share))
-        return db::WriteResult::gone();
-    const QString number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId}).toString();
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文件', ?)"),
-        {contractId, number, QFileInfo(path).fileName(), bytes});
-    tx.commit();
-    return db::WriteResult::done(id);
+    if (bytes.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("文件为空，不能保存：%1").arg(path));
+    return writeOnContract(db, contractWithId(contractId), ContractAction::EditRegister, db::Lock::Share,
+                           [&](const HeldContract &held) {
+                               const qint64 id = db.insertReturningId(
+                                   QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件)"
+                                                  " VALUES (?, ?, ?, '文件', ?)"),
+                                   {contractId, held.stored.value(QStringLiteral("合同编号")), QFileInfo(path).fileName(),
+                                    bytes});
+                               return db::WriteResult::done(id);
+                           });
 }
 
 db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId) {
-    return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {attachmentId}));
+    const QVariant contractId =
+        db.scalar(QStringLiteral("SELECT 合同ID FROM 合同信息附件 WHERE ID = ?"), {attachmentId});
+    if (contractId.isNull())
+        return db::WriteResult::gone();
+    return writeOnContract(db, contractWithId(contractId.toLongLong()), ContractAction::EditRegister, db::Lock::Share,
+                           [&](const HeldContract &) {
+                               return db::oneRowOrGone(db.execAffected(
+                                   QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ? AND 合同ID = ?"),
+                                   {attachmentId, contractId}));
+                           });
 }
 
 QString workingCopyPath(const Attachment &a) {
@@ -579,8 +678,9 @@ int leadingNumber(const QString &text) {
     return ok ? n : 0;
 }
 
-bool holdsCompanyRight(const db::Db &db, const QString &deptCode, const QString &postCode) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = '合同管理' AND 部门代号 = ?"
+bool holdsCompanyRight(const db::Db &db, const QString &userId, const QString &deptCode, const QString &postCode) {
+    return core::standsAt(db, userId, postCode, deptCode) &&
+           db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = '合同管理' AND 部门代号 = ?"
                                     " AND 岗位代号 = ?"),
                      {deptCode, postCode}).toInt() > 0;
 }

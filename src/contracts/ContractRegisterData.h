@@ -1,5 +1,7 @@
 #pragma once
+#include "contracts/ContractState.h"
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -11,9 +13,11 @@
 
 // The register's contracts: a contract of a contract type, numbered from the
 // type's prefix, that is countersigned, signed, put into effect, terminated,
-// renewed, voided or deleted. Every action names in its statement the state
-// in which it is offered, so that a window that shows an old state meets a
-// "changed meanwhile" instead of acting on whatever the row holds now.
+// renewed, voided or deleted. Every action holds the contract as the editor
+// read it (its image) for the action (the contract's state table,
+// ContractState.h): a state that does not offer it is refused, another
+// workstation's change meanwhile is "changed meanwhile", instead of acting
+// on whatever the row holds now.
 namespace contracts::reg {
 
 // The states of 合同状态 the register writes or reads.
@@ -59,6 +63,9 @@ struct Contract {
     QDateTime submitted, circulationEnded;
     std::optional<bool> passed;
     QDate voided;
+    // What the editor read of the row (every column above), which its writes
+    // hold the contract as; empty for a contract read off a list.
+    db::RecordImage image;
 
     Circulation circulation() const;
 };
@@ -117,31 +124,36 @@ QString typeGoneMessage(const QString &typeCode);
 // Inserts a new contract in state 签约中 for the department: with an empty
 // `typedNumber` it takes the next automatic number of the type's prefix
 // (`typeName` finds it), otherwise the typed one, which must be free and
-// without blanks around it; the type must still exist. When
-// `renewedNumber` is given the renewed contract names the new one in the
-// same transaction; it must still be terminated. Done carries the new ID;
-// `number` receives the number stored.
+// without blanks around it; the type and the department (taken without
+// blanks around its code) must exist, the amount carry at most two
+// decimals. When `renewedNumber` is given the renewed contract names the
+// new one in the same transaction; it must still be terminated. Done
+// carries the new ID; `number` receives the number stored.
 db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
                                const QString &typedNumber, const QString &department,
                                const QString &renewedNumber, QString &number);
-// Updates a stored contract by ID while it is not submitted and not
-// finished. With `renewedNumber`, the link of the renewed contract is
-// written again in the same transaction.
-db::WriteResult updateContract(const db::Db &db, qint64 id, const ContractEdit &e, const QString &renewedNumber);
+QString departmentGoneMessage(const QString &department);
+// Updates the contract the editor read as `asRead` while it is not
+// submitted (and still as read). With `renewedNumber`, the link of the
+// renewed contract is written again in the same transaction.
+db::WriteResult updateContract(const db::Db &db, const db::RecordImage &asRead, const ContractEdit &e,
+                               const QString &renewedNumber);
 
 // ------------------------------------------------------------- life cycle
+// Each acts on the contract the editor read as `asRead`.
 
 // Signs a passed, unsigned contract: 签约完成, or 履行中 from the signing
 // date when `immediate`.
-db::WriteResult signContract(const db::Db &db, qint64 id, const QDate &date, const QString &otherSignatory,
-                             const QString &ownSignatory, bool immediate);
-db::WriteResult putIntoEffect(const db::Db &db, qint64 id, const QDate &date);
+db::WriteResult signContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+                             const QString &otherSignatory, const QString &ownSignatory, bool immediate);
+db::WriteResult putIntoEffect(const db::Db &db, const db::RecordImage &asRead, const QDate &date);
 // An empty reason is stored as NULL.
-db::WriteResult terminateContract(const db::Db &db, qint64 id, const QDate &date, const QString &reason);
+db::WriteResult terminateContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+                                  const QString &reason);
 // A renewal ends a contract in force today with the reason 合同续签; a
 // terminated one is left as it is. Refused for any other state.
-db::WriteResult endForRenewal(const db::Db &db, qint64 id, const QDate &today);
-db::WriteResult voidContract(const db::Db &db, qint64 id, const QDate &today);
+db::WriteResult endForRenewal(const db::Db &db, const db::RecordImage &asRead, const QDate &today);
+db::WriteResult voidContract(const db::Db &db, const db::RecordImage &asRead, const QDate &today);
 // The renewal's first day: the day after the renewed contract's end.
 QDate renewalStart(const QDate &previousEnd);
 
@@ -150,13 +162,15 @@ QDate renewalStart(const QDate &previousEnd);
 // never submitted.
 enum class DeleteFrom { Editor, List };
 inline const QString kHasRecords = QStringLiteral("该合同已有收款或付款记录，不能删除");
-inline const QString kSubmittedNoDelete = QStringLiteral("已经提交、流转结束或流转通过的合同不能删除！");
+using contracts::kSubmittedNoDelete;
 // Deletes the contract with its units, attachments, plans (of both receipt
 // windows), performance plan and countersign steps in one transaction,
-// refused while payment or receipt records of any window exist; the contract
-// it renewed loses its link. The contract's row is held first: every write
-// of a record or child row holds it too, so none slips in between.
-db::WriteResult deleteContract(const db::Db &db, qint64 id, DeleteFrom from);
+// refused while payment or receipt records of any window exist, or a bill
+// was issued for it (ahead of the money too); the contract it renewed loses
+// its link. The contract's row is held first: every write of a record or
+// child row holds it too, so none slips in between. The list's deletion
+// holds the contract by its ID alone (`contractWithId`).
+db::WriteResult deleteContract(const db::Db &db, const db::RecordImage &asRead, DeleteFrom from);
 
 // ------------------------------------------------------------- countersign
 
@@ -207,6 +221,8 @@ struct Attachment {
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId);
 // Reads the file first: an unreadable file stores nothing and is refused.
 // Done carries the new ID.
+// The contract is held for the editor's edits: a submitted one takes no
+// attachment and keeps its own. An empty file is refused.
 db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString &path);
 db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId);
 // Where an attachment's working copy goes: its own name under the user's
@@ -234,8 +250,9 @@ struct ListRow {
 std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q);
 // The day count typed in the filter box: its leading number, 0 without one.
 int leadingNumber(const QString &text);
-// Whether the user may list every department's contracts.
-bool holdsCompanyRight(const db::Db &db, const QString &deptCode, const QString &postCode);
+// Whether the user, standing at the post of the department now, may list
+// every department's contracts.
+bool holdsCompanyRight(const db::Db &db, const QString &userId, const QString &deptCode, const QString &postCode);
 
 // ------------------------------------------------------------- viewer
 

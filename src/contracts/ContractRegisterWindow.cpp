@@ -197,7 +197,7 @@ void frm合同管理::Form_Activate() {
             Text1->setText(mine->Text());
             departmentCode_ = logon.LogonDeptCode;
         }
-        companyRight_ = holdsCompanyRight(db::Db::shared(), logon.LogonDeptCode, logon.LogonPostCode);
+        companyRight_ = holdsCompanyRight(db::Db::shared(), logon.LogonUserId, logon.LogonDeptCode, logon.LogonPostCode);
         rightRead_ = true;
         Check1->setEnabled(companyRight_);
         if (!companyRight_)
@@ -383,7 +383,7 @@ void frm合同管理::Command5_Click() {
         // Another workstation may have submitted it meanwhile: the statement
         // refuses then, and the list shows what is stored.
         const QString number = r->c.number;
-        kit::tellResult(deleteContract(db::Db::shared(), r->c.id, DeleteFrom::List),
+        kit::tellResult(deleteContract(db::Db::shared(), contracts::contractWithId(r->c.id), DeleteFrom::List),
                         QStringLiteral("合同%1").arg(number), dlg::vbOKOnly);
         合同列表();
     } catch (const db::DbError &e) {

@@ -1,5 +1,7 @@
 #include "contracts/ContractStatisticsData.h"
 
+#include "contracts/ContractRegisterData.h"
+
 #include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 
@@ -19,10 +21,9 @@ QStringList StatisticsRow::cells() const {
             shown(settled),   dates::show(planDate), shown(planAmount), shown(balance)};
 }
 
-bool mayListAnyContractDepartment(const db::Db &db, const QString &departmentCode, const QString &postCode) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ? AND 岗位代号 = ?"),
-                     {QStringLiteral("合同管理"), departmentCode, postCode})
-               .toLongLong() > 0;
+bool mayListAnyContractDepartment(const db::Db &db, const QString &userId, const QString &departmentCode,
+                                  const QString &postCode) {
+    return reg::holdsCompanyRight(db, userId, departmentCode, postCode);
 }
 
 std::vector<StatisticsRow> contractPlanStatistics(const db::Db &db, PlanSide side, const QString &departmentCode,

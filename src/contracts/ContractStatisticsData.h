@@ -24,9 +24,11 @@ struct StatisticsRow {
     QStringList cells() const;
 };
 
-// Whether the user's post may list the contracts of every department: a
-// 专项审核权限表 row of 类型 '合同管理' for the department and the post.
-bool mayListAnyContractDepartment(const db::Db &db, const QString &departmentCode, const QString &postCode);
+// Whether the user, standing at the post of the department now, may list
+// the contracts of every department: a 专项审核权限表 row of 类型 '合同管理'
+// for the department and the post (the register list's company right).
+bool mayListAnyContractDepartment(const db::Db &db, const QString &userId, const QString &departmentCode,
+                                  const QString &postCode);
 
 // The instalments of `side` dated from `from` to `to` (whole days) of the
 // department's register contracts whose type is of that side, ordered by

@@ -100,7 +100,7 @@ void frm合同收付款统计::Command1_Click() {
     const auto &who = core::logon();
     try {
         QString department = who.LogonDeptCode;
-        if (mayListAnyContractDepartment(db::Db::shared(), who.LogonDeptCode, who.LogonPostCode)) {
+        if (mayListAnyContractDepartment(db::Db::shared(), who.LogonUserId, who.LogonDeptCode, who.LogonPostCode)) {
             Node *n = TreeView1->SelectedItem();
             if (!n) {
                 core::showProgramNamed(u("请选择部门！"));

@@ -21,7 +21,10 @@ struct PerformanceNode {
 std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number);
 // Every write holds the milestone's contract until it commits: a contract
 // deleted meanwhile gets no milestone (Gone), which a later contract of its
-// number would inherit. Done carries the new row's ID.
+// number would inherit. The milestones themselves are the register editor's
+// (ContractAction::EditRegister: only while the contract is not submitted);
+// a completion record is taken in every state but voided. Done carries the
+// new row's ID.
 db::WriteResult insertPerformanceNode(const db::Db &db, const QString &number, const PerformanceNode &n);
 // Stage, requirement and deadline of a stored milestone; Gone when it no
 // longer exists.

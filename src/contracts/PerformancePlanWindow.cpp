@@ -270,8 +270,11 @@ void frm合同履行计划::Command4_Click() {
     if (dlg::MsgBox(u("是否确认删除") + n.stage + u("信息？"), dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        // A milestone another workstation deleted already is gone as asked.
-        deleteMilestone(db::Db::shared(), n.id);
+        // A milestone another workstation deleted already is gone as asked;
+        // a contract whose state keeps its plan says why.
+        const db::WriteResult r = deleteMilestone(db::Db::shared(), n.id);
+        if (r.kind != db::WriteResult::Kind::Gone && !kit::tellResult(r, u("节点“%1”").arg(n.stage)))
+            return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;

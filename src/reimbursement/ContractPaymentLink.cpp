@@ -1,5 +1,6 @@
 #include "reimbursement/ContractPaymentLink.h"
 
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 namespace reimbursement {
@@ -13,12 +14,37 @@ bool isGeneratedForm(const db::Db &db, qint64 formId) {
            kContractPaymentSource;
 }
 
+const db::StateTable<PaymentRecordState, PaymentRecordAction> &paymentRecordStates() {
+    static const db::StateTable<PaymentRecordState, PaymentRecordAction> table{
+        {PaymentRecordState::Valid, {PaymentRecordAction::Confirm, PaymentRecordAction::Void}},
+        {PaymentRecordState::Confirmed, {}},
+        {PaymentRecordState::Voided, {}},
+    };
+    return table;
+}
+
+PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored) {
+    if (stored.value(QStringLiteral("作废")).toInt() != 0)
+        return PaymentRecordState::Voided;
+    if (!stored.value(QStringLiteral("支付确认单编号")).toString().isEmpty())
+        return PaymentRecordState::Confirmed;
+    return PaymentRecordState::Valid;
+}
+
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act) {
     if (formNumber.trimmed().isEmpty())
         return;
-    db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE 凭证编号 = ? AND 作废 = 0"),
-            {contractRecordVoidReason(at, who, act), formNumber});
+    db::Transaction tx(db);
+    const auto records = db.rows(QStringLiteral("SELECT ID, 作废, 支付确认单编号 FROM 合同收付款记录 WHERE 凭证编号 = ?"
+                                                " ORDER BY ID") +
+                                     db::lockClause(db, db::Lock::Update),
+                                 {formNumber});
+    for (const QSqlRecord &r : records)
+        if (paymentRecordStates().allows(paymentRecordStateOf(r), PaymentRecordAction::Void))
+            db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE ID = ?"),
+                    {contractRecordVoidReason(at, who, act), r.value(0)});
+    tx.commit();
 }
 
 }  // namespace reimbursement

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/StateTable.h"
 #include "reimbursement/PaymentData.h"
 
 #include <QDateTime>
@@ -15,7 +16,18 @@ namespace reimbursement {
 // What was done, when and by whom: "在 " + moment + " 由 " + who + " " + act.
 QString contractRecordVoidReason(const QDateTime &at, const QString &who, const QString &act);
 
-// Voids the form's record while it is valid, with that reason.
+// The states of a contract payment record (合同收付款记录) and what each
+// allows, written once: a valid record is confirmed by the cashier's payment
+// or voided by whatever ends its form unpaid; a confirmed one was paid and
+// stays counted; a void one is done with.
+enum class PaymentRecordState { Valid, Confirmed, Voided };
+enum class PaymentRecordAction { Confirm, Void };
+const db::StateTable<PaymentRecordState, PaymentRecordAction> &paymentRecordStates();
+PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored);
+
+// Voids the form's record with that reason, inside the caller's transaction,
+// while its state allows it: a record voided already keeps its first reason,
+// and one the cashier confirmed (paid) is never made owed again.
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act);
 

@@ -160,7 +160,11 @@ private:
 };
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
-                              s("003_contract_circulation_step"), s("004_path_step_numbers_unique")};
+                              s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
+                              s("005_bill_line_contract")};
+// A build without the bill tables gets them whole, with the column of
+// change 5: that change is found made there, not run.
+const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 
 struct EarlierBuild {
     const char *folder;
@@ -243,9 +247,9 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     EarlierBuilds, UpgradeFrom,
-    ::testing::Values(EarlierBuild{"before-the-mark", kAllChanges, true, true},
-                      EarlierBuild{"first-with-the-mark", kAllChanges.mid(1), false, false},
-                      EarlierBuild{"before-register-columns", kAllChanges.mid(1), false, false},
+    ::testing::Values(EarlierBuild{"before-the-mark", kChangesWithoutBills, true, true},
+                      EarlierBuild{"first-with-the-mark", kChangesWithoutBills.mid(1), false, false},
+                      EarlierBuild{"before-register-columns", kChangesWithoutBills.mid(1), false, false},
                       EarlierBuild{"before-the-record", kAllChanges.mid(2), false, false}),
     [](const ::testing::TestParamInfo<EarlierBuild> &info) {
         return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
@@ -291,7 +295,7 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
     EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
     // The real changes then bring it forward.
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
 }
 
 QByteArray bytesOf(const QString &file) {
@@ -321,7 +325,7 @@ TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
     EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")});
 
     d = db::Db::open(settings);
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kAllChanges);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
     EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
 }
 
@@ -619,7 +623,7 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     }
     EXPECT_EQ(db::SchemaShape::read(connectAs(owner)).lines(), before);
 
-    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, kAllChanges);
+    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, kChangesWithoutBills);
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
     EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());

@@ -20,6 +20,9 @@ protected:
         db().exec(s("UPDATE 财务科目 SET 非预算 = 1, 费用类别 = '其他' WHERE 科目代号 = '502'"));
     }
 
+    // A stored contract in force since 2025-01-01, which payment needs.
+    static qint64 contractInForce(const char *number) { return addContract(number, QDate(2025, 1, 1)); }
+
     // A plan row of the contract on `date` (payment unless `receipt`).
     static qint64 planRow(const char *number, const char *amount, const QDate &date, const char *subject = "501",
                           int receipt = 0) {
@@ -44,7 +47,6 @@ protected:
         p.payeeAccount = s("6222");
         p.lines = std::move(lines);
         p.userId = s("E1");
-        p.userName = s("张三");
         p.departmentCode = s("D1");
         return p;
     }

@@ -116,10 +116,11 @@ public:
             .toLongLong();
     }
     // A row of the older receipt plan of a contract (stored, when it is not
-    // yet, as a bare contract of that number).
+    // yet, as a bare contract of that number in force).
     static qint64 planRow(const char *contract, const QDate &date, const char *amount, const QVariant &balance) {
         if (drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {s(contract)}) == 0)
-            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称) VALUES (?, ?)"), {s(contract), s(contract)});
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同生效日期) VALUES (?, ?, '履行中', ?)"),
+                      {s(contract), s(contract), QDate(2025, 1, 1)});
         return db().insertReturningId(
             s("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, ?, ?)"),
             {s(contract), date, s(amount), balance});

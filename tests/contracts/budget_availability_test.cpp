@@ -105,7 +105,7 @@ TEST_F(BudgetFiguresTest, CountsPlanAdjustmentsIncomeAndUsedByTheirRules) {
 }
 
 TEST_F(BudgetFiguresTest, AGeneratedFormCountsOnceSubmittedUntilTheCashierReturnsIt) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 row = planRow("C1", "100", QDate(2026, 1, 5));
     const auto made = pay(paymentOf("C1", {{row, money("40")}}, "2026-03-05"));
     ASSERT_EQ(made.size(), 1u);

@@ -186,7 +186,7 @@ TEST_F(AttachmentsTest, ADeletedContractTakesItsAttachmentsAndPathAlong) {
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT9'")).toLongLong();
     ASSERT_TRUE(ca::upload(db(), {0, s("HT9"), s("a"), s("txt")}, file("a.txt", "abc"), core::logon()).isDone());
     db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号) VALUES ('HT9', 'D1', 'P1')"));
-    ASSERT_TRUE(contracts::reg::deleteContract(db(), id, contracts::reg::DeleteFrom::List).isDone());
+    ASSERT_TRUE(contracts::reg::deleteContract(db(), contracts::contractWithId(id), contracts::reg::DeleteFrom::List).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件 WHERE 合同编号 = 'HT9'"), 0);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = 'HT9'"), 0);
 }

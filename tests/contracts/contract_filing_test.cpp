@@ -392,7 +392,11 @@ TEST_F(FilingTest, AStaleWindowWritesNothingAndShowsWhatIsStored) {
         dlg::DialogScript script;
         script.answer(dlg::vbYes);  // the delete's question
         c.write(w);
-        EXPECT_EQ(script.lastText(), s("合同“ST”已被其他用户修改或删除，数据将重新读取。"));
+        // The save meets the change; the writes under the contract meet its
+        // effect first, which no reload would undo. Either way the window
+        // shows what is stored now.
+        EXPECT_EQ(script.lastText(), c.name == std::string("确定") ? s("合同“ST”已被其他用户修改或删除，数据将重新读取。")
+                                                                  : contracts::kContractInEffect);
         EXPECT_EQ(column("SELECT 合同名称 FROM 合同信息"), QStringList{s("他处改名")});
         EXPECT_EQ(planAmounts(), QStringList{s("40")});
         EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 0);
@@ -450,7 +454,7 @@ TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
         {"fund changed meanwhile", "UPDATE 合同信息 SET 对应经费编号 = 'ZX2' WHERE 合同编号 = 'DW'", update(row),
          Kind::ChangedMeanwhile, {}},
         {"in effect meanwhile", "UPDATE 合同信息 SET 合同生效日期 = 合同签订日期 WHERE 合同编号 = 'DW'", milestone,
-         Kind::ChangedMeanwhile, {}},
+         Kind::Refused, contracts::kContractInEffect},
         {"deleted meanwhile", "DELETE FROM 合同信息 WHERE 合同编号 = 'DW'", insert(false, "502"), Kind::Gone, {}},
         {"direction not saved", "", insert(true, "502"), Kind::Refused, contracts::kDirectionNotSaved},
         {"subject the fund lacks", "", insert(false, "503"), Kind::Refused, contracts::subjectNotInFundText(s("503"), s("ZX1"))},

@@ -23,7 +23,7 @@ protected:
         org.post(s("P5"), s("副处长"), s("D1"), s("E2"));  // E2's second post: P2 comes first
         approver("DG1", 2, "E2", "李四");
         approver("DG1", 1, "E1", "张三");
-        addContract("M1");
+        contractInForce("M1");
         db().exec(s("UPDATE 合同信息 SET 对应经费类别 = '代管经费', 对应经费编号 = 'DG1' WHERE 合同编号 = 'M1'"));
     }
     static void approver(const char *fund, int order, const char *id, const char *name) {

@@ -20,7 +20,7 @@ class ContractPayment : public PaymentTest {};
 // ---------------------------------------------------------------- plan list
 
 TEST_F(ContractPayment, ListsPaymentRowsWithValidRecordsAndPreChoosesDueRowsWithABalance) {
-    addContract("C1");
+    contractInForce("C1");
     const QDate today(2026, 3, 10);
     const qint64 partly = planRow("C1", "100", QDate(2026, 1, 5));
     record(partly, "30");
@@ -122,7 +122,7 @@ TEST(ContractPaymentChoice, TheRowEditorTakesAnAmountUpToTheBalance) {
 // ---------------------------------------------------------------- posting
 
 TEST_F(ContractPayment, PostsOneRecordAndOneLinkedFormPerRow) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5), "501");
     const qint64 b = planRow("C1", "60", QDate(2026, 2, 5), "502");
     db().exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES ('BX2025-000007', 7)"));
@@ -174,7 +174,7 @@ TEST_F(ContractPayment, PostsOneRecordAndOneLinkedFormPerRow) {
 }
 
 TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     struct Case {
         const char *name;
@@ -226,7 +226,7 @@ TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
 
 // A row named twice counts twice: within its balance each line is paid.
 TEST_F(ContractPayment, ARowNamedTwiceWithinItsBalanceIsPaidTwice) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const auto made = pay(paymentOf("C1", {{a, money("60")}, {a, money("40")}}));
     EXPECT_EQ(made.size(), 2u);
@@ -234,7 +234,7 @@ TEST_F(ContractPayment, ARowNamedTwiceWithinItsBalanceIsPaidTwice) {
 }
 
 TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const qint64 b = planRow("C1", "100", QDate(2026, 1, 6));
     // The attachment table is out of reach: the second row's last insert fails.
@@ -300,7 +300,7 @@ const bool kNumberedTask = test::registerChildTask(
     });
 
 TEST_F(ContractPayment, TwoWorkstationsPayingOneRowAtOnceNeverPayItTwice) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const QString row = QString::number(a);
     const auto outcomes = test::runTogether(s("contract-pay-or-enter"), database()->settings(),
@@ -337,7 +337,7 @@ const bool kPairsTask = test::registerChildTask(QStringLiteral("contract-pay-pai
 // pair A, B and the other B, A; each row's balance covers one payment. No
 // row is paid beyond its amount, and neither meets a deadlock.
 TEST_F(ContractPayment, TwoWorkstationsPayingRowsInCrossedOrderNeitherOverpayNorDeadlock) {
-    addContract("C1");
+    contractInForce("C1");
     constexpr int kTrials = 200;
     QStringList forward, crossed;
     {
@@ -364,7 +364,7 @@ TEST_F(ContractPayment, TwoWorkstationsPayingRowsInCrossedOrderNeitherOverpayNor
 }
 
 TEST_F(ContractPayment, PaymentsAndEntryNumberFormsAtOnceWithoutSharingANumber) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "1000", QDate(2026, 1, 5));
     const auto outcomes = test::runTogether(s("contract-pay-or-enter"), database()->settings(),
                                             {{s("pay"), QString::number(a), s("1"), s("15")}, {s("enter"), s("15")}});
@@ -377,7 +377,7 @@ TEST_F(ContractPayment, PaymentsAndEntryNumberFormsAtOnceWithoutSharingANumber) 
 // ---------------------------------------------------------------- voiding
 
 TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgain) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const auto made = pay(paymentOf("C1", {{a, money("100")}}));
     ASSERT_EQ(made.size(), 1u);
@@ -409,7 +409,7 @@ TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgai
 // ---------------------------------------------------------------- history
 
 TEST_F(ContractPayment, HistoryListsEveryRecordWithItsTotals) {
-    addContract("C1");
+    contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const qint64 r = planRow("C1", "100", QDate(2026, 1, 5), "501", 1);
     db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 作废, 作废原因, 支付确认单编号) VALUES "

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         PaymentTest::SetUp();
         today = core::serverDate(db());
-        addContract("C1");
+        contractInForce("C1");
         due = planRow("C1", "100", today.addDays(-30));
         future = planRow("C1", "50", today.addMonths(3), "502");
         const qint64 paidUp = planRow("C1", "20", today.addDays(-60));

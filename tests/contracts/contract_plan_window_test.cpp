@@ -289,6 +289,6 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoPlanRows) {
     putRow(w, QDate(2025, 5, 1), "70");
     second.exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT-1'"));
     click(w->Command8);
-    EXPECT_EQ(script.lastText(), s("合同HT-1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(script.lastText(), s("合同“HT-1”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 0);
 }

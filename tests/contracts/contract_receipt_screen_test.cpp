@@ -30,10 +30,12 @@ protected:
                       {date, s(amount)});
         bill("B21", "2002");
     }
+    // A contract in force.
     static qint64 contract(const char *number, const char *name, const char *type, const char *dept) {
         return db().insertReturningId(
-            s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门) VALUES (?, ?, ?, '乙公司', ?)"),
-            {s(number), s(name), s(type), s(dept)});
+            s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门, 合同状态, 合同生效日期)"
+              " VALUES (?, ?, ?, '乙公司', ?, '履行中', ?)"),
+            {s(number), s(name), s(type), s(dept), QDate(2025, 1, 1)});
     }
     static frm合同收款 *open() {
         auto *w = form<frm合同收款>();
@@ -50,6 +52,22 @@ protected:
         w->Combo2->setListIndex(1);
     }
     static QStringList openAmounts(frm合同收款 *w) { return drive::gridColumn(w->MSFlexGrid1, 4); }
+    // A receipt of 10 on the contract by 张三 at 处长 of D1, on bill 2001 of
+    // the shared book B21, paid by 转账.
+    static contracts::ScreenReceipt receiptOn(const char *number) {
+        contracts::ScreenReceipt r;
+        r.contractNumber = s(number);
+        r.userId = s("E1");
+        r.department = s("D1");
+        r.postCode = s("P1");
+        r.billKind = s("发票");
+        r.book = s("B21");
+        r.bill = {s("2001"), billId("B21", "2001")};
+        r.method = s("转账");
+        r.amount = Money::fromInt(10);
+        r.date = QDate(2026, 1, 1);
+        return r;
+    }
 };
 
 TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {
@@ -83,7 +101,7 @@ TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {
 TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartmentsOnly) {
     const auto listed = [] {
         QStringList out;
-        for (const auto &c : contracts::readReceiptContracts(db(), core::logon().LogonDeptCode, core::logon().LogonPostCode))
+        for (const auto &c : contracts::readReceiptContracts(db(), core::logon().LogonUserId, core::logon().LogonDeptCode, core::logon().LogonPostCode))
             out << c.item();
         return out;
     };
@@ -96,18 +114,15 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     frm合同收款 *w = open();
     EXPECT_EQ(w->Combo1->ListCount(), 3);
     w->Unload();
+    // Nor the right of a post its holder has left.
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'"), {QDate(2025, 1, 1)});
+    EXPECT_EQ(listed().size(), 2);
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = 'E1'"));
     // Saving on another department's contract without the right is refused
     // by the save itself.
     db().exec(s("DELETE FROM 专项审核权限表"));
-    contracts::ScreenReceipt r;
-    r.contractNumber = s("S-003");
-    r.department = s("D1");
-    r.postCode = s("P1");
-    r.billKind = s("发票");
-    r.book = s("B21");
-    r.bill = {s("2001"), billId("B21", "2001")};
-    r.amount = Money::fromInt(10);
-    r.date = QDate(2026, 1, 1);
+    contracts::ScreenReceipt r = receiptOn("S-003");
+    r.method.clear();
     const db::WriteResult result = contracts::saveScreenReceipt(db(), r);
     EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
     r.contractNumber = s("S-001");
@@ -219,6 +234,25 @@ TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
     EXPECT_EQ(w->Combo5->ListCount(), 1);  // B06, the receipt book
 }
 
+// A bill issued ahead of the money records no receipt, yet it is the
+// contract's: the contract is not deleted under it (so no later contract of
+// its number takes it over), also for a line written before lines named
+// their contract, which its summary names.
+TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
+    contracts::ScreenReceipt r = receiptOn("S-001");
+    r.preIssue = true;
+    ASSERT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
+    const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'S-001'")).toLongLong();
+    const auto deleteIt = [id] {
+        return contracts::reg::deleteContract(db(), contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
+    };
+    EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
+    db().exec(s("UPDATE 票据开票数据 SET 合同ID = NULL"));
+    EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = 'S-001'"), 1);
+}
+
 // A receipt booked on one workstation while another deletes the contract,
 // in either receipt window: the deletion finds the receipt and refuses, or
 // the receipt finds the contract gone; never a receipt or plan row left
@@ -250,10 +284,15 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
             std::thread a(onOwn, "receipt", [&](const db::Db &own) {
                 if (window == Window::Screen)
                     return contracts::saveScreenReceipt(
-                        own, {number, number, s("D1"), s("P1"), s("张三"), s("发票"), s("B21"), free, s("转账"),
+                        own, {number, s("E1"), s("D1"), s("P1"), s("发票"), s("B21"), free, s("转账"),
                               QDate(2026, 3, 1), Money::fromUnits(1000000), false});
                 contracts::ContractReceipt r;
+                r.contractNumber = number;
+                r.contractName = number;
                 r.department = s("D1");
+                r.userDepartment = s("D1");
+                r.handlerName = s("张三");
+                r.payer = s("乙公司");
                 r.book = s("B21");
                 r.bill = free;
                 r.method = s("转账");
@@ -263,7 +302,7 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
                 return contracts::bookContractReceipt(own, r);
             }, std::ref(receipt));
             std::thread b(onOwn, "delete", [&](const db::Db &own) {
-                return contracts::reg::deleteContract(own, id, contracts::reg::DeleteFrom::List);
+                return contracts::reg::deleteContract(own, contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
             }, std::ref(deletion));
             a.join();
             b.join();

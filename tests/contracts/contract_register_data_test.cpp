@@ -19,6 +19,9 @@ using drive::s;
 
 namespace {
 
+// The contract as the editor reads it.
+db::RecordImage image(qint64 id) { return loadContract(db::Db::shared(), id)->image; }
+
 QString insertNew(const db::Db &db, const ContractEdit &e, const QString &typeName, const QString &typed = {},
                   const QString &renewed = {}, db::WriteResult *result = nullptr) {
     QString number;
@@ -99,7 +102,7 @@ TEST_F(RegisterTest, AContractIsStoredOnlyWithATypeThatStillExists) {
     EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
     insertNew(db(), edit("新合同", "T3"), s("无字"), s("TYPED-1"), {}, &r);
     EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
-    EXPECT_EQ(updateContract(db(), id, edit("改", "T3"), {}).reason, typeGoneMessage(s("T3")));
+    EXPECT_EQ(updateContract(db(), image(id), edit("改", "T3"), {}).reason, typeGoneMessage(s("T3")));
     EXPECT_EQ(drive::column("SELECT 合同编号, 合同类型 FROM 合同信息"), QStringList{s("C1 T1")});
 }
 
@@ -153,7 +156,7 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
     using Action = std::function<db::WriteResult(qint64)>;
     const std::tuple<const char *, std::function<bool(const Offered &)>, Action> actions[] = {
         {"save", [](const Offered &o) { return o.save; },
-         [](qint64 id) { return updateContract(db(), id, edit("改"), {}); }},
+         [](qint64 id) { return updateContract(db(), image(id), edit("改"), {}); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
          [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d); }},
         {"submit for countersign", [](const Offered &o) { return o.submit; },
@@ -162,16 +165,16 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
                                                    contracts::circulation::Mode::Parallel);
          }},
         {"sign", [](const Offered &o) { return o.sign; },
-         [d](qint64 id) { return signContract(db(), id, d, s("乙"), s("甲"), false); }},
+         [d](qint64 id) { return signContract(db(), image(id), d, s("乙"), s("甲"), false); }},
         {"put into effect", [](const Offered &o) { return o.putIntoEffect; },
-         [d](qint64 id) { return putIntoEffect(db(), id, d); }},
+         [d](qint64 id) { return putIntoEffect(db(), image(id), d); }},
         {"terminate", [](const Offered &o) { return o.terminate; },
-         [d](qint64 id) { return terminateContract(db(), id, d, QString()); }},
-        {"renew", [](const Offered &o) { return o.renew; }, [d](qint64 id) { return endForRenewal(db(), id, d); }},
+         [d](qint64 id) { return terminateContract(db(), image(id), d, QString()); }},
+        {"renew", [](const Offered &o) { return o.renew; }, [d](qint64 id) { return endForRenewal(db(), image(id), d); }},
         {"void", [](const Offered &o) { return o.voidOrDelete; },
-         [d](qint64 id) { return voidContract(db(), id, d); }},
+         [d](qint64 id) { return voidContract(db(), image(id), d); }},
         {"delete", [](const Offered &o) { return o.voidOrDelete; },
-         [](qint64 id) { return deleteContract(db(), id, DeleteFrom::Editor); }},
+         [](qint64 id) { return deleteContract(db(), image(id), DeleteFrom::Editor); }},
     };
     for (const auto &[stageName, stage] : stages) {
         for (const auto &[actionName, offeredFlag, act] : actions) {
@@ -181,9 +184,11 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
             const qint64 id = addContract("C1", stage);
             const bool offered = offeredFlag(offeredActions(*loadContract(db(), id), d));
             const db::WriteResult r = act(id);
-            EXPECT_EQ(r.isDone(), offered);
-            if (!offered)
-                EXPECT_EQ(r.kind, db::WriteResult::Kind::ChangedMeanwhile);
+            EXPECT_EQ(r.isDone(), offered) << r.reason.toStdString();
+            // Refused by the state table, or by the circulation's statement.
+            if (!offered) {
+                EXPECT_TRUE(r.kind == db::WriteResult::Kind::Refused || r.kind == db::WriteResult::Kind::ChangedMeanwhile);
+            }
         }
     }
 }
@@ -191,18 +196,18 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
 TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     const QDate d(2026, 3, 1);
     const qint64 id = addContract("C1", {"审批通过", true, true, 1});
-    ASSERT_TRUE(signContract(db(), id, d, s("乙"), s("甲"), false).isDone());
+    ASSERT_TRUE(signContract(db(), image(id), d, s("乙"), s("甲"), false).isDone());
     EXPECT_EQ(state(id), s("签约完成"));
-    ASSERT_TRUE(putIntoEffect(db(), id, d.addDays(2)).isDone());
+    ASSERT_TRUE(putIntoEffect(db(), image(id), d.addDays(2)).isDone());
     Contract c = *loadContract(db(), id);
     EXPECT_EQ(c.state, s("履行中"));
     EXPECT_EQ(c.effective, d.addDays(2));
     EXPECT_EQ(c.ownSignatory, s("甲"));
-    ASSERT_TRUE(terminateContract(db(), id, d.addDays(9), QString()).isDone());
+    ASSERT_TRUE(terminateContract(db(), image(id), d.addDays(9), QString()).isDone());
     EXPECT_TRUE(db().scalar(s("SELECT 中止原因 FROM 合同信息 WHERE ID = ?"), {id}).isNull());
 
     const qint64 immediate = addContract("C2", {"审批通过", true, true, 1});
-    ASSERT_TRUE(signContract(db(), immediate, d, {}, {}, true).isDone());
+    ASSERT_TRUE(signContract(db(), image(immediate), d, {}, {}, true).isDone());
     c = *loadContract(db(), immediate);
     EXPECT_EQ(c.state, s("履行中"));
     EXPECT_EQ(c.effective, d);
@@ -220,13 +225,57 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const Contract shown = *loadContract(db(), id);
     ASSERT_TRUE(offeredActions(shown, QDate(2026, 3, 1)).save);
     const db::Db second = database()->openSecond(s("second"));
-    ASSERT_TRUE(voidContract(second, id, QDate(2026, 3, 1)).isDone());
-    EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    // Another workstation's amount and counterpart are not written over by
+    // an editor that read the contract before them.
+    ASSERT_TRUE(updateContract(second, image(id), [] {
+                    ContractEdit e = edit("名称");
+                    e.counterparty = s("另一家公司");
+                    e.amount = Money::fromInt(2500);
+                    return e;
+                }(), {}).isDone());
+    EXPECT_EQ(updateContract(db(), shown.image, edit("改"), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(drive::column("SELECT 对方单位 FROM 合同信息"), QStringList{s("另一家公司")});
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 合同金额 FROM 合同信息"))), Money::fromInt(2500));
+    // Voided meanwhile: no action of the editor is offered any more.
+    const Contract again = *loadContract(db(), id);
+    ASSERT_TRUE(voidContract(second, image(id), QDate(2026, 3, 1)).isDone());
+    EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1)).kind,
               db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
-    EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Gone);
+}
+
+// A text longer than its column is the save's refusal naming the box and
+// its limit, not a database error, whichever way the contract is written;
+// nothing of it is stored.
+TEST_F(RegisterTest, AnOverlongTextIsRefusedNamingItsBoxAndLimit) {
+    const qint64 id = addContract("C1");
+    ContractEdit longName = edit();
+    longName.name = QString(5000, QChar(0x5B57));
+    ContractEdit longCounterparty = edit();
+    longCounterparty.counterparty = QString(201, QLatin1Char('x'));
+    const struct {
+        const char *label;
+        std::function<db::WriteResult()> save;
+        const char *box;
+    } cases[] = {
+        {"new, automatic number", [&] { QString n; return insertContract(db(), longName, s("采购"), {}, s("D1"), {}, n); },
+         "合同名称"},
+        {"new, typed number", [&] { QString n; return insertContract(db(), longName, s("采购"), s("C2"), s("D1"), {}, n); },
+         "合同名称"},
+        {"stored", [&] { return updateContract(db(), image(id), longCounterparty, {}); }, "对方单位"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::WriteResult r;
+        ASSERT_NO_THROW(r = c.save());
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_TRUE(r.reason.contains(s(c.box))) << r.reason.toStdString();
+        EXPECT_TRUE(r.reason.contains(s("最多只能有200个字"))) << r.reason.toStdString();
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 || '|' || 对方单位 FROM 合同信息"), QStringList{s("C1|对方")});
 }
 
 TEST_F(RegisterTest, OfferedActionsFollowDatesAndTheServersToday) {
@@ -247,12 +296,12 @@ TEST_F(RegisterTest, RenewalStartsTheDayAfterTheEndAndLinksInItsOwnTransaction) 
 
     const QDate d(2026, 3, 1);
     const qint64 old = addContract("OLD", {"履行中", true, true, 1, d, d});
-    ASSERT_TRUE(endForRenewal(db(), old, QDate(2026, 5, 5)).isDone());
+    ASSERT_TRUE(endForRenewal(db(), image(old), QDate(2026, 5, 5)).isDone());
     Contract c = *loadContract(db(), old);
     EXPECT_EQ(c.state, s("已中止"));
     EXPECT_EQ(c.terminated, QDate(2026, 5, 5));
     EXPECT_EQ(c.reason, s("合同续签"));
-    EXPECT_TRUE(endForRenewal(db(), old, QDate(2026, 5, 6)).isDone());  // terminated already: left alone
+    EXPECT_TRUE(endForRenewal(db(), image(old), QDate(2026, 5, 6)).isDone());  // terminated already: left alone
     EXPECT_EQ(loadContract(db(), old)->terminated, QDate(2026, 5, 5));
 
     const QString renewal = insertNew(db(), edit(), s("采购"), {}, s("OLD"));
@@ -263,7 +312,7 @@ TEST_F(RegisterTest, RenewalStartsTheDayAfterTheEndAndLinksInItsOwnTransaction) 
     const qint64 other = addContract("OTHER", {"履行中", true, true, 1, d, d});
     db::WriteResult r;
     insertNew(db(), edit(), s("采购"), s("NEW-2"), s("OTHER"), &r);
-    EXPECT_EQ(r.kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = 'NEW-2'"), 0);
     EXPECT_TRUE(loadContract(db(), other)->renewedBy.isEmpty());
 }
@@ -278,7 +327,7 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     addContract("PREV", {"已中止"});
     db().exec(s("UPDATE 合同信息 SET 对应续约合同编号 = 'C1' WHERE 合同编号 = 'PREV'"));
     // A later contract of the same number must not inherit anything.
-    ASSERT_TRUE(deleteContract(db(), id, DeleteFrom::Editor).isDone());
+    ASSERT_TRUE(deleteContract(db(), image(id), DeleteFrom::Editor).isDone());
     for (const char *table : {"合同单元信息", "合同信息附件", "合同付款计划表", "合同履行计划表", "合同流转信息表"})
         EXPECT_EQ(drive::count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s(table)).toUtf8().constData()), 0)
             << table;
@@ -288,7 +337,7 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     const qint64 plan = db().insertReturningId(
         s("INSERT INTO 合同收款计划表 (合同编号, 收款金额, 余额) VALUES ('C2', 10, 5)"));
     db().exec(s("INSERT INTO 合同收款记录 (合同收款计划ID, 收款金额) VALUES (?, 5)"), {plan});
-    const db::WriteResult r = deleteContract(db(), paid, DeleteFrom::List);
+    const db::WriteResult r = deleteContract(db(), contracts::contractWithId(paid), DeleteFrom::List);
     EXPECT_EQ(r.reason, kHasRecords);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款计划表"), 1);
     EXPECT_TRUE(loadContract(db(), paid).has_value());
@@ -298,9 +347,9 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     const qint64 screen = addContract("C3");
     db().exec(s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
     db().exec(s("INSERT INTO 实际收款表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
-    EXPECT_EQ(deleteContract(db(), screen, DeleteFrom::Editor).reason, kHasRecords);
+    EXPECT_EQ(deleteContract(db(), image(screen), DeleteFrom::Editor).reason, kHasRecords);
     db().exec(s("DELETE FROM 实际收款表"));
-    ASSERT_TRUE(deleteContract(db(), screen, DeleteFrom::Editor).isDone());
+    ASSERT_TRUE(deleteContract(db(), image(screen), DeleteFrom::Editor).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 收款计划表"), 0);
 }
 
@@ -308,11 +357,11 @@ TEST_F(RegisterTest, TheListRefusesToDeleteAContractSubmittedMeanwhile) {
     const qint64 id = addContract("C1");
     database()->openSecond(s("second")).exec(s("UPDATE 合同信息 SET 提交日期 = ? WHERE ID = ?"),
                                              {QDateTime::currentDateTime(), id});
-    EXPECT_EQ(deleteContract(db(), id, DeleteFrom::List).reason, kSubmittedNoDelete);
+    EXPECT_EQ(deleteContract(db(), contracts::contractWithId(id), DeleteFrom::List).reason, kSubmittedNoDelete);
     EXPECT_TRUE(loadContract(db(), id).has_value());
     // Ended without a submission date (another program's row): still not deletable.
     db().exec(s("UPDATE 合同信息 SET 提交日期 = NULL, 流转通过 = 0 WHERE ID = ?"), {id});
-    EXPECT_EQ(deleteContract(db(), id, DeleteFrom::List).reason, kSubmittedNoDelete);
+    EXPECT_EQ(deleteContract(db(), contracts::contractWithId(id), DeleteFrom::List).reason, kSubmittedNoDelete);
 }
 
 // ------------------------------------------------------------------ the list
@@ -441,6 +490,11 @@ TEST(RegisterTemplates, AppendedEachTimeInTheirFolderWithUnfitCharactersReplaced
     old.write(QByteArray(gbk(s("甲方\r乙方\r\n"))));
     old.close();
     EXPECT_EQ(*appendTemplate(path, QString()), s("甲方\n乙方"));
+    // A character the code page cannot hold is refused, never replaced:
+    // the template on disk stays as it was.
+    EXPECT_FALSE(saveTemplate(path, s("第一条\U0001F600"), &error));
+    EXPECT_EQ(error, s("主要条款中有模板文件无法保存的字符"));
+    EXPECT_EQ(*appendTemplate(path, QString()), s("甲方\n乙方"));
 }
 
 // ------------------------------------------------------------------ attachments
@@ -460,6 +514,9 @@ TEST_F(RegisterTest, AttachmentsAreReadFirstAndHaveACopyEach) {
     ASSERT_TRUE(addAttachment(db(), id, file(s("b"), "second")).isDone());
     const db::WriteResult missing = addAttachment(db(), id, dir.path() + s("/none.doc"));
     EXPECT_EQ(missing.kind, db::WriteResult::Kind::Refused);
+    // An empty file would store nothing to open: refused, as the filing does.
+    EXPECT_EQ(addAttachment(db(), id, file(s("c"), QByteArray())).reason,
+              s("文件为空，不能保存：") + dir.path() + s("/c/同名.doc"));
     const std::vector<Attachment> list = attachments(db(), id);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, list[1].name);

@@ -11,6 +11,7 @@
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/RegisterFixture.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/ChildProcesses.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -65,6 +66,22 @@ protected:
         return form<Frm合同信息>();
     }
 };
+
+// Another workstation: opens the contract named in its own editor, types a
+// new counterpart and amount, and saves them.
+const bool kAnotherEditorSaves = test::registerChildTask(
+    QStringLiteral("register-editor-saves"), [](const db::Db &conn, const QStringList &args) {
+        contracts::registerContractsWindows();
+        dlg::DialogScript script;
+        Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), args.value(0));
+        drive::type(editor->Text1[2], s("另一家公司"));
+        drive::type(editor->Text1[4], s("2500.00"));
+        drive::click(editor->Command2);
+        return Money::fromVariant(conn.scalar(s("SELECT 合同金额 FROM 合同信息 WHERE 合同编号 = ?"), {args.value(0)})) ==
+                       Money::fromInt(2500)
+                   ? 0
+                   : 1;
+    });
 
 }  // namespace
 
@@ -140,6 +157,11 @@ TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
     EXPECT_FALSE(list->Command5->isEnabled());
     drive::click(list->Command1);
     EXPECT_EQ(list->Label1[2]->text(), s("共有 2 份合同"));
+    // The right is the post's only while it is in force.
+    list->Unload();
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {QDate(2025, 1, 1)});
+    EXPECT_FALSE(holdsCompanyRight(db(), s("E1"), s("D1"), s("P1")));
+    EXPECT_FALSE(openList()->Check1->isEnabled());
 }
 
 TEST_F(RegisterWindowTest, ListDeletionRefusesWhatWasSubmittedAndRemovesTheRest) {
@@ -199,6 +221,45 @@ TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) 
     drive::type(editor->Text1[0], s("未保存"));
     editor->fireActivate();
     EXPECT_EQ(editor->Text1[0]->text(), s("未保存"));
+}
+
+// Two workstations edit one contract: the editor that read it before the
+// other's save meets "changed meanwhile" instead of writing its stale
+// amount and counterpart back, and shows what is stored now.
+TEST_F(RegisterWindowTest, AStaleEditorDoesNotWriteOverAnotherWorkstationsSave) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    const auto other = test::runTogether(s("register-editor-saves"), database()->settings(), {{s("C1")}});
+    ASSERT_EQ(other.front().exitCode, 0) << other.front().output.toStdString();
+    drive::type(editor->Text1[0], s("我的改名"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(script.lastText(), s("合同“C1”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("名称|另一家公司")});
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一家公司"));
+    EXPECT_EQ(editor->Text1[4]->text(), s("2500.00"));
+    // Reloaded, it saves the user's change over what is stored now.
+    drive::type(editor->Text1[0], s("我的改名"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+}
+
+// Voided by another workstation while the editor shows it: the save says the
+// state refuses it, and the editor then shows the stored state with nothing
+// left to press but the log.
+TEST_F(RegisterWindowTest, AnEditorWhoseContractWasVoidedMeanwhileIsRefusedAndShowsIt) {
+    const qint64 id = addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    database()->openSecond(s("second")).exec(s("UPDATE 合同信息 SET 合同状态 = '已作废', 作废日期 = ? WHERE ID = ?"),
+                                             {QDate(2026, 3, 1), id});
+    drive::type(editor->Text1[0], s("我的改名"));
+    drive::click(editor->Command2);
+    EXPECT_EQ(script.lastText(), s("该合同已作废，不能修改合同、合同资料及其计划"));
+    EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
+    EXPECT_EQ(editor->Label1[18]->text(), s("已作废"));
+    EXPECT_EQ(editor->Text1[0]->text(), s("名称"));
+    EXPECT_FALSE(editor->Command2->isEnabled());
 }
 
 TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {

@@ -18,9 +18,13 @@ class StatisticsTest : public ContractPlansTest {
 protected:
     void SetUp() override {
         ContractPlansTest::SetUp();
+        clearTables({s("岗位信息new"), s("员工档案")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("财务处"));
         org.department(s("D2"), s("后勤处"));
+        // The right is the post's while its holder stands at it.
+        org.employee(s("E1"), s("张三"), s("x"));
+        org.post(s("P1"), s("处长"), s("D1"), s("E1"));
         core::logon().setFields({s("E1"), s("张三"), s("D1"), s("财务处"), s("P1"), s("处长"), s("01"), s("行政部门"),
                                  s("02"), s("职员")});
         db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 字) VALUES"
@@ -132,11 +136,17 @@ TEST_F(StatisticsTest, OnlyTheSpecialRightListsAnotherDepartment) {
         {"no right: the own department", nullptr, "S-1"},
         {"a NULL post grants nothing", "", "S-1"},
         {"the right for the post", "P1", "S-9"},
+        {"the right of a post that has ended", "P1-ended", "S-1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearTables({s("专项审核权限表")});
-        if (c.grant)
+        const bool ended = QByteArray(c.grant ? c.grant : "").endsWith("-ended");
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"),
+                  {ended ? QVariant(QDate(2025, 1, 1)) : QVariant()});
+        if (ended)
+            db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D1', 'P1')"));
+        else if (c.grant)
             db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D1', ?)"),
                       {*c.grant ? QVariant(s(c.grant)) : QVariant()});
         auto *w = run(0, QDate(2025, 1, 1), QDate(2025, 12, 31), "$D2");

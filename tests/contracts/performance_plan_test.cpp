@@ -125,7 +125,7 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {
     click(w->Command3);
     ASSERT_TRUE(w->inAddMode());
     typeNode(w, "验收", "", "2025-06-01");
-    EXPECT_EQ(script.lastText(), s("合同HT-1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(script.lastText(), s("合同“HT-1”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '验收'"), 0);
     // The milestone of a deleted contract takes no completion record either.
     EXPECT_EQ(contracts::saveCompletionCheck(second, w->nodes().front().id, s("完成"), s("张三"),

@@ -81,6 +81,13 @@ bool RecordImage::sameAs(const RecordImage &other) const {
            shape_.columns == other.shape_.columns && compared_ == other.compared_;
 }
 
+bool RecordImage::stillAsRead(const Db &db) const {
+    if (isNull())
+        return true;
+    const std::optional<RecordImage> now = read(db, shape_, key_);
+    return now && now->sameAs(*this);
+}
+
 HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which,
                        const QStringList &alsoRead) {
     if (asRead.isNull())

@@ -46,6 +46,10 @@ public:
     QVariant value(const QString &column) const;
     // Two images of one record agree when each column reads the same.
     bool sameAs(const RecordImage &other) const;
+    // Whether the record, read now outside any hold, still is as this image
+    // (not when it is gone): a window whose write was refused shows what is
+    // stored when another workstation changed it meanwhile.
+    bool stillAsRead(const Db &db) const;
 
 private:
     RecordShape shape_;

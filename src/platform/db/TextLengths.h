@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/DbError.h"
+#include "platform/db/WriteResult.h"
 
 #include <QString>
 #include <QVariantList>
@@ -22,6 +23,19 @@ private:
     QString column_;
     int maxChars_;
 };
+
+// Runs a write and answers a text too long for its column as the write's
+// refusal, in the same words, rather than as a database error: a data
+// function says a refusal as a refusal. What the write began is rolled back
+// by its own transaction guard.
+template <class Write>
+WriteResult refuseTooLongText(Write write) {
+    try {
+        return write();
+    } catch (const TextTooLongError &e) {
+        return WriteResult::refused(e.description());
+    }
+}
 
 // The most characters a text column holds as the database declares it
 // (VARCHAR(n), CHAR(n)); 0 for a column without a limit, one that does not

@@ -1,0 +1,104 @@
+#pragma once
+#include "platform/db/RecordCheck.h"
+#include "platform/db/StateTable.h"
+#include "platform/db/TextLengths.h"
+
+#include <QDate>
+#include <QString>
+
+// The states of a contract (合同信息), of the filing window's model and of the
+// register's alike, and which action each state allows: written once here.
+// Every write on a contract, and on the rows under it (plans, milestones,
+// documents, attachments, payments, receipts and the bills issued for them),
+// holds the contract through holdContractFor() first, so that an action
+// reaches only the states a window offers it in, whoever calls it.
+namespace contracts {
+
+enum class ContractState {
+    Entering,       // the register's: saved, not submitted for countersign
+    InCirculation,  // submitted, countersign not ended
+    NotPassed,      // countersign ended without passing
+    Passed,         // countersign passed (or approved directly), not signed
+    Signed,         // signed, not in effect (签约完成)
+    Filed,          // 履行中 without an effective date: the filing window still edits it and its plans
+    NotYetInForce,  // 履行中 from an effective date after today
+    InForce,        // 履行中 from its effective date on
+    InEffectUnmarked,  // signed and effective while 合同状态 says otherwise (a row of another program): it is only terminated
+    Terminated,     // 已中止
+    CompletedOpen,  // 履行完成 without an effective date: the filing window still edits it and its plans
+    Completed,      // 履行完成 with an effective date
+    Voided,         // 已作废
+    NoState,        // 合同状态 empty: closed, like a finished contract
+};
+
+enum class ContractAction {
+    EditFiling,       // the filing window's save of a stored contract, with its documents
+    FilingPlan,       // the filing window's plan rows, milestones and stored documents
+    EditRegister,     // the register editor's save, its attachments, plans and performance plan
+    Submit,           // submission for countersign, direct approval
+    Sign,
+    PutIntoEffect,
+    Terminate,
+    Renew,            // ending a contract for its renewal (a terminated one stays as it is)
+    LinkRenewal,      // naming the renewing contract on the one it renews
+    Void,
+    Delete,           // from the editor
+    DeleteFromList,   // from the register list: only a contract never submitted, whatever its state
+    Pay,              // payment of plan rows
+    Receive,          // receipts, and the bills issued for them or ahead of them
+    CheckCompletion,  // the completion record of a milestone
+};
+
+// Refusals that windows have said in their own words from the start.
+inline const QString kContractInEffect =
+    QStringLiteral("合同已生效，不能再修改收付款计划和履行计划（如需修改，请先清除生效日期并确定）");
+inline const QString kSubmittedNoDelete = QStringLiteral("已经提交、流转结束或流转通过的合同不能删除！");
+
+using ContractStates = db::StateTable<ContractState, ContractAction>;
+using HeldContract = db::HeldFor<ContractState, ContractAction>;
+
+// The one table.
+const ContractStates &contractStates();
+
+// The state of a stored row (read with contractStateColumns()) on the
+// server's date.
+ContractState contractStateOf(const QSqlRecord &stored, const QDate &today);
+// The columns a contract's state is read from, with its ID and number: a
+// held contract's `stored` row has them.
+QStringList contractStateColumns();
+// What a refused action is told, naming the state it met.
+QString contractActionRefusal(ContractState state, ContractAction action);
+
+// The image of a contract for a write that keeps no window's image of it:
+// the contract is found by its number or ID and only its state is
+// compared (by the table); a contract gone meanwhile is Gone.
+db::RecordImage contractNumbered(const QString &number);
+db::RecordImage contractWithId(qint64 id);
+
+// Holds the contract the window read as `asRead` for the action, inside the
+// caller's transaction (Lock::Update for a write of the contract itself,
+// Lock::Share for the rows under it): Gone when it is no more, Refused
+// (naming its state) when its state does not offer the action,
+// ChangedMeanwhile when what the window read of it changed. The server's
+// date decides the states that depend on it.
+HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock);
+
+// Runs `write(held)` in one transaction once the contract is held for the
+// action, committing only what is done; a text longer than its column is
+// refused.
+template <class Write>
+db::WriteResult writeOnContract(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock,
+                                Write write) {
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const HeldContract held = holdContractFor(db, asRead, action, lock);
+        if (!held)
+            return *held.refusal;
+        const db::WriteResult r = write(held);
+        if (r.isDone())
+            tx.commit();
+        return r;
+    });
+}
+
+}  // namespace contracts
