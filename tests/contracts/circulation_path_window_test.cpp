@@ -20,11 +20,11 @@ protected:
         addContract("HP");
         // Sequential at step 2: P1 answered, P2 pending, P3 waiting.
         ASSERT_TRUE(cc::submit(db(), s("HS"), {step("D1", "P1"), step("D1", "P2", true), step("D2", "P3")},
-                               cc::Mode::Sequential)
+                               cc::Mode::Sequential, core::logon())
                         .isDone());
         ASSERT_TRUE(answer("HS", "P1", "E1", true).isDone());
         // Parallel: P2 answered, P3 pending.
-        ASSERT_TRUE(cc::submit(db(), s("HP"), {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HP"), {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
         ASSERT_TRUE(answer("HP", "P2", "E2", true).isDone());
     }
 

@@ -155,11 +155,11 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
         {"save", [](const Offered &o) { return o.save; },
          [](qint64 id) { return updateContract(db(), id, edit("改"), {}); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
-         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d); }},
+         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d, core::logon()); }},
         {"submit for countersign", [](const Offered &o) { return o.submit; },
          [](qint64) {
              return contracts::circulation::submit(db(), s("C1"), {{s("D1"), s("P1"), false}},
-                                                   contracts::circulation::Mode::Parallel);
+                                                   contracts::circulation::Mode::Parallel, core::logon());
          }},
         {"sign", [](const Offered &o) { return o.sign; },
          [d](qint64 id) { return signContract(db(), id, d, s("乙"), s("甲"), false); }},
@@ -182,8 +182,12 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
             const bool offered = offeredFlag(offeredActions(*loadContract(db(), id), d));
             const db::WriteResult r = act(id);
             EXPECT_EQ(r.isDone(), offered);
-            if (!offered)
-                EXPECT_EQ(r.kind, db::WriteResult::Kind::ChangedMeanwhile);
+            // The circulation's state table refuses, naming the state; the
+            // register's conditional writes find the row changed.
+            if (!offered) {
+                EXPECT_TRUE(r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Refused)
+                    << r.reason.toStdString();
+            }
         }
     }
 }
@@ -208,7 +212,7 @@ TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     EXPECT_EQ(c.effective, d);
 
     const qint64 fresh = addContract("C3");
-    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d).isDone());
+    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d, core::logon()).isDone());
     c = *loadContract(db(), fresh);
     EXPECT_EQ(c.state, s("审批通过"));
     EXPECT_EQ(c.circulation(), Circulation::Passed);
@@ -222,8 +226,8 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const db::Db second = database()->openSecond(s("second"));
     ASSERT_TRUE(voidContract(second, id, QDate(2026, 3, 1)).isDone());
     EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1)).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1), core::logon()).reason,
+              s("该合同的状态为“已作废”，不能提交流转"));
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
     EXPECT_EQ(updateContract(db(), id, edit("改"), {}).kind, db::WriteResult::Kind::Gone);
