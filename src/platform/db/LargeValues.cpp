@@ -4,7 +4,9 @@
 #include "platform/db/RowLock.h"
 #include "platform/db/SqlNames.h"
 
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -52,6 +54,45 @@ std::pair<qint64, qint64> sqliteRowAndLength(const Db &db, const LargeValueAt &a
     return {r.front().value(0).toLongLong(),
             db.scalar(selectOne(at, QStringLiteral("length(CAST(%1 AS BLOB))").arg(at.column)), {at.key}).toLongLong()};
 }
+
+// PostgreSQL: the pieces travel as bytes, not as the driver's escaped text
+// of them (twice their size, and again as the statement's text), which made
+// a piece cost ten times its size and most of the time of a transfer.
+PGconn *requirePostgres(const Db &db) {
+    const QVariant handle = db.database().driver()->handle();
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn *const *>(handle.constData());
+    throw DbError(-1, QStringLiteral("PostgreSQL 连接不可用"));
+}
+
+using PgResult = std::unique_ptr<PGresult, void (*)(PGresult *)>;
+
+// Runs `sql` with the values $1, $2, ... (texts, and a last one of bytes
+// when `bytes` is given), the result's values as bytes.
+PgResult runBinary(const Db &db, const char *sql, const QList<QByteArray> &texts, const QByteArray *bytes = nullptr) {
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    for (const QByteArray &t : texts) {
+        values.push_back(t.constData());
+        lengths.push_back(int(t.size()));
+        formats.push_back(0);
+    }
+    if (bytes) {
+        values.push_back(bytes->constData());
+        lengths.push_back(int(bytes->size()));
+        formats.push_back(1);
+    }
+    PgResult r(PQexecParams(requirePostgres(db), sql, int(values.size()), nullptr, values.data(), lengths.data(),
+                            formats.data(), 1),
+               &PQclear);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw DbError(-1, QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(requirePostgres(db))).trimmed(),
+                      r ? QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QString());
+    return r;
+}
+
+QByteArray number(qint64 n) { return QByteArray::number(n); }
 
 }  // namespace
 
@@ -121,7 +162,7 @@ void LargeValueWriter::write(const QByteArray &piece) {
     if (piece.isEmpty())
         return;
     if (d_->postgres) {
-        d_->db.scalar(QStringLiteral("SELECT lo_put(?, ?, ?)"), {d_->oid, d_->written, piece});
+        runBinary(d_->db, "SELECT lo_put($1::oid, $2::bigint, $3::bytea)", {number(d_->oid), number(d_->written)}, &piece);
     } else if (const int rc = sqlite3_blob_write(d_->blob, piece.constData(), int(piece.size()),
                                                  int(d_->start + d_->written));
                rc != SQLITE_OK) {
@@ -188,10 +229,11 @@ bool readPostgres(const Db &db, const LargeValueAt &at, const std::function<void
     if (r.front().isNull(0))
         return false;
     const qint64 oid = r.front().value(0).toLongLong(), size = r.front().value(1).toLongLong();
-    for (qint64 offset = 0; offset < size; offset += kLargeValuePiece)
-        take(db.scalar(QStringLiteral("SELECT lo_get(?, ?, ?)"),
-                       {oid, offset, int(std::min(kLargeValuePiece, size - offset))})
-                 .toByteArray());
+    for (qint64 offset = 0; offset < size; offset += kLargeValuePiece) {
+        const PgResult piece = runBinary(db, "SELECT lo_get($1::oid, $2::bigint, $3::integer)",
+                                         {number(oid), number(offset), number(std::min(kLargeValuePiece, size - offset))});
+        take(QByteArray::fromRawData(PQgetvalue(piece.get(), 0, 0), PQgetlength(piece.get(), 0, 0)));
+    }
     db.scalar(QStringLiteral("SELECT lo_unlink(?)"), {oid});
     tx.commit();
     return true;
