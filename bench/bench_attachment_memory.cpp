@@ -4,7 +4,11 @@
 // and while it is written back to a file (core::SaveFieldToFile, as an
 // attachment is opened), each above the size before it, per MB of the file.
 //
-//   bench_attachment_memory CONN [SIZE]    (SIZE in MB, 64 by default)
+//   bench_attachment_memory CONN [SIZE] [whole]    (SIZE in MB, 64 by default)
+//
+// With "whole" the file is also stored and read back the way a value was
+// moved before it went in pieces (read whole, joined behind the stored
+// value, bound whole; selected whole), for comparison.
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres; the
 // database must exist). The schema is applied when the database has none.
@@ -65,6 +69,19 @@ QByteArray sha1Of(const QString &path) {
     return hash.result();
 }
 
+// The file stored and read back whole, as before the pieces.
+void wholeRoundTrip(const db::Db &db, qint64 id, const QString &in, const QString &out) {
+    QFile f(in);
+    f.open(QIODevice::ReadOnly);
+    QByteArray value = db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {id}).toByteArray();
+    value += f.readAll();
+    db.execAffected(u("UPDATE 合同附件 SET 附件 = ? WHERE ID = ?"), {value, id});
+    value.clear();
+    QFile o(out);
+    o.open(QIODevice::WriteOnly);
+    o.write(db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {id}).toByteArray());
+}
+
 struct Measured {
     double peakAboveMb;
     double seconds;
@@ -114,6 +131,10 @@ int main(int argc, char **argv) {
         report("download", measure([&] { saved = core::SaveFieldToFile({u("合同附件"), u("附件"), id}, out); }), mb);
         const bool same = saved && sha1Of(out) == written;
         std::printf("the file came back %s\n", same ? "byte for byte" : "CHANGED");
+        if (argc > 3 && qstrcmp(argv[3], "whole") == 0) {
+            db.exec(u("UPDATE 合同附件 SET 附件 = ? WHERE ID = ?"), {QByteArray(""), id});
+            report("whole", measure([&] { wholeRoundTrip(db, id, in, out); }), mb);
+        }
         db.exec(u("DELETE FROM 合同附件 WHERE ID = ?"), {id});
         return same ? 0 : 1;
     } catch (const db::DbError &e) {
