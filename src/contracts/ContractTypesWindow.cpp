@@ -188,13 +188,20 @@ void frm合同类型设置::writeTypeRow(int row, const ct::TypeRow &t) {
     WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6});
 }
 
-const ct::TypeRow *frm合同类型设置::typeAt(int row) const {
-    const qint64 id = rowId(MSFlexGrid1, row);
-    for (const ct::TypeRow &t : types_)
-        if (id != 0 && t.id == id)
-            return &t;
+namespace {
+
+// The row of that ID, as read (nullptr for none).
+template <class Row>
+const Row *byId(const std::vector<Row> &rows, qint64 id) {
+    for (const Row &r : rows)
+        if (id != 0 && r.id == id)
+            return &r;
     return nullptr;
 }
+
+}  // namespace
+
+const ct::TypeRow *frm合同类型设置::typeAt(int row) const { return byId(types_, rowId(MSFlexGrid1, row)); }
 
 const ct::TypeRow *frm合同类型设置::shownType() const {
     for (const ct::TypeRow &t : types_)
@@ -203,13 +210,7 @@ const ct::TypeRow *frm合同类型设置::shownType() const {
     return nullptr;
 }
 
-const ct::TypeStep *frm合同类型设置::stepAt(int row) const {
-    const qint64 id = rowId(MSFlexGrid2, row);
-    for (const ct::TypeStep &st : steps_)
-        if (id != 0 && st.id == id)
-            return &st;
-    return nullptr;
-}
+const ct::TypeStep *frm合同类型设置::stepAt(int row) const { return byId(steps_, rowId(MSFlexGrid2, row)); }
 
 bool frm合同类型设置::tellTypeWrite(const db::WriteResult &r, const QString &what) {
     if (kit::tellResult(r, what, dlg::vbInformation, core::programName()))

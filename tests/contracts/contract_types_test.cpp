@@ -199,5 +199,24 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 1), QStringList{s("T1")});
 }
 
+// A step another workstation changed while the window showed it is not
+// written over: the user is told, and the path shows what is stored.
+TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->Text1->text(), s("T2"));
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
+    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1"));
+    w->Combo5->setListIndex(w->Combo5->findText(s("P2 科长 [李四]")));
+    drive::click(w->Command9);
+    EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置"),
+              QStringList{s("P1:1")});
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+}
+
 }  // namespace
 }  // namespace circ

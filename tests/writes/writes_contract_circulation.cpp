@@ -274,6 +274,20 @@ const bool kAddPathStep = [] {
     return true;
 }();
 
+// The probes of an edit of one step named by its ID, by a user who may edit
+// paths, in a circulation that must be running.
+void probeStepById(Add<PathCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, "环节被删",
+            [](World &w, PathCase &c) { w.other.exec(u("DELETE FROM 合同实际流转路径设置 WHERE ID = ?"), {c.row}); })
+        .actor(&PathCase::editor)
+        .probe(Probe::CodeMissing, "环节不存在", [](World &, PathCase &c) { c.row = -1; })
+        .na({Probe::CodeWithBlanks, Probe::LongText}, u("names the step by its ID"))
+        .na(Probe::OtherDepartment, kAnyDepartment)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::NotGbk, kNoFile);
+    probeStates(e, cc::Action::EditPath);
+}
+
 const bool kDeletePathStep = [] {
     Add<PathCase> e("contracts::circulation::deletePathStep", "contracts", "合同实际流转路径设置");
     e.arrange([](World &w, PathCase &c) {
@@ -288,17 +302,8 @@ const bool kDeletePathStep = [] {
             w.other.exec(u("UPDATE 合同流转信息表 SET 日期 = ?, 同意 = 1 WHERE 合同编号 = ? AND 岗位编号 = ?"),
                          {w.today, c.number, c.added.post});
         })
-        .probe(Probe::DeletedMeanwhile, "环节被删", [](World &w, PathCase &c) {
-            w.other.exec(u("DELETE FROM 合同实际流转路径设置 WHERE ID = ?"), {c.row});
-        })
-        .actor(&PathCase::editor)
-        .probe(Probe::CodeMissing, "环节不存在", [](World &, PathCase &c) { c.row = -1; })
-        .na({Probe::CodeWithBlanks, Probe::LongText}, u("names the step by its ID"))
-        .na(Probe::SameRowTwice, u("deletes one step"))
-        .na(Probe::OtherDepartment, kAnyDepartment)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
-    probeStates(e, cc::Action::EditPath);
+        .na(Probe::SameRowTwice, u("deletes one step"));
+    probeStepById(e);
     return true;
 }();
 
@@ -318,17 +323,8 @@ const bool kMovePathStep = [] {
         .probe(Probe::ChangedMeanwhile, "环节已被移动", [](World &w, PathCase &c) {
             w.other.exec(u("UPDATE 合同实际流转路径设置 SET 环节序号 = 5 WHERE ID = ?"), {c.row});
         })
-        .probe(Probe::DeletedMeanwhile, "环节被删", [](World &w, PathCase &c) {
-            w.other.exec(u("DELETE FROM 合同实际流转路径设置 WHERE ID = ?"), {c.row});
-        })
-        .actor(&PathCase::editor)
-        .probe(Probe::CodeMissing, "环节不存在", [](World &, PathCase &c) { c.row = -1; })
-        .na({Probe::CodeWithBlanks, Probe::LongText}, u("names the step by its ID"))
-        .na(Probe::SameRowTwice, u("moves one step"))
-        .na(Probe::OtherDepartment, kAnyDepartment)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
-    probeStates(e, cc::Action::EditPath);
+        .na(Probe::SameRowTwice, u("moves one step"));
+    probeStepById(e);
     return true;
 }();
 
