@@ -551,6 +551,19 @@ const QString kStepNoStates = u("a type's path has no states");
 const QString kStepNoActor =
     u("takes no acting user (the type window is kept by whoever the menu grants it); the step's own post is probed");
 
+// The probes of an edit of one type step named by the image it read, which
+// takes no acting user and no text.
+void probeTypeStepByImage(Add<TypeStepCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, "环节被删",
+            [](World &w, TypeStepCase &c) { w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId}); })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks, Probe::LongText}, u("names the step by the image it read"))
+        .na(Probe::StateNotOffered, kStepNoStates)
+        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
+        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kStepNoActor)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::NotGbk, kNoFile);
+}
+
 const bool kTypeSteps = [] {
     Add<TypeStepCase> add("contracts::types::addTypeStep", "contracts", "合同类型流转路径设置");
     add.arrange([](World &w, TypeStepCase &c) {
@@ -615,8 +628,8 @@ const bool kTypeSteps = [] {
         .na(Probe::NotGbk, kNoFile);
     probeUnansweredStep(update, &TypeStepCase::third);
 
-    Add<TypeStepCase>("contracts::types::deleteTypeStep", "contracts", "合同类型流转路径设置")
-        .arrange(typeWithSteps)
+    Add<TypeStepCase> del("contracts::types::deleteTypeStep", "contracts", "合同类型流转路径设置");
+    del.arrange(typeWithSteps)
         .act([](World &w, TypeStepCase &c) { return Outcome::of(ct::deleteTypeStep(w.db, c.asRead)); })
         .checkDone([](World &w, TypeStepCase &c) {
             EXPECT_EQ(w.db.scalar(u("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE 合同类型编号 = ? AND 岗位编号 = ?"),
@@ -627,19 +640,11 @@ const bool kTypeSteps = [] {
         .probe(Probe::ChangedMeanwhile, "岗位被改", [](World &w, TypeStepCase &c) {
             w.other.exec(u("UPDATE 合同类型流转路径设置 SET 岗位编号 = ? WHERE ID = ?"), {c.third.post, c.stepId});
         })
-        .probe(Probe::DeletedMeanwhile, "环节被删", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId});
-        })
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks, Probe::LongText}, u("names the step by the image it read"))
-        .na(Probe::SameRowTwice, u("deletes one step"))
-        .na(Probe::StateNotOffered, kStepNoStates)
-        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kStepNoActor)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::SameRowTwice, u("deletes one step"));
+    probeTypeStepByImage(del);
 
-    Add<TypeStepCase>("contracts::types::moveTypeStep", "contracts", "合同类型流转路径设置")
-        .arrange(typeWithSteps)
+    Add<TypeStepCase> mov("contracts::types::moveTypeStep", "contracts", "合同类型流转路径设置");
+    mov.arrange(typeWithSteps)
         .act([](World &w, TypeStepCase &c) { return Outcome::of(ct::moveTypeStep(w.db, c.asRead, +1)); })
         .checkDone([](World &w, TypeStepCase &c) {
             EXPECT_EQ(w.db.scalar(u("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId}).toInt(), 2);
@@ -647,16 +652,8 @@ const bool kTypeSteps = [] {
         .probe(Probe::ChangedMeanwhile, "环节已被移动", [](World &w, TypeStepCase &c) {
             w.other.exec(u("UPDATE 合同类型流转路径设置 SET 环节序号 = 2 WHERE ID = ?"), {c.stepId});
         })
-        .probe(Probe::DeletedMeanwhile, "环节被删", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId});
-        })
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks, Probe::LongText}, u("names the step by the image it read"))
-        .na(Probe::SameRowTwice, u("moves one step"))
-        .na(Probe::StateNotOffered, kStepNoStates)
-        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, kStepNoActor)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::SameRowTwice, u("moves one step"));
+    probeTypeStepByImage(mov);
     return true;
 }();
 
