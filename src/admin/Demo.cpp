@@ -8,6 +8,13 @@ QVariant requireDone(const db::WriteResult &r, const QString &what) {
     return r.value;
 }
 
+core::LogonContext financeHead() {
+    core::LogonContext who;
+    who.setFields({QStringLiteral("1002"), QStringLiteral("王芳"), QStringLiteral("002"), QStringLiteral("财务处"),
+                   QStringLiteral("002001"), QStringLiteral("财务处长")});
+    return who;
+}
+
 void fill(const db::Db &db, QTextStream &out) {
     const QVariant already = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
     if (already.toInt() > 0)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 
@@ -42,6 +43,10 @@ void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersig
 // The value of a write the demonstration cannot do without; a refusal
 // stops the load, saying what was being done ("what") and why.
 QVariant requireDone(const db::WriteResult &r, const QString &what);
+
+// The head of the finance office (1002 王芳 at 002001), in whose name the
+// demonstration submits and approves its contracts.
+core::LogonContext financeHead();
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {

@@ -66,7 +66,7 @@ void fillContractCirculation(const db::Db &db, QTextStream &out) {
 
     addContract(db, "GC-DEMO-001", "图书馆屋面维修合同", "HT05", 85000);     // not submitted
     addContract(db, "GC-DEMO-002", "实验楼电路改造合同", "HT05", 126000);    // parallel, half answered
-    requireDone(cc::submit(db, u("GC-DEMO-002"), parallel, cc::Mode::Parallel), kCountersignFailed);
+    requireDone(cc::submit(db, u("GC-DEMO-002"), parallel, cc::Mode::Parallel, financeHead()), kCountersignFailed);
     const auto firstRecord = [&](const char *number, const char *post) {
         return db.scalar(u("SELECT MIN(ID) FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"),
                          {u(number), u(post)})
@@ -75,15 +75,15 @@ void fillContractCirculation(const db::Db &db, QTextStream &out) {
     requireDone(cc::answer(db, firstRecord("GC-DEMO-002", "005001"), u("1006"), cc::Answer::Agree, u("同意施工方案")),
                 kCountersignFailed);
     addContract(db, "RJ-DEMO-001", "科研管理系统开发合同", "HT06", 240000);  // sequential, at step 2
-    requireDone(cc::submit(db, u("RJ-DEMO-001"), sequential, cc::Mode::Sequential), kCountersignFailed);
+    requireDone(cc::submit(db, u("RJ-DEMO-001"), sequential, cc::Mode::Sequential, financeHead()), kCountersignFailed);
     requireDone(cc::answer(db, firstRecord("RJ-DEMO-001", "002001"), u("1002"), cc::Answer::Agree, u("预算已落实")),
                 kCountersignFailed);
     addContract(db, "RJ-DEMO-002", "网站改版合同", "HT06", 58000);          // passed
-    requireDone(cc::submit(db, u("RJ-DEMO-002"), {sequential.front()}, cc::Mode::Sequential), kCountersignFailed);
+    requireDone(cc::submit(db, u("RJ-DEMO-002"), {sequential.front()}, cc::Mode::Sequential, financeHead()), kCountersignFailed);
     requireDone(cc::answer(db, firstRecord("RJ-DEMO-002", "002001"), u("1002"), cc::Answer::Agree, u("同意")),
                 kCountersignFailed);
     addContract(db, "GC-DEMO-003", "操场围栏更换合同", "HT05", 43000);      // not passed
-    requireDone(cc::submit(db, u("GC-DEMO-003"), {parallel.front()}, cc::Mode::Parallel), kCountersignFailed);
+    requireDone(cc::submit(db, u("GC-DEMO-003"), {parallel.front()}, cc::Mode::Parallel, financeHead()), kCountersignFailed);
     requireDone(cc::answer(db, firstRecord("GC-DEMO-003", "002001"), u("1002"), cc::Answer::Disagree, u("报价过高")),
                 kCountersignFailed);
 

@@ -7,7 +7,6 @@
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
-#include "funds/DepartmentPosts.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -169,8 +168,8 @@ void frm合同流转路径修改::Text13_Change() {
     if (Text13->text().trimmed().isEmpty())
         return;
     try {
-        for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db::Db::shared(), codeOf(Text13->text())))
-            Combo5->AddItem(p.post.text());
+        for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), codeOf(Text13->text())))
+            Combo5->AddItem(p.codeAndName);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }

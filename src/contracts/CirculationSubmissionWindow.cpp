@@ -5,6 +5,7 @@
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
+#include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -256,7 +257,7 @@ void frm合同提交流转::TreeView1_NodeClick(Node *node) {
     if (!node || node->Tag == QStringLiteral("OK") || node->Image != kDepartmentImage)
         return;
     try {
-        for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), node->Key().mid(1), true))
+        for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), node->Key().mid(1)))
             TreeView1->Nodes().Add(node, tvwChild, QStringLiteral("G") + p.code, p.nodeText, kPostImage);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -359,17 +360,23 @@ std::vector<cc::Step> frm合同提交流转::steps() const {
 
 void frm合同提交流转::Command9_Click() {
     db::WriteResult r;
+    bool stillOpen = false;
     try {
-        r = cc::submit(db::Db::shared(), contractNumber(), steps(), parallel() ? cc::Mode::Parallel : cc::Mode::Sequential);
+        const db::Db db = db::Db::shared();
+        r = cc::submit(db, contractNumber(), steps(), parallel() ? cc::Mode::Parallel : cc::Mode::Sequential,
+                       core::logon());
+        stillOpen = !r.isDone() && !cc::submissionRefusal(db, contractNumber());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    if (r.kind == db::WriteResult::Kind::Refused) {
-        core::showProgramNamed(r.reason);
+    if (r.isDone()) {
+        Unload();
         return;
     }
-    if (!r.isDone())  // submitted meanwhile or gone: nothing is left to submit here
-        core::showProgramNamed(r.reason.isEmpty() ? cc::kNoSuchContract : r.reason);
-    Unload();
+    core::showProgramNamed(r.kind == db::WriteResult::Kind::Refused ? r.reason : cc::kNoSuchContract);
+    // A path the user can correct stays; a contract submitted or voided
+    // meanwhile, or gone, has nothing left to submit here.
+    if (!stillOpen)
+        Unload();
 }

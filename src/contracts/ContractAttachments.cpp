@@ -1,7 +1,7 @@
 #include "contracts/ContractAttachments.h"
 
 #include "core/LargeObjects.h"
-#include "core/MenuPrivileges.h"
+#include "contracts/ContractCirculation.h"
 #include "platform/db/RowLock.h"
 
 #include <QFile>
@@ -25,8 +25,10 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
 
 db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
                        const Progress &progress) {
-    if (!core::privileges::mayUse(db, who, kAttachmentsControl))
-        return db::WriteResult::refused(kNoAttachmentRight);
+    if (const auto why = circulation::actingRefusal(db, who, kAttachmentsControl, kNoAttachmentRight))
+        return db::WriteResult::refused(*why);
+    if (const auto why = core::attachmentFileRefusal(path))
+        return db::WriteResult::refused(*why);
     // The row first, then the file into it by its key; the contract is held
     // until both are stored, so that a deleted contract leaves no attachment
     // for the next contract of its number.
@@ -45,9 +47,17 @@ db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &pat
 }
 
 db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who) {
-    if (!core::privileges::mayUse(db, who, kAttachmentsControl))
-        return db::WriteResult::refused(kNoAttachmentRight);
-    return db::oneRowChanged(db.execAffected(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {id}));
+    if (const auto why = circulation::actingRefusal(db, who, kAttachmentsControl, kNoAttachmentRight))
+        return db::WriteResult::refused(*why);
+    db::Transaction tx(db);
+    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同附件 WHERE ID = ?"), {id});
+    if (number.isNull() ||
+        !db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
+        return db::WriteResult::gone();
+    const db::WriteResult r = db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {id}));
+    if (r.isDone())
+        tx.commit();
+    return r;
 }
 
 QString writeOut(const db::Db &db, qint64 id) {

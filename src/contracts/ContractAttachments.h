@@ -26,11 +26,14 @@ inline const QString kAttachmentsControl = QStringLiteral("frm合同附件处理
 inline const QString kNoAttachmentRight = QStringLiteral("您没有处理合同附件的权限！");
 
 // Stores the file at `path` as a new attachment of the contract, byte for
-// byte (an empty file as an empty attachment): the row first, then the file
-// into it, with the contract held. Refused with the reason when the file
-// cannot be read, Gone when the contract is; Done with the new ID.
+// byte: the row first, then the file into it piece by piece, with the
+// contract held. Only for a user who stands at his post and whose post is
+// granted the window. Refused with the reason when the file cannot be read,
+// is empty or is too large (core::attachmentFileRefusal, before a byte is
+// read), Gone when the contract is; Done with the new ID.
 db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
                        const Progress &progress = {});
+// Deletes an attachment, with its contract held; Gone when it is not there.
 db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who);
 // Writes the attachment to the user's outgoing folder and returns the path,
 // empty when it is gone or cannot be written.

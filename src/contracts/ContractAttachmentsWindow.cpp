@@ -157,10 +157,8 @@ void frm合同附件处理::Command2_Click() {
                                 [this](int value) { ProgressBar1->setValue(value); }};
     try {
         const db::WriteResult r = ca::upload(db::Db::shared(), a, Text1->text(), core::logon(), progress);
-        if (!r.isDone()) {
-            core::showProgramNamed(r.reason);
+        if (!kit::tellResult(r, u("合同") + a.number, dlg::vbInformation, core::programName()))
             return;
-        }
         addRow({r.value.toLongLong(), a.number, a.name, a.type});
         uploaded_ = uploadBoxes();
         core::showProgramNamed(u("文件上传成功！"));

@@ -57,21 +57,6 @@ void end(const db::Db &db, const QString &number, bool passed) {
                     {passed ? 1 : 0, number});
 }
 
-// Holds the contract row until the transaction ends, so that the writers
-// of one circulation take turns; `notInCirculation` when it is not (or no
-// longer) in circulation, Gone when it is not there, nothing when it is.
-std::optional<db::WriteResult> holdInCirculation(const db::Db &db, const QString &number,
-                                                 const db::WriteResult &notInCirculation) {
-    const auto contract = db.rows(QStringLiteral("SELECT 提交日期, 流转结束日期 FROM 合同信息 WHERE 合同编号 = ?") +
-                                      db::lockClause(db, db::Lock::Update),
-                                  {number});
-    if (contract.empty())
-        return db::WriteResult::gone();
-    if (contract.front().value(0).isNull() || !contract.front().value(1).isNull())
-        return notInCirculation;
-    return std::nullopt;
-}
-
 int count(const db::Db &db, const QString &where, const QVariantList &values) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
 }
@@ -106,17 +91,120 @@ QString InTrayEntry::text() const {
     return t + QLatin1Char(']');
 }
 
+const db::StateTable<Phase, Action> &circulationStates() {
+    static const db::StateTable<Phase, Action> table{
+        {Phase::Open, {Action::Submit, Action::ApproveDirectly}},
+        {Phase::Closed, {}},
+        {Phase::Running, {Action::Answer, Action::EditPath}},
+        {Phase::Passed, {}},
+        {Phase::NotPassed, {}},
+    };
+    return table;
+}
+
+namespace {
+
+QString notSubmittableText(const QString &state) {
+    return state.isEmpty() ? QStringLiteral("该合同没有合同状态，不能提交流转")
+                           : QStringLiteral("该合同的状态为“%1”，不能提交流转").arg(state);
+}
+
+const db::RecordShape &circulationShape() {
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("合同编号"),
+                                       {QStringLiteral("提交日期"), QStringLiteral("流转结束日期"),
+                                        QStringLiteral("流转通过"), QStringLiteral("环节序号")}};
+    return shape;
+}
+
+QString refusalOf(Phase phase, Action action, const QString &contractState) {
+    switch (action) {
+    case Action::Submit:
+    case Action::ApproveDirectly:
+        return phase == Phase::Closed ? notSubmittableText(contractState) : kAlreadySubmitted;
+    case Action::Answer:
+        return phase == Phase::Open || phase == Phase::Closed ? QStringLiteral("该合同尚未提交流转，不能会签")
+                                                              : QStringLiteral("该合同的流转已经结束，不能会签");
+    case Action::EditPath: return kNotInCirculation;
+    }
+    return {};
+}
+
+// The kind as the stored row says it (合同信息.环节序号), else as the
+// records or the path say it.
+bool parallelOf(const db::Db &db, const QString &number, const QVariant &stamped) {
+    if (!stamped.isNull())
+        return stamped.toInt() == 0;
+    const QVariant first =
+        db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
+                  {number});
+    if (!first.isNull())
+        return first.toInt() == 0;
+    const QVariant mode = db.scalar(QStringLiteral("SELECT 单级流转 FROM 合同实际流转路径设置 WHERE 合同编号 = ?"
+                                                   " ORDER BY 环节序号, ID LIMIT 1"),
+                                    {number});
+    return mode.isNull() || mode.toInt() != 0;
+}
+
+}  // namespace
+
+HeldCirculation holdCirculation(const db::Db &db, const QString &number, Action action) {
+    HeldCirculation out;
+    const std::optional<db::RecordImage> asRead = db::RecordImage::read(db, circulationShape(), number);
+    if (!asRead) {
+        out.refusal = db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
+        return out;
+    }
+    QString contractState;
+    const db::RecordStates<Phase, Action> states{
+        &circulationStates(),
+        {QStringLiteral("合同状态")},
+        [&](const QSqlRecord &stored, const QDate &) {
+            contractState = stored.value(QStringLiteral("合同状态")).toString();
+            if (!stored.value(QStringLiteral("提交日期")).isNull()) {
+                if (stored.value(QStringLiteral("流转结束日期")).isNull())
+                    return Phase::Running;
+                return stored.value(QStringLiteral("流转通过")).toInt() != 0 ? Phase::Passed : Phase::NotPassed;
+            }
+            // The register's rule, in its own words, on the row held now.
+            const bool offered = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ? AND ") +
+                                               reg::offeredForSave(),
+                                           {number})
+                                     .toInt() > 0;
+            return offered ? Phase::Open : Phase::Closed;
+        },
+        [&](Phase phase, Action a) { return refusalOf(phase, a, contractState); }};
+    const auto held = db::holdFor(db, states, *asRead, action, db::Lock::Update, QDate(), QStringLiteral("合同%1").arg(number));
+    out.refusal = held.refusal;
+    out.phase = held.state;
+    if (!out.refusal && held.state == Phase::Running)
+        out.parallel = parallelOf(db, number, held.stored.value(QStringLiteral("环节序号")));
+    return out;
+}
+
+bool isParallel(const db::Db &db, const QString &number) {
+    return parallelOf(db, number,
+                      db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同信息 WHERE 合同编号 = ?"), {number}));
+}
+
+std::optional<QString> actingRefusal(const db::Db &db, const core::LogonContext &who, const QString &control,
+                                     const QString &noRight) {
+    if (who.isSuperuser())
+        return std::nullopt;
+    if (auto why = core::standingRefusal(db, who.LogonUserId, who.LogonPostCode, who.LogonDeptCode))
+        return why;
+    if (!control.isEmpty() && !core::privileges::mayUse(db, who, control))
+        return noRight;
+    return std::nullopt;
+}
+
 std::optional<QString> stepRefusal(const db::Db &db, const Step &step) {
     const bool departmentExists =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ?"), {step.department}).toInt() > 0;
     if (!departmentExists || !funds::postBelongsToDepartment(db, step.post, step.department))
         return funds::postNotOfDepartmentText(step.post, step.department);
+    if (const auto nobody = core::unansweredPost(db, step.department, step.post))
+        return QStringLiteral("会签环节") + nobody->text() + QStringLiteral("，没有人能够会签，请重新选择");
     return std::nullopt;
-}
-
-QString notSubmittableText(const QString &state) {
-    return state.isEmpty() ? QStringLiteral("该合同没有合同状态，不能提交流转")
-                           : QStringLiteral("该合同的状态为“%1”，不能提交流转").arg(state);
 }
 
 std::optional<QString> submissionRefusal(const db::Db &db, const QString &number) {
@@ -133,27 +221,24 @@ std::optional<QString> submissionRefusal(const db::Db &db, const QString &number
     return std::nullopt;
 }
 
-db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode) {
+db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode,
+                       const core::LogonContext &who) {
     if (steps.empty())
         return db::WriteResult::refused(kNoSteps);
+    if (const auto why = actingRefusal(db, who))
+        return db::WriteResult::refused(*why);
     const bool parallel = mode == Mode::Parallel;
     db::Transaction tx(db);
+    if (const HeldCirculation held = holdCirculation(db, number, Action::Submit); !held)
+        return *held.refusal;
     for (const Step &s : steps)
         if (const auto why = stepRefusal(db, s))
             return db::WriteResult::refused(*why);
-    // The stamp goes first and only onto a contract in a state that offers
-    // submission: whoever comes second, or finds it voided, finished or
-    // submitted meanwhile, writes nothing. It carries the step the
-    // circulation starts at: 0 on a parallel path, the first step's 1.
-    const int stamped = db.execAffected(
-        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ? AND ").arg(db.dialect().now()) +
-            reg::offeredForSave(),
+    // The stamp carries the step the circulation starts at, which keeps its
+    // kind: 0 on a parallel path, the first step's 1.
+    db.execAffected(
+        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ?").arg(db.dialect().now()),
         {parallel ? 0 : 1, number});
-    if (stamped != 1) {
-        const std::optional<QString> why = submissionRefusal(db, number);
-        return why == kNoSuchContract ? db::WriteResult::gone()
-                                      : db::WriteResult::changedMeanwhile(why.value_or(kAlreadySubmitted));
-    }
     // Rows left by a contract of the same number that was deleted are not
     // this contract's path.
     db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
@@ -180,15 +265,18 @@ db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId,
     const QString number = numberValue.toString();
     // The contract row is held first, so answers of one contract take turns
     // and the one that leaves nothing pending ends the circulation once.
-    if (auto stop = holdInCirculation(db, number, db::WriteResult::changedMeanwhile()))
-        return *stop;
+    const HeldCirculation held = holdCirculation(db, number, Action::Answer);
+    if (!held) {
+        // A record answered meanwhile tells the in-tray it is stale, whatever
+        // that answer did to the circulation.
+        if (!db.scalar(QStringLiteral("SELECT 日期 FROM 合同流转信息表 WHERE ID = ?"), {recordId}).isNull())
+            return db::WriteResult::changedMeanwhile();
+        return *held.refusal;
+    }
     if (auto refusal = unanswerable(db, recordId, userId))
         return *refusal;
 
-    const bool parallel =
-        db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同流转信息表 WHERE 合同编号 = ? ORDER BY 环节序号, ID LIMIT 1"),
-                  {number})
-            .toInt() == 0;
+    const bool parallel = held.parallel;
     const int current = currentStep(db, number);
     QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + heldByUser(db, QStringLiteral("合同流转信息表"));
     QVariantList values{number, userId};
@@ -308,11 +396,12 @@ DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode) {
     return out;
 }
 
-std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly) {
+std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department) {
     std::vector<PostChoice> out;
-    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(
-             db, department, currentOnly ? funds::PostsOffered::Live : funds::PostsOffered::EndedToo))
-        out.push_back({p.post.code, p.text(), p.post.text() + QLatin1Char(' ') + p.holderName});
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, department, funds::PostsOffered::Live,
+                                                                     funds::PostOrder::Code, funds::PostHolders::HeldOnly))
+        if (!core::unansweredPost(db, department, p.post.code))
+            out.push_back({p.post.code, p.post.text(), p.text(), p.post.text() + QLatin1Char(' ') + p.holderName});
     return out;
 }
 
@@ -332,11 +421,13 @@ ContractNames contractNames(const db::Db &db, const QString &number) {
 
 namespace {
 
-bool pathIsParallel(const db::Db &db, const QString &number) {
-    return db.scalar(QStringLiteral("SELECT 单级流转 FROM 合同实际流转路径设置 WHERE 合同编号 = ?"
-                                    " ORDER BY 环节序号, ID LIMIT 1"),
-                     {number})
-               .toInt() != 0;
+// Holds the circulation for a path edit by a user who may edit paths.
+std::optional<db::WriteResult> pathEditRefusal(const db::Db &db, const QString &number, const core::LogonContext &who,
+                                               HeldCirculation &held) {
+    if (const auto why = actingRefusal(db, who, kPathEditControl, kNoPathEditRight))
+        return db::WriteResult::refused(*why);
+    held = holdCirculation(db, number, Action::EditPath);
+    return held.refusal;
 }
 
 bool postAnswered(const db::Db &db, const QString &number, const QString &post) {
@@ -347,7 +438,7 @@ bool postAnswered(const db::Db &db, const QString &number, const QString &post) 
 
 EditedPath pathForEditing(const db::Db &db, const QString &number) {
     EditedPath out;
-    out.parallel = pathIsParallel(db, number);
+    out.parallel = isParallel(db, number);
     const int current = currentStep(db, number);
     const auto rows = db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称,"
                                              " p.决策权, p.单级流转 FROM 合同实际流转路径设置 p"
@@ -370,10 +461,9 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who) {
-    if (!core::privileges::mayUse(db, who, kPathEditControl))
-        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+    HeldCirculation held;
+    if (auto refused = pathEditRefusal(db, number, who, held))
         return *refused;
     if (const auto why = stepRefusal(db, step))
         return db::WriteResult::refused(*why);
@@ -381,7 +471,7 @@ db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step 
                   {number, step.post})
             .toInt() > 0)
         return db::WriteResult::refused(types::kPostInPath);
-    const bool parallel = pathIsParallel(db, number);
+    const bool parallel = held.parallel;
     // Numbered after every stored step, listed or not, so no number repeats.
     const int order = parallel ? 0
                                : db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1"
@@ -399,10 +489,9 @@ db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step 
 }
 
 db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who) {
-    if (!core::privileges::mayUse(db, who, kPathEditControl))
-        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+    HeldCirculation held;
+    if (auto refused = pathEditRefusal(db, number, who, held))
         return *refused;
     const auto row = db.rows(QStringLiteral("SELECT 环节序号, 岗位编号 FROM 合同实际流转路径设置 WHERE ID = ? AND 合同编号 = ?"),
                              {rowId, number});
@@ -411,7 +500,7 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
     const int order = row.front().value(0).toInt();
     const QString post = row.front().value(1).toString();
     const QString del = QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE ID = ?");
-    if (pathIsParallel(db, number)) {
+    if (held.parallel) {
         // An answered post keeps its answer: deleting it would rewrite the
         // outcome.
         if (postAnswered(db, number, post))
@@ -445,10 +534,9 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
 
 db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
                              const core::LogonContext &who) {
-    if (!core::privileges::mayUse(db, who, kPathEditControl))
-        return db::WriteResult::refused(kNoPathEditRight);
     db::Transaction tx(db);
-    if (auto refused = holdInCirculation(db, number, db::WriteResult::refused(kNotInCirculation)))
+    HeldCirculation held;
+    if (auto refused = pathEditRefusal(db, number, who, held))
         return *refused;
     const EditedPath listed = pathForEditing(db, number);
     int at = -1;
@@ -476,13 +564,28 @@ db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 row
     return db::WriteResult::done(true);
 }
 
-db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today) {
-    return reg::conditionalUpdate(db, contractId,
-                                  QStringLiteral("提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"),
-                                  reg::offeredForSave() +
-                                      QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 合同类型流转路径设置 p"
-                                                     " WHERE p.合同类型编号 = 合同信息.合同类型)"),
-                                  {today, today});
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today,
+                                const core::LogonContext &who) {
+    if (const auto why = actingRefusal(db, who))
+        return db::WriteResult::refused(*why);
+    db::Transaction tx(db);
+    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId});
+    if (number.isNull())
+        return db::WriteResult::gone();
+    if (const HeldCirculation held = holdCirculation(db, number.toString(), Action::ApproveDirectly); !held)
+        return *held.refusal;
+    // The editor offered it for a type without a default path; one added
+    // meanwhile makes the contract go through countersign.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 p JOIN 合同信息 c ON c.合同类型 = p.合同类型编号"
+                                 " WHERE c.ID = ?"),
+                  {contractId})
+            .toInt() > 0)
+        return db::WriteResult::changedMeanwhile();
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"
+                                   " WHERE ID = ?"),
+                    {today, today, contractId});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 }  // namespace contracts::circulation

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
+#include "platform/db/StateTable.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDateTime>
@@ -28,9 +29,46 @@ struct Step {
 
 enum class Mode { Parallel, Sequential };
 
+// ------------------------------------------------------- the state table
+// A circulation is the contract's, written in the circulation columns of its
+// 合同信息 row. Every write of a circulation, and of the rows under it (its
+// path and its records), first holds that row through holdCirculation(),
+// which asks the one table below whether the circulation's state offers the
+// write.
+
+// The states of a circulation. Before submission the contract's own state
+// decides: a contract being signed may be submitted (Open), one void, in
+// force, finished or without a state may not (Closed).
+enum class Phase { Open, Closed, Running, Passed, NotPassed };
+enum class Action { Submit, ApproveDirectly, Answer, EditPath };
+const db::StateTable<Phase, Action> &circulationStates();
+
+// What holdCirculation() found: the refusal, or the circulation held, with
+// its kind, which belongs to the circulation (its submission stamps it), not
+// to whatever rows its path has left.
+struct HeldCirculation {
+    std::optional<db::WriteResult> refusal;
+    Phase phase = Phase::Open;
+    bool parallel = false;
+    explicit operator bool() const { return !refusal; }
+};
+// Holds the contract's row until the transaction ends (the writers of one
+// circulation take turns on it) and checks that its state offers `action`:
+// Gone when the contract is not there, Refused naming its state when the
+// state does not offer the action. Must run inside a transaction.
+HeldCirculation holdCirculation(const db::Db &db, const QString &number, Action action);
+
+// Why the user may not act here now, nothing when he may: he must stand at
+// the post he logged in with (core::standingRefusal: not left, the post in
+// force and his; the superuser stands nowhere and may), and, when `control`
+// is named, that post must be granted it (the refusal then reads `noRight`).
+std::optional<QString> actingRefusal(const db::Db &db, const core::LogonContext &who, const QString &control = {},
+                                     const QString &noRight = {});
+
 // Why a step cannot be stored (nothing when it can): its department or
-// post does not exist, or the post is not the department's. Nobody could
-// answer such a step.
+// post does not exist, the post is not the department's, or nobody can
+// answer it (the post has ended, or nobody who has not left holds it;
+// core::unansweredPost). A path with such a step would wait for ever.
 std::optional<QString> stepRefusal(const db::Db &db, const Step &step);
 
 // Why the contract cannot be submitted now, nothing when it can: it is not
@@ -40,21 +78,25 @@ std::optional<QString> submissionRefusal(const db::Db &db, const QString &number
 
 // Stores the path (steps in order; parallel: 环节序号 0 everywhere,
 // sequential: 1..n), the first pending records and the server's submission
-// time with the step the circulation starts at (合同信息.环节序号). Only while
-// the contract's state offers submission, and only steps that exist (Refused
-// otherwise): a second press, another workstation or a contract voided
-// meanwhile gets ChangedMeanwhile with the reason, and nothing is written.
-db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode);
+// time with the step the circulation starts at (合同信息.环节序号, which
+// keeps the circulation's kind). Only for a user who stands at his post, only
+// while the circulation is Open, and only steps somebody can answer (Refused
+// otherwise, nothing written; a second press, another workstation or a
+// contract voided meanwhile is refused with the state's reason). The same
+// post twice makes two steps.
+db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode,
+                       const core::LogonContext &who);
 
 enum class Answer { Agree, Disagree };
 
 // The answer of the holder `userId` to the pending record `recordId`: writes
 // the pending records of the posts he holds now (core::heldByUser;
 // sequential: of the current step), then opens the next step or ends the
-// circulation as the records say. A record answered meanwhile, or a contract
-// no longer in circulation, gives ChangedMeanwhile; a record whose post the
-// user does not hold now (it moved to another holder, ended, or left the
-// record's department) is Refused, naming the contract and the step.
+// circulation as the records say. A record answered meanwhile gives
+// ChangedMeanwhile, a contract no longer in circulation is refused; a record
+// whose post the user does not hold now (it moved to another holder, ended,
+// or left the record's department, or he left) is Refused, naming the
+// contract and the step.
 db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer answer,
                        const QString &opinion);
 
@@ -120,13 +162,14 @@ struct DefaultPath {
 DefaultPath defaultPathOfType(const db::Db &db, const QString &typeName);
 DefaultPath defaultPathOfTypeCode(const db::Db &db, const QString &typeCode);
 
-// The posts of a department for a path chooser: code and "code name [holder]"
-// (a tree node's text: "code name holder", ending in a blank for a vacant
-// post); only those not ended when `currentOnly`.
+// The posts of a department that a path chooser offers: only those somebody
+// can answer (in force, held by an employee who has not left; stepRefusal
+// refuses the others). Code, "code name", "code name [holder]" and a tree
+// node's text "code name holder".
 struct PostChoice {
-    QString code, text, nodeText;
+    QString code, codeAndName, text, nodeText;
 };
-std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department, bool currentOnly = false);
+std::vector<PostChoice> departmentPosts(const db::Db &db, const QString &department);
 
 // The names the in-tray shows beside a contract's codes.
 struct ContractNames {
@@ -136,9 +179,9 @@ ContractNames contractNames(const db::Db &db, const QString &number);
 
 // ----------------------------------------------------------- path editing
 // The actual path of a contract in circulation is edited step by step; each
-// edit locks the contract row (answers take it too) and acts only while
-// 提交日期 is set and 流转结束日期 is NULL, and only for a user whose post is
-// granted the path editor (kPathEditControl).
+// edit holds the circulation for EditPath (only while it runs), and only for
+// a user who stands at his post and whose post is granted the path editor
+// (kPathEditControl).
 
 inline const QString kStepCirculated = QStringLiteral("已经流转不能删除！");
 inline const QString kStepMoveCirculated = QStringLiteral("已经流转不能改变环节序号！");
@@ -159,14 +202,20 @@ struct EditedStep {
     bool circulated = false;
 };
 struct EditedPath {
-    bool parallel = false;  // the mode of the path's first row
+    bool parallel = false;  // the circulation's kind (isParallel)
     std::vector<EditedStep> steps;
 };
+// The kind of a submitted circulation: parallel when its submission stamped
+// step 0 into 合同信息.环节序号. For a contract another program submitted
+// without the stamp, as its first record (step 0: parallel) or else its
+// path's first row says; with neither, parallel.
+bool isParallel(const db::Db &db, const QString &number);
 EditedPath pathForEditing(const db::Db &db, const QString &number);
 
-// Appends a step: parallel, at 0 with its pending record at once;
-// sequential, numbered after every stored step. A post already on the path
-// is refused. Done with the new row's ID.
+// Appends a step: parallel, at 0 with its pending record at once (even when
+// every earlier post was deleted); sequential, numbered after every stored
+// step. A post already on the path, or one nobody can answer, is refused.
+// Done with the new row's ID.
 db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who);
 // Deletes a step that has not circulated. Sequential: later steps move up
 // by one. Parallel: the post's pending record goes too, and when nothing is
@@ -181,7 +230,9 @@ db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 row
 
 // Approves a contract whose type has no default path without circulation:
 // submitted and ended on `today`, passed, 审批通过; no path and no record.
-// Only while the editor offers submission (ChangedMeanwhile otherwise).
-db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today);
+// Only for a user who stands at his post and while the circulation is Open
+// (refused otherwise); ChangedMeanwhile when the type got a path meanwhile.
+db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today,
+                                const core::LogonContext &who);
 
 }  // namespace contracts::circulation

@@ -787,7 +787,10 @@ std::optional<ContractType> Frm合同信息::storedType() {
 
 void Frm合同信息::未设置处理() {
     if (yes(QStringLiteral("相应的合同流转路径未设置，是否为审批通过？"))) {
-        if (tellWrite(contracts::circulation::approveDirectly(db::Db::shared(), contractId_, today())))
+        const db::WriteResult r =
+            contracts::circulation::approveDirectly(db::Db::shared(), contractId_, today(), core::logon());
+        // A state that moved on meanwhile is refused: the editor then shows it.
+        if (tellWrite(r) || r.kind == db::WriteResult::Kind::Refused)
             加载合同();
         return;
     }

@@ -1,6 +1,7 @@
 #include "contracts/ContractTypes.h"
 
 #include "platform/db/RowLock.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
 
@@ -8,87 +9,161 @@ namespace contracts::types {
 
 namespace {
 
-// Another type with this code or name: the refusal that says so, or empty.
-QString takenBy(const db::Db &db, const TypeEdit &e, qint64 exceptId) {
-    const auto rows = db.rows(QStringLiteral("SELECT 合同类型编号, 合同类型 FROM 合同类型"
-                                             " WHERE (合同类型编号 = ? OR 合同类型 = ?) AND ID <> ?"),
-                              {e.code.trimmed(), e.name.trimmed(), exceptId});
-    for (const QSqlRecord &r : rows)
-        return r.value(0).toString() == e.code.trimmed() ? kCodeTaken : kNameTaken;
-    return {};
+const QString kTypeTable = QStringLiteral("合同类型");
+const QString kStepTable = QStringLiteral("合同类型流转路径设置");
+
+// The edit as it is checked and stored: codes without blanks around them,
+// texts trimmed, 对应科目 the empty text (never NULL) when the type has none.
+TypeEdit stored(const TypeEdit &e) {
+    const QString subject = door::code(e.subject);
+    return {door::code(e.code), e.name.trimmed(), e.category.trimmed(), subject.isNull() ? QStringLiteral("") : subject,
+            e.prefix.trimmed(), e.single};
 }
 
-// 对应科目 is the empty text, never NULL, when the type has no subject.
-QString subjectOf(const TypeEdit &e) { return e.subject.isEmpty() ? QStringLiteral("") : e.subject; }
-
-QString typeOfStep(const db::Db &db, qint64 stepId) {
-    return db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型流转路径设置 WHERE ID = ?"), {stepId}).toString();
+// Why the edit cannot be stored, or nothing: what the window requires, a
+// category of the two, a subject that exists, a code and a name no other
+// type has.
+std::optional<QString> editRefusal(const db::Db &db, const TypeEdit &e, qint64 exceptId) {
+    if (e.code.isEmpty())
+        return QStringLiteral("合同类型编号不能为空！");
+    if (e.name.isEmpty())
+        return QStringLiteral("合同类型不能为空！");
+    if (e.category != kReceiptContract && e.category != kPaymentContract)
+        return QStringLiteral("合同类别只能是“收款合同”或“付款合同”！");
+    if (!e.subject.isEmpty() &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = ?"), {e.subject}).toInt() == 0)
+        return QStringLiteral("财务科目中没有科目代码“%1”！").arg(e.subject);
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 合同类型编号 FROM 合同类型"
+                                                      " WHERE (合同类型编号 = ? OR 合同类型 = ?) AND ID <> ?"),
+                                       {e.code, e.name, exceptId}))
+        return r.value(0).toString() == e.code ? kCodeTaken : kNameTaken;
+    return std::nullopt;
 }
 
-// A step of a type's path names an existing department and one of its
-// posts: a step no one can answer would be copied into every contract of the
-// type. A new step's post must not be on the path yet.
+// A new category must not hide plan rows: 收款合同 show their receipt plans
+// (合同收款计划表, and the register's 收款计划表), 付款合同 their payment plans
+// (合同付款计划表). The type's contracts are held meanwhile, so that no plan
+// row of theirs is written between this check and the change.
+std::optional<QString> categoryChangeRefusal(const db::Db &db, const QString &code, const QString &category) {
+    db.rows(QStringLiteral("SELECT ID FROM 合同信息 WHERE 合同类型 = ? ORDER BY ID") + db::lockClause(db, db::Lock::Update),
+            {code});
+    const bool toReceipt = category == kReceiptContract;
+    const QString hidden = toReceipt ? QStringLiteral("SELECT 合同编号 FROM 合同付款计划表")
+                                     : QStringLiteral("SELECT 合同编号 FROM 合同收款计划表"
+                                                      " UNION ALL SELECT 合同编号 FROM 收款计划表");
+    const int contracts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 c WHERE c.合同类型 = ?"
+                                                   " AND c.合同编号 IN (") + hidden + QStringLiteral(")"),
+                                    {code})
+                              .toInt();
+    if (contracts == 0)
+        return std::nullopt;
+    return QStringLiteral("此类型的 %1 份合同已有%2计划，不能改为%3！")
+        .arg(contracts)
+        .arg(toReceipt ? QStringLiteral("付款") : QStringLiteral("收款"), category);
+}
+
+// Holds the type (exclusively: its path is part of it) and the step as the
+// window read it.
+std::optional<db::WriteResult> holdStep(const db::Db &db, const db::RecordImage &asRead, QString &type) {
+    type = db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()}).toString();
+    if (type.isEmpty())
+        return db::WriteResult::gone(QStringLiteral("会签环节"));
+    if (!db::lockRow(db, kTypeTable, QStringLiteral("合同类型编号"), type, db::Lock::Update))
+        return db::WriteResult::gone(QStringLiteral("合同类型“%1”").arg(type));
+    if (const db::HoldOutcome h = db::holdAsRead(db, asRead, db::Lock::Update, QStringLiteral("会签环节")); !h)
+        return h.refusal;
+    return std::nullopt;
+}
+
+// A step names an existing department and one of its posts that somebody
+// can answer: it is copied into every contract of the type. No post stands
+// twice on a path (`exceptId`: the step being changed).
 std::optional<db::WriteResult> stepRefusal(const db::Db &db, const QString &typeCode, const circulation::Step &step,
-                                           bool newStep) {
+                                           qint64 exceptId) {
     if (const auto why = circulation::stepRefusal(db, step))
         return db::WriteResult::refused(*why);
-    if (newStep &&
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ? AND 岗位编号 = ?"),
-                  {typeCode, step.post})
-                .toInt() > 0)
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ? AND 岗位编号 = ?"
+                                 " AND ID <> ?"),
+                  {typeCode, step.post, exceptId})
+            .toInt() > 0)
         return db::WriteResult::refused(kPostInPath);
     return std::nullopt;
 }
 
+circulation::Step checked(const circulation::Step &s) { return {door::code(s.department), door::code(s.post), s.decisionRight}; }
+
 }  // namespace
+
+const db::RecordShape &typeShape() {
+    static const db::RecordShape shape{kTypeTable, QStringLiteral("ID"),
+                                       {QStringLiteral("合同类型编号"), QStringLiteral("合同类型"), QStringLiteral("合同类别"),
+                                        QStringLiteral("对应科目"), QStringLiteral("字"), QStringLiteral("单级流转")}};
+    return shape;
+}
+
+const db::RecordShape &typeStepShape() {
+    static const db::RecordShape shape{kStepTable, QStringLiteral("ID"),
+                                       {QStringLiteral("合同类型编号"), QStringLiteral("部门编号"), QStringLiteral("岗位编号"),
+                                        QStringLiteral("决策权"), QStringLiteral("环节序号")}};
+    return shape;
+}
 
 std::vector<TypeRow> listTypes(const db::Db &db) {
     std::vector<TypeRow> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT t.ID, t.合同类型编号, t.合同类型, t.合同类别, t.字, t.对应科目,"
                                                       " s.科目名称, t.单级流转 FROM 合同类型 t"
                                                       " LEFT JOIN 财务科目 s ON s.科目代号 = t.对应科目 ORDER BY t.ID")))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6).toString(),
-                       r.value(7).toInt() != 0});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                       r.value(4).toString(), r.value(5).toString(), r.value(6).toString(), r.value(7).toInt() != 0,
+                       db::RecordImage(typeShape(), r)});
     return out;
 }
 
-db::WriteResult insertType(const db::Db &db, const TypeEdit &e) {
+db::WriteResult insertType(const db::Db &db, const TypeEdit &edit) {
+    const TypeEdit e = stored(edit);
     db::Transaction tx(db);
-    if (const QString taken = takenBy(db, e, -1); !taken.isEmpty())
-        return db::WriteResult::refused(taken);
+    if (const auto why = editRefusal(db, e, -1))
+        return db::WriteResult::refused(*why);
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字, 单级流转) VALUES (?, ?, ?, ?, ?, ?)"),
-        {e.code.trimmed(), e.name.trimmed(), e.category.trimmed(), subjectOf(e), e.prefix.trimmed(), e.single ? 1 : 0});
+        {e.code, e.name, e.category, e.subject, e.prefix, e.single ? 1 : 0});
     // Rows left by a deleted type of this code are not this type's path.
-    db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {e.code.trimmed()});
+    db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {e.code});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateType(const db::Db &db, qint64 id, const TypeEdit &e) {
+db::WriteResult updateType(const db::Db &db, const db::RecordImage &asRead, const TypeEdit &edit) {
     db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("ID"), id, db::Lock::Update))
-        return db::WriteResult::gone();
-    if (const QString taken = takenBy(db, e, id); !taken.isEmpty())
-        return db::WriteResult::refused(taken);
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    const QString code = held.stored.value(QStringLiteral("合同类型编号")).toString();
+    TypeEdit e = stored(edit);
+    e.code = code;  // never changed
+    if (const auto why = editRefusal(db, e, asRead.key().toLongLong()))
+        return db::WriteResult::refused(*why);
+    if (e.category != held.stored.value(QStringLiteral("合同类别")).toString())
+        if (const auto why = categoryChangeRefusal(db, code, e.category))
+            return db::WriteResult::refused(*why);
     db.execAffected(QStringLiteral("UPDATE 合同类型 SET 合同类型 = ?, 合同类别 = ?, 对应科目 = ?, 字 = ?, 单级流转 = ? WHERE ID = ?"),
-                    {e.name.trimmed(), e.category.trimmed(), subjectOf(e), e.prefix.trimmed(), e.single ? 1 : 0, id});
-    db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 单级流转 = ?"
-                                   " WHERE 合同类型编号 = (SELECT 合同类型编号 FROM 合同类型 WHERE ID = ?)"),
-                    {e.single ? 1 : 0, id});
+                    {e.name, e.category, e.subject, e.prefix, e.single ? 1 : 0, asRead.key()});
+    db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 单级流转 = ? WHERE 合同类型编号 = ?"),
+                    {e.single ? 1 : 0, code});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteType(const db::Db &db, qint64 id) {
+db::WriteResult deleteType(const db::Db &db, const db::RecordImage &asRead) {
     db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("ID"), id, db::Lock::Update))
-        return db::WriteResult::gone();
-    const QString code = db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型 WHERE ID = ?"), {id}).toString();
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    const QString code = held.stored.value(QStringLiteral("合同类型编号")).toString();
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 = ?"), {code}).toInt() > 0)
         return db::WriteResult::refused(kTypeInUse);
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {code});
-    db.execAffected(QStringLiteral("DELETE FROM 合同类型 WHERE ID = ?"), {id});
+    db.execAffected(QStringLiteral("DELETE FROM 合同类型 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -96,8 +171,8 @@ db::WriteResult deleteType(const db::Db &db, qint64 id) {
 std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
     std::vector<TypeStep> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, e.姓名, p.决策权"
-                                " FROM 合同类型流转路径设置 p"
+         db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, e.姓名, p.决策权,"
+                                " p.合同类型编号 FROM 合同类型流转路径设置 p"
                                 " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                 " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                 " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
@@ -106,15 +181,18 @@ std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
         out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
                        r.value(4).toString() + QLatin1Char(' ') + r.value(5).toString() + QStringLiteral(" [") + r.value(6).toString() +
                            QLatin1Char(']'),
-                       r.value(7).toInt() != 0});
+                       r.value(7).toInt() != 0, db::RecordImage(typeStepShape(), r)});
     return out;
 }
 
-db::WriteResult addTypeStep(const db::Db &db, const QString &typeCode, const circulation::Step &step) {
+db::WriteResult addTypeStep(const db::Db &db, const db::RecordImage &typeAsRead, const circulation::Step &given) {
+    const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Update))
-        return db::WriteResult::gone();
-    if (const auto refusal = stepRefusal(db, typeCode, step, true))
+    const db::HoldOutcome held = db::holdAsRead(db, typeAsRead, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    const QString typeCode = held.stored.value(QStringLiteral("合同类型编号")).toString();
+    if (const auto refusal = stepRefusal(db, typeCode, step, -1))
         return *refusal;
     // Numbered after every stored step, listed or not, so no number repeats.
     const int order = db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1 FROM 合同类型流转路径设置"
@@ -123,36 +201,34 @@ db::WriteResult addTypeStep(const db::Db &db, const QString &typeCode, const cir
                           .toInt();
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                       " SELECT ?, ?, ?, ?, ?, 单级流转 FROM 合同类型 WHERE 合同类型编号 = ?"),
-        {typeCode, step.department, step.post, step.decisionRight ? 1 : 0, order, typeCode});
+                       " VALUES (?, ?, ?, ?, ?, ?)"),
+        {typeCode, step.department, step.post, step.decisionRight ? 1 : 0, order,
+         held.stored.value(QStringLiteral("单级流转")).toInt()});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateTypeStep(const db::Db &db, qint64 id, const circulation::Step &step) {
+db::WriteResult updateTypeStep(const db::Db &db, const db::RecordImage &asRead, const circulation::Step &given) {
+    const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    const QString type = typeOfStep(db, id);
-    if (type.isEmpty() ||
-        !db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), type, db::Lock::Update))
-        return db::WriteResult::gone();
-    if (const auto refusal = stepRefusal(db, type, step, false))
+    QString type;
+    if (auto refusal = holdStep(db, asRead, type))
         return *refusal;
-    const db::WriteResult r = db::oneRowChanged(db.execAffected(
-        QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
-        {step.department, step.post, step.decisionRight ? 1 : 0, id}));
-    if (r.isDone())
-        tx.commit();
-    return r;
+    if (const auto refusal = stepRefusal(db, type, step, asRead.key().toLongLong()))
+        return *refusal;
+    db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
+                    {step.department, step.post, step.decisionRight ? 1 : 0, asRead.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
-db::WriteResult deleteTypeStep(const db::Db &db, qint64 id) {
+db::WriteResult deleteTypeStep(const db::Db &db, const db::RecordImage &asRead) {
     db::Transaction tx(db);
-    const QString type = typeOfStep(db, id);
-    if (type.isEmpty() ||
-        !db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), type, db::Lock::Update))
-        return db::WriteResult::gone();
-    const int order = db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE ID = ?"), {id}).toInt();
-    db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {id});
+    QString type;
+    if (auto refusal = holdStep(db, asRead, type))
+        return *refusal;
+    const int order = db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()}).toInt();
+    db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()});
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = 环节序号 - 1"
                                    " WHERE 合同类型编号 = ? AND 环节序号 > ?"),
                     {type, order});
@@ -160,15 +236,15 @@ db::WriteResult deleteTypeStep(const db::Db &db, qint64 id) {
     return db::WriteResult::done();
 }
 
-db::WriteResult moveTypeStep(const db::Db &db, qint64 id, int direction) {
+db::WriteResult moveTypeStep(const db::Db &db, const db::RecordImage &asRead, int direction) {
     db::Transaction tx(db);
-    const QString type = typeOfStep(db, id);
-    if (type.isEmpty() ||
-        !db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), type, db::Lock::Update))
-        return db::WriteResult::gone();
+    QString type;
+    if (auto refusal = holdStep(db, asRead, type))
+        return *refusal;
     const auto rows = db.rows(QStringLiteral("SELECT ID, 环节序号 FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"
                                              " ORDER BY 环节序号, ID"),
                               {type});
+    const qint64 id = asRead.key().toLongLong();
     int at = -1;
     for (int i = 0; i < int(rows.size()); ++i)
         if (rows[size_t(i)].value(0).toLongLong() == id)

@@ -188,13 +188,54 @@ void frm合同类型设置::writeTypeRow(int row, const ct::TypeRow &t) {
     WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6});
 }
 
+namespace {
+
+// The row of that ID, as read (nullptr for none).
+template <class Row>
+const Row *byId(const std::vector<Row> &rows, qint64 id) {
+    for (const Row &r : rows)
+        if (id != 0 && r.id == id)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+const ct::TypeRow *frm合同类型设置::typeAt(int row) const { return byId(types_, rowId(MSFlexGrid1, row)); }
+
+const ct::TypeRow *frm合同类型设置::shownType() const {
+    for (const ct::TypeRow &t : types_)
+        if (t.code == Text1->text().trimmed())
+            return &t;
+    return nullptr;
+}
+
+const ct::TypeStep *frm合同类型设置::stepAt(int row) const { return byId(steps_, rowId(MSFlexGrid2, row)); }
+
+bool frm合同类型设置::tellTypeWrite(const db::WriteResult &r, const QString &what) {
+    if (kit::tellResult(r, what, dlg::vbInformation, core::programName()))
+        return true;
+    if (kit::isConflict(r))
+        FillTypeGrid();
+    return false;
+}
+
+bool frm合同类型设置::tellStepWrite(const db::WriteResult &r) {
+    if (kit::tellResult(r, u("会签环节"), dlg::vbInformation, core::programName()))
+        return true;
+    if (kit::isConflict(r))
+        FillTypePathGrid();
+    return false;
+}
+
 void frm合同类型设置::FillTypeGrid() {
-    std::vector<ct::TypeRow> types;
+    types_.clear();
     try {
-        types = ct::listTypes(db::Db::shared());
+        types_ = ct::listTypes(db::Db::shared());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
+    const std::vector<ct::TypeRow> &types = types_;
     MSFlexGrid1->setRows(1 + int(types.size()));
     for (int i = 0; i < int(types.size()); ++i)
         writeTypeRow(i + 1, types[size_t(i)]);
@@ -263,20 +304,24 @@ void frm合同类型设置::Command1_Click() {
     try {
         const db::Db db = db::Db::shared();
         const bool adding = enteringType();
-        const qint64 current = rowId(MSFlexGrid1, MSFlexGrid1->Row());
-        const db::WriteResult r = adding ? ct::insertType(db, e) : ct::updateType(db, current, e);
-        if (!kit::tellResult(r, u("合同类型“") + e.code + u("”"), dlg::vbInformation, core::programName())) {
-            if (kit::isConflict(r))
-                FillTypeGrid();
+        const ct::TypeRow *current = adding ? nullptr : typeAt(MSFlexGrid1->Row());
+        if (!adding && !current)
             return;
-        }
-        const qint64 id = adding ? r.value.toLongLong() : current;
-        // The row as stored, with the subject's name.
+        const db::WriteResult r = adding ? ct::insertType(db, e) : ct::updateType(db, current->image, e);
+        if (!tellTypeWrite(r, u("合同类型“") + e.code + u("”")))
+            return;
+        const qint64 id = adding ? r.value.toLongLong() : current->id;
+        // The row as stored, with the subject's name, read again as the
+        // image of the next write.
         for (const ct::TypeRow &t : ct::listTypes(db))
             if (t.id == id) {
                 const int row = adding ? MSFlexGrid1->Rows() : MSFlexGrid1->Row();
-                if (adding)
+                if (adding) {
                     MSFlexGrid1->setRows(row + 1);
+                    types_.push_back(t);
+                } else {
+                    types_[size_t(current - types_.data())] = t;
+                }
                 writeTypeRow(row, t);
                 MSFlexGrid1->setRow(row);
             }
@@ -293,15 +338,14 @@ void frm合同类型设置::Command1_Click() {
 }
 
 void frm合同类型设置::Command3_Click() {
-    const qint64 id = rowId(MSFlexGrid1, MSFlexGrid1->Row());
-    if (id == 0)
+    const ct::TypeRow *type = typeAt(MSFlexGrid1->Row());
+    if (!type)
         return;
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = ct::deleteType(db::Db::shared(), id);
-        if (!kit::tellResult(r, u("合同类型"), dlg::vbInformation, core::programName()) && !kit::isConflict(r))
-            return;  // a conflict reads the list again below
+        if (!tellTypeWrite(ct::deleteType(db::Db::shared(), type->image), u("合同类型")))
+            return;  // a conflict has read the list again
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
@@ -336,7 +380,7 @@ void frm合同类型设置::Text13_Change() {
     if (dept.isEmpty())
         return;
     try {
-        for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), dept, true))
+        for (const cc::PostChoice &p : cc::departmentPosts(db::Db::shared(), dept))
             Combo5->AddItem(p.text);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -347,12 +391,13 @@ void frm合同类型设置::FillTypePathGrid() {
     const QString code = Text1->text().trimmed();
     if (code.isEmpty())
         return;
-    std::vector<ct::TypeStep> steps;
+    steps_.clear();
     try {
-        steps = ct::typeSteps(db::Db::shared(), code);
+        steps_ = ct::typeSteps(db::Db::shared(), code);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
+    const std::vector<ct::TypeStep> &steps = steps_;
     FlexGrid::RedrawOff quiet(MSFlexGrid2);
     MSFlexGrid2->setRows(1 + int(steps.size()));
     for (int i = 0; i < int(steps.size()); ++i) {
@@ -421,15 +466,20 @@ void frm合同类型设置::Command9_Click() {
     const cc::Step step{codeOf(Text13->text().trimmed()), codeOf(Combo5->Text()), Check2->Value() == 1};
     try {
         const db::Db db = db::Db::shared();
-        const db::WriteResult r = enteringStep()
-                                      ? ct::addTypeStep(db, Text1->text().trimmed(), step)
-                                      : ct::updateTypeStep(db, rowId(MSFlexGrid2, MSFlexGrid2->Row()), step);
-        if (!kit::tellResult(r, u("会签环节"), dlg::vbInformation, core::programName())) {
-            if (kit::isConflict(r))
-                FillTypePathGrid();
+        const ct::TypeRow *type = shownType();
+        const ct::TypeStep *shown = enteringStep() ? nullptr : stepAt(MSFlexGrid2->Row());
+        if (!type || (!enteringStep() && !shown))
+            return;
+        const qint64 shownId = shown ? shown->id : 0;
+        const db::WriteResult r =
+            enteringStep() ? ct::addTypeStep(db, type->image, step) : ct::updateTypeStep(db, shown->image, step);
+        if (!tellStepWrite(r)) {
+            // A type changed or deleted meanwhile is read again with the list.
+            if (kit::isConflict(r) && enteringStep())
+                FillTypeGrid();
             return;
         }
-        const qint64 id = enteringStep() ? r.value.toLongLong() : rowId(MSFlexGrid2, MSFlexGrid2->Row());
+        const qint64 id = enteringStep() ? r.value.toLongLong() : shownId;
         Command6->setText(kNew);
         FillTypePathGrid();
         for (int row = 1; row < MSFlexGrid2->Rows(); ++row)
@@ -443,11 +493,12 @@ void frm合同类型设置::Command9_Click() {
 }
 
 void frm合同类型设置::Command8_Click() {
-    const qint64 id = rowId(MSFlexGrid2, MSFlexGrid2->Row());
-    if (id == 0)
+    const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
+    if (!step)
         return;
     try {
-        ct::deleteTypeStep(db::Db::shared(), id);
+        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), step->image)))
+            return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -455,11 +506,13 @@ void frm合同类型设置::Command8_Click() {
 }
 
 void frm合同类型设置::Command32_Click(int index) {
-    const qint64 id = rowId(MSFlexGrid2, MSFlexGrid2->Row());
-    if (id == 0)
+    const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
+    if (!step)
         return;
+    const qint64 id = step->id;
     try {
-        ct::moveTypeStep(db::Db::shared(), id, index == 0 ? -1 : +1);
+        if (!tellStepWrite(ct::moveTypeStep(db::Db::shared(), step->image, index == 0 ? -1 : +1)))
+            return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }

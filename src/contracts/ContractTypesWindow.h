@@ -57,4 +57,15 @@ private:
     qint64 rowId(FlexGrid *g, int row) const;
     bool enteringType() const;
     bool enteringStep() const;
+    // The type and the step as read, of a grid row (nullptr when none): the
+    // writes compare them with what is stored.
+    const contracts::types::TypeRow *typeAt(int row) const;
+    const contracts::types::TypeRow *shownType() const;
+    const contracts::types::TypeStep *stepAt(int row) const;
+    // Tells a refused or stale write; a stale one reloads the list or path.
+    bool tellTypeWrite(const db::WriteResult &r, const QString &what);
+    bool tellStepWrite(const db::WriteResult &r);
+
+    std::vector<contracts::types::TypeRow> types_;  // the list's rows, in grid order
+    std::vector<contracts::types::TypeStep> steps_;  // the path grid's rows
 };

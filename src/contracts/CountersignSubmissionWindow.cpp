@@ -3,6 +3,7 @@
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
+#include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -259,14 +260,17 @@ std::vector<cc::Step> frm合同会签提交处理::steps() const {
 
 void frm合同会签提交处理::Command3_Click() {
     try {
-        const db::WriteResult r =
-            cc::submit(db::Db::shared(), Text1[0]->text().trimmed(), steps(),
-                       Check2->Value() == 1 ? cc::Mode::Parallel : cc::Mode::Sequential);
+        const db::Db db = db::Db::shared();
+        const QString number = Text1[0]->text().trimmed();
+        const db::WriteResult r = cc::submit(db, number, steps(),
+                                             Check2->Value() == 1 ? cc::Mode::Parallel : cc::Mode::Sequential,
+                                             core::logon());
         if (!r.isDone()) {
-            // Submitted meanwhile (another press or workstation): there is
-            // nothing left to submit here.
-            dlg::MsgBox(r.reason.isEmpty() ? u("该合同已不存在") : r.reason);
-            if (r.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(r.kind == db::WriteResult::Kind::Refused ? r.reason : u("该合同已不存在"));
+            // A path the user can correct stays; a contract submitted or
+            // voided meanwhile (another press or workstation) has nothing
+            // left to submit here.
+            if (r.kind == db::WriteResult::Kind::Refused && !cc::submissionRefusal(db, number))
                 return;
         }
     } catch (const db::DbError &e) {

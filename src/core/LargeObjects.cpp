@@ -1,6 +1,8 @@
 #include "core/LargeObjects.h"
 
 #include "platform/db/Db.h"
+#include "platform/db/LargeValues.h"
+#include "platform/db/RowLock.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/OwnFiles.h"
 
@@ -44,58 +46,45 @@ std::optional<LargeObjectColumn> findColumn(const QString &table, const QString 
     return std::nullopt;
 }
 
+QString notLargeObjectText(const LargeObjectField &field) {
+    return QStringLiteral("%1.%2 不是大对象字段").arg(field.table, field.column);
+}
+
+QString noRowText(const LargeObjectField &field) {
+    return QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id);
+}
+
 LargeObjectColumn requireColumn(const LargeObjectField &field) {
     const auto c = findColumn(field.table, field.column);
     if (!c)
-        throw db::DbError(-1, QStringLiteral("%1.%2 不是大对象字段").arg(field.table, field.column));
+        throw db::DbError(-1, notLargeObjectText(field));
     return *c;
 }
 
-QString selectSql(const LargeObjectColumn &c) {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-        .arg(QString::fromUtf8(c.column), QString::fromUtf8(c.table), QString::fromUtf8(c.key));
-}
-
-// The stored value, or nothing when it is NULL. A missing row is an error.
-std::optional<QByteArray> readValue(const db::Db &db, const LargeObjectField &field) {
+db::LargeValueAt valueAt(const LargeObjectField &field) {
     const LargeObjectColumn c = requireColumn(field);
-    QSqlQuery q = db.exec(selectSql(c), {field.id});
-    if (!q.next())
-        throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
-    const QVariant v = q.value(0);
-    if (v.isNull())
-        return std::nullopt;
-    return v.toByteArray();
+    return {QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.key), field.id};
 }
 
-void writeValue(const db::Db &db, const LargeObjectField &field, const QByteArray &value) {
-    const LargeObjectColumn c = requireColumn(field);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                            .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.key));
-    if (db.execAffected(sql, {value, field.id}) != 1)
-        throw db::DbError(-1, QStringLiteral("记录不存在（%1 ID=%2）").arg(field.table).arg(field.id));
-}
-
-// The whole file, read as the odd remainder and then whole chunks, so that a
-// file that changes size while it is read is noticed; each piece is told to
-// `progress` (the remainder as piece 1, whole chunk k as piece k + 1).
-QByteArray readFile(const QString &path, const FileProgress &progress) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError{f.errorString() + QStringLiteral("：") + path};
-    const qint64 length = f.size();
-    QByteArray bytes;
-    bytes.reserve(length);
-    if (length == 0)
-        return bytes;
+// Sends the file to the value in pieces as it reads it: the odd remainder
+// first, then whole chunks, so that a file that changes size while it is
+// read is noticed; each chunk is told to `progress` (the remainder as piece
+// 1, whole chunk k as piece k + 1).
+void sendFile(QFile &f, qint64 length, db::LargeValueWriter &to, const FileProgress &progress) {
     const qint64 head = length % kLargeObjectChunk, blocks = length / kLargeObjectChunk;
     if (progress.start)
         progress.start(int(blocks) + 1);
+    QByteArray piece;
+    piece.reserve(db::kLargeValuePiece + kLargeObjectChunk);
     const auto read = [&](qint64 n, int value) {
-        const QByteArray chunk = f.read(n);
-        if (chunk.size() != n)
-            throw FileError{QStringLiteral("读取文件失败：") + path};
-        bytes += chunk;
+        const qsizetype at = piece.size();
+        piece.resize(at + n);
+        if (f.read(piece.data() + at, n) != n)
+            throw FileError{QStringLiteral("读取文件失败：") + f.fileName()};
+        if (piece.size() >= db::kLargeValuePiece) {
+            to.write(piece);
+            piece.clear();
+        }
         if (progress.step)
             progress.step(value);
     };
@@ -103,13 +92,7 @@ QByteArray readFile(const QString &path, const FileProgress &progress) {
         read(head, 1);
     for (qint64 k = 1; k <= blocks; ++k)
         read(kLargeObjectChunk, int(k) + 1);
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QString error;
-    if (!files::writeOwnerOnly(path, bytes, &error))
-        throw FileError{error + QStringLiteral("：") + path};
+    to.write(piece);
 }
 
 void showSaveError(const QString &description) {
@@ -126,12 +109,35 @@ bool isLargeObjectColumn(const QString &table, const QString &column) {
     return findColumn(table, column).has_value();
 }
 
+QString fileTooLargeText(const QString &path, qint64 size) {
+    return QStringLiteral("文件“%1”有 %2 MB，超过了 %3 MB 的上限，不能存入数据库。")
+        .arg(QFileInfo(path).fileName())
+        .arg(double(size) / (1024 * 1024), 0, 'f', 1)
+        .arg(kLargeObjectLimit / (1024 * 1024));
+}
+
+std::optional<QString> attachmentFileRefusal(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString() + QStringLiteral("：") + path;
+    if (f.size() == 0)
+        return QStringLiteral("文件为空，不能上传：%1").arg(path);
+    if (f.size() > kLargeObjectLimit)
+        return fileTooLargeText(path, f.size());
+    return std::nullopt;
+}
+
 bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
     try {
-        const std::optional<QByteArray> value = readValue(db::Db::shared(), field);
-        if (!value)
+        const db::Db db = db::Db::shared();
+        const db::LargeValueAt at = valueAt(field);
+        if (!db::largeValueLength(db, at))
             return false;
-        writeFile(path, *value);
+        QString error;
+        if (!files::writeOwnerOnly(
+                path, [&](QIODevice &file) { db::readLargeValue(db, at, [&](const QByteArray &piece) { file.write(piece); }); },
+                &error))
+            throw FileError{error + QStringLiteral("：") + path};
         return true;
     } catch (const db::DbError &e) {
         showSaveError(e.description());
@@ -143,19 +149,27 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
 
 std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
                                          const FileProgress &progress) {
-    requireColumn(field);
-    QByteArray bytes;
+    if (!isLargeObjectColumn(field.table, field.column))
+        return notLargeObjectText(field);
+    const db::LargeValueAt at = valueAt(field);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString() + QStringLiteral("：") + path;
+    const qint64 length = f.size();
+    if (length > kLargeObjectLimit)
+        return fileTooLargeText(path, length);
+    if (length == 0)
+        return std::nullopt;
+    db::Transaction tx(db);
+    if (!db::lockRow(db, at.table, at.keyColumn, at.key, db::Lock::Update))
+        return noRowText(field);
+    db::LargeValueWriter value(db, at, length);
     try {
-        bytes = readFile(path, progress);
+        sendFile(f, length, value, progress);
     } catch (const FileError &e) {
         return e.description;
     }
-    if (bytes.isEmpty())
-        return std::nullopt;
-    db::Transaction tx(db);
-    QByteArray value = readValue(db, field).value_or(QByteArray());
-    value += bytes;
-    writeValue(db, field, value);
+    value.finish();
     tx.commit();
     return std::nullopt;
 }

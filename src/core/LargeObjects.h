@@ -26,13 +26,24 @@ struct LargeObjectField {
 // Files are read in pieces of this many bytes, the odd remainder first.
 inline constexpr qint64 kLargeObjectChunk = 2048;
 
+// The largest file a large-object column takes: 200 MB. A larger one is
+// refused before a byte of it is read (fileTooLargeText).
+inline constexpr qint64 kLargeObjectLimit = 200 * 1024 * 1024;
+// "文件“name”有 N MB，超过了 200 MB 的上限，不能存入数据库。"
+QString fileTooLargeText(const QString &path, qint64 size);
+// Why the file at `path` cannot be stored as an attachment, told before a
+// byte of it is read: it cannot be opened, it is empty, or it is larger than
+// kLargeObjectLimit. Nothing when it can.
+std::optional<QString> attachmentFileRefusal(const QString &path);
+
 // True for the large-object columns that the system keeps: 照片 of 员工照片,
 // 附件 of 合同信息附件 and 附件 of 合同附件 (letter case does not matter).
 bool isLargeObjectColumn(const QString &table, const QString &column);
 
 // Writes the column's value to `path`, replacing whatever file was there
 // (the new content goes to a temporary file that takes the old one's place
-// only once it is complete). Returns false without a message when the value
+// only once it is complete). The value is read piece by piece into the file,
+// never held whole. Returns false without a message when the value
 // is NULL. An empty, non-NULL value writes an empty file. Any other failure
 // (no such row, a column not in the list, a database error, a path that
 // cannot be written) shows its description in a critical box titled
@@ -49,20 +60,25 @@ struct FileProgress {
 };
 
 // LoadFileToField for a data function: on `db`, inside its transaction when
-// there is one, without a message. Returns the file's error (nothing
-// written then); a database failure is thrown as DbError.
+// there is one, without a message. Returns why nothing was written: the file
+// cannot be opened or read to its end, or is larger than kLargeObjectLimit;
+// the row is not there; the column is not in the list. A database failure is
+// thrown as DbError.
 std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
                                          const FileProgress &progress = {});
 
 // Appends the bytes of the file at `path` to the column's value (whatever it
-// held stays in front) and writes the result to the row, inside the caller's
-// transaction when there is one. An empty file returns true and leaves the
-// value as it was. The file is read completely before the database is
-// touched, so an unreadable file changes nothing. Any failure (file missing
-// or unreadable, no such row, a column not in the list, a database error)
+// held stays in front), inside the caller's transaction when there is one.
+// The file goes to the database piece by piece as it is read, so that no
+// more than a piece of it is held at a time, whatever its size; a file
+// larger than kLargeObjectLimit is refused before it is read. An empty file
+// returns true and leaves the value as it was. A file that cannot be read to
+// its end leaves the value as it was (inside the caller's transaction, that
+// transaction can then only roll back). Any failure (file missing, unreadable
+// or too large, no such row, a column not in the list, a database error)
 // shows its description in an information box titled "写图像数据出错!" and
-// returns false; a database failure inside the caller's transaction also
-// makes that transaction's commit fail.
+// returns false; a failure inside the caller's transaction also makes that
+// transaction's commit fail.
 bool LoadFileToField(const LargeObjectField &field, const QString &path);
 
 // Where a file that comes out of the database is written before it is

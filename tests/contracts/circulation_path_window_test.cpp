@@ -20,11 +20,11 @@ protected:
         addContract("HP");
         // Sequential at step 2: P1 answered, P2 pending, P3 waiting.
         ASSERT_TRUE(cc::submit(db(), s("HS"), {step("D1", "P1"), step("D1", "P2", true), step("D2", "P3")},
-                               cc::Mode::Sequential)
+                               cc::Mode::Sequential, core::logon())
                         .isDone());
         ASSERT_TRUE(answer("HS", "P1", "E1", true).isDone());
         // Parallel: P2 answered, P3 pending.
-        ASSERT_TRUE(cc::submit(db(), s("HP"), {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HP"), {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
         ASSERT_TRUE(answer("HP", "P2", "E2", true).isDone());
     }
 
@@ -176,6 +176,34 @@ TEST_F(PathEditorWindowTest, ParallelPathAddsAndDeletesPendingPosts) {
     drive::click(w->Command6);
     EXPECT_EQ(script.lastText(), cc::kNotInCirculation);
     EXPECT_EQ(g->Rows(), 2);
+}
+
+// Every pending post of an unanswered parallel countersign deleted, then a
+// post added: it is asked at once (the circulation stays parallel), finds
+// the contract in its in-tray, and its answer ends the circulation.
+TEST_F(PathEditorWindowTest, AParallelPathStrippedOfEveryPostTakesANewOneInParallel) {
+    addContract("HQ");
+    ASSERT_TRUE(cc::submit(db(), s("HQ"), {step("D1", "P2"), step("D2", "P3"), step("D2", "P4")}, cc::Mode::Parallel,
+                           core::logon())
+                    .isDone());
+    dlg::DialogScript script;
+    frm合同流转路径修改 *w = openEditor(script, "HQ");
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        clickRow(w->MSFlexGrid1, 1);
+        drive::click(w->Command8);
+    }
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(w->Check1->Value(), 1) << "the path still shows the circulation's kind";
+    script.clear();
+    choose(w, "D1", "P1");
+    drive::click(w->Command6);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(storedPath("HQ"), QStringList{s("P1:0")});
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kModeCol), QStringList{s("单级流转")});
+    ASSERT_EQ(cc::inTray(db(), s("E1")).size(), 1u);
+    ASSERT_TRUE(answer("HQ", "P1", "E1", true).isDone());
+    EXPECT_EQ(cc::state(db(), s("HQ")), cc::State::Passed);
 }
 
 TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {

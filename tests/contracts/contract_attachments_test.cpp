@@ -40,7 +40,7 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         std::vector<int> values;
     };
     addContract("HT1");
-    const Case cases[] = {{0, 0, {}}, {4096, 3, {2, 3}}, {5000, 3, {1, 2, 3}}, {100, 1, {1}}};
+    const Case cases[] = {{4096, 3, {2, 3}}, {5000, 3, {1, 2, 3}}, {100, 1, {1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
         const QByteArray bytes = pattern(c.size);
@@ -52,14 +52,32 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         EXPECT_EQ(max, c.max);
         EXPECT_EQ(values, c.values);
         const QString out = ca::writeOut(db(), r.value.toLongLong());
-        ASSERT_FALSE(out.isEmpty()) << "an empty attachment opens as the empty file it is";
+        ASSERT_FALSE(out.isEmpty());
         QFile back(out);
         ASSERT_TRUE(back.open(QIODevice::ReadOnly));
         EXPECT_EQ(back.readAll(), bytes);
     }
-    EXPECT_EQ(ca::list(db(), s("HT1")).size(), 4u);
+    EXPECT_EQ(ca::list(db(), s("HT1")).size(), 3u);
     EXPECT_EQ(ca::upload(db(), {0, s("HT1"), s("x"), s("y")}, dir.filePath(s("missing")), core::logon()).kind,
               db::WriteResult::Kind::Refused);
+}
+
+// An empty file, and one beyond the limit, are refused before a byte is
+// read or a row written; the limit is said in the refusal.
+TEST_F(AttachmentsTest, EmptyAndOversizedFilesAreRefusedBeforeTheyAreRead) {
+    addContract("HT1");
+    const QString big = file("big.bin", "x");
+    ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));  // sparse: nothing to read in it
+    bool started = false;
+    const ca::Progress progress{[&](int) { started = true; }, {}};
+    const auto empty = ca::upload(db(), {0, s("HT1"), s("空"), s("txt")}, file("empty.txt", {}), core::logon(), progress);
+    EXPECT_EQ(empty.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(empty.reason.startsWith(s("文件为空"))) << empty.reason.toStdString();
+    const auto tooLarge = ca::upload(db(), {0, s("HT1"), s("大"), s("bin")}, big, core::logon(), progress);
+    EXPECT_EQ(tooLarge.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(tooLarge.reason.contains(s("200 MB"))) << tooLarge.reason.toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
 }
 
 TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
@@ -70,7 +88,8 @@ TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
         return ca::upload(db(), {0, s(number), s("a"), s("txt")}, path, who);
     };
     EXPECT_EQ(upload("HT1", user("E2", "P2")).reason, ca::kNoAttachmentRight);
-    EXPECT_EQ(upload("HT1", user("E2", "P1")).reason, ca::kNoAttachmentRight) << "P1 is E1's";
+    EXPECT_EQ(upload("HT1", user("E2", "P1")).reason, s("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"))
+        << "P1 is E1's";
     EXPECT_EQ(upload("GONE", core::logon()).kind, Kind::Gone);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
     const auto stored = upload("HT1", core::logon());
@@ -129,7 +148,7 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     // The in-tray opens it for reading: no upload, no delete.
     contracts::registerContractsWindows();
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
     core::logon().LogonUserId = s("E1");
     auto *tray = form<frm合同流转信息>();
     tray->Show(vbModeless);
@@ -147,7 +166,7 @@ TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway)
     contracts::registerContractsWindows();
     addContract("HT1");
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
     auto *menu = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
     menu->Show(vbModeless);
     menu->fireActivate();

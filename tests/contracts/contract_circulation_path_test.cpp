@@ -25,7 +25,7 @@ protected:
             const QString post = s(p).remove(QLatin1Char('!'));
             steps.push_back({s(departmentOf(post.toUtf8().constData())), post, s(p).endsWith(QLatin1Char('!'))});
         }
-        ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, mode).isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, mode, core::logon()).isDone());
         for (const auto &[post, user, agree] : answers)
             ASSERT_TRUE(answer("HT1", post, user, agree).isDone()) << post;
     }
@@ -119,6 +119,14 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
              return del("P3");
          },
          Kind::Done, {}, {}, {}, State::InCirculation},
+        {"parallel: a post added after every post was deleted is asked at once, in parallel", par3,
+         [] {
+             EXPECT_TRUE(del("P1").isDone());
+             EXPECT_TRUE(del("P2").isDone());
+             EXPECT_TRUE(del("P3").isDone());
+             return add("P4");
+         },
+         Kind::Done, {}, {"P4:0"}, {"P4"}},
         {"parallel: with no agreement, deleting the last pending post leaves it open",
          [P] { circulate(P, {"P1", "P2", "P3"}, {{"P1", "E1", false}, {"P2", "E2", false}}); },
          [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::InCirculation},
@@ -127,7 +135,7 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
          cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a granted post the user does not hold deletes nothing", seq3,
          [] { return cc::deletePathStep(db(), s("HT1"), rowOf("P3"), user("E2", "P1")); }, Kind::Refused,
-         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+         QStringLiteral("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"an ungranted user moves nothing", seq3,
          [] { return cc::movePathStep(db(), s("HT1"), rowOf("P2"), 2, +1, user("E3", "P3")); }, Kind::Refused,
          cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
@@ -151,6 +159,19 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
         EXPECT_EQ(pendingPosts(), c.pendingAfter);
         EXPECT_EQ(cc::state(db(), s("HT1")), c.stateAfter);
     }
+}
+
+// A parallel countersign stripped of every pending post is not frozen: the
+// post added next is asked, and its answer ends the circulation.
+TEST_F(PathEditTest, AStrippedParallelCirculationStaysParallelAndCanBeFinished) {
+    circulate(cc::Mode::Parallel, {"P1", "P2", "P3"});
+    for (const char *post : {"P1", "P2", "P3"})
+        ASSERT_TRUE(del(post).isDone());
+    EXPECT_TRUE(cc::pathForEditing(db(), s("HT1")).parallel);
+    ASSERT_TRUE(add("P4").isDone());
+    EXPECT_EQ(pendingPosts(), QStringList{s("P4")});
+    ASSERT_TRUE(answer("HT1", "P4", "E1", true).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
 }
 
 TEST_F(PathEditTest, NotSubmittedOrMissingContractsAreNotEdited) {
@@ -212,7 +233,7 @@ TEST_F(DirectApprovalTest, PassesOnTheDayWithoutPathOrRecordsAndOnlyWithoutADefa
     const auto id = [](const char *number) {
         return db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {s(number)}).toLongLong();
     };
-    ASSERT_TRUE(cc::approveDirectly(db(), id("HT1"), day).isDone());
+    ASSERT_TRUE(cc::approveDirectly(db(), id("HT1"), day, core::logon()).isDone());
     EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
     const auto row = db().rows(s("SELECT 提交日期, 流转结束日期, 合同状态 FROM 合同信息 WHERE 合同编号 = 'HT1'")).front();
     EXPECT_EQ(dates::fromDb(row.value(0)), QDateTime(day, QTime(0, 0)));
@@ -220,11 +241,12 @@ TEST_F(DirectApprovalTest, PassesOnTheDayWithoutPathOrRecordsAndOnlyWithoutADefa
     EXPECT_EQ(row.value(2).toString(), s("审批通过"));
     EXPECT_EQ(records("HT1"), 0);
     EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
-    // A second press, and a type that has a default path, change nothing.
-    EXPECT_EQ(cc::approveDirectly(db(), id("HT1"), day.addDays(1)).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(cc::approveDirectly(db(), id("HT2"), day).kind, Kind::ChangedMeanwhile);
+    // A second press is refused by the state, a type that has a default path
+    // meets a changed reading; neither changes anything.
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT1"), day.addDays(1), core::logon()).reason, cc::kAlreadySubmitted);
+    EXPECT_EQ(cc::approveDirectly(db(), id("HT2"), day, core::logon()).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(cc::state(db(), s("HT2")), State::NotSubmitted);
-    EXPECT_EQ(cc::approveDirectly(db(), 999999, day).kind, Kind::Gone);
+    EXPECT_EQ(cc::approveDirectly(db(), 999999, day, core::logon()).kind, Kind::Gone);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(CirculationScripts, AnswersMoveTheCirculationAsTheRecordsSay) {
         SCOPED_TRACE(sc.name);
         clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
         addContract("HT1");
-        ASSERT_TRUE(cc::submit(db(), s("HT1"), sc.steps, sc.mode).isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HT1"), sc.steps, sc.mode, core::logon()).isDone());
         for (const Move &m : sc.moves) {
             SCOPED_TRACE(m.post);
             ASSERT_NE(pending("HT1", m.post), 0);
@@ -68,8 +68,8 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     addContract("HP");
     addContract("HS");
     const std::vector<cc::Step> steps = {step("D1", "P1", true), step("D2", "P3"), step("D1", "P2")};
-    ASSERT_TRUE(cc::submit(db(), s("HP"), steps, cc::Mode::Parallel).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HS"), steps, cc::Mode::Sequential).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HP"), steps, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HS"), steps, cc::Mode::Sequential, core::logon()).isDone());
     const auto parallel = cc::path(db(), s("HP"));
     const auto sequential = cc::path(db(), s("HS"));
     ASSERT_EQ(parallel.size(), 3u);
@@ -87,8 +87,8 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     EXPECT_EQ(drive::column("SELECT 合同编号, 环节序号 FROM 合同信息 ORDER BY 合同编号"), (QStringList{s("HP 0"), s("HS 1")}));
     EXPECT_NE(pending("HS", "P1"), 0);
     EXPECT_EQ(cc::state(db(), s("HS")), State::InCirculation);
-    EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel).kind, db::WriteResult::Kind::Gone);
-    EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel).reason, cc::kNoSteps);
+    EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel, core::logon()).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel, core::logon()).reason, cc::kNoSteps);
 }
 
 TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
@@ -102,7 +102,7 @@ TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
     addContract("HT1");
     for (const auto &[name, bad] : cases) {
         SCOPED_TRACE(name);
-        const db::WriteResult r = cc::submit(db(), s("HT1"), {step("D1", "P1"), bad}, cc::Mode::Parallel);
+        const db::WriteResult r = cc::submit(db(), s("HT1"), {step("D1", "P1"), bad}, cc::Mode::Parallel, core::logon());
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
         EXPECT_EQ(r.reason, s("岗位 %1 不属于部门 %2，请重新选择").arg(bad.post, bad.department));
         EXPECT_EQ(records("HT1"), 0);
@@ -130,7 +130,7 @@ TEST_F(CirculationScripts, SequentialStepOfSeveralPostsOpensTheNextOnceAllAnswer
 TEST_F(CirculationScripts, AnAnsweredRecordOrEndedContractIsNotAnsweredAgain) {
     addContract("HT1");
     ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P4"), step("D2", "P3")},
-                           cc::Mode::Parallel)
+                           cc::Mode::Parallel, core::logon())
                     .isDone());
     // E1 holds P1 and P4: the in-tray lists both; the first answer takes both.
     const qint64 first = pending("HT1", "P1"), second = pending("HT1", "P4");
@@ -153,7 +153,7 @@ TEST_F(CirculationScripts, AnAnsweredRecordOrEndedContractIsNotAnsweredAgain) {
 // answers none; one that ends tomorrow still answers.
 TEST_F(CirculationScripts, AnEndedPostListsNothingAndAnswersNothing) {
     addContract("HT1");
-    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
     const QDate today = QDate::currentDate();
     for (const QDate &ended : {QDate(2020, 6, 30), today}) {
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
@@ -173,9 +173,9 @@ TEST_F(CirculationScripts, TwoWorkstations) {
     addContract("HT1");
     const std::vector<cc::Step> steps = {step("D1", "P2", true), step("D2", "P3")};
     // Submitted from both windows: the second is told and writes nothing.
-    ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, cc::Mode::Parallel).isDone());
-    const auto again = cc::submit(other, s("HT1"), steps, cc::Mode::Sequential);
-    EXPECT_EQ(again.kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, cc::Mode::Parallel, core::logon()).isDone());
+    const auto again = cc::submit(other, s("HT1"), steps, cc::Mode::Sequential, core::logon());
+    EXPECT_EQ(again.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(again.reason, cc::kAlreadySubmitted);
     EXPECT_EQ(records("HT1"), 2);
     EXPECT_EQ(cc::path(db(), s("HT1")).size(), 2u);
@@ -192,9 +192,9 @@ TEST_F(CirculationScripts, InTrayListsPendingRecordsOfTheUsersPosts) {
     addContract("HA");
     addContract("HB", "T2");
     addContract("HC", "TX");  // a type that does not exist
-    ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1"), step("D2", "P4")}, cc::Mode::Parallel).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P4"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HC"), {step("D1", "P1")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1"), step("D2", "P4")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P4"), step("D1", "P1")}, cc::Mode::Sequential, core::logon()).isDone());
+    ASSERT_TRUE(cc::submit(db(), s("HC"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
     db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-03-01 08:00:00' WHERE 合同编号 = 'HB'"));
     const auto tray = cc::inTray(db(), s("E1"));
     ASSERT_EQ(tray.size(), 3u);

@@ -80,6 +80,33 @@ TEST_F(SubmissionWindowTest, StartsFromTheTypesPathAndSubmitsItAsShown) {
     EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::InCirculation);
 }
 
+// Only posts somebody can answer are offered; a step of the type's path
+// whose post ended since is refused at the submission, by its name, and the
+// window stays for the user to take it out.
+TEST_F(SubmissionWindowTest, OnlyPostsSomebodyCanAnswerAreOfferedOrSubmitted) {
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    test::OrgBuilder org(db());
+    org.employee(s("E9"), s("赵六"), s("x"), yesterday);
+    org.post(s("P6"), s("副处长"), s("D1"), s("E2"));
+    org.post(s("P7"), s("干事"), s("D1"));
+    org.post(s("P8"), s("文书"), s("D1"), s("E9"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P6'"), {yesterday});
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    drive::clickNode(w->TreeView1, s("$D1"));
+    QStringList offered;
+    for (int i = 0; i < w->Combo1->ListCount(); ++i)
+        offered << w->Combo1->List(i);
+    EXPECT_EQ(offered, (QStringList{s("P1 处长 [张三]"), s("P2 科长 [李四]")}));
+
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P3'"), {yesterday});
+    drive::click(w->Command3);
+    EXPECT_TRUE(script.lastText().startsWith(s("会签环节（财务处 会计）的岗位已于"))) << script.lastText().toStdString();
+    EXPECT_TRUE(isFormLoaded<frm合同会签提交处理>());
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
+}
+
 TEST_F(SubmissionWindowTest, ATypeWithoutPathStartsEmptyAndNeedsAStep) {
     dlg::DialogScript script;
     script.answer(dlg::vbOK).answer(dlg::vbOK).answer(dlg::vbYes).answer(dlg::vbOK);
@@ -118,7 +145,7 @@ TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
     dlg::DialogScript script;
     frm合同会签提交处理 *w = open("服务");
     const db::Db other = database()->openSecond(s("submission-second"));
-    ASSERT_TRUE(cc::submit(other, s("HT1"), {step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(cc::submit(other, s("HT1"), {step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
     drive::click(w->Command3);
     EXPECT_EQ(script.lastText(), cc::kAlreadySubmitted);
     EXPECT_EQ(records("HT1"), 1);
@@ -133,9 +160,9 @@ protected:
         addContract("HA");
         addContract("HB", "T2");
         ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1", true), step("D2", "P4"), step("D2", "P3")},
-                               cc::Mode::Parallel)
+                               cc::Mode::Parallel, core::logon())
                         .isDone());
-        ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P3"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
+        ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P3"), step("D1", "P1")}, cc::Mode::Sequential, core::logon()).isDone());
         db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-01-01 08:00:00' WHERE 合同编号 = 'HB'"));
     }
     static frm合同流转信息 *openAs(const char *user) {

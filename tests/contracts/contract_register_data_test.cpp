@@ -158,11 +158,11 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
         {"save", [](const Offered &o) { return o.save; },
          [](qint64 id) { return updateContract(db(), image(id), edit("改"), {}); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
-         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d); }},
+         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d, core::logon()); }},
         {"submit for countersign", [](const Offered &o) { return o.submit; },
          [](qint64) {
              return contracts::circulation::submit(db(), s("C1"), {{s("D1"), s("P1"), false}},
-                                                   contracts::circulation::Mode::Parallel);
+                                                   contracts::circulation::Mode::Parallel, core::logon());
          }},
         {"sign", [](const Offered &o) { return o.sign; },
          [d](qint64 id) { return signContract(db(), image(id), d, s("乙"), s("甲"), false); }},
@@ -184,10 +184,12 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
             const qint64 id = addContract("C1", stage);
             const bool offered = offeredFlag(offeredActions(*loadContract(db(), id), d));
             const db::WriteResult r = act(id);
-            EXPECT_EQ(r.isDone(), offered) << r.reason.toStdString();
-            // Refused by the state table, or by the circulation's statement.
+            EXPECT_EQ(r.isDone(), offered);
+            // The circulation's state table refuses, naming the state; the
+            // register's conditional writes find the row changed.
             if (!offered) {
-                EXPECT_TRUE(r.kind == db::WriteResult::Kind::Refused || r.kind == db::WriteResult::Kind::ChangedMeanwhile);
+                EXPECT_TRUE(r.kind == db::WriteResult::Kind::ChangedMeanwhile || r.kind == db::WriteResult::Kind::Refused)
+                    << r.reason.toStdString();
             }
         }
     }
@@ -213,7 +215,7 @@ TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     EXPECT_EQ(c.effective, d);
 
     const qint64 fresh = addContract("C3");
-    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d).isDone());
+    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d, core::logon()).isDone());
     c = *loadContract(db(), fresh);
     EXPECT_EQ(c.state, s("审批通过"));
     EXPECT_EQ(c.circulation(), Circulation::Passed);
@@ -240,8 +242,8 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const Contract again = *loadContract(db(), id);
     ASSERT_TRUE(voidContract(second, image(id), QDate(2026, 3, 1)).isDone());
     EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1)).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1), core::logon()).reason,
+              s("该合同的状态为“已作废”，不能提交流转"));
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
     EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Gone);

@@ -8,11 +8,17 @@ namespace ct = contracts::types;
 
 class ContractTypesTest : public CirculationTest {
 protected:
+    // A type and a step as the window reads them.
+    static db::RecordImage typeNamed(const char *code) {
+        return typeById(db().scalar(s("SELECT ID FROM 合同类型 WHERE 合同类型编号 = ?"), {s(code)}).toLongLong());
+    }
+    static db::RecordImage typeById(qint64 id) { return *db::RecordImage::read(db(), ct::typeShape(), id); }
+    static db::RecordImage stepById(qint64 id) { return *db::RecordImage::read(db(), ct::typeStepShape(), id); }
     // T1's path: P1, P2, P3, P4 numbered 1..4; returns their IDs.
     static std::vector<qint64> fourSteps() {
         std::vector<qint64> ids;
         for (const char *post : {"P1", "P2", "P3", "P4"}) {
-            const auto r = ct::addTypeStep(db(), s("T1"), step(post[1] <= '2' ? "D1" : "D2", post));
+            const auto r = ct::addTypeStep(db(), typeNamed("T1"), step(post[1] <= '2' ? "D1" : "D2", post));
             EXPECT_TRUE(r.isDone());
             ids.push_back(r.value.toLongLong());
         }
@@ -33,33 +39,33 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), ids[1]).isDone()); },
+        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), stepById(ids[1])).isDone()); },
          {s("1P1"), s("2P3"), s("3P4")}},
         {"move the first earlier writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), ids[0], -1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), stepById(ids[0]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
         {"move the last later writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), ids[3], +1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), stepById(ids[3]), +1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
-        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), ids[3], -1).value.toBool()); },
+        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), stepById(ids[3]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P4"), s("4P3")}},
-        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), ids[0], +1).value.toBool()); },
+        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), stepById(ids[0]), +1).value.toBool()); },
          {s("1P2"), s("2P1"), s("3P3"), s("4P4")}},
         {"a post already on the path is refused",
-         [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
+         [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
         {"a post that does not exist is neither added nor put into a step",
          [](auto &ids) {
-             db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号) VALUES ('P5', '新岗', 'D2')"));
-             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
-             EXPECT_EQ(ct::updateTypeStep(db(), ids[0], step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
-             EXPECT_TRUE(ct::updateTypeStep(db(), ids[0], step("D2", "P5", true)).isDone());
+             db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES ('P5', '新岗', 'D2', 'E3')"));
+             EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), stepById(ids[0]), step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_TRUE(ct::updateTypeStep(db(), stepById(ids[0]), step("D2", "P5", true)).isDone());
          },
          {s("1P5"), s("2P2"), s("3P3"), s("4P4")}},
         {"another department's post is refused",
          [](auto &ids) {
-             EXPECT_EQ(ct::addTypeStep(db(), s("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
-             EXPECT_EQ(ct::updateTypeStep(db(), ids[3], step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), stepById(ids[3]), step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
          },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
     };
@@ -76,7 +82,7 @@ TEST_F(ContractTypesTest, ANewStepIsNumberedAfterAHiddenOne) {
     // A step whose post is gone is not listed but keeps its number.
     db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号)"
                 " VALUES ('T1', 'D1', 'P1', 0, 1), ('T1', 'D1', 'PX', 0, 2)"));
-    ASSERT_TRUE(ct::addTypeStep(db(), s("T1"), step("D2", "P3")).isDone());
+    ASSERT_TRUE(ct::addTypeStep(db(), typeNamed("T1"), step("D2", "P3")).isDone());
     EXPECT_EQ(order(), (QStringList{s("1P1"), s("3P3")}));
 }
 
@@ -87,11 +93,11 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
     const qint64 id = made.value.toLongLong();
     EXPECT_EQ(ct::insertType(db(), {s(" T9 "), s("其他"), s("付款合同"), {}, {}, false}).reason, ct::kCodeTaken);
     EXPECT_EQ(ct::insertType(db(), {s("T8"), s("采购"), s("付款合同"), {}, {}, false}).reason, ct::kNameTaken);
-    ASSERT_TRUE(ct::addTypeStep(db(), s("T9"), step("D1", "P1")).isDone());
+    ASSERT_TRUE(ct::addTypeStep(db(), typeNamed("T9"), step("D1", "P1")).isDone());
     // Switching the type to parallel rewrites its path rows; the code stays.
     e.single = true;
     e.code = s("ZZ");
-    ASSERT_TRUE(ct::updateType(db(), id, e).isDone());
+    ASSERT_TRUE(ct::updateType(db(), typeById(id), e).isDone());
     EXPECT_EQ(drive::column("SELECT 合同类型编号 || ':' || 单级流转 FROM 合同类型流转路径设置"), QStringList{s("T9:1")});
     const auto types = ct::listTypes(db());
     EXPECT_EQ(types.back().code, s("T9"));
@@ -99,9 +105,9 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
     // In use: refused. Unused: deleted with its path, which a later type of
     // the same code does not inherit.
     addContract("HT1", "T9");
-    EXPECT_EQ(ct::deleteType(db(), id).reason, ct::kTypeInUse);
+    EXPECT_EQ(ct::deleteType(db(), typeById(id)).reason, ct::kTypeInUse);
     db().exec(s("DELETE FROM 合同信息"));
-    ASSERT_TRUE(ct::deleteType(db(), id).isDone());
+    ASSERT_TRUE(ct::deleteType(db(), typeById(id)).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = 'T9'"), 0);
     ASSERT_TRUE(ct::insertType(db(), e).isDone());
     EXPECT_TRUE(ct::typeSteps(db(), s("T9")).empty());
@@ -191,6 +197,25 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
     drive::click(w->Command1);
     EXPECT_EQ(script.lastText(), s("合同类型“T2”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 1), QStringList{s("T1")});
+}
+
+// A step another workstation changed while the window showed it is not
+// written over: the user is told, and the path shows what is stored.
+TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->Text1->text(), s("T2"));
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
+    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1"));
+    w->Combo5->setListIndex(w->Combo5->findText(s("P2 科长 [李四]")));
+    drive::click(w->Command9);
+    EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置"),
+              QStringList{s("P1:1")});
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
 }
 
 }  // namespace

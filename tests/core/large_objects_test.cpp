@@ -1,4 +1,5 @@
 #include "core/LargeObjects.h"
+#include "platform/db/LargeValues.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/TestDb.h"
@@ -74,13 +75,35 @@ TEST_F(LargeObjectsTest, RoundTripIsByteExactAndReplacesTheOldFile) {
     }
 }
 
-TEST_F(LargeObjectsTest, LoadAppendsBehindWhatTheValueHeld) {
-    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("head\0", 5));
-    const QByteArray tail = bytes(2049, 7);
-    writeFile(path(QStringLiteral("t.bin")), tail);
+// A file of several pieces goes to the database and comes back in pieces,
+// each in its place, behind what the value held (NUL bytes included).
+TEST_F(LargeObjectsTest, LoadAppendsBehindWhatTheValueHeldPieceByPiece) {
+    const int size = int(2 * db::kLargeValuePiece + 2049);
+    for (const QVariant &held : {QVariant(QByteArray("head\0", 5)), QVariant()}) {
+        SCOPED_TRACE(held.isNull() ? "behind NULL" : "behind a value");
+        const qint64 id = insertRow(QStringLiteral("E%1").arg(held.isNull()), held);
+        const QByteArray tail = bytes(size, 7);
+        writeFile(path(QStringLiteral("t.bin")), tail);
+        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("t.bin"))));
+        EXPECT_EQ(stored(id).toByteArray(), held.toByteArray() + tail);
+        const QString out = path(QStringLiteral("back.bin"));
+        ASSERT_TRUE(SaveFieldToFile(photo(id), out));
+        EXPECT_EQ(readFile(out), held.toByteArray() + tail);
+    }
+}
 
-    ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("t.bin"))));
-    EXPECT_EQ(stored(id).toByteArray(), QByteArray("head\0", 5) + tail);
+// Beyond the limit nothing is read: the file here is sparse, and reading it
+// would take its whole size.
+TEST_F(LargeObjectsTest, AFileBeyondTheLimitIsRefusedUnread) {
+    const qint64 id = insertRow(QStringLiteral("E1"), QVariant());
+    const QString big = path(QStringLiteral("big.bin"));
+    writeFile(big, QByteArray("x"));
+    ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));
+    const std::optional<QString> refused = core::appendFileToField(db(), photo(id), big);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, core::fileTooLargeText(big, core::kLargeObjectLimit + 1));
+    EXPECT_TRUE(refused->contains(QStringLiteral("200 MB")));
+    EXPECT_TRUE(stored(id).isNull());
 }
 
 TEST_F(LargeObjectsTest, EmptyFileLeavesTheValueAsItWas) {

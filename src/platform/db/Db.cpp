@@ -1,5 +1,7 @@
 #include "platform/db/Db.h"
 
+#include "platform/db/DriverHandles.h"
+#include "platform/db/Schema.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -132,14 +134,6 @@ int tryAgainSoon(void *, int tries) {
     return 1;
 }
 
-// The SQLite connection under the driver's, or null.
-sqlite3 *sqliteHandle(const QSqlDatabase &qdb) {
-    const QVariant handle = qdb.isValid() ? qdb.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(handle.constData());
-    return nullptr;
-}
-
 void waitForWritersBriefly(const QSqlDatabase &qdb) {
     if (sqlite3 *h = sqliteHandle(qdb))
         sqlite3_busy_handler(h, &tryAgainSoon, nullptr);
@@ -183,6 +177,13 @@ void splitHostPort(const QString &server, QString *host, int *port) {
 }
 
 }  // namespace
+
+sqlite3 *sqliteHandle(const QSqlDatabase &qdb) {
+    const QVariant handle = qdb.isValid() ? qdb.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
 
 std::chrono::milliseconds saveWait() { return std::chrono::milliseconds(g_saveWaitMs.load()); }
 

@@ -11,9 +11,16 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 }  // namespace
 
 bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error) {
+    return writeOwnerOnly(path, [&](QIODevice &f) { f.write(bytes); }, error);
+}
+
+bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &file)> &write, QString *error) {
     QSaveFile f(path);
-    const bool written = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly) &&
-                         f.write(bytes) == bytes.size() && f.commit();
+    bool written = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly);
+    if (written) {
+        write(f);  // a failed write() of a piece makes commit() fail
+        written = f.commit();
+    }
     if (!written && error)
         *error = f.errorString();
     return written;

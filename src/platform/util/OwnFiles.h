@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 
 // Files the program writes for the user (bank lists, exports, attachments
 // taken out of the database): they may hold card numbers and accounts, so
@@ -11,5 +13,9 @@ namespace files {
 // file made here is readable and writable by its owner only. False with
 // `error` set when it could not be written; no file is left behind then.
 bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error);
+// The same for bytes that `write` puts into the file piece by piece (a
+// large value read in pieces). What `write` throws goes to the caller, and
+// no file is left behind then either.
+bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &file)> &write, QString *error);
 
 }  // namespace files
