@@ -218,7 +218,7 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
 
     // Another workstation deletes it meanwhile: the save says so.
     const db::Db other = database()->openSecond(s("ws2"));
-    ASSERT_TRUE(funds::research::deleteProject(other, s("KT-B"), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::deleteProject(other, asRead(s("KT-B")), s(kCreator)).isDone());
     dlg::DialogScript script;
     press(f->Picture2[W::btnSave]);
     EXPECT_EQ(script.lastText(), s("KT-B 课题编号不存在，请核对！"));
@@ -322,7 +322,7 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     W *f = openWindow();
     openProject(f, s("KT-1"));
     const db::Db other = database()->openSecond(s("ws4"));
-    ASSERT_TRUE(funds::research::lockProject(other, s("KT-1"), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::lockProject(other, asRead(s("KT-1")), s(kCreator)).isDone());
 
     clickCell(f->MSFlexGrid3, 1, W::planAmount);
     ASSERT_TRUE(f->Text4->isVisible());

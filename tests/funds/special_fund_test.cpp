@@ -608,7 +608,7 @@ TEST_F(SpecialFund, StartAndDeleteActOnlyOnFundsNotStartedAndNotBookedOn) {
     // Another workstation starts the second fund before this one deletes it.
     const db::Db second = database()->openSecond(s("special-start"));
     f->chooseListRow(2);
-    ASSERT_TRUE(sp::startFund(second, f->funds()[1].id, s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, f->funds()[1], s("1002")).isDone());
     click(f->Command3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = 'ZX-00000002'"), 1);
@@ -633,7 +633,7 @@ TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
     click(f->Command2);
     type(f->Text4, s("改名"));
     const db::Db second = database()->openSecond(s("special-edit"));
-    ASSERT_TRUE(sp::startFund(second, f->funds()[0].id, s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, f->funds()[0], s("1002")).isDone());
     click(f->Command8);
     EXPECT_FALSE(script.texts().isEmpty());
     EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("专项一")});
