@@ -108,13 +108,34 @@ FundEdit checkedAtDoor(const FundEdit &given) {
     return e;
 }
 
-void checkReferences(const db::Db &db, const FundEdit &e) {
+// What the edit may not hold, whatever is stored: notes too long, an amount
+// a box would not take, a row twice.
+void checkValues(const FundEdit &e) {
     if (e.header.remark.size() > kNotesMaxChars)
         throw Refusal{db::WriteResult::refused(notesTooLongText())};
     refuse(amountAtDoor(e.header.amount, QStringLiteral("专项经费")));
+    for (const PlanLine &l : e.plan)
+        refuse(amountAtDoor(l.amount, QStringLiteral("经费计划金额")));
+    std::vector<qint64> planIds, stepIds, handlerIds;
+    for (const auto *lines : {&e.plan, &e.removedPlanLines})
+        for (const PlanLine &l : *lines)
+            planIds.push_back(l.id);
+    for (const auto *rows : {&e.route, &e.removedSteps})
+        for (const PostRow &r : *rows)
+            stepIds.push_back(r.id);
+    for (const auto *rows : {&e.handlers, &e.removedHandlers})
+        for (const PostRow &r : *rows)
+            handlerIds.push_back(r.id);
+    for (const auto *ids : {&planIds, &stepIds, &handlerIds})
+        refuse(sameRowTwice(*ids));
+}
+
+// Checks what the edit refers to, and gives the approver of each step: the
+// holder of its post as the tables name him (read here, before a new fund
+// takes its number).
+std::vector<QVariant> checkReferences(const db::Db &db, const FundEdit &e) {
     refuseUnlessPostOfDepartment(db, e.header.postCode, e.header.departmentCode);
     QSet<QString> subjects;
-    std::vector<qint64> planIds, stepIds, handlerIds;
     for (const PlanLine &l : e.plan) {
         if (l.subjectCode.isEmpty())
             throw Refusal{db::WriteResult::refused(QStringLiteral("请确定科目"))};
@@ -122,21 +143,7 @@ void checkReferences(const db::Db &db, const FundEdit &e) {
             throw Refusal{db::WriteResult::refused(l.subjectCode + QLatin1Char(' ') + l.subjectName +
                                                    QStringLiteral("这个科目已经存在，请核对"))};
         subjects.insert(l.subjectCode);
-        refuse(amountAtDoor(l.amount, QStringLiteral("经费计划金额")));
-        planIds.push_back(l.id);
     }
-    for (const PlanLine &l : e.removedPlanLines)
-        planIds.push_back(l.id);
-    for (const PostRow &r : e.route)
-        stepIds.push_back(r.id);
-    for (const PostRow &r : e.removedSteps)
-        stepIds.push_back(r.id);
-    for (const PostRow &r : e.handlers)
-        handlerIds.push_back(r.id);
-    for (const PostRow &r : e.removedHandlers)
-        handlerIds.push_back(r.id);
-    for (const auto *ids : {&planIds, &stepIds, &handlerIds})
-        refuse(sameRowTwice(*ids));
     const QStringList missing = db::lockRowsInKeyOrder(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"),
                                                        subjects.values(), db::Lock::Share);
     for (const PlanLine &l : e.plan)
@@ -147,10 +154,16 @@ void checkReferences(const db::Db &db, const FundEdit &e) {
             if (r.id == 0 || !r.ended)
                 refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
     // A step put at a post must be one that somebody answers now.
-    for (const PostRow &r : e.route)
+    std::vector<QVariant> approvers;
+    for (const PostRow &r : e.route) {
         if (putAtPost(r))
             if (const auto unanswered = core::unansweredPost(db, r.departmentCode, r.postCode))
                 throw Refusal{db::WriteResult::refused(QStringLiteral("审批环节%1，请重新选择").arg(unanswered->text()))};
+        approvers.push_back(db.scalar(QStringLiteral("SELECT e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e "
+                                                     "ON e.工号 = p.工号 WHERE p.岗位代号 = ?"),
+                                      {r.postCode}));
+    }
+    return approvers;
 }
 
 QVariantList headerValues(const Fund &f) {
@@ -212,18 +225,15 @@ void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const
     }
 }
 
-void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
-                const QDateTime &now) {
+void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const std::vector<QVariant> &approvers,
+                const QString &userId, const QDateTime &now) {
     const QString table = QStringLiteral("ZX专项经费报销审批路径");
     removeRows(db, table, number, e.removedSteps);
     QSet<qint64> written;
     int step = 0;
     for (const PostRow &r : e.route) {
+        const QVariant approver = approvers.at(size_t(step));
         ++step;
-        // The approver is the post's holder as the tables name him.
-        const QVariant approver = db.scalar(QStringLiteral("SELECT e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e "
-                                                           "ON e.工号 = p.工号 WHERE p.岗位代号 = ?"),
-                                            {r.postCode});
         if (r.id != 0) {
             holdRow(db, r.image, number);
             db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ?, 部门 = ?, 岗位 = ?, 审批人 = ?, CZYDH = ?, "
@@ -267,10 +277,10 @@ db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &us
     // The fund is held first, so that its rows are checked and written
     // while nobody else writes it.
     const QString number = fresh ? QString() : updateHeader(db, e.header);
-    checkReferences(db, e);
+    const std::vector<QVariant> approvers = checkReferences(db, e);
     const QString written = fresh ? insertHeader(db, e.header, fresh->take(), userId, now) : number;
     writePlan(db, written, e, userId, now);
-    writeRoute(db, written, e, userId, now);
+    writeRoute(db, written, e, approvers, userId, now);
     writeHandlers(db, written, e, userId, now);
     tx.commit();
     return db::WriteResult::done(written);
@@ -317,6 +327,11 @@ std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
 
 db::WriteResult saveFund(const db::Db &db, const FundEdit &given, const QString &userId) {
     const FundEdit edit = checkedAtDoor(given);
+    try {
+        checkValues(edit);
+    } catch (const Refusal &r) {
+        return r.result;
+    }
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
             return writeOnce(db, edit, userId, fresh);

@@ -220,7 +220,8 @@ TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
 TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     addProject("KT-1", "课题一", {u("5010201=5000")}, QDate(year - 2, 3, 1));
     addProject("KT-2", "课题二", {u("5010201=5000")}, QDate(year - 1, 3, 1), QDate(year, 1, 1));
-    addProject("KT-3", "课题三", {u("5010201=5000")}, QDate(year - 3, 3, 1), QDate(year - 1, 12, 31));
+    addProject("KT-3", "课题三", {u("5010201=5000")}, QDate(year - 3, 3, 1));
+    addProject("KT-4", "课题四", {u("5010201=5000")}, QDate(year - 3, 3, 1), QDate(year - 1, 12, 31));
     addRecord(researchReceipts(), "KT-1", QDate(year, 12, 31), {u("5010201=3")});
     addRecord(researchReceipts(), "KT-1", QDate(year, 1, 1), {u("5010201=1")});
     addRecord(researchReceipts(), "KT-3", QDate(year, 6, 1), {u("5010201=2")});

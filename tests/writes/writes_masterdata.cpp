@@ -162,6 +162,26 @@ Entry &unansweredReviewerProbes(Entry &e) {
     return e;
 }
 
+void categoryEndedMeanwhile(World &w, const CategoryCase &c) {
+    w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.asRead.id});
+}
+
+// Every write of a category the window shows meets another workstation's
+// change, delete or end alike.
+template <class Entry>
+Entry &shownCategoryProbes(Entry &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, "名称被改",
+               [](World &w, CategoryCase &c) {
+                   w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = 'x' WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::DeletedMeanwhile, "被删",
+               [](World &w, CategoryCase &c) {
+                   w.other.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::StateNotOffered, "其间已终止", categoryEndedMeanwhile);
+}
+
 void otherReviewer(World &w, CategoryCase &c) {
     c.reviewer = w.actor(QStringLiteral("002"));
     c.edit.departmentCode = c.reviewer.dept;
@@ -202,15 +222,6 @@ const bool kCategories = [] {
             c.edit.name = QStringLiteral("改过的类别");
         })
         .act([](World &w, CategoryCase &c) { return Outcome::of(masterdata::categories::update(w.db, c.edit, c.asRead)); })
-        .probe(Probe::ChangedMeanwhile, "名称被改", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = 'x' WHERE ID = ?"), {c.asRead.id});
-        })
-        .probe(Probe::DeletedMeanwhile, "被删", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {c.asRead.id});
-        })
-        .probe(Probe::StateNotOffered, "已终止", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.asRead.id});
-        })
         .probe(Probe::CodeMissing, "审批部门不存在", [](World &, CategoryCase &c) {
             c.edit.departmentCode = QStringLiteral("NO-SUCH");
         })
@@ -235,17 +246,13 @@ const bool kCategories = [] {
             w.unseat(c.reviewer, p);
         });
 
-    Add<CategoryCase>("masterdata::categories::remove", "masterdata", "经费类别设置")
-        .arrange(storedCategory)
+    shownCategoryProbes(update);
+
+    Add<CategoryCase> remove("masterdata::categories::remove", "masterdata", "经费类别设置");
+    remove.arrange(storedCategory)
         .act([](World &w, CategoryCase &c) { return Outcome::of(masterdata::categories::remove(w.db, c.asRead)); })
-        .probe(Probe::ChangedMeanwhile, "名称被改", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = 'x' WHERE ID = ?"), {c.asRead.id});
-        })
-        .probe(Probe::DeletedMeanwhile, "被删", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {c.asRead.id});
-        })
-        .probe(Probe::StateNotOffered, "已终止", [](World &w, CategoryCase &c) {
-            w.other.exec(QStringLiteral("UPDATE 经费类别设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.asRead.id});
+        .probe(Probe::StateNotOffered, "读出时已终止", [](World &w, CategoryCase &c) {
+            categoryEndedMeanwhile(w, c);
             c.asRead = *masterdata::categories::readCurrent(w.db, c.asRead.id, w.today);
         })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks},
@@ -256,6 +263,7 @@ const bool kCategories = [] {
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::LongText, "writes no text")
         .na(Probe::NotGbk, kNoFile);
+    shownCategoryProbes(remove);
     return true;
 }();
 
