@@ -21,14 +21,15 @@ const QString kCashier = QStringLiteral("1003");
 struct Fund {
     QString code;
     QDate start;
+    QDate end;  // nothing arrives after it
 };
 
 std::vector<Fund> fundsOf(const db::Db &db, const funds::RecordFamily &f, const QString &condition) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 ORDER BY %2")
-                              .arg(f.fundTable, f.fundCode, f.fundStart, condition));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3, %5 FROM %1 WHERE %4 ORDER BY %2")
+                              .arg(f.fundTable, f.fundCode, f.fundStart, condition, f.fundEnd));
     std::vector<Fund> funds;
     while (q.next())
-        funds.push_back({q.value(0).toString(), dates::dateFromDb(q.value(1))});
+        funds.push_back({q.value(0).toString(), dates::dateFromDb(q.value(1)), dates::dateFromDb(q.value(2))});
     return funds;
 }
 
@@ -38,6 +39,8 @@ funds::NewRecord splitByPlan(const db::Db &db, const funds::RecordFamily &f, con
     funds::NewRecord r;
     r.fundCode = fund.code;
     r.date = date;
+    if (fund.end.isValid() && date > fund.end)
+        return r;  // no amount: not saved
     for (const funds::SubjectShare &s : funds::loadFundSubjects(db, f, fund.code)) {
         const Money share = Money::fromInt(s.plan.units() / 10000 * percent / 100);
         r.shares.emplace_back(s.code, share);

@@ -14,6 +14,12 @@ QString subjectCodeFromKey(const QString &key) { return key.startsWith(QLatin1Ch
 
 QString subjectText(const QString &code, const QString &name) { return code + QLatin1Char(' ') + name; }
 
+const db::RecordShape &subjectShape() {
+    static const db::RecordShape shape{QStringLiteral("财务科目"), QStringLiteral("科目代号"),
+                                       {QStringLiteral("科目名称"), QStringLiteral("备注"), QStringLiteral("终止日期")}};
+    return shape;
+}
+
 std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
     QString sql = QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期 FROM 财务科目");
     if (ended == EndedSubjects::Exclude)
@@ -28,6 +34,7 @@ std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
         r.remark = q.value(2).toString();
         r.parentCode = q.value(3).toString();
         r.endDate = dates::dateFromDb(q.value(4));
+        r.image = db::RecordImage(subjectShape(), q.record());
         out.push_back(std::move(r));
     }
     return out;

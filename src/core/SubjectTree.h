@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 
 #include <QDate>
 #include <QString>
@@ -27,8 +28,13 @@ struct SubjectRow {
     QString remark;      // 备注; empty when NULL
     QString parentCode;  // 上级科目代号; empty when NULL
     QDate endDate;       // 终止日期; null while the subject is in use
+    db::RecordImage image{};  // as read, for a window that changes the subject
     bool ended() const { return endDate.isValid(); }
 };
+
+// What a window that changes a subject shows of it, and compares before it
+// writes: name, remark and end.
+const db::RecordShape &subjectShape();
 
 enum class EndedSubjects { Include, Exclude };
 

@@ -55,6 +55,13 @@ void DepartmentPostGrid::setRows(std::vector<PostRow> rows) {
     goToEntryRow();
 }
 
+std::vector<qint64> DepartmentPostGrid::removedIds() const {
+    std::vector<qint64> ids;
+    for (const PostRow &r : removed_)
+        ids.push_back(r.id);
+    return ids;
+}
+
 bool DepartmentPostGrid::hasIncompleteRow() const {
     return std::any_of(rows_.begin(), rows_.end(), [](const PostRow &r) { return !r.isComplete(); });
 }
@@ -235,7 +242,7 @@ void DepartmentPostGrid::removeCurrent(AfterRemoval after) {
     if (i < 0)
         return;
     if (rows_[size_t(i)].id != 0)
-        removed_.push_back(rows_[size_t(i)].id);
+        removed_.push_back(rows_[size_t(i)]);
     rows_.erase(rows_.begin() + i);
     paint();
     if (after == AfterRemoval::EntryRow) {

@@ -43,7 +43,7 @@ struct DepartmentPostGridStyle {
 // shown marked.
 //
 // The grid keeps its rows as data and paints from them; the window reads
-// rows() when it saves and removedIds() for the stored rows taken out.
+// rows() when it saves and removedRows() for the stored rows taken out.
 class DepartmentPostGrid {
 public:
     enum Column : int { colNo = 0, colDepartment = 1, colPost = 2, colHolder = 3, colId = 4 };
@@ -70,7 +70,9 @@ public:
     void setRows(std::vector<PostRow> rows);  // also forgets removed rows
     void clear() { setRows({}); }
     const std::vector<PostRow> &rows() const { return rows_; }
-    const std::vector<qint64> &removedIds() const { return removed_; }
+    // The stored rows taken out, as they were read, and their IDs.
+    const std::vector<PostRow> &removedRows() const { return removed_; }
+    std::vector<qint64> removedIds() const;
     bool hasIncompleteRow() const;
 
     // While read-only a click shows no picker and the row buttons keep their state.
@@ -92,7 +94,7 @@ public:
     // run there), or the row that took the removed one's place, the picker
     // buttons hidden and the row buttons following it.
     enum class AfterRemoval { EntryRow, SameRow };
-    // Takes the current item row out (a stored one is remembered in removedIds).
+    // Takes the current item row out (a stored one is remembered in removedRows).
     void removeCurrent(AfterRemoval after = AfterRemoval::EntryRow);
     // Marks the current item row ended or not; repaints.
     void setCurrentEnded(bool on);
@@ -110,7 +112,7 @@ private:
     Controls c_;
     Style style_;
     std::vector<PostRow> rows_;
-    std::vector<qint64> removed_;
+    std::vector<PostRow> removed_;
     PostRow entry_;  // a department chosen in the entry row
     std::vector<DepartmentPost> posts_;  // what the post list shows
     bool readOnly_ = false;

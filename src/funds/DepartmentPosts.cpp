@@ -57,9 +57,13 @@ std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QS
                               .arg(readEnd ? QStringLiteral(", t.终止日期") : QString(), t.table, t.keyColumn,
                                    t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order),
                           {key});
+    db::RecordShape shape{t.table, QStringLiteral("ID"), {QStringLiteral("部门"), QStringLiteral("岗位")}};
+    if (readEnd)
+        shape.columns << QStringLiteral("终止日期");
     std::vector<PostRow> out;
     while (q.next()) {
         PostRow r;
+        r.image = db::RecordImage(shape, q.record());
         r.id = q.value(0).toLongLong();
         r.departmentCode = q.value(1).toString();
         r.departmentName = q.value(2).toString();

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 
 #include <QString>
 #include <vector>
@@ -65,6 +66,7 @@ struct PostRow {
     bool departmentGone = false;  // the department is missing from 职能部门new
     bool postGone = false;        // the post is missing, or no longer the department's
     bool ended = false;           // handler rows: 终止日期 set (or to be set at the save)
+    db::RecordImage image{};      // a stored row as read: its department and post (and end)
 
     bool isGone() const { return departmentGone || postGone; }
     bool isComplete() const { return !departmentCode.isEmpty() && !postCode.isEmpty(); }

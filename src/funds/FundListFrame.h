@@ -106,8 +106,8 @@ public:
 protected:
     struct Kind {
         QString word;  // "专项经费", "代管经费": in the questions and messages
-        db::WriteResult (*remove)(const db::Db &db, qint64 id, const QString &number);
-        db::WriteResult (*start)(const db::Db &db, qint64 id, const QString &userId);
+        db::WriteResult (*remove)(const db::Db &db, const Fund &asRead);
+        db::WriteResult (*start)(const db::Db &db, const Fund &asRead, const QString &userId);
         void (*noteStarted)(Fund &f);  // the listed fund after its start
         bool waitForPanel;             // 删除 and 计划执行 wait while the panel is open
     };
@@ -244,7 +244,7 @@ int FundListWindow<Fund>::writeChosen(const QString &question,
 template <class Fund>
 void FundListWindow<Fund>::Command3_Click() {
     const int row = writeChosen(QStringLiteral("确认要删除%1 %2计划?"), [this](const db::Db &db, const Fund &f) {
-        return kind_.remove(db, f.id, f.number);
+        return kind_.remove(db, f);
     });
     if (!row)
         return;
@@ -255,7 +255,7 @@ void FundListWindow<Fund>::Command3_Click() {
 template <class Fund>
 void FundListWindow<Fund>::Command4_Click() {
     const int row = writeChosen(QStringLiteral("确认 %1 %2计划开始执行?"), [this](const db::Db &db, const Fund &f) {
-        return kind_.start(db, f.id, core::logon().LogonUserId);
+        return kind_.start(db, f, core::logon().LogonUserId);
     });
     if (!row)
         return;

@@ -1,10 +1,12 @@
 #include "funds/FundRecordsData.h"
 
+#include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -36,27 +38,30 @@ RecordFamily receiptFamily(const char *header, const char *fund, const char *cod
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
-bool hasCentsOnly(Money m) { return m.units() % 100 == 0; }
-
-QString tooManyDecimalsMessage(const RecordFamily &f) {
-    return f.recordWord + QStringLiteral("金额最多只能有两位小数");
+// What a list row keeps of a record's header, and of each detail.
+db::RecordShape headerShape(const RecordFamily &f) {
+    return {f.headerTable, QStringLiteral("ID"), {f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn}};
+}
+db::RecordShape detailShape(const RecordFamily &f) {
+    return {f.detailTable, QStringLiteral("ID"), {QStringLiteral("经费代号"), f.shareColumn}};
 }
 
 QString levelColumn(const RecordFamily &f, const QString &alias) {
     return f.allocation ? QStringLiteral(", %1.级别").arg(alias) : QString();
 }
 
-// Refuses what no record may hold: more than two decimals, shares that do
-// not add up to the amount.
+// Refuses what no record may hold: an amount a box would not take (more
+// than two decimals, too large), shares that do not add up to the amount.
 std::optional<db::WriteResult> refuseAmounts(const RecordFamily &f, Money amount, const std::vector<Money> &shares) {
+    const QString caption = f.recordWord + QStringLiteral("金额");
     Money sum;
     for (Money s : shares) {
-        if (!hasCentsOnly(s))
-            return db::WriteResult::refused(tooManyDecimalsMessage(f));
+        if (const auto refusal = amountAtDoor(s, caption))
+            return refusal;
         sum += s;
     }
-    if (!hasCentsOnly(amount))
-        return db::WriteResult::refused(tooManyDecimalsMessage(f));
+    if (const auto refusal = amountAtDoor(amount, caption))
+        return refusal;
     if (sum != amount)
         return db::WriteResult::refused(sharesMismatchMessage(f));
     return std::nullopt;
@@ -118,11 +123,25 @@ void insertDetails(const db::Db &db, const RecordFamily &f, const QString &numbe
                     values);
 }
 
+// Nothing arrives on a fund, nor is allocated to it, after it has ended.
+std::optional<db::WriteResult> endedFundRefusal(const db::Db &db, const RecordFamily &f, const QString &fundCode,
+                                                const QDate &date) {
+    const QDate ended =
+        dates::dateFromDb(db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f.fundEnd, f.fundTable, f.fundCode),
+                                    {fundCode}));
+    if (ended.isValid() && date > ended)
+        return db::WriteResult::refused(QStringLiteral("%1已于 %2 终止，%3日期不能晚于终止日期")
+                                            .arg(fundCode, dates::show(ended), f.recordWord));
+    return std::nullopt;
+}
+
 // One attempt of an insert: its checks and snapshots, then its number.
 db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, db::NumberTaker &number,
                            const QString &userId) {
     if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
+    if (auto refusal = endedFundRefusal(db, f, r.fundCode, r.date))
+        return *refusal;
     // A fund's records are made one at a time, so that each one's snapshot
     // of the earlier shares holds the one before it; the fund's row stays
     // free for the forms booked on it meanwhile.
@@ -157,24 +176,12 @@ db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRec
     return db::WriteResult::done(QVariantList{id, n.text});
 }
 
-struct StoredHeader {
-    QString number;
-    QString fundCode;
-    QDate date;
-    Money amount;
-    QString planNumber;
-};
-
-std::optional<StoredHeader> storedHeader(const db::Db &db, const RecordFamily &f, qint64 id) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3, %4, %5%6 FROM %1 WHERE ID = ?")
-                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, db::unitsOf(f.amountColumn),
-                                   f.allocation ? QStringLiteral(", 计划编号") : QString()),
-                          {id});
-    if (!q.next())
+// The record's fund, by the header's key; nothing when the record is gone.
+std::optional<QString> fundOfRecord(const db::Db &db, const RecordFamily &f, const QVariant &id) {
+    const QVariant fund = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(f.fundCode, f.headerTable), {id});
+    if (fund.isNull())
         return std::nullopt;
-    StoredHeader h{q.value(0).toString(), q.value(1).toString(), dates::dateFromDb(q.value(2)),
-                   db::moneyFromUnits(q.value(3)), f.allocation ? q.value(4).toString() : QString()};
-    return h;
+    return fund.toString();
 }
 
 // The latest-record rule is checked while no record of the fund can be added
@@ -182,6 +189,57 @@ std::optional<StoredHeader> storedHeader(const db::Db &db, const RecordFamily &f
 // records behind; they are then changed or deleted without the lock.
 void lockFundAgainstNewRecords(const db::Db &db, const RecordFamily &f, const QString &fundCode) {
     db::lockRow(db, f.fundTable, f.fundCode, fundCode, db::Lock::Update);
+}
+
+// The record as read, held for its change or delete after its fund: the
+// stored header (date, amount, number and fund as read), or the refusal.
+struct HeldRecord {
+    std::optional<db::WriteResult> refusal;
+    QString number, fundCode;
+    QDate date;
+};
+HeldRecord holdRecordAsRead(const db::Db &db, const RecordFamily &f, const db::RecordImage &asRead) {
+    if (asRead.isNull())
+        return {db::WriteResult::refused(QStringLiteral("没有读出要修改的%1记录，请重新打开后再试").arg(f.recordWord)), {}, {}, {}};
+    const std::optional<QString> fund = fundOfRecord(db, f, asRead.key());
+    if (!fund)
+        return {db::WriteResult::gone(), {}, {}, {}};
+    lockFundAgainstNewRecords(db, f, *fund);
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
+    if (!held)
+        return {held.refusal, {}, {}, {}};
+    return {std::nullopt, held.stored.value(f.numberColumn).toString(), *fund,
+            dates::dateFromDb(held.stored.value(f.dateColumn))};
+}
+
+// The list's statement up to its condition: headers with their fund.
+QString recordSelect(const RecordFamily &f) {
+    const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
+                                        : QString();
+    return QStringLiteral("SELECT h.ID, h.%2, h.%3, h.%4, h.%5, u.%6%7%8 FROM %1 h INNER JOIN %9 u ON u.%3 = h.%3 ")
+        .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn, f.fundName,
+             levelColumn(f, QStringLiteral("u")), budget, f.fundTable);
+}
+
+RecordListRow recordFrom(const RecordFamily &f, const QSqlQuery &q) {
+    RecordListRow r;
+    r.id = q.value(0).toLongLong();
+    r.number = q.value(1).toString();
+    r.fund.code = q.value(2).toString();
+    r.date = dates::dateFromDb(q.value(3));
+    r.amount = Money::fromVariant(q.value(4));
+    r.fund.name = q.value(5).toString();
+    if (f.allocation) {
+        r.fund.showLevel = true;
+        r.fund.level = q.value(6).toString();
+        r.planNumber = q.value(7).toString();
+        r.categoryCode = q.value(8).toString();
+        r.categoryName = q.value(9).toString();
+        r.itemCode = q.value(10).toString();
+        r.itemName = q.value(11).toString();
+    }
+    r.image = db::RecordImage(headerShape(f), q.record());
+    return r;
 }
 
 }  // namespace
@@ -243,35 +301,19 @@ const bool kDeclared = [] {
 }  // namespace
 
 std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year) {
-    const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
-                                        : QString();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT h.ID, h.%2, h.%3, h.%4, h.%5, u.%6%7%8"
-                                         " FROM %1 h INNER JOIN %9 u ON u.%3 = h.%3"
-                                         " WHERE h.%4 >= ? AND h.%4 < ? ORDER BY h.%4, h.ID")
-                              .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn,
-                                   f.fundName, levelColumn(f, QStringLiteral("u")), budget, f.fundTable),
+    QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE h.%1 >= ? AND h.%1 < ? ORDER BY h.%1, h.ID").arg(f.dateColumn),
                           {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
     std::vector<RecordListRow> rows;
-    while (q.next()) {
-        RecordListRow r;
-        r.id = q.value(0).toLongLong();
-        r.number = q.value(1).toString();
-        r.fund.code = q.value(2).toString();
-        r.date = dates::dateFromDb(q.value(3));
-        r.amount = Money::fromVariant(q.value(4));
-        r.fund.name = q.value(5).toString();
-        if (f.allocation) {
-            r.fund.showLevel = true;
-            r.fund.level = q.value(6).toString();
-            r.planNumber = q.value(7).toString();
-            r.categoryCode = q.value(8).toString();
-            r.categoryName = q.value(9).toString();
-            r.itemCode = q.value(10).toString();
-            r.itemName = q.value(11).toString();
-        }
-        rows.push_back(std::move(r));
-    }
+    while (q.next())
+        rows.push_back(recordFrom(f, q));
     return rows;
+}
+
+std::optional<RecordListRow> loadRecord(const db::Db &db, const RecordFamily &f, qint64 id) {
+    QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE h.ID = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return recordFrom(f, q);
 }
 
 std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, int currentYear) {
@@ -330,6 +372,7 @@ std::vector<SubjectShare> loadRecordDetails(const db::Db &db, const RecordFamily
         s.plan = Money::fromVariant(q.value(3));
         s.before = Money::fromVariant(q.value(4));
         s.share = Money::fromVariant(q.value(5));
+        s.image = db::RecordImage(detailShape(f), q.record());
         details.push_back(std::move(s));
     }
     return details;
@@ -342,57 +385,66 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
                 .isNull();
 }
 
-db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId) {
+db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &given, const QString &userId) {
+    NewRecord r = given;
+    r.fundCode = door::code(r.fundCode);
+    for (auto &share : r.shares)
+        share.first = door::code(share.first);
     return db::writeWithNewNumber(db, recordNumbering(f),
                                   [&](db::NumberTaker &n) { return insertOnce(db, f, r, n, userId); });
 }
 
 db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId) {
-    db::Transaction t(db);
-    const std::optional<StoredHeader> h = storedHeader(db, f, c.id);
-    if (!h || h->number != c.number)
-        return db::WriteResult::gone();
-    lockFundAgainstNewRecords(db, f, h->fundCode);
-    if (h->date != c.readDate || h->amount != c.readAmount)
-        return db::WriteResult::changedMeanwhile();
-    if (hasLaterRecord(db, f, h->fundCode, h->date))
-        return db::WriteResult::refused(laterRecordChangeMessage(f));
     std::vector<Money> shares;
-    for (const auto &s : c.shares)
-        shares.push_back(s.second);
+    std::vector<qint64> detailIds;
+    for (const SubjectShare &s : c.shares) {
+        shares.push_back(s.share);
+        detailIds.push_back(s.detailId);
+    }
+    if (auto refusal = sameRowTwice(detailIds))
+        return *refusal;
+    db::Transaction t(db);
+    const HeldRecord h = holdRecordAsRead(db, f, c.asRead);
+    if (h.refusal)
+        return *h.refusal;
+    if (hasLaterRecord(db, f, h.fundCode, h.date))
+        return db::WriteResult::refused(laterRecordChangeMessage(f));
     if (auto refusal = refuseAmounts(f, c.amount, shares))
         return *refusal;
-    if (f.allocation && c.date.year() != budgetYearOf(h->planNumber))
-        return db::WriteResult::refused(dateOutsideBudgetYearMessage(budgetYearOf(h->planNumber)));
+    if (f.allocation) {
+        const QString plan =
+            db.scalar(QStringLiteral("SELECT 计划编号 FROM %1 WHERE ID = ?").arg(f.headerTable), {c.asRead.key()}).toString();
+        if (c.date.year() != budgetYearOf(plan))
+            return db::WriteResult::refused(dateOutsideBudgetYearMessage(budgetYearOf(plan)));
+    }
     const qint64 details =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {c.number})
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number})
             .toLongLong();
     if (details != qint64(c.shares.size()))
         return db::WriteResult::changedMeanwhile();
+    for (const SubjectShare &s : c.shares)
+        if (auto refusal = rowHeldAsRead(db, s.image, f.numberColumn, h.number))
+            return *refusal;
     db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, UpdateDate = %4 WHERE ID = ?")
                 .arg(f.headerTable, f.dateColumn, f.amountColumn, db.dialect().now()),
-            {c.date, money(c.amount), c.id});
-    const QString updateShare = QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = %3 WHERE ID = ? AND %4 = ?")
-                                    .arg(f.detailTable, f.shareColumn, db.dialect().now(), f.numberColumn);
-    for (const auto &[detailId, share] : c.shares) {
-        if (db.execAffected(updateShare, {money(share), userId, detailId, c.number}) != 1)
-            return db::WriteResult::changedMeanwhile();
-    }
+            {c.date, money(c.amount), c.asRead.key()});
+    const QString updateShare = QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = %3 WHERE ID = ?")
+                                    .arg(f.detailTable, f.shareColumn, db.dialect().now());
+    for (const SubjectShare &s : c.shares)
+        db.exec(updateShare, {money(s.share), userId, s.detailId});
     t.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, qint64 id) {
+db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, const RecordListRow &asRead) {
     db::Transaction t(db);
-    const std::optional<StoredHeader> h = storedHeader(db, f, id);
-    if (!h)
-        return db::WriteResult::gone();
-    lockFundAgainstNewRecords(db, f, h->fundCode);
-    if (hasLaterRecord(db, f, h->fundCode, h->date))
+    const HeldRecord h = holdRecordAsRead(db, f, asRead.image);
+    if (h.refusal)
+        return *h.refusal;
+    if (hasLaterRecord(db, f, h.fundCode, h.date))
         return db::WriteResult::refused(laterRecordDeleteMessage(f));
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h->number});
-    if (db.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {id}) != 1)
-        return db::WriteResult::gone();
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {asRead.image.key()});
     t.commit();
     return db::WriteResult::done();
 }

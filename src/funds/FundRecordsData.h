@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -62,6 +63,7 @@ struct RecordListRow {
     QString planNumber;
     QString categoryCode, categoryName;
     QString itemCode, itemName;
+    db::RecordImage image{};  // the header as read: number, fund, date and amount
 };
 
 // A fund of the fund tree with the year it started (0 when it has no start).
@@ -80,6 +82,7 @@ struct SubjectShare {
     Money plan;
     Money before;
     Money share;
+    db::RecordImage image{};  // a stored detail as read: its subject and share
 };
 
 // The budget row an allocation draws on.
@@ -100,18 +103,14 @@ struct NewRecord {
     BudgetSource source;  // allocations only
 };
 
-// A change of a saved record as it was opened: its key, number and the date
-// and amount it was read with (another workstation's change in between is
-// told apart by them), and the new values. Shares name the detail by key and
-// must cover every detail of the record.
+// A change of a saved record as it was opened: the header as it was read
+// (RecordListRow::image) and its new date and amount; every detail as it was
+// read (detailId and image) with its new share.
 struct RecordChange {
-    qint64 id = 0;
-    QString number;
-    QDate readDate;
-    Money readAmount;
+    db::RecordImage asRead;
     QDate date;
     Money amount;
-    std::vector<std::pair<qint64, Money>> shares;
+    std::vector<SubjectShare> shares;
 };
 
 // The records dated in a year, by date, with their fund; a record whose
@@ -138,19 +137,28 @@ QString recordNumber(qint64 serial);
 // and number (value: QVariantList{id, number}). The number is the table's
 // largest running number plus one, the next free one when that is taken,
 // and taken again when another workstation stored the same number first.
-// Refused: the shares do not add up to the amount, an amount with more than
-// two decimals, a share on a subject outside the fund's plan; allocations
-// also when the budget row is not in the started plan of the budget year or
-// the date lies outside that year. Gone: the fund no longer exists.
+// The fund's code and the subjects' are taken without blanks around them;
+// two shares on one subject count together. Refused: the shares do not add
+// up to the amount, an amount a box would not take (more than two
+// decimals, too large), a share on a subject outside the fund's plan, a
+// date after the fund's end (nothing arrives on an ended fund);
+// allocations also when the budget row is not in the started plan of the
+// budget year or the date lies outside that year. Gone: the fund no longer
+// exists.
 db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId);
 
 // Changes date, amount and shares of a saved record in one transaction, only
-// while it is its fund's latest record and still as it was read.
+// while it is its fund's latest record and it and its details are still as
+// they were read (ChangedMeanwhile otherwise, Gone when it went). The
+// shares must name every detail of the record, each once.
 db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId);
 
-// Deletes a record with its details in one transaction, only while it is
-// its fund's latest record.
-db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, qint64 id);
+// Deletes the record as it was read with its details in one transaction,
+// only while it is its fund's latest record.
+db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, const RecordListRow &asRead);
+
+// One record of the list as it is stored now; nothing when it is gone.
+std::optional<RecordListRow> loadRecord(const db::Db &db, const RecordFamily &f, qint64 id);
 
 // The messages the rules give, in the family's words.
 QString laterRecordDeleteMessage(const RecordFamily &f);

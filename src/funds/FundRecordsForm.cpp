@@ -415,7 +415,7 @@ void FundRecordsForm::Command3_Click() {
                     dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult result = deleteRecord(db::Db::shared(), family_, r.id);
+        const db::WriteResult result = deleteRecord(db::Db::shared(), family_, r);
         if (!told(result, family_.recordWord + QStringLiteral("记录") + r.number))
             return;
     } catch (const db::DbError &e) {
@@ -853,6 +853,9 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
     row.categoryName = source_.categoryName;
     row.itemCode = source_.itemCode;
     row.itemName = source_.itemName;
+    // The record as stored: what a further change compares.
+    if (const std::optional<RecordListRow> stored = loadRecord(db::Db::shared(), family_, row.id))
+        row = *stored;
     appendListRow(row);
     editing_ = row;
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
@@ -874,19 +877,20 @@ void FundRecordsForm::saveChange(const QDate &date, Money amount) {
         return;
     RecordListRow &record = *editing_;
     RecordChange c;
-    c.id = record.id;
-    c.number = record.number;
-    c.readDate = record.date;
-    c.readAmount = record.amount;
+    c.asRead = record.image;
     c.date = date;
     c.amount = amount;
-    for (const SubjectShare &s : details_)
-        c.shares.emplace_back(s.detailId, s.share);
+    c.shares = details_;
     const db::WriteResult result = updateRecord(db::Db::shared(), family_, c, core::logon().LogonUserId);
     if (!told(result, family_.recordWord + QStringLiteral("记录") + record.number))
         return;
-    record.date = date;
-    record.amount = amount;
+    // The record as stored: what the list shows and a further change compares.
+    if (const std::optional<RecordListRow> stored = loadRecord(db::Db::shared(), family_, record.id)) {
+        record = *stored;
+    } else {
+        record.date = date;
+        record.amount = amount;
+    }
     if (const int row = listRowOf(record.id)) {
         list_[size_t(row - 1)] = record;
         fillListRow(row, record);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What the fund tables share when they stamp their rows and read their plans.
@@ -45,14 +47,22 @@ QSqlQuery selectFunds(const db::Db &db, const QString &select, const QString &en
 // number) still exists, Gone when it does not.
 db::WriteResult whyNotWritable(const db::Db &db, const FundTable &t, const QString &keyColumn, const QVariant &key);
 
-// Records the start of execution of fund `id`, only while it has not started.
-db::WriteResult startFund(const db::Db &db, const FundTable &t, qint64 id, const QString &userId);
+// A fund as a window read it (`asRead`: its image, keyed by ID), held for a
+// write of the fund itself for the rest of the transaction: nothing when it
+// stands as read and has not started; Gone when it went, ChangedMeanwhile
+// when another workstation changed it since (started it, say), Refused when
+// it was read as started already.
+std::optional<db::WriteResult> unstartedFundAsRead(const db::Db &db, const FundTable &t, const db::RecordImage &asRead);
 
-// Deletes the fund with its parts in one transaction, only while it has not
-// started and nothing has been booked on it (receipts, reimbursement lines);
-// its row is taken first, so that nothing is booked on it between the check
-// and the delete.
-db::WriteResult deleteUnbookedFund(const db::Db &db, const FundTable &t, qint64 id, const QString &number);
+// Records the start of execution of the fund as read, only while it has not
+// started.
+db::WriteResult startFund(const db::Db &db, const FundTable &t, const db::RecordImage &asRead, const QString &userId);
+
+// Deletes the fund as read with its parts in one transaction, only while it
+// has not started and nothing has been booked on it (receipts,
+// reimbursement lines); its row is taken first, so that nothing is booked on
+// it between the check and the delete.
+db::WriteResult deleteUnbookedFund(const db::Db &db, const FundTable &t, const db::RecordImage &asRead);
 
 // Gives the steps of a fund's route that were not `written` the numbers
 // (序) after `lastStep`, in their stored order: steps another workstation
@@ -67,6 +77,7 @@ struct PlanLine {
     QString subjectCode;  // 经费代号
     QString subjectName;  // 科目名称 of 财务科目
     Money amount;
+    db::RecordImage image{};  // a stored line as read: its subject and amount
 };
 // Where a fund's plan lines are: `table` with the fund's number in
 // `fundColumn` (our own tables' names, never user text).
@@ -82,6 +93,21 @@ enum class PlanOrder {
 std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order);
 // The total of plan lines.
 Money planTotal(const std::vector<PlanLine> &lines);
+
+// A row under a fund (a plan line, a step, a member) that a window read and
+// now changes or deletes, held for the rest of the transaction: nothing when
+// it is still the fund's (`fundColumn` holds `number`) and as read; Gone when
+// it is no longer there or no longer the fund's; ChangedMeanwhile when
+// another workstation changed it since. A row named without the image it
+// was read with (an ID alone) is refused: it cannot be checked.
+std::optional<db::WriteResult> rowHeldAsRead(const db::Db &db, const db::RecordImage &asRead, const QString &fundColumn,
+                                             const QString &number, const QString &which = {});
+
+// The refusal of the same stored row (by ID) twice in one call, or nothing.
+std::optional<db::WriteResult> sameRowTwice(const std::vector<qint64> &ids);
+
+// The refusal of an amount a box would not take, naming the box.
+std::optional<db::WriteResult> amountAtDoor(const Money &amount, const QString &caption);
 
 // The database server's present time; throws DbError when it cannot be read.
 QDateTime serverNow(const db::Db &db);

@@ -2,9 +2,11 @@
 
 #include "funds/FundTables.h"
 #include "platform/db/Numbering.h"
+#include "platform/util/DoorChecks.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -30,8 +32,30 @@ const FundTable kFunds{QStringLiteral("DG代管经费信息"),
 const QString kFundColumns = QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
                                             "FROM DG代管经费信息 ");
 
+const db::RecordShape &fundShape() {
+    static const db::RecordShape shape{
+        QStringLiteral("DG代管经费信息"), QStringLiteral("ID"),
+        {QStringLiteral("代管编号"), QStringLiteral("代管名称"), QStringLiteral("经费来源"), QStringLiteral("代管经费"),
+         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行")}};
+    return shape;
+}
+
+const db::RecordShape &memberShape() {
+    static const db::RecordShape shape{QStringLiteral("DG小组成员"), QStringLiteral("ID"),
+                                       {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("职务"),
+                                        QStringLiteral("主要任务")}};
+    return shape;
+}
+
+const db::RecordShape &approverShape() {
+    static const db::RecordShape shape{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"),
+                                       {QStringLiteral("工号"), QStringLiteral("姓名")}};
+    return shape;
+}
+
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
+    f.image = db::RecordImage(fundShape(), q.record());
     f.id = q.value(0).toLongLong();
     f.number = q.value(1).toString();
     f.name = q.value(2).toString();
@@ -62,6 +86,27 @@ db::WriteResult lockFund(const db::Db &db, const QString &number, bool mustBeOpe
 // A text stored as typed: an empty box is an empty text, never NULL.
 QVariant asTyped(const QString &text) { return text.isNull() ? QVariant(QString::fromUtf8("")) : QVariant(text); }
 
+// A stored row of the fund held as read: the member table names the fund
+// in 代管经费编号, the others in 代管编号.
+std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
+    const QString column =
+        image.shape().table == QStringLiteral("DG小组成员") ? QStringLiteral("代管经费编号") : kFunds.numberColumn;
+    return rowHeldAsRead(db, image, column, number);
+}
+
+// An employee of the archive as a member or approver names him: his name,
+// and whether he has left. Nothing when there is none such.
+struct ArchivedEmployee {
+    QString name;
+    bool left = false;
+};
+std::optional<ArchivedEmployee> archivedEmployee(const db::Db &db, const QString &employeeId) {
+    const auto rows = db.rows(QStringLiteral("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {employeeId});
+    if (rows.empty())
+        return std::nullopt;
+    return ArchivedEmployee{rows.front().value(0).toString(), !rows.front().value(1).isNull()};
+}
+
 QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
@@ -78,20 +123,27 @@ db::WriteResult insertOnce(const db::Db &db, const Fund &f, db::NumberTaker &num
     return db::WriteResult::done(n.text);
 }
 
-// The first approver who is new, or given another person than stored, and
-// is not a current member of the fund. Approvers left as they are stay, so
-// that a route whose member has gone can still be reordered or cut.
-std::optional<Approver> newApproverNotMember(const db::Db &db, const QString &number,
-                                             const std::vector<Approver> &approvers) {
-    QSet<QString> members, stored;
+// The approvers as they are stored: a new one, or one given another person
+// than read, named as the current member of the fund with that 工号; the
+// refusal of one who is no such member, or has left.
+std::optional<db::WriteResult> checkApprovers(const db::Db &db, const QString &number, std::vector<Approver> &approvers) {
+    QHash<QString, QString> members;  // 工号 → 姓名 of the current members
     for (const Member &m : loadMembers(db, number))
-        members.insert(m.employeeId + QLatin1Char('\n') + m.name);
-    for (const Approver &a : loadApprovers(db, number))
-        stored.insert(QString::number(a.id) + QLatin1Char('\n') + a.employeeId + QLatin1Char('\n') + a.name);
-    for (const Approver &a : approvers) {
-        const QString person = a.employeeId + QLatin1Char('\n') + a.name;
-        if (!members.contains(person) && !(a.id && stored.contains(QString::number(a.id) + QLatin1Char('\n') + person)))
-            return a;
+        members.insert(m.employeeId, m.name);
+    for (Approver &a : approvers) {
+        a.employeeId = door::code(a.employeeId);
+        const bool asRead = a.id && a.image.value(QStringLiteral("工号")).toString() == a.employeeId &&
+                            a.image.value(QStringLiteral("姓名")).toString() == a.name;
+        if (asRead)  // left as it is: a route whose member has gone can still be reordered or cut
+            continue;
+        const std::optional<ArchivedEmployee> employee = archivedEmployee(db, a.employeeId);
+        if (!members.contains(a.employeeId) || !employee)
+            return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + a.name +
+                                            QStringLiteral(" 不在小组成员内，不能作为审批人"));
+        if (employee->left)
+            return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + employee->name +
+                                            QStringLiteral(" 已离职，不能作为审批人"));
+        a.name = members.value(a.employeeId);
     }
     return std::nullopt;
 }
@@ -113,6 +165,8 @@ const bool kDeclared = db::declareNumbering(fundNumbering());
 
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
+const FundTable &fundTable() { return kFunds; }
+
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
     QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("终止日期"), withEnded ? QDate() : today,
                               QStringLiteral("代管编号"));
@@ -130,17 +184,24 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertFund(const db::Db &db, const Fund &f) {
+    if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
+        return *refusal;
     return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, f, n); });
 }
 
-db::WriteResult updateFund(const db::Db &db, const Fund &f) {
+db::WriteResult updateFund(const db::Db &db, const Fund &f, const Fund &asRead) {
+    if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
+        return *refusal;
+    db::Transaction tx(db);
+    if (const auto refusal = unstartedFundAsRead(db, kFunds, asRead.image))
+        return *refusal;
     QVariantList values = headerValues(f);
-    values << f.number;
-    const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, "
-                                                 "终止日期 = ?, 说明 = ?, 代管经费 = ? WHERE 代管编号 = ? AND ") +
-                                      kFunds.notStarted,
-                                  values);
-    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, f.number);
+    values << asRead.image.key();
+    db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
+                           "代管经费 = ? WHERE ID = ?"),
+            values);
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 QString storedFundRefusal(const db::Db &db, const QString &number) {
@@ -170,24 +231,20 @@ QString storedFundRefusal(const db::Db &db, const QString &number) {
     return {};
 }
 
-db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
+db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId) {
     db::Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 代管编号 FROM DG代管经费信息 WHERE ID = ?"), {id});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    if (db::WriteResult r = lockFund(db, number.toString(), true); !r)
-        return r;
-    if (const QString refusal = storedFundRefusal(db, number.toString()); !refusal.isEmpty())
+    if (const auto refusal = unstartedFundAsRead(db, kFunds, asRead.image))
+        return *refusal;
+    const QString number = asRead.image.value(kFunds.numberColumn).toString();
+    if (const QString refusal = storedFundRefusal(db, number); !refusal.isEmpty())
         return db::WriteResult::refused(refusal);
-    const db::WriteResult r = funds::startFund(db, kFunds, id, userId);
+    const db::WriteResult r = funds::startFund(db, kFunds, asRead.image, userId);
     if (r)
         tx.commit();
     return r;
 }
 
-db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
-    return deleteUnbookedFund(db, kFunds, id, number);
-}
+db::WriteResult deleteFund(const db::Db &db, const Fund &asRead) { return deleteUnbookedFund(db, kFunds, asRead.image); }
 
 // ---------------------------------------------------------------- plan
 
@@ -196,18 +253,31 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
                          PlanOrder::BySubject);
 }
 
-db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &line, const QString &userId) {
+std::optional<PlanLine> loadPlanLine(const db::Db &db, qint64 id) {
+    const QVariant number = db.scalar(QStringLiteral("SELECT 代管编号 FROM DG代管经费计划 WHERE ID = ?"), {id});
+    for (const PlanLine &l : loadPlan(db, number.toString()))
+        if (l.id == id)
+            return l;
+    return std::nullopt;
+}
+
+db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &given, const QString &userId) {
+    PlanLine line = given;
+    line.subjectCode = door::code(line.subjectCode);
+    if (const auto refusal = amountAtDoor(line.amount, QStringLiteral("经费计划金额")))
+        return *refusal;
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, true); !r)
         return r;
-    const QVariant stored = line.id ? db.scalar(QStringLiteral("SELECT 经费代号 FROM DG代管经费计划 WHERE ID = ?"), {line.id})
-                                    : QVariant();
-    if (line.id && stored.isNull())
-        return db::WriteResult::changedMeanwhile();
+    if (line.id) {
+        if (const auto refusal = rowAsRead(db, line.image, number))
+            return *refusal;
+    }
+    const QString stored = line.image.value(QStringLiteral("经费代号")).toString();
     // An ended subject may stay on a line that has it; it is never taken anew.
     if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), line.subjectCode, db::Lock::Share))
         return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
-    if (stored.toString() != line.subjectCode) {
+    if (!line.id || stored != line.subjectCode) {
         const QVariant ended = db.scalar(
             QStringLiteral("SELECT CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END FROM 财务科目 "
                            "WHERE 科目代号 = ?"),
@@ -224,9 +294,8 @@ db::WriteResult savePlanLine(const db::Db &db, const QString &number, const Plan
     const QDateTime now = serverNow(db);
     qint64 id = line.id;
     if (id) {
-        db.exec(QStringLiteral("UPDATE DG代管经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? "
-                               "WHERE ID = ? AND 代管编号 = ?"),
-                {line.subjectCode, QVariant::fromValue(line.amount), userId, now, id, number});
+        db.exec(QStringLiteral("UPDATE DG代管经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
+                {line.subjectCode, QVariant::fromValue(line.amount), userId, now, id});
     } else {
         id = db.insertReturningId(QStringLiteral("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费, CZYDH, UpdateDate) "
                                                  "VALUES (?, ?, ?, ?, ?)"),
@@ -236,11 +305,13 @@ db::WriteResult savePlanLine(const db::Db &db, const QString &number, const Plan
     return db::WriteResult::done(id);
 }
 
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, qint64 id) {
+db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const PlanLine &line) {
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, true); !r)
         return r;
-    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ? AND 代管编号 = ?"), {id, number});
+    if (const auto refusal = rowAsRead(db, line.image, number))
+        return *refusal;
+    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ?"), {line.id});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -254,15 +325,32 @@ std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
     std::vector<Member> out;
     while (q.next())
         out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                       q.value(4).toString(), q.value(5).toInt() != 0});
+                       q.value(4).toString(), q.value(5).toInt() != 0, db::RecordImage(memberShape(), q.record())});
     return out;
 }
 
-db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &m, int position,
+std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id) {
+    return db::RecordImage::read(db, memberShape(), id);
+}
+
+db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &given, int position,
                            const QString &userId) {
+    Member m = given;
+    m.employeeId = door::code(m.employeeId);
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, false); !r)
         return r;
+    if (m.id) {
+        if (const auto refusal = rowAsRead(db, m.image, number))
+            return *refusal;
+    }
+    const std::optional<ArchivedEmployee> employee = archivedEmployee(db, m.employeeId);
+    if (!employee)
+        return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择组员").arg(m.employeeId));
+    if (employee->left && (!m.id || m.image.value(QStringLiteral("工号")).toString() != m.employeeId))
+        return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + employee->name +
+                                        QStringLiteral(" 已离职，不能加入小组"));
+    m.name = employee->name;
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = ? AND 工号 = ? AND 退出日期 IS NULL "
                                  "AND ID <> ?"),
                   {number, m.employeeId, m.id})
@@ -273,11 +361,9 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const Member
     const QDateTime now = serverNow(db);
     qint64 id = m.id;
     if (id) {
-        if (db.execAffected(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, "
-                                           "CZYDH = ?, UpdateDate = ? WHERE ID = ? AND 代管经费编号 = ?"),
-                            {m.employeeId, m.name, m.leader ? 1 : 0, asTyped(m.duty), asTyped(m.task), userId, now, id,
-                             number}) != 1)
-            return db::WriteResult::changedMeanwhile();
+        db.exec(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, CZYDH = ?, "
+                               "UpdateDate = ? WHERE ID = ?"),
+                {m.employeeId, m.name, m.leader ? 1 : 0, asTyped(m.duty), asTyped(m.task), userId, now, id});
     } else {
         id = db.insertReturningId(QStringLiteral("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, "
                                                  "负责人, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -288,24 +374,26 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const Member
     return db::WriteResult::done(id);
 }
 
-db::WriteResult setLeader(const db::Db &db, const QString &number, qint64 memberId, bool leader) {
+db::WriteResult setLeader(const db::Db &db, const QString &number, const Member &m, bool leader) {
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, false); !r)
         return r;
+    if (const auto refusal = rowAsRead(db, m.image, number))
+        return *refusal;
     if (leader)
-        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, memberId});
-    if (db.execAffected(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ? AND 代管经费编号 = ?"),
-                        {leader ? 1 : 0, memberId, number}) != 1)
-        return db::WriteResult::changedMeanwhile();
+        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id});
+    db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ?"), {leader ? 1 : 0, m.id});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteMember(const db::Db &db, const QString &number, qint64 id) {
+db::WriteResult deleteMember(const db::Db &db, const QString &number, const Member &m) {
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, false); !r)
         return r;
-    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ? AND 代管经费编号 = ?"), {id, number});
+    if (const auto refusal = rowAsRead(db, m.image, number))
+        return *refusal;
+    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ?"), {m.id});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -318,30 +406,41 @@ std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
                           {number});
     std::vector<Approver> out;
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       db::RecordImage(approverShape(), q.record())});
     return out;
 }
 
-db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &approvers,
-                              const std::vector<qint64> &removed, const QString &userId) {
+db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &given,
+                              const std::vector<Approver> &removed, const QString &userId) {
+    std::vector<Approver> approvers = given;
+    std::vector<qint64> ids;
+    for (const auto *rows : {&given, &removed})
+        for (const Approver &a : *rows)
+            ids.push_back(a.id);
+    if (const auto refusal = sameRowTwice(ids))
+        return *refusal;
     db::Transaction tx(db);
     if (db::WriteResult r = lockFund(db, number, false); !r)
         return r;
-    for (qint64 id : removed)
-        db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ? AND 代管编号 = ?"), {id, number});
-    if (const std::optional<Approver> stranger = newApproverNotMember(db, number, approvers))
-        return db::WriteResult::refused(stranger->employeeId + QLatin1Char(' ') + stranger->name +
-                                        QStringLiteral(" 不在小组成员内，不能作为审批人"));
+    for (const auto *rows : {&given, &removed})
+        for (const Approver &a : *rows)
+            if (a.id)
+                if (const auto refusal = rowAsRead(db, a.image, number))
+                    return *refusal;
+    for (const Approver &a : removed)
+        db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {a.id});
+    if (const auto refusal = checkApprovers(db, number, approvers))
+        return *refusal;
     const QDateTime now = serverNow(db);
     QSet<qint64> written;
     int step = 0;
     for (const Approver &a : approvers) {
         ++step;
         if (a.id) {
-            if (db.execAffected(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ?, 工号 = ?, 姓名 = ?, CZYDH = ?, "
-                                               "UpdateDate = ? WHERE ID = ? AND 代管编号 = ?"),
-                                {step, a.employeeId, a.name, userId, now, a.id, number}) != 1)
-                return db::WriteResult::changedMeanwhile();
+            db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ?, 工号 = ?, 姓名 = ?, CZYDH = ?, UpdateDate = ? "
+                                   "WHERE ID = ?"),
+                    {step, a.employeeId, a.name, userId, now, a.id});
             written.insert(a.id);
         } else {
             written.insert(db.insertReturningId(

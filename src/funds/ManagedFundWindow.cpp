@@ -401,6 +401,7 @@ void frm代管经费信息::Command2_Click() {
     if (row < 1 || row > int(funds_.size()) || !mayLeaveOpenFund())
         return;
     const mg::Fund &f = funds_[size_t(row - 1)];
+    shown_ = f;
     selectSection(0);
     for (QPushButton *b : Command18)
         b->hide();
@@ -476,6 +477,7 @@ bool frm代管经费信息::AddNew() {
     const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), r.value.toString());
     if (!stored)
         return false;
+    shown_ = *stored;
     Text1->setText(stored->number);
     appendListRow(*stored);
     MSFlexGrid1->setRow(int(funds_.size()));
@@ -487,13 +489,16 @@ void frm代管经费信息::Update() {
     if (!readHeader(f))
         return;
     f.number = openNumber();
-    const db::WriteResult r = mg::updateFund(db::Db::shared(), f);
+    const db::WriteResult r = mg::updateFund(db::Db::shared(), f, shown_);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
     // The list may have been filled anew or cut since the fund was opened:
     // its row is found by its number.
     const int row = listRowOf(f.number);
-    if (const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number); stored && row) {
+    const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number);
+    if (stored)
+        shown_ = *stored;
+    if (stored && row) {
         funds_[size_t(row - 1)] = *stored;
         paintListRow(row);
     }
@@ -576,7 +581,7 @@ void frm代管经费信息::经费计划列表(const QString &number) {
     plan_.clear();
     planTotal_ = Money();
     for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
-        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount});
+        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount, l.image});
         planTotal_ += l.amount;
     }
     paintPlan();
@@ -699,7 +704,8 @@ void frm代管经费信息::Command9_Click() {
     if (!amount)
         return refuseAt("金额非法，请输入数字，最多两位小数", planAmount);
     const db::WriteResult w = mg::savePlanLine(db::Db::shared(), openNumber(),
-                                               {r.id, r.subjectCode, r.subjectName, *amount}, core::logon().LogonUserId);
+                                               {r.id, r.subjectCode, r.subjectName, *amount, r.image},
+                                               core::logon().LogonUserId);
     if (conflict(w, QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     List1->hide();
@@ -711,6 +717,8 @@ void frm代管经费信息::Command9_Click() {
     }
     plan_[size_t(row - 1)].amountText = amount->toPlain();
     plan_[size_t(row - 1)].storedAmount = *amount;
+    if (const std::optional<mg::PlanLine> stored = mg::loadPlanLine(db::Db::shared(), r.id))
+        plan_[size_t(row - 1)].image = stored->image;
     // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
     for (const PlanRow &p : plan_)
@@ -726,7 +734,8 @@ void frm代管经费信息::Command10_Click() {
     const PlanRow r = plan_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
         return;
-    if (r.id != 0 && conflict(mg::deletePlanLine(db::Db::shared(), openNumber(), r.id),
+    if (r.id != 0 && conflict(mg::deletePlanLine(db::Db::shared(), openNumber(),
+                                                 {r.id, r.subjectCode, r.subjectName, r.storedAmount, r.image}),
                               QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     经费计划列表(openNumber());
@@ -805,7 +814,7 @@ void frm代管经费信息::toggleLeader(int index) {
         m.leader = !m.leader;
     } else {
         const bool lead = !showsLeader(size_t(index));
-        if (conflict(mg::setLeader(db::Db::shared(), openNumber(), m.id, lead),
+        if (conflict(mg::setLeader(db::Db::shared(), openNumber(), m, lead),
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
@@ -902,8 +911,17 @@ void frm代管经费信息::Command12_Click() {
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
-    if (m.id == 0)
+    if (m.id == 0) {
         小组成员列表(openNumber());
+        return;
+    }
+    // The member as stored: his name is the archive's.
+    if (const std::optional<db::RecordImage> stored = mg::memberAsStored(db::Db::shared(), m.id)) {
+        members_[size_t(row - 1)].image = *stored;
+        members_[size_t(row - 1)].name = stored->value(QStringLiteral("姓名")).toString();
+        paintMembers();
+        MSFlexGrid3->setRow(row);
+    }
 }
 
 void frm代管经费信息::Command11_Click() {
@@ -913,7 +931,7 @@ void frm代管经费信息::Command11_Click() {
     const mg::Member m = members_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
         return;
-    if (m.id && conflict(mg::deleteMember(db::Db::shared(), openNumber(), m.id),
+    if (m.id && conflict(mg::deleteMember(db::Db::shared(), openNumber(), m),
                          QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     Command11->setEnabled(false);
@@ -1024,7 +1042,7 @@ void frm代管经费信息::List2_Click() {
 
 // Writes every approver row (a trailing row without 工号 left out), then
 // shows the stored route and enters the area again.
-void frm代管经费信息::writeApprovers(const std::vector<qint64> &removed) {
+void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &removed) {
     std::vector<mg::Approver> rows = approvers_;
     if (!rows.empty() && rows.back().employeeId.isEmpty())
         rows.pop_back();
@@ -1077,7 +1095,7 @@ void frm代管经费信息::Command16_Click() {
         b->setEnabled(false);
     List2->hide();
     Command21->hide();
-    writeApprovers(a.id ? std::vector<qint64>{a.id} : std::vector<qint64>{});
+    writeApprovers(a.id ? std::vector<mg::Approver>{a} : std::vector<mg::Approver>{});
 }
 
 void frm代管经费信息::Command17_Click(int index) {

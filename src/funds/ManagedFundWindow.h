@@ -71,6 +71,7 @@ public:
         QString subjectCode, subjectName;
         QString amountText;
         Money storedAmount;
+        db::RecordImage image{};  // a stored line as read
     };
 
     // What the window holds, readable by tests.
@@ -148,6 +149,7 @@ private:
     void hideAreaEditors();
     bool readHeader(funds::managed::Fund &f);
     QString openNumber() const { return Text1->text(); }
+    funds::managed::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
     bool conflict(const db::WriteResult &r, const QString &what);
     void reopenCurrent();
 
@@ -162,7 +164,7 @@ private:
     void paintApprovers();
     void refreshMemberList();
     void markApprovers(bool skipBlank);
-    void writeApprovers(const std::vector<qint64> &removed);
+    void writeApprovers(const std::vector<funds::managed::Approver> &removed);
     bool enterApproverArea();
 
     std::vector<masterdata::SubjectEntry> subjects_;

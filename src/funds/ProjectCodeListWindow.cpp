@@ -80,7 +80,9 @@ void ProjectCodeListWindow::Form_Resize() {
 void ProjectCodeListWindow::fill() {
     FlexGrid *g = MSFlexGrid1;
     g->setRows(1);
+    asRead_.clear();
     for (const rp::CodeEntry &e : rp::listCodeEntries(db::Db::shared(), texts_.list)) {
+        asRead_.insert(e.id, e);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         g->setTextMatrix(r, colNo, QString::number(r));
@@ -130,6 +132,16 @@ void ProjectCodeListWindow::Picture2_Click(int index) {
     }
 }
 
+rp::CodeEntry ProjectCodeListWindow::entryOf(int row) const {
+    return asRead_.value(MSFlexGrid1->TextMatrix(row, colId).toLongLong());
+}
+
+void ProjectCodeListWindow::afterConflict(const db::WriteResult &result, const QString &text) {
+    kit::tellResult(result, u("“%1”").arg(text));
+    fill();
+    goToEntryRow();
+}
+
 void ProjectCodeListWindow::save() {
     FlexGrid *g = MSFlexGrid1;
     const int r = g->Row();
@@ -137,17 +149,26 @@ void ProjectCodeListWindow::save() {
         return;
     const QString text = g->TextMatrix(r, colText);
     if (isStored(r)) {
-        const db::WriteResult result =
-            rp::updateCodeEntry(db::Db::shared(), texts_.list, g->TextMatrix(r, colId).toLongLong(), text);
+        const rp::CodeEntry asRead = entryOf(r);
+        const db::WriteResult result = rp::updateCodeEntry(db::Db::shared(), texts_.list, asRead, text);
         if (!result) {
-            kit::tellChangedMeanwhile(u("“%1”").arg(text));
-            fill();
+            afterConflict(result, text);
+            return;
         }
+        if (const auto stored = rp::loadCodeEntry(db::Db::shared(), texts_.list, asRead.id))
+            asRead_.insert(stored->id, *stored);
     } else if (text.isEmpty()) {
         MsgBox(u(texts_.emptyEntry));
         return;
     } else {
-        const qint64 id = rp::insertCodeEntry(db::Db::shared(), texts_.list, text);
+        const db::WriteResult result = rp::insertCodeEntry(db::Db::shared(), texts_.list, text);
+        if (!result) {
+            afterConflict(result, text);
+            return;
+        }
+        const qint64 id = result.value.toLongLong();
+        if (const auto stored = rp::loadCodeEntry(db::Db::shared(), texts_.list, id))
+            asRead_.insert(id, *stored);
         g->setTextMatrix(r, colId, QString::number(id));
         g->setTextMatrix(r, colNo, QString::number(r));
         g->AddItem(QString());
@@ -162,13 +183,12 @@ void ProjectCodeListWindow::remove() {
         return;
     if (MsgBox(u("确认要删除[") + Text1->text() + u("]这个") + u(texts_.deleteWhat) + u("?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const db::WriteResult result = rp::deleteCodeEntry(db::Db::shared(), texts_.list, g->TextMatrix(r, colId).toLongLong());
+    const db::WriteResult result = rp::deleteCodeEntry(db::Db::shared(), texts_.list, entryOf(r));
     if (!result) {
-        kit::tellChangedMeanwhile(u("“%1”").arg(g->TextMatrix(r, colText)));
-        fill();
-        goToEntryRow();
+        afterConflict(result, g->TextMatrix(r, colText));
         return;
     }
+    asRead_.remove(g->TextMatrix(r, colId).toLongLong());
     g->RemoveItem(r);
     for (int i = r; i < g->Rows() - 1; ++i)
         g->setTextMatrix(i, colNo, QString::number(i));

@@ -6,6 +6,7 @@
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -51,6 +52,11 @@ private:
     void save();
     void remove();
     bool isStored(int row) const { return !MSFlexGrid1->TextMatrix(row, colId).isEmpty(); }
+    // The stored entry of a row as read; what its writes compare.
+    funds::research::CodeEntry entryOf(int row) const;
+    // Tells that another workstation changed the entry and reads the list anew.
+    void afterConflict(const db::WriteResult &result, const QString &text);
+    QHash<qint64, funds::research::CodeEntry> asRead_;
 
     Texts texts_;
     std::vector<funds::PictureButton> bar_;

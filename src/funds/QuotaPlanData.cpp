@@ -1,10 +1,14 @@
 #include "funds/QuotaPlanData.h"
 
+#include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
+
+#include <QSet>
 
 #include <QSqlQuery>
 
@@ -14,8 +18,33 @@ namespace {
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
+const QString kPlanTable = QStringLiteral("额度计划");
+
+// What the list shows of a plan, and what the panel shows besides.
+const db::RecordShape &summaryShape() {
+    static const db::RecordShape shape{kPlanTable, QStringLiteral("ID"),
+                                       {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("年份"),
+                                        QStringLiteral("额度计划"), QStringLiteral("说明"), QStringLiteral("开始日期"),
+                                        QStringLiteral("终止日期"), QStringLiteral("拨付日期")}};
+    return shape;
+}
+const db::RecordShape &planShape() {
+    static const db::RecordShape shape = [] {
+        db::RecordShape s = summaryShape();
+        s.columns << QStringLiteral("经费类别") << QStringLiteral("经费科目");
+        return s;
+    }();
+    return shape;
+}
+const db::RecordShape &allowanceShape() {
+    static const db::RecordShape shape{QStringLiteral("额度计划详细"), QStringLiteral("ID"),
+                                       {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("额度")}};
+    return shape;
+}
+
 QuotaPlanSummary summaryFrom(const QSqlQuery &q) {
     QuotaPlanSummary p;
+    p.image = db::RecordImage(summaryShape(), q.record());
     p.id = q.value(0).toLongLong();
     p.number = q.value(1).toString();
     p.name = q.value(2).toString();
@@ -30,18 +59,6 @@ QuotaPlanSummary summaryFrom(const QSqlQuery &q) {
 
 const QString kSummaryColumns =
     QStringLiteral("e.ID, e.编号, e.名称, e.年份, e.额度计划, e.说明, e.开始日期, e.终止日期, e.拨付日期");
-
-// Why a conditional write on a plan changed nothing: started meanwhile, or
-// gone.
-db::WriteResult whyUnchanged(const db::Db &db, const QString &where, const QVariant &key) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 名称, 拨付日期 FROM 额度计划 WHERE ") + where, {key});
-    if (!q.next())
-        return db::WriteResult::gone();
-    db::WriteResult r = db::WriteResult::changedMeanwhile();
-    if (!q.value(1).isNull())
-        r.reason = startedMeanwhileText(q.value(0).toString());
-    return r;
-}
 
 bool budgetHasRow(const db::Db &db, int year, const QString &category, const QString &item) {
     const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
@@ -62,8 +79,87 @@ bool stepStandsOnItsDepartment(const db::Db &db, const PostRow &s) {
                 .isNull();
 }
 
+// The plan as read, held for a write of the plan itself: nothing while it
+// stands as read and has not started; Gone, ChangedMeanwhile (with the
+// started text when it started meanwhile) otherwise.
+std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::RecordImage &asRead) {
+    if (asRead.isNull())
+        return db::WriteResult::refused(QStringLiteral("没有读出要修改的额度计划，请重新打开后再试"));
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
+        return held.refusal;
+    const QString name = held.stored.value(QStringLiteral("名称")).toString();
+    if (!held.stored.value(QStringLiteral("拨付日期")).isNull())  // read as started: never offered
+        return held.refusal ? db::WriteResult::changedMeanwhile(startedMeanwhileText(name))
+                            : db::WriteResult::refused(QStringLiteral("额度计划“%1”已开始执行，不能再修改、删除或开始执行。").arg(name));
+    return held.refusal;
+}
+
+// A stored row of the plan held as read.
+std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
+    return rowHeldAsRead(db, image, QStringLiteral("编号"), number);
+}
+
+bool putAtPost(const PostRow &r) {
+    return r.id == 0 || r.image.value(QStringLiteral("部门")).toString() != r.departmentCode ||
+           r.image.value(QStringLiteral("岗位")).toString() != r.postCode;
+}
+
+// The edit as it is checked and stored: codes without the blanks around them.
+QuotaPlanEdit checkedAtDoor(const QuotaPlanEdit &given) {
+    QuotaPlanEdit e = given;
+    e.categoryCode = door::code(e.categoryCode);
+    e.itemCode = door::code(e.itemCode);
+    for (Allowance &a : e.allowances)
+        a.employeeId = door::code(a.employeeId);
+    for (PostRow &r : e.steps) {
+        r.departmentCode = door::code(r.departmentCode);
+        r.postCode = door::code(r.postCode);
+    }
+    return e;
+}
+
+// What the rows of an edit may not hold, whatever the database says: an
+// amount a box would not take, a row or an employee twice.
+std::optional<db::WriteResult> rowsRefusal(const QuotaPlanEdit &e) {
+    std::vector<qint64> allowanceIds, stepIds;
+    QSet<QString> employees;
+    for (const Allowance &a : e.allowances) {
+        if (const auto refusal = amountAtDoor(a.amount, QStringLiteral("%1 %2的额度").arg(a.employeeId, a.name)))
+            return refusal;
+        if (employees.contains(a.employeeId))
+            return db::WriteResult::refused(QStringLiteral("%1 %2已经在额度计划中了").arg(a.employeeId, a.name));
+        employees.insert(a.employeeId);
+        allowanceIds.push_back(a.id);
+    }
+    for (const Allowance &a : e.removedAllowances)
+        allowanceIds.push_back(a.id);
+    for (const auto *rows : {&e.steps, &e.removedSteps})
+        for (const PostRow &r : *rows)
+            stepIds.push_back(r.id);
+    if (const auto refusal = sameRowTwice(allowanceIds))
+        return refusal;
+    return sameRowTwice(stepIds);
+}
+
+// The allowances as stored: each names an employee of the archive, by the
+// archive's name; one newly named must not have left.
+std::optional<db::WriteResult> checkAllowances(const db::Db &db, std::vector<Allowance> &allowances) {
+    for (Allowance &a : allowances) {
+        const auto rows = db.rows(QStringLiteral("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {a.employeeId});
+        if (rows.empty())
+            return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择").arg(a.employeeId));
+        const bool named = a.id == 0 || a.image.value(QStringLiteral("工号")).toString() != a.employeeId;
+        if (named && !rows.front().value(1).isNull())
+            return db::WriteResult::refused(
+                QStringLiteral("%1 %2已离职，不能列入额度计划").arg(a.employeeId, rows.front().value(0).toString()));
+        a.name = rows.front().value(0).toString();
+    }
+    return std::nullopt;
+}
+
 // Checks what the statements cannot: a budget line to stand on, complete
-// steps whose posts belong to their departments.
+// steps whose posts belong to their departments and are answered.
 std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int year) {
     if (e.steps.empty())
         return QStringLiteral("请确定报销审批环节");
@@ -81,6 +177,9 @@ std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int yea
             return QStringLiteral("第%1个审批环节的岗位%2不属于部门%3（或已撤销），请删除或重新选择。")
                 .arg(i + 1)
                 .arg(s.postCode, s.departmentCode);
+        if (putAtPost(s))
+            if (const auto unanswered = core::unansweredPost(db, s.departmentCode, s.postCode))
+                return QStringLiteral("第%1个审批环节%2，请重新选择。").arg(i + 1).arg(unanswered->text());
     }
     return std::nullopt;
 }
@@ -100,26 +199,43 @@ QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumb
     return n.text;
 }
 
-// Changes the header of a plan that has not started; its row lock keeps
-// other workstations off the plan until the commit.
+// Changes the header of the plan as read, while it has not started; its row
+// lock keeps other workstations off the plan until the commit.
 db::WriteResult updateHeader(const db::Db &db, const QuotaPlanEdit &e) {
+    if (const auto refusal = unstartedAsRead(db, e.image))
+        return *refusal;
     QVariantList values = headerValues(e);
-    values << e.number;
-    const int n = db.execAffected(QStringLiteral("UPDATE 额度计划 SET 名称 = ?, 经费类别 = ?, 经费科目 = ?, 说明 = ?, "
-                                                 "开始日期 = ?, 终止日期 = ? WHERE 编号 = ? AND 拨付日期 IS NULL"),
-                                  values);
-    return n == 1 ? db::WriteResult::done() : whyUnchanged(db, QStringLiteral("编号 = ?"), e.number);
+    values << e.image.key();
+    db.exec(QStringLiteral("UPDATE 额度计划 SET 名称 = ?, 经费类别 = ?, 经费科目 = ?, 说明 = ?, 开始日期 = ?, 终止日期 = ? "
+                           "WHERE ID = ?"),
+            values);
+    return db::WriteResult::done();
+}
+
+// The stored rows the edit changes or removes, each held as read.
+std::optional<db::WriteResult> holdRows(const db::Db &db, const QString &number, const QuotaPlanEdit &e) {
+    for (const auto *rows : {&e.allowances, &e.removedAllowances})
+        for (const Allowance &a : *rows)
+            if (a.id != 0)
+                if (const auto refusal = rowAsRead(db, a.image, number))
+                    return refusal;
+    for (const auto *rows : {&e.steps, &e.removedSteps})
+        for (const PostRow &r : *rows)
+            if (r.id != 0)
+                if (const auto refusal = rowAsRead(db, r.image, number))
+                    return refusal;
+    return std::nullopt;
 }
 
 bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdit &e, const QString &userId) {
     const QString now = db.dialect().now();
-    for (qint64 id : e.removedAllowances)
-        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE ID = ? AND 编号 = ?"), {id, number});
+    for (const Allowance &a : e.removedAllowances)
+        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE ID = ? AND 编号 = ?"), {a.id, number});
     for (const Allowance &a : e.allowances) {
         if (a.id != 0) {
-            if (db.execAffected(QStringLiteral("UPDATE 额度计划详细 SET 额度 = ?, czydh = ?, UpdateDate = %1 "
+            if (db.execAffected(QStringLiteral("UPDATE 额度计划详细 SET 姓名 = ?, 额度 = ?, czydh = ?, UpdateDate = %1 "
                                                "WHERE ID = ? AND 编号 = ?").arg(now),
-                                {money(a.amount), userId, a.id, number}) != 1)
+                                {a.name, money(a.amount), userId, a.id, number}) != 1)
                 return false;
         } else {
             db.execAffected(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
@@ -132,8 +248,8 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
 
 bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e, const QString &userId) {
     const QString now = db.dialect().now();
-    for (qint64 id : e.removedSteps)
-        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE ID = ? AND 编号 = ?"), {id, number});
+    for (const PostRow &r : e.removedSteps)
+        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE ID = ? AND 编号 = ?"), {r.id, number});
     for (int i = 0; i < int(e.steps.size()); ++i) {
         const PostRow &s = e.steps[i];
         if (s.id != 0) {
@@ -165,20 +281,27 @@ const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工�
 // One attempt of the save: a new plan under a number of `fresh`, taken once
 // the plan has passed its checks, or the stored one when it is null; `step`
 // tells the caller where a failure came from.
-db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &e, const QString &userId, db::NumberTaker *fresh,
-                          Step &step) {
-    if (e.notes.size() > kNotesMaxChars)
+db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &given, const QString &userId,
+                          db::NumberTaker *fresh, Step &step) {
+    if (given.notes.size() > kNotesMaxChars)
         return db::WriteResult::refused(notesTooLongText());
+    QuotaPlanEdit e = checkedAtDoor(given);
+    if (const auto refusal = rowsRefusal(e))
+        return *refusal;
     db::Transaction tx(db);
-    QString number = e.number;
+    QString number = fresh ? QString() : e.image.value(QStringLiteral("编号")).toString();
     step = Step::Header;
     if (!fresh) {
         const db::WriteResult r = updateHeader(db, e);
         if (!r)
             return r;
+        if (const auto refusal = holdRows(db, number, e))
+            return *refusal;
     }
+    if (const auto refusal = checkAllowances(db, e.allowances))
+        return *refusal;
     const int year =
-        fresh ? e.year : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE 编号 = ?"), {number}).toInt();
+        fresh ? e.year : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE ID = ?"), {e.image.key()}).toInt();
     if (const std::optional<QString> why = refusal(db, e, year))
         return db::WriteResult::refused(*why);
     if (fresh) {
@@ -233,6 +356,7 @@ std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number) 
         return std::nullopt;
     QuotaPlan p;
     static_cast<QuotaPlanSummary &>(p) = summaryFrom(q);
+    p.image = db::RecordImage(planShape(), q.record());
     p.category = {q.value(9).toString(), q.value(10).toString()};
     p.item = {q.value(11).toString(), q.value(12).toString()};
     return p;
@@ -267,7 +391,7 @@ std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number) {
     std::vector<Allowance> out;
     while (q.next())
         out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       Money::fromVariant(q.value(3))});
+                       Money::fromVariant(q.value(3)), db::RecordImage(allowanceShape(), q.record())});
     return out;
 }
 
@@ -315,22 +439,24 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const
     return db::writeWithNewNumber(db, planNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
-db::WriteResult startQuotaPlan(const db::Db &db, qint64 id, const QString &userId) {
-    const int n = db.execAffected(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 "
-                                                 "WHERE ID = ? AND 拨付日期 IS NULL").arg(db.dialect().now()),
-                                  {userId, id});
-    return n == 1 ? db::WriteResult::done() : whyUnchanged(db, QStringLiteral("ID = ?"), id);
+db::WriteResult startQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead, const QString &userId) {
+    db::Transaction tx(db);
+    if (const auto refusal = unstartedAsRead(db, asRead.image))
+        return *refusal;
+    db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?").arg(db.dialect().now()),
+            {userId, asRead.image.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
-db::WriteResult deleteQuotaPlan(const db::Db &db, qint64 id) {
+db::WriteResult deleteQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead) {
     db::Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 编号 FROM 额度计划 WHERE ID = ?"), {id});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    if (db.execAffected(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ? AND 拨付日期 IS NULL"), {id}) != 1)
-        return whyUnchanged(db, QStringLiteral("ID = ?"), id);
+    if (const auto refusal = unstartedAsRead(db, asRead.image))
+        return *refusal;
+    const QVariant number = db.scalar(QStringLiteral("SELECT 编号 FROM 额度计划 WHERE ID = ?"), {asRead.image.key()});
     db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
     db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
+    db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {asRead.image.key()});
     tx.commit();
     return db::WriteResult::done();
 }

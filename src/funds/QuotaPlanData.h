@@ -1,6 +1,7 @@
 #pragma once
 #include "funds/DepartmentPosts.h"
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -29,6 +30,7 @@ struct QuotaPlanSummary {
     QDate start;
     QDate end;
     bool started = false;  // 拨付日期 set
+    db::RecordImage image{};  // the plan as read: what its start, delete and save compare
 };
 
 // Plans by number; without `withEnded` only those whose end month is not
@@ -59,6 +61,7 @@ struct Allowance {
     QString employeeId;
     QString name;
     Money amount;
+    db::RecordImage image{};  // a stored allowance as read
 };
 // In the order they were stored.
 std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number);
@@ -73,8 +76,10 @@ std::vector<PostRow> loadQuotaSteps(const db::Db &db, const QString &number);
 std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &departmentCode);
 
 // What the edit panel saves. An empty number makes a new plan of `year`.
+// Stored rows (and the stored plan) carry the image they were read with.
 struct QuotaPlanEdit {
     QString number;
+    db::RecordImage image;  // the stored plan as read
     int year = 0;  // the budget year of a new plan
     QString name;
     QDate start;
@@ -83,9 +88,9 @@ struct QuotaPlanEdit {
     QString itemCode;
     QString notes;
     std::vector<Allowance> allowances;
-    std::vector<qint64> removedAllowances;  // stored rows removed in the panel
-    std::vector<PostRow> steps;             // in route order
-    std::vector<qint64> removedSteps;
+    std::vector<Allowance> removedAllowances;  // stored rows removed in the panel
+    std::vector<PostRow> steps;                // in route order
+    std::vector<PostRow> removedSteps;
 };
 
 // Writes the plan, its allowances and its steps in one transaction: the
@@ -96,16 +101,23 @@ struct QuotaPlanEdit {
 //
 // Refused when the category and item are not a row of the started annual
 // plan of the plan's year, when a step's post does not belong to its
-// department (or either has gone), when there is no complete step or the
-// total is zero. ChangedMeanwhile when the plan was started meanwhile
-// (reason set), or an allowance or step was changed by another workstation;
-// Gone when the plan was deleted. Done carries the plan's number.
+// department (or either has gone), when a step is put at a post nobody
+// answers now (core::unansweredPost), when there is no complete step or the
+// total is zero, when an allowance names nobody of the archive, one newly
+// named who has left, or has more than two decimals, and when a row or an
+// employee comes twice. An allowance's name is the archive's. Codes are
+// taken without blanks around them. ChangedMeanwhile when the plan was
+// started meanwhile (reason set), or the plan, an allowance or a step was
+// changed by another workstation; Gone when the plan was deleted. Done
+// carries the plan's number.
 db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId);
 
-// Starts execution (拨付日期 = now) of a plan that has not started.
-db::WriteResult startQuotaPlan(const db::Db &db, qint64 id, const QString &userId);
-// Deletes a plan that has not started, with its allowances and steps.
-db::WriteResult deleteQuotaPlan(const db::Db &db, qint64 id);
+// Starts execution (拨付日期 = now) of the plan as read, while it has not
+// started.
+db::WriteResult startQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead, const QString &userId);
+// Deletes the plan as read, while it has not started, with its allowances
+// and steps.
+db::WriteResult deleteQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead);
 
 // The message for a plan that another workstation started meanwhile.
 QString startedMeanwhileText(const QString &planName);

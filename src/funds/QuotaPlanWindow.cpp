@@ -547,6 +547,7 @@ void frm额度计划信息::openPlan(int row) {
         return;
     }
     number_ = p->number;
+    planAsRead_ = p->image;
     category_ = p->category;
     item_ = p->item;
     removedAllowances_.clear();
@@ -609,8 +610,8 @@ QString frm额度计划信息::panelInput() const {
                       Text3->toPlainText()};
     for (const Allowance &a : allowances_)
         parts << a.employeeId + QLatin1Char('=') + a.amount.toDbText();
-    for (qint64 id : removedAllowances_)
-        parts << QStringLiteral("-a") + QString::number(id);
+    for (const Allowance &a : removedAllowances_)
+        parts << QStringLiteral("-a") + QString::number(a.id);
     for (const PostRow &r : steps_->rows())
         parts << r.departmentCode + QLatin1Char('/') + r.postCode;
     for (qint64 id : steps_->removedIds())
@@ -754,7 +755,7 @@ void frm额度计划信息::Command11_Click() {
         return;
     // The stored row goes with the next save, so that 取消 keeps it.
     if (a.id != 0)
-        removedAllowances_.push_back(a.id);
+        removedAllowances_.push_back(a);
     allowances_.erase(allowances_.begin() + (row - 1));
     paintAllowances();
     if (row <= int(allowances_.size()))
@@ -832,6 +833,7 @@ void frm额度计划信息::Command8_Click() {
 void frm额度计划信息::save() {
     QuotaPlanEdit e;
     e.number = number_;
+    e.image = number_.isEmpty() ? db::RecordImage() : planAsRead_;
     e.year = currentYear_;
     e.name = Text4->text().trimmed();
     e.start = *dates::parse(Text5->text());
@@ -842,7 +844,7 @@ void frm额度计划信息::save() {
     e.allowances = allowances_;
     e.removedAllowances = removedAllowances_;
     e.steps = steps_->rows();
-    e.removedSteps = steps_->removedIds();
+    e.removedSteps = steps_->removedRows();
     db::WriteResult r;
     kit::Hourglass wait;
     try {
@@ -880,6 +882,7 @@ void frm额度计划信息::afterSaved(const QString &number) {
     shownInput_ = panelInput();
     if (!stored)
         return;
+    planAsRead_ = stored->image;
     int row = listRowOf(number);
     if (row == 0) {
         plans_.push_back(*stored);
@@ -930,7 +933,7 @@ void frm额度计划信息::Command3_Click() {
         return;
     db::WriteResult r;
     try {
-        r = deleteQuotaPlan(db::Db::shared(), p.id);
+        r = deleteQuotaPlan(db::Db::shared(), p);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -958,7 +961,7 @@ void frm额度计划信息::Command4_Click() {
         return;
     db::WriteResult r;
     try {
-        r = startQuotaPlan(db::Db::shared(), p.id, core::logon().LogonUserId);
+        r = startQuotaPlan(db::Db::shared(), p, core::logon().LogonUserId);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;

@@ -176,7 +176,8 @@ private:
 
     std::vector<funds::CodeName> staff_;
     std::vector<funds::Allowance> allowances_;
-    std::vector<qint64> removedAllowances_;
+    std::vector<funds::Allowance> removedAllowances_;  // stored rows removed, as read
+    db::RecordImage planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
     int highlighted_ = 0;
 
     std::unique_ptr<funds::DepartmentPostGrid> steps_;  // on MSFlexGrid3, with its pickers

@@ -1,8 +1,10 @@
 #include "funds/ResearchProjectData.h"
 
+#include "core/PostHolders.h"
 #include "funds/DepartmentPosts.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,8 +18,9 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 
 constexpr int kNumberLength = 30;  // KT课题信息.课题编号
 
-// The condition that makes a project writable by its creator.
-const char *const kOpenOfUser = "课题编号 = ? AND CZYDH = ? AND COALESCE(锁定, 0) = 0";
+// The condition that makes a project writable by its creator: his, neither
+// locked nor ended.
+const char *const kOpenOfUser = "课题编号 = ? AND CZYDH = ? AND COALESCE(锁定, 0) = 0 AND 终止日期 IS NULL";
 
 const char *const kProjectColumns =
     "ID, 课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, 课题完成形式, "
@@ -41,6 +44,7 @@ Project projectFrom(const QSqlRecord &r) {
     p.lockedAt = dates::fromDb(r.value(13));
     p.ended = dates::dateFromDb(r.value(14));
     p.creator = r.value(15).toString();
+    p.image = db::RecordImage(projectShape(), r);
     return p;
 }
 
@@ -51,13 +55,23 @@ QVariantList headerValues(const Project &p) {
             db::orNull(p.completion)};
 }
 
+// The refusal of a user who has left: he acts on no project any more.
+std::optional<db::WriteResult> userRefusal(const db::Db &db, const QString &userId) {
+    if (db.scalar(u("SELECT 1 FROM 员工档案 WHERE 工号 = ? AND 离职日期 IS NOT NULL"), {userId}).isValid())
+        return db::WriteResult::refused(u("员工“%1”已离职，不能再修改课题信息").arg(userId));
+    return std::nullopt;
+}
+
 // Holds the project's header row for the rest of the transaction (shared by
 // writers of its children, exclusive for its delete and its lock), then
-// checks that it is still an open project of the user. The first step of
-// every transaction that writes the project or its children.
+// checks that it is still an open project of the user, who has not left.
+// The first step of every transaction that writes the project or its
+// children.
 db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const QString &userId, db::Lock lock) {
     if (!db::lockRow(db, u("KT课题信息"), u("课题编号"), number, lock))
         return db::WriteResult::gone();
+    if (const auto refusal = userRefusal(db, userId))
+        return *refusal;
     const int open = db.scalar(u("SELECT COUNT(*) FROM KT课题信息 WHERE ") + u(kOpenOfUser), {number, userId}).toInt();
     return open == 1 ? db::WriteResult::done() : db::WriteResult::changedMeanwhile();
 }
@@ -73,16 +87,24 @@ void holdProjectRows(const db::Db &db, const QString &table, const QString &numb
             {number});
 }
 
-// Numbers the rows of `table` of the project 1..n in the order of `ids`,
-// then the project's other rows in their stored order.
-void renumber(const db::Db &db, const QString &table, const QString &number, std::vector<qint64> ids) {
-    const QSet<qint64> listed(ids.begin(), ids.end());
+// Numbers the rows of `table` of the project 1..n in the order of `ids`
+// (a row listed twice keeps its first place), then the project's other rows
+// in their stored order.
+void renumber(const db::Db &db, const QString &table, const QString &number, const std::vector<qint64> &listed) {
+    std::vector<qint64> ids;
+    QSet<qint64> placed;
+    for (qint64 id : listed)
+        if (!placed.contains(id)) {
+            placed.insert(id);
+            ids.push_back(id);
+        }
     for (const QSqlRecord &r : db.rows(u("SELECT ID FROM %1 WHERE 课题编号 = ? ORDER BY 序, ID").arg(table), {number}))
-        if (!listed.contains(r.value(0).toLongLong()))
+        if (!placed.contains(r.value(0).toLongLong()))
             ids.push_back(r.value(0).toLongLong());
     int seq = 0;
     for (qint64 id : ids)
-        db.exec(u("UPDATE %1 SET 序 = ? WHERE ID = ? AND 课题编号 = ?").arg(table), {++seq, id, number});
+        if (db.execAffected(u("UPDATE %1 SET 序 = ? WHERE ID = ? AND 课题编号 = ?").arg(table), {seq + 1, id, number}) == 1)
+            ++seq;
 }
 
 std::vector<qint64> storedOrder(const db::Db &db, const QString &table, const QString &number) {
@@ -107,6 +129,22 @@ db::WriteResult writeOpenProject(const db::Db &db, const QString &number, const 
     return r;
 }
 
+// The same for a write of the header itself, which must also be as the
+// window read it.
+template <class Write>
+db::WriteResult writeShownProject(const db::Db &db, const Project &asRead, const QString &userId, Write write) {
+    return writeOpenProject(db, asRead.number, userId, db::Lock::Update, [&] {
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead.image, db::Lock::Update); !held)
+            return *held.refusal;
+        return write();
+    });
+}
+
+// A child row of the project that the window read, held as read.
+std::optional<db::WriteResult> childAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
+    return funds::rowHeldAsRead(db, image, u("课题编号"), number);
+}
+
 int count(const db::Db &db, const char *sql, const QVariantList &params) {
     return db.scalar(u(sql), params).toInt();
 }
@@ -114,6 +152,14 @@ int count(const db::Db &db, const char *sql, const QVariantList &params) {
 }  // namespace
 
 // ------------------------------------------------------------ header
+
+const db::RecordShape &projectShape() {
+    static const db::RecordShape shape{
+        u("KT课题信息"), u("课题编号"),
+        {u("课题名称"), u("类别"), u("级别"), u("课题简介"), u("负责人"), u("经费"), u("来源"), u("开始时间"), u("周期"),
+         u("课题完成形式"), u("锁定"), u("终止日期"), u("CZYDH")}};
+    return shape;
+}
 
 std::vector<Project> listRunningProjects(const db::Db &db) {
     std::vector<Project> out;
@@ -144,7 +190,16 @@ NumberCheck checkProjectNumber(const QString &typed) {
 QString numberTakenMessage(const QString &number) { return number + u(" 课题编号已经存在，请核对！"); }
 QString numberMissingMessage(const QString &number) { return number + u(" 课题编号不存在，请核对！"); }
 
-db::WriteResult insertProject(const db::Db &db, const Project &p, const QString &userId) {
+db::WriteResult insertProject(const db::Db &db, const Project &given, const QString &userId) {
+    const NumberCheck checked = checkProjectNumber(given.number);
+    if (!checked.reason.isEmpty())
+        return db::WriteResult::refused(checked.reason);
+    if (const auto refusal = funds::amountAtDoor(given.amount, u("课题经费")))
+        return *refusal;
+    if (const auto refusal = userRefusal(db, userId))
+        return *refusal;
+    Project p = given;
+    p.number = checked.number;
     // The unique index on the number decides, also between two workstations
     // saving one number at the same moment.
     QVariantList values{p.number};
@@ -163,18 +218,17 @@ db::WriteResult insertProject(const db::Db &db, const Project &p, const QString 
     }
 }
 
-db::WriteResult updateProject(const db::Db &db, const Project &p, const QString &userId) {
-    QVariantList values = headerValues(p);
-    values << QDateTime::currentDateTime() << p.number << userId;
-    const int changed = db.execAffected(
-        u("UPDATE KT课题信息 SET 课题名称 = ?, 类别 = ?, 级别 = ?, 课题简介 = ?, 负责人 = ?, 经费 = ?, 来源 = ?, "
-          "开始时间 = ?, 周期 = ?, 课题完成形式 = ?, UpdateDate = ? WHERE ") + u(kOpenOfUser),
-        values);
-    if (changed == 1)
+db::WriteResult updateProject(const db::Db &db, const Project &p, const Project &asRead, const QString &userId) {
+    if (const auto refusal = funds::amountAtDoor(p.amount, u("课题经费")))
+        return *refusal;
+    return writeShownProject(db, asRead, userId, [&] {
+        QVariantList values = headerValues(p);
+        values << QDateTime::currentDateTime() << asRead.number;
+        db.exec(u("UPDATE KT课题信息 SET 课题名称 = ?, 类别 = ?, 级别 = ?, 课题简介 = ?, 负责人 = ?, 经费 = ?, 来源 = ?, "
+                  "开始时间 = ?, 周期 = ?, 课题完成形式 = ?, UpdateDate = ? WHERE 课题编号 = ?"),
+                values);
         return db::WriteResult::done();
-    return count(db, "SELECT COUNT(*) FROM KT课题信息 WHERE 课题编号 = ?", {p.number}) == 0
-               ? db::WriteResult::gone()
-               : db::WriteResult::changedMeanwhile();
+    });
 }
 
 bool projectHasBookings(const db::Db &db, const QString &number) {
@@ -183,8 +237,9 @@ bool projectHasBookings(const db::Db &db, const QString &number) {
            count(db, "SELECT COUNT(*) FROM 报销单表 WHERE 报销单类别 = ? AND 经费类别 = ?", {u("课题经费"), number}) > 0;
 }
 
-db::WriteResult deleteProject(const db::Db &db, const QString &number, const QString &userId) {
-    return writeOpenProject(db, number, userId, db::Lock::Update, [&] {
+db::WriteResult deleteProject(const db::Db &db, const Project &asRead, const QString &userId) {
+    const QString number = asRead.number;
+    return writeShownProject(db, asRead, userId, [&] {
         if (projectHasBookings(db, number))
             return db::WriteResult::refused(number + u(" 课题已有到款、划拨或报销记录，不能删除"));
         for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员", "KT课题信息"})
@@ -217,15 +272,15 @@ QString lockRefusal(const db::Db &db, const QString &number) {
     return {};
 }
 
-db::WriteResult lockProject(const db::Db &db, const QString &number, const QString &userId) {
-    return writeOpenProject(db, number, userId, db::Lock::Update, [&] {
-        const QString refusal = lockRefusal(db, number);
+db::WriteResult lockProject(const db::Db &db, const Project &asRead, const QString &userId) {
+    return writeShownProject(db, asRead, userId, [&] {
+        const QString refusal = lockRefusal(db, asRead.number);
         if (!refusal.isEmpty())
             return db::WriteResult::refused(refusal);
         const QDateTime now = QDateTime::currentDateTime();
-        return db::oneRowChanged(db.execAffected(
-            u("UPDATE KT课题信息 SET 锁定 = 1, 锁定日期 = ?, UpdateDate = ? WHERE ") + u(kOpenOfUser),
-            {now, now, number, userId}));
+        db.exec(u("UPDATE KT课题信息 SET 锁定 = 1, 锁定日期 = ?, UpdateDate = ? WHERE 课题编号 = ?"),
+                {now, now, asRead.number});
+        return db::WriteResult::done();
     });
 }
 
@@ -236,13 +291,21 @@ std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QString &userId,
-                              const std::vector<PlanLine> &lines) {
+                              const std::vector<PlanLine> &given) {
+    std::vector<PlanLine> lines = given;
+    std::vector<qint64> ids;
     QSet<QString> seen;
-    for (const PlanLine &l : lines)
+    for (PlanLine &l : lines) {
+        l.subjectCode = door::code(l.subjectCode);
         if (seen.contains(l.subjectCode))
             return db::WriteResult::refused(l.subjectCode + u(" 这个科目已经存在，请核对"));
-        else
-            seen.insert(l.subjectCode);
+        seen.insert(l.subjectCode);
+        if (const auto refusal = funds::amountAtDoor(l.amount, u("经费计划金额")))
+            return *refusal;
+        ids.push_back(l.id);
+    }
+    if (const auto refusal = funds::sameRowTwice(ids))
+        return *refusal;
     try {
         return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
             holdProjectRows(db, u("KT课题经费计划"), number);
@@ -256,8 +319,11 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
             for (const PlanLine &l : lines) {
                 if (missing.contains(l.subjectCode))
                     return db::WriteResult::refused(l.subjectCode + u(" 财务科目不存在，请核对"));
-                if (l.id != 0 && !stored.contains(l.id))
-                    return db::WriteResult::changedMeanwhile();
+                if (l.id == 0)
+                    continue;
+                if (const auto refusal = childAsRead(db, l.image, number))
+                    return refusal->kind == db::WriteResult::Kind::Refused ? *refusal
+                                                                           : db::WriteResult::changedMeanwhile();
             }
             // Lines that take each other's subjects (two swapped, say) let go
             // of theirs first, so that no line meets a subject another line
@@ -289,14 +355,32 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
     }
 }
 
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const QString &userId, qint64 lineId) {
+db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const QString &userId, const PlanLine &line) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
-        return db::oneRowChanged(
-            db.execAffected(u("DELETE FROM KT课题经费计划 WHERE ID = ? AND 课题编号 = ?"), {lineId, number}));
+        if (const auto refusal = childAsRead(db, line.image, number))
+            return *refusal;
+        db.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {line.id});
+        return db::WriteResult::done();
     });
 }
 
 // ------------------------------------------------------------ approval route
+
+namespace {
+
+const db::RecordShape &routeStepShape() {
+    static const db::RecordShape shape{u("KT课题报销审批路径"), u("ID"), {u("部门"), u("岗位"), u("审批人")}};
+    return shape;
+}
+
+const db::RecordShape &memberShape() {
+    static const db::RecordShape shape{u("KT课题小组成员"), u("ID"),
+                                       {u("工号"), u("姓名"), u("单位"), u("职务"), u("职称"), u("主要任务"),
+                                        u("加入日期"), u("退出日期")}};
+    return shape;
+}
+
+}  // namespace
 
 std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
     std::vector<RouteStep> out;
@@ -314,28 +398,49 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
         s.approver = r.value(4).toString();
         s.departmentName = r.value(5).toString();
         s.postName = r.value(6).toString();
+        s.image = db::RecordImage(routeStepShape(), r);
         out.push_back(s);
     }
     return out;
 }
 
+std::optional<db::RecordImage> routeStepAsStored(const db::Db &db, qint64 id) {
+    return db::RecordImage::read(db, routeStepShape(), id);
+}
+
 db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
-                              const RouteStep &step, const std::vector<qint64> &order) {
+                              const RouteStep &given, const std::vector<qint64> &order) {
+    RouteStep step = given;
+    step.departmentCode = door::code(step.departmentCode);
+    step.postCode = door::code(step.postCode);
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         holdProjectRows(db, u("KT课题报销审批路径"), number);
+        if (step.id != 0) {
+            if (const auto refusal = childAsRead(db, step.image, number))
+                return *refusal;
+        }
         if (!postBelongsToDepartment(db, step.postCode, step.departmentCode))
             return db::WriteResult::refused(postNotOfDepartmentText(step.postCode, step.departmentCode));
+        // A step put at a post must be one somebody answers; a step left
+        // where it stands keeps its approver as stored.
+        QVariant approver = step.image.value(u("审批人"));
+        const bool moved = step.id == 0 || step.image.value(u("部门")).toString() != step.departmentCode ||
+                           step.image.value(u("岗位")).toString() != step.postCode;
+        if (moved) {
+            if (const auto unanswered = core::unansweredPost(db, step.departmentCode, step.postCode))
+                return db::WriteResult::refused(u("审批环节%1，请重新选择").arg(unanswered->text()));
+            approver = db.scalar(u("SELECT e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e ON e.工号 = p.工号 "
+                                   "WHERE p.岗位代号 = ?"),
+                                 {step.postCode});
+        }
         qint64 id = step.id;
         if (id != 0) {
-            const int changed = db.execAffected(
-                u("UPDATE KT课题报销审批路径 SET 部门 = ?, 岗位 = ?, 审批人 = ? WHERE ID = ? AND 课题编号 = ?"),
-                {step.departmentCode, step.postCode, db::orNull(step.approver), id, number});
-            if (changed != 1)
-                return db::WriteResult::changedMeanwhile();
+            db.exec(u("UPDATE KT课题报销审批路径 SET 部门 = ?, 岗位 = ?, 审批人 = ? WHERE ID = ?"),
+                    {step.departmentCode, step.postCode, approver, id});
         } else {
             id = db.insertReturningId(
                 u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位, 审批人) VALUES (?, 0, ?, ?, ?)"),
-                {number, step.departmentCode, step.postCode, db::orNull(step.approver)});
+                {number, step.departmentCode, step.postCode, approver});
         }
         std::vector<qint64> ids;
         for (qint64 listed : order)
@@ -347,11 +452,12 @@ db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QSt
     });
 }
 
-db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, qint64 stepId) {
+db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, const RouteStep &step) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         holdProjectRows(db, u("KT课题报销审批路径"), number);
-        if (db.execAffected(u("DELETE FROM KT课题报销审批路径 WHERE ID = ? AND 课题编号 = ?"), {stepId, number}) != 1)
-            return db::WriteResult::changedMeanwhile();
+        if (const auto refusal = childAsRead(db, step.image, number))
+            return *refusal;
+        db.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {step.id});
         renumber(db, u("KT课题报销审批路径"), number, storedOrder(db, u("KT课题报销审批路径"), number));
         return db::WriteResult::done();
     });
@@ -377,28 +483,47 @@ std::vector<Member> listMembers(const db::Db &db, const QString &number) {
         m.joined = dates::dateFromDb(r.value(8));
         m.left = dates::dateFromDb(r.value(9));
         m.firstReviewer = !r.value(10).isNull() && r.value(10).toInt() != 0;
+        m.image = db::RecordImage(memberShape(), r);
         out.push_back(m);
     }
     return out;
 }
 
-db::WriteResult saveMember(const db::Db &db, const QString &number, const QString &userId, const Member &m) {
+std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id) {
+    return db::RecordImage::read(db, memberShape(), id);
+}
+
+db::WriteResult saveMember(const db::Db &db, const QString &number, const QString &userId, const Member &given) {
+    Member m = given;
+    m.employeeId = door::code(m.employeeId);
     if (m.firstReviewer && m.employeeId.isEmpty())
         return db::WriteResult::refused(u("报销初审人必须是从单位岗位中选择的成员"));
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         holdProjectRows(db, u("KT课题小组成员"), number);
+        if (m.id != 0) {
+            if (const auto refusal = childAsRead(db, m.image, number))
+                return *refusal;
+        }
+        if (!m.employeeId.isEmpty()) {
+            // The name of a member chosen from the posts is the archive's.
+            const auto employee = db.rows(u("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {m.employeeId});
+            if (employee.empty())
+                return db::WriteResult::refused(u("员工“%1”不存在，请从单位岗位中重新选择").arg(m.employeeId));
+            const bool chosenNow = m.id == 0 || m.image.value(u("工号")).toString() != m.employeeId;
+            if (chosenNow && !employee.front().value(1).isNull())
+                return db::WriteResult::refused(u("员工“%1 %2”已离职，不能加入课题组")
+                                                    .arg(m.employeeId, employee.front().value(0).toString()));
+            m.name = employee.front().value(0).toString();
+        }
         const QVariantList values{db::orNull(m.employeeId), m.role, m.name, m.unit, db::orNull(m.title),
                                   db::orNull(m.task), m.joined, db::orNull(m.left), m.firstReviewer ? 1 : 0};
         qint64 id = m.id;
         if (id != 0) {
             QVariantList params = values;
-            params << id << number;
-            const int changed = db.execAffected(
-                u("UPDATE KT课题小组成员 SET 工号 = ?, 职务 = ?, 姓名 = ?, 单位 = ?, 职称 = ?, 主要任务 = ?, "
-                  "加入日期 = ?, 退出日期 = ?, 报销 = ? WHERE ID = ? AND 课题编号 = ?"),
-                params);
-            if (changed != 1)
-                return db::WriteResult::changedMeanwhile();
+            params << id;
+            db.exec(u("UPDATE KT课题小组成员 SET 工号 = ?, 职务 = ?, 姓名 = ?, 单位 = ?, 职称 = ?, 主要任务 = ?, "
+                      "加入日期 = ?, 退出日期 = ?, 报销 = ? WHERE ID = ?"),
+                    params);
         } else {
             const int next =
                 db.scalar(u("SELECT COALESCE(MAX(序), 0) + 1 FROM KT课题小组成员 WHERE 课题编号 = ?"), {number}).toInt();
@@ -415,11 +540,12 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
     });
 }
 
-db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, qint64 memberId) {
+db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, const Member &m) {
     return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
         holdProjectRows(db, u("KT课题小组成员"), number);
-        if (db.execAffected(u("DELETE FROM KT课题小组成员 WHERE ID = ? AND 课题编号 = ?"), {memberId, number}) != 1)
-            return db::WriteResult::changedMeanwhile();
+        if (const auto refusal = childAsRead(db, m.image, number))
+            return *refusal;
+        db.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {m.id});
         renumber(db, u("KT课题小组成员"), number, storedOrder(db, u("KT课题小组成员"), number));
         return db::WriteResult::done();
     });
@@ -431,29 +557,68 @@ CodeListTable codeListTable(CodeList list) {
     return list == CodeList::Category ? CodeListTable{"KT课题类别信息", "类别"} : CodeListTable{"KT课题级别信息", "级别"};
 }
 
+namespace {
+
+db::RecordShape codeEntryShape(CodeList list) {
+    const CodeListTable t = codeListTable(list);
+    return {u(t.table), u("ID"), {u(t.column)}};
+}
+
+CodeEntry codeEntryFrom(CodeList list, const QSqlRecord &r) {
+    return {r.value(0).toLongLong(), r.value(1).toString(), db::RecordImage(codeEntryShape(list), r)};
+}
+
+// Runs `write` on the entry held as read, in one transaction.
+template <class Write>
+db::WriteResult writeStoredEntry(const db::Db &db, CodeList list, const CodeEntry &asRead, Write write) {
+    db::Transaction tx(db);
+    const QString which = u("“%1”").arg(asRead.text);
+    if (asRead.image.isNull())
+        return db::WriteResult::refused(u("没有读出要修改的条目，请重新打开后再试"));
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead.image, db::Lock::Update, which); !held)
+        return *held.refusal;
+    const CodeListTable t = codeListTable(list);
+    write(u(t.table), u(t.column));
+    tx.commit();
+    return db::WriteResult::done();
+}
+
+}  // namespace
+
 std::vector<CodeEntry> listCodeEntries(const db::Db &db, CodeList list) {
     const CodeListTable t = codeListTable(list);
     std::vector<CodeEntry> out;
     for (const QSqlRecord &r : db.rows(u("SELECT ID, %1 FROM %2 ORDER BY ID").arg(u(t.column), u(t.table))))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString()});
+        out.push_back(codeEntryFrom(list, r));
     return out;
 }
 
-qint64 insertCodeEntry(const db::Db &db, CodeList list, const QString &text) {
+std::optional<CodeEntry> loadCodeEntry(const db::Db &db, CodeList list, qint64 id) {
     const CodeListTable t = codeListTable(list);
-    return db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text});
+    const auto rows = db.rows(u("SELECT ID, %1 FROM %2 WHERE ID = ?").arg(u(t.column), u(t.table)), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return codeEntryFrom(list, rows.front());
 }
 
-db::WriteResult updateCodeEntry(const db::Db &db, CodeList list, qint64 id, const QString &text) {
+db::WriteResult insertCodeEntry(const db::Db &db, CodeList list, const QString &text) {
+    if (text.isEmpty())
+        return db::WriteResult::refused(list == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
     const CodeListTable t = codeListTable(list);
-    const int changed = db.execAffected(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(u(t.table), u(t.column)), {text, id});
-    return changed == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+    return db::WriteResult::done(
+        db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));
 }
 
-db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, qint64 id) {
-    const CodeListTable t = codeListTable(list);
-    const int changed = db.execAffected(u("DELETE FROM %1 WHERE ID = ?").arg(u(t.table)), {id});
-    return changed == 1 ? db::WriteResult::done() : db::WriteResult::gone();
+db::WriteResult updateCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead, const QString &text) {
+    return writeStoredEntry(db, list, asRead, [&](const QString &table, const QString &column) {
+        db.exec(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, column), {text, asRead.id});
+    });
+}
+
+db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead) {
+    return writeStoredEntry(db, list, asRead, [&](const QString &table, const QString &) {
+        db.exec(u("DELETE FROM %1 WHERE ID = ?").arg(table), {asRead.id});
+    });
 }
 
 // ------------------------------------------------------------ organisation

@@ -413,7 +413,9 @@ void frm课题设置::经费计划列表(const QString &number) {
     FlexGrid *g = MSFlexGrid3;
     g->setRedraw(false);
     g->setRows(1);
+    planAsRead_.clear();
     for (const rp::PlanLine &l : lines) {
+        planAsRead_.insert(l.id, l.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         g->setTextMatrix(r, planNo, QString::number(r));
@@ -436,7 +438,9 @@ void frm课题设置::审批环节列表(const QString &number) {
     FlexGrid *g = MSFlexGrid4;
     g->setRedraw(false);
     g->setRows(1);
+    routeAsRead_.clear();
     for (const rp::RouteStep &s : steps) {
+        routeAsRead_.insert(s.id, s.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         QString post = (s.departmentName.isEmpty() ? s.departmentCode : s.departmentName) + QLatin1Char(' ') +
@@ -459,7 +463,9 @@ void frm课题设置::小组成员列表(const QString &number) {
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);
     g->setRows(1);
+    memberAsRead_.clear();
     for (const rp::Member &m : members) {
+        memberAsRead_.insert(m.id, m.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         const QString texts[] = {QString::number(r), m.role, m.name, m.unit, m.title, m.task,
@@ -618,10 +624,7 @@ void frm课题设置::openProject(const QString &number) {
         课题列表();
         return;
     }
-    const QString values[11] = {p->number, p->name, p->category, p->level, p->source, p->description, p->leader,
-                                p->amount.toPlain(), dates::show(p->start), p->period, p->completion};
-    for (int i = 0; i < 11; ++i)
-        setField(i, values[i]);
+    showHeader(*p);
     mode_ = QStringLiteral("EDIT");
     Picture2[btnBack].setOn(true);
     const bool open = !p->locked;
@@ -637,6 +640,14 @@ void frm课题设置::openProject(const QString &number) {
     小组成员列表(number);
     Picture6->show();
     Picture6->raise();
+}
+
+void frm课题设置::showHeader(const rp::Project &p) {
+    const QString values[11] = {p.number, p.name, p.category, p.level, p.source, p.description, p.leader,
+                                p.amount.toPlain(), dates::show(p.start), p.period, p.completion};
+    for (int i = 0; i < 11; ++i)
+        setField(i, values[i]);
+    asRead_ = p;
 }
 
 void frm课题设置::返回处理() { showListView(); }
@@ -752,7 +763,7 @@ void frm课题设置::新增(const rp::Project &p) {
     const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
     if (!stored)
         return;
-    Text1[0]->setText(stored->number);
+    showHeader(*stored);
     MSFlexGrid1->AddItem(QString());
     const int row = MSFlexGrid1->Rows() - 1;
     fillListRow(row, *stored);
@@ -766,7 +777,7 @@ void frm课题设置::新增(const rp::Project &p) {
 }
 
 void frm课题设置::修改(const rp::Project &p) {
-    const db::WriteResult r = rp::updateProject(shared(), p, userId());
+    const db::WriteResult r = rp::updateProject(shared(), p, asRead_, userId());
     if (r.kind == db::WriteResult::Kind::Gone) {
         MsgBox(rp::numberMissingMessage(p.number));
         return;
@@ -776,6 +787,8 @@ void frm课题设置::修改(const rp::Project &p) {
         return;
     }
     const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
+    if (stored)
+        showHeader(*stored);
     const int row = rowOfNumber(p.number);
     if (stored && row > 0)
         fillListRow(row, *stored);
@@ -816,7 +829,7 @@ void frm课题设置::删除处理() {
     const QString no = number();
     if (MsgBox(u("确认要删除编号 ") + no + u(" ") + Text1[1]->text() + u(" 的课题信息"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (!applyWrite([&] { return rp::deleteProject(shared(), no, userId()); }))
+    if (!applyWrite([&] { return rp::deleteProject(shared(), asRead_, userId()); }))
         return;
     const int row = rowOfNumber(no);
     if (row > 0) {
@@ -843,10 +856,12 @@ void frm课题设置::锁定处理() {
         return;
     if (MsgBox(u("请确认要锁定课题信息？\r\n\r\n【提醒】一旦锁定，课题的任何信息都不能再修改了"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (!applyWrite([&] { return rp::lockProject(shared(), no, userId()); }))
+    if (!applyWrite([&] { return rp::lockProject(shared(), asRead_, userId()); }))
         return;
-    if (const std::optional<rp::Project> stored = rp::loadProject(shared(), no); stored && rowOfNumber(no) > 0)
+    if (const std::optional<rp::Project> stored = rp::loadProject(shared(), no); stored && rowOfNumber(no) > 0) {
+        asRead_ = *stored;
         fillListRow(rowOfNumber(no), *stored);
+    }
     setLockLook(true);
     for (int i : {btnSave, btnDelete, btnLock})
         Picture2[i].setOn(false);
@@ -1009,8 +1024,9 @@ void frm课题设置::经费计划保存() {
             clickCell(g, r, planAmount);
             return;
         }
-        lines.push_back({g->TextMatrix(r, planId).toLongLong(), g->TextMatrix(r, planSubject).section(QLatin1Char(' '), 0, 0),
-                         {}, *amount});
+        const qint64 id = g->TextMatrix(r, planId).toLongLong();
+        lines.push_back({id, g->TextMatrix(r, planSubject).section(QLatin1Char(' '), 0, 0), {}, *amount,
+                         planAsRead_.value(id)});
     }
     if (!lines.empty() && !applyWrite([&] { return rp::savePlanLines(shared(), number(), userId(), lines); }))
         return;
@@ -1031,7 +1047,10 @@ void frm课题设置::经费计划删除() {
         removeUnsavedRow(g, row);
         return;
     }
-    if (applyWrite([&] { return rp::deletePlanLine(shared(), number(), userId(), id); }))
+    rp::PlanLine line;
+    line.id = id;
+    line.image = planAsRead_.value(id);
+    if (applyWrite([&] { return rp::deletePlanLine(shared(), number(), userId(), line); }))
         经费计划列表(number());
 }
 
@@ -1098,6 +1117,7 @@ void frm课题设置::审批人保存() {
     step.departmentCode = g->TextMatrix(row, routeDepartment);
     step.postCode = g->TextMatrix(row, routePostCode);
     step.approver = g->TextMatrix(row, routeApprover);
+    step.image = routeAsRead_.value(step.id);
     // The stored steps in the order shown, the one saved where it stands.
     std::vector<qint64> order;
     for (int r = 1; r < g->Rows(); ++r) {
@@ -1111,6 +1131,11 @@ void frm课题设置::审批人保存() {
     if (!applyWrite([&] { return rp::saveRouteStep(shared(), number(), userId(), step, order); }, &id))
         return;
     g->setTextMatrix(row, routeId, QString::number(id.toLongLong()));
+    // The step as stored: its approver is the post's holder as the tables name him.
+    if (const auto stored = rp::routeStepAsStored(shared(), id.toLongLong())) {
+        routeAsRead_.insert(id.toLongLong(), *stored);
+        g->setTextMatrix(row, routeApprover, stored->value(u("审批人")).toString());
+    }
     // The numbers as stored: the saved steps 1..n in the order shown.
     int seq = 0;
     for (int r = 1; r < g->Rows(); ++r)
@@ -1134,7 +1159,10 @@ void frm课题设置::删除审批人() {
     }
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, routePost) + u("这个审批人?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (applyWrite([&] { return rp::deleteRouteStep(shared(), number(), userId(), id); }))
+    rp::RouteStep step;
+    step.id = id;
+    step.image = routeAsRead_.value(id);
+    if (applyWrite([&] { return rp::deleteRouteStep(shared(), number(), userId(), step); }))
         审批环节列表(number());
 }
 
@@ -1243,10 +1271,15 @@ void frm课题设置::组员保存() {
     m.firstReviewer = !g->TextMatrix(r, memberReviewer).isEmpty();
     m.joined = *dates::parse(g->TextMatrix(r, memberJoined).trimmed());
     m.left = dates::parse(g->TextMatrix(r, memberLeft).trimmed()).value_or(QDate());
+    m.image = memberAsRead_.value(m.id);
     QVariant id;
     if (!applyWrite([&] { return rp::saveMember(shared(), number(), userId(), m); }, &id))
         return;
     g->setTextMatrix(r, memberId, QString::number(id.toLongLong()));
+    if (const auto stored = rp::memberAsStored(shared(), id.toLongLong())) {
+        memberAsRead_.insert(id.toLongLong(), *stored);
+        g->setTextMatrix(r, memberName, stored->value(u("姓名")).toString());
+    }
     g->setTextMatrix(r, memberNo, QString::number(r));
     g->setTextMatrix(r, memberJoined, dates::show(m.joined));
     g->setTextMatrix(r, memberLeft, dates::show(m.left));
@@ -1275,6 +1308,9 @@ void frm课题设置::组员删除() {
     }
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, memberName) + u("这个小组成员?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (applyWrite([&] { return rp::deleteMember(shared(), number(), userId(), id); }))
+    rp::Member m;
+    m.id = id;
+    m.image = memberAsRead_.value(id);
+    if (applyWrite([&] { return rp::deleteMember(shared(), number(), userId(), m); }))
         小组成员列表(number());
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,6 +153,8 @@ private:
 
     // Header.
     void openProject(const QString &number);
+    // Shows the header as stored and keeps it as read.
+    void showHeader(const funds::research::Project &p);
     std::optional<funds::research::Project> projectFromFields();
     void 新增(const funds::research::Project &p);
     void 修改(const funds::research::Project &p);
@@ -186,6 +189,10 @@ private:
     QString number() const { return Text1[0]->text(); }
 
     QString mode_;
+    // What the writes compare with the stored rows: the open project's
+    // header, and its plan lines, steps and members by ID, as read.
+    funds::research::Project asRead_;
+    QHash<qint64, db::RecordImage> planAsRead_, routeAsRead_, memberAsRead_;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::PictureButton> mainBar_, planBar_, routeBar_, memberBar_;
 };

@@ -1,7 +1,9 @@
 #include "funds/SpecialFundData.h"
 
+#include "core/PostHolders.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
+#include "platform/util/DoorChecks.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -40,8 +42,18 @@ const QString kFundColumns = QStringLiteral(
     "INNER JOIN 岗位信息new p ON z.负责岗位 = p.岗位代号 "
     "LEFT JOIN 员工档案 e ON p.工号 = e.工号 ");
 
+const db::RecordShape &fundShape() {
+    static const db::RecordShape shape{
+        QStringLiteral("ZX专项信息"), QStringLiteral("ID"),
+        {QStringLiteral("专项编号"), QStringLiteral("专项名称"), QStringLiteral("经费来源"), QStringLiteral("专项经费"),
+         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行日期"),
+         QStringLiteral("负责部门"), QStringLiteral("负责岗位")}};
+    return shape;
+}
+
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
+    f.image = db::RecordImage(fundShape(), q.record());
     f.id = q.value(0).toLongLong();
     f.number = q.value(1).toString();
     f.name = q.value(2).toString();
@@ -64,9 +76,64 @@ void refuseUnlessPostOfDepartment(const db::Db &db, const QString &post, const Q
         throw Refusal{db::WriteResult::refused(postNotOfDepartmentText(post, dept))};
 }
 
-void checkReferences(const db::Db &db, const FundEdit &e) {
+void refuse(const std::optional<db::WriteResult> &refusal) {
+    if (refusal)
+        throw Refusal{*refusal};
+}
+
+// A stored row of the fund, held as the window read it.
+void holdRow(const db::Db &db, const db::RecordImage &image, const QString &number) {
+    refuse(rowHeldAsRead(db, image, QStringLiteral("专项编号"), number));
+}
+
+// Whether a stored row now stands at another department or post than it
+// was read with: a new row, or one moved.
+bool putAtPost(const PostRow &r) {
+    return r.id == 0 || r.image.value(QStringLiteral("部门")).toString() != r.departmentCode ||
+           r.image.value(QStringLiteral("岗位")).toString() != r.postCode;
+}
+
+// The edit as it is checked and stored: codes without blanks around them.
+FundEdit checkedAtDoor(const FundEdit &given) {
+    FundEdit e = given;
+    e.header.departmentCode = door::code(e.header.departmentCode);
+    e.header.postCode = door::code(e.header.postCode);
+    for (PlanLine &l : e.plan)
+        l.subjectCode = door::code(l.subjectCode);
+    for (auto *rows : {&e.route, &e.handlers})
+        for (PostRow &r : *rows) {
+            r.departmentCode = door::code(r.departmentCode);
+            r.postCode = door::code(r.postCode);
+        }
+    return e;
+}
+
+// What the edit may not hold, whatever is stored: notes too long, an amount
+// a box would not take, a row twice.
+void checkValues(const FundEdit &e) {
     if (e.header.remark.size() > kNotesMaxChars)
         throw Refusal{db::WriteResult::refused(notesTooLongText())};
+    refuse(amountAtDoor(e.header.amount, QStringLiteral("专项经费")));
+    for (const PlanLine &l : e.plan)
+        refuse(amountAtDoor(l.amount, QStringLiteral("经费计划金额")));
+    std::vector<qint64> planIds, stepIds, handlerIds;
+    for (const auto *lines : {&e.plan, &e.removedPlanLines})
+        for (const PlanLine &l : *lines)
+            planIds.push_back(l.id);
+    for (const auto *rows : {&e.route, &e.removedSteps})
+        for (const PostRow &r : *rows)
+            stepIds.push_back(r.id);
+    for (const auto *rows : {&e.handlers, &e.removedHandlers})
+        for (const PostRow &r : *rows)
+            handlerIds.push_back(r.id);
+    for (const auto *ids : {&planIds, &stepIds, &handlerIds})
+        refuse(sameRowTwice(*ids));
+}
+
+// Checks what the edit refers to, and gives the approver of each step: the
+// holder of its post as the tables name him (read here, before a new fund
+// takes its number).
+std::vector<QVariant> checkReferences(const db::Db &db, const FundEdit &e) {
     refuseUnlessPostOfDepartment(db, e.header.postCode, e.header.departmentCode);
     QSet<QString> subjects;
     for (const PlanLine &l : e.plan) {
@@ -86,6 +153,17 @@ void checkReferences(const db::Db &db, const FundEdit &e) {
         for (const PostRow &r : *rows)
             if (r.id == 0 || !r.ended)
                 refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
+    // A step put at a post must be one that somebody answers now.
+    std::vector<QVariant> approvers;
+    for (const PostRow &r : e.route) {
+        if (putAtPost(r))
+            if (const auto unanswered = core::unansweredPost(db, r.departmentCode, r.postCode))
+                throw Refusal{db::WriteResult::refused(QStringLiteral("审批环节%1，请重新选择").arg(unanswered->text()))};
+        approvers.push_back(db.scalar(QStringLiteral("SELECT e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e "
+                                                     "ON e.工号 = p.工号 WHERE p.岗位代号 = ?"),
+                                      {r.postCode}));
+    }
+    return approvers;
 }
 
 QVariantList headerValues(const Fund &f) {
@@ -112,56 +190,55 @@ QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, co
     return n.text;
 }
 
-void updateHeader(const db::Db &db, const Fund &f) {
+// Changes the header of the fund as it was read, while it has not started.
+QString updateHeader(const db::Db &db, const Fund &f) {
+    refuse(unstartedFundAsRead(db, kFunds, f.image));
     QVariantList values = headerValues(f);
-    values << f.number;
-    const int n = db.execAffected(QStringLiteral("UPDATE ZX专项信息 SET 专项名称 = ?, 经费来源 = ?, 负责部门 = ?, "
-                                                 "负责岗位 = ?, 专项经费 = ?, 说明 = ?, 开始日期 = ?, 终止日期 = ? "
-                                                 "WHERE 专项编号 = ? AND 执行日期 IS NULL"),
-                                  values);
-    if (n != 1)
-        throw Refusal{whyNotWritable(db, kFunds, kFunds.numberColumn, f.number)};
+    values << f.image.key();
+    db.exec(QStringLiteral("UPDATE ZX专项信息 SET 专项名称 = ?, 经费来源 = ?, 负责部门 = ?, 负责岗位 = ?, 专项经费 = ?, "
+                           "说明 = ?, 开始日期 = ?, 终止日期 = ? WHERE ID = ?"),
+            values);
+    return f.image.value(kFunds.numberColumn).toString();
 }
 
-void requireOne(int affected) {
-    if (affected != 1)
-        throw Refusal{db::WriteResult::changedMeanwhile()};
-}
-
-void removeRows(const db::Db &db, const QString &table, const QString &number, const std::vector<qint64> &ids) {
-    for (qint64 id : ids)
-        requireOne(db.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND 专项编号 = ?").arg(table),
-                                   {id, number}));
+// Deletes stored rows of the fund, each held as read.
+template <class Row>
+void removeRows(const db::Db &db, const QString &table, const QString &number, const std::vector<Row> &rows) {
+    for (const Row &r : rows) {
+        holdRow(db, r.image, number);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {r.id});
+    }
 }
 
 void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
                const QDateTime &now) {
     removeRows(db, QStringLiteral("ZX专项经费计划"), number, e.removedPlanLines);
     for (const PlanLine &l : e.plan) {
-        if (l.id != 0)
-            requireOne(db.execAffected(QStringLiteral("UPDATE ZX专项经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, "
-                                                      "UpdateDate = ? WHERE ID = ? AND 专项编号 = ?"),
-                                       {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id, number}));
-        else
+        if (l.id != 0) {
+            holdRow(db, l.image, number);
+            db.exec(QStringLiteral("UPDATE ZX专项经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
+                    {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id});
+        } else
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
                                            "VALUES (?, ?, ?, ?, ?)"),
                             {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
     }
 }
 
-void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
-                const QDateTime &now) {
+void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const std::vector<QVariant> &approvers,
+                const QString &userId, const QDateTime &now) {
     const QString table = QStringLiteral("ZX专项经费报销审批路径");
     removeRows(db, table, number, e.removedSteps);
     QSet<qint64> written;
     int step = 0;
     for (const PostRow &r : e.route) {
+        const QVariant approver = approvers.at(size_t(step));
         ++step;
-        const QVariant approver = db::orNull(r.holderName);
         if (r.id != 0) {
-            requireOne(db.execAffected(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ?, 部门 = ?, 岗位 = ?, "
-                                                      "审批人 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ? AND 专项编号 = ?"),
-                                       {step, r.departmentCode, r.postCode, approver, userId, now, r.id, number}));
+            holdRow(db, r.image, number);
+            db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ?, 部门 = ?, 岗位 = ?, 审批人 = ?, CZYDH = ?, "
+                                   "UpdateDate = ? WHERE ID = ?"),
+                    {step, r.departmentCode, r.postCode, approver, userId, now, r.id});
             written.insert(r.id);
         } else {
             written.insert(db.insertReturningId(
@@ -179,12 +256,11 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
     removeRows(db, QStringLiteral("ZX专项经费经办人员"), number, e.removedHandlers);
     for (const PostRow &r : e.handlers) {
         if (r.id != 0) {
+            holdRow(db, r.image, number);
             // Ending keeps the date of the first end.
-            requireOne(db.execAffected(
-                QStringLiteral("UPDATE ZX专项经费经办人员 SET 部门 = ?, 岗位 = ?, 终止日期 = CASE WHEN ? = 1 THEN "
-                               "COALESCE(终止日期, ?) ELSE NULL END, CZYDH = ?, UpdateDate = ? "
-                               "WHERE ID = ? AND 专项编号 = ?"),
-                {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id, number}));
+            db.exec(QStringLiteral("UPDATE ZX专项经费经办人员 SET 部门 = ?, 岗位 = ?, 终止日期 = CASE WHEN ? = 1 THEN "
+                                   "COALESCE(终止日期, ?) ELSE NULL END, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
+                    {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id});
         } else if (!r.ended) {
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
                                            "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -198,17 +274,16 @@ void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, c
 db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, db::NumberTaker *fresh) {
     db::Transaction tx(db);
     const QDateTime now = serverNow(db);
-    checkReferences(db, e);
-    QString number = e.header.number;
-    if (fresh)
-        number = insertHeader(db, e.header, fresh->take(), userId, now);
-    else
-        updateHeader(db, e.header);
-    writePlan(db, number, e, userId, now);
-    writeRoute(db, number, e, userId, now);
-    writeHandlers(db, number, e, userId, now);
+    // The fund is held first, so that its rows are checked and written
+    // while nobody else writes it.
+    const QString number = fresh ? QString() : updateHeader(db, e.header);
+    const std::vector<QVariant> approvers = checkReferences(db, e);
+    const QString written = fresh ? insertHeader(db, e.header, fresh->take(), userId, now) : number;
+    writePlan(db, written, e, userId, now);
+    writeRoute(db, written, e, approvers, userId, now);
+    writeHandlers(db, written, e, userId, now);
     tx.commit();
-    return db::WriteResult::done(number);
+    return db::WriteResult::done(written);
 }
 
 }  // namespace
@@ -216,6 +291,8 @@ db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &us
 QString fundNumber(qint64 serial) { return QStringLiteral("ZX-%1").arg(serial, 8, 10, QLatin1Char('0')); }
 
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
+
+const FundTable &fundTable() { return kFunds; }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
     QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("z.终止日期"),
@@ -248,7 +325,13 @@ std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
                         QStringLiteral("t.ID"));
 }
 
-db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId) {
+db::WriteResult saveFund(const db::Db &db, const FundEdit &given, const QString &userId) {
+    const FundEdit edit = checkedAtDoor(given);
+    try {
+        checkValues(edit);
+    } catch (const Refusal &r) {
+        return r.result;
+    }
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
             return writeOnce(db, edit, userId, fresh);
@@ -261,12 +344,12 @@ db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &
     return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
-db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId) {
-    return funds::startFund(db, kFunds, id, userId);
+db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId) {
+    return funds::startFund(db, kFunds, asRead.image, userId);
 }
 
-db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number) {
-    return deleteUnbookedFund(db, kFunds, id, number);
+db::WriteResult deleteFund(const db::Db &db, const Fund &asRead) {
+    return deleteUnbookedFund(db, kFunds, asRead.image);
 }
 
 }  // namespace funds::special

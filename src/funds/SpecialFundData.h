@@ -32,6 +32,7 @@ struct Fund {
     QString departmentCode, departmentName;  // first-review department
     QString postCode, postName;              // first-review post
     QString holderName;                      // the post's holder, empty when vacant
+    db::RecordImage image{};                 // the header as read; none for a new fund
 
     bool isStarted() const { return startedAt.isValid(); }
 };
@@ -51,31 +52,42 @@ std::vector<PostRow> loadRoute(const db::Db &db, const QString &number);
 // Handler posts by ID, ended ones included.
 std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number);
 
-// Everything one "确定" writes.
+// Everything one "确定" writes. Stored rows (an ID set) carry the image they
+// were read with; so do the stored rows removed.
 struct FundEdit {
     Fund header;  // header.number empty: a new fund
     std::vector<PlanLine> plan;
-    std::vector<qint64> removedPlanLines;
+    std::vector<PlanLine> removedPlanLines;
     std::vector<PostRow> route;  // in step order
-    std::vector<qint64> removedSteps;
+    std::vector<PostRow> removedSteps;
     std::vector<PostRow> handlers;
-    std::vector<qint64> removedHandlers;
+    std::vector<PostRow> removedHandlers;
 };
 
 // Writes header, plan, route and handlers in one transaction. A new fund gets
 // the next free number (value of the result); an existing one is written
-// only while it has not started. Refused, with nothing written, when a post
-// is not one of its department's, a plan subject is missing or repeated, or
-// a row to update no longer belongs to the fund. Steps are numbered 1..n in
-// route order; steps another workstation added meanwhile follow them.
+// only while it has not started, over the header and rows as they were read
+// (ChangedMeanwhile when another workstation changed one since, Gone when
+// the fund or a row went). Codes are taken without blanks around them.
+// Refused, with nothing written, when a post is not one of its department's,
+// a step is put at a post nobody answers now (core::unansweredPost), a plan
+// subject is missing or repeated, a row comes twice, or an amount has more
+// than two decimals. A step's approver is its post's holder as the tables
+// name him. Steps are numbered 1..n in route order; steps another
+// workstation added meanwhile follow them.
 db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId);
 
-// Records the start of execution, only while the fund has not started.
-db::WriteResult startFund(const db::Db &db, qint64 id, const QString &userId);
+// Records the start of execution of the fund as it was read, only while it
+// has not started.
+db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId);
 
-// Deletes the fund with its plan, route and handlers, only while it has not
-// started and nothing has been booked on it (receipts, reimbursement lines).
-db::WriteResult deleteFund(const db::Db &db, qint64 id, const QString &number);
+// Deletes the fund as it was read with its plan, route and handlers, only
+// while it has not started and nothing has been booked on it (receipts,
+// reimbursement lines).
+db::WriteResult deleteFund(const db::Db &db, const Fund &asRead);
+
+// The fund table with what goes with it: its number, start, receipts and parts.
+const FundTable &fundTable();
 
 // Called with the candidate number just before a new fund is inserted; tests
 // use it to let another workstation take the number first.

@@ -414,6 +414,7 @@ void frm专项计划信息::Command2_Click() {
 }
 
 void frm专项计划信息::showFund(const sp::Fund &f) {
+    shown_ = f;
     Label1[13]->setText(f.number);
     Text4->setText(f.name);
     Text7->setText(f.source);
@@ -445,12 +446,19 @@ QString frm专项计划信息::panelInput() const {
         for (const funds::PostRow &r : grid->rows())
             parts << r.departmentCode + QLatin1Char('/') + r.postCode + (r.ended ? QStringLiteral("/ended") : QString());
     }
-    for (const auto *removed : {&removedPlan_, &route_->removedIds(), &handlers_->removedIds()}) {
+    for (const std::vector<qint64> &removed : {removedPlanIds(), route_->removedIds(), handlers_->removedIds()}) {
         parts << QStringLiteral("|");
-        for (qint64 id : *removed)
+        for (qint64 id : removed)
             parts << QString::number(id);
     }
     return parts.join(QChar(0x1f));
+}
+
+std::vector<qint64> frm专项计划信息::removedPlanIds() const {
+    std::vector<qint64> ids;
+    for (const sp::PlanLine &l : removedPlan_)
+        ids.push_back(l.id);
+    return ids;
 }
 
 QString frm专项计划信息::panelName() const {
@@ -653,7 +661,7 @@ void frm专项计划信息::Command11_Click() {
         return;
     // Removed from the store only when the fund is saved.
     if (l.id != 0)
-        removedPlan_.push_back(l.id);
+        removedPlan_.push_back(l);
     plan_.erase(plan_.begin() + (row - 1));
     paintPlan();
     showTotal();
@@ -744,12 +752,13 @@ sp::FundEdit frm专项计划信息::collectEdit(Money amount) const {
     h.postCode = codeOf(Text1[1]->text());
     h.postName = nameOf(Text1[1]->text());
     h.holderName = Text1[2]->text();
+    h.image = h.number.isEmpty() ? db::RecordImage() : shown_.image;
     e.plan = plan_;
     e.removedPlanLines = removedPlan_;
     e.route = route_->rows();
-    e.removedSteps = route_->removedIds();
+    e.removedSteps = route_->removedRows();
     e.handlers = handlers_->rows();
-    e.removedHandlers = handlers_->removedIds();
+    e.removedHandlers = handlers_->removedRows();
     return e;
 }
 

@@ -136,7 +136,9 @@ private:
     void reopen(const QString &number);
 
     std::vector<funds::special::PlanLine> plan_;
-    std::vector<qint64> removedPlan_;
+    std::vector<funds::special::PlanLine> removedPlan_;  // stored lines taken out, as read
+    std::vector<qint64> removedPlanIds() const;
+    funds::special::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
     std::unique_ptr<funds::DepartmentPostGrid> route_;
     std::unique_ptr<funds::DepartmentPostGrid> handlers_;

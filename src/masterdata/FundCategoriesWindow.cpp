@@ -645,7 +645,7 @@ void frm经费类别设置::Command3_Click() {
         return;
     db::WriteResult deleted;
     try {
-        deleted = cat::remove(db::Db::shared(), id, code);
+        deleted = cat::remove(db::Db::shared(), asRead_.value(id));
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;

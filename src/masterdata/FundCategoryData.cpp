@@ -1,6 +1,7 @@
 #include "masterdata/FundCategoryData.h"
 
 #include "masterdata/TableReferences.h"
+#include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -91,6 +92,15 @@ std::optional<Category> readCurrent(const db::Db &db, qint64 id, const QDate &to
     return categoryFrom(rows.front());
 }
 
+std::optional<Category> readStored(const db::Db &db, qint64 id) {
+    QString sql = kSelect;
+    sql.replace(QStringLiteral("INNER JOIN"), QStringLiteral("LEFT JOIN"));
+    const auto rows = db.rows(sql.left(sql.indexOf(QStringLiteral("WHERE"))) + QStringLiteral("WHERE c.ID = ?"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return categoryFrom(rows.front());
+}
+
 bool codeExists(const db::Db &db, const QString &code) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = ?"), {code}).toInt() > 0;
 }
@@ -120,10 +130,16 @@ Category checkedAtDoor(const Category &given) {
     return c;
 }
 
-std::optional<QString> firstReviewRefusal(const db::Db &db, const Category &c) {
-    if (postBelongsTo(db, c.postCode, c.departmentCode))
+// The first review is stored at a post of its department that somebody
+// answers now; a post kept as it was read is left as it is.
+std::optional<QString> firstReviewRefusal(const db::Db &db, const Category &c, const Category *asRead = nullptr) {
+    if (!postBelongsTo(db, c.postCode, c.departmentCode))
+        return QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。").arg(c.postCode, c.departmentCode);
+    if (asRead && asRead->postCode == c.postCode && asRead->departmentCode == c.departmentCode)
         return std::nullopt;
-    return QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。").arg(c.postCode, c.departmentCode);
+    if (const auto unanswered = core::unansweredPost(db, c.departmentCode, c.postCode))
+        return QStringLiteral("初审岗位%1，请重新选择初审岗位。").arg(unanswered->text());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -150,7 +166,7 @@ db::WriteResult insert(const db::Db &db, const Category &given) {
 
 db::WriteResult update(const db::Db &db, const Category &given, const Category &asRead) {
     const Category c = checkedAtDoor(given);
-    if (const auto refusal = firstReviewRefusal(db, c))
+    if (const auto refusal = firstReviewRefusal(db, c, &asRead))
         return db::WriteResult::refused(*refusal);
     QVariantList values = editableValues(c);
     const QString where = asReadCondition(db, asRead, values);
@@ -165,23 +181,24 @@ db::WriteResult update(const db::Db &db, const Category &given, const Category &
     return exists ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
 }
 
-db::WriteResult remove(const db::Db &db, qint64 id, const QString &code) {
+db::WriteResult remove(const db::Db &db, const Category &asRead) {
     db::Transaction tx(db);
     // Held before the check: a plan that names the category waits, or is seen.
-    if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("ID"), id, db::Lock::Update))
+    if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("ID"), asRead.id, db::Lock::Update))
         return db::WriteResult::gone();
-    const QVariant name =
-        db.scalar(QStringLiteral("SELECT 经费类别名称 FROM 经费类别设置 WHERE ID = ? AND 经费类别编号 = ?"), {id, code});
-    if (name.isNull())
-        return db::WriteResult::gone();
-    const std::optional<QStringList> references = findReferences(db, Referred::Category, code);
+    const QString which = QStringLiteral("经费类别“%1 %2”").arg(asRead.code, asRead.name);
+    if (!db.scalar(QStringLiteral("SELECT 终止日期 FROM 经费类别设置 WHERE ID = ?"), {asRead.id}).isNull())
+        return db::WriteResult::refused(which + QStringLiteral("已终止，不能删除。"));
+    QVariantList values;
+    const QString asReadNow = asReadCondition(db, asRead, values);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE ") + asReadNow, values).toInt() != 1)
+        return db::WriteResult::changedMeanwhile(which);
+    const std::optional<QStringList> references = findReferences(db, Referred::Category, asRead.code);
     if (!references)
         return db::WriteResult::refused(kUseUnknownMessage);
     if (!references->isEmpty())
-        return db::WriteResult::refused(
-            QStringLiteral("经费类别“%1 %2”已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。")
-                .arg(code, name.toString()));
-    db.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {id});
+        return db::WriteResult::refused(which + QStringLiteral("已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。"));
+    db.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {asRead.id});
     tx.commit();
     return db::WriteResult::done();
 }

@@ -32,6 +32,11 @@ std::vector<Category> listCurrent(const db::Db &db, const QDate &today);
 // it is gone or no longer listed.
 std::optional<Category> readCurrent(const db::Db &db, qint64 id, const QDate &today);
 
+// One category by ID as stored, ended or not, also when its first-review
+// department or post has gone (their names then empty); none when there is
+// no such row.
+std::optional<Category> readStored(const db::Db &db, qint64 id);
+
 // Whether any category, ended or not, has this code.
 bool codeExists(const db::Db &db, const QString &code);
 // Whether the post belongs to the department.
@@ -46,18 +51,21 @@ QString duplicateCodeMessage(const QString &code);
 
 // Inserts a category: Done with the new ID as value; Refused with
 // duplicateCodeMessage when any category (ended ones too) has the code, also
-// when another workstation took it meanwhile.
+// when another workstation took it meanwhile, and when nobody could answer
+// the first review (its post has ended or is vacant: core::unansweredPost).
 db::WriteResult insert(const db::Db &db, const Category &c);
 // Writes a category back over the row as it was read: the row with
 // asRead.id must still hold asRead's code, name, flag, department, post,
 // note, colour and start date and must not have ended; otherwise nothing is
 // written and the result is ChangedMeanwhile (Gone when the row no longer
-// exists). The code and the end date stay.
+// exists). The code and the end date stay. A first-review post other than
+// the one read must be answerable, as for an insert.
 db::WriteResult update(const db::Db &db, const Category &c, const Category &asRead);
-// Deletes a category by ID and code, unless plans, allocations, quota plans
+// Deletes a category as it was read, unless plans, allocations, quota plans
 // or reimbursement forms name it (Refused with the message saying so): the
-// lock, the check and the delete run in one transaction. Gone when it is
-// gone already.
-db::WriteResult remove(const db::Db &db, qint64 id, const QString &code);
+// lock, the checks and the delete run in one transaction. Gone when it is
+// gone already, ChangedMeanwhile when it changed since it was read, Refused
+// for an ended category, which the window offers no deletion for.
+db::WriteResult remove(const db::Db &db, const Category &asRead);
 
 }  // namespace masterdata::categories

@@ -1,6 +1,8 @@
 #include "masterdata/SubjectData.h"
 
 #include "masterdata/TableReferences.h"
+#include "core/SubjectTree.h"
+#include "platform/util/DoorChecks.h"
 #include "platform/db/Db.h"
 #include "platform/db/RowLock.h"
 
@@ -36,8 +38,15 @@ bool subjectCodeTaken(const db::Db &db, const QString &code) {
     return db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ?"), {code}).isValid();
 }
 
-db::WriteResult insertSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark,
+db::WriteResult insertSubject(const db::Db &db, const QString &givenCode, const QString &name, const QString &remark,
                               const QString &operatorId) {
+    const QString code = door::code(givenCode);
+    if (code.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("科目代号不为空!"));
+    if (!isValidSubjectCode(code))
+        return db::WriteResult::refused(QStringLiteral("科目代号只能由数字、小数点和减号组成,请重新输入!"));
+    if (name.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("科目名称不能为空!"));
     const db::WriteResult taken = db::WriteResult::refused(QStringLiteral("科目代号重复,请重新输入!"));
     if (subjectCodeTaken(db, code))
         return taken;
@@ -53,35 +62,74 @@ db::WriteResult insertSubject(const db::Db &db, const QString &code, const QStri
     return db::WriteResult::done();
 }
 
-db::WriteResult renameSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark) {
-    return db::oneRowChanged(db.execAffected(
-        QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"),
-        {name, db::orNull(remark), code}));
+std::optional<db::RecordImage> subjectAsStored(const db::Db &db, const QString &code) {
+    return db::RecordImage::read(db, core::subjectShape(), code);
 }
 
-db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &day) {
-    return db::oneRowChanged(db.execAffected(
-        QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ? AND 终止日期 IS NULL"), {day, code}));
+namespace {
+
+// Holds the subject the window shows for the rest of the transaction: there,
+// as read, and in use. The first step of every write of a shown subject.
+std::optional<db::WriteResult> holdSubjectInUse(const db::Db &db, const db::RecordImage &asRead) {
+    const QString which = QStringLiteral("科目“%1”").arg(asRead.key().toString());
+    // Ended since it was read: "changed meanwhile", and the window reads the
+    // list anew; read as ended, it was never offered the write.
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which);
+    if (!held)
+        return held.refusal;
+    if (!held.stored.value(QStringLiteral("终止日期")).isNull())
+        return db::WriteResult::refused(which + QStringLiteral("已终止，不能再修改、终止或删除。"));
+    return std::nullopt;
+}
+
+// Runs `write` on the subject held as read, in one transaction.
+template <class Write>
+db::WriteResult writeShownSubject(const db::Db &db, const db::RecordImage &asRead, Write write) {
+    db::Transaction tx(db);
+    if (const auto refusal = holdSubjectInUse(db, asRead))
+        return *refusal;
+    const db::WriteResult r = write(asRead.key().toString());
+    if (r)
+        tx.commit();
+    return r;
+}
+
+}  // namespace
+
+db::WriteResult renameSubject(const db::Db &db, const db::RecordImage &asRead, const QString &name,
+                              const QString &remark) {
+    if (name.isEmpty())
+        return db::WriteResult::refused(QStringLiteral("科目名称不能为空!"));
+    return writeShownSubject(db, asRead, [&](const QString &code) {
+        db.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ?"),
+                {name, db::orNull(remark), code});
+        return db::WriteResult::done();
+    });
+}
+
+db::WriteResult endSubject(const db::Db &db, const db::RecordImage &asRead, const QDate &day) {
+    return writeShownSubject(db, asRead, [&](const QString &code) {
+        db.exec(QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ?"), {day, code});
+        return db::WriteResult::done();
+    });
 }
 
 std::optional<QStringList> subjectReferences(const db::Db &db, const QString &code) {
     return findReferences(db, Referred::Subject, code);
 }
 
-db::WriteResult deleteSubject(const db::Db &db, const QString &code) {
-    db::Transaction tx(db);
+db::WriteResult deleteSubject(const db::Db &db, const db::RecordImage &asRead) {
     // Held before the check: a plan or form that names the subject waits, or is seen.
-    if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), code, db::Lock::Update))
-        return db::WriteResult::gone();
-    const std::optional<QStringList> references = subjectReferences(db, code);
-    if (!references)
-        return db::WriteResult::refused(kUseUnknownMessage);
-    if (!references->isEmpty())
-        return db::WriteResult::refused(QStringLiteral("该科目已被") + references->join(QStringLiteral("、")) +
-                                        QStringLiteral("使用,不能删除!\n\n请使用终止处理。"));
-    const bool deleted = db.execAffected(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code}) > 0;
-    tx.commit();
-    return deleted ? db::WriteResult::done() : db::WriteResult::gone();
+    return writeShownSubject(db, asRead, [&](const QString &code) {
+        const std::optional<QStringList> references = subjectReferences(db, code);
+        if (!references)
+            return db::WriteResult::refused(kUseUnknownMessage);
+        if (!references->isEmpty())
+            return db::WriteResult::refused(QStringLiteral("该科目已被") + references->join(QStringLiteral("、")) +
+                                            QStringLiteral("使用,不能删除!\n\n请使用终止处理。"));
+        db.exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code});
+        return db::WriteResult::done();
+    });
 }
 
 QString subjectKindWord(const std::array<int, 5> &flags) {

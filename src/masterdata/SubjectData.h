@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -17,19 +18,28 @@ namespace masterdata {
 bool subjectCodeTaken(const db::Db &db, const QString &code);
 
 // Adds a subject at the top level (no parent code, no kind flags); an empty
-// remark is stored as NULL. Refused when the code is taken (also when another
-// workstation took it between the check and the insert).
+// remark is stored as NULL. The code is taken without the blanks around it
+// and stored so. Refused when the code is empty or holds other characters
+// than the code box takes, when the name is empty, and when the code is taken
+// (also when another workstation took it between the check and the insert).
 db::WriteResult insertSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark,
                               const QString &operatorId);
 
-// Changes the name and remark of a subject in use; an empty remark is stored
-// as NULL. ChangedMeanwhile when there is no such subject in use (ended or
-// deleted meanwhile).
-db::WriteResult renameSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark);
+// The subject as stored now, as the subjects window reads it
+// (core::subjectShape); nothing when there is no such subject.
+std::optional<db::RecordImage> subjectAsStored(const db::Db &db, const QString &code);
 
-// Ends a subject in use from `day` on. ChangedMeanwhile when there is no such
-// subject in use (ended or deleted meanwhile).
-db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &day);
+// The writes of a subject the window shows: each holds the subject as the
+// window read it (`asRead`, core::SubjectRow::image). Gone when it was
+// deleted meanwhile, ChangedMeanwhile when its name, remark or end changed
+// meanwhile, Refused for an ended subject (the window offers none of them
+// for one) and for an empty name.
+//
+// Changes the name and remark; an empty remark is stored as NULL.
+db::WriteResult renameSubject(const db::Db &db, const db::RecordImage &asRead, const QString &name,
+                              const QString &remark);
+// Ends the subject from `day` on.
+db::WriteResult endSubject(const db::Db &db, const db::RecordImage &asRead, const QDate &day);
 
 // What still refers to a subject, each as a short description ("下级科目",
 // "报销单明细" ...): every table registered as referring to subjects
@@ -37,11 +47,11 @@ db::WriteResult endSubject(const db::Db &db, const QString &code, const QDate &d
 // program knows no table of the areas that book on subjects.
 std::optional<QStringList> subjectReferences(const db::Db &db, const QString &code);
 
-// Deletes a subject that nothing refers to, checking and deleting in one
-// transaction. Refused, saying what refers to it, while anything does, and
-// when the program cannot tell (it knows no area's tables); Gone when the
-// subject no longer exists.
-db::WriteResult deleteSubject(const db::Db &db, const QString &code);
+// Deletes a subject that nothing refers to, holding it as read, checking and
+// deleting in one transaction. Refused, saying what refers to it, while
+// anything does, and when the program cannot tell (it knows no area's
+// tables); otherwise as renameSubject.
+db::WriteResult deleteSubject(const db::Db &db, const db::RecordImage &asRead);
 
 // A finance subject as the subject lists of the fund windows offer it.
 struct SubjectEntry {

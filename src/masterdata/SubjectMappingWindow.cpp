@@ -82,6 +82,7 @@ void frm会计科目转换::clearBoxes() {
     Text3->clear();
     Text4->clear();
     subject_.reset();
+    shown_.reset();
 }
 
 void frm会计科目转换::setSubject(const core::Subject &s) {
@@ -110,7 +111,8 @@ void frm会计科目转换::List1_Click() {
     if (i < 0)
         return;
     try {
-        if (const auto m = masterdata::readMapping(db::Db::shared(), List1->ItemData(i))) {
+        shown_ = masterdata::readMapping(db::Db::shared(), List1->ItemData(i));
+        if (const auto &m = shown_) {
             Text1->setText(m->invoiceCode);
             Text2->setText(m->invoiceName);
             setSubject({m->subjectCode, m->subjectName});
@@ -179,16 +181,39 @@ void frm会计科目转换::Command2_Click() {
 }
 
 void frm会计科目转换::saveNew() {
-    masterdata::SubjectMapping m{0, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
-    masterdata::insertMapping(db::Db::shared(), m, core::logon().LogonUserId);
+    masterdata::SubjectMapping m;
+    m.invoiceCode = Text1->text();
+    m.invoiceName = Text2->text();
+    m.subjectCode = subject_->code;
+    m.remark = Text4->toPlainText();
+    if (!kit::tellResult(masterdata::insertMapping(db::Db::shared(), m, core::logon().LogonUserId), mappingName(),
+                         dlg::vbInformation))
+        return;
     LoadMappings();
     enterAddMode();  // ready for the next mapping
 }
 
+std::optional<masterdata::SubjectMapping> frm会计科目转换::chosenAsRead() const {
+    const int i = List1->ListIndex();
+    if (i < 0 || !shown_ || shown_->id != List1->ItemData(i))
+        return std::nullopt;
+    return shown_;
+}
+
 void frm会计科目转换::saveChange() {
-    const qint64 id = List1->ItemData(List1->ListIndex());
-    masterdata::SubjectMapping m{id, Text1->text(), Text2->text(), subject_->code, subject_->name, Text4->toPlainText()};
-    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), m, core::logon().LogonUserId), mappingName())) {
+    const std::optional<masterdata::SubjectMapping> asRead = chosenAsRead();
+    if (!asRead) {  // the boxes show no stored row: it went meanwhile
+        kit::tellResult(db::WriteResult::gone(), mappingName());
+        reloadAfterConflict();
+        return;
+    }
+    masterdata::SubjectMapping m = *asRead;
+    m.invoiceCode = Text1->text();
+    m.invoiceName = Text2->text();
+    m.subjectCode = subject_->code;
+    m.remark = Text4->toPlainText();
+    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), m, *asRead, core::logon().LogonUserId),
+                         mappingName(), dlg::vbInformation)) {
         reloadAfterConflict();
         return;
     }
@@ -205,8 +230,14 @@ void frm会计科目转换::Command3_Click() {
     if (MsgBox(QStringLiteral("是否要删除  发票科目为= ") + List1->List(i) + QStringLiteral("的信息？"),
                dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
         return;
+    const std::optional<masterdata::SubjectMapping> asRead = chosenAsRead();
+    if (!asRead) {  // the boxes show no stored row: it went meanwhile
+        kit::tellResult(db::WriteResult::gone(), mappingName());
+        reloadAfterConflict();
+        return;
+    }
     try {
-        if (!kit::tellResult(masterdata::deleteMapping(db::Db::shared(), List1->ItemData(i)), mappingName())) {
+        if (!kit::tellResult(masterdata::deleteMapping(db::Db::shared(), *asRead), mappingName())) {
             reloadAfterConflict();
             return;
         }

@@ -1,6 +1,7 @@
 // frm会计科目转换: the invoice-subject mapping window (no menu item; opened by name).
 #pragma once
 #include "core/SubjectTree.h"
+#include "masterdata/SubjectMappingData.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/forms/Form.h"
@@ -56,6 +57,11 @@ private:
     // The mapping chosen in the list, as messages name it.
     QString mappingName() const;
     void reloadAfterConflict();
+    // The mapping of the list entry chosen, as it was read to fill the boxes.
+    std::optional<masterdata::SubjectMapping> chosenAsRead() const;
     // The finance subject that Text3 shows.
     std::optional<core::Subject> subject_;
+    // The mapping the boxes show, as read: what a change or deletion
+    // compares with the stored row.
+    std::optional<masterdata::SubjectMapping> shown_;
 };

@@ -114,8 +114,10 @@ void frm会计科目设置::KeyNum(int &keyAscii, QWidget *box) {
 void frm会计科目设置::LoadSubjects() {
     const auto which = Check1->Value() == vbChecked ? core::EndedSubjects::Include : core::EndedSubjects::Exclude;
     TreeView1->Nodes().Clear();
+    asRead_.clear();
     try {
         for (const core::SubjectRow &r : core::readSubjects(db::Db::shared(), which)) {
+            asRead_.insert(r.code, r.image);
             Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(r.code),
                                              core::subjectText(r.code, r.name), 1);
             if (!n)
@@ -126,6 +128,7 @@ void frm会计科目设置::LoadSubjects() {
         }
     } catch (const db::DbError &e) {
         TreeView1->Nodes().Clear();
+        asRead_.clear();
         core::showNumberedError(e);
     }
     // With no subject the window is ready for the first one.
@@ -225,6 +228,8 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         TreeView1->setSelectedItem(n);
         n->EnsureVisible();
     }
+    if (const auto stored = masterdata::subjectAsStored(db::Db::shared(), code))
+        showStored(*stored);
     setAddMode(false);
     comDel->setEnabled(true);
     Command1->setEnabled(true);
@@ -232,13 +237,24 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
 }
 
 void frm会计科目设置::saveChange(const QString &code, const QString &name, const QString &remark) {
-    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), code, name, remark), subjectName())) {
+    if (!asRead_.contains(code)) {  // not a subject of the list: read it anew
         Command2_Click();
         return;
     }
+    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), asRead_.value(code), name, remark), subjectName())) {
+        Command2_Click();
+        return;
+    }
+    if (const auto stored = masterdata::subjectAsStored(db::Db::shared(), code))
+        showStored(*stored);
+}
+
+void frm会计科目设置::showStored(const db::RecordImage &stored) {
+    const QString code = stored.key().toString();
+    asRead_.insert(code, stored);
     if (Node *n = TreeView1->Nodes().Item(core::subjectKey(code))) {
-        n->setText(core::subjectText(code, name));
-        n->Tag = remark;
+        n->setText(core::subjectText(code, stored.value(QStringLiteral("科目名称")).toString()));
+        n->Tag = stored.value(QStringLiteral("备注")).toString();
     }
 }
 
@@ -249,7 +265,7 @@ void frm会计科目设置::comDel_Click() {
         return;
     db::WriteResult deleted;
     try {
-        deleted = masterdata::deleteSubject(db::Db::shared(), code);
+        deleted = masterdata::deleteSubject(db::Db::shared(), asRead_.value(code));
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;
@@ -275,7 +291,7 @@ void frm会计科目设置::Command1_Click() {
     if (!today.isValid())
         return;
     try {
-        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), code, today), subjectName())) {
+        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), asRead_.value(code), today), subjectName())) {
             Command2_Click();
             return;
         }

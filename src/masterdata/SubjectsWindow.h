@@ -3,8 +3,10 @@
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/ui/forms/Form.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -58,8 +60,12 @@ private:
     void clearBoxes();
     void setBoxesEditable(bool on);
     void disableSubjectButtons();
-    // Another workstation ended, changed or deleted the subject: say so and
-    // read the list anew.
+    // Puts the subject as stored now into its node and keeps it as read.
+    void showStored(const db::RecordImage &stored);
     // The subject in the boxes, as messages name it.
     QString subjectName() const;
+
+    // Each listed subject as the list read it, by code: what its writes
+    // compare with the stored row.
+    QHash<QString, db::RecordImage> asRead_;
 };

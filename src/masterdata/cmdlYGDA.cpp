@@ -1,5 +1,7 @@
 #include "masterdata/cmdlYGDA.h"
 
+#include "platform/util/DoorChecks.h"
+
 namespace {
 
 // A database refusal, as the caller shows it: the database's description.
@@ -7,30 +9,43 @@ db::WriteResult refusedBy(const db::DbError &e) { return db::WriteResult::refuse
 
 db::WriteResult noEmployee() { return db::WriteResult::refused(QStringLiteral("没有指定员工工号。")); }
 
+// The employee a write names, as it is checked and stored: the number
+// without the blanks around it, of an employee of 员工档案. The refusal when
+// there is none such.
+std::optional<db::WriteResult> employeeRefusal(const db::Db &db, const QString &employeeId) {
+    if (employeeId.isEmpty())
+        return noEmployee();
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM 员工档案 WHERE 工号 = ?"), {employeeId}).isValid())
+        return db::WriteResult::refused(QStringLiteral("员工“%1”不存在。").arg(employeeId));
+    return std::nullopt;
+}
+
 db::WriteResult doneIfOne(int affected) { return affected > 0 ? db::WriteResult::done() : db::WriteResult::gone(); }
 
 }  // namespace
 
 // `table` and `columns` are fixed texts of this class, never a caller's.
 db::WriteResult cmdlYGDA::insertEntry(const QString &table, const QStringList &columns, const QVariantList &values) {
-    if (ArchiveEmployeeId.trimmed().isEmpty())
-        return noEmployee();
+    const QString employee = door::code(ArchiveEmployeeId);
     const QString placeholders = QStringLiteral(", ?").repeated(columns.size());
     const QString sql = QStringLiteral("INSERT INTO %1 (工号, %2, updatedate) VALUES (?%3, %4)")
                             .arg(table, columns.join(QStringLiteral(", ")), placeholders, db_.dialect().now());
     try {
-        return db::WriteResult::done(db_.insertReturningId(sql, QVariantList{ArchiveEmployeeId} + values));
+        if (const auto refusal = employeeRefusal(db_, employee))
+            return *refusal;
+        return db::WriteResult::done(db_.insertReturningId(sql, QVariantList{employee} + values));
     } catch (const db::DbError &e) {
         return refusedBy(e);
     }
 }
 
 db::WriteResult cmdlYGDA::deleteEntry(const QString &table, qint64 id) {
-    if (ArchiveEmployeeId.trimmed().isEmpty())
-        return noEmployee();
+    const QString employee = door::code(ArchiveEmployeeId);
     try {
+        if (const auto refusal = employeeRefusal(db_, employee))
+            return *refusal;
         return doneIfOne(db_.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND 工号 = ?").arg(table),
-                                          {id, ArchiveEmployeeId}));
+                                          {id, employee}));
     } catch (const db::DbError &e) {
         return refusedBy(e);
     }
@@ -105,12 +120,13 @@ std::optional<cmdlYGDA::Rows> cmdlYGDA::GetGYDAInfo(qint64 intID) {
 }
 
 db::WriteResult cmdlYGDA::InsertYGZP(const QString &strGH, const QByteArray &rm) {
-    if (strGH.trimmed().isEmpty())
-        return noEmployee();
+    const QString employee = door::code(strGH);
     try {
+        if (const auto refusal = employeeRefusal(db_, employee))
+            return *refusal;
         db::Transaction tx(db_);
-        db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {strGH});
-        db_.exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"), {strGH, rm});
+        db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employee});
+        db_.exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"), {employee, rm});
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -119,9 +135,11 @@ db::WriteResult cmdlYGDA::InsertYGZP(const QString &strGH, const QByteArray &rm)
 }
 
 db::WriteResult cmdlYGDA::DeleteYGZP(const QString &strGH) {
+    const QString employee = door::code(strGH);
     try {
-        db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {strGH});
-        return db::WriteResult::done();
+        if (const auto refusal = employeeRefusal(db_, employee))
+            return *refusal;
+        return doneIfOne(db_.execAffected(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employee}));
     } catch (const db::DbError &e) {
         return refusedBy(e);
     }

@@ -25,7 +25,8 @@ public:
     explicit cmdlYGDA(const db::Db &db) : db_(db) {}
 
     // The 工号 of the employee whose history, education and relations the
-    // methods below add and delete. While it is blank they refuse and touch
+    // methods below add and delete, taken without the blanks around it.
+    // While it is blank, or names nobody of 员工档案, they refuse and touch
     // nothing.
     QString ArchiveEmployeeId;
 
@@ -59,9 +60,10 @@ public:
     std::optional<Rows> GetGYDAInfo(qint64 intID);
 
     // Replaces the employee's photo (员工照片) in one transaction: afterwards
-    // he has exactly this one, or, on failure, still the one he had. A blank
-    // employee number is refused.
+    // he has exactly this one, or, on failure, still the one he had. The
+    // employee number is taken as ArchiveEmployeeId is.
     db::WriteResult InsertYGZP(const QString &strGH, const QByteArray &rm);
+    // Gone when the employee has no photo.
     db::WriteResult DeleteYGZP(const QString &strGH);
     // The photo rows (ID, 工号, 照片) of one employee, of all when strGH is
     // empty.

@@ -107,6 +107,28 @@ protected:
         addMember(number, 1, "1001", "张三", true);
     }
 
+    // The project, and its rows by ID, as a window reads them.
+    static funds::research::Project asRead(const QString &number, const db::Db &from = db()) {
+        return *funds::research::loadProject(from, number);
+    }
+    template <class Row, class List>
+    static Row rowOf(const List &rows, qint64 id) {
+        for (const Row &r : rows)
+            if (r.id == id)
+                return r;
+        ADD_FAILURE() << "no row " << id;
+        return Row();
+    }
+    static funds::research::PlanLine lineOf(const QString &number, qint64 id) {
+        return rowOf<funds::research::PlanLine>(funds::research::listPlanLines(db(), number), id);
+    }
+    static funds::research::RouteStep stepOf(const QString &number, qint64 id) {
+        return rowOf<funds::research::RouteStep>(funds::research::listRouteSteps(db(), number), id);
+    }
+    static funds::research::Member memberOf(const QString &number, qint64 id) {
+        return rowOf<funds::research::Member>(funds::research::listMembers(db(), number), id);
+    }
+
     static QVariant stored(const QString &number, const char *col) {
         return db().scalar(s("SELECT %1 FROM KT课题信息 WHERE 课题编号 = ?").arg(s(col)), {number});
     }

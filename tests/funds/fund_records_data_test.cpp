@@ -62,7 +62,7 @@ TEST_F(FundRecords, InsertRefusesWhatNoRecordMayHoldAndWritesNothing) {
         {"shares short of the amount", "100.00", {{"5010201", "60"}, {"5010203", "39.99"}}, "KT-1",
          db::WriteResult::Kind::Refused, "到款经费总额与详细记录不符，请核对"},
         {"amount with a third decimal", "100.004", {{"5010201", "100.00"}}, "KT-1", db::WriteResult::Kind::Refused,
-         "到款金额最多只能有两位小数"},
+         "到款金额“100.004”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"},
         {"share on a subject outside the plan", "10", {{"5010301", "10"}}, "KT-1", db::WriteResult::Kind::Refused,
          "经费科目5010301已不在经费计划中，请重新选择后再保存"},
         {"fund gone", "10", {{"5010201", "10"}}, "KT-9", db::WriteResult::Kind::Gone, ""},
@@ -112,21 +112,23 @@ TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheW
     EXPECT_TRUE(hasLaterRecord(db(), f, u("DG-000001"), QDate(year, 3, 1)));
     EXPECT_FALSE(hasLaterRecord(db(), f, u("DG-000001"), QDate(year, 5, 1)));  // same day is not later
 
-    const auto change = [&](const QString &number, Money readAmount, const char *newAmount) {
+    // A change as a window makes it: the record and its details as read.
+    const auto change = [&](const QString &number, const char *newAmount) {
+        const RecordListRow read = *loadRecord(db(), f, idOf(f, number));
         RecordChange c;
-        c.id = idOf(f, number);
-        c.number = number;
-        c.readDate = dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM DG代管经费到款记录 WHERE ID = ?"), {c.id}));
-        c.readAmount = readAmount;
-        c.date = c.readDate;
+        c.asRead = read.image;
+        c.date = read.date;
         c.amount = yuan(newAmount);
-        c.shares.emplace_back(loadRecordDetails(db(), f, number).at(0).detailId, yuan(newAmount));
+        SubjectShare detail = loadRecordDetails(db(), f, number).at(0);
+        detail.share = yuan(newAmount);
+        c.shares = {detail};
         return updateRecord(db(), f, c, u("1003"));
     };
-    EXPECT_EQ(change(march, yuan("100"), "150").reason, u("已经存在新的到款记录，不能修改。"));
-    EXPECT_EQ(deleteRecord(db(), f, idOf(f, march)).reason,
+    const auto asRead = [&](const QString &number) { return *loadRecord(db(), f, idOf(f, number)); };
+    EXPECT_EQ(change(march, "150").reason, u("已经存在新的到款记录，不能修改。"));
+    EXPECT_EQ(deleteRecord(db(), f, asRead(march)).reason,
               u("已经存在新的到款记录，不能直接删除。\r\n\r\n如果确要删除，必须从最后一个到款记录删起"));
-    EXPECT_TRUE(change(may, yuan("200"), "250.50").isDone());
+    EXPECT_TRUE(change(may, "250.50").isDone());
     EXPECT_EQ(loadRecordDetails(db(), f, may).at(0).share, yuan("250.50"));
     EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM DG代管经费到款记录 WHERE 到款记录编号 = ?"), {may})),
               yuan("250.50"));
@@ -135,8 +137,8 @@ TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheW
     // the save and the delete see it.
     const db::Db second = database()->openSecond(u("second"));
     addRecord(f, "DG-000001", QDate(year, 6, 1), {u("5010201=1")}, second);
-    EXPECT_EQ(change(mayToo, yuan("50"), "60").kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(deleteRecord(db(), f, idOf(f, mayToo)).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(change(mayToo, "60").kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(deleteRecord(db(), f, asRead(mayToo)).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count(u("DG代管经费到款记录")), 5);
 }
 
@@ -144,26 +146,35 @@ TEST_F(FundRecords, AChangeMeetsAnotherWorkstationsChangeOrDelete) {
     addSpecial("ZX-1", "专项一", {u("5010201=5000"), u("5010203=100")});
     const RecordFamily &f = specialReceipts();
     const QString number = addRecord(f, "ZX-1", QDate(year, 3, 1), {u("5010201=100")});
+    const qint64 id = idOf(f, number);
+    const RecordListRow read = *loadRecord(db(), f, id);
     RecordChange c;
-    c.id = idOf(f, number);
-    c.number = number;
-    c.readDate = QDate(year, 3, 1);
-    c.readAmount = yuan("100");
+    c.asRead = read.image;
     c.date = QDate(year, 3, 2);
     c.amount = yuan("80");
-    for (const SubjectShare &s : loadRecordDetails(db(), f, number))
-        c.shares.emplace_back(s.detailId, s.code == u("5010201") ? yuan("80") : Money());
+    for (SubjectShare s : loadRecordDetails(db(), f, number)) {
+        s.share = s.code == u("5010201") ? yuan("80") : Money();
+        c.shares.push_back(s);
+    }
 
     const db::Db second = database()->openSecond(u("second"));
-    second.exec(u("UPDATE ZX专项到款记录 SET 到款金额 = 90 WHERE ID = ?"), {c.id});
+    second.exec(u("UPDATE ZX专项到款记录 SET 到款金额 = 90 WHERE ID = ?"), {id});
     EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    c.readAmount = yuan("90");
+    c.asRead = loadRecord(db(), f, id)->image;  // read again, as the window does
+    // A share changed meanwhile, the header left as it was: the detail says so.
+    second.exec(u("UPDATE ZX专项到款记录明细 SET 到位金额 = 70 WHERE ID = ?"), {c.shares.front().detailId});
+    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    // The same detail twice would store one share for two.
+    std::vector<SubjectShare> twice{c.shares.front(), c.shares.front()};
+    twice[0].share = twice[1].share = yuan("40");
+    EXPECT_EQ(updateRecord(db(), f, {c.asRead, c.date, c.amount, twice}, u("1003")).kind, db::WriteResult::Kind::Refused);
     c.shares.pop_back();  // a detail left out is not a complete record
     EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_TRUE(deleteRecord(second, f, c.id).isDone());
+    EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM ZX专项到款记录 WHERE ID = ?"), {id})), yuan("90"));
+    EXPECT_TRUE(deleteRecord(second, f, *loadRecord(second, f, id)).isDone());
     EXPECT_EQ(count(u("ZX专项到款记录明细")), 0);
     EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::Gone);
-    EXPECT_EQ(deleteRecord(db(), f, c.id).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(deleteRecord(db(), f, read).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
@@ -202,15 +213,15 @@ TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
     EXPECT_EQ(loadRecordDetails(db(), f, rows[0].number).at(0).share, yuan("500"));
 
     // A change may not move it out of its budget year.
-    RecordChange c{rows[0].id, rows[0].number, rows[0].date, rows[0].amount, QDate(year - 1, 12, 31), rows[0].amount,
-                   {{loadRecordDetails(db(), f, rows[0].number).at(0).detailId, rows[0].amount}}};
+    RecordChange c{rows[0].image, QDate(year - 1, 12, 31), rows[0].amount, loadRecordDetails(db(), f, rows[0].number)};
     EXPECT_EQ(updateRecord(db(), f, c, u("1003")).reason, u("划拨日期不在%1年度内，请核对！").arg(year));
 }
 
 TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     addProject("KT-1", "课题一", {u("5010201=5000")}, QDate(year - 2, 3, 1));
     addProject("KT-2", "课题二", {u("5010201=5000")}, QDate(year - 1, 3, 1), QDate(year, 1, 1));
-    addProject("KT-3", "课题三", {u("5010201=5000")}, QDate(year - 3, 3, 1), QDate(year - 1, 12, 31));
+    addProject("KT-3", "课题三", {u("5010201=5000")}, QDate(year - 3, 3, 1));
+    addProject("KT-4", "课题四", {u("5010201=5000")}, QDate(year - 3, 3, 1), QDate(year - 1, 12, 31));
     addRecord(researchReceipts(), "KT-1", QDate(year, 12, 31), {u("5010201=3")});
     addRecord(researchReceipts(), "KT-1", QDate(year, 1, 1), {u("5010201=1")});
     addRecord(researchReceipts(), "KT-3", QDate(year, 6, 1), {u("5010201=2")});

@@ -265,7 +265,7 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     dlg::DialogScript script;
     frm代管经费信息 *f = openFund(1);
     const db::Db second = database()->openSecond(s("managed-started"));
-    ASSERT_TRUE(mg::startFund(second, f->funds()[0].id, s("1002")).isDone());
+    ASSERT_TRUE(mg::startFund(second, f->funds()[0], s("1002")).isDone());
     type(f->Text2, s("改名"));
     click(f->Command6);
     EXPECT_FALSE(script.texts().isEmpty());
@@ -278,9 +278,9 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     EXPECT_FALSE(f->Text8->isVisible());
     // The statements refuse a started fund's plan whoever sends them.
     const mg::PlanLine line = mg::loadPlan(db(), s("DG-000001")).front();
-    EXPECT_FALSE(mg::savePlanLine(second, s("DG-000001"), {line.id, line.subjectCode, line.subjectName, Money::fromInt(90)},
+    EXPECT_FALSE(mg::savePlanLine(second, s("DG-000001"), {line.id, line.subjectCode, line.subjectName, Money::fromInt(90), line.image},
                                   s("1002")).isDone());
-    EXPECT_FALSE(mg::deletePlanLine(second, s("DG-000001"), line.id).isDone());
+    EXPECT_FALSE(mg::deletePlanLine(second, s("DG-000001"), line).isDone());
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划"))), Money::fromInt(100));
 }
 
@@ -545,7 +545,7 @@ TEST_F(ManagedFund, StartingChecksTheStoredFund) {
     EXPECT_TRUE(mg::saveApprovers(db(), s("DG-000001"), {route[0], {0, s("1003"), s("李娜")}}, {}, s("1001")).kind ==
                 db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径"), 1);
-    ASSERT_TRUE(mg::startFund(db(), mg::loadFund(db(), s("DG-000001"))->id, s("1001")).isDone());
+    ASSERT_TRUE(mg::startFund(db(), *mg::loadFund(db(), s("DG-000001")), s("1001")).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 = 1"), 1);
 }
 
@@ -605,7 +605,7 @@ TEST_F(ManagedFund, ListStartAndDelete) {
     // Another workstation starts the third fund before it is deleted here.
     f->chooseListRow(2);
     const db::Db second = database()->openSecond(s("managed-start"));
-    ASSERT_TRUE(mg::startFund(second, f->funds()[1].id, s("1002")).isDone());
+    ASSERT_TRUE(mg::startFund(second, f->funds()[1], s("1002")).isDone());
     click(f->Command3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000003'"), 1);
     EXPECT_TRUE(f->isRowStarted(2));

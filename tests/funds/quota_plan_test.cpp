@@ -536,8 +536,8 @@ TEST_F(QuotaPlan, PostsOfTheRowsOwnDepartmentOnlyAndGoneStepsMarked) {
     click(f->Command16);
     EXPECT_EQ(items(f->List3), (QStringList{s("P11 教务处长 [张三]"), s("P12 教务干事 [李四]"), s("P13 教务秘书 []"),
                                             s("P14 教研员 [张三]")}));
-    clickItem(f->List3, s("P13"));
-    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, frm额度计划信息::stepApprover), QString());
+    clickItem(f->List3, s("P12"));
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, frm额度计划信息::stepApprover), s("李四"));
     clickCell(f->MSFlexGrid3, 4, frm额度计划信息::stepPost);
     click(f->Command16);
     EXPECT_EQ(items(f->List3), QStringList{s("P31 财务处长 [赵六]")});
@@ -552,7 +552,7 @@ TEST_F(QuotaPlan, PostsOfTheRowsOwnDepartmentOnlyAndGoneStepsMarked) {
     script.clear();
     click(f->Command8);
     EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
-    EXPECT_EQ(stored(number).mid(4), (QStringList{s("1 D1 P13"), s("2 D3 P31")}));
+    EXPECT_EQ(stored(number).mid(4), (QStringList{s("1 D1 P12"), s("2 D3 P31")}));
 }
 
 TEST_F(QuotaPlan, WhatTheListOffersByYearAndStart) {

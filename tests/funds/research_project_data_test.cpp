@@ -51,23 +51,23 @@ TEST_F(ResearchData, OnlyTheCreatorChangesAnOpenProject) {
     addProject(s("KT-1"), "100");
     Project p = project(s("KT-1"), "-250.5");  // a negative amount is a budget like any other
     p.name = s("新名称 ' OR 1=1 --");
-    EXPECT_EQ(updateProject(db(), p, s("1003")).kind, Kind::ChangedMeanwhile);
-    ASSERT_TRUE(updateProject(db(), p, s(kCreator)).isDone());
+    EXPECT_EQ(updateProject(db(), p, asRead(s("KT-1")), s("1003")).kind, Kind::ChangedMeanwhile);
+    ASSERT_TRUE(updateProject(db(), p, asRead(s("KT-1")), s(kCreator)).isDone());
     const Project stored = *loadProject(db(), s("KT-1"));
     EXPECT_EQ(stored.name, p.name);
     EXPECT_EQ(stored.amount, *Money::parse(s("-250.5")));
     EXPECT_EQ(stored.creator, s(kCreator));
 
     db().exec(s("UPDATE KT课题信息 SET 锁定 = 1 WHERE 课题编号 = 'KT-1'"));
-    EXPECT_EQ(updateProject(db(), p, s(kCreator)).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(updateProject(db(), project(s("KT-404"), "1"), s(kCreator)).kind, Kind::Gone);
+    EXPECT_EQ(updateProject(db(), p, asRead(s("KT-1")), s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateProject(db(), project(s("KT-404"), "1"), project(s("KT-404"), "1"), s(kCreator)).kind, Kind::Gone);
 }
 
 TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked) {
     const QString evil = s("x'OR'1'='1");
     addLockableProject(evil);
     addLockableProject(s("KT-2"));
-    ASSERT_TRUE(deleteProject(db(), evil, s(kCreator)).isDone());
+    ASSERT_TRUE(deleteProject(db(), asRead(evil), s(kCreator)).isDone());
     for (const char *table : {"KT课题信息", "KT课题经费计划", "KT课题小组成员", "KT课题报销审批路径"}) {
         EXPECT_EQ(rowsOf(table, evil), 0) << table;
         EXPECT_EQ(rowsOf(table, s("KT-2")), table == std::string("KT课题经费计划") ? 2 : 1) << table;
@@ -79,7 +79,7 @@ TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked
         SetUp();
         addLockableProject(s("KT-2"));
         db().exec(s(sql));
-        const db::WriteResult r = deleteProject(db(), s("KT-2"), s(kCreator));
+        const db::WriteResult r = deleteProject(db(), asRead(s("KT-2")), s(kCreator));
         EXPECT_EQ(r.kind, Kind::Refused) << sql;
         EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 2) << sql;
     }
@@ -88,11 +88,12 @@ TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked
 TEST_F(ResearchData, ASecondWorkstationLockingOrDeletingMeanwhileStopsEveryWrite) {
     const db::Db other = database()->openSecond(s("other2"));
     addLockableProject(s("KT-1"));
-    const qint64 line = db().scalar(s("SELECT MIN(ID) FROM KT课题经费计划")).toLongLong();
-    ASSERT_TRUE(lockProject(other, s("KT-1"), s(kCreator)).isDone());
+    PlanLine line = listPlanLines(db(), s("KT-1")).front();
+    const Project before = asRead(s("KT-1"));
+    ASSERT_TRUE(lockProject(other, before, s(kCreator)).isDone());
 
-    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{line, s("5010201"), {}, Money::fromInt(1)}}).kind,
-              Kind::ChangedMeanwhile);
+    line.amount = Money::fromInt(1);
+    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {line}).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(deletePlanLine(db(), s("KT-1"), s(kCreator), line).kind, Kind::ChangedMeanwhile);
     RouteStep step;
     step.departmentCode = s("002");
@@ -102,13 +103,13 @@ TEST_F(ResearchData, ASecondWorkstationLockingOrDeletingMeanwhileStopsEveryWrite
     m.name = s("王五");
     m.joined = QDate(2026, 1, 1);
     EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(deleteProject(db(), s("KT-1"), s(kCreator)).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(lockProject(db(), s("KT-1"), s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(deleteProject(db(), before, s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(lockProject(db(), before, s(kCreator)).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
     EXPECT_EQ(rowsOf("KT课题小组成员", s("KT-1")), 1);
 
     addLockableProject(s("KT-2"));
-    ASSERT_TRUE(deleteProject(other, s("KT-2"), s(kCreator)).isDone());
+    ASSERT_TRUE(deleteProject(other, asRead(s("KT-2")), s(kCreator)).isDone());
     EXPECT_EQ(savePlanLines(db(), s("KT-2"), s(kCreator), {{0, s("5010301"), {}, Money::fromInt(1)}}).kind, Kind::Gone);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 0);
 }
@@ -144,7 +145,7 @@ TEST_F(ResearchData, LockingChecksWhatIsStored) {
         SetUp();
         addLockableProject(s("KT-1"));
         c.spoil(s("KT-1"));
-        const db::WriteResult r = lockProject(db(), s("KT-1"), s(kCreator));
+        const db::WriteResult r = lockProject(db(), asRead(s("KT-1")), s(kCreator));
         EXPECT_EQ(r.kind, Kind::Refused) << c.what;
         EXPECT_EQ(r.reason, s(c.reason)) << c.what;
         EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull()) << c.what;
@@ -152,15 +153,15 @@ TEST_F(ResearchData, LockingChecksWhatIsStored) {
 
     SetUp();
     addLockableProject(s("KT-1"));  // 100.1 + 200.2 against 300.3
-    EXPECT_EQ(lockProject(db(), s("KT-1"), s("1003")).kind, Kind::ChangedMeanwhile);
-    ASSERT_TRUE(lockProject(db(), s("KT-1"), s(kCreator)).isDone());
+    EXPECT_EQ(lockProject(db(), asRead(s("KT-1")), s("1003")).kind, Kind::ChangedMeanwhile);
+    ASSERT_TRUE(lockProject(db(), asRead(s("KT-1")), s(kCreator)).isDone());
     EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
     EXPECT_FALSE(stored(s("KT-1"), "锁定日期").isNull());
 
     // A project of amount 0 needs no route.
     addProject(s("KT-0"), "0");
     addMember(s("KT-0"), 1, "1001", "张三", true);
-    EXPECT_TRUE(lockProject(db(), s("KT-0"), s(kCreator)).isDone());
+    EXPECT_TRUE(lockProject(db(), asRead(s("KT-0")), s(kCreator)).isDone());
 }
 
 TEST_F(ResearchData, PlanLinesKeepOneLinePerSubject) {
@@ -182,9 +183,9 @@ TEST_F(ResearchData, PlanLinesKeepOneLinePerSubject) {
                     .isDone());
     lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 3u);
-    const std::vector<PlanLine> turned{{lines[0].id, s("5010203"), {}, m100},
-                                       {lines[1].id, s("5010301"), {}, m100},
-                                       {lines[2].id, s("5010201"), {}, m100}};
+    const std::vector<PlanLine> turned{{lines[0].id, s("5010203"), {}, m100, lines[0].image},
+                                       {lines[1].id, s("5010301"), {}, m100, lines[1].image},
+                                       {lines[2].id, s("5010201"), {}, m100, lines[2].image}};
     ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), turned).isDone());
     lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 3u);
@@ -201,7 +202,10 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     const qint64 c = addStep(s("KT-1"), 3, "003", "003001");
     RouteStep step;
     step.departmentCode = s("001");
-    step.postCode = s("001002");  // vacant: no approver
+    step.postCode = s("001002");  // vacant: nobody could answer the step
+    EXPECT_EQ(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, 0, b, c}).kind, Kind::Refused);
+    step.postCode = s("001001");
+    step.approver = s("别人");  // the approver is the post's holder, whatever the caller says
     // Inserted above step 2 of three.
     const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, 0, b, c});
     ASSERT_TRUE(r.isDone());
@@ -214,17 +218,17 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     };
     EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
     EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 3, 4, 2}));
-    EXPECT_TRUE(db().scalar(s("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), {d}).isNull());
+    EXPECT_EQ(db().scalar(s("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), {d}).toString(), s("张三"));
 
     // Changing a step's post keeps its place; an unsaved row between (0 is the
     // step saved) leaves no gap.
-    step.id = c;
+    step = stepOf(s("KT-1"), c);
     step.departmentCode = s("002");
     step.postCode = s("002001");
     ASSERT_TRUE(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, d, b, c}).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
 
-    ASSERT_TRUE(deleteRouteStep(db(), s("KT-1"), s(kCreator), d).isDone());
+    ASSERT_TRUE(deleteRouteStep(db(), s("KT-1"), s(kCreator), stepOf(s("KT-1"), d)).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, b, c}));
     EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 2, 3}));
 
@@ -246,8 +250,7 @@ TEST_F(ResearchData, RouteStepsRefuseADepartmentOrPostThatDoesNotExist) {
     struct Case { const char *dept; const char *post; };
     for (const Case &c : {Case{"999", "001001"}, Case{"001", "999999"}, Case{"002", "001001"}, Case{"", ""}}) {
         for (const qint64 id : {qint64(0), a}) {
-            RouteStep step;
-            step.id = id;
+            RouteStep step = id ? stepOf(s("KT-1"), id) : RouteStep();
             step.departmentCode = s(c.dept);
             step.postCode = s(c.post);
             const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a});
@@ -280,7 +283,7 @@ TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     m.name = s("外单位专家");
     EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::Refused);
 
-    ASSERT_TRUE(deleteMember(db(), s("KT-1"), s(kCreator), first).isDone());
+    ASSERT_TRUE(deleteMember(db(), s("KT-1"), s(kCreator), memberOf(s("KT-1"), first)).isDone());
     const auto members = listMembers(db(), s("KT-1"));
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].seq, 1);
@@ -330,15 +333,19 @@ TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
 TEST_F(ResearchData, CodeListsStoreTextsAsTyped) {
     for (CodeList list : {CodeList::Category, CodeList::Level}) {
         const QString typed = s("纵向 课题'); DELETE FROM KT课题信息; --");
-        const qint64 id = insertCodeEntry(db(), list, typed);
+        const qint64 id = insertCodeEntry(db(), list, typed).value.toLongLong();
         insertCodeEntry(db(), list, typed);  // the same text may be stored twice
-        ASSERT_TRUE(updateCodeEntry(db(), list, id, QString()).isDone());
+        EXPECT_EQ(insertCodeEntry(db(), list, QString()).kind, Kind::Refused);  // a new entry is never empty
+        const CodeEntry read = *loadCodeEntry(db(), list, id);
+        ASSERT_TRUE(updateCodeEntry(db(), list, read, QString()).isDone());
+        // Written over by a window that read it before: refused.
+        EXPECT_EQ(updateCodeEntry(db(), list, read, s("旧的")).kind, Kind::ChangedMeanwhile);
         const auto entries = listCodeEntries(db(), list);
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].text, QString());
         EXPECT_EQ(entries[1].text, typed);
-        ASSERT_TRUE(deleteCodeEntry(db(), list, id).isDone());
-        EXPECT_EQ(deleteCodeEntry(db(), list, id).kind, Kind::Gone);
+        ASSERT_TRUE(deleteCodeEntry(db(), list, entries[0]).isDone());
+        EXPECT_EQ(deleteCodeEntry(db(), list, entries[0]).kind, Kind::Gone);
     }
 }
 

@@ -218,7 +218,7 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
 
     // Another workstation deletes it meanwhile: the save says so.
     const db::Db other = database()->openSecond(s("ws2"));
-    ASSERT_TRUE(funds::research::deleteProject(other, s("KT-B"), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::deleteProject(other, asRead(s("KT-B")), s(kCreator)).isDone());
     dlg::DialogScript script;
     press(f->Picture2[W::btnSave]);
     EXPECT_EQ(script.lastText(), s("KT-B 课题编号不存在，请核对！"));
@@ -322,7 +322,7 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     W *f = openWindow();
     openProject(f, s("KT-1"));
     const db::Db other = database()->openSecond(s("ws4"));
-    ASSERT_TRUE(funds::research::lockProject(other, s("KT-1"), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::lockProject(other, asRead(s("KT-1")), s(kCreator)).isDone());
 
     clickCell(f->MSFlexGrid3, 1, W::planAmount);
     ASSERT_TRUE(f->Text4->isVisible());
@@ -336,6 +336,55 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
               *Money::parse(s("100.1")));
     EXPECT_FALSE(f->Picture6->isVisible());
     EXPECT_TRUE(listShowsLock(f, 1));
+}
+
+// The window writes over what it read, and nothing else: a change another
+// workstation made meanwhile, to the header or to a plan line, is told and
+// kept, and the list is read anew.
+TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
+    struct Case {
+        const char *what, *change;
+        std::function<void(W *)> save;
+        std::function<void()> kept;
+    };
+    const Case cases[] = {
+        {"header", "UPDATE KT课题信息 SET 来源 = '别处'",
+         [](W *f) {
+             type(f->Text1[1], s("改名"));
+             press(f->Picture2[W::btnSave]);
+         },
+         [] {
+             EXPECT_EQ(stored(s("KT-1"), "课题名称").toString(), s("课题KT-1"));
+             EXPECT_EQ(stored(s("KT-1"), "来源").toString(), s("别处"));
+         }},
+        {"plan line", "UPDATE KT课题经费计划 SET 经费 = 7 WHERE 经费代号 = '5010203'",
+         [](W *f) {
+             clickCell(f->MSFlexGrid3, 1, W::planAmount);
+             f->Text4->selectAll();
+             QTest::keyClicks(f->Text4, s("1"));
+             press(f->Picture10[0]);
+         },
+         [] {
+             EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010201'"))),
+                       *Money::parse(s("100.1")));
+             EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010203'"))),
+                       Money::fromInt(7));
+         }},
+    };
+    const db::Db other = database()->openSecond(s("ws-meanwhile"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        addLockableProject(s("KT-1"));
+        W *f = openWindow();
+        openProject(f, s("KT-1"));
+        other.exec(s(c.change));
+        dlg::DialogScript script;
+        c.save(f);
+        EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
+        c.kept();
+        EXPECT_FALSE(f->Picture6->isVisible());
+    }
 }
 
 TEST_F(ResearchWindow, PlanLinesAreChosenTypedAndSavedStrictly) {
@@ -461,18 +510,28 @@ TEST_F(ResearchWindow, RouteStepsKeepTheOrderShown) {
     EXPECT_EQ(column(f->MSFlexGrid4, W::routePost),
               (QStringList{s("科研处 科研处长 "), s("财务处 财务处长 "), s("信息学院 院长 "), QString()}));
     EXPECT_EQ(column(f->MSFlexGrid4, W::routeApprover), (QStringList{s("张三"), s("李四"), s("王五"), QString()}));
-    // A vacant post inserted above step 2.
+    // A step at a vacant post is refused: nobody could ever answer it.
     clickCell(f->MSFlexGrid4, 2, W::routePost);
     press(f->Picture11[2]);
     EXPECT_EQ(f->MSFlexGrid4->Row(), 2);
     pickPost(f, f->Command2, "001", "001002");
+    {
+        dlg::DialogScript script;
+        press(f->Picture11[0]);
+        EXPECT_EQ(script.lastText(), s("审批环节（科研处 科研秘书）现在没有在岗人员，请重新选择"));
+    }
+    EXPECT_EQ(rowsOf("KT课题报销审批路径", s("KT-1")), 3);
+    // Once somebody holds the post, the step inserted above step 2 is stored.
+    db().exec(s("UPDATE 岗位信息new SET 工号 = '1002' WHERE 岗位代号 = '001002'"));
+    clickCell(f->MSFlexGrid4, 2, W::routePost);
     press(f->Picture11[0]);
+    db().exec(s("UPDATE 岗位信息new SET 工号 = NULL WHERE 岗位代号 = '001002'"));
     const auto steps = funds::research::listRouteSteps(db(), s("KT-1"));
     QStringList seqs;
     for (const auto &st : steps)
         seqs << QString::number(st.seq) + st.postCode;
     EXPECT_EQ(seqs, (QStringList{s("1001001"), s("2001002"), s("3002001"), s("4003001")}));
-    EXPECT_TRUE(steps[1].approver.isEmpty());
+    EXPECT_EQ(steps[1].approver, s("李四"));
     EXPECT_EQ(column(f->MSFlexGrid4, W::routeNo), (QStringList{s("1"), s("2"), s("3"), s("4"), QString()}));
 
     // Deleting the second of four leaves 1, 2, 3; the department's post gone

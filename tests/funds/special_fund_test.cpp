@@ -479,7 +479,7 @@ TEST_F(SpecialFund, TheRoutePostPickerOffersTheRowsDepartmentAndStepsKeepUniqueN
     click(f->Command16);
     EXPECT_EQ(items(f->List3), (QStringList{s("001001 财务处长 [王芳]"), s("001002 会计 [李娜]"),
                                             s("001003 出纳 []")}));
-    clickItem(f->List3, s("001003"));
+    clickItem(f->List3, s("001002"));
     // Move the new step first.
     clickCell(f->MSFlexGrid3, 2, 2);
     click(f->Command18);
@@ -489,7 +489,7 @@ TEST_F(SpecialFund, TheRoutePostPickerOffersTheRowsDepartmentAndStepsKeepUniqueN
     second.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 1, '001', '001002')"));
     click(f->Command8);
     EXPECT_EQ(column("SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序"),
-              (QStringList{s("1 001003 -"), s("2 002001 陈静"), s("3 001002 -")}));
+              (QStringList{s("1 001002 李娜"), s("2 002001 陈静"), s("3 001002 -")}));
 }
 
 TEST_F(SpecialFund, StepsWhoseDepartmentOrPostHasGoneAreListedMarkedAndCanBeRemoved) {
@@ -617,7 +617,7 @@ TEST_F(SpecialFund, StartAndDeleteActOnlyOnFundsNotStartedAndNotBookedOn) {
     // Another workstation starts the second fund before this one deletes it.
     const db::Db second = database()->openSecond(s("special-start"));
     f->chooseListRow(2);
-    ASSERT_TRUE(sp::startFund(second, f->funds()[1].id, s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, f->funds()[1], s("1002")).isDone());
     click(f->Command3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = 'ZX-00000002'"), 1);
@@ -642,13 +642,51 @@ TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
     click(f->Command2);
     type(f->Text4, s("改名"));
     const db::Db second = database()->openSecond(s("special-edit"));
-    ASSERT_TRUE(sp::startFund(second, f->funds()[0].id, s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, f->funds()[0], s("1002")).isDone());
     click(f->Command8);
     EXPECT_FALSE(script.texts().isEmpty());
     EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("专项一")});
     // The panel shows the fund as it is now: started, for viewing only.
     EXPECT_TRUE(f->isViewOnly());
     EXPECT_EQ(f->Text4->text(), s("专项一"));
+}
+
+// 确定 writes over the fund and its rows as the panel read them: a change
+// another workstation made meanwhile, to the header, a plan line or a step,
+// is told and kept, and the panel shows the fund anew.
+TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
+    struct Case {
+        const char *what, *change, *kept, *value;
+    };
+    const Case cases[] = {
+        {"header", "UPDATE ZX专项信息 SET 经费来源 = '别处'", "SELECT 经费来源 FROM ZX专项信息", "别处"},
+        {"plan line", "UPDATE ZX专项经费计划 SET 经费 = 7 WHERE 经费代号 = '5010201'",
+         "SELECT CASE WHEN 经费 = 7 THEN 'kept' END FROM ZX专项经费计划 WHERE 经费代号 = '5010201'", "kept"},
+        {"step", "UPDATE ZX专项经费报销审批路径 SET 岗位 = '001001', 部门 = '001'", "SELECT 岗位 FROM ZX专项经费报销审批路径",
+         "001001"},
+    };
+    const db::Db other = database()->openSecond(s("special-meanwhile"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        frm专项计划信息 *f = openWindow();
+        {
+            dlg::DialogScript saved;
+            enterCompleteFund(f);
+            click(f->Command8);
+        }
+        ASSERT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 1);
+        other.exec(s(c.change));
+        type(f->Text4, s("改名"));
+        dlg::DialogScript script;
+        click(f->Command8);
+        ASSERT_FALSE(script.texts().isEmpty());
+        EXPECT_EQ(script.texts().first(), s("专项经费“ZX-00000001”已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("实验室专项")});
+        EXPECT_EQ(db().scalar(s(c.kept)).toString(), s(c.value));
+        EXPECT_EQ(f->Text4->text(), s("实验室专项"));  // shown anew
+        drive::unloadAll();
+    }
 }
 
 // While a new fund holds the funds' numbers, other workstations creating

@@ -18,10 +18,10 @@ TEST_F(UnknownReferences, SubjectAndCategoryDeletesAreRefusedWhenNoAreaDeclaredI
     db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010201', '办公费')"));
     const qint64 category = db().insertReturningId(
         s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
-    const db::WriteResult subject = masterdata::deleteSubject(db(), s("5010201"));
+    const db::WriteResult subject = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), s("5010201")));
     EXPECT_EQ(subject.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(subject.reason, masterdata::kUseUnknownMessage);
-    const db::WriteResult categoryDelete = masterdata::categories::remove(db(), category, s("01"));
+    const db::WriteResult categoryDelete = masterdata::categories::remove(db(), *masterdata::categories::readStored(db(), category));
     EXPECT_EQ(categoryDelete.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(categoryDelete.reason, masterdata::kUseUnknownMessage);
     EXPECT_TRUE(masterdata::categories::isInUse(db(), s("01")));

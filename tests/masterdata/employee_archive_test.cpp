@@ -27,6 +27,13 @@ protected:
         return out;
     }
 
+    // Employees of the archive, whose entries and photos the class keeps.
+    static void employees(std::initializer_list<const char *> numbers) {
+        for (const char *no : numbers)
+            db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
+                      {QString::fromLatin1(no), QStringLiteral("员工") + QString::fromLatin1(no)});
+    }
+
     cmdlYGDA archive{db()};
 };
 
@@ -56,12 +63,15 @@ TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
          QStringLiteral("E1|x姓名|x关系|x职业|x电话|x单位|x地址")},
     };
 
+    employees({"E1", "E2"});
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.table.toStdString());
         dlg::DialogScript script;
 
         archive.ArchiveEmployeeId = QString();
         EXPECT_FALSE(k.insert(archive, QStringLiteral("x")));
+        archive.ArchiveEmployeeId = QStringLiteral("E9");  // nobody of the archive
+        EXPECT_EQ(k.insert(archive, QStringLiteral("x")).kind, db::WriteResult::Kind::Refused);
 
         archive.ArchiveEmployeeId = QStringLiteral("E1");
         const auto first = k.insert(archive, QStringLiteral("x"));
@@ -151,6 +161,7 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
     dlg::DialogScript script;
     const QByteArray first("\x89PNG\0first", 10);
     const QByteArray second("\xff\xd8\0second", 9);
+    employees({"E1", "E2"});
     db().exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES ('E2', ?)"), {QByteArray("other")});
 
     EXPECT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), first));
@@ -166,6 +177,7 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
 
     EXPECT_FALSE(archive.InsertYGZP(QStringLiteral(" "), first));
     EXPECT_TRUE(archive.DeleteYGZP(QStringLiteral("E1")));
+    EXPECT_EQ(archive.DeleteYGZP(QStringLiteral("E1")).kind, db::WriteResult::Kind::Gone);  // none left to delete
     EXPECT_TRUE(archive.GetGYZPInfo(QStringLiteral("E1"))->empty());
     EXPECT_EQ(archive.GetGYZPInfo(QString())->size(), 1u);
     EXPECT_TRUE(script.asked().empty());
@@ -175,6 +187,7 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
 // carries the database's description, which the caller shows under the
 // program's title with the information icon.
 TEST_F(cmdlYGDATest, AFailedPhotoReplacementKeepsTheOldPhotoAndSaysWhy) {
+    employees({"E1"});
     ASSERT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), QByteArray("old")));
     dlg::DialogScript script;
     db::WriteResult result;

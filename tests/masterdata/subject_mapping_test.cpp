@@ -235,4 +235,29 @@ TEST_F(SubjectMappingTest, ARowDeletedMeanwhileIsNotRecreated) {
     EXPECT_EQ(w->List1->ListCount(), 0);
 }
 
+// A row another workstation changed since the window showed it is not
+// written over (nor deleted) with what the window read.
+TEST_F(SubjectMappingTest, ARowChangedMeanwhileIsNotOverwrittenNorDeleted) {
+    insertMapping("01", "办公用品", "5010201", "办公费", "备注");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    other.exec(QStringLiteral("UPDATE 票据科目转换 SET 备注 = '别处改的'"));
+    w->Text2->setText(QStringLiteral("改"));
+    {
+        dlg::DialogScript script;
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), QStringLiteral("发票科目“01 办公用品”已被其他用户修改或删除，数据将重新读取。"));
+    }
+    EXPECT_EQ(rows().at(0).invoiceName, QStringLiteral("办公用品"));
+    EXPECT_EQ(w->Text4->toPlainText(), QStringLiteral("别处改的"));  // reloaded
+
+    other.exec(QStringLiteral("UPDATE 票据科目转换 SET 备注 = '又改了'"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("发票科目“01 办公用品”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(rows().size(), 1u);
+}
+
 }  // namespace

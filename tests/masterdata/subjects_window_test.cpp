@@ -284,7 +284,8 @@ TEST_F(SubjectsWindowTest, BoxesTakeWhatTheirColumnsHoldAndLongerTextsAreRefused
     EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QString(200, QChar(0x5B57)));
 
     try {
-        masterdata::renameSubject(db(), QStringLiteral("50101"), QString(201, QChar(0x5B57)), QString());
+        masterdata::renameSubject(db(), *masterdata::subjectAsStored(db(), QStringLiteral("50101")),
+                                  QString(201, QChar(0x5B57)), QString());
         FAIL() << "stored";
     } catch (const db::TextTooLongError &e) {
         EXPECT_EQ(e.description(), QStringLiteral("“经费名称”最多只能有200个字，现在有201个字，请删减后再保存。"));
@@ -407,6 +408,20 @@ TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwri
     }
     EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QStringLiteral("工资福利支出"));
     EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$50101")));
+
+    // A subject still in use whose remark another workstation changed is not
+    // written over with the remark the window read; the list shows it anew.
+    clickNode(w, QStringLiteral("401"));
+    other.exec(QStringLiteral("UPDATE 财务科目 SET 备注 = '别处改的' WHERE 科目代号 = '401'"));
+    w->Text1[1]->setText(QStringLiteral("改名"));
+    {
+        dlg::DialogScript script;
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), QStringLiteral("科目“401”已被其他用户修改或删除，数据将重新读取。"));
+    }
+    EXPECT_EQ(column("401", QStringLiteral("备注")).toString(), QStringLiteral("别处改的"));
+    EXPECT_NE(column("401", QStringLiteral("科目名称")).toString(), QStringLiteral("改名"));
+    EXPECT_EQ(w->TreeView1->Nodes().Item(QStringLiteral("$401"))->Tag, QStringLiteral("别处改的"));
 
     clickNode(w, QStringLiteral("401"));
     other.exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = '401'"));

@@ -96,7 +96,7 @@ TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
         SetUp();
         db().exec(u(c.insert), {codeOf(c.target)});
         if (c.target == Referred::Subject) {
-            const db::WriteResult out = masterdata::deleteSubject(db(), u("401"));
+            const db::WriteResult out = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), u("401")));
             EXPECT_EQ(out.kind, db::WriteResult::Kind::Refused);
             EXPECT_FALSE(out.reason.isEmpty());
             EXPECT_TRUE(db().scalar(u("SELECT 1 FROM 财务科目 WHERE 科目代号 = '401'")).isValid());
@@ -108,7 +108,7 @@ TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
         }
     }
     SetUp();
-    EXPECT_TRUE(masterdata::deleteSubject(db(), u("401")).isDone());
+    EXPECT_TRUE(masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), u("401"))).isDone());
 }
 
 TEST(TableReferenceRegistry, RefusesNamesThatAreNotPlainAndAddsEachOnce) {

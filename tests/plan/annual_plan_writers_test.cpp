@@ -85,9 +85,9 @@ TEST_F(PlanWriters, ASaveAfterItsCategoryOrSubjectWasDeletedIsRefused) {
         const char *named;
     };
     const Case cases[] = {
-        {"09", "5010201", [](const db::Db &d) { return masterdata::categories::remove(d, categoryId("09"), s("09")); },
+        {"09", "5010201", [](const db::Db &d) { return masterdata::categories::remove(d, *masterdata::categories::readStored(d, categoryId("09"))); },
          "经费类别“09 类别09”"},
-        {"01", "5019999", [](const db::Db &d) { return masterdata::deleteSubject(d, s("5019999")); },
+        {"01", "5019999", [](const db::Db &d) { return masterdata::deleteSubject(d, *masterdata::subjectAsStored(d, s("5019999"))); },
          "经费科目“5019999 科目5019999”"},
     };
     const db::Db deleter = database()->openSecond(s("deleter"));
@@ -120,15 +120,17 @@ TEST_F(PlanWriters, ADeleteDuringASaveThatNamesTheRowIsRefused) {
     const db::Db deleter = database()->openSecond(s("deleter"));
     test::waitBriefly(deleter);
     const qint64 id = categoryId("08");
+    const masterdata::categories::Category category = *masterdata::categories::readStored(db(), id);
+    const db::RecordImage subject = *masterdata::subjectAsStored(db(), s("5018888"));
     {
         db::Transaction held(saver);
         ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("08", "5018888", 5)}, s("1002")));
-        EXPECT_THROW(masterdata::categories::remove(deleter, id, s("08")), db::DbError);
-        EXPECT_THROW(masterdata::deleteSubject(deleter, s("5018888")), db::DbError);
+        EXPECT_THROW(masterdata::categories::remove(deleter, category), db::DbError);
+        EXPECT_THROW(masterdata::deleteSubject(deleter, subject), db::DbError);
         held.commit();
     }
-    EXPECT_EQ(masterdata::categories::remove(deleter, id, s("08")).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(masterdata::deleteSubject(deleter, s("5018888")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::categories::remove(deleter, category).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::deleteSubject(deleter, subject).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(orphans(), 0);
     db::Db::close(s("saver"));
     db::Db::close(s("deleter"));

@@ -1,0 +1,1124 @@
+// The writes of the funds: research projects with their plans, routes,
+// members and lists; special and managed funds; quota plans; the receipt
+// and allocation records.
+#include "WriteTable.h"
+
+#include "funds/FundRecordsData.h"
+#include "funds/ManagedFundData.h"
+#include "funds/QuotaPlanData.h"
+#include "funds/ResearchProjectData.h"
+#include "funds/SpecialFundData.h"
+
+namespace writes {
+namespace {
+
+namespace rp = funds::research;
+namespace sp = funds::special;
+namespace mg = funds::managed;
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+Money yuan(const char *text) { return *Money::parse(u(text)); }
+
+const QString kMenu = u("takes the operator only to stamp the row: funds are kept by whoever the menu grants them, "
+                        "in no post's or department's name");
+const QString kNoAmount = u("takes no amount");
+const QString kOneRow = u("writes one row");
+const QString kNoFile = u("no file receives it");
+const QString kNoText = u("writes no text of the caller's");
+const QString kNamedByRead = u("the row is named by what the window read: one that is not there is the "
+                               "deleted-meanwhile probe");
+const QString kNew = u("makes a new row, which nobody read before");
+const std::initializer_list<Probe> kPosts{Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother};
+const std::initializer_list<Probe> kStanding{Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother,
+                                             Probe::EmployeeLeft};
+const std::initializer_list<Probe> kCodes{Probe::CodeMissing, Probe::CodeWithBlanks};
+
+// What one stored value reads.
+QVariant stored(World &w, const QString &sql, const QVariant &key) { return w.db.scalar(sql, {key}); }
+
+// The probes of a step put at a post of `holder`: nobody could answer one
+// at a post that has ended, is vacant, or whose holder has left; another
+// holder answers it (the check confirms it stored).
+template <class Entry, class Ctx>
+Entry &stepPostProbes(Entry &e, Actor Ctx::*holder, std::function<void(World &, Ctx &)> storedCheck) {
+    for (const auto &[p, label] : std::vector<std::pair<Probe, const char *>>{
+             {Probe::PostEnded, "环节岗位已终止"}, {Probe::PostVacant, "环节岗位无人"}, {Probe::EmployeeLeft, "环节岗位上的人已离职"}})
+        e.probe(p, u(label), [p, holder](World &w, Ctx &c) { w.unseat(c.*holder, p); });
+    return e.sound(Probe::PostHeldByAnother, u("环节岗位已交他人"),
+                   [holder](World &w, Ctx &c) { w.unseat(c.*holder, Probe::PostHeldByAnother); }, storedCheck);
+}
+
+// ================================================================ research projects
+
+// A project of its own, as the window reads it, that passes every lock
+// check: a plan line on 5010201 for its whole amount, a step at a post held
+// now, and a member chosen from the posts who reviews first.
+struct ProjectCase {
+    Actor creator, stepHolder, memberActor;
+    QString user;  // who calls: the creator, unless a probe says otherwise
+    rp::Project asRead, edit;
+    rp::PlanLine line;
+    rp::RouteStep step;
+    rp::Member member;
+    std::vector<rp::PlanLine> lines;
+    std::vector<qint64> order;
+    QString listText = u("试写类别");
+    rp::CodeEntry entry;
+    QString number() const { return asRead.number; }
+};
+
+rp::Project newProject(World &w) {
+    rp::Project p;
+    p.number = w.unique(u("KT"));
+    p.name = u("试写课题");
+    p.leader = u("负责人");
+    p.amount = Money::fromInt(300);
+    p.start = w.today;
+    return p;
+}
+
+void readProject(World &w, ProjectCase &c) {
+    c.asRead = *rp::loadProject(w.db, c.asRead.number);
+    c.edit = c.asRead;
+    c.line = rp::listPlanLines(w.db, c.number()).at(0);
+    c.step = rp::listRouteSteps(w.db, c.number()).at(0);
+    c.member = rp::listMembers(w.db, c.number()).at(0);
+}
+
+void storedProject(World &w, ProjectCase &c) {
+    c.creator = w.actor();
+    c.user = c.creator.userId;
+    c.stepHolder = w.actor();
+    c.memberActor = w.actor();
+    const rp::Project p = newProject(w);
+    rp::insertProject(w.db, p, c.user);
+    rp::savePlanLines(w.db, p.number, c.user, {{0, u("5010201"), {}, Money::fromInt(300)}});
+    rp::RouteStep s;
+    s.departmentCode = c.stepHolder.dept;
+    s.postCode = c.stepHolder.post;
+    rp::saveRouteStep(w.db, p.number, c.user, s, {0});
+    rp::Member m;
+    m.employeeId = c.memberActor.userId;
+    m.role = u("成员");
+    m.unit = u("单位");
+    m.joined = w.today;
+    m.firstReviewer = true;
+    rp::saveMember(w.db, p.number, c.user, m);
+    c.asRead.number = p.number;
+    readProject(w, c);
+}
+
+void otherWorkstationSets(World &w, const QString &assignment, const QString &number) {
+    w.other.exec(u("UPDATE KT课题信息 SET %1 WHERE 课题编号 = ?").arg(assignment), {number});
+}
+
+// The probes every write of a stored project meets alike: a project locked
+// or ended (read so, or meanwhile), another user's, a creator who has left.
+template <class Entry>
+Entry &projectProbes(Entry &e) {
+    return e
+        .probe(Probe::StateNotOffered, u("已锁定"),
+               [](World &w, ProjectCase &c) {
+                   otherWorkstationSets(w, u("锁定 = 1"), c.number());
+                   readProject(w, c);
+               })
+        .probe(Probe::StateNotOffered, u("已终止"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.number()});
+                   readProject(w, c);
+               })
+        .probe(Probe::OtherDepartment, u("他人的课题"), [](World &w, ProjectCase &c) { c.user = w.actor(u("001")).userId; })
+        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
+        .na(Probe::NotGbk, kNoFile);
+}
+
+template <class Entry>
+Entry &notInAPostsName(Entry &e) {
+    return e.na(kPosts, u("acts as the project's creator, in no post's name"));
+}
+
+const bool kResearch = [] {
+    Add<ProjectCase> insert("funds::research::insertProject", "funds", "KT课题信息");
+    insert
+        .arrange([](World &w, ProjectCase &c) {
+            c.creator = w.actor();
+            c.user = c.creator.userId;
+            c.edit = newProject(w);
+        })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::insertProject(w.db, c.edit, c.user)); })
+        .checkDone([](World &w, ProjectCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).toString(), c.user);
+        })
+        .probe(Probe::StateNotOffered, u("编号属已终止课题"),
+               [](World &w, ProjectCase &c) {
+                   rp::insertProject(w.db, c.edit, c.user);
+                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.edit.number});
+               })
+        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
+        .probe(Probe::CodeMissing, u("编号为空"), [](World &, ProjectCase &c) { c.edit.number = u("  "); })
+        .sound(Probe::CodeWithBlanks, u("编号带空格"),
+               [](World &, ProjectCase &c) { c.edit.number = QLatin1Char(' ') + c.edit.number + QLatin1Char(' '); },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_TRUE(rp::loadProject(w.db, c.edit.number.trimmed()).has_value());
+               })
+        .probe(Probe::ThreeDecimals, u("经费三位小数"), [](World &, ProjectCase &c) { c.edit.amount = yuan("123.456"); })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, ProjectCase &c) { c.edit.name = longText(); })
+        .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew)
+        .na(Probe::OtherDepartment, u("any user may add a project, which is then his"))
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::NotGbk, kNoFile);
+    notInAPostsName(insert);
+
+    Add<ProjectCase> update("funds::research::updateProject", "funds", "KT课题信息");
+    update
+        .arrange([](World &w, ProjectCase &c) {
+            storedProject(w, c);
+            c.edit.name = u("改过的课题");
+        })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::updateProject(w.db, c.edit, c.asRead, c.user)); })
+        .probe(Probe::ChangedMeanwhile, u("经费被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("经费 = 1"), c.number()); })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .probe(Probe::ThreeDecimals, u("经费三位小数"), [](World &, ProjectCase &c) { c.edit.amount = yuan("300.001"); })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, ProjectCase &c) { c.edit.name = longText(); })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::SameRowTwice, kOneRow);
+    notInAPostsName(projectProbes(update));
+
+    Add<ProjectCase> remove("funds::research::deleteProject", "funds", "KT课题信息");
+    remove.arrange(storedProject)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteProject(w.db, c.asRead, c.user)); })
+        .probe(Probe::ChangedMeanwhile, u("名称被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("课题名称 = 'x'"), c.number()); })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .probe(Probe::StateNotOffered, u("已有到款"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号, 到款日期, 到款金额) VALUES (?, ?, ?, 1)"),
+                                {w.unique(u("DKW")), c.number(), w.today});
+               })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, u("deletes one project with its rows"))
+        .na(Probe::LongText, kNoText);
+    notInAPostsName(projectProbes(remove));
+
+    Add<ProjectCase> lock("funds::research::lockProject", "funds", "KT课题信息");
+    lock.arrange(storedProject)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::lockProject(w.db, c.asRead, c.user)); })
+        .checkDone([](World &w, ProjectCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT 锁定 FROM KT课题信息 WHERE 课题编号 = ?"), c.number()).toInt(), 1);
+        })
+        .probe(Probe::ChangedMeanwhile, u("简介被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("课题简介 = 'x'"), c.number()); })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText);
+    notInAPostsName(projectProbes(lock));
+
+    // ---------------------------------------------------------------- plan lines
+
+    Add<ProjectCase> lines("funds::research::savePlanLines", "funds", "KT课题经费计划");
+    lines
+        .arrange([](World &w, ProjectCase &c) {
+            storedProject(w, c);
+            c.line.amount = Money::fromInt(200);
+            c.lines = {c.line, {0, u("5010203"), {}, Money::fromInt(100)}};
+        })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::savePlanLines(w.db, c.number(), c.user, c.lines)); })
+        .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id}); })
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id}); })
+        .probe(Probe::CodeMissing, u("科目不存在"), [](World &, ProjectCase &c) { c.lines[1].subjectCode = u("999999999"); })
+        .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
+               [](World &, ProjectCase &c) { c.lines[1].subjectCode = u(" 5010203 "); },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题经费计划 WHERE 课题编号 = ? AND 经费代号 = '5010203'"),
+                                         {c.number()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ProjectCase &c) { c.lines[1].amount = yuan("100.005"); })
+        .probe(Probe::SameRowTwice, u("同一计划行两次"), [](World &, ProjectCase &c) {
+            rp::PlanLine again = c.line;
+            again.subjectCode = u("5010203");
+            c.lines = {c.line, again};
+        })
+        .na(Probe::LongText, u("writes no text: the subjects are codes checked against the subject table"));
+    notInAPostsName(projectProbes(lines));
+
+    Add<ProjectCase> dropLine("funds::research::deletePlanLine", "funds", "KT课题经费计划");
+    dropLine.arrange(storedProject)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deletePlanLine(w.db, c.number(), c.user, c.line)); })
+        .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id}); })
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id}); })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText);
+    notInAPostsName(projectProbes(dropLine));
+
+    // ---------------------------------------------------------------- route
+
+    // The stored step moved to a post of a new holder.
+    Add<ProjectCase> step("funds::research::saveRouteStep", "funds", "KT课题报销审批路径");
+    step.arrange([](World &w, ProjectCase &c) {
+            storedProject(w, c);
+            c.stepHolder = w.actor();
+            c.step.departmentCode = c.stepHolder.dept;
+            c.step.postCode = c.stepHolder.post;
+            c.order = {c.step.id};
+        })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::saveRouteStep(w.db, c.number(), c.user, c.step, c.order));
+        })
+        .checkDone([](World &w, ProjectCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(),
+                      c.stepHolder.name);
+        })
+        .probe(Probe::ChangedMeanwhile, u("环节被改"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("环节被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id}); })
+        .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, ProjectCase &c) { c.step.postCode = u("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, u("岗位代号带空格"),
+               [](World &, ProjectCase &c) { c.step.postCode = QLatin1Char(' ') + c.step.postCode + QLatin1Char(' '); },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(),
+                             c.stepHolder.post);
+               })
+        .sound(Probe::SameRowTwice, u("顺序中同一环节两次"),
+               [](World &w, ProjectCase &c) {
+                   rp::RouteStep added;
+                   added.departmentCode = c.stepHolder.dept;
+                   added.postCode = c.stepHolder.post;
+                   const qint64 id = rp::saveRouteStep(w.db, c.number(), c.user, added, {c.step.id, 0}).value.toLongLong();
+                   c.order = {id, c.step.id, id};
+               },
+               [](World &w, ProjectCase &c) {
+                   // Numbered 1..n without a gap, the step listed twice in its first place.
+                   QStringList seqs;
+                   for (const rp::RouteStep &s : rp::listRouteSteps(w.db, c.number()))
+                       seqs << QString::number(stored(w, u("SELECT 序 FROM KT课题报销审批路径 WHERE ID = ?"), s.id).toInt());
+                   EXPECT_EQ(seqs, (QStringList{u("1"), u("2")}));
+               })
+        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::LongText, u("writes no text of the caller's: the approver is the post's holder as the tables name him"))
+        .na(Probe::NotGbk, kNoFile);
+    stepPostProbes<Add<ProjectCase>, ProjectCase>(step, &ProjectCase::stepHolder, [](World &w, ProjectCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(), c.stepHolder.post);
+    });
+    step.probe(Probe::StateNotOffered, u("已锁定"),
+               [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("锁定 = 1"), c.number()); })
+        .probe(Probe::StateNotOffered, u("已终止"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.number()});
+               })
+        .probe(Probe::OtherDepartment, u("他人的课题"), [](World &w, ProjectCase &c) { c.user = w.actor(u("001")).userId; });
+
+    Add<ProjectCase> dropStep("funds::research::deleteRouteStep", "funds", "KT课题报销审批路径");
+    dropStep.arrange(storedProject)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteRouteStep(w.db, c.number(), c.user, c.step)); })
+        .probe(Probe::ChangedMeanwhile, u("环节被改"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("环节被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id}); })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText);
+    notInAPostsName(projectProbes(dropStep));
+
+    // ---------------------------------------------------------------- members
+
+    // The stored member given another task.
+    Add<ProjectCase> member("funds::research::saveMember", "funds", "KT课题小组成员");
+    member
+        .arrange([](World &w, ProjectCase &c) {
+            storedProject(w, c);
+            c.member.task = u("新任务");
+        })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::saveMember(w.db, c.number(), c.user, c.member)); })
+        .probe(Probe::ChangedMeanwhile, u("组员被改"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+        .probe(Probe::DeletedMeanwhile, u("组员被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id}); })
+        .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
+               [](World &w, ProjectCase &c) {
+                   const Actor gone = w.actor();
+                   w.unseat(gone, Probe::EmployeeLeft);
+                   c.member.employeeId = gone.userId;
+               })
+        .probe(Probe::CodeMissing, u("工号不存在"), [](World &, ProjectCase &c) { c.member.employeeId = u("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, u("工号带空格"),
+               [](World &, ProjectCase &c) { c.member.employeeId = QLatin1Char(' ') + c.member.employeeId + QLatin1Char(' '); },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM KT课题小组成员 WHERE ID = ?"), c.member.id).toString(),
+                             c.memberActor.userId);
+               })
+        .sound(Probe::LongText, u("姓名由档案给出"),
+               [](World &, ProjectCase &c) { c.member.name = longText(); },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 姓名 FROM KT课题小组成员 WHERE ID = ?"), c.member.id).toString(),
+                             c.memberActor.name);
+               })
+        .probe(Probe::LongText, u("任务五千字"), [](World &, ProjectCase &c) { c.member.task = longText(); })
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow);
+    notInAPostsName(projectProbes(member));
+
+    Add<ProjectCase> dropMember("funds::research::deleteMember", "funds", "KT课题小组成员");
+    dropMember.arrange(storedProject)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteMember(w.db, c.number(), c.user, c.member)); })
+        .probe(Probe::ChangedMeanwhile, u("组员被改"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+        .probe(Probe::DeletedMeanwhile, u("组员被删"),
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id}); })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText);
+    notInAPostsName(projectProbes(dropMember));
+
+    // ---------------------------------------------------------------- category and level lists
+
+    const QString kList = u("the lists of categories and levels are kept by whoever the menu grants them");
+    const auto listProbes = [&](Add<ProjectCase> &e) {
+        e.na(kCodes, u("an entry is a free text, which the project's box may also hold typed"))
+            .na(Probe::StateNotOffered, u("an entry has no states"))
+            .na(Probe::OtherDepartment, kList)
+            .na(kStanding, kList)
+            .na(Probe::ThreeDecimals, kNoAmount)
+            .na(Probe::SameRowTwice, kOneRow)
+            .na(Probe::NotGbk, kNoFile);
+    };
+    const auto storedEntry = [](World &w, ProjectCase &c) {
+        const qint64 id = rp::insertCodeEntry(w.db, rp::CodeList::Level, w.unique(u("级别"))).value.toLongLong();
+        c.entry = *rp::loadCodeEntry(w.db, rp::CodeList::Level, id);
+    };
+    const auto entryChanged = [](World &w, ProjectCase &c) {
+        w.other.exec(u("UPDATE KT课题级别信息 SET 级别 = 'x' WHERE ID = ?"), {c.entry.id});
+    };
+    const auto entryDeleted = [](World &w, ProjectCase &c) {
+        w.other.exec(u("DELETE FROM KT课题级别信息 WHERE ID = ?"), {c.entry.id});
+    };
+
+    Add<ProjectCase> addEntry("funds::research::insertCodeEntry", "funds", "KT课题类别信息");
+    addEntry.arrange([](World &w, ProjectCase &c) { c.listText = w.unique(u("类别")); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::insertCodeEntry(w.db, rp::CodeList::Category, c.listText));
+        })
+        .probe(Probe::LongText, u("五千字"), [](World &, ProjectCase &c) { c.listText = longText(); })
+        .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew);
+    listProbes(addEntry);
+
+    Add<ProjectCase> changeEntry("funds::research::updateCodeEntry", "funds", "KT课题级别信息");
+    changeEntry.arrange(storedEntry)
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::updateCodeEntry(w.db, rp::CodeList::Level, c.entry, c.listText));
+        })
+        .probe(Probe::ChangedMeanwhile, u("条目被改"), entryChanged)
+        .probe(Probe::DeletedMeanwhile, u("条目被删"), entryDeleted)
+        .probe(Probe::LongText, u("五千字"), [](World &, ProjectCase &c) { c.listText = longText(); });
+    listProbes(changeEntry);
+
+    Add<ProjectCase> dropEntry("funds::research::deleteCodeEntry", "funds", "KT课题级别信息");
+    dropEntry.arrange(storedEntry)
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteCodeEntry(w.db, rp::CodeList::Level, c.entry)); })
+        .probe(Probe::ChangedMeanwhile, u("条目被改"), entryChanged)
+        .probe(Probe::DeletedMeanwhile, u("条目被删"), entryDeleted)
+        .na(Probe::LongText, kNoText);
+    listProbes(dropEntry);
+    return true;
+}();
+
+// ================================================================ special funds
+
+struct SpecialCase {
+    Actor reviewer, stepHolder, handler, newStep;
+    sp::Fund asRead;
+    sp::FundEdit edit;
+    QString number() const { return asRead.number; }
+};
+
+funds::PostRow postRowAt(const Actor &a) {
+    funds::PostRow r;
+    r.departmentCode = a.dept;
+    r.postCode = a.post;
+    return r;
+}
+
+void readSpecial(World &w, SpecialCase &c, const QString &number) {
+    c.asRead = *sp::loadFund(w.db, number);
+    c.edit = {};
+    c.edit.header = c.asRead;
+    c.edit.plan = sp::loadPlan(w.db, number);
+    c.edit.route = sp::loadRoute(w.db, number);
+    c.edit.handlers = sp::loadHandlers(w.db, number);
+}
+
+// A fund of its own, as the window reads it: a plan line on 5010201, a step
+// and a handler at posts held now.
+void storedSpecial(World &w, SpecialCase &c) {
+    c.reviewer = w.actor();
+    c.stepHolder = w.actor();
+    c.handler = w.actor();
+    sp::FundEdit e;
+    e.header.name = u("试写专项");
+    e.header.source = u("来源");
+    e.header.amount = Money::fromInt(300);
+    e.header.start = w.today;
+    e.header.departmentCode = c.reviewer.dept;
+    e.header.postCode = c.reviewer.post;
+    e.plan = {{0, u("5010201"), {}, Money::fromInt(300)}};
+    e.route = {postRowAt(c.stepHolder)};
+    e.handlers = {postRowAt(c.handler)};
+    readSpecial(w, c, sp::saveFund(w.db, e, u("W")).value.toString());
+}
+
+void specialChanged(World &w, const SpecialCase &c) {
+    w.other.exec(u("UPDATE ZX专项信息 SET 专项名称 = 'x' WHERE ID = ?"), {c.asRead.id});
+}
+void specialDeleted(World &w, const SpecialCase &c) {
+    w.other.exec(u("DELETE FROM ZX专项信息 WHERE ID = ?"), {c.asRead.id});
+}
+void specialStarted(World &w, const SpecialCase &c) {
+    w.other.exec(u("UPDATE ZX专项信息 SET 执行日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id});
+}
+
+// The probes of a write of the fund itself: changed, deleted or started
+// meanwhile, or read as started already.
+template <class Entry>
+Entry &specialFundProbes(Entry &e) {
+    return e.probe(Probe::ChangedMeanwhile, u("名称被改"), specialChanged)
+        .probe(Probe::DeletedMeanwhile, u("被删"), specialDeleted)
+        .probe(Probe::StateNotOffered, u("其间已开始执行"), specialStarted)
+        .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, SpecialCase &c) {
+            specialStarted(w, c);
+            readSpecial(w, c, c.number());
+        });
+}
+
+template <class Entry>
+Entry &fundActionProbes(Entry &e) {
+    return e.na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(kCodes, kNamedByRead)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::NotGbk, kNoFile);
+}
+
+void receiptOn(World &w, const QString &table, const QString &fundColumn, const QString &number) {
+    w.other.exec(u("INSERT INTO %1 (到款记录编号, %2, 到款日期, 到款金额) VALUES (?, ?, ?, 1)").arg(table, fundColumn),
+                 {w.unique(u("DKW")), number, w.today});
+}
+
+const bool kSpecial = [] {
+    Add<SpecialCase> save("funds::special::saveFund", "funds", "ZX专项信息");
+    save.arrange([](World &w, SpecialCase &c) {
+            storedSpecial(w, c);
+            c.edit.header.name = u("改过的专项");
+            c.newStep = w.actor();
+            c.edit.route.push_back(postRowAt(c.newStep));
+        })
+        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::saveFund(w.db, c.edit, u("W"))); })
+        .checkDone([](World &w, SpecialCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT 审批人 FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? AND 序 = 2"), c.number()).toString(),
+                      c.newStep.name);
+        })
+        .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("UPDATE ZX专项经费计划 SET 经费 = 7 WHERE ID = ?"), {c.edit.plan.at(0).id});
+               })
+        .probe(Probe::ChangedMeanwhile, u("环节岗位被改"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("UPDATE ZX专项经费报销审批路径 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.route.at(0).id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("DELETE FROM ZX专项经费计划 WHERE ID = ?"), {c.edit.plan.at(0).id});
+               })
+        .probe(Probe::CodeMissing, u("科目不存在"),
+               [](World &, SpecialCase &c) { c.edit.plan.push_back({0, u("999999999"), {}, Money()}); })
+        .probe(Probe::CodeMissing, u("初审岗位不存在"), [](World &, SpecialCase &c) { c.edit.header.postCode = u("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
+               [](World &, SpecialCase &c) { c.edit.plan.push_back({0, u(" 5010203 "), {}, Money()}); },
+               [](World &w, SpecialCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = ? AND 经费代号 = '5010203'"),
+                                         {c.number()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, SpecialCase &c) { c.edit.header.amount = yuan("300.001"); })
+        .probe(Probe::ThreeDecimals, u("计划金额三位小数"),
+               [](World &, SpecialCase &c) { c.edit.plan.at(0).amount = yuan("300.001"); })
+        .probe(Probe::SameRowTwice, u("同一计划行两次"),
+               [](World &, SpecialCase &c) {
+                   sp::PlanLine again = c.edit.plan.at(0);
+                   again.subjectCode = u("5010203");
+                   c.edit.plan.push_back(again);
+               })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, SpecialCase &c) { c.edit.header.name = longText(); })
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
+    specialFundProbes(save);
+    stepPostProbes<Add<SpecialCase>, SpecialCase>(save, &SpecialCase::newStep, [](World &w, SpecialCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM ZX专项经费报销审批路径 WHERE 专项编号 = ?"), {c.number()}).toInt(), 2);
+    });
+
+    Add<SpecialCase> start("funds::special::startFund", "funds", "ZX专项信息");
+    start.arrange(storedSpecial).act([](World &w, SpecialCase &c) {
+        return Outcome::of(sp::startFund(w.db, c.asRead, u("W")));
+    });
+    fundActionProbes(specialFundProbes(start));
+
+    Add<SpecialCase> remove("funds::special::deleteFund", "funds", "ZX专项信息");
+    remove.arrange(storedSpecial)
+        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::deleteFund(w.db, c.asRead)); })
+        .probe(Probe::StateNotOffered, u("已有到款"), [](World &w, SpecialCase &c) {
+            receiptOn(w, u("ZX专项到款记录"), u("专项编号"), c.number());
+        });
+    fundActionProbes(specialFundProbes(remove));
+
+    // The two writes every kind of fund shares, on a special fund.
+    Add<SpecialCase> startAny("funds::startFund", "funds", "ZX专项信息");
+    startAny.arrange(storedSpecial).act([](World &w, SpecialCase &c) {
+        return Outcome::of(funds::startFund(w.db, sp::fundTable(), c.asRead.image, u("W")));
+    });
+    fundActionProbes(specialFundProbes(startAny));
+
+    Add<SpecialCase> removeAny("funds::deleteUnbookedFund", "funds", "ZX专项信息");
+    removeAny.arrange(storedSpecial)
+        .act([](World &w, SpecialCase &c) { return Outcome::of(funds::deleteUnbookedFund(w.db, sp::fundTable(), c.asRead.image)); })
+        .probe(Probe::StateNotOffered, u("已有报销"), [](World &w, SpecialCase &c) {
+            const qint64 form = w.other.insertReturningId(
+                u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES (?, ?, ?)"),
+                {w.unique(u("BXW")), u("专项经费"), c.number()}, u("报销单ID"));
+            w.other.exec(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, '5010201', 1)"), {form});
+        });
+    fundActionProbes(specialFundProbes(removeAny));
+    return true;
+}();
+
+// ================================================================ managed funds
+
+struct ManagedCase {
+    Actor memberActor, otherMember;
+    mg::Fund asRead, edit;
+    mg::PlanLine line;
+    mg::Member member;
+    std::vector<mg::Approver> approvers, removed;
+    QString number() const { return asRead.number; }
+};
+
+void readManaged(World &w, ManagedCase &c, const QString &number) {
+    c.asRead = *mg::loadFund(w.db, number);
+    c.edit = c.asRead;
+    c.line = mg::loadPlan(w.db, number).at(0);
+    c.member = mg::loadMembers(w.db, number).at(0);
+    c.approvers = mg::loadApprovers(w.db, number);
+}
+
+// A fund of its own that may be started: a plan line for its whole amount,
+// one member who leads it and approves.
+void storedManaged(World &w, ManagedCase &c) {
+    c.memberActor = w.actor();
+    mg::Fund f;
+    f.name = u("试写代管");
+    f.source = u("来源");
+    f.amount = Money::fromInt(300);
+    f.start = w.today;
+    const QString number = mg::insertFund(w.db, f).value.toString();
+    mg::savePlanLine(w.db, number, {0, u("5010201"), {}, Money::fromInt(300)}, u("W"));
+    mg::saveMember(w.db, number, {0, c.memberActor.userId, {}, u("组长"), u("任务"), true}, 1, u("W"));
+    mg::saveApprovers(w.db, number, {{0, c.memberActor.userId, {}}}, {}, u("W"));
+    readManaged(w, c, number);
+}
+
+void managedStarted(World &w, const ManagedCase &c) {
+    w.other.exec(u("UPDATE DG代管经费信息 SET 执行 = 1 WHERE ID = ?"), {c.asRead.id});
+}
+
+template <class Entry>
+Entry &managedFundProbes(Entry &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, u("名称被改"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG代管经费信息 SET 代管名称 = 'x' WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG代管经费信息 WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::StateNotOffered, u("其间已开始执行"), managedStarted)
+        .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, ManagedCase &c) {
+            managedStarted(w, c);
+            readManaged(w, c, c.number());
+        });
+}
+
+template <class Entry>
+Entry &memberRowProbes(Entry &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, u("组员被改"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+        .probe(Probe::DeletedMeanwhile, u("组员被删"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG小组成员 WHERE ID = ?"), {c.member.id}); });
+}
+
+const QString kMembersAfterStart = u("members, leader and approvers stay writable after the start, as the window offers them");
+
+const bool kManaged = [] {
+    Add<ManagedCase> insert("funds::managed::insertFund", "funds", "DG代管经费信息");
+    insert
+        .arrange([](World &w, ManagedCase &c) {
+            c.edit.name = u("试写代管");
+            c.edit.amount = Money::fromInt(300);
+            c.edit.start = w.today;
+        })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::insertFund(w.db, c.edit)); })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.edit.amount = yuan("300.001"); })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, ManagedCase &c) { c.edit.name = longText(); })
+        .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew)
+        .na(Probe::StateNotOffered, u("a new fund has not started"))
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(kCodes, u("names no code: its number is allocated"))
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::NotGbk, kNoFile);
+
+    Add<ManagedCase> update("funds::managed::updateFund", "funds", "DG代管经费信息");
+    update
+        .arrange([](World &w, ManagedCase &c) {
+            storedManaged(w, c);
+            c.edit.name = u("改过的代管");
+        })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::updateFund(w.db, c.edit, c.asRead)); })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.edit.amount = yuan("300.001"); })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, ManagedCase &c) { c.edit.name = longText(); })
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(kCodes, kNamedByRead)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::NotGbk, kNoFile);
+    managedFundProbes(update);
+
+    Add<ManagedCase> start("funds::managed::startFund", "funds", "DG代管经费信息");
+    start.arrange(storedManaged).act([](World &w, ManagedCase &c) {
+        return Outcome::of(mg::startFund(w.db, c.asRead, u("W")));
+    });
+    fundActionProbes(managedFundProbes(start));
+
+    Add<ManagedCase> remove("funds::managed::deleteFund", "funds", "DG代管经费信息");
+    remove.arrange(storedManaged)
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::deleteFund(w.db, c.asRead)); })
+        .probe(Probe::StateNotOffered, u("已有到款"), [](World &w, ManagedCase &c) {
+            receiptOn(w, u("DG代管经费到款记录"), u("代管编号"), c.number());
+        });
+    fundActionProbes(managedFundProbes(remove));
+
+    // ---------------------------------------------------------------- plan
+
+    const auto lineChanged = [](World &w, ManagedCase &c) {
+        w.other.exec(u("UPDATE DG代管经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id});
+    };
+    const auto lineDeleted = [](World &w, ManagedCase &c) {
+        w.other.exec(u("DELETE FROM DG代管经费计划 WHERE ID = ?"), {c.line.id});
+    };
+    Add<ManagedCase> line("funds::managed::savePlanLine", "funds", "DG代管经费计划");
+    line.arrange([](World &w, ManagedCase &c) {
+            storedManaged(w, c);
+            c.line.amount = Money::fromInt(250);
+        })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::savePlanLine(w.db, c.number(), c.line, u("W"))); })
+        .probe(Probe::ChangedMeanwhile, u("计划行金额被改"), lineChanged)
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"), lineDeleted)
+        .probe(Probe::StateNotOffered, u("已开始执行"), managedStarted)
+        .probe(Probe::CodeMissing, u("科目不存在"), [](World &, ManagedCase &c) { c.line.subjectCode = u("999999999"); })
+        .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
+               [](World &, ManagedCase &c) { c.line = {0, u(" 5010203 "), {}, Money::fromInt(1)}; },
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = ? AND 经费代号 = '5010203'"),
+                                         {c.number()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.line.amount = yuan("250.001"); })
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::NotGbk, kNoFile);
+
+    Add<ManagedCase> dropLine("funds::managed::deletePlanLine", "funds", "DG代管经费计划");
+    dropLine.arrange(storedManaged)
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::deletePlanLine(w.db, c.number(), c.line)); })
+        .probe(Probe::ChangedMeanwhile, u("计划行金额被改"), lineChanged)
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"), lineDeleted)
+        .probe(Probe::StateNotOffered, u("已开始执行"), managedStarted);
+    fundActionProbes(dropLine);
+
+    // ---------------------------------------------------------------- members
+
+    Add<ManagedCase> member("funds::managed::saveMember", "funds", "DG小组成员");
+    member
+        .arrange([](World &w, ManagedCase &c) {
+            storedManaged(w, c);
+            c.member.duty = u("副组长");
+        })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::saveMember(w.db, c.number(), c.member, 1, u("W"))); })
+        .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
+               [](World &w, ManagedCase &c) {
+                   const Actor gone = w.actor();
+                   w.unseat(gone, Probe::EmployeeLeft);
+                   c.member = {0, gone.userId, {}, u("成员"), {}, false};
+               })
+        .probe(Probe::CodeMissing, u("工号不存在"), [](World &, ManagedCase &c) { c.member.employeeId = u("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, u("工号带空格"),
+               [](World &, ManagedCase &c) { c.member.employeeId = QLatin1Char(' ') + c.member.employeeId + QLatin1Char(' '); },
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM DG小组成员 WHERE ID = ?"), c.member.id).toString(),
+                             c.memberActor.userId);
+               })
+        .probe(Probe::SameRowTwice, u("同一员工两行"),
+               [](World &, ManagedCase &c) { c.member = {0, c.memberActor.userId, {}, u("成员"), {}, false}; })
+        .probe(Probe::LongText, u("职务五千字"), [](World &, ManagedCase &c) { c.member.duty = longText(); })
+        .na(Probe::StateNotOffered, kMembersAfterStart)
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kPosts, kMenu)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::NotGbk, kNoFile);
+    memberRowProbes(member);
+
+    Add<ManagedCase> leader("funds::managed::setLeader", "funds", "DG小组成员");
+    leader.arrange(storedManaged).act([](World &w, ManagedCase &c) {
+        return Outcome::of(mg::setLeader(w.db, c.number(), c.member, false));
+    });
+    fundActionProbes(memberRowProbes(leader)).na(Probe::StateNotOffered, kMembersAfterStart);
+
+    Add<ManagedCase> dropMember("funds::managed::deleteMember", "funds", "DG小组成员");
+    dropMember.arrange(storedManaged).act([](World &w, ManagedCase &c) {
+        return Outcome::of(mg::deleteMember(w.db, c.number(), c.member));
+    });
+    fundActionProbes(memberRowProbes(dropMember)).na(Probe::StateNotOffered, kMembersAfterStart);
+
+    // ---------------------------------------------------------------- approvers
+
+    // A second member becomes the second approver.
+    Add<ManagedCase> approvers("funds::managed::saveApprovers", "funds", "DG代管经费报销审批路径");
+    approvers
+        .arrange([](World &w, ManagedCase &c) {
+            storedManaged(w, c);
+            c.otherMember = w.actor();
+            mg::saveMember(w.db, c.number(), {0, c.otherMember.userId, {}, u("成员"), {}, false}, 2, u("W"));
+            c.approvers.push_back({0, c.otherMember.userId, c.otherMember.name});
+        })
+        .act([](World &w, ManagedCase &c) {
+            return Outcome::of(mg::saveApprovers(w.db, c.number(), c.approvers, c.removed, u("W")));
+        })
+        .probe(Probe::ChangedMeanwhile, u("审批人被改"),
+               [](World &w, ManagedCase &c) {
+                   w.other.exec(u("UPDATE DG代管经费报销审批路径 SET 姓名 = 'x' WHERE ID = ?"), {c.approvers.at(0).id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("审批人被删"),
+               [](World &w, ManagedCase &c) {
+                   w.other.exec(u("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {c.approvers.at(0).id});
+               })
+        .probe(Probe::EmployeeLeft, u("新审批人已离职"),
+               [](World &w, ManagedCase &c) { w.unseat(c.otherMember, Probe::EmployeeLeft); })
+        .probe(Probe::CodeMissing, u("审批人不是组员"),
+               [](World &w, ManagedCase &c) { c.approvers.back().employeeId = w.actor().userId; })
+        .sound(Probe::CodeWithBlanks, u("工号带空格"),
+               [](World &, ManagedCase &c) {
+                   c.approvers.back().employeeId = QLatin1Char(' ') + c.approvers.back().employeeId + QLatin1Char(' ');
+               },
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = ? AND 工号 = ?"),
+                                         {c.number(), c.otherMember.userId})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::SameRowTwice, u("同一审批人两次"), [](World &, ManagedCase &c) { c.approvers.back() = c.approvers.front(); })
+        .sound(Probe::LongText, u("姓名由组员给出"), [](World &, ManagedCase &c) { c.approvers.back().name = longText(); },
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT 姓名 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? AND 工号 = ?"),
+                                         {c.number(), c.otherMember.userId})
+                                 .toString(),
+                             c.otherMember.name);
+               })
+        .na(Probe::StateNotOffered, kMembersAfterStart)
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kPosts, u("an approver is a member, named by his number, not a post"))
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::NotGbk, kNoFile);
+    return true;
+}();
+
+// ================================================================ quota plans
+
+struct QuotaCase {
+    Actor stepHolder, newStep, employee;
+    funds::QuotaPlanSummary asRead;
+    funds::QuotaPlanEdit edit;
+    QString number() const { return asRead.number; }
+};
+
+void readQuota(World &w, QuotaCase &c, const QString &number) {
+    const funds::QuotaPlan p = *funds::loadQuotaPlan(w.db, number);
+    c.asRead = p;
+    c.edit.number = number;
+    c.edit.image = p.image;
+    c.edit.allowances = funds::loadAllowances(w.db, number);
+    c.edit.removedAllowances.clear();
+    c.edit.steps = funds::loadQuotaSteps(w.db, number);
+    c.edit.removedSteps.clear();
+}
+
+// A plan of its own on a row of this year's started annual plan: one
+// allowance, one step at a post held now.
+void storedQuota(World &w, QuotaCase &c) {
+    c.stepHolder = w.actor();
+    c.employee = w.actor();
+    const auto row = w.db.rows(u("SELECT 经费类别, 经费编号 FROM 预算详细 WHERE 计划编号 = ? ORDER BY ID LIMIT 1"),
+                               {u("JH-") + QString::number(w.today.year())});
+    ASSERT_FALSE(row.empty()) << "no annual plan of this year";
+    funds::QuotaPlanEdit &e = c.edit;
+    e.year = w.today.year();
+    e.name = u("试写额度");
+    e.start = w.today;
+    e.categoryCode = row.front().value(0).toString();
+    e.itemCode = row.front().value(1).toString();
+    e.allowances = {{0, c.employee.userId, {}, Money::fromInt(100)}};
+    e.steps = {postRowAt(c.stepHolder)};
+    const db::WriteResult r = funds::saveQuotaPlan(w.db, e, u("W"));
+    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
+    readQuota(w, c, r.value.toString());
+}
+
+void quotaStarted(World &w, const QuotaCase &c) {
+    w.other.exec(u("UPDATE 额度计划 SET 拨付日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id});
+}
+
+template <class Entry>
+Entry &quotaPlanProbes(Entry &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, u("名称被改"),
+               [](World &w, QuotaCase &c) { w.other.exec(u("UPDATE 额度计划 SET 名称 = 'x' WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, QuotaCase &c) { w.other.exec(u("DELETE FROM 额度计划 WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::StateNotOffered, u("其间已开始执行"), quotaStarted)
+        .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, QuotaCase &c) {
+            quotaStarted(w, c);
+            readQuota(w, c, c.number());
+        });
+}
+
+const bool kQuota = [] {
+    // The allowance raised and a second step added.
+    Add<QuotaCase> save("funds::saveQuotaPlan", "funds", "额度计划");
+    save.arrange([](World &w, QuotaCase &c) {
+            storedQuota(w, c);
+            c.edit.allowances.at(0).amount = Money::fromInt(150);
+            c.newStep = w.actor();
+            c.edit.steps.push_back(postRowAt(c.newStep));
+        })
+        .act([](World &w, QuotaCase &c) { return Outcome::of(funds::saveQuotaPlan(w.db, c.edit, u("W"))); })
+        .checkDone([](World &w, QuotaCase &c) {
+            EXPECT_EQ(Money::fromVariant(stored(w, u("SELECT 额度计划 FROM 额度计划 WHERE ID = ?"), c.asRead.id)),
+                      Money::fromInt(150));
+        })
+        .probe(Probe::ChangedMeanwhile, u("额度被改"),
+               [](World &w, QuotaCase &c) {
+                   w.other.exec(u("UPDATE 额度计划详细 SET 额度 = 7 WHERE ID = ?"), {c.edit.allowances.at(0).id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("额度行被删"),
+               [](World &w, QuotaCase &c) {
+                   w.other.exec(u("DELETE FROM 额度计划详细 WHERE ID = ?"), {c.edit.allowances.at(0).id});
+               })
+        .probe(Probe::EmployeeLeft, u("新列入的员工已离职"),
+               [](World &w, QuotaCase &c) {
+                   const Actor gone = w.actor();
+                   w.unseat(gone, Probe::EmployeeLeft);
+                   c.edit.allowances.push_back({0, gone.userId, {}, Money::fromInt(1)});
+               })
+        .probe(Probe::CodeMissing, u("员工不存在"),
+               [](World &, QuotaCase &c) { c.edit.allowances.push_back({0, u("NO-SUCH"), {}, Money::fromInt(1)}); })
+        .probe(Probe::CodeMissing, u("经费项目不在预算中"), [](World &, QuotaCase &c) { c.edit.itemCode = u("999999999"); })
+        .sound(Probe::CodeWithBlanks, u("工号带空格"),
+               [](World &w, QuotaCase &c) {
+                   const Actor more = w.actor();
+                   c.edit.allowances.push_back({0, QLatin1Char(' ') + more.userId + QLatin1Char(' '), {}, Money::fromInt(1)});
+               },
+               [](World &w, QuotaCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 额度计划详细 WHERE 编号 = ? AND 工号 = ?"),
+                                         {c.number(), c.edit.allowances.back().employeeId.trimmed()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, u("额度三位小数"),
+               [](World &, QuotaCase &c) { c.edit.allowances.at(0).amount = yuan("150.001"); })
+        .probe(Probe::SameRowTwice, u("同一员工两行"),
+               [](World &, QuotaCase &c) {
+                   c.edit.allowances.push_back({0, c.employee.userId, {}, Money::fromInt(1)});
+               })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, QuotaCase &c) { c.edit.name = longText(); })
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
+    quotaPlanProbes(save);
+    stepPostProbes<Add<QuotaCase>, QuotaCase>(save, &QuotaCase::newStep, [](World &w, QuotaCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 额度报销审批路径设置 WHERE 编号 = ?"), {c.number()}).toInt(), 2);
+    });
+
+    Add<QuotaCase> start("funds::startQuotaPlan", "funds", "额度计划");
+    start.arrange(storedQuota).act([](World &w, QuotaCase &c) {
+        return Outcome::of(funds::startQuotaPlan(w.db, c.asRead, u("W")));
+    });
+    fundActionProbes(quotaPlanProbes(start));
+
+    Add<QuotaCase> remove("funds::deleteQuotaPlan", "funds", "额度计划");
+    remove.arrange(storedQuota).act([](World &w, QuotaCase &c) {
+        return Outcome::of(funds::deleteQuotaPlan(w.db, c.asRead));
+    });
+    fundActionProbes(quotaPlanProbes(remove));
+    return true;
+}();
+
+// ================================================================ receipt records
+
+// Receipts of a research project whose plan holds 5010201 (300) and
+// 5010203 (0): the records of special and managed funds and the
+// allocations are the same code over their own tables.
+struct RecordCase {
+    ProjectCase project;
+    funds::NewRecord fresh;
+    funds::RecordListRow asRead;
+    funds::RecordChange change;
+    QString fund() const { return project.number(); }
+};
+
+const funds::RecordFamily &family() { return funds::researchReceipts(); }
+
+void fundWithPlan(World &w, RecordCase &c) {
+    storedProject(w, c.project);
+    rp::savePlanLines(w.db, c.fund(), c.project.user, {c.project.line, {0, u("5010203"), {}, Money()}});
+    c.fresh.fundCode = c.fund();
+    c.fresh.date = w.today;
+    c.fresh.amount = Money::fromInt(100);
+    c.fresh.shares = {{u("5010201"), Money::fromInt(100)}};
+}
+
+void readRecord(World &w, RecordCase &c, qint64 id) {
+    c.asRead = *funds::loadRecord(w.db, family(), id);
+    c.change = {c.asRead.image, c.asRead.date, c.asRead.amount, funds::loadRecordDetails(w.db, family(), c.asRead.number)};
+}
+
+// A record of its own, as the window reads it.
+void storedRecord(World &w, RecordCase &c) {
+    fundWithPlan(w, c);
+    const db::WriteResult r = funds::insertRecord(w.db, family(), c.fresh, u("W"));
+    readRecord(w, c, r.value.toList().value(0).toLongLong());
+}
+
+template <class Entry>
+Entry &recordProbes(Entry &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, u("金额被改"),
+               [](World &w, RecordCase &c) {
+                   w.other.exec(u("UPDATE KT课题到款记录 SET 到款金额 = 7 WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("被删"),
+               [](World &w, RecordCase &c) { w.other.exec(u("DELETE FROM KT课题到款记录 WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::StateNotOffered, u("已有更晚的记录"), [](World &w, RecordCase &c) {
+            funds::NewRecord later = c.fresh;
+            later.date = w.today.addDays(1);
+            funds::insertRecord(w.other, family(), later, u("W"));
+        });
+}
+
+const bool kRecords = [] {
+    Add<RecordCase> insert("funds::insertRecord", "funds", "KT课题到款记录");
+    insert.arrange(fundWithPlan)
+        .act([](World &w, RecordCase &c) { return Outcome::of(funds::insertRecord(w.db, family(), c.fresh, u("W"))); })
+        .probe(Probe::DeletedMeanwhile, u("课题被删"),
+               [](World &w, RecordCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.fund()}); })
+        .probe(Probe::StateNotOffered, u("课题已于去年终止"),
+               [](World &w, RecordCase &c) {
+                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"),
+                                {QDate(w.today.year() - 1, 6, 30), c.fund()});
+               })
+        .probe(Probe::CodeMissing, u("科目不在计划中"),
+               [](World &, RecordCase &c) { c.fresh.shares = {{u("5010301"), Money::fromInt(100)}}; })
+        .probe(Probe::CodeMissing, u("课题不存在"), [](World &, RecordCase &c) { c.fresh.fundCode = u("NO-SUCH"); })
+        .sound(Probe::CodeWithBlanks, u("课题编号带空格"),
+               [](World &, RecordCase &c) { c.fresh.fundCode = QLatin1Char(' ') + c.fund() + QLatin1Char(' '); },
+               [](World &w, RecordCase &c) {
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE 课题编号 = ?"), {c.fund()}).toInt(), 1);
+               })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, RecordCase &c) {
+            c.fresh.amount = yuan("100.001");
+            c.fresh.shares = {{u("5010201"), yuan("100.001")}};
+        })
+        .sound(Probe::SameRowTwice, u("同一科目两份"),
+               [](World &, RecordCase &c) {
+                   c.fresh.shares = {{u("5010201"), Money::fromInt(60)}, {u("5010201"), Money::fromInt(40)}};
+               },
+               [](World &w, RecordCase &c) {
+                   EXPECT_EQ(Money::fromVariant(w.db.scalar(
+                                 u("SELECT d.到位金额 FROM KT课题到款记录明细 d INNER JOIN KT课题到款记录 h "
+                                   "ON h.到款记录编号 = d.到款记录编号 WHERE h.课题编号 = ? AND d.经费代号 = '5010201'"),
+                                 {c.fund()})),
+                             Money::fromInt(100));
+               })
+        .na(Probe::ChangedMeanwhile, u("a new record: the fund's plan and earlier shares are read in the transaction "
+                                       "that stores their snapshots"))
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::NotGbk, kNoFile);
+
+    Add<RecordCase> update("funds::updateRecord", "funds", "KT课题到款记录");
+    update
+        .arrange([](World &w, RecordCase &c) {
+            storedRecord(w, c);
+            c.change.amount = Money::fromInt(120);
+            c.change.shares.at(0).share = Money::fromInt(120);
+        })
+        .act([](World &w, RecordCase &c) { return Outcome::of(funds::updateRecord(w.db, family(), c.change, u("W"))); })
+        .probe(Probe::ChangedMeanwhile, u("明细被改"),
+               [](World &w, RecordCase &c) {
+                   w.other.exec(u("UPDATE KT课题到款记录明细 SET 到位金额 = 7 WHERE ID = ?"), {c.change.shares.at(0).detailId});
+               })
+        .probe(Probe::ThreeDecimals, u("金额三位小数"),
+               [](World &, RecordCase &c) {
+                   c.change.amount = yuan("120.001");
+                   c.change.shares.at(0).share = yuan("120.001");
+               })
+        .probe(Probe::SameRowTwice, u("同一明细两次"),
+               [](World &, RecordCase &c) {
+                   c.change.shares.at(0).share = Money::fromInt(60);
+                   c.change.shares.at(1) = c.change.shares.at(0);
+               })
+        .na(kCodes, kNamedByRead)
+        .na(Probe::OtherDepartment, kMenu)
+        .na(kStanding, kMenu)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::NotGbk, kNoFile);
+    recordProbes(update);
+
+    Add<RecordCase> remove("funds::deleteRecord", "funds", "KT课题到款记录");
+    remove.arrange(storedRecord).act([](World &w, RecordCase &c) {
+        return Outcome::of(funds::deleteRecord(w.db, family(), c.asRead));
+    });
+    fundActionProbes(recordProbes(remove));
+    return true;
+}();
+
+}  // namespace
+}  // namespace writes
