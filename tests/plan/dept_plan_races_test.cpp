@@ -57,23 +57,29 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     const qint64 first = args.value(2).toLongLong();
     for (size_t i = 0; i < all.size(); ++i) {
         const Trial &t = all[i];
+        // What the path and system windows read before their user clicks.
+        const auto image = [&](const db::RecordShape &shape, qint64 id) { return *db::RecordImage::read(conn, shape, id); };
+        std::vector<db::RecordImage> steps;
+        for (qint64 id : t.steps)
+            steps.push_back(image(planStepRecord(), id));
+        const db::RecordImage system = image(systemRecord(), t.system);
         waitFor(first + qint64(i) * kSlotMs);
         if (role == s("submit"))
             plan::submitPlan(conn, t.plan, s("E1"));
         else if (role == s("create"))
             plan::createDeptPlan(conn, 2031, t.name, s("D1"), s("E1"));
         else if (role == s("delete-step-1"))
-            deletePlanStep(conn, t.system, t.steps.at(0), 1);
+            deletePlanStep(conn, t.system, steps.at(0));
         else if (role == s("delete-step-2"))
-            deletePlanStep(conn, t.system, t.steps.at(1), 2);
+            deletePlanStep(conn, t.system, steps.at(1));
         else if (role == s("set-parallel"))
             setParallelApproval(conn, t.system, true);
         else if (role == s("swap-steps"))
-            swapPlanSteps(conn, t.system, t.steps.at(0), 1, t.steps.at(1), 2);
+            swapPlanSteps(conn, t.system, steps.at(0), steps.at(1));
         else if (role == s("delete-system"))
-            deleteSystem(conn, t.system);
+            deleteSystem(conn, system);
         else if (role == s("renumber-system"))
-            modifySystem(conn, t.system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
+            modifySystem(conn, system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
         else
             return 2;
     }
