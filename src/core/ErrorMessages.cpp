@@ -8,6 +8,8 @@
 namespace core {
 
 QString numberedErrorText(const db::DbError &e) {
+    if (e.isRefusal())
+        return e.description();
     return QStringLiteral("错误号：") + QString::number(e.number()) + QLatin1Char('\n') +
            QStringLiteral("错误描述：") + e.description();
 }
@@ -29,6 +31,8 @@ QString programName() {
 }
 
 QString numberAndDescription(const db::DbError &e) {
+    if (e.isRefusal())
+        return e.description();
     return QString::number(e.number()) + QLatin1Char(' ') + e.description();
 }
 

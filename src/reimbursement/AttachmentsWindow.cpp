@@ -1,5 +1,7 @@
 #include "reimbursement/AttachmentsWindow.h"
 
+#include "platform/db/TextLengths.h"
+
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
@@ -72,18 +74,23 @@ void frm报销单附件::buildFields() {
     Combo1->setText(QStringLiteral("发票"));
     placeTw(Combo1, 1200, 240, 2400, 315);
 
-    struct Place { int index; const char *caption; int left, top, width; };
+    // The column a text box is saved to, so that a text too long for it is
+    // refused naming the box the user typed it into.
+    struct Place { int index; const char *caption; int left, top, width; const char *column; };
     const Place places[] = {
-        {fIssuer, "出票单位", 150, 660, 6600},  {fProject, "项    目", 150, 1080, 6600},
-        {fProduct, "品    名", 150, 1500, 6600}, {fModel, "型号规格", 150, 1920, 6600},
-        {fQuantity, "数    量", 150, 2340, 2400}, {fPrice, "单    价", 4050, 2340, 2700},
-        {fAmount, "金    额", 150, 2760, 2400}, {fMemo, "签 报 号", 4050, 2760, 2700},
-        {fBills, "票据数量", 150, 3180, 2400},  {fBillNo, "票据编号", 4050, 3180, 2700},
-        {fContract, "合同编号", 150, 3600, 4200},
+        {fIssuer, "出票单位", 150, 660, 6600, "出票单位"},  {fProject, "项    目", 150, 1080, 6600, "项目"},
+        {fProduct, "品    名", 150, 1500, 6600, "品名"},     {fModel, "型号规格", 150, 1920, 6600, "型号"},
+        {fQuantity, "数    量", 150, 2340, 2400, nullptr},   {fPrice, "单    价", 4050, 2340, 2700, nullptr},
+        {fAmount, "金    额", 150, 2760, 2400, nullptr},     {fMemo, "签 报 号", 4050, 2760, 2700, "签报号"},
+        {fBills, "票据数量", 150, 3180, 2400, nullptr},      {fBillNo, "票据编号", 4050, 3180, 2700, "票据编号"},
+        {fContract, "合同编号", 150, 3600, 4200, "合同编号"},
     };
     for (const Place &p : places) {
         fieldLabel(p.index + 1, p.caption, p.left, p.top);
         Text1[p.index] = kit::textBox(Frame1, p.left + 1050, p.top, p.width, 315);
+        if (p.column)
+            db::nameColumnBox(QStringLiteral("报销附件"), QString::fromUtf8(p.column),
+                              QString::fromUtf8(p.caption).remove(QLatin1Char(' ')));
     }
     for (int i : {fQuantity, fPrice, fAmount, fBills})
         Text1[i]->setAlignment(Qt::AlignRight);

@@ -15,11 +15,19 @@ public:
     int number() const { return number_; }
     QString description() const { return description_; }
     QString code() const { return code_; }
+    // A value refused before it reached the database (too long for its box,
+    // beyond what an amount can hold): the user is told it in words, never
+    // as an error number that reads like a crash.
+    bool isRefusal() const { return refusal_; }
+
+protected:
+    void markAsRefusal() { refusal_ = true; }
 
 private:
     int number_;
     QString description_;
     QString code_;
+    bool refusal_ = false;
 };
 
 }  // namespace db

@@ -15,7 +15,9 @@ namespace db {
 TextTooLongError::TextTooLongError(const QString &column, const QString &caption, int maxChars, int chars)
     : DbError(-1, QStringLiteral("“%1”最多只能有%2个字，现在有%3个字，请删减后再保存。").arg(caption).arg(maxChars).arg(chars)),
       column_(column),
-      maxChars_(maxChars) {}
+      maxChars_(maxChars) {
+    markAsRefusal();
+}
 
 namespace {
 
