@@ -19,9 +19,8 @@ namespace {
 // A form waits for the cashier while it is approved and neither paid,
 // returned nor voided. The same condition chooses the lists and guards the
 // writes, so a form that another workstation paid or returned after the list
-// was read is never paid twice. The pending index (ix_报销单表_待付款, on
-// PostgreSQL ix_报销单表_待付款单 with the lists' columns) holds the forms of
-// this condition: they change together.
+// was read is never paid twice. The pending index (ix_报销单表_待付款) holds
+// the forms of this condition: they change together.
 const QString kWaitingForPayment = QStringLiteral(
     "报销单表.报批日期 IS NOT NULL AND 报销单表.审批日期 IS NOT NULL AND 报销单表.审批通过 = 1 "
     "AND 报销单表.财务支付确认日期 IS NULL AND 报销单表.报销支付单编号 IS NULL AND 报销单表.出纳退回 = 0 "
