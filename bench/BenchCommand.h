@@ -11,10 +11,16 @@
 //                                statement with the time until the next
 //                                (what the program does between them
 //                                included), to find where a figure's time goes
+//   TOOL CONN bare FILE [TIMES]  read the statements of FILE (what "sql"
+//                                printed) TIMES times as bare as a program
+//                                can (common/BareReader.h), each pass's time
+//                                on stderr as "bare: MS ms": the yardstick
+//                                that "run" is set beside
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). A
 // process timer then runs "TOOL CONN run FIGURE" beside the shell reading
 // what "sql FIGURE" printed.
+#include "common/BareReader.h"
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/ChineseDesktop.h"
@@ -170,7 +176,7 @@ inline std::function<void()> timedFigure(const QString &name, std::function<void
         QElapsedTimer t;
         t.start();
         work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
+        std::fprintf(stderr, "%s: %.2f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
     };
 }
 
@@ -249,6 +255,14 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
                 run();
                 db::setStatementObserver({});
                 std::fprintf(stderr, "%8.2f ms  %s\n--\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+            }
+        } else if (command == u("bare")) {
+            BareReader reader(db, statementsOfFile(arg));
+            for (int i = 0; i < times; ++i) {
+                QElapsedTimer t;
+                t.start();
+                reader.pass();
+                std::fprintf(stderr, "bare: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
             }
         } else if (command == u("sql")) {
             // What the figure sets up before its work (a window opened) is
