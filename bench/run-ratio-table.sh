@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each figure a user waits on with thousands of rows, set beside the bare
 # reading of its own statements: the program's time in the process against
-# the same statements prepared on the same connection, every row stepped and
-# every column read as text and nothing more ("TOOL CONN bare FILE",
+# the same statements with the same values, prepared once on the same
+# connection, every row stepped and every column read as text and nothing
+# more ("TOOL CONN bare FILE" of what "TOOL CONN capture" wrote,
 # bench/common/BareReader.h), in processes of the same start-up taken in
 # turn by the timer, so that both sides see the same load of the machine.
 #
@@ -12,7 +13,9 @@
 # instance a wrapper over /usr/bin/time). Each process runs its side
 # BENCH_RUNS times (default 7); the first run of a process is its cold one,
 # the others are warm: the table gives min and median of the warm runs of
-# BENCH_PROCESSES (default 5) processes of each side, their ratio, and the
+# BENCH_PROCESSES (default 5) processes of each side, their ratio, the
+# median of the ratios of BENCH_PAIRS (default 21) pairs taken in turn in
+# one process after a first run ("TOOL CONN pair"), and the
 # ratio of the whole processes (start-up and the cold run included).
 # Windows are painted offscreen, or on the X display BENCH_DISPLAY names.
 #
@@ -32,6 +35,7 @@ dir=${BENCH_DIR:-/tmp/ratio-bench}
 port=${BENCH_PG_PORT:-54340}
 runs=${BENCH_RUNS:-7}
 processes=${BENCH_PROCESSES:-5}
+pairs=${BENCH_PAIRS:-21}
 lines=${BENCH_LINES:-5000000}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
@@ -74,8 +78,8 @@ warm() {
     awk -v label="$2:" -v runs="$runs" '$1 == label && $3 == "ms" { if (n++ % runs) print $2 }' "$1"
 }
 
-echo "| figure | database | program warm min / median ms | bare reading warm min / median ms | ratio of medians | whole processes, median ratio |"
-echo "|---|---|---|---|---|---|"
+echo "| figure | database | program warm min / median ms | bare reading warm min / median ms | ratio of medians | in turn in one process, median ratio | whole processes, median ratio |"
+echo "|---|---|---|---|---|---|---|"
 
 # row NAME TOOL DATABASE FIGURE LABEL: one row of the table on each database.
 row() {
@@ -83,10 +87,10 @@ row() {
     wanted "$name" || return 0
     for db in "${databases[@]}"; do
         c=$(conn "$db" "$database")
-        sql=$dir/ratio-$name.$db.sql
+        sql=$dir/ratio-$name.$db.statements
         alog=$dir/ratio-$name.$db.program.log
         blog=$dir/ratio-$name.$db.bare.log
-        "$tool" "$c" sql "$f" >"$sql"
+        "$tool" "$c" capture "$f" "$sql" 2>/dev/null
         rm -f "$alog" "$blog"
         out=$($timer -n "$processes" --warmup 0 --timeout 1800 \
             --vs "sh -c 'exec $tool $c bare $sql $runs >>$blog 2>&1'" -- \
@@ -95,7 +99,8 @@ row() {
         bare=$(warm "$blog" bare | stats)
         ratio=$(awk -v a="${prog#*/ }" -v b="${bare#*/ }" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
         whole=$(awk '$1 == "A/B" && $2 == "wall" { print $4 }' <<<"$out")
-        echo "| $name | $db | $prog | $bare | $ratio | $whole |"
+        inturn=$("$tool" "$c" pair "$f" "$pairs" 2>&1 >/dev/null | awk '$1 == "pair:" && $3 > 0 { print $2 / $3 }' | stats)
+        echo "| $name | $db | $prog | $bare | $ratio | ${inturn#*/ } | $whole |"
     done
 }
 

@@ -57,9 +57,12 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         params << f.departmentCode;
     }
     sql += QStringLiteral(" ORDER BY 报销单表.报销日期, 报销单表.报销单ID");
-    // Read in place, by a statement the connection keeps prepared.
+    // Read in place, by a statement the connection keeps prepared; the
+    // texts that repeat over the forms (departments, banks, payees, kinds)
+    // made once each.
     std::vector<PendingForm> out;
-    db.eachRow(sql, params, [&out](const db::Db::Row &r) {
+    db::SharedTexts shared;
+    db.eachRow(sql, params, [&out, &shared](const db::Db::Row &r) {
         if (out.empty())
             out.reserve(size_t(std::max(r.count(), 0)));
         PendingForm &p = out.emplace_back();
@@ -68,15 +71,15 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         // Days only: a date-time would look the time zone up for each.
         p.date = r.date(2);
         p.decidedAt = r.date(3);
-        p.departmentName = r.text(4);
+        p.departmentName = r.sharedText(4, shared);
         p.reimburser = r.text(5);
         p.summary = r.text(6);
-        p.amount = Money::fromVariant(r.value(7));
-        p.bank = r.text(8);
+        p.amount = r.money(7);
+        p.bank = r.sharedText(8, shared);
         p.account = r.text(9);
-        p.payee = r.text(10);
-        p.source = r.text(11);
-        p.kind = r.text(12);
+        p.payee = r.sharedText(10, shared);
+        p.source = r.sharedText(11, shared);
+        p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
     });
     return out;
