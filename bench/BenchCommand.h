@@ -11,10 +11,23 @@
 //                                statement with the time until the next
 //                                (what the program does between them
 //                                included), to find where a figure's time goes
+//   TOOL CONN capture FIGURE FILE write the statements the figure runs, with
+//                                their values, into FILE
+//   TOOL CONN bare FILE [TIMES]  run the statements of FILE TIMES times as
+//                                bare as a program can (common/BareReader.h),
+//                                each pass's time on stderr as "bare: MS ms":
+//                                the yardstick that "run" is set beside
+//   TOOL CONN pair FIGURE [TIMES] the figure and the bare reading of its own
+//                                statements (taken from a first run that is
+//                                not timed) in turn, TIMES times in one
+//                                process, each pair's two times on stderr as
+//                                "pair: MS MS": both see the same moment's
+//                                load of the machine
 //
 // CONN is "sqlite:FILE" or "pg:HOST:PORT/DATABASE" (user postgres). A
 // process timer then runs "TOOL CONN run FIGURE" beside the shell reading
 // what "sql FIGURE" printed.
+#include "common/BareReader.h"
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/ChineseDesktop.h"
@@ -170,7 +183,7 @@ inline std::function<void()> timedFigure(const QString &name, std::function<void
         QElapsedTimer t;
         t.start();
         work();
-        std::fprintf(stderr, "%s: %.1f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
+        std::fprintf(stderr, "%s: %.2f ms\n", qPrintable(name), double(t.nsecsElapsed()) / 1e6);
     };
 }
 
@@ -197,6 +210,14 @@ inline QString withLiterals(const QString &sql, const QVariantList &values) {
             out += c;
     }
     return out;
+}
+
+// How long `work` took, in milliseconds.
+inline double msOf(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 using FigureOf = std::function<std::function<void()>(const db::Db &, const QString &name)>;
@@ -249,6 +270,20 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
                 run();
                 db::setStatementObserver({});
                 std::fprintf(stderr, "%8.2f ms  %s\n--\n", double(t.nsecsElapsed()) / 1e6, qPrintable(last.left(110)));
+            }
+        } else if (command == u("capture")) {
+            const auto run = figure(db, arg);
+            writeStatements(statementsOf(run), args.value(4));
+        } else if (command == u("bare")) {
+            BareReader reader(db, readStatements(arg));
+            for (int i = 0; i < times; ++i)
+                std::fprintf(stderr, "bare: %.3f ms\n", msOf([&] { reader.pass(); }));
+        } else if (command == u("pair")) {
+            const auto run = figure(db, arg);
+            BareReader reader(db, statementsOf(run));
+            for (int i = 0; i < times; ++i) {
+                const double program = msOf(run);
+                std::fprintf(stderr, "pair: %.3f %.3f\n", program, msOf([&] { reader.pass(); }));
             }
         } else if (command == u("sql")) {
             // What the figure sets up before its work (a window opened) is

@@ -1,8 +1,8 @@
 // tessaly-load: many workstations at once on one database.
 //
 //   tessaly-load [--workstations N] [--forms F] [--pause MS] [--kill K]
-//                [--sqlite FILE | --pg HOST:PORT [--pg-user USER]] [--seed S] [--keep]
-//                [--restart-server COMMAND]
+//                [--freeze MS] [--sqlite FILE | --pg HOST:PORT [--pg-user USER]]
+//                [--seed S] [--keep] [--restart-server COMMAND]
 //
 // Makes a fresh database (a SQLite file, or a new database on the
 // PostgreSQL server; by default the server named by TESSALY_TEST_PG, else
@@ -13,7 +13,14 @@
 // SIGKILL K times, starting it again each time: in turn in the middle of a
 // submission, a payment confirmation, a save and the other operations (at
 // a random moment when no workstation is in the chosen one within two
-// seconds). With --restart-server the run has COMMAND restart the
+// seconds). A workstation that is stopped (SIGSTOP, a machine suspended)
+// is told as it stops and as it goes on again, and the others carry on
+// meanwhile; one still stopped when the others are through is waited for up
+// to the run's time, then ended and told. With --freeze MS the run stops
+// one workstation itself for MS milliseconds, between two of its
+// operations, and tells what the others finished meanwhile: the run fails
+// when they finished nothing (one stopped workstation held them all). With
+// --restart-server the run has COMMAND restart the
 // PostgreSQL server once half the run's forms are made: every workstation
 // loses its connection, counts the operation it was in as an error of the
 // run, connects again after a pause and carries on. On PostgreSQL a further
@@ -36,7 +43,9 @@
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <signal.h>
 
 namespace {
 
@@ -45,6 +54,7 @@ struct Options {
     int forms = 200;
     int pauseMs = 5;
     int kills = 0;
+    int freezeMs = 0;
     int maxSeconds = 600;
     unsigned seed = 20261214;
     bool keep = false;
@@ -66,6 +76,7 @@ Options parse(const QStringList &args) {
         else if (a == QLatin1String("--forms")) o.forms = v.toInt(), ++i;
         else if (a == QLatin1String("--pause")) o.pauseMs = v.toInt(), ++i;
         else if (a == QLatin1String("--kill")) o.kills = v.toInt(), ++i;
+        else if (a == QLatin1String("--freeze")) o.freezeMs = v.toInt(), ++i;
         else if (a == QLatin1String("--max-seconds")) o.maxSeconds = v.toInt(), ++i;
         else if (a == QLatin1String("--seed")) o.seed = v.toUInt(), ++i;
         else if (a == QLatin1String("--sqlite")) o.sqliteFile = v, o.server.server.clear(), ++i;
@@ -215,10 +226,32 @@ LockWaits readLockWaits(const QString &file) {
     return w;
 }
 
+// Whether the process is stopped (SIGSTOP, a suspended terminal, a
+// debugger): its state as the kernel tells it, after its name.
+bool isStopped(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
+// What the run's own freeze (--freeze) stopped and what the others did
+// meanwhile.
+struct Freeze {
+    int index = 0;
+    double seconds = 0;
+    int othersFinished = 0;  // operations the others finished while it was stopped
+    int othersErrors = 0;
+};
+
 class Workstations {
 public:
     Workstations(const Options &o, const db::ConnectionSettings &database, const QString &folder)
-        : o_(o), database_(database), folder_(folder) {}
+        : o_(o), database_(database), folder_(folder) {
+        clock_.start();
+    }
 
     QString journalOf(int index) const { return folder_ + QStringLiteral("/journal-%1.txt").arg(index); }
     QString numberLocksOf(int index) const { return folder_ + QStringLiteral("/number-locks-%1.txt").arg(index); }
@@ -291,27 +324,81 @@ public:
         return false;
     }
 
+    // Stops a running workstation between two of its operations for `ms`,
+    // then lets it go on; what the others finished meanwhile, read from
+    // their journals.
+    Freeze freezeOne(std::mt19937 &rng, int ms) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            std::vector<int> running;
+            for (const auto &[i, p] : procs_)
+                if (p->state() == QProcess::Running)
+                    running.push_back(i);
+            if (running.empty())
+                break;
+            const int i = running[std::uniform_int_distribution<size_t>(0, running.size() - 1)(rng)];
+            const qint64 pid = procs_[i]->processId();
+            if (!operationOf(i).isEmpty() || ::kill(pid_t(pid), SIGSTOP) != 0) {
+                QThread::usleep(500);
+                continue;
+            }
+            for (int k = 0; k < 200 && !isStopped(pid); ++k)
+                QThread::usleep(500);
+            if (!operationOf(i).isEmpty()) {  // it began one before the signal came
+                ::kill(pid_t(pid), SIGCONT);
+                QThread::usleep(500);
+                continue;
+            }
+            const auto before = othersFinished(i);
+            QElapsedTimer stopped;
+            stopped.start();
+            QThread::msleep(unsigned(ms));
+            const auto after = othersFinished(i);
+            const double seconds = stopped.elapsed() / 1000.0;
+            ::kill(pid_t(pid), SIGCONT);
+            return {i, seconds, after.first - before.first, after.second - before.second};
+        }
+        return {};
+    }
+
     // Waits for the workstations to end by themselves; when one fails (a
     // crash, an error it could not go on after, the run's time up) the
-    // others are stopped, since its forms would wait for it forever. The
-    // failures.
-    QStringList waitForAll() {
+    // others are ended, since its forms would wait for it forever. One that
+    // is stopped is no failure: it is told as it stops and as it goes on,
+    // and the others carry on; once they are through it is waited for up to
+    // the run's time, then ended. The failures, and what was told of the
+    // stopped ones, in `stops`.
+    QStringList waitForAll(QStringList *stops) {
         QStringList out;
         for (;;) {
-            bool running = false;
+            bool running = false, othersRunning = false;
             for (auto &[i, p] : procs_) {
-                p->waitForFinished(20);
-                if (p->state() != QProcess::NotRunning)
+                p->waitForFinished(stoppedSince_.count(i) ? 0 : 20);
+                if (p->state() != QProcess::NotRunning) {
                     running = true;
-                else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                    othersRunning = othersRunning || !stoppedSince_.count(i);
+                } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
                     out << QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+                }
             }
+            watchStops(stops);
             if (!running || !out.isEmpty())
                 break;
+            if (!othersRunning) {
+                if (clock_.elapsed() > qint64(o_.maxSeconds) * 1000) {
+                    for (const auto &[i, since] : stoppedSince_)
+                        out << QStringLiteral("workstation %1 (%2) still stopped when the run's time was up, %3 s after it "
+                                              "stopped: ended")
+                                   .arg(i)
+                                   .arg(load::workstation(i).userId)
+                                   .arg((clock_.elapsed() - since) / 1000.0, 0, 'f', 1);
+                    break;
+                }
+                QThread::msleep(50);
+            }
         }
         for (auto &[i, p] : procs_) {
             if (p->state() != QProcess::NotRunning) {
-                p->kill();
+                p->kill();  // SIGKILL ends a stopped process too
                 p->waitForFinished(-1);
             }
         }
@@ -319,10 +406,62 @@ public:
     }
 
 private:
+    // Tells the workstations that stopped or went on again since the last
+    // look, at once on the run's output and in `stops`.
+    void watchStops(QStringList *stops) {
+        for (const auto &[i, p] : procs_) {
+            const bool stopped = p->state() == QProcess::Running && isStopped(p->processId());
+            const auto seen = stoppedSince_.find(i);
+            QString told;
+            if (stopped && seen == stoppedSince_.end()) {
+                stoppedSince_[i] = clock_.elapsed();
+                told = QStringLiteral("workstation %1 (%2) stopped at %3 s; the others carry on")
+                           .arg(i)
+                           .arg(load::workstation(i).userId)
+                           .arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
+            } else if (!stopped && seen != stoppedSince_.end()) {
+                told = QStringLiteral("workstation %1 (%2) went on at %3 s after %4 s stopped")
+                           .arg(i)
+                           .arg(load::workstation(i).userId)
+                           .arg(clock_.elapsed() / 1000.0, 0, 'f', 1)
+                           .arg((clock_.elapsed() - seen->second) / 1000.0, 0, 'f', 1);
+                stoppedSince_.erase(seen);
+            }
+            if (!told.isEmpty()) {
+                std::printf("%s\n", qPrintable(told));
+                std::fflush(stdout);
+                *stops << told;
+            }
+        }
+    }
+
+    // The operations the workstations other than `index` finished so far
+    // (their journals' outcome lines), and how many of them were errors.
+    std::pair<int, int> othersFinished(int index) const {
+        int finished = 0, errors = 0;
+        for (const auto &[i, p] : procs_) {
+            if (i == index)
+                continue;
+            QFile f(journalOf(i));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.split('\t');
+                if (parts.size() < 2 || parts[1] == "begin")
+                    continue;
+                ++finished;
+                errors += parts[1] == "error";
+            }
+        }
+        return {finished, errors};
+    }
+
     const Options &o_;
     db::ConnectionSettings database_;
     QString folder_;
     std::map<int, std::unique_ptr<QProcess>> procs_;
+    QElapsedTimer clock_;
+    std::map<int, qint64> stoppedSince_;  // stopped workstation → when it was seen stopped (ms on clock_)
 };
 
 load::Journals readJournals(const Workstations &w, int n) {
@@ -437,10 +576,20 @@ int runLoad(const Options &o) {
         const QString during = w.killDuring(targets[k % targets.size()], rng, kills);
         ++killedDuring[during.isEmpty() ? QStringLiteral("between operations") : during];
     }
+    std::optional<Freeze> freeze;
+    if (o.freezeMs > 0) {
+        QThread::msleep(unsigned(std::uniform_int_distribution<int>(300, 800)(rng)));
+        freeze = w.freezeOne(rng, o.freezeMs);
+    }
     double restartSeconds = -1;
     if (!o.restartCommand.isEmpty())
         restartSeconds = restartServerHalfway(o, database, w);
-    const QStringList failures = w.waitForAll();
+    QStringList stops;
+    QStringList failures = w.waitForAll(&stops);
+    if (freeze && !freeze->index)
+        failures << QStringLiteral("no workstation could be stopped between two operations");
+    else if (freeze && freeze->othersFinished == 0)
+        failures << QStringLiteral("while workstation %1 was stopped, the others finished nothing").arg(freeze->index);
     const double seconds = clock.elapsed() / 1000.0;
     if (sampler.state() != QProcess::NotRunning) {
         sampler.kill();
@@ -488,6 +637,13 @@ int runLoad(const Options &o) {
             lost += n;
         std::printf("server restarted halfway (%.1f s): %d operations lost with the connection\n", restartSeconds, lost);
     }
+    if (freeze && freeze->index)
+        std::printf("workstation %d (%s) stopped for %.1f s between two operations: the others finished %d operations "
+                    "meanwhile (%d errors)\n",
+                    freeze->index, qPrintable(load::workstation(freeze->index).userId), freeze->seconds,
+                    freeze->othersFinished, freeze->othersErrors);
+    for (const QString &s : stops)
+        std::printf("%s\n", qPrintable(s));
     if (o.kills) {
         QStringList during;
         for (auto k = killedDuring.begin(); k != killedDuring.end(); ++k)

@@ -28,13 +28,15 @@ using SumsBySubject = QHash<QString, MonthAmounts>;
 // Reads rows of (subject, month 1..12, units) into sums by subject.
 SumsBySubject collect(const db::Db &db, const QString &sql, const db::NamedValues &values, bool monthIsWord) {
     SumsBySubject sums;
+    db::SharedTexts shared;  // a subject and a month come once for each month and subject
     db.eachRowNamed(sql, values, [&](const db::Db::Row &r) {
         if (r.isNull(0))
             return;
-        const int month = monthIsWord ? monthOfWord(r.text(1)) : r.text(1).right(2).toInt();
+        const QString monthText = r.sharedText(1, shared);
+        const int month = monthIsWord ? monthOfWord(monthText) : QStringView(monthText).right(2).toInt();
         if (month < 1 || month > 12)
             return;
-        sums[r.text(0)][month - 1] += db::moneyFromUnits(r.value(2));
+        sums[r.sharedText(0, shared)][month - 1] += db::moneyFromUnits(r.value(2));
     });
     return sums;
 }
@@ -122,11 +124,12 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                        "ORDER BY CASE WHEN a.序 IS NULL THEN 1 ELSE 0 END, a.序, a.ID")
             .arg(plannedMonths());
     std::vector<PlanLineFigures> lines;
+    db::SharedTexts shared;  // the lines' few kinds of source
     db.eachRowNamed(sql,
                     {{QStringLiteral("plan"), query.plan},
                      {QStringLiteral("dept"), query.dept},
                      {QStringLiteral("year"), query.year}},
-                    [&lines](const db::Db::Row &r) {
+                    [&lines, &shared](const db::Db::Row &r) {
                         if (lines.empty())
                             lines.reserve(size_t(std::max(r.count(), 0)));
                         PlanLineFigures &l = lines.emplace_back();
@@ -135,12 +138,12 @@ std::vector<PlanLineFigures> planLineFigures(const db::Db &db, const PlanLineQue
                         l.subjectIsNull = r.isNull(2);
                         l.subject = r.text(2);
                         l.subjectName = r.text(3);
-                        l.source = r.text(4);
+                        l.source = r.sharedText(4, shared);
                         l.formula = r.text(5);
                         l.extraction = r.text(6);
-                        l.extractionShare = Money::fromVariant(r.value(7));
+                        l.extractionShare = r.money(7);
                         for (int m = 0; m < 12; ++m)
-                            l.planned[m] = Money::fromVariant(r.value(8 + m));
+                            l.planned[m] = r.money(8 + m);
                     });
     if (lines.empty())
         return lines;

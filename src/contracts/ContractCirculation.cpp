@@ -327,7 +327,9 @@ std::optional<ContractHead> contractHead(const db::Db &db, const QString &number
 std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
     // A contract is listed when it has a path and a known type; the path is
     // tested with EXISTS so that a record is listed once.
-    const auto rows = db.rows(
+    std::vector<InTrayEntry> out;
+    db::SharedTexts shared;  // categories and subjects repeat over the contracts
+    db.eachRow(
         QStringLiteral("SELECT r.ID, c.合同编号, c.合同名称, c.合同签订日期, t.合同类别, t.对应科目"
                        " FROM 合同流转信息表 r"
                        " JOIN 合同信息 c ON c.合同编号 = r.合同编号"
@@ -336,12 +338,10 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " AND c.流转结束日期 IS NULL"
                        " AND EXISTS (SELECT 1 FROM 合同实际流转路径设置 p WHERE p.合同编号 = c.合同编号)"
                        " ORDER BY c.提交日期, r.ID"),
-        {userId});
-    std::vector<InTrayEntry> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord &r : rows)
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), dates::fromDb(r.value(3)).date(), r.value(4).toString(),
-                       r.value(5).toString()});
+        {userId}, [&out, &shared](const db::Db::Row &r) {
+            out.push_back({r.value(0).toLongLong(), r.text(1), r.text(2), r.date(3), r.sharedText(4, shared),
+                           r.sharedText(5, shared)});
+        });
     return out;
 }
 

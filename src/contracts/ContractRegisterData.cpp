@@ -32,17 +32,11 @@ const QString kContractColumns = QStringLiteral(
 
 QString text(const QSqlRecord &r, int i) { return r.value(i).toString(); }
 
-QString text(const db::Db::Row &r, int i) { return r.text(i); }
-
 QDate day(const QSqlRecord &r, int i) { return dates::dateFromDb(r.value(i)); }
 
-QDate day(const db::Db::Row &r, int i) { return r.date(i); }
-
-// Fills `c` from the columns of kContractColumns, read by their index from a
-// record or from a row read in place (Db::eachRow: a list of thousands of
-// contracts makes no record per row), each value once.
-template <class Row>
-void readContract(const Row &r, Contract &c) {
+// Fills `c` from the columns of kContractColumns, read by their index, each
+// value once.
+void readContract(const QSqlRecord &r, Contract &c) {
     c.id = r.value(0).toLongLong();
     c.number = text(r, 1);
     c.running = r.value(2).toLongLong();
@@ -638,8 +632,10 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     if (!filter.isEmpty())
         where << filter;
     // Company-wide, a contract whose type is gone is not listed.
-    QString sql = QStringLiteral("SELECT ") + kContractColumns +
-                  QStringLiteral(", t.合同类型, t.合同类别, t.对应科目 FROM 合同信息 ") +
+    QString sql = QStringLiteral(
+                      "SELECT 合同信息.ID, 合同编号, 合同名称, 对方单位, 对方开户行, 对方帐号, 合同金额, 合同签订日期,"
+                      " 合同生效日期, 合同期限, 合同终止日期, 合同中止日期, 合同状态, 签约人, 对方签约人, 对应续约合同编号,"
+                      " 提交日期, 流转结束日期, 流转通过, t.合同类型, t.合同类别, t.对应科目 FROM 合同信息 ") +
                   (q.companyWide ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN")) +
                   QStringLiteral(" 合同类型 t ON t.合同类型编号 = 合同信息.合同类型");
     if (!where.isEmpty())
@@ -651,12 +647,37 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     // room costs nothing and is given back for a short list.
     std::vector<ListRow> out;
     out.reserve(size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息")).toLongLong()));
-    db.eachRow(sql, values, [&out](const db::Db::Row &r) {
+    // Numbers and names are each contract's own; the other texts repeat
+    // over the contracts (types, states, counterparties and their banks,
+    // signatories) and are made once each.
+    db::SharedTexts shared;
+    db.eachRow(sql, values, [&out, &shared](const db::Db::Row &r) {
         ListRow &row = out.emplace_back();
-        readContract(r, row.c);
-        row.typeName = r.text(30);
-        row.category = r.text(31);
-        row.subject = r.text(32);
+        ListedContract &c = row.c;
+        c.id = r.value(0).toLongLong();
+        c.number = r.text(1);
+        c.name = r.text(2);
+        c.counterparty = r.sharedText(3, shared);
+        c.bank = r.sharedText(4, shared);
+        c.account = r.sharedText(5, shared);
+        if (!r.isNull(6))
+            c.amount = r.money(6);
+        c.signing = r.date(7);
+        c.effective = r.date(8);
+        c.term = r.sharedText(9, shared);
+        c.end = r.date(10);
+        c.terminated = r.date(11);
+        c.state = r.sharedText(12, shared);
+        c.ownSignatory = r.sharedText(13, shared);
+        c.otherSignatory = r.sharedText(14, shared);
+        c.renewedBy = r.text(15);
+        c.submitted = r.wallTime(16);
+        c.circulationEnded = r.wallTime(17);
+        if (!r.isNull(18))
+            c.passed = r.value(18).toInt() != 0;
+        row.typeName = r.sharedText(19, shared);
+        row.category = r.sharedText(20, shared);
+        row.subject = r.sharedText(21, shared);
     });
     if (out.size() < out.capacity() / 2)
         out.shrink_to_fit();

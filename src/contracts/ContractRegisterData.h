@@ -243,8 +243,20 @@ struct ListQuery {
     QDate from, to;          // ended filter
     QDate today;
 };
+// A contract as the register's list shows it and its buttons use it: the
+// list reads these columns alone (the terms and a termination's reason,
+// texts of any length, are the editor's).
+struct ListedContract {
+    qint64 id = 0;
+    QString number, name, counterparty, bank, account;
+    std::optional<Money> amount;
+    QDate signing, effective, end, terminated;
+    QString term, state, ownSignatory, otherSignatory, renewedBy;
+    dates::WallTime submitted, circulationEnded;
+    std::optional<bool> passed;
+};
 struct ListRow {
-    Contract c;
+    ListedContract c;
     QString typeName, category, subject;
 };
 std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q);

@@ -34,10 +34,8 @@ enum Column {
     cSubject, cId, kColumns
 };
 
-QString shown(const QDateTime &dt) { return dt.isValid() ? dates::showRegional(dt) : QString(); }
-
 QStringList cellsOf(int index, const ListRow &r) {
-    const Contract &c = r.c;
+    const ListedContract &c = r.c;
     return {QString::number(index),
             c.number,
             c.name,
@@ -56,8 +54,8 @@ QStringList cellsOf(int index, const ListRow &r) {
             c.ownSignatory,
             c.otherSignatory,
             c.renewedBy,
-            shown(c.submitted),
-            shown(c.circulationEnded),
+            dates::showRegional(c.submitted),
+            dates::showRegional(c.circulationEnded),
             c.passed ? (*c.passed ? QStringLiteral("True") : QStringLiteral("False")) : QString(),
             r.subject,
             QString::number(c.id)};
@@ -284,8 +282,8 @@ void frm合同管理::emptyGrid() {
 void frm合同管理::markSubmitted(const QString &number, const QDateTime &when) {
     for (int i = 0; i < int(rows_.size()); ++i)
         if (rows_[size_t(i)].c.number == number) {
-            rows_[size_t(i)].c.submitted = when;
-            MSFlexGrid1->setTextMatrix(i + 1, cSubmitted, shown(when));
+            rows_[size_t(i)].c.submitted = {when.date(), when.time()};
+            MSFlexGrid1->setTextMatrix(i + 1, cSubmitted, dates::showRegional(when));
         }
 }
 

@@ -140,17 +140,45 @@ QString subjectKindWord(const std::array<int, 5> &flags) {
     return {};
 }
 
-std::optional<SubjectBooking> readSubjectBooking(const db::Db &db, const QString &code) {
-    const auto rows = db.rows(QStringLiteral("SELECT 预算, 非预算, 冲成本, 向公司借款, 其他, 费用类别 FROM 财务科目 "
-                                             "WHERE 科目代号 = ?"),
-                              {code});
-    if (rows.empty())
-        return std::nullopt;
-    const QSqlRecord &r = rows[0];
+namespace {
+
+const QString kBookingColumns = QStringLiteral("预算, 非预算, 冲成本, 向公司借款, 其他, 费用类别");
+
+// The booking of the columns kBookingColumns, from the record's column `first` on.
+SubjectBooking bookingOf(const QSqlRecord &r, int first) {
     std::array<int, 5> flags{};
     for (int i = 0; i < 5; ++i)
-        flags[size_t(i)] = r.isNull(i) ? 0 : r.value(i).toInt();
-    return SubjectBooking{subjectKindWord(flags), r.value(5).toString()};
+        flags[size_t(i)] = r.isNull(first + i) ? 0 : r.value(first + i).toInt();
+    return SubjectBooking{subjectKindWord(flags), r.value(first + 5).toString()};
+}
+
+}  // namespace
+
+std::optional<SubjectBooking> readSubjectBooking(const db::Db &db, const QString &code) {
+    const auto rows =
+        db.rows(QStringLiteral("SELECT %1 FROM 财务科目 WHERE 科目代号 = ?").arg(kBookingColumns), {code});
+    if (rows.empty())
+        return std::nullopt;
+    return bookingOf(rows[0], 0);
+}
+
+std::map<QString, SubjectBooking> lockSubjectBookings(const db::Db &db, const QStringList &codes) {
+    if (db.transactionDepth() == 0)
+        throw db::DbError(-1, QStringLiteral("锁定财务科目的行须在事务中进行"));
+    std::map<QString, SubjectBooking> out;
+    QStringList distinct = codes;
+    distinct.removeDuplicates();
+    if (distinct.isEmpty())
+        return out;
+    const QString sql = QStringLiteral("SELECT 科目代号, %1 FROM 财务科目 WHERE 科目代号 IN (%2) ORDER BY 科目代号")
+                            .arg(kBookingColumns, QStringList(distinct.size(), QStringLiteral("?")).join(QStringLiteral(", "))) +
+                        db::lockClause(db, db::Lock::Share);
+    QVariantList values;
+    for (const QString &c : distinct)
+        values << c;
+    for (const QSqlRecord &r : db.rows(sql, values))
+        out[r.value(0).toString()] = bookingOf(r, 1);
+    return out;
 }
 
 }  // namespace masterdata

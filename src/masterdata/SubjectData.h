@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -81,5 +82,10 @@ struct SubjectBooking {
 QString subjectKindWord(const std::array<int, 5> &flags);
 // Empty when the subject does not exist.
 std::optional<SubjectBooking> readSubjectBooking(const db::Db &db, const QString &code);
+// The bookings of several subjects, by code, read and held against deletion
+// until the commit in one statement (in key order, as every writer locks
+// several rows of a table); a code without a subject is not in the map.
+// Inside a transaction.
+std::map<QString, SubjectBooking> lockSubjectBookings(const db::Db &db, const QStringList &codes);
 
 }  // namespace masterdata

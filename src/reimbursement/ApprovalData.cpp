@@ -16,32 +16,31 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
     // The steps the user may decide: those whose post he holds now, by the
     // rule the decision itself applies. A form whose department is missing
     // from the organisation is still listed, so that its step can be decided.
-    const auto rows = db.rows(
-        u("SELECT a.ID, a.审批环节序号, f.报销单ID, d.职能部门名称, f.报销人姓名, f.报销单编号, f.报销日期, f.摘要, "
-          "f.报销单类别, f.付款方式, f.金额, f.经费类别 "
-          "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
-          "LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号 "
-          "WHERE a.审批日期 IS NULL AND %1 ORDER BY d.职能部门名称, f.报销日期, a.ID")
-            .arg(stepHeldByUser(db, u("a"))),
-        {userId});
+    // Read in place; the texts that repeat over the steps (departments,
+    // kinds, funds) made once each.
     std::vector<InTrayItem> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord &r : rows) {
-        InTrayItem i;
-        i.stepId = r.value(0).toLongLong();
-        i.step = r.value(1).toInt();
-        i.formId = r.value(2).toLongLong();
-        i.deptName = r.value(3).toString();
-        i.reimburser = r.value(4).toString();
-        i.number = r.value(5).toString();
-        i.date = dates::fromDb(r.value(6));
-        i.summary = r.value(7).toString();
-        i.kind = r.value(8).toString();
-        i.payment = r.value(9).toString();
-        i.amount = Money::fromVariant(r.value(10));
-        i.fund = r.value(11).toString();
-        out.push_back(std::move(i));
-    }
+    db::SharedTexts shared;
+    db.eachRow(u("SELECT a.ID, a.审批环节序号, f.报销单ID, d.职能部门名称, f.报销人姓名, f.报销单编号, f.报销日期, f.摘要, "
+                 "f.报销单类别, f.付款方式, f.金额, f.经费类别 "
+                 "FROM 报销单审批 a INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID "
+                 "LEFT JOIN 职能部门new d ON d.职能部门编号 = f.部门代号 "
+                 "WHERE a.审批日期 IS NULL AND %1 ORDER BY d.职能部门名称, f.报销日期, a.ID")
+                   .arg(stepHeldByUser(db, u("a"))),
+               {userId}, [&out, &shared](const db::Db::Row &r) {
+                   InTrayItem &i = out.emplace_back();
+                   i.stepId = r.value(0).toLongLong();
+                   i.step = r.value(1).toInt();
+                   i.formId = r.value(2).toLongLong();
+                   i.deptName = r.sharedText(3, shared);
+                   i.reimburser = r.sharedText(4, shared);
+                   i.number = r.text(5);
+                   i.date = r.dateTime(6);
+                   i.summary = r.text(7);
+                   i.kind = r.sharedText(8, shared);
+                   i.payment = r.sharedText(9, shared);
+                   i.amount = r.money(10);
+                   i.fund = r.sharedText(11, shared);
+               });
     return out;
 }
 

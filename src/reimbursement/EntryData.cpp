@@ -199,18 +199,19 @@ void insertLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &
 }
 
 // The subjects of new lines held until the commit, with their bookings in
-// line order; the refusal naming the first one that is gone.
+// line order, all read in one statement; the refusal naming the first one
+// that is gone.
 std::optional<db::WriteResult> lockNewLineSubjects(const db::Db &db, const std::vector<LineEntry> &lines,
                                                    std::vector<masterdata::SubjectBooking> &bookings) {
     QStringList codes;
     for (const LineEntry &l : lines)
         codes << l.subjectCode;
-    const QStringList missing = db::lockRowsInKeyOrder(db, u("财务科目"), u("科目代号"), codes, db::Lock::Share);
+    const std::map<QString, masterdata::SubjectBooking> held = masterdata::lockSubjectBookings(db, codes);
     for (const LineEntry &l : lines) {
-        const auto booking = missing.contains(l.subjectCode) ? std::nullopt : masterdata::readSubjectBooking(db, l.subjectCode);
-        if (!booking)
+        const auto booking = held.find(l.subjectCode);
+        if (booking == held.end())
             return db::WriteResult::refused(goneSubject(l.subjectCode));
-        bookings.push_back(*booking);
+        bookings.push_back(booking->second);
     }
     return std::nullopt;
 }

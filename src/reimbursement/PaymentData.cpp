@@ -23,9 +23,8 @@ namespace {
 // A form waits for the cashier while it is approved and neither paid,
 // returned nor voided. The same condition chooses the lists and guards the
 // writes, so a form that another workstation paid or returned after the list
-// was read is never paid twice. The pending index (ix_报销单表_待付款, on
-// PostgreSQL ix_报销单表_待付款单 with the lists' columns) holds the forms of
-// this condition: they change together.
+// was read is never paid twice. The pending index (ix_报销单表_待付款) holds
+// the forms of this condition: they change together.
 const QString kWaitingForPayment = QStringLiteral(
     "报销单表.报批日期 IS NOT NULL AND 报销单表.审批日期 IS NOT NULL AND 报销单表.审批通过 = 1 "
     "AND 报销单表.财务支付确认日期 IS NULL AND 报销单表.报销支付单编号 IS NULL AND 报销单表.出纳退回 = 0 "
@@ -62,9 +61,12 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         params << f.departmentCode;
     }
     sql += QStringLiteral(" ORDER BY 报销单表.报销日期, 报销单表.报销单ID");
-    // Read in place, by a statement the connection keeps prepared.
+    // Read in place, by a statement the connection keeps prepared; the
+    // texts that repeat over the forms (departments, banks, payees, kinds)
+    // made once each.
     std::vector<PendingForm> out;
-    db.eachRow(sql, params, [&out](const db::Db::Row &r) {
+    db::SharedTexts shared;
+    db.eachRow(sql, params, [&out, &shared](const db::Db::Row &r) {
         if (out.empty())
             out.reserve(size_t(std::max(r.count(), 0)));
         PendingForm &p = out.emplace_back();
@@ -73,15 +75,15 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         // Days only: a date-time would look the time zone up for each.
         p.date = r.date(2);
         p.decidedAt = r.date(3);
-        p.departmentName = r.text(4);
+        p.departmentName = r.sharedText(4, shared);
         p.reimburser = r.text(5);
         p.summary = r.text(6);
-        p.amount = Money::fromVariant(r.value(7));
-        p.bank = r.text(8);
+        p.amount = r.money(7);
+        p.bank = r.sharedText(8, shared);
         p.account = r.text(9);
-        p.payee = r.text(10);
-        p.source = r.text(11);
-        p.kind = r.text(12);
+        p.payee = r.sharedText(10, shared);
+        p.source = r.sharedText(11, shared);
+        p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
     });
     return out;

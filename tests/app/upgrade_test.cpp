@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
+#include "support/LongText.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -82,6 +83,18 @@ qint64 addForm(const db::Db &d, const char *number, const char *kind, const char
                                s("报销单ID"));
 }
 
+// A summary of tens of thousands of characters, as a form of seven long
+// lines joins them.
+QString longSummary() { return test::unrepeatingText(30000); }
+
+// A form waiting for the cashier whose summary is long: no index of the
+// upgraded database may refuse its row.
+void addWaitingForm(const db::Db &d, const char *number) {
+    const qint64 form = addForm(d, number, "办学经费", "C1", QDate(2024, 5, 2), true, false);
+    d.exec(s("UPDATE 报销单表 SET 审批日期 = ?, 付款方式 = '现金', 摘要 = ? WHERE 报销单ID = ?"),
+           {QDate(2024, 5, 3), longSummary(), form});
+}
+
 // A little of what every earlier build holds: an organisation, forms in
 // several states with their lines (and so kept totals), a budget system with
 // its rows, a formula copy and an approval step, a contract.
@@ -109,6 +122,7 @@ void fillEarlierBuild(const db::Db &d) {
     d.exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同终止日期, 对应部门, 合同状态, "
              "合同金额) VALUES ('C-OLD', '旧合同', 'T1', '某公司', ?, ?, 'D1', '签约中', 1000)"),
            {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+    addWaitingForm(d, "BX-4");
 }
 
 // Contracts in circulation, where the build already had the register's
@@ -194,15 +208,14 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
     // Spelled as the schema declares them, not as PostgreSQL's catalog folds them.
     EXPECT_EQ(retyped.contains(QRegularExpression(s("[：、]公式表.体系明细ID（"))), build.retypes) << text;
     EXPECT_TRUE(line(s("新建了 .* 个表：")).contains(s("结构变更"))) << text;
-    // The register's tables come with their indexes; on PostgreSQL the
-    // pending payment lists' covering index replaces the narrower one.
+    // The register's tables come with their indexes; the pending payment
+    // lists' index every earlier build made stays.
     const auto names = [](const QString &listed, const char *name) {
         return listed.contains(QRegularExpression(s("[：、]") + s(name) + s("(、|$)")));
     };
     const QString madeIndexes = line(s("新建了 .* 个索引："));
     EXPECT_EQ(names(madeIndexes, "ix_合同信息_流水号"), build.changesRun.contains(kAllChanges[1])) << text;
-    EXPECT_EQ(names(madeIndexes, "ix_报销单表_待付款单"), pg) << text;
-    EXPECT_EQ(names(line(s("删除了 .* 个索引：")), "ix_报销单表_待付款"), pg) << text;
+    EXPECT_FALSE(names(line(s("删除了 .* 个索引：")), "ix_报销单表_待付款")) << text;
     EXPECT_EQ(line(s("删除了 .* 个触发器")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
     EXPECT_EQ(line(s("删除了 .* 个函数")).isEmpty(), !(pg && build.oldTotalsTriggers)) << text;
     // What numbers a row under its table's lock, and numbers a new form at
@@ -357,6 +370,38 @@ TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
     EXPECT_EQ(drive::column("SELECT 审批序号 FROM 预算调整审批路径 ORDER BY 审批序号"), (QStringList{s("1"), s("2")}));
     EXPECT_THROW(d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 4, 'D1', 'P1')")),
                  db::DbError);
+}
+
+// The build before this one gave PostgreSQL's pending lists an index that
+// carried their columns, the unbounded summary among them: a database it
+// made, holding a waiting form, gets this build's index in its place, and a
+// form with a long summary can then wait for the cashier.
+TEST(Upgrade, TheLastBuildsPendingIndexThatCarriedTheSummaryIsReplaced) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "on SQLite the last build made this build's pending index";
+    const QStringList fresh = newShape();
+    test::TestDatabase last;
+    const db::Db d = last.db();
+    d.exec(s("DROP INDEX ix_报销单表_待付款"));
+    d.exec(s("CREATE INDEX ix_报销单表_待付款单 ON 报销单表 (付款方式, 报销日期, 报销单ID) "
+             "INCLUDE (部门代号, 报销单编号, 审批日期, 报销人姓名, 摘要, 金额, 发卡银行, 银行卡号, 对方单位名称, 对方银行, "
+             "对方帐号, 报销单来源, 报销单类别, 凭证编号) "
+             "WHERE 报批日期 IS NOT NULL AND 审批日期 IS NOT NULL AND 审批通过 = 1 AND 财务支付确认日期 IS NULL "
+             "AND 报销支付单编号 IS NULL AND 出纳退回 = 0 AND 作废日期 IS NULL"));
+    EXPECT_THROW(addWaitingForm(d, "BX-LONG"), db::DbError);
+    const qint64 waiting = addForm(d, "BX-SHORT", "办学经费", "C1", QDate(2024, 5, 2), true, false);
+    d.exec(s("UPDATE 报销单表 SET 审批日期 = ?, 付款方式 = '现金' WHERE 报销单ID = ?"), {QDate(2024, 5, 3), waiting});
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    EXPECT_EQ(report.names(What::Removed), QStringList{s("ix_报销单表_待付款单")});
+    EXPECT_EQ(report.names(What::Added), QStringList{s("ix_报销单表_待付款")});
+    const QStringList upgraded = db::SchemaShape::read(d).lines();
+    EXPECT_TRUE(onlyIn(upgraded, fresh).isEmpty()) << onlyIn(upgraded, fresh).join(s("\n")).toStdString();
+    EXPECT_TRUE(onlyIn(fresh, upgraded).isEmpty()) << onlyIn(fresh, upgraded).join(s("\n")).toStdString();
+    d.exec(s("UPDATE 报销单表 SET 摘要 = ? WHERE 报销单ID = ?"), {longSummary(), waiting});
+    EXPECT_NO_THROW(addWaitingForm(d, "BX-LONG-2"));
+    EXPECT_EQ(drive::column("SELECT 报销单编号 FROM 报销单表 WHERE LENGTH(摘要) = 30000 ORDER BY 1"),
+              (QStringList{s("BX-LONG-2"), s("BX-SHORT")}));
 }
 
 const bool upgradeTaskRegistered = test::registerChildTask(

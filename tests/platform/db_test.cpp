@@ -70,16 +70,25 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     const QVariantList values{QDate(2023, 1, 1), QStringLiteral("none")};
     const std::vector<QSqlRecord> records = db().rows(sql, values);
     std::vector<std::vector<QVariant>> read;
-    std::vector<QStringList> texts;
+    std::vector<QStringList> texts, sharedTexts;
     std::vector<std::vector<QDate>> days;
+    std::vector<std::vector<QDateTime>> moments;
+    std::vector<std::vector<dates::WallTime>> wallTimes;
+    db::SharedTexts shared;
     db().eachRow(sql, values, [&](const Db::Row &r) {
         read.emplace_back();
         texts.emplace_back();
+        sharedTexts.emplace_back();
         days.emplace_back();
+        moments.emplace_back();
+        wallTimes.emplace_back();
         for (int c = 0; c < kColumns; ++c) {
             read.back().push_back(r.value(c));
             texts.back() << (r.isNull(c) ? QStringLiteral("NULL") : r.text(c));
+            sharedTexts.back() << r.sharedText(c, shared);
             days.back().push_back(r.date(c));
+            moments.back().push_back(r.dateTime(c));
+            wallTimes.back().push_back(r.wallTime(c));
         }
     });
     ASSERT_EQ(read.size(), records.size());
@@ -92,9 +101,18 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
             EXPECT_EQ(read[i][size_t(c)].toString(), expected.toString());
             if (!expected.isNull())
                 EXPECT_EQ(read[i][size_t(c)].metaType(), expected.metaType());
-            if (c != 4)  // the bytes of a picture are no text
+            if (c != 4) {  // the bytes of a picture are no text
                 EXPECT_EQ(texts[i][c], expected.isNull() ? QStringLiteral("NULL") : expected.toString());
+                EXPECT_EQ(sharedTexts[i][c], expected.isNull() ? QString() : expected.toString());
+            }
             EXPECT_EQ(days[i][size_t(c)], dates::dateFromDb(expected));
+            EXPECT_EQ(moments[i][size_t(c)], dates::fromDb(expected));
+            const QDateTime moment = dates::fromDb(expected);
+            EXPECT_EQ(wallTimes[i][size_t(c)].isValid(), moment.isValid());
+            if (moment.isValid()) {
+                EXPECT_EQ(wallTimes[i][size_t(c)].day, moment.date());
+                EXPECT_EQ(wallTimes[i][size_t(c)].time, moment.time());
+            }
         }
     EXPECT_EQ(texts[0][1], QStringLiteral("甲乙 text"));
     EXPECT_EQ(Money::fromVariant(read[1][2]).toDbText(), QStringLiteral("-0.0001"));
@@ -107,6 +125,55 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     EXPECT_EQ(none, 0);
     EXPECT_THROW(db().eachRow(QStringLiteral("SELECT nothing FROM t_items"), {}, [](const Db::Row &) {}), DbError);
     EXPECT_THROW(db().eachRow(QStringLiteral("SELECT ID FROM t_items WHERE ID = ?"), {1, 2}, [](const Db::Row &) {}), DbError);
+}
+
+// The texts shared over a list's rows are each row's own text, however
+// many distinct texts the list holds and in whatever order they come.
+TEST_F(DbLayer, SharedTextsAreTheRowsOwnTexts) {
+    for (int i = 0; i < 600; ++i)
+        add(QStringLiteral("名%1").arg(i * 7919 % 600));
+    db::SharedTexts shared;
+    int rows = 0;
+    for (const char *order : {"ID", "名称 DESC", "ID DESC"})
+        db().eachRow(QStringLiteral("SELECT 名称, 名称 || ?, NULL FROM t_items ORDER BY %1").arg(QString::fromUtf8(order)),
+                     {QStringLiteral("·")}, [&](const Db::Row &r) {
+                         ++rows;
+                         EXPECT_EQ(r.sharedText(0, shared), r.text(0));
+                         EXPECT_EQ(r.sharedText(1, shared), r.text(0) + QStringLiteral("·"));
+                         EXPECT_TRUE(r.sharedText(2, shared).isEmpty());
+                     });
+    EXPECT_EQ(rows, 1800);
+}
+
+// A statement kept prepared on the connection serves a reading inside its
+// own reading, and is let go however a reading ends: a reading broken off
+// by an error holds nothing, and the next one sees what another workstation
+// wrote meanwhile.
+TEST_F(DbLayer, StatementsKeptPreparedAreLetGoAfterEachReading) {
+    for (const char *name : {"甲", "乙", "丙"})
+        add(QString::fromUtf8(name));
+    const QString sql = QStringLiteral("SELECT 名称 FROM t_items WHERE ID >= ? ORDER BY ID");
+    QStringList pairs;
+    db().eachRow(sql, {0}, [&](const Db::Row &outer) {
+        db().eachRow(sql, {0}, [&](const Db::Row &inner) { pairs << outer.text(0) + inner.text(0); });
+    });
+    EXPECT_EQ(pairs.size(), 9);
+    EXPECT_EQ(pairs.first(), QStringLiteral("甲甲"));
+    EXPECT_EQ(pairs.last(), QStringLiteral("丙丙"));
+
+    struct Broken {};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_THROW(db().eachRow(sql, {0}, [](const Db::Row &) { throw Broken(); }), Broken);
+        EXPECT_THROW(db().rows(QStringLiteral("SELECT 名称 FROM t_items WHERE 名称 = ? AND nothing = 1"), {QStringLiteral("甲")}),
+                     DbError);
+        const Db second = database()->openSecond(QStringLiteral("second-writer"));
+        second.exec(QStringLiteral("INSERT INTO t_items (名称) VALUES (?)"), {QStringLiteral("新%1").arg(round)});
+        int seen = 0;
+        db().eachRow(sql, {0}, [&](const Db::Row &) { ++seen; });
+        EXPECT_EQ(seen, 4 + round);
+        EXPECT_EQ(db().rows(QStringLiteral("SELECT 名称 FROM t_items WHERE ID >= ?"), {0}).size(), size_t(4 + round));
+        Db::close(QStringLiteral("second-writer"));
+    }
 }
 
 TEST_F(DbLayer, RefusesSeveralStatementsInOneText) {

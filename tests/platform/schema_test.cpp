@@ -281,6 +281,72 @@ QStringList sortedLower(QStringList names) {
     return names;
 }
 
+// The most bytes a value of an index column takes, or -1 when its type sets
+// no bound (text, bytes, a character type without a length). PostgreSQL
+// gives the type, its modifier and its fixed length; SQLite the declared
+// type, whose length is the one the system keeps its texts to.
+qint64 mostBytes(const QString &type, int typeModifier, int fixedLength) {
+    static const QRegularExpression sized(QStringLiteral(R"(^(?:N?VARCHAR|CHARACTER VARYING|N?CHAR|CHARACTER)\s*\((\d+)\))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numeric(QStringLiteral(R"(^(?:NUMERIC|DECIMAL)\s*\((\d+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whole(QStringLiteral(R"(^(?:BIG|SMALL)?INT(?:EGER)?$|^(?:DATE|DATETIME|REAL|DOUBLE)$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (fixedLength > 0)
+        return fixedLength;
+    if (const auto m = sized.match(type); m.hasMatch())
+        return 4 + 4 * m.captured(1).toLongLong();  // four bytes a character at most in UTF-8
+    if (const auto m = numeric.match(type); m.hasMatch())
+        return 8 + 2 * (m.captured(1).toLongLong() / 4 + 2);
+    if (typeModifier < 0 && whole.match(type.trimmed()).hasMatch())
+        return 8;
+    return -1;
+}
+
+struct IndexColumn {
+    QString index, column, type;
+    qint64 bytes;
+};
+
+// Every column of every index of the database, key and covering ones, with
+// the bound of its values.
+std::vector<IndexColumn> indexColumns(const db::Db &d) {
+    std::vector<IndexColumn> out;
+    if (d.dialect().isPostgres()) {
+        for (const QSqlRecord &r : d.rows(QStringLiteral(
+                 "SELECT i.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.atttypmod, a.attlen "
+                 "FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_attribute a ON a.attrelid = i.oid "
+                 "WHERE i.relnamespace = current_schema()::regnamespace ORDER BY 1, a.attnum")))
+            out.push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                           mostBytes(r.value(2).toString(), r.value(3).toInt(), r.value(4).toInt())});
+        return out;
+    }
+    for (const QSqlRecord &ix : d.rows(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'")))
+        for (const QSqlRecord &c : d.rows(
+                 QStringLiteral("SELECT x.name, COALESCE(t.type, '?') FROM pragma_index_xinfo(?) x "
+                                "LEFT JOIN pragma_table_info(?) t ON t.name = x.name WHERE x.cid <> -1"),
+                 {ix.value(0), ix.value(1)}))
+            out.push_back({ix.value(0).toString(), c.value(0).toString(), c.value(1).toString(),
+                           mostBytes(c.value(1).toString(), -1, 0)});
+    return out;
+}
+
+// No index holds a column without a bound, and no index row can outgrow
+// what a PostgreSQL index takes (2,704 bytes): a row whose indexed values
+// did not fit could never be written, so a form with a long summary could
+// never be approved and a database holding one never upgraded.
+TEST_F(SchemaTest, NoIndexHoldsAnUnboundedColumn) {
+    std::map<QString, qint64> rowBytes;
+    for (const IndexColumn &c : indexColumns(db())) {
+        EXPECT_GE(c.bytes, 0) << c.index.toStdString() << " holds " << c.column.toStdString() << " ("
+                              << c.type.toStdString() << ")";
+        rowBytes[c.index] += std::max<qint64>(c.bytes, 0);
+    }
+    ASSERT_GT(rowBytes.size(), 100u);
+    for (const auto &[index, bytes] : rowBytes)
+        EXPECT_LE(bytes + 8, 2704) << index.toStdString();
+}
+
 // A database made by an earlier build lacks a table and an index added
 // since (the usage reports read that index): the upgrade creates exactly
 // those, the database works again, and a second upgrade finds nothing to do.

@@ -15,6 +15,7 @@
 #include "reimbursement/ReimbursementEntryWindow.h"
 #include "support/ChildProcesses.h"
 #include "support/OrgBuilder.h"
+#include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QClipboard>
@@ -718,6 +719,38 @@ TEST_F(EntryWindow, AnAmountOfMoreThanTwoDecimalsIsRefusedInEveryLine) {
     }
     drive::click(f->Command3);
     EXPECT_EQ(storedLines(db().scalar(s("SELECT 报销单ID FROM 报销单表")).toLongLong()).size(), 7);
+}
+
+// A new form's lines hold and read their subjects in one statement however
+// many lines it has, each line booked with its own subject's kind word and
+// cost category; a subject that is gone refuses the save by its code and
+// nothing is written.
+TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
+    FormDraft d;
+    d.fund = s("01");
+    d.date = QDate::currentDate();
+    d.userId = s("2001");
+    d.cardNumber = s("6222001");
+    for (int line = 1; line <= 7; ++line)
+        d.lines.push_back({0, QStringLiteral("第%1行").arg(line), s(kSubjects[line % 5].code), Money::fromInt(line)});
+    db::WriteResult r;
+    const auto statements = test::statementsOf([&] { r = createForm(db(), d, d.date.year()); });
+    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
+    QStringList subjectReads;
+    for (const auto &[sql, values] : statements)
+        if (sql.contains(s("财务科目")))
+            subjectReads << sql;
+    EXPECT_EQ(subjectReads.size(), 1) << subjectReads.join(u'\n').toStdString();
+    EXPECT_EQ(drive::column("SELECT 科目代号, COALESCE(报销类型, '-'), COALESCE(报销费用类别, '-') FROM 报销单明细 "
+                            "WHERE 报销单ID = ? ORDER BY ID", {r.value}),
+              (QStringList{s("5010202 非预算 印刷"), s("5010203 冲成本 -"), s("5010204 向公司借款 会务"),
+                           s("5010205 其他 -"), s("5010201 预算 办公"), s("5010202 非预算 印刷"),
+                           s("5010203 冲成本 -")}));
+
+    d.lines[3].subjectCode = s("5019999");
+    EXPECT_EQ(createForm(db(), d, d.date.year()).reason, s("科目“5019999”已不存在，不能保存!"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 7);
 }
 
 TEST_F(EntryWindow, ARefusedModifyKeepsWhatWasTyped) {

@@ -1,9 +1,12 @@
 // The cashier's data: which forms wait for payment, paying them under a
 // numbered sheet, returning one, and reading the sheets back.
+#include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/PaymentData.h"
+#include "reimbursement/VoucherData.h"
 #include "reimbursement/PaymentFixture.h"
 #include "support/CashierBuilder.h"
 #include "support/FailingWrite.h"
+#include "support/LongText.h"
 #include "support/QueryPlans.h"
 
 #include <QRegularExpression>
@@ -91,8 +94,8 @@ TEST_F(PendingLists, CarryTheColumnsOfTheirMethodAndCountAnEmptyAmountAsZero) {
     EXPECT_EQ(b[0].payee, s("东方公司"));
 }
 
-// The pending lists read the forms waiting for payment from an index, on
-// PostgreSQL from theirs alone (it holds every column the lists show),
+// The pending lists read the forms waiting for payment from their index
+// (one department's, on SQLite, may come by the department's forms),
 // however many forms ten years left paid.
 TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
     const PendingFilter filters[] = {{PaymentMethod::Cash, QDate(2026, 12, 31), QString()},
@@ -103,10 +106,73 @@ TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
         ASSERT_EQ(statements.size(), 1u);
         const QStringList plan = test::planOf(statements[0].first, statements[0].second);
         EXPECT_FALSE(test::scansATable(plan)) << plan.join(u'\n').toStdString();
-        if (test::usingPostgres())
-            EXPECT_TRUE(plan.join(u'\n').contains(QRegularExpression(s("Index Only Scan using \"?ix_报销单表_待付款单\"? on"))))
+        if (test::usingPostgres() || f.departmentCode.isEmpty())
+            EXPECT_TRUE(plan.join(u'\n').contains(QRegularExpression(s("ix_报销单表_待付款(?!单)"))))
                 << f.departmentCode.toStdString() << "\n" << plan.join(u'\n').toStdString();
     }
+}
+
+// A form whose summary runs to tens of thousands of characters (its lines'
+// joined) goes its whole way: approved at its last step, which puts it on
+// the pending list, given its voucher number and printed while it waits,
+// paid; another one returned by the cashier. Each write changes the row of
+// a form the pending lists' index holds.
+class LongSummary : public PaymentTest {
+protected:
+    void SetUp() override {
+        PaymentTest::SetUp();
+        clearTables({s("报销审批路径"), s("岗位信息new")});
+        test::OrgBuilder org(db());
+        org.post(s("P1"), s("审核"), s("D1"), s("2001"));
+        org.post(s("P2"), s("批准"), s("D1"), s("2001"));
+    }
+
+    // A form submitted along the two steps, its first one open.
+    static qint64 submitted(const QString &summary, const QString &method) {
+        FormSpec f = method == s("现金") ? FormSpec{} : bankForm();
+        f.summary = summary;
+        f.decided = f.approved = false;
+        const qint64 form = addForm(f);
+        for (int step : {1, 2})
+            db().exec(s("INSERT INTO 报销审批路径 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (?, 'D1', ?, ?)"),
+                      {form, QStringLiteral("P%1").arg(step), step});
+        db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号, CzyDH) VALUES (?, 'D1', 'P1', 1, 'u')"),
+                  {form});
+        return form;
+    }
+
+    static void approveEveryStep(qint64 form) {
+        const BalanceGuard passes = [](const db::Db &, qint64) { return true; };
+        for (int step = 0; step < 2; ++step) {
+            const qint64 row =
+                db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form}).toLongLong();
+            ASSERT_TRUE(approveStep(db(), {row, QString(), s("2001"), s("张三")}, passes).isDone()) << step;
+        }
+    }
+};
+
+TEST_F(LongSummary, IsApprovedNumberedPrintedPaidAndReturned) {
+    QString summary;
+    for (int line = 1; line <= 7; ++line)
+        summary += QStringLiteral("第%1行：").arg(line) + test::unrepeatingText(6000) + s("；");
+    const qint64 paid = submitted(summary, s("银行-网上银行"));
+    const qint64 returned = submitted(summary, s("现金"));
+    approveEveryStep(paid);
+    approveEveryStep(returned);
+    for (const auto &[method, form] : {std::pair{PaymentMethod::OnlineBank, paid}, std::pair{PaymentMethod::Cash, returned}}) {
+        const auto listed = pendingForms(db(), {method, QDate(2026, 12, 31), QString()});
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, form);
+        EXPECT_EQ(listed[0].summary, summary);
+    }
+    EXPECT_TRUE(numberVouchers(db(), {paid}).result.isDone());
+    EXPECT_TRUE(stampVoucherPrinted(db(), paid).isDone());
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::OnlineBank, QDate(2026, 3, 20), s("刘洋"), {paid}});
+    ASSERT_TRUE(r.result.isDone()) << r.result.reason.toStdString();
+    EXPECT_EQ(r.paid, std::vector<qint64>{paid});
+    EXPECT_TRUE(returnToSubmitter(db(), {returned, s("票据不全"), s("刘洋")}).isDone());
+    EXPECT_TRUE(pendingForms(db(), {PaymentMethod::Cash, QDate(2026, 12, 31), QString()}).empty());
+    EXPECT_EQ(formColumn(paid, "摘要"), summary);
 }
 
 class Confirming : public PaymentTest {

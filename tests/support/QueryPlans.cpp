@@ -1,6 +1,7 @@
 #include "support/QueryPlans.h"
 
 #include "platform/db/Db.h"
+#include "platform/db/SentStatements.h"
 #include "support/TestDb.h"
 
 namespace test {
@@ -26,16 +27,7 @@ QString withValuesWrittenIn(const QString &sql, const QVariantList &values) {
 }  // namespace
 
 std::vector<std::pair<QString, QVariantList>> statementsOf(const std::function<void()> &work) {
-    std::vector<std::pair<QString, QVariantList>> statements;
-    db::setStatementObserver([&](const QString &sql, const QVariantList &values) { statements.push_back({sql, values}); });
-    try {
-        work();
-    } catch (...) {
-        db::setStatementObserver({});
-        throw;
-    }
-    db::setStatementObserver({});
-    return statements;
+    return db::statementsSentBy(work);
 }
 
 QStringList planOf(const QString &sql, const QVariantList &values) {

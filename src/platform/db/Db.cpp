@@ -2,6 +2,7 @@
 
 #include "platform/db/DriverHandles.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SentStatements.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
@@ -22,6 +24,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <optional>
+#include <string_view>
 
 namespace db {
 
@@ -29,9 +32,14 @@ namespace {
 
 struct ConnectionState {
     Dialect dialect;
-    // PostgreSQL: statements prepared on this connection, by text, run again
-    // with new values instead of being prepared and released each time.
+    // Statements with values prepared on this connection, by text, run again
+    // with new values instead of being prepared and released each time:
+    // preparing a statement of a few joins cost more than running it on a
+    // list of a hundred rows.
     QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+    // SQLite: the same for the statements eachRow() runs on SQLite's own
+    // handle; finalized before the connection closes.
+    QHash<QString, sqlite3_stmt *> rowStatements;
     int depth = 0;
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
@@ -290,6 +298,8 @@ void Db::close(const QString &name) {
     // be freed one by one on a connection that ends (see
     // letGoOfLostConnection).
     const ConnectionState closing = states().take(name);
+    for (sqlite3_stmt *st : closing.rowStatements)
+        sqlite3_finalize(st);
     forgetColumnLengths(name);
     if (!QSqlDatabase::contains(name))
         return;
@@ -387,7 +397,7 @@ void Db::execDefinition(const QString &ddl) const {
 
 void Db::runPrepared(const QString &sql, const QVariantList &params,
                      const std::function<void(QSqlQuery &)> &consume) const {
-    if (!dialect().isPostgres() || params.isEmpty()) {
+    if (params.isEmpty()) {
         QSqlQuery q = exec(sql, params);
         consume(q);
         return;
@@ -395,20 +405,22 @@ void Db::runPrepared(const QString &sql, const QVariantList &params,
     beforeRunning(*this, sql, params);
     auto &cache = states()[name_].prepared;
     std::shared_ptr<QSqlQuery> q = cache.value(sql);
-    if (!q) {
+    if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
         q = std::make_shared<QSqlQuery>(database());
         setFetchMode(*q, dialect());
         if (!q->prepare(sql))
             throw failure(name_, q->lastError());
-        if (cache.size() < 256)
+        if (!cache.contains(sql) && cache.size() < 256)
             cache.insert(sql, q);
     }
     for (int i = 0; i < params.size(); ++i)
         q->bindValue(i, toBindable(params[i]));
+    // Let go of its result however the reading ends: a SQLite statement
+    // left stepping would hold its connection's reading at that moment.
+    const auto finish = qScopeGuard([&q] { q->finish(); });
     if (!q->exec())
         throw failure(name_, q->lastError());
     consume(*q);
-    q->finish();
 }
 
 int Db::execAffected(const QString &sql, const QVariantList &params) const {
@@ -437,30 +449,71 @@ std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params)
 
 namespace {
 
-// A row of SQLite's own statement.
+// A row of SQLite's own statement. Each value is taken once from the
+// statement (sqlite3_column_value) and read there: every sqlite3_column_*
+// call takes the connection's lock, and asking type, text and length of
+// each column that way cost more than stepping the row.
 class SqliteRow final : public Db::Row {
 public:
     explicit SqliteRow(sqlite3_stmt *st) : st_(st) {}
     QVariant value(int c) const override {
-        switch (sqlite3_column_type(st_, c)) {
-        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st_, c));
-        case SQLITE_FLOAT: return sqlite3_column_double(st_, c);
+        sqlite3_value *v = at(c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return sqlite3_value_double(v);
         case SQLITE_NULL: return {};
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, c)), sqlite3_column_bytes(st_, c));
-        default: return textHere(c);
+        case SQLITE_BLOB: {
+            const auto *bytes = static_cast<const char *>(sqlite3_value_blob(v));
+            return QByteArray(bytes, sqlite3_value_bytes(v));
+        }
+        default: return textOf(v);
         }
     }
     QString text(int c) const override {
-        const int type = sqlite3_column_type(st_, c);
-        return type == SQLITE_TEXT ? textHere(c) : type == SQLITE_NULL ? QString() : value(c).toString();
+        sqlite3_value *v = at(c);
+        const int type = sqlite3_value_type(v);
+        return type == SQLITE_TEXT ? textOf(v) : type == SQLITE_NULL ? QString() : value(c).toString();
     }
-    bool isNull(int c) const override { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+    bool isNull(int c) const override { return sqlite3_value_type(at(c)) == SQLITE_NULL; }
+    // A date is stored as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" text: read
+    // from the file's own bytes, with no text made of them.
+    QDate date(int c) const override {
+        QByteArrayView v;
+        if (storedText(c, &v) && (v.size() == 10 || (v.size() > 10 && (v[10] == ' ' || v[10] == 'T'))))
+            if (const QDate d = dates::isoDate(QLatin1StringView(v.first(10))); d.isValid())
+                return d;
+        return Row::date(c);
+    }
+    QDateTime dateTime(int c) const override {
+        QByteArrayView v;
+        if (storedText(c, &v))
+            if (const QDateTime t = dates::isoDateTime(QLatin1StringView(v)); t.isValid())
+                return t;
+        return Row::dateTime(c);
+    }
+    dates::WallTime wallTime(int c) const override {
+        QByteArrayView v;
+        if (storedText(c, &v))
+            if (const dates::WallTime t = dates::isoWallTime(QLatin1StringView(v)); t.isValid())
+                return t;
+        return isNull(c) ? dates::WallTime{} : Row::wallTime(c);
+    }
+
+protected:
+    bool storedText(int c, QByteArrayView *utf8) const override {
+        sqlite3_value *v = at(c);
+        if (sqlite3_value_type(v) != SQLITE_TEXT)
+            return false;
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        *utf8 = QByteArrayView(t, sqlite3_value_bytes(v));
+        return true;
+    }
 
 private:
-    QString textHere(int c) const {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st_, c));
-        return QString::fromUtf8(t, sqlite3_column_bytes(st_, c));
+    sqlite3_value *at(int c) const { return sqlite3_column_value(st_, c); }
+    static QString textOf(sqlite3_value *v) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QString::fromUtf8(t, sqlite3_value_bytes(v));
     }
     sqlite3_stmt *st_;
 };
@@ -468,6 +521,34 @@ private:
 }  // namespace
 
 QDate Db::Row::date(int column) const { return dates::dateFromDb(value(column)); }
+
+QDateTime Db::Row::dateTime(int column) const { return dates::fromDb(value(column)); }
+
+bool Db::Row::storedText(int, QByteArrayView *) const { return false; }
+
+QString Db::Row::sharedText(int column, SharedTexts &texts) const {
+    QByteArrayView utf8;
+    return storedText(column, &utf8) ? texts.of(utf8) : text(column);
+}
+
+QString SharedTexts::of(QByteArrayView utf8) {
+    quint32 hash = 2166136261u;  // FNV-1a of the bytes where they stand
+    for (const char c : utf8) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    Slot &slot = slots_[hash % slots_.size()];
+    if (slot.used && std::string_view(slot.utf8) == std::string_view(utf8.data(), size_t(utf8.size())))
+        return slot.text;
+    slot.text = QString::fromUtf8(utf8);
+    slot.utf8.assign(utf8.data(), size_t(utf8.size()));
+    slot.used = true;
+    return slot.text;
+}
+
+dates::WallTime Db::Row::wallTime(int column) const { return dates::wallTimeFromDb(value(column)); }
+
+Money Db::Row::money(int column) const { return Money::fromVariant(value(column)); }
 
 namespace {
 
@@ -482,6 +563,33 @@ public:
 private:
     const QSqlQuery &q_;
 };
+
+// The ten-thousandths of an exact decimal as the server sends it ("12.5000",
+// "-3"), or nothing for any other text (more than four decimals, more digits
+// than an amount holds): those go the general way.
+std::optional<qint64> unitsOfDecimal(const char *s, int n) {
+    int i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
+        whole = whole * 10 + (s[i] - '0');
+    if (digits == 0 || digits > 14)
+        return std::nullopt;
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < n && s[i] == '.')
+        for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++decimals)
+            fraction = fraction * 10 + (s[i] - '0');
+    if (i != n || decimals > 4)
+        return std::nullopt;
+    for (; decimals < 4; ++decimals)
+        fraction *= 10;
+    const qint64 units = whole * 10000 + fraction;
+    return negative ? -units : units;
+}
 
 // The result the PostgreSQL driver holds for a query, or null.
 const PGresult *pgResult(const QSqlQuery &q) {
@@ -551,6 +659,27 @@ public:
         return q_.value(c).toString();
     }
     bool isNull(int c) const override { return PQgetisnull(r_, row_, c) != 0; }
+    QDateTime dateTime(int c) const override {
+        if (kindOf(PQftype(r_, c)) == Kind::Stamp && !isNull(c))
+            if (const QDateTime t = dates::isoDateTime(QLatin1StringView(here(c), length(c))); t.isValid())
+                return t;
+        return Row::dateTime(c);
+    }
+    Money money(int c) const override {
+        if (kindOf(PQftype(r_, c)) == Kind::Exact && !isNull(c))
+            if (const std::optional<qint64> units = unitsOfDecimal(here(c), length(c)))
+                return Money::fromUnits(*units);
+        return Row::money(c);
+    }
+    dates::WallTime wallTime(int c) const override {
+        if (isNull(c))
+            return {};
+        const Kind kind = kindOf(PQftype(r_, c));
+        if (kind == Kind::Stamp || kind == Kind::Date)
+            if (const dates::WallTime t = dates::isoWallTime(QLatin1StringView(here(c), length(c))); t.isValid())
+                return t;
+        return Row::wallTime(c);
+    }
     QDate date(int c) const override {
         const Kind kind = kindOf(PQftype(r_, c));
         if ((kind == Kind::Date || kind == Kind::Stamp) && !isNull(c) && length(c) >= 10) {
@@ -563,6 +692,14 @@ public:
                     return d;
         }
         return Row::date(c);
+    }
+
+protected:
+    bool storedText(int c, QByteArrayView *utf8) const override {
+        if (kindOf(PQftype(r_, c)) != Kind::Text || isNull(c))
+            return false;
+        *utf8 = QByteArrayView(here(c), length(c));
+        return true;
     }
 
 private:
@@ -608,38 +745,6 @@ private:
     int row_ = 0;
 };
 
-// Binds one value as the driver binds it (after toBindable).
-void bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw) {
-    const QVariant v = toBindable(raw);
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    }
-}
-
 DbError sqliteError(sqlite3 *h, int code) {
     return DbError(code, QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code));
 }
@@ -665,20 +770,34 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
         return;
     }
     beforeRunning(*this, sql, params);
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
-        throw failure(name_, sqliteError(h, rc));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, &sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(st.get()) != params.size())
+    // The statement prepared for this text before, unless it is stepping
+    // still (a list read inside the reading of the same list).
+    QHash<QString, sqlite3_stmt *> &kept = states()[name_].rowStatements;
+    sqlite3_stmt *st = kept.value(sql);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> ownOnly(nullptr, &sqlite3_finalize);
+    if (!st || sqlite3_stmt_busy(st)) {
+        const QByteArray text = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v3(h, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                              nullptr);
+            rc != SQLITE_OK)
+            throw failure(name_, sqliteError(h, rc));
+        if (!kept.contains(sql) && kept.size() < 256)
+            kept.insert(sql, st);
+        else
+            ownOnly.reset(st);
+    }
+    // Reset however the reading ends: a statement left stepping would hold
+    // the connection's reading at that moment.
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    if (sqlite3_bind_parameter_count(st) != params.size())
         throw DbError(-1, QStringLiteral("语句的参数个数（%1）与给出的值（%2）不符")
-                              .arg(sqlite3_bind_parameter_count(st.get()))
+                              .arg(sqlite3_bind_parameter_count(st))
                               .arg(params.size()));
     for (int i = 0; i < params.size(); ++i)
-        bindSqlite(st.get(), i + 1, params[i]);
-    const SqliteRow row(st.get());
+        bindSqlite(st, i + 1, params[i]);
+    const SqliteRow row(st);
     for (;;) {
-        const int rc = sqlite3_step(st.get());
+        const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
             return;
         if (rc != SQLITE_ROW)
@@ -884,6 +1003,37 @@ QVariant toBindable(const QVariant &value) {
     if (value.canConvert<Money>() && value.metaType() == QMetaType::fromType<Money>())
         return value.value<Money>().toDbText();
     return value;
+}
+
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw) {
+    const QVariant v = toBindable(raw);
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
 }
 
 }  // namespace db

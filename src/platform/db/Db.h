@@ -2,14 +2,20 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/NamedBinds.h"
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
 
+#include <QByteArrayView>
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace db {
@@ -105,6 +111,29 @@ private:
     QString name_;
 };
 
+// The texts of a column that holds few values over many rows (a type, a
+// state, a department's or a bank's name), each made once for a list and
+// shared by every row that holds it (Db::Row::sharedText): a list of
+// thousands of rows otherwise took, decoded, kept and gave back a piece of
+// memory for each of them. For one list (or a few read together): it keeps
+// the texts it was last asked for, a hundred or so.
+class SharedTexts {
+public:
+    QString of(QByteArrayView utf8);
+
+private:
+    // A fixed table of texts by the hash of their bytes: a text met again is
+    // found at once, a new one takes its slot; nothing grows or is
+    // rehashed, and short texts (a name of a few characters) take no memory
+    // of their own for their bytes.
+    struct Slot {
+        std::string utf8;
+        QString text;
+        bool used = false;
+    };
+    std::array<Slot, 128> slots_;
+};
+
 // The row eachRow() stands on. Columns are counted from 0.
 class Db::Row {
 public:
@@ -114,13 +143,26 @@ public:
     virtual QVariant value(int column) const = 0;
     // A text column's text (what value().toString() gives); empty for NULL.
     virtual QString text(int column) const = 0;
+    // The same text, shared with the rows before it that held it.
+    QString sharedText(int column, SharedTexts &texts) const;
     virtual bool isNull(int column) const = 0;
     // A date or date-time column's day (what dates::dateFromDb(value())
     // gives), without making the date-time first.
     virtual QDate date(int column) const;
+    // A date-time column's value (what dates::fromDb(value()) gives).
+    virtual QDateTime dateTime(int column) const;
+    // The same as stored, not placed on the workstation's time zone.
+    virtual dates::WallTime wallTime(int column) const;
+    // An amount column's value (what Money::fromVariant(value()) gives),
+    // from the stored digits where the row holds them as text.
+    virtual Money money(int column) const;
     // How many rows the statement gave, where the result is read whole
     // before the first row (PostgreSQL); -1 where rows come one by one.
     virtual int count() const { return -1; }
+
+protected:
+    // The stored UTF-8 of a text column, where the row holds it as such.
+    virtual bool storedText(int column, QByteArrayView *utf8) const;
 };
 
 // Begins a transaction on construction and rolls it back on destruction

@@ -81,6 +81,21 @@ QDateTime isoDateTime(QLatin1StringView text) {
     return local.time() == t && local.date() == d ? local : QDateTime();
 }
 
+WallTime isoWallTime(QLatin1StringView text) {
+    if (text.size() == 10)
+        return {isoDateAt(text), QTime(0, 0)};
+    if (text.size() != 19 || QChar(text[10]) != u' ')
+        return {};
+    const QDate d = isoDateAt(text);
+    const QTime t = isoTimeAt(text.sliced(11));
+    return d.isValid() && t.isValid() ? WallTime{d, t} : WallTime{};
+}
+
+WallTime wallTimeFromDb(const QVariant &v) {
+    const QDateTime dt = fromDb(v);
+    return dt.isValid() ? WallTime{dt.date(), dt.time()} : WallTime{};
+}
+
 QDateTime fromDb(const QVariant &v) {
     if (!v.isValid() || v.isNull())
         return {};
@@ -197,8 +212,14 @@ QString showRegionalDate(const QDate &d) {
 QString showRegional(const QDateTime &dt) {
     if (!dt.isValid())
         return {};
-    const QString day = showRegionalDate(dt.date());
-    return dt.time() == QTime(0, 0) ? day : day + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    return showRegional(WallTime{dt.date(), dt.time()});
+}
+
+QString showRegional(const WallTime &t) {
+    if (!t.isValid())
+        return {};
+    const QString day = showRegionalDate(t.day);
+    return t.time == QTime(0, 0) ? day : day + QLatin1Char(' ') + t.time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 }  // namespace dates

@@ -24,6 +24,20 @@ QDate isoDate(QLatin1StringView text);
 QDateTime isoDateTime(QLatin1StringView text);
 QDate dateFromDb(const QVariant &v);
 
+// A stored date-time as it stands: its day and its time on the wall clock,
+// not placed on the workstation's time zone (a QDateTime of each of
+// thousands of rows of a list looked the zone up for each). What a list
+// shows of a date-time.
+struct WallTime {
+    QDate day;
+    QTime time;
+    bool isValid() const { return day.isValid(); }
+};
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd" exactly; invalid for any other text.
+WallTime isoWallTime(QLatin1StringView text);
+// A date-time column's value as fromDb() reads it.
+WallTime wallTimeFromDb(const QVariant &v);
+
 // Has the C library read the workstation's time zone once and keep it: left
 // to itself it looks at /etc/localtime again at every local-time conversion,
 // a file status call for each date-time a list reads (the PostgreSQL driver
@@ -39,6 +53,7 @@ QString show(const QVariant &dbValue);
 // the time of day ("HH:mm:ss") when the value carries one (anything but
 // midnight); empty for an invalid value.
 QString showRegional(const QDateTime &dt);
+QString showRegional(const WallTime &t);
 QString showRegionalDate(const QDate &d);
 
 }  // namespace dates
