@@ -557,10 +557,10 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &given, int year) {
         if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
             return db::WriteResult::refused(
                 QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
-        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, d.userId, d.date, d.lines))
-            return *refusal;
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
+            return *refusal;
+        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, d.userId, d.date, d.lines))
             return *refusal;
         // The form and its lines go in under a number of their own; its
         // number is taken last (on PostgreSQL by the commit itself), so

@@ -250,7 +250,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
         EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
-    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4")}));
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4"), s("5")}));
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -421,7 +421,7 @@ TEST(Upgrade, WorkstationsUpgradingAtOnceTakeTurns) {
         upgraded += o.exitCode == 0;
     }
     EXPECT_EQ(upgraded, 1);
-    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{s("4")});
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{QString::number(kAllChanges.size())});
     EXPECT_TRUE(onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape()).isEmpty());
 }
 

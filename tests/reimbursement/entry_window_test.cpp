@@ -730,6 +730,7 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
     d.fund = s("01");
     d.date = QDate::currentDate();
     d.userId = s("2001");
+    d.deptCode = s("D1");
     d.cardNumber = s("6222001");
     for (int line = 1; line <= 7; ++line)
         d.lines.push_back({0, QStringLiteral("第%1行").arg(line), s(kSubjects[line % 5].code), Money::fromInt(line)});

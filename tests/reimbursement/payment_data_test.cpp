@@ -146,7 +146,7 @@ protected:
         for (int step = 0; step < 2; ++step) {
             const qint64 row =
                 db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form}).toLongLong();
-            ASSERT_TRUE(approveStep(db(), {row, QString(), s("2001"), s("张三")}, passes).isDone()) << step;
+            ASSERT_TRUE(approveStep(db(), {row, QString(), s("2001")}, passes).isDone()) << step;
         }
     }
 };
@@ -165,12 +165,12 @@ TEST_F(LongSummary, IsApprovedNumberedPrintedPaidAndReturned) {
         EXPECT_EQ(listed[0].id, form);
         EXPECT_EQ(listed[0].summary, summary);
     }
-    EXPECT_TRUE(numberVouchers(db(), {paid}).result.isDone());
+    EXPECT_TRUE(numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {paid}).result.isDone());
     EXPECT_TRUE(stampVoucherPrinted(db(), paid).isDone());
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::OnlineBank, QDate(2026, 3, 20), s("刘洋"), {paid}});
+    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::OnlineBank, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), {paid}});
     ASSERT_TRUE(r.result.isDone()) << r.result.reason.toStdString();
     EXPECT_EQ(r.paid, std::vector<qint64>{paid});
-    EXPECT_TRUE(returnToSubmitter(db(), {returned, s("票据不全"), s("刘洋")}).isDone());
+    EXPECT_TRUE(returnToSubmitter(db(), {returned, s("票据不全"), test::cashierNamed(db(), s("刘洋"))}).isDone());
     EXPECT_TRUE(pendingForms(db(), {PaymentMethod::Cash, QDate(2026, 12, 31), QString()}).empty());
     EXPECT_EQ(formColumn(paid, "摘要"), summary);
 }
