@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QThread>
+#include <optional>
 
 using namespace dplan_test;
 
@@ -57,12 +58,17 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     const qint64 first = args.value(2).toLongLong();
     for (size_t i = 0; i < all.size(); ++i) {
         const Trial &t = all[i];
-        // What the path and system windows read before their user clicks.
+        // What the path and system windows read before their user clicks;
+        // only the path writer reads them (its own writes alone change them).
+        const bool writesPath = role != s("submit") && role != s("create");
         const auto image = [&](const db::RecordShape &shape, qint64 id) { return *db::RecordImage::read(conn, shape, id); };
         std::vector<db::RecordImage> steps;
-        for (qint64 id : t.steps)
-            steps.push_back(image(planStepRecord(), id));
-        const db::RecordImage system = image(systemRecord(), t.system);
+        std::optional<db::RecordImage> system;
+        if (writesPath) {
+            for (qint64 id : t.steps)
+                steps.push_back(image(planStepRecord(), id));
+            system = image(systemRecord(), t.system);
+        }
         waitFor(first + qint64(i) * kSlotMs);
         if (role == s("submit"))
             plan::submitPlan(conn, t.plan, s("E1"));
@@ -77,9 +83,9 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
         else if (role == s("swap-steps"))
             swapPlanSteps(conn, t.system, steps.at(0), steps.at(1));
         else if (role == s("delete-system"))
-            deleteSystem(conn, system);
+            deleteSystem(conn, *system);
         else if (role == s("renumber-system"))
-            modifySystem(conn, system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
+            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
         else
             return 2;
     }
