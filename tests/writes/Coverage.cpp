@@ -33,14 +33,6 @@ const QRegularExpression kWriteVerb(QStringLiteral(
 // of the database, each with why.
 const std::map<QString, QString> &notWrites();
 
-// Writes whose entries are being written (emptied as they are).
-const QSet<QString> &pending() {
-    static const QSet<QString> names{
-#include "Pending.inc"
-    };
-    return names;
-}
-
 QString withoutComments(QString text) {
     static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression line(QStringLiteral("//[^\\n]*"));
@@ -178,7 +170,7 @@ TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
     QSet<QString> seen;
     for (const Declared &d : declared) {
         seen << d.name;
-        if (!listed.contains(d.name) && !notWrites().count(d.name) && !pending().contains(d.name))
+        if (!listed.contains(d.name) && !notWrites().count(d.name))
             missing << d.name + QStringLiteral("  (") + d.header + QLatin1Char(')');
     }
     missing.removeDuplicates();
@@ -191,9 +183,6 @@ TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
     for (const auto &[name, why] : notWrites())
         if (!seen.contains(name))
             stale << name + QStringLiteral(" (not a write)");
-    for (const QString &name : pending())
-        if (listed.contains(name))
-            stale << name + QStringLiteral(" (pending, yet in the table)");
     EXPECT_TRUE(stale.isEmpty()) << "named in the table but declared nowhere:\n  "
                                  << stale.join(QStringLiteral("\n  ")).toStdString();
 }
