@@ -1,7 +1,7 @@
 // The writes of the budget system definition: system headers, their subject
 // rows and formulas, the plan approval steps and mode, the budget-adjustment
 // paths with their steps, and the adjustment subject categories; through the
-// window's functions and through the data class that the spec names.
+// window's functions and through the cmdlYSTX data class its callers use.
 #include "WriteTable.h"
 
 #include "plan/AdjustmentPathData.h"
