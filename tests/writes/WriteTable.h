@@ -149,6 +149,16 @@ Outcome guarded(const std::function<Outcome()> &call);
 // 5,000 characters, for the long-text probe.
 QString longText();
 
+// A text of the source, for the entries' names, labels and reasons.
+inline QString u(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+// Why a probe does not apply, said alike by every area's entries.
+inline const QString kNoAmount = QStringLiteral("takes no amount");
+inline const QString kNoFile = QStringLiteral("no file receives it");
+inline const QString kOneRow = QStringLiteral("writes one row");
+
 }  // namespace writes
 
 // Texts in failure messages read as texts.

@@ -139,10 +139,8 @@ Add<Ctx> &answerablePost(Add<Ctx> &a, Actor Ctx::*post, std::function<void(World
 
 const QString kNoActor = s("takes no acting user: the budget systems are defined by whoever the menu grants "
                            "预算计划体系设置, for the whole institution");
-const QString kWholeInstitution = s("a budget system and its paths belong to the whole institution, not to a department");
-const QString kNoAmount = s("takes no amount");
-const QString kNoFile = s("no file receives it");
-const QString kOneRow = s("writes one row");
+const QString kWholeInstitution =
+    s("a budget system and its paths belong to the whole institution, not to a department");
 const QString kNoCode = s("takes no code");
 const QString kNoText = s("takes no text");
 const QString kNewRecord = s("makes a new record: nothing was read that another workstation could change");

@@ -17,8 +17,6 @@ namespace cc = contracts::circulation;
 namespace ct = contracts::types;
 namespace ca = contracts::attachments;
 
-QString u(const char *text) { return QString::fromUtf8(text); }
-
 core::LogonContext loggedIn(const Actor &a) {
     core::LogonContext who;
     who.setFields({a.userId, a.name, a.dept, {}, a.post, {}});
@@ -97,8 +95,6 @@ QStringList pendingPosts(World &w, const QString &number) {
 }
 
 const QString kOnlyOneAct = u("one act on one contract: a step twice in it is probed where a path takes steps");
-const QString kNoAmount = u("takes no amount");
-const QString kNoFile = u("no file receives it");
 const QString kAnyDepartment =
     u("the circulation windows take any contract by number, for whom the menu grants them; departments do not limit them");
 
@@ -553,6 +549,20 @@ const QString kStepNoActor =
 
 // The probes of an edit of one type step named by the image it read, which
 // takes no acting user and no text.
+// The probes of a step the type window types (added or changed): its post
+// already on the path, a post code of 5,000 characters, a post nobody can
+// answer; a path has no states and names posts of any department.
+void probeStepTyped(Add<TypeStepCase> &e, const char *alreadyOnPath) {
+    e.probe(Probe::SameRowTwice, alreadyOnPath, [](World &, TypeStepCase &c) { c.step = stepAt(c.second); })
+        .probe(Probe::LongText, "岗位代号五千字", [](World &, TypeStepCase &c) { c.step.post = longText(); })
+        .na(Probe::StateNotOffered, kStepNoStates)
+        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
+        .na(Probe::PostHeldByAnother, u("a step names a post, not a person: whoever holds it answers"))
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::NotGbk, kNoFile);
+    probeUnansweredStep(e, &TypeStepCase::third);
+}
+
 void probeTypeStepByImage(Add<TypeStepCase> &e) {
     e.probe(Probe::DeletedMeanwhile, "环节被删",
             [](World &w, TypeStepCase &c) { w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId}); })
@@ -577,56 +587,46 @@ const bool kTypeSteps = [] {
                           .toInt(),
                       3);
         })
-        .probe(Probe::ChangedMeanwhile, "类型被改", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("UPDATE 合同类型 SET 单级流转 = 1 WHERE ID = ?"), {c.type.id});
-        })
-        .probe(Probe::DeletedMeanwhile, "类型被删", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("DELETE FROM 合同类型 WHERE ID = ?"), {c.type.id});
-        })
+        .probe(Probe::ChangedMeanwhile, "类型被改",
+               [](World &w, TypeStepCase &c) {
+                   w.other.exec(u("UPDATE 合同类型 SET 单级流转 = 1 WHERE ID = ?"), {c.type.id});
+               })
+        .probe(Probe::DeletedMeanwhile, "类型被删",
+               [](World &w, TypeStepCase &c) { w.other.exec(u("DELETE FROM 合同类型 WHERE ID = ?"), {c.type.id}); })
         .probe(Probe::CodeMissing, "岗位不存在", [](World &, TypeStepCase &c) { c.step.post = u("NO-SUCH"); })
         .probe(Probe::CodeMissing, "部门不存在", [](World &, TypeStepCase &c) { c.step.department = u("NO-SUCH"); })
-        .sound(Probe::CodeWithBlanks, "代号带空格",
-               [](World &, TypeStepCase &c) {
-                   c.step.department = u(" ") + c.step.department;
-                   c.step.post += u(" ");
-               },
-               [](World &w, TypeStepCase &c) {
-                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"
-                                           " AND 部门编号 = ? AND 岗位编号 = ?"),
-                                         {c.type.edit.code, c.third.dept, c.third.post})
-                                 .toInt(),
-                             1);
-               })
-        .probe(Probe::SameRowTwice, "岗位已在路径上", [](World &, TypeStepCase &c) { c.step = stepAt(c.second); })
-        .probe(Probe::LongText, "岗位代号五千字", [](World &, TypeStepCase &c) { c.step.post = longText(); })
-        .na(Probe::StateNotOffered, kStepNoStates)
-        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
-        .na(Probe::PostHeldByAnother, u("a step names a post, not a person: whoever holds it answers"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
-    probeUnansweredStep(add, &TypeStepCase::third);
+        .sound(
+            Probe::CodeWithBlanks, "代号带空格",
+            [](World &, TypeStepCase &c) {
+                c.step.department = u(" ") + c.step.department;
+                c.step.post += u(" ");
+            },
+            [](World &w, TypeStepCase &c) {
+                EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"
+                                        " AND 部门编号 = ? AND 岗位编号 = ?"),
+                                      {c.type.edit.code, c.third.dept, c.third.post})
+                              .toInt(),
+                          1);
+            });
+    probeStepTyped(add, "岗位已在路径上");
 
     Add<TypeStepCase> update("contracts::types::updateTypeStep", "contracts", "合同类型流转路径设置");
     update.arrange(typeWithSteps)
         .act([](World &w, TypeStepCase &c) { return Outcome::of(ct::updateTypeStep(w.db, c.asRead, c.step)); })
         .checkDone([](World &w, TypeStepCase &c) { EXPECT_EQ(storedStepPost(w, c.stepId), c.third.post); })
-        .probe(Probe::ChangedMeanwhile, "决策权被改", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE ID = ?"), {c.stepId});
-        })
-        .probe(Probe::DeletedMeanwhile, "环节被删", [](World &w, TypeStepCase &c) {
-            w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId});
-        })
+        .probe(Probe::ChangedMeanwhile, "决策权被改",
+               [](World &w, TypeStepCase &c) {
+                   w.other.exec(u("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE ID = ?"), {c.stepId});
+               })
+        .probe(Probe::DeletedMeanwhile, "环节被删",
+               [](World &w, TypeStepCase &c) {
+                   w.other.exec(u("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {c.stepId});
+               })
         .probe(Probe::CodeMissing, "岗位不存在", [](World &, TypeStepCase &c) { c.step.post = u("NO-SUCH"); })
-        .sound(Probe::CodeWithBlanks, "岗位代号带空格", [](World &, TypeStepCase &c) { c.step.post += u(" "); },
-               [](World &w, TypeStepCase &c) { EXPECT_EQ(storedStepPost(w, c.stepId), c.third.post); })
-        .probe(Probe::SameRowTwice, "改到路径上已有的岗位", [](World &, TypeStepCase &c) { c.step = stepAt(c.second); })
-        .probe(Probe::LongText, "岗位代号五千字", [](World &, TypeStepCase &c) { c.step.post = longText(); })
-        .na(Probe::StateNotOffered, kStepNoStates)
-        .na(Probe::OtherDepartment, u("a path names the posts of any department"))
-        .na(Probe::PostHeldByAnother, u("a step names a post, not a person: whoever holds it answers"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
-    probeUnansweredStep(update, &TypeStepCase::third);
+        .sound(
+            Probe::CodeWithBlanks, "岗位代号带空格", [](World &, TypeStepCase &c) { c.step.post += u(" "); },
+            [](World &w, TypeStepCase &c) { EXPECT_EQ(storedStepPost(w, c.stepId), c.third.post); });
+    probeStepTyped(update, "改到路径上已有的岗位");
 
     Add<TypeStepCase> del("contracts::types::deleteTypeStep", "contracts", "合同类型流转路径设置");
     del.arrange(typeWithSteps)

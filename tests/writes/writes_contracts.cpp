@@ -29,7 +29,6 @@ using namespace contracts;
 using S = ContractState;
 using A = ContractAction;
 
-QString u(const char *s) { return QString::fromUtf8(s); }
 const QString kDept = QStringLiteral("002");
 const QString kOtherDept = QStringLiteral("003");
 
@@ -233,15 +232,16 @@ const bool kSaveContract = [] {
                [](World &w, FilingCase &c) {
                    w.other.exec(u("UPDATE 合同信息 SET 合同金额 = 999 WHERE ID = ?"), {c.asRead.id});
                })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, FilingCase &c) { deleteContractRow(w, c.asRead.id); })
+        .probe(Probe::DeletedMeanwhile, u("合同被删"),
+               [](World &w, FilingCase &c) { deleteContractRow(w, c.asRead.id); })
         .probe(Probe::CodeMissing, u("经费不存在"), [](World &, FilingCase &c) { c.edit.fundCode = u("NO-SUCH"); })
         .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, FilingCase &c) { c.edit.postCode = u("NO-SUCH"); })
-        .sound(Probe::CodeWithBlanks, u("岗位代号带空格"),
-               [](World &, FilingCase &c) { c.edit.postCode = u(" 002002 "); },
-               [](World &w, FilingCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT 事务处理岗位 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(),
-                             u("002002"));
-               })
+        .sound(
+            Probe::CodeWithBlanks, u("岗位代号带空格"), [](World &, FilingCase &c) { c.edit.postCode = u(" 002002 "); },
+            [](World &w, FilingCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 事务处理岗位 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(),
+                          u("002002"));
+            })
         .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
                [](World &, FilingCase &c) { c.edit.amount = *Money::parse(u("100.005")); })
         .probe(Probe::LongText, u("合同名称五千字"), [](World &, FilingCase &c) { c.edit.name = longText(); })
@@ -250,7 +250,7 @@ const bool kSaveContract = [] {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no post: the user is only named as the filer of a new contract"))
         .na(Probe::SameRowTwice, u("writes one row"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     refusedInStates<FilingCase>(a, A::EditFiling, [](FilingCase &c) { return c.asRead.id; });
     return true;
 }();
@@ -280,7 +280,7 @@ Add<Ctx> &filingPlanProbes(Add<Ctx> &a) {
         .na(Probe::OtherDepartment, u("the filing window's plans are kept by whoever the menu grants the filing"))
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no post: the user is only named as the row's writer"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     refusedInStates<Ctx>(a, A::FilingPlan, [](Ctx &c) { return c.asRead.id; });
     return a;
 }
@@ -333,13 +333,12 @@ const bool kDeletePlanRow = [] {
     Add<PlanRowCase> a("contracts::deletePlanRow", "contracts", "合同收付款计划表");
     a.arrange(filedWithPlan)
         .act([](World &w, PlanRowCase &c) { return Outcome::of(deletePlanRow(w.db, c.asRead, c.stored)); })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, PlanRowCase &c) {
-                   w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.stored});
-               })
+        .probe(
+            Probe::DeletedMeanwhile, u("计划行被删"),
+            [](World &w, PlanRowCase &c) { w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.stored}); })
         .probe(Probe::CodeMissing, u("计划行不存在"), [](World &, PlanRowCase &c) { c.stored = -1; })
         .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
     filingPlanProbes(a);
@@ -372,7 +371,7 @@ const bool kInsertMilestone = [] {
         .act([](World &w, MilestoneCase &c) { return Outcome::of(insertMilestone(w.db, c.asRead, c.milestone)); })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, MilestoneCase &c) { c.milestone.stage = longText(); })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("adds one row"));
     filingPlanProbes(a);
     return true;
@@ -382,14 +381,13 @@ const bool kUpdateMilestone = [] {
     Add<MilestoneCase> a("contracts::updateMilestone", "contracts", "合同履行计划表");
     a.arrange(filedWithMilestone)
         .act([](World &w, MilestoneCase &c) { return Outcome::of(updateMilestone(w.db, c.asRead, c.milestone)); })
-        .probe(Probe::DeletedMeanwhile, u("节点被删"),
-               [](World &w, MilestoneCase &c) {
-                   w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored});
-               })
+        .probe(
+            Probe::DeletedMeanwhile, u("节点被删"),
+            [](World &w, MilestoneCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored}); })
         .probe(Probe::CodeMissing, u("节点不存在"), [](World &, MilestoneCase &c) { c.milestone.id = -1; })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, MilestoneCase &c) { c.milestone.stage = longText(); })
         .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one row"));
     filingPlanProbes(a);
     return true;
@@ -414,10 +412,9 @@ const bool kDeleteMilestone = [] {
         .act([](World &w, MilestoneCase &c) {
             return Outcome::of(c.byKey ? deleteMilestone(w.db, c.stored) : deleteMilestone(w.db, c.asRead, c.stored));
         })
-        .probe(Probe::DeletedMeanwhile, u("节点被删"),
-               [](World &w, MilestoneCase &c) {
-                   w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored});
-               })
+        .probe(
+            Probe::DeletedMeanwhile, u("节点被删"),
+            [](World &w, MilestoneCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored}); })
         .probe(Probe::DeletedMeanwhile, u("登记合同的节点被删"),
                [onRegister](World &w, MilestoneCase &c) {
                    onRegister(w, c);
@@ -425,7 +422,7 @@ const bool kDeleteMilestone = [] {
                })
         .probe(Probe::CodeMissing, u("节点不存在"), [](World &, MilestoneCase &c) { c.stored = -1; })
         .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
     filingPlanProbes(a);
@@ -455,10 +452,9 @@ const bool kDeleteDocument = [] {
                [](World &w, DocumentCase &c) {
                    w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '别的名称' WHERE ID = ?"), {c.asRead.id});
                })
-        .probe(Probe::DeletedMeanwhile, u("文档被删"),
-               [](World &w, DocumentCase &c) {
-                   w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.document});
-               })
+        .probe(
+            Probe::DeletedMeanwhile, u("文档被删"),
+            [](World &w, DocumentCase &c) { w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.document}); })
         .probe(Probe::CodeMissing, u("另一合同的文档"),
                [](World &w, DocumentCase &c) {
                    const ContractRecord other = filedContract(w);
@@ -469,7 +465,7 @@ const bool kDeleteDocument = [] {
         .na(Probe::OtherDepartment, u("the filing window's documents are kept by whoever the menu grants the filing"))
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, u("takes no post"))
         .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"))
         .na(Probe::NotGbk, u("deletes a stored document; no file receives it"));
@@ -585,11 +581,13 @@ const bool kInsertContract = [] {
                    deleteContractRow(w, renewed.id);
                })
         .probe(Probe::CodeMissing, u("部门不存在"), [](World &, RegisterCase &c) { c.department = u("NO-SUCH"); })
-        .probe(Probe::CodeMissing, u("合同类型不存在"), [](World &, RegisterCase &c) { c.edit.typeCode = u("NO-SUCH"); })
-        .sound(Probe::CodeWithBlanks, u("部门代号带空格"), [](World &, RegisterCase &c) { c.department = u(" 002 "); },
-               [](World &w, RegisterCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT 对应部门 FROM 合同信息 WHERE 合同编号 = ?", {c.typed}).toString(), kDept);
-               })
+        .probe(Probe::CodeMissing, u("合同类型不存在"),
+               [](World &, RegisterCase &c) { c.edit.typeCode = u("NO-SUCH"); })
+        .sound(
+            Probe::CodeWithBlanks, u("部门代号带空格"), [](World &, RegisterCase &c) { c.department = u(" 002 "); },
+            [](World &w, RegisterCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 对应部门 FROM 合同信息 WHERE 合同编号 = ?", {c.typed}).toString(), kDept);
+            })
         .probe(Probe::CodeWithBlanks, u("合同编号带空格"),
                [](World &, RegisterCase &c) { c.typed = u(" ") + c.typed + u(" "); })
         .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
@@ -602,7 +600,7 @@ const bool kInsertContract = [] {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user or post"))
         .na(Probe::SameRowTwice, u("writes one contract"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
@@ -618,7 +616,7 @@ Add<Ctx> &editorProbes(Add<Ctx> &a, A action) {
                                       "list opens it for the departments the user may show"))
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user or post"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     refusedInStates<Ctx>(a, action, [](Ctx &c) { return c.asRead.id; });
     return a;
 }
@@ -660,7 +658,7 @@ void lifeCycle(const char *function, S offeredIn, A action, Act act, const char 
     a.arrange([offeredIn](World &w, LifeCase &c) { c.asRead = registeredIn(w, offeredIn); })
         .act([act](World &w, LifeCase &c) { return Outcome::of(act(w, c)); })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one contract"));
     if (longTextColumn) {
         const QString column = u(longTextColumn);
@@ -693,12 +691,13 @@ const bool kTerminate = [] {
         .act([](World &w, LifeCase &c) {
             return Outcome::of(reg::terminateContract(w.db, c.asRead.image, w.today, c.text));
         })
-        .sound(Probe::LongText, u("中止原因五千字"), [](World &, LifeCase &c) { c.text = longText(); },
-               [](World &w, LifeCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT length(中止原因) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 5000);
-               })
+        .sound(
+            Probe::LongText, u("中止原因五千字"), [](World &, LifeCase &c) { c.text = longText(); },
+            [](World &w, LifeCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT length(中止原因) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 5000);
+            })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one contract"));
     editorProbes(a, A::Terminate);
     return true;
@@ -731,7 +730,7 @@ const bool kDeleteContract = [] {
                                 {bill.number, demoBook(w), bill.id, c.asRead.id});
                })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one contract with its rows"))
         .na(Probe::LongText, u("takes no text"));
     editorProbes(a, A::Delete);
@@ -762,9 +761,9 @@ const bool kConditionalUpdate = [] {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("a helper of the circulation's writes, which take their own users"))
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code: its columns are the caller's fixed text"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one contract"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
@@ -792,7 +791,7 @@ Add<Ctx> &attachmentProbes(Add<Ctx> &a) {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user or post"))
         .na(Probe::CodeWithBlanks, u("takes keys and a file's path, never typed codes"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one attachment"))
         .na(Probe::LongText, u("takes no text but a file's own name"))
         .na(Probe::NotGbk, u("the attachment's bytes are stored as they are; its working copy keeps its name"));
@@ -862,7 +861,7 @@ Add<Ctx> &instalmentProbes(Add<Ctx> &a) {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user or post"))
         .na(Probe::CodeWithBlanks, u("takes keys and the contract's stored number, never typed codes"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     refusedInStates<Ctx>(a, A::EditRegister, [](Ctx &c) { return c.asRead.id; });
     return a;
 }
@@ -909,12 +908,15 @@ const bool kSaveInstalments = [] {
 const bool kDeleteInstalment = [] {
     Add<InstalmentCase> a("contracts::deleteInstalment", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
-        .act([](World &w, InstalmentCase &c) { return Outcome::of(deleteInstalment(w.db, PlanSide::Payment, c.stored)); })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, InstalmentCase &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {c.stored}); })
+        .act([](World &w, InstalmentCase &c) {
+            return Outcome::of(deleteInstalment(w.db, PlanSide::Payment, c.stored));
+        })
+        .probe(
+            Probe::DeletedMeanwhile, u("计划行被删"),
+            [](World &w, InstalmentCase &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {c.stored}); })
         .probe(Probe::CodeMissing, u("计划行不存在"), [](World &, InstalmentCase &c) { c.stored = -1; })
         .na(Probe::ChangedMeanwhile, u("deletes by the row's key; a row with records is refused as such"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
     instalmentProbes(a);
@@ -934,7 +936,7 @@ const bool kClearInstalments = [] {
                })
         .probe(Probe::CodeMissing, u("合同不存在"),
                [](World &w, InstalmentCase &c) { c.asRead.number = w.unique(u("NOHT")); })
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes the contract's rows once"))
         .na(Probe::LongText, u("takes no text"));
     instalmentProbes(a);
@@ -967,7 +969,7 @@ const bool kInsertPerformanceNode = [] {
         .probe(Probe::CodeMissing, u("合同不存在"), [](World &w, NodeCase &c) { c.number = w.unique(u("NOHT")); })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, NodeCase &c) { c.node.stage = longText(); })
         .na(Probe::ChangedMeanwhile, u("adds a row under the contract by its number; its state is what is checked"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("adds one row"));
     instalmentProbes(a);
     return true;
@@ -981,8 +983,9 @@ const bool kUpdatePerformanceNode = [] {
                [](World &w, NodeCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.node.id}); })
         .probe(Probe::CodeMissing, u("节点不存在"), [](World &, NodeCase &c) { c.node.id = -1; })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, NodeCase &c) { c.node.stage = longText(); })
-        .na(Probe::ChangedMeanwhile, u("the window's panel writes the milestone it shows; its state is what is checked"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ChangedMeanwhile,
+            u("the window's panel writes the milestone it shows; its state is what is checked"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one row"));
     instalmentProbes(a);
     return true;
@@ -1007,9 +1010,9 @@ const bool kSaveCompletionCheck = [] {
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user or post"))
         .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one row"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     refusedInStates<NodeCase>(a, A::CheckCompletion, [](NodeCase &c) { return c.asRead.id; });
     return true;
 }();
@@ -1222,24 +1225,28 @@ const bool kReverseContractPayments = [] {
         .checkDone([](World &w, ReversalCase &c) {
             EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(80));
         })
-        .sound(Probe::ChangedMeanwhile, u("另一工作站已冲回"),
-               [](World &w, ReversalCase &c) { core::ReverseContractPayments(w.other, c.formNumber); },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(80));
-               })
-        .sound(Probe::SameRowTwice, u("同一计划行两笔"),
-               [](World &w, ReversalCase &c) {
-                   w.db.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 15, ?)"),
-                             {c.row, c.formNumber});
-               },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(95));
-                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款记录 WHERE 凭证编号 = ?", {c.formNumber}).toInt(), 0);
-               })
-        .sound(Probe::CodeMissing, u("凭证号下没有付款"), [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(50));
-               })
+        .sound(
+            Probe::ChangedMeanwhile, u("另一工作站已冲回"),
+            [](World &w, ReversalCase &c) { core::ReverseContractPayments(w.other, c.formNumber); },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(80));
+            })
+        .sound(
+            Probe::SameRowTwice, u("同一计划行两笔"),
+            [](World &w, ReversalCase &c) {
+                w.db.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 15, ?)"),
+                          {c.row, c.formNumber});
+            },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(95));
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款记录 WHERE 凭证编号 = ?", {c.formNumber}).toInt(), 0);
+            })
+        .sound(
+            Probe::CodeMissing, u("凭证号下没有付款"),
+            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(50));
+            })
         .na(Probe::DeletedMeanwhile, u("a record whose plan row is gone has nothing to give back to and is deleted "
                                        "with the others"))
         .na(Probe::StateNotOffered, u("runs inside the voiding or rejection of the form, whose state the caller holds; "
@@ -1250,7 +1257,7 @@ const bool kReverseContractPayments = [] {
         .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
         .na(Probe::ThreeDecimals, u("takes no amount: it gives back what the records hold"))
         .na(Probe::LongText, u("takes no text"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
@@ -1268,27 +1275,31 @@ const bool kClearRefundVoucher = [] {
         .checkDone([](World &w, ReversalCase &c) {
             EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ?", {c.formNumber}).toInt(), 0);
         })
-        .sound(Probe::ChangedMeanwhile, u("另一工作站已清除"),
-               [](World &w, ReversalCase &c) { core::ClearRefundVoucher(w.other, c.formNumber); },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ?", {c.formNumber}).toInt(), 0);
-               })
-        .sound(Probe::CodeMissing, u("凭证号下没有退款"), [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ? AND ZJ_Tkrq IS NOT NULL",
-                                    {c.arranged}).toInt(),
-                             1);
-               })
+        .sound(
+            Probe::ChangedMeanwhile, u("另一工作站已清除"),
+            [](World &w, ReversalCase &c) { core::ClearRefundVoucher(w.other, c.formNumber); },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ?", {c.formNumber}).toInt(), 0);
+            })
+        .sound(
+            Probe::CodeMissing, u("凭证号下没有退款"),
+            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(
+                    scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ? AND ZJ_Tkrq IS NOT NULL", {c.arranged})
+                        .toInt(),
+                    1);
+            })
         .na(Probe::DeletedMeanwhile, u("clears the marks of whatever rows bear the number"))
         .na(Probe::StateNotOffered, u("runs inside the voiding or rejection of the form, whose state the caller holds"))
         .na(Probe::OtherDepartment, u("the caller's form decision checks whose act it is"))
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user: the caller's form decision checks it"))
         .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("clears every row of the number once"))
         .na(Probe::LongText, u("takes no text"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
@@ -1312,33 +1323,38 @@ const bool kVoidContractPaymentRecord = [] {
         .checkDone([](World &w, ReversalCase &c) {
             EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 1);
         })
-        .sound(Probe::ChangedMeanwhile, u("另一工作站已作废"),
-               [](World &w, ReversalCase &c) {
-                   w.other.exec(u("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = '先作废' WHERE ID = ?"), {c.record});
-               },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT 作废原因 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toString(), u("先作废"));
-               })
-        .sound(Probe::StateNotOffered, u("出纳已确认支付"),
-               [](World &w, ReversalCase &c) {
-                   w.other.exec(u("UPDATE 合同收付款记录 SET 支付确认单编号 = 'ZF1' WHERE ID = ?"), {c.record});
-               },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
-               })
-        .sound(Probe::CodeMissing, u("凭证号下没有记录"), [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-               [](World &w, ReversalCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
-               })
+        .sound(
+            Probe::ChangedMeanwhile, u("另一工作站已作废"),
+            [](World &w, ReversalCase &c) {
+                w.other.exec(u("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = '先作废' WHERE ID = ?"), {c.record});
+            },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 作废原因 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toString(),
+                          u("先作废"));
+            })
+        .sound(
+            Probe::StateNotOffered, u("出纳已确认支付"),
+            [](World &w, ReversalCase &c) {
+                w.other.exec(u("UPDATE 合同收付款记录 SET 支付确认单编号 = 'ZF1' WHERE ID = ?"), {c.record});
+            },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
+            })
+        .sound(
+            Probe::CodeMissing, u("凭证号下没有记录"),
+            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
+            [](World &w, ReversalCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
+            })
         .na(Probe::DeletedMeanwhile, u("voids whatever record bears the form's number; none left is none to void"))
         .na(Probe::OtherDepartment, u("the caller's form decision checks whose act it is"))
         .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
             u("takes no acting user: the caller's form decision checks it"))
         .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount"))
+        .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("one record per form"))
         .na(Probe::LongText, u("its reason is made of the moment, the user's name and the act"))
-        .na(Probe::NotGbk, u("no file receives it"));
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 

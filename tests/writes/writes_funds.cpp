@@ -16,14 +16,11 @@ namespace rp = funds::research;
 namespace sp = funds::special;
 namespace mg = funds::managed;
 
-QString u(const char *text) { return QString::fromUtf8(text); }
 Money yuan(const char *text) { return *Money::parse(u(text)); }
 
-const QString kMenu = u("takes the operator only to stamp the row: funds are kept by whoever the menu grants them, "
-                        "in no post's or department's name");
-const QString kNoAmount = u("takes no amount");
-const QString kOneRow = u("writes one row");
-const QString kNoFile = u("no file receives it");
+const QString kMenu =
+    u("takes the operator only to stamp the row: funds are kept by whoever the menu grants them, "
+      "in no post's or department's name");
 const QString kNoText = u("writes no text of the caller's");
 const QString kNamedByRead = u("the row is named by what the window read: one that is not there is the "
                                "deleted-meanwhile probe");

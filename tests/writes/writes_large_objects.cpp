@@ -11,8 +11,6 @@
 namespace writes {
 namespace {
 
-QString u(const char *text) { return QString::fromUtf8(text); }
-
 struct FileCase {
     core::LargeObjectField field;
     QString path;

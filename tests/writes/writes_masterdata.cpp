@@ -13,13 +13,28 @@ namespace {
 using masterdata::categories::Category;
 
 const QString kNoActor = QStringLiteral("takes no acting user: master data is kept by whoever the menu grants it");
-const QString kNoAmount = QStringLiteral("takes no amount");
-const QString kOneRow = QStringLiteral("writes one row");
-const QString kNoFile = QStringLiteral("no file receives it");
 const QString kWholeInstitution = QStringLiteral("master data belongs to the whole institution");
 
 const std::initializer_list<Probe> kStanding{Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother,
                                              Probe::EmployeeLeft};
+
+// What does not apply to a write on a stored row the window read: it is
+// named by that row (one that is not there is the deleted-meanwhile probe),
+// belongs to the whole institution, takes no acting user, no amount, one row
+// and no file.
+template <class Ctx>
+Add<Ctx> &rowAsReadNotApplicable(Add<Ctx> &e, const char *what) {
+    return e
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
+            QStringLiteral("the %1 is named by the row the window read: one that is not there is the deleted-meanwhile "
+                           "probe")
+                .arg(QString::fromUtf8(what)))
+        .na(Probe::OtherDepartment, kWholeInstitution)
+        .na(kStanding, kNoActor)
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::NotGbk, kNoFile);
+}
 
 // What one stored text column of a row reads.
 QString stored(World &w, const QString &sql, const QVariant &key) { return w.db.scalar(sql, {key}).toString(); }
@@ -45,27 +60,19 @@ void endedMeanwhile(World &w, const QString &code) {
 // The probes every write of a shown subject meets alike.
 template <class Entry>
 Entry &shownSubjectProbes(Entry &e) {
-    return e
-        .probe(Probe::ChangedMeanwhile, "名称被改",
-               [](World &w, SubjectCase &c) {
-                   w.other.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = 'x' WHERE 科目代号 = ?"), {c.code});
-               })
+    e.probe(Probe::ChangedMeanwhile, "名称被改",
+            [](World &w, SubjectCase &c) {
+                w.other.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = 'x' WHERE 科目代号 = ?"), {c.code});
+            })
         .probe(Probe::DeletedMeanwhile, "被删",
                [](World &w, SubjectCase &c) {
                    w.other.exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {c.code});
                })
-        .probe(Probe::StateNotOffered, "已终止",
-               [](World &w, SubjectCase &c) {
-                   endedMeanwhile(w, c.code);
-                   c.asRead = *masterdata::subjectAsStored(w.db, c.code);  // read as ended
-               })
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
-            "the subject is named by the row the window read: one that is not there is the deleted-meanwhile probe")
-        .na(Probe::OtherDepartment, kWholeInstitution)
-        .na(kStanding, kNoActor)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::NotGbk, kNoFile);
+        .probe(Probe::StateNotOffered, "已终止", [](World &w, SubjectCase &c) {
+            endedMeanwhile(w, c.code);
+            c.asRead = *masterdata::subjectAsStored(w.db, c.code);  // read as ended
+        });
+    return rowAsReadNotApplicable(e, "subject");
 }
 
 const bool kSubjects = [] {
@@ -251,18 +258,13 @@ const bool kCategories = [] {
     Add<CategoryCase> remove("masterdata::categories::remove", "masterdata", "经费类别设置");
     remove.arrange(storedCategory)
         .act([](World &w, CategoryCase &c) { return Outcome::of(masterdata::categories::remove(w.db, c.asRead)); })
-        .probe(Probe::StateNotOffered, "读出时已终止", [](World &w, CategoryCase &c) {
-            categoryEndedMeanwhile(w, c);
-            c.asRead = *masterdata::categories::readCurrent(w.db, c.asRead.id, w.today);
-        })
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
-            "the category is named by the row the window read: one that is not there is the deleted-meanwhile probe")
-        .na(Probe::OtherDepartment, kWholeInstitution)
-        .na(kStanding, kNoActor)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::LongText, "writes no text")
-        .na(Probe::NotGbk, kNoFile);
+        .probe(Probe::StateNotOffered, "读出时已终止",
+               [](World &w, CategoryCase &c) {
+                   categoryEndedMeanwhile(w, c);
+                   c.asRead = *masterdata::categories::readCurrent(w.db, c.asRead.id, w.today);
+               })
+        .na(Probe::LongText, "writes no text");
+    rowAsReadNotApplicable(remove, "category");
     shownCategoryProbes(remove);
     return true;
 }();
@@ -343,15 +345,9 @@ const bool kMapping = [] {
     Add<MappingCase> remove("masterdata::deleteMapping", "masterdata", "票据科目转换");
     remove.arrange(storedMapping)
         .act([](World &w, MappingCase &c) { return Outcome::of(masterdata::deleteMapping(w.db, c.asRead)); })
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks},
-            "the mapping is named by the row the window read: one that is not there is the deleted-meanwhile probe")
         .na(Probe::StateNotOffered, "a mapping has no states")
-        .na(Probe::OtherDepartment, kWholeInstitution)
-        .na(kStanding, kNoActor)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::LongText, "writes no text")
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::LongText, "writes no text");
+    rowAsReadNotApplicable(remove, "mapping");
     shownMappingProbes(remove);
     return true;
 }();

@@ -500,6 +500,19 @@ Add<RouteCase> &routeNotApplicable(Add<RouteCase> &e) {
         .na(Probe::NotGbk, s("no file receives a route"));
 }
 
+// The probes of a write that takes a stored template by its key alone
+// (ending and deleting it): the key gone meanwhile or never there.
+Add<RouteCase> &templateByKey(Add<RouteCase> &e) {
+    e.probe(Probe::DeletedMeanwhile, s("另一工作站删除"),
+            [](World &w, RouteCase &c) { w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.edit.id}); })
+        .probe(Probe::CodeMissing, s("路径不存在"), [](World &, RouteCase &c) { c.edit.id = -1; })
+        .na(Probe::CodeWithBlanks, s("takes the template by its key"))
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, s("one template"))
+        .na(Probe::LongText, s("takes no text"));
+    return routeNotApplicable(e);
+}
+
 const bool kRoutes = [] {
     Add<RouteCase> save("reimbursement::saveTemplate", "reimbursement", "经费报销路径设置");
     save.arrange([](World &w, RouteCase &c) {
@@ -540,36 +553,21 @@ const bool kRoutes = [] {
     Add<RouteCase> end("reimbursement::endTemplate", "reimbursement", "经费报销路径设置");
     end.arrange(storedTemplate)
         .act([](World &w, RouteCase &c) { return Outcome::of(rb::endTemplate(w.db, c.edit.id, c.keeper.userId)); })
-        .probe(Probe::DeletedMeanwhile, s("另一工作站删除"), [](World &w, RouteCase &c) {
-            w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.edit.id});
-        })
-        .probe(Probe::StateNotOffered, s("已终止"), [](World &w, RouteCase &c) {
-            w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.edit.id});
-        })
-        .probe(Probe::CodeMissing, s("路径不存在"), [](World &, RouteCase &c) { c.edit.id = -1; })
-        .na(Probe::ChangedMeanwhile, s("ends the template whatever else changed; overwrites nothing of it"))
-        .na(Probe::CodeWithBlanks, s("takes the template by its key"))
-        .na(Probe::ThreeDecimals, s("takes no amount"))
-        .na(Probe::SameRowTwice, s("one template"))
-        .na(Probe::LongText, s("takes no text"));
-    routeNotApplicable(end);
+        .probe(Probe::StateNotOffered, s("已终止"),
+               [](World &w, RouteCase &c) {
+                   w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.edit.id});
+               })
+        .na(Probe::ChangedMeanwhile, s("ends the template whatever else changed; overwrites nothing of it"));
+    templateByKey(end);
 
     Add<RouteCase> remove("reimbursement::deleteTemplate", "reimbursement", "经费报销路径设置");
     remove.arrange([](World &w, RouteCase &c) { storedTemplate(w, c); })
         .act([](World &w, RouteCase &c) { return Outcome::of(rb::deleteTemplate(w.db, c.edit.id)); })
-        .probe(Probe::DeletedMeanwhile, s("另一工作站删除"), [](World &w, RouteCase &c) {
-            w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.edit.id});
-        })
-        .probe(Probe::StateNotOffered, s("另一工作站加了环节"), [](World &w, RouteCase &c) {
-            rb::saveRouteSteps(w.other, c.code, c.steps, {}, c.keeper.userId);
-        })
-        .probe(Probe::CodeMissing, s("路径不存在"), [](World &, RouteCase &c) { c.edit.id = -1; })
-        .na(Probe::ChangedMeanwhile, s("deletes the template whatever its name or band now; its steps are the state probe"))
-        .na(Probe::CodeWithBlanks, s("takes the template by its key"))
-        .na(Probe::ThreeDecimals, s("takes no amount"))
-        .na(Probe::SameRowTwice, s("one template"))
-        .na(Probe::LongText, s("takes no text"));
-    routeNotApplicable(remove);
+        .probe(Probe::StateNotOffered, s("另一工作站加了环节"),
+               [](World &w, RouteCase &c) { rb::saveRouteSteps(w.other, c.code, c.steps, {}, c.keeper.userId); })
+        .na(Probe::ChangedMeanwhile,
+            s("deletes the template whatever its name or band now; its steps are the state probe"));
+    templateByKey(remove);
 
     Add<RouteCase> steps("reimbursement::saveRouteSteps", "reimbursement", "经费报销审批路径详细");
     steps.arrange(storedTemplate)
