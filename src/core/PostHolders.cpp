@@ -57,18 +57,28 @@ QStringList postsHeldBy(const db::Db &db, const QString &userId) {
     return out;
 }
 
+namespace {
+
+// The refusal of a user the archive does not have, or who has left.
+std::optional<QString> employeeRefusal(const db::Db &db, const QString &userId) {
+    const std::optional<ArchivedEmployee> employee = archivedEmployee(db, userId);
+    if (!employee)
+        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
+    if (employee->left)
+        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept) {
     return !standingRefusal(db, userId, post, dept);
 }
 
 std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
                                        const QString &dept) {
-    const auto employee =
-        db.rows(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {userId});
-    if (employee.empty())
-        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
-    if (!employee.front().value(0).isNull())
-        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+    if (const auto refusal = employeeRefusal(db, userId))
+        return refusal;
     const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期 "
                                           "FROM 岗位信息new p WHERE 岗位代号 = ?")
                                .arg(postInForce(db, QStringLiteral("p"))),
@@ -85,11 +95,8 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
 }
 
 std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString &userId, const QString &dept) {
-    const auto employee = db.rows(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {userId});
-    if (employee.empty())
-        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
-    if (!employee.front().value(0).isNull())
-        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+    if (const auto refusal = employeeRefusal(db, userId))
+        return refusal;
     const QVariant held = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new h WHERE h.工号 = ? "
                                                    "AND h.职能部门代号 = ? AND %1")
                                         .arg(postInForce(db, QStringLiteral("h"))),
@@ -104,6 +111,13 @@ std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString
 
 QString employeeName(const db::Db &db, const QString &userId) {
     return db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {userId}).toString();
+}
+
+std::optional<ArchivedEmployee> archivedEmployee(const db::Db &db, const QString &employeeId) {
+    const auto rows = db.rows(QStringLiteral("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {employeeId});
+    if (rows.empty())
+        return std::nullopt;
+    return ArchivedEmployee{rows.front().value(0).toString(), !rows.front().value(1).isNull()};
 }
 
 QString UnansweredPost::text() const {

@@ -69,6 +69,14 @@ std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString
 // Names stored beside a 工号 come from here, never from a caller.
 QString employeeName(const db::Db &db, const QString &userId);
 
+// An employee as the archive keeps him: his name, and whether he has left.
+// Nothing when the archive has nobody of that number.
+struct ArchivedEmployee {
+    QString name;
+    bool left = false;
+};
+std::optional<ArchivedEmployee> archivedEmployee(const db::Db &db, const QString &employeeId);
+
 // Why nobody could answer a step stored at the post in `dept` (a route, a
 // countersign path, a plan's approval step): the post is not there or stands
 // in another department, it has ended, or nobody who has not left holds it.

@@ -1,14 +1,15 @@
 #include "funds/ManagedFundData.h"
 
-#include "funds/FundTables.h"
-#include "platform/db/Numbering.h"
-#include "platform/util/DoorChecks.h"
-#include "platform/db/RowLock.h"
-#include "platform/util/Dates.h"
-
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include "core/PostHolders.h"
+#include "funds/FundTables.h"
+#include "platform/db/Numbering.h"
+#include "platform/db/RowLock.h"
+#include "platform/util/Dates.h"
+#include "platform/util/DoorChecks.h"
 
 namespace funds::managed {
 
@@ -94,19 +95,6 @@ std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::RecordImage
     return rowHeldAsRead(db, image, column, number);
 }
 
-// An employee of the archive as a member or approver names him: his name,
-// and whether he has left. Nothing when there is none such.
-struct ArchivedEmployee {
-    QString name;
-    bool left = false;
-};
-std::optional<ArchivedEmployee> archivedEmployee(const db::Db &db, const QString &employeeId) {
-    const auto rows = db.rows(QStringLiteral("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {employeeId});
-    if (rows.empty())
-        return std::nullopt;
-    return ArchivedEmployee{rows.front().value(0).toString(), !rows.front().value(1).isNull()};
-}
-
 QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
@@ -136,7 +124,7 @@ std::optional<db::WriteResult> checkApprovers(const db::Db &db, const QString &n
                             a.image.value(QStringLiteral("姓名")).toString() == a.name;
         if (asRead)  // left as it is: a route whose member has gone can still be reordered or cut
             continue;
-        const std::optional<ArchivedEmployee> employee = archivedEmployee(db, a.employeeId);
+        const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, a.employeeId);
         if (!members.contains(a.employeeId) || !employee)
             return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + a.name +
                                             QStringLiteral(" 不在小组成员内，不能作为审批人"));
@@ -344,7 +332,7 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const Member
         if (const auto refusal = rowAsRead(db, m.image, number))
             return *refusal;
     }
-    const std::optional<ArchivedEmployee> employee = archivedEmployee(db, m.employeeId);
+    const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, m.employeeId);
     if (!employee)
         return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择组员").arg(m.employeeId));
     if (employee->left && (!m.id || m.image.value(QStringLiteral("工号")).toString() != m.employeeId))

@@ -146,14 +146,14 @@ std::optional<db::WriteResult> rowsRefusal(const QuotaPlanEdit &e) {
 // archive's name; one newly named must not have left.
 std::optional<db::WriteResult> checkAllowances(const db::Db &db, std::vector<Allowance> &allowances) {
     for (Allowance &a : allowances) {
-        const auto rows = db.rows(QStringLiteral("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {a.employeeId});
-        if (rows.empty())
+        const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, a.employeeId);
+        if (!employee)
             return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择").arg(a.employeeId));
         const bool named = a.id == 0 || a.image.value(QStringLiteral("工号")).toString() != a.employeeId;
-        if (named && !rows.front().value(1).isNull())
+        if (named && employee->left)
             return db::WriteResult::refused(
-                QStringLiteral("%1 %2已离职，不能列入额度计划").arg(a.employeeId, rows.front().value(0).toString()));
-        a.name = rows.front().value(0).toString();
+                QStringLiteral("%1 %2已离职，不能列入额度计划").arg(a.employeeId, employee->name));
+        a.name = employee->name;
     }
     return std::nullopt;
 }

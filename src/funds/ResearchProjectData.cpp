@@ -57,7 +57,7 @@ QVariantList headerValues(const Project &p) {
 
 // The refusal of a user who has left: he acts on no project any more.
 std::optional<db::WriteResult> userRefusal(const db::Db &db, const QString &userId) {
-    if (db.scalar(u("SELECT 1 FROM 员工档案 WHERE 工号 = ? AND 离职日期 IS NOT NULL"), {userId}).isValid())
+    if (const auto employee = core::archivedEmployee(db, userId); employee && employee->left)
         return db::WriteResult::refused(u("员工“%1”已离职，不能再修改课题信息").arg(userId));
     return std::nullopt;
 }
@@ -506,14 +506,14 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
         }
         if (!m.employeeId.isEmpty()) {
             // The name of a member chosen from the posts is the archive's.
-            const auto employee = db.rows(u("SELECT 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {m.employeeId});
-            if (employee.empty())
+            const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, m.employeeId);
+            if (!employee)
                 return db::WriteResult::refused(u("员工“%1”不存在，请从单位岗位中重新选择").arg(m.employeeId));
             const bool chosenNow = m.id == 0 || m.image.value(u("工号")).toString() != m.employeeId;
-            if (chosenNow && !employee.front().value(1).isNull())
-                return db::WriteResult::refused(u("员工“%1 %2”已离职，不能加入课题组")
-                                                    .arg(m.employeeId, employee.front().value(0).toString()));
-            m.name = employee.front().value(0).toString();
+            if (chosenNow && employee->left)
+                return db::WriteResult::refused(
+                    u("员工“%1 %2”已离职，不能加入课题组").arg(m.employeeId, employee->name));
+            m.name = employee->name;
         }
         const QVariantList values{db::orNull(m.employeeId), m.role, m.name, m.unit, db::orNull(m.title),
                                   db::orNull(m.task), m.joined, db::orNull(m.left), m.firstReviewer ? 1 : 0};
