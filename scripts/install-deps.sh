@@ -15,7 +15,7 @@ PROGRAM=(
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   postgresql postgresql-client
-  xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip
+  xvfb xauth x11-apps xdotool imagemagick poppler-utils unzip python3
 )
 PACKAGES=("${PROGRAM[@]}")
 [ "${1:-all}" = program ] || PACKAGES+=("${TESTS[@]}")

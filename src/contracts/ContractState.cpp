@@ -150,13 +150,20 @@ db::RecordImage contractWithId(qint64 id) {
     return db::RecordImage({QStringLiteral("合同信息"), QStringLiteral("ID"), {}}, row);
 }
 
-HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock) {
+const db::RecordStates<ContractState, ContractAction> &contractRecordStates() {
     static const db::RecordStates<ContractState, ContractAction> states{
         &contractStates(), contractStateColumns(), contractStateOf, contractActionRefusal};
+    return states;
+}
+
+QString whichContract(const QString &number) {
+    return number.isEmpty() ? QStringLiteral("合同") : QStringLiteral("合同“%1”").arg(number);
+}
+
+HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock) {
     const QString number = asRead.shape().keyColumn == kNumberColumn ? asRead.key().toString()
                                                                       : asRead.value(kNumberColumn).toString();
-    const QString which = number.isEmpty() ? QStringLiteral("合同") : QStringLiteral("合同“%1”").arg(number);
-    return db::holdFor(db, states, asRead, action, lock, core::serverDate(db), which);
+    return db::holdFor(db, contractRecordStates(), asRead, action, lock, core::serverDate(db), whichContract(number));
 }
 
 }  // namespace contracts

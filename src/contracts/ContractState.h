@@ -1,10 +1,13 @@
 #pragma once
+#include "core/Connection.h"
+#include "platform/db/Image.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/StateTable.h"
 #include "platform/db/TextLengths.h"
 
 #include <QDate>
 #include <QString>
+#include <type_traits>
 
 // The states of a contract (合同信息), of the filing window's model and of the
 // register's alike, and which action each state allows: written once here.
@@ -75,6 +78,56 @@ QString contractActionRefusal(ContractState state, ContractAction action);
 db::RecordImage contractNumbered(const QString &number);
 db::RecordImage contractWithId(qint64 id);
 
+// A kind of contract image (what one window reads of 合同信息: the register
+// editor's, the filing window's, a list's handle) says so with
+// `static constexpr bool kContract = true;`, and its shape holds 合同编号
+// when the refusals are to name the contract by it.
+template <class K>
+concept ContractKind = db::RecordKind<K> && K::kContract;
+
+// The states and refusals of a contract, for the holds below.
+const db::RecordStates<ContractState, ContractAction> &contractRecordStates();
+// "合同“number”", or "合同" when the number is not known.
+QString whichContract(const QString &number);
+
+// Holds the contract of the window's image for the action, inside the
+// caller's transaction (Lock::Update for a write of the contract itself,
+// Lock::Share for the rows under it): Gone when it is no more, Refused
+// (naming its state) when its state does not offer the action,
+// ChangedMeanwhile when what the window read of it changed. The server's
+// date decides the states that depend on it.
+template <ContractKind K>
+HeldContract holdContractFor(const db::Db &db, const db::Image<K> &asRead, ContractAction action, db::Lock lock) {
+    return db::holdFor(db, contractRecordStates(), asRead, action, lock, core::serverDate(db),
+                       whichContract(asRead.value(QStringLiteral("合同编号")).toString()));
+}
+// The same for a contract acted on from a list: gone, or refused in a state
+// that does not offer the action; nothing of it is compared.
+template <ContractKind K>
+HeldContract holdContractFor(const db::Db &db, const db::ListHandle<K> &listed, ContractAction action, db::Lock lock) {
+    return db::holdFor(db, contractRecordStates(), listed, action, lock, core::serverDate(db), whichContract({}));
+}
+
+// Runs `write(held)` in one transaction once the contract of the image (or
+// list handle) is held for the action, committing only what is done; a
+// text longer than its column is refused.
+template <class Held, class Write>
+    requires(!std::is_same_v<Held, db::RecordImage>)
+db::WriteResult writeOnContract(const db::Db &db, const Held &asRead, ContractAction action, db::Lock lock,
+                                Write write) {
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const HeldContract held = holdContractFor(db, asRead, action, lock);
+        if (!held)
+            return *held.refusal;
+        const db::WriteResult r = write(held);
+        if (r.isDone())
+            tx.commit();
+        return r;
+    });
+}
+
+// Untyped, while the windows move to their kinds' images.
 // Holds the contract the window read as `asRead` for the action, inside the
 // caller's transaction (Lock::Update for a write of the contract itself,
 // Lock::Share for the rows under it): Gone when it is no more, Refused

@@ -30,18 +30,20 @@ const char *kPostsSql =
     "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
     "WHERE 岗位员工new.员工代号 = ? AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL";
 
-// Only the posts he may act in now (the one standing: in force, naming him
-// as their holder): a post that has ended or gone to another is not offered.
+// Only the posts he may act in now (the one standing: in force and started,
+// naming him as their holder, his assignment to it started): a post that
+// has ended, has not started or has gone to another is not offered.
 QString postsSql(const db::Db &db) {
     return QString::fromUtf8(kPostsSql) + QStringLiteral(" AND 岗位信息new.工号 = 岗位员工new.员工代号 AND ") +
-           core::postInForce(db, QStringLiteral("岗位信息new"));
+           core::postInForce(db, QStringLiteral("岗位信息new")) + QStringLiteral(" AND ") +
+           core::assignmentStarted(db, QStringLiteral("岗位信息new"));
 }
 
 }  // namespace
 
-std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword) {
-    const auto rows = db::Db::shared().rows(
-        QStringLiteral("SELECT 工号, 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {rightTrimmed(typedName)});
+std::optional<Account> checkAccount(const db::Db &db, const QString &typedName, const QString &typedPassword) {
+    const auto rows =
+        db.rows(QStringLiteral("SELECT 工号, 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {rightTrimmed(typedName)});
     const QString typed = typedPassword.trimmed();
     const QString stored = rows.empty() ? QString() : rows.front().value(QStringLiteral("帐号密码")).toString();
     bool matches = false;
@@ -56,12 +58,11 @@ std::optional<QString> checkAccount(const QString &typedName, const QString &typ
     }
     if (!matches || typed.isEmpty())
         return std::nullopt;
-    return db::textOf(rows.front(), "工号");
+    return Account(db::textOf(rows.front(), "工号"));
 }
 
-std::vector<PostRecord> currentPosts(const QString &employeeNo) {
+std::vector<PostRecord> currentPosts(const db::Db &db, const QString &employeeNo) {
     std::vector<PostRecord> out;
-    const db::Db db = db::Db::shared();
     for (const QSqlRecord &r : db.rows(postsSql(db), {employeeNo})) {
         PostRecord p;
         const bool main = r.value(QStringLiteral("主要岗位")).toInt() != 0;
@@ -70,33 +71,61 @@ std::vector<PostRecord> currentPosts(const QString &employeeNo) {
         p.values = {employeeNo,           db::textOf(r, "姓名"),         db::textOf(r, "职能部门编号"), db::textOf(r, "职能部门名称"),
                     db::textOf(r, "岗位代号"),   db::textOf(r, "岗位名称"),     db::textOf(r, "部门类别代号"), db::textOf(r, "部门类别名称"),
                     db::textOf(r, "岗位类别编号"), db::textOf(r, "岗位类别名称")};
+        for (QString &v : p.values)
+            v = v.trimmed();
         out.push_back(p);
     }
     return out;
 }
 
-std::optional<QStringList> handOverFields(const QStringList &f) {
-    if (f.size() < LogonContext::kFieldCount)
-        return std::nullopt;
-    if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
-        return std::nullopt;
-    for (const PostRecord &p : currentPosts(f[0])) {
-        if (p.values[2] == f[2] && p.values[4] == f[4]) {
-            QStringList values;
-            for (const QString &v : p.values)
-                values << v.trimmed();
-            return values;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isSuperuserPassword(const QString &typed) {
-    const QString hash =
-        settings::shared::value(db::Db::shared(), settings::shared::kSuperuserPasswordHash);
+bool isSuperuserPassword(const db::Db &db, const QString &typed) {
+    const QString hash = settings::shared::value(db, settings::shared::kSuperuserPasswordHash);
     if (hash.isEmpty())
         return typed == settings::kDefaultAdminPassword;
     return security::isHash(hash) && security::verifyPassword(typed, hash);
 }
 
 }  // namespace core::login
+
+namespace core {
+
+namespace {
+
+// The post the employee holds now in the department, as the log-in lists it.
+std::optional<login::PostRecord> postHeld(const db::Db &db, const QString &employeeNo, const QString &dept,
+                                          const QString &post) {
+    for (login::PostRecord &p : login::currentPosts(db, employeeNo))
+        if (p.values[2] == dept.trimmed() && p.values[4] == post.trimmed())
+            return std::move(p);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ActingUser> logInAt(const db::Db &db, const login::Account &account, const QString &dept,
+                                  const QString &post) {
+    const std::optional<login::PostRecord> held = postHeld(db, account.employeeNo(), dept, post);
+    if (!held)
+        return std::nullopt;
+    return ActingUser(held->values, false);
+}
+
+std::optional<ActingUser> logInSuperuser(const db::Db &db, const QString &typedPassword) {
+    if (!login::isSuperuserPassword(db, typedPassword))
+        return std::nullopt;
+    return ActingUser({kSuperuserId}, true);
+}
+
+std::optional<ActingUser> handOver(const db::Db &db, const QStringList &f) {
+    if (f.size() < LogonContext::kFieldCount)
+        return std::nullopt;
+    if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
+        return std::nullopt;
+    // The names come from the tables, not from the command line.
+    const std::optional<login::PostRecord> held = postHeld(db, f[0], f[2], f[4]);
+    if (!held)
+        return std::nullopt;
+    return ActingUser(held->values, false);
+}
+
+}  // namespace core

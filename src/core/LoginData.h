@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 
 #include <QStringList>
@@ -15,26 +16,33 @@ struct PostRecord {
     QStringList values;
 };
 
-// The stored employee number of the account, or nothing when the name or
+// An account whose password was typed: what the log-in proves before it
+// offers the account's posts; only checkAccount makes one.
+class Account {
+public:
+    const QString &employeeNo() const { return employeeNo_; }
+
+private:
+    explicit Account(QString employeeNo) : employeeNo_(std::move(employeeNo)) {}
+    friend std::optional<Account> checkAccount(const db::Db &db, const QString &typedName,
+                                               const QString &typedPassword);
+    QString employeeNo_;
+};
+
+// The account of the typed name, or nothing when the name or
 // the password does not match. The name is compared letter-case-sensitively;
 // blanks after it are ignored as the database of the original did. An
 // account whose stored password is NULL, empty or blank matches no password
 // at all, and a typed password of blanks matches none either. Every answer
 // costs one password-hash check, for an unknown number as for a known one.
-std::optional<QString> checkAccount(const QString &typedName, const QString &typedPassword);
+std::optional<Account> checkAccount(const db::Db &db, const QString &typedName, const QString &typedPassword);
 
 // The posts the employee holds now (current assignment, employee not left),
 // with department, post and both categories.
-std::vector<PostRecord> currentPosts(const QString &employeeNo);
-
-// The logon context of a hand-over, read from the tables: given only for an
-// employee who exists, has not left and holds the named post in the named
-// department now (never for the superuser). The names come from the tables,
-// not from the command line.
-std::optional<QStringList> handOverFields(const QStringList &fields);
+std::vector<PostRecord> currentPosts(const db::Db &db, const QString &employeeNo);
 
 // The superuser's password check: the hash stored in the shared database, or
 // the built-in word while none is stored.
-bool isSuperuserPassword(const QString &typed);
+bool isSuperuserPassword(const db::Db &db, const QString &typed);
 
 }  // namespace core::login

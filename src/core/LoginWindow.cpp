@@ -126,19 +126,19 @@ bool frmLogin::tryHandOver() {
     }
     if (!core::ConnectDatabase())
         return false;
-    std::optional<QStringList> fields;
+    std::optional<core::ActingUser> user;
     try {
-        fields = core::login::handOverFields(line.split(QLatin1Char(',')));
+        user = core::handOver(db::Db::shared(), line.split(QLatin1Char(',')));
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
         return false;
     }
-    if (!fields) {
+    if (!user) {
         // Someone not (or no longer) in that post: nobody is let in unchecked.
         dlg::MsgBox(QStringLiteral("命令行传入的登录信息无效，请重新登录。"), dlg::vbInformation);
         return false;
     }
-    core::logon().setFields(*fields);
+    core::startSession(*user);
     openMainWindow();
     return true;
 }
@@ -152,23 +152,27 @@ void frmLogin::cmdOK_Click() {
         dlg::MsgBox(QStringLiteral("密码不能为空!"), dlg::vbInformation);
         return;
     }
-    core::logon().clear();
+    core::endSession();
+    account_.reset();
     if (!core::ConnectDatabase()) {
         core::EndProgram();
         return;
     }
     try {
-        if (TxtUser->text() == core::kSuperuserName && core::login::isSuperuserPassword(txtPassword->text())) {
-            core::logon().LogonUserId = core::kSuperuserId;
-            openMainWindow();
-            return;
+        const db::Db db = db::Db::shared();
+        if (TxtUser->text() == core::kSuperuserName) {
+            if (const auto superuser = core::logInSuperuser(db, txtPassword->text())) {
+                core::startSession(*superuser);
+                openMainWindow();
+                return;
+            }
         }
-        const auto employeeNo = core::login::checkAccount(TxtUser->text(), txtPassword->text());
-        if (!employeeNo) {
+        account_ = core::login::checkAccount(db, TxtUser->text(), txtPassword->text());
+        if (!account_) {
             dlg::MsgBox(QStringLiteral("用户名或密码不正确,请重新输入!"), dlg::vbInformation);
             return;
         }
-        auto posts = core::login::currentPosts(*employeeNo);
+        auto posts = core::login::currentPosts(db, account_->employeeNo());
         if (posts.empty()) {
             dlg::MsgBox(QStringLiteral("对不起，您没有岗位，请选择系统管理员"), dlg::vbOKOnly);
             return;
@@ -195,10 +199,22 @@ void frmLogin::List1_DblClick() {
     if (row < 0 || row >= static_cast<int>(posts_.size()) || !List1->currentItem() ||
         !List1->currentItem()->isSelected())
         return;
-    QStringList values;
-    for (const QString &v : posts_[static_cast<size_t>(row)].values)
-        values << v.trimmed();
-    core::logon().setFields(values);
+    if (!account_)
+        return;
+    const QStringList &values = posts_[static_cast<size_t>(row)].values;
+    std::optional<core::ActingUser> user;
+    try {
+        user = core::logInAt(db::Db::shared(), *account_, values[2], values[4]);
+    } catch (const db::DbError &e) {
+        core::showProgramNamedError(e);
+        return;
+    }
+    if (!user) {
+        // The post was ended or given away since the list was read.
+        dlg::MsgBox(QStringLiteral("您现在已不担任该岗位，请重新登录"), dlg::vbInformation);
+        return;
+    }
+    core::startSession(*user);
     openMainWindow();
 }
 

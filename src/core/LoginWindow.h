@@ -40,6 +40,7 @@ private:
     void showPostChoice(bool visible);
     void openMainWindow();
 
+    std::optional<core::login::Account> account_;  // whose password was typed
     std::vector<core::login::PostRecord> posts_;
     QPixmap background_;
     bool loggedOn_ = false;

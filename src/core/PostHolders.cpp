@@ -1,13 +1,14 @@
 #include "core/PostHolders.h"
 
+#include "core/Connection.h"
 #include "platform/util/Dates.h"
 
 namespace core {
 
 QString postInForce(const db::Db &db, const QString &post) {
     const db::Dialect &d = db.dialect();
-    return QStringLiteral("(%1.终止日期 IS NULL OR %2 > %3)")
-        .arg(post, d.dateOf(post + QStringLiteral(".终止日期")), d.today());
+    return QStringLiteral("(%1.终止日期 IS NULL OR %2 > %4) AND (%1.起始日期 IS NULL OR %3 <= %4)")
+        .arg(post, d.dateOf(post + QStringLiteral(".终止日期")), d.dateOf(post + QStringLiteral(".起始日期")), d.today());
 }
 
 QString hasNotLeft(const QString &employeeColumn) {
@@ -15,8 +16,17 @@ QString hasNotLeft(const QString &employeeColumn) {
         .arg(employeeColumn);
 }
 
+QString assignmentStarted(const db::Db &db, const QString &post) {
+    const db::Dialect &d = db.dialect();
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM 岗位员工new fa WHERE fa.员工代号 = %1.工号 AND fa.岗位代号 = %1.岗位代号 "
+                          "AND fa.离岗日期 IS NULL AND %2 > %3)")
+        .arg(post, d.dateOf(QStringLiteral("fa.入岗日期")), d.today());
+}
+
 QString heldByUser(const db::Db &db, const QString &postColumn, const QString &deptColumn) {
-    const QString inForce = postInForce(db, QStringLiteral("h")) + QStringLiteral(" AND ") + hasNotLeft(QStringLiteral("h.工号"));
+    const QString inForce = postInForce(db, QStringLiteral("h")) + QStringLiteral(" AND ") +
+                            hasNotLeft(QStringLiteral("h.工号")) + QStringLiteral(" AND ") +
+                            assignmentStarted(db, QStringLiteral("h"));
     if (deptColumn.isEmpty())
         return QStringLiteral("%1 IN (SELECT h.岗位代号 FROM 岗位信息new h WHERE h.工号 = ? AND %2)").arg(postColumn, inForce);
     return QStringLiteral("(%1, %2) IN (SELECT h.岗位代号, h.职能部门代号 FROM 岗位信息new h WHERE h.工号 = ? AND %3)")
@@ -24,19 +34,21 @@ QString heldByUser(const db::Db &db, const QString &postColumn, const QString &d
 }
 
 std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, const QString &post) {
-    const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, CASE WHEN %1 THEN 1 ELSE 0 END, p.终止日期, y.工号 "
+    const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, CASE WHEN %1 THEN 1 ELSE 0 END, p.终止日期, "
+                                          "CASE WHEN %2 THEN y.工号 END "
                                           "FROM 岗位信息new p LEFT JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
                                           "LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
                                           "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p"))),
+                               .arg(postInForce(db, QStringLiteral("p")), assignmentStarted(db, QStringLiteral("p"))),
                            {post, dept});
     if (r.empty())
         return std::nullopt;
     PostStanding s{r[0].value(0).toString(), r[0].value(1).toString(), {}, {}};
     if (r[0].value(2).toInt() == 1)
         s.holderId = r[0].value(4).toString().trimmed();
-    else
-        s.ended = dates::dateFromDb(r[0].value(3));
+    else if (const QDate ended = dates::dateFromDb(r[0].value(3)); ended.isValid() && ended <= serverDate(db))
+        s.ended = ended;
+    // A post that has not started yet has nobody answering it today.
     return s;
 }
 
@@ -79,18 +91,27 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
                                        const QString &dept) {
     if (const auto refusal = employeeRefusal(db, userId))
         return refusal;
-    const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期 "
+    const db::Dialect &d = db.dialect();
+    const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期, 起始日期, "
+                                          "(SELECT MIN(a.入岗日期) FROM 岗位员工new a WHERE a.员工代号 = ? "
+                                          "AND a.岗位代号 = p.岗位代号 AND a.离岗日期 IS NULL AND %2 > %3) "
                                           "FROM 岗位信息new p WHERE 岗位代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p"))),
-                           {post});
+                               .arg(postInForce(db, QStringLiteral("p")), d.dateOf(QStringLiteral("a.入岗日期")), d.today()),
+                           {userId, post});
     const QString names = deptAndPostNames(db, dept.isEmpty() && !p.empty() ? p[0].value(0).toString() : dept, post);
     if (p.empty() || (!dept.isEmpty() && p[0].value(0).toString() != dept))
         return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理").arg(names);
-    if (p[0].value(2).toInt() != 1)
-        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理")
-            .arg(names, dates::dateFromDb(p[0].value(3)).toString(QStringLiteral("yyyy-MM-dd")));
+    const auto day = [](const QVariant &v) { return dates::dateFromDb(v).toString(QStringLiteral("yyyy-MM-dd")); };
+    if (p[0].value(2).toInt() != 1) {
+        const QDate starts = dates::dateFromDb(p[0].value(4));
+        if (starts.isValid() && starts > serverDate(db))
+            return QStringLiteral("岗位“%1”自 %2 起才设立，不能以该岗位办理").arg(names, day(p[0].value(4)));
+        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理").arg(names, day(p[0].value(3)));
+    }
     if (p[0].value(1).toString().trimmed() != userId.trimmed())
         return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理").arg(names);
+    if (!p[0].value(5).isNull())
+        return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理").arg(names, day(p[0].value(5)));
     return std::nullopt;
 }
 

@@ -17,8 +17,14 @@
 namespace core {
 
 // The condition that the 岗位信息new row `post` (an alias, or the table's
-// name) is in force today. Binds nothing.
+// name) is in force today: started (its 起始日期 empty or not after today)
+// and not ended. Binds nothing.
 QString postInForce(const db::Db &db, const QString &post);
+
+// The condition that the holder the 岗位信息new row `post` names has taken
+// it up: no assignment of his to it (岗位员工new) still open starts after
+// today. Binds nothing.
+QString assignmentStarted(const db::Db &db, const QString &post);
 
 // The condition that the employee whose 工号 the column `employeeColumn`
 // of the caller's statement names has not left: no archive row of his has a
@@ -54,8 +60,10 @@ QStringList postsHeldBy(const db::Db &db, const QString &userId);
 // not left, and the post is in force and names him as its holder.
 bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept = {});
 
-// The refusal of a user who may not act in the post now, naming why (he has
-// left, the post has ended or is another's); nothing when he may. The
+// The refusal of a user who may not act in the post now, naming why (he is
+// not in the archive or has left; the post is gone, has not started or has
+// ended, is another's, or his assignment to it starts later); nothing when
+// he may. The
 // superuser stands nowhere: his rights are given where they are checked.
 std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
                                        const QString &dept = {});

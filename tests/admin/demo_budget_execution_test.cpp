@@ -16,9 +16,9 @@ protected:
     // The department of the post under which the employee logs in and finds
     // the execution table enabled, or "" when there is none.
     static QString departmentOpening(const QString &employee) {
-        if (!core::login::checkAccount(employee, admin::demo::kDemoPassword))
+        if (!core::login::checkAccount(db(), employee, admin::demo::kDemoPassword))
             return {};
-        for (const core::login::PostRecord &p : core::login::currentPosts(employee)) {
+        for (const core::login::PostRecord &p : core::login::currentPosts(db(), employee)) {
             if (postEnables(p.values[4], {u("统计报表YS"), u("frm预算收支执行表")}))
                 return p.values[2];
         }

@@ -20,9 +20,9 @@ protected:
     // Whether the employee logs in under the department and post and its
     // grants enable the approval window and its menu.
     static bool opensApproval(const QString &employee, const QString &dept, const QString &post) {
-        if (!core::login::checkAccount(employee, admin::demo::kDemoPassword))
+        if (!core::login::checkAccount(db(), employee, admin::demo::kDemoPassword))
             return false;
-        for (const core::login::PostRecord &p : core::login::currentPosts(employee)) {
+        for (const core::login::PostRecord &p : core::login::currentPosts(db(), employee)) {
             if (p.values[2] != dept || p.values[4] != post)
                 continue;
             return postEnables(post, {u("经费Tessaly"), u("frm预算计划审批")});

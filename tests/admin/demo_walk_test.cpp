@@ -56,10 +56,10 @@ protected:
         static std::map<QString, bool> passwordWorks;
         const QString hash = db().scalar(u("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {employee}).toString();
         if (!passwordWorks.count(hash))
-            passwordWorks[hash] = core::login::checkAccount(employee, admin::demo::kDemoPassword).has_value();
+            passwordWorks[hash] = core::login::checkAccount(db(), employee, admin::demo::kDemoPassword).has_value();
         if (!passwordWorks[hash])
             return false;
-        for (const core::login::PostRecord &post : core::login::currentPosts(employee))
+        for (const core::login::PostRecord &post : core::login::currentPosts(db(), employee))
             if (postEnables(post.values[4], {kReimbursementMenu, item}))
                 return true;
         return false;
@@ -162,7 +162,7 @@ protected:
     // Saves the form with one line on the fund's first subject and a receipt
     // of its amount, and submits it; Done carries the form's ID.
     static db::WriteResult makeAndSubmit(const FreshForm &f) {
-        const auto posts = core::login::currentPosts(f.maker);
+        const auto posts = core::login::currentPosts(db(), f.maker);
         if (posts.empty())
             return db::WriteResult::refused(u("the maker holds no post"));
         const QString plan = rb::listFunds(db(), f.kind, f.maker, today()).startedPlan;

@@ -170,7 +170,7 @@ TEST_F(Login, UnknownNumbersCostTheHashCheckOfKnownOnes) {
     QString knownCost;
     for (const char *user : {"B200", "nobody", "E500", "G700", "A100"}) {
         checked.clear();
-        EXPECT_FALSE(core::login::checkAccount(QString::fromUtf8(user), QStringLiteral("wrong")));
+        EXPECT_FALSE(core::login::checkAccount(db::Db::shared(), QString::fromUtf8(user), QStringLiteral("wrong")));
         ASSERT_EQ(checked.size(), 1u) << user;
         if (knownCost.isEmpty())
             knownCost = costOf(checked.front());  // B200's own hash

@@ -1,13 +1,43 @@
 // The main of every test program: an offscreen QApplication with the
 // program's Chinese faces and dialog texts, a private settings folder, then
 // the tests (or the one task of a child process).
+#include "platform/db/GuardedWrite.h"
 #include "platform/ui/ChineseDesktop.h"
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace test {
+
+// Write statements of the program's code run only inside guarded writes:
+// TESSALY_WRITE_GUARD says what a test run does with one that does not
+// ("refuse" fails the test that ran it; "note", for now the default, only
+// tells).
+void guardWrites() {
+    const QByteArray mode = qgetenv("TESSALY_WRITE_GUARD");
+    db::setWriteGuard(mode == "refuse" ? db::WriteGuard::Refuse : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Note);
+}
+
+// Where TESSALY_WRITE_REPORTS names a folder, each test program (and each
+// child process it runs) leaves there the guarded writes it opened and the
+// unguarded write statements it met, which the suite's coverage check
+// gathers once every program has run.
+void reportGuardedWrites() {
+    const QString folder = qEnvironmentVariable("TESSALY_WRITE_REPORTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    db::writeGuardReport(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                         QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral(".txt"));
+}
+
+}  // namespace test
 
 int main(int argc, char **argv) {
     ui::nameChineseWhereTheEnvironmentNamesNoLanguage();  // before anything reads the locale
@@ -19,8 +49,13 @@ int main(int argc, char **argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemConfig.path());
     QApplication app(argc, argv);
     ui::setUpChineseDesktop(app);
-    if (const auto childExit = test::runChildTaskIfAsked())
+    test::guardWrites();
+    if (const auto childExit = test::runChildTaskIfAsked()) {
+        test::reportGuardedWrites();
         return *childExit;
+    }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    test::reportGuardedWrites();
+    return result;
 }

@@ -194,7 +194,7 @@ TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
         if (names.contains(e.function))
             gaps << e.function + QStringLiteral(": listed twice");
         names << e.function;
-        for (Probe p : allProbes()) {
+        for (Probe p : requiredProbes()) {
             bool said = false;
             for (const auto &[q, v] : e.variations)
                 said = said || q == p;

@@ -3,6 +3,7 @@
 #include "WriteTable.h"
 #include "admin/Demo.h"
 #include "core/Connection.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,13 @@ namespace writes {
 namespace {
 
 const QString kOther = QStringLiteral("writes-other");
+const QString kPassword = QStringLiteral("123456");
+
+// Every actor's stored password: one hash, made once with the least work.
+const QString &quickPassword() {
+    static const QString hash = test::quickPasswordHash(kPassword);
+    return hash;
+}
 
 // Every table of the database, by name.
 QStringList tableNames(const db::Db &db) {
@@ -74,11 +82,26 @@ Actor World::actor(const QString &dept, const QStringList &controls) {
     a.name = QStringLiteral("试写") + a.userId;
     a.dept = dept;
     a.post = unique(QStringLiteral("WP"));
-    org.employee(a.userId, a.name, QStringLiteral("123456"));
+    org.employee(a.userId, a.name, quickPassword());
     org.post(a.post, QStringLiteral("试写岗位") + a.post, dept, a.userId);
     org.assign(a.userId, a.post, true);
     grant(a, controls);
+    a.user = std::make_shared<const core::ActingUser>(test::logIn(db, a.userId, kPassword, a.dept, a.post));
     return a;
+}
+
+Actor World::superuser() {
+    Actor a;
+    a.userId = core::kSuperuserId;
+    a.name = core::kSuperuserId;
+    a.user = std::make_shared<const core::ActingUser>(test::logInSuperuser(db));
+    return a;
+}
+
+const core::ActingUser &Actor::acting() const {
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("the case made no acting user"));
+    return *user;
 }
 
 Actor World::secondPost(const Actor &a, const QString &dept, const QStringList &controls) {
@@ -89,6 +112,7 @@ Actor World::secondPost(const Actor &a, const QString &dept, const QStringList &
     org.post(b.post, QStringLiteral("试写岗位") + b.post, dept, a.userId);
     org.assign(a.userId, b.post, false);
     grant(b, controls);
+    b.user = std::make_shared<const core::ActingUser>(test::logIn(db, b.userId, kPassword, b.dept, b.post));
     return b;
 }
 
@@ -120,6 +144,19 @@ void World::unseat(const Actor &a, Probe how) {
     }
     case Probe::EmployeeLeft:
         other.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = ?"), {yesterday, a.userId});
+        break;
+    case Probe::EmployeeUnknown:
+        other.exec(QStringLiteral("DELETE FROM 员工档案 WHERE 工号 = ?"), {a.userId});
+        break;
+    case Probe::PostNotStarted:
+        other.exec(QStringLiteral("UPDATE 岗位信息new SET 起始日期 = ? WHERE 岗位代号 = ?"), {today.addDays(1), a.post});
+        break;
+    case Probe::AssignmentNotStarted:
+        other.exec(QStringLiteral("UPDATE 岗位员工new SET 入岗日期 = ? WHERE 员工代号 = ? AND 岗位代号 = ?"),
+                   {today.addDays(1), a.userId, a.post});
+        break;
+    case Probe::NoRight:
+        other.exec(QStringLiteral("DELETE FROM 岗位权限设置 WHERE 岗位代号 = ?"), {a.post});
         break;
     default: throw db::DbError(-1, QStringLiteral("unseat: not a standing probe"));
     }

@@ -3,6 +3,7 @@
 // each case makes for itself, so that cases never share a record and one
 // database serves them all.
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "support/TestDb.h"
 
@@ -17,10 +18,14 @@ namespace writes {
 enum class Probe;
 
 // A user acting at a post of a department, made for one case: an employee
-// who has not left, holding a post in force, with the log-in's post row.
+// who has not left, holding a post in force, with the log-in's post row,
+// logged in there with his password (the acting user the writes take).
 struct Actor {
     QString userId, name;
     QString dept, post;
+    std::shared_ptr<const core::ActingUser> user;
+    // The acting user a write takes; throws when the case made none.
+    const core::ActingUser &acting() const;
 };
 
 class World {
@@ -40,9 +45,12 @@ public:
     // A second post of the same actor in another department.
     Actor secondPost(const Actor &a, const QString &dept, const QStringList &controls = {});
     // Takes away the actor's standing as the probe says (the post ended,
-    // vacant, given to another, the employee left), through the other
-    // workstation.
+    // vacant, given to another, not started yet, the assignment starting
+    // tomorrow, the employee left or gone from the archive, the post's
+    // grants withdrawn), through the other workstation, after he logged in.
     void unseat(const Actor &a, Probe how);
+    // The superuser, logged in with his password.
+    Actor superuser();
     // Grants the actor's post the controls, as the privilege tables would.
     void grant(const Actor &a, const QStringList &controls);
     // Gives the post to `holder`, in the post table.

@@ -5,24 +5,44 @@
 namespace writes {
 
 const std::vector<Probe> &allProbes() {
-    static const std::vector<Probe> all{Probe::ChangedMeanwhile, Probe::DeletedMeanwhile, Probe::StateNotOffered,
-                                        Probe::OtherDepartment,  Probe::PostEnded,        Probe::PostVacant,
-                                        Probe::PostHeldByAnother, Probe::EmployeeLeft,    Probe::CodeMissing,
-                                        Probe::CodeWithBlanks,   Probe::ThreeDecimals,    Probe::SameRowTwice,
-                                        Probe::LongText,         Probe::NotGbk};
+    static const std::vector<Probe> all{
+        Probe::ChangedMeanwhile,  Probe::DeletedMeanwhile, Probe::OtherRowImage,  Probe::StateNotOffered,
+        Probe::NoRight,           Probe::OtherDepartment,  Probe::PostEnded,      Probe::PostVacant,
+        Probe::PostHeldByAnother, Probe::PostNotStarted,   Probe::AssignmentNotStarted, Probe::EmployeeLeft,
+        Probe::EmployeeUnknown,   Probe::Superuser,        Probe::CodeMissing,    Probe::CodeWithBlanks,
+        Probe::ThreeDecimals,     Probe::SameRowTwice,     Probe::LongText,       Probe::NotGbk};
     return all;
+}
+
+const std::vector<Probe> &requiredProbes() {
+    static const std::vector<Probe> required = [] {
+        std::vector<Probe> out;
+        for (Probe p : allProbes())
+            if (kDeeperProbes || !(p == Probe::OtherRowImage || p == Probe::NoRight || p == Probe::PostNotStarted ||
+                                   p == Probe::AssignmentNotStarted || p == Probe::EmployeeUnknown ||
+                                   p == Probe::Superuser))
+                out.push_back(p);
+        return out;
+    }();
+    return required;
 }
 
 QString probeName(Probe p) {
     switch (p) {
     case Probe::ChangedMeanwhile: return QStringLiteral("changed meanwhile");
     case Probe::DeletedMeanwhile: return QStringLiteral("deleted meanwhile");
+    case Probe::OtherRowImage: return QStringLiteral("image of another row");
     case Probe::StateNotOffered: return QStringLiteral("state not offered");
+    case Probe::NoRight: return QStringLiteral("no right");
     case Probe::OtherDepartment: return QStringLiteral("other department");
     case Probe::PostEnded: return QStringLiteral("post ended");
     case Probe::PostVacant: return QStringLiteral("post vacant");
     case Probe::PostHeldByAnother: return QStringLiteral("post held by another");
+    case Probe::PostNotStarted: return QStringLiteral("post not started");
+    case Probe::AssignmentNotStarted: return QStringLiteral("assignment not started");
     case Probe::EmployeeLeft: return QStringLiteral("employee left");
+    case Probe::EmployeeUnknown: return QStringLiteral("employee unknown");
+    case Probe::Superuser: return QStringLiteral("superuser");
     case Probe::CodeMissing: return QStringLiteral("code missing");
     case Probe::CodeWithBlanks: return QStringLiteral("code with blanks");
     case Probe::ThreeDecimals: return QStringLiteral("three decimals");

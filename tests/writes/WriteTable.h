@@ -18,22 +18,35 @@ namespace writes {
 
 // The probe checklist, run over every write.
 enum class Probe {
-    ChangedMeanwhile,  // another workstation changed the record after the window read it
+    ChangedMeanwhile,  // another workstation changed the row the write writes (or a row under it) after the window read it
     DeletedMeanwhile,  // … or deleted it
+    OtherRowImage,     // the image of another row (of another record, for a row under a record)
     StateNotOffered,   // each state the action is not offered in
+    NoRight,           // the acting post no longer grants the window's right
     OtherDepartment,   // a user of another department
     PostEnded,         // the acting post has ended
     PostVacant,        // nobody holds the acting post now
     PostHeldByAnother, // the acting post went to someone else
+    PostNotStarted,    // the acting post starts tomorrow
+    AssignmentNotStarted,  // the actor's assignment to the post starts tomorrow
     EmployeeLeft,      // the acting employee has left
+    EmployeeUnknown,   // the acting employee is no longer in the archive
+    Superuser,         // the superuser, logged in as such, where the act is not his
     CodeMissing,       // a code that does not exist
-    CodeWithBlanks,    // a code with blanks around it
+    CodeWithBlanks,    // a code with blanks around it (or inside it)
     ThreeDecimals,     // an amount with three decimals
     SameRowTwice,      // the same row twice in one call
     LongText,          // 5,000 characters
     NotGbk,            // a character GBK cannot hold, where a file receives it
 };
 const std::vector<Probe> &allProbes();
+// Whether every entry must say how the probes of the acting user (no right,
+// not started, unknown, the superuser) and of another row's image run: true
+// once every area's writes take the acting user the log-in makes and the
+// record's own image.
+inline constexpr bool kDeeperProbes = false;
+// The probes every entry says how it runs or why it does not apply.
+const std::vector<Probe> &requiredProbes();
 QString probeName(Probe p);
 
 // What a call came to, whatever the function returns.
@@ -112,15 +125,37 @@ public:
         e_.variations.push_back({p, {std::move(label), erase(alter), erase(check)}});
         return *this;
     }
-    // The standing probes (ended, vacant, held by another, left) on the
-    // acting user the case keeps in `actor`.
-    Add &actor(Actor Ctx::*actor) {
+    // The acting-user probes on the acting user the case keeps in `actor`:
+    // his standing taken away after he logged in (the post ended, vacant,
+    // given to another, not started, his assignment not started, he left or
+    // is gone from the archive), the post's grants withdrawn (unless the act
+    // needs standing alone: `right` false, said with na()), and the superuser
+    // in his place (unless the act is his: `superuser` true, said with
+    // sound() or na()).
+    struct ActorProbes {
+        bool right = true;
+        bool superuser = false;
+    };
+    Add &actor(Actor Ctx::*actor, ActorProbes o = {}) {
         for (const auto &[p, label] : std::vector<std::pair<Probe, const char *>>{
                  {Probe::PostEnded, "岗位已终止"},
                  {Probe::PostVacant, "岗位无人"},
                  {Probe::PostHeldByAnother, "岗位已交他人"},
-                 {Probe::EmployeeLeft, "员工已离职"}})
-            probe(p, QString::fromUtf8(label), [actor, p](World &w, Ctx &c) { w.unseat(c.*actor, p); });
+                 {Probe::PostNotStarted, "岗位明天才设立"},
+                 {Probe::AssignmentNotStarted, "明天才到岗"},
+                 {Probe::EmployeeLeft, "员工已离职"},
+                 {Probe::EmployeeUnknown, "员工已不在档案中"}}) {
+            const bool deeper = p == Probe::PostNotStarted || p == Probe::AssignmentNotStarted || p == Probe::EmployeeUnknown;
+            if (!deeper || kDeeperProbes)
+                probe(p, QString::fromUtf8(label), [actor, p](World &w, Ctx &c) { w.unseat(c.*actor, p); });
+        }
+        if (!kDeeperProbes)
+            return *this;
+        if (o.right)
+            probe(Probe::NoRight, QString::fromUtf8("岗位没有该权限"),
+                  [actor](World &w, Ctx &c) { w.unseat(c.*actor, Probe::NoRight); });
+        if (!o.superuser)
+            probe(Probe::Superuser, QString::fromUtf8("超级用户"), [actor](World &w, Ctx &c) { c.*actor = w.superuser(); });
         return *this;
     }
     Add &na(Probe p, QString why) {

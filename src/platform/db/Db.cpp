@@ -1,4 +1,5 @@
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 
 #include "platform/db/DriverHandles.h"
 #include "platform/db/Schema.h"
@@ -343,9 +344,10 @@ void requireOpen(const Db &db) {
 
 // What every statement passes before it runs: one statement only, an open
 // connection; then the observer sees it.
-void beforeRunning(const Db &db, const QString &sql, const QVariantList &params) {
+void beforeRunning(const Db &db, const QString &sql, const QVariantList &params, const std::source_location &where) {
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
+    checkWriteIsGuarded(sql, where);
     requireOpen(db);
     checkTextLengths(db, sql, params);
     if (observer())
@@ -362,8 +364,8 @@ void setFetchMode(QSqlQuery &q, const Dialect &dialect) {
 
 }  // namespace
 
-QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
-    beforeRunning(*this, sql, params);
+QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
+    beforeRunning(*this, sql, params, where);
     QSqlQuery q(database());
     setFetchMode(q, dialect());
     if (params.isEmpty()) {
@@ -385,7 +387,8 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params) const {
     return q;
 }
 
-void Db::execDefinition(const QString &ddl) const {
+void Db::execDefinition(const QString &ddl, std::source_location where) const {
+    checkWriteIsGuarded(ddl, where);
     requireOpen(*this);
     if (observer())
         observer()(ddl, {});
@@ -395,14 +398,14 @@ void Db::execDefinition(const QString &ddl) const {
         throw failure(name_, q.lastError());
 }
 
-void Db::runPrepared(const QString &sql, const QVariantList &params,
-                     const std::function<void(QSqlQuery &)> &consume) const {
+void Db::runPrepared(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &consume,
+                     const std::source_location &where) const {
     if (params.isEmpty()) {
-        QSqlQuery q = exec(sql, params);
+        QSqlQuery q = exec(sql, params, where);
         consume(q);
         return;
     }
-    beforeRunning(*this, sql, params);
+    beforeRunning(*this, sql, params, where);
     auto &cache = states()[name_].prepared;
     std::shared_ptr<QSqlQuery> q = cache.value(sql);
     if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
@@ -423,27 +426,27 @@ void Db::runPrepared(const QString &sql, const QVariantList &params,
     consume(*q);
 }
 
-int Db::execAffected(const QString &sql, const QVariantList &params) const {
+int Db::execAffected(const QString &sql, const QVariantList &params, std::source_location where) const {
     int n = 0;
-    runPrepared(sql, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); });
+    runPrepared(sql, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); }, where);
     return n;
 }
 
-QVariant Db::scalar(const QString &sql, const QVariantList &params) const {
+QVariant Db::scalar(const QString &sql, const QVariantList &params, std::source_location where) const {
     QVariant v;
     runPrepared(sql, params, [&](QSqlQuery &q) {
         if (q.next())
             v = q.value(0);
-    });
+    }, where);
     return v;
 }
 
-std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params) const {
+std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params, std::source_location where) const {
     std::vector<QSqlRecord> out;
     runPrepared(sql, params, [&](QSqlQuery &q) {
         while (q.next())
             out.push_back(q.record());
-    });
+    }, where);
     return out;
 }
 
@@ -751,7 +754,8 @@ DbError sqliteError(sqlite3 *h, int code) {
 
 }  // namespace
 
-void Db::eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each) const {
+void Db::eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each,
+                 std::source_location where) const {
     sqlite3 *h = dialect().isPostgres() ? nullptr : sqliteHandle(database());
     if (!h) {
         runPrepared(sql, params, [&](QSqlQuery &q) {
@@ -766,10 +770,10 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
                 while (q.next())
                     each(row);
             }
-        });
+        }, where);
         return;
     }
-    beforeRunning(*this, sql, params);
+    beforeRunning(*this, sql, params, where);
     // The statement prepared for this text before, unless it is stepping
     // still (a list read inside the reading of the same list).
     QHash<QString, sqlite3_stmt *> &kept = states()[name_].rowStatements;
@@ -806,30 +810,31 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
     }
 }
 
-QSqlQuery Db::execNamed(const QString &sql, const NamedValues &values) const {
+QSqlQuery Db::execNamed(const QString &sql, const NamedValues &values, std::source_location where) const {
     const PositionalStatement st = toPositional(sql, values);
-    return exec(st.sql, st.values);
+    return exec(st.sql, st.values, where);
 }
 
-QVariant Db::scalarNamed(const QString &sql, const NamedValues &values) const {
+QVariant Db::scalarNamed(const QString &sql, const NamedValues &values, std::source_location where) const {
     const PositionalStatement st = toPositional(sql, values);
-    return scalar(st.sql, st.values);
+    return scalar(st.sql, st.values, where);
 }
 
-std::vector<QSqlRecord> Db::rowsNamed(const QString &sql, const NamedValues &values) const {
+std::vector<QSqlRecord> Db::rowsNamed(const QString &sql, const NamedValues &values, std::source_location where) const {
     const PositionalStatement st = toPositional(sql, values);
-    return rows(st.sql, st.values);
+    return rows(st.sql, st.values, where);
 }
 
-void Db::eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each) const {
+void Db::eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each,
+                      std::source_location where) const {
     const PositionalStatement st = toPositional(sql, values);
-    eachRow(st.sql, st.values, each);
+    eachRow(st.sql, st.values, each, where);
 }
 
-qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params,
-                             const QString &idColumn) const {
+qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &params, const QString &idColumn,
+                             std::source_location where) const {
     // Both databases accept RETURNING (SQLite since 3.35).
-    const QVariant id = scalar(insertSql + QStringLiteral(" RETURNING ") + idColumn, params);
+    const QVariant id = scalar(insertSql + QStringLiteral(" RETURNING ") + idColumn, params, where);
     if (!id.isValid())
         throw DbError(-1, QStringLiteral("新记录的标识未返回"));
     return id.toLongLong();

@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -63,37 +64,43 @@ public:
     // the real database.
     void shiftServerClock(int days) const;
 
+    // Each function that runs a statement takes where its caller stands (the
+    // default gives it): a write statement of the program's code runs only
+    // inside a guarded write (GuardedWrite.h).
+    //
     // Runs one statement and returns the active query (for reading rows).
     // Prefer rows(), scalar() and execAffected() for statements that run
     // often: on PostgreSQL they reuse the statement prepared on the
     // connection, which a query handed out cannot.
-    QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;
     // Runs one definition of the system's own schema files, whose body (a
     // trigger's, a function's) holds statements of its own; never text built
     // while the program runs, which exec() keeps to one statement.
-    void execDefinition(const QString &ddl) const;
+    void execDefinition(const QString &ddl, std::source_location where = std::source_location::current()) const;
     // Runs one statement and returns how many rows it changed.
-    int execAffected(const QString &sql, const QVariantList &params = {}) const;
+    int execAffected(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;
     // First column of the first row, or a null QVariant when there is no row.
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;
     // All rows at once, for small lists.
-    std::vector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
+    std::vector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;
     // Hands each row of the result to `each` as it is read, for lists of
     // thousands of rows: the row is read where it stands, column by column
     // (Row below), with no record made for it; on SQLite straight from the
     // file's own texts, which the driver would first copy into a second
     // encoding, value by value.
     class Row;
-    void eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each) const;
+    void eachRow(const QString &sql, const QVariantList &params, const std::function<void(const Row &)> &each,
+                 std::source_location where = std::source_location::current()) const;
     // The same with values bound by name (`:month_start`), for long
     // statements where a row of `?` would be hard to check (NamedBinds.h).
-    QSqlQuery execNamed(const QString &sql, const NamedValues &values) const;
-    QVariant scalarNamed(const QString &sql, const NamedValues &values) const;
-    std::vector<QSqlRecord> rowsNamed(const QString &sql, const NamedValues &values) const;
-    void eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each) const;
+    QSqlQuery execNamed(const QString &sql, const NamedValues &values, std::source_location where = std::source_location::current()) const;
+    QVariant scalarNamed(const QString &sql, const NamedValues &values, std::source_location where = std::source_location::current()) const;
+    std::vector<QSqlRecord> rowsNamed(const QString &sql, const NamedValues &values, std::source_location where = std::source_location::current()) const;
+    void eachRowNamed(const QString &sql, const NamedValues &values, const std::function<void(const Row &)> &each,
+                      std::source_location where = std::source_location::current()) const;
     // Runs an INSERT and returns the identity of the new row.
     qint64 insertReturningId(const QString &insertSql, const QVariantList &params = {},
-                             const QString &idColumn = QStringLiteral("ID")) const;
+                             const QString &idColumn = QStringLiteral("ID"), std::source_location where = std::source_location::current()) const;
 
     // Transactions; prefer the Transaction guard below.
     void begin() const;
@@ -105,8 +112,8 @@ private:
     // Runs a statement and hands its result to `consume` before releasing it.
     // On PostgreSQL a statement with values is prepared once per connection
     // and run again on later calls (one round trip instead of three).
-    void runPrepared(const QString &sql, const QVariantList &params,
-                     const std::function<void(QSqlQuery &)> &consume) const;
+    void runPrepared(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &consume,
+                     const std::source_location &where) const;
     friend class Transaction;
     QString name_;
 };

@@ -1,5 +1,6 @@
 #include "platform/db/RecordCheck.h"
 
+#include "platform/db/Image.h"
 #include "platform/db/SqlNames.h"
 
 #include <QDateTime>
@@ -105,6 +106,29 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
     if (!RecordImage(shape, rows.front()).sameAs(asRead))
         return {WriteResult::changedMeanwhile(which), rows.front()};
     return {std::nullopt, rows.front()};
+}
+
+HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
+                       const QStringList &alsoRead) {
+    requirePlainNames(shape, alsoRead);
+    if (db.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("核对%1的记录须在事务中进行").arg(shape.table));
+    QStringList cols{shape.keyColumn};
+    for (const QString &c : alsoRead)
+        if (!cols.contains(c, Qt::CaseInsensitive))
+            cols << c;
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")),
+                                                                                shape.table, shape.keyColumn) +
+                                  lockClause(db, lock),
+                              {key});
+    if (rows.empty())
+        return {WriteResult::gone(which), {}};
+    return {std::nullopt, rows.front()};
+}
+
+WriteResult notUnderRecord(const QString &which) {
+    return WriteResult::refused(which.isEmpty() ? QStringLiteral("要修改的行不属于当前记录，未作修改")
+                                                : QStringLiteral("%1不属于当前记录，未作修改").arg(which));
 }
 
 }  // namespace db

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 
 #include <QDate>
 #include <QSqlRecord>
@@ -76,10 +76,10 @@ struct HeldFor {
     explicit operator bool() const { return !refusal; }
 };
 
+namespace detail {
 template <class State, class Action>
-HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &states, const RecordImage &asRead,
-                               Action action, Lock lock, const QDate &today, const QString &which = {}) {
-    HoldOutcome held = holdAsRead(db, asRead, lock, which, states.stateColumns);
+HeldFor<State, Action> stateOfHeld(const RecordStates<State, Action> &states, const HoldOutcome &held, Action action,
+                                   const QDate &today) {
     HeldFor<State, Action> out;
     out.stored = held.stored;
     if (held.refusal && held.refusal->kind == WriteResult::Kind::Gone) {
@@ -94,6 +94,30 @@ HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &
     else if (held.refusal)
         out.refusal = held.refusal;
     return out;
+}
+}  // namespace detail
+
+// Holds the record of the image for the action: gone, refused in a state
+// that does not offer it, changed meanwhile, or held.
+template <class State, class Action, RecordKind K>
+HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &states, const Image<K> &asRead,
+                               Action action, Lock lock, const QDate &today, const QString &which = {}) {
+    return detail::stateOfHeld(states, holdAsRead(db, asRead, lock, which, states.stateColumns), action, today);
+}
+
+// The same for a record acted on from a list: gone, refused in a state that
+// does not offer the action, or held; nothing of it is compared.
+template <class State, class Action, RecordKind K>
+HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &states, const ListHandle<K> &listed,
+                               Action action, Lock lock, const QDate &today, const QString &which = {}) {
+    return detail::stateOfHeld(states, holdListed(db, listed, lock, which, states.stateColumns), action, today);
+}
+
+// Untyped, while the areas move to typed images.
+template <class State, class Action>
+HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &states, const RecordImage &asRead,
+                               Action action, Lock lock, const QDate &today, const QString &which = {}) {
+    return detail::stateOfHeld(states, holdAsRead(db, asRead, lock, which, states.stateColumns), action, today);
 }
 
 }  // namespace db

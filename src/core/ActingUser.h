@@ -1,0 +1,121 @@
+#pragma once
+#include "platform/db/Db.h"
+#include "platform/db/WriteResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Who acts. The log-in makes the one acting user of a session, after the
+// password (or, for a hand-over, the workstation's administrator) said who
+// it is; nothing else makes one, so a data function that takes it knows it
+// was logged in. Every write that acts, or stores who acted, takes it and
+// checks inside its own transaction that the user may act now (actAs): the
+// employee has not left, the post is in force and started, his assignment to
+// it started, the post grants the right the write's window needs, and the
+// record's department is within its reach (reachRefusal). The names stored
+// for the act come from the archive through that check, never from a caller.
+namespace core {
+
+namespace login {
+class Account;
+}
+
+class ActingUser {
+public:
+    const QString &employeeId() const { return fields_.at(0); }
+    // The name the log-in read (shown); a write stores the archive's name of
+    // the moment it acts (Actor below).
+    const QString &name() const { return fields_.at(1); }
+    const QString &dept() const { return fields_.at(2); }
+    const QString &deptName() const { return fields_.at(3); }
+    const QString &post() const { return fields_.at(4); }
+    const QString &postName() const { return fields_.at(5); }
+    bool isSuperuser() const { return superuser_; }
+    // The ten values of the logon context, in their order.
+    const QStringList &fields() const { return fields_; }
+
+private:
+    ActingUser(QStringList fields, bool superuser);
+    friend std::optional<ActingUser> logInAt(const db::Db &db, const login::Account &account, const QString &dept,
+                                             const QString &post);
+    friend std::optional<ActingUser> logInSuperuser(const db::Db &db, const QString &typedPassword);
+    friend std::optional<ActingUser> handOver(const db::Db &db, const QStringList &fields);
+
+    QStringList fields_;
+    bool superuser_ = false;
+};
+
+// The log-in, the only maker of acting users (LoginData.cpp): an employee
+// whose password was checked (login::checkAccount), at a post he holds now in
+// the department; the superuser with his password; a hand-over from the
+// command line where the workstation's administrator enabled it, for an
+// employee who holds the named post now (never the superuser). Nothing when
+// it does not stand.
+std::optional<ActingUser> logInAt(const db::Db &db, const login::Account &account, const QString &dept,
+                                  const QString &post);
+std::optional<ActingUser> logInSuperuser(const db::Db &db, const QString &typedPassword);
+std::optional<ActingUser> handOver(const db::Db &db, const QStringList &fields);
+
+// The session's acting user, once the log-in made one: the program's windows
+// pass it to the data functions. startSession also fills the logon context
+// the windows show.
+void startSession(const ActingUser &user);
+void endSession();
+bool inSession();
+// Throws db::DbError when nobody is logged in.
+const ActingUser &actingUser();
+
+// What a write needs of whoever acts.
+struct Right {
+    // The menu control of the window whose act it is (a FormName of the
+    // privilege groups); empty when standing at the post is all it needs.
+    QString control;
+    // The menu item's text, naming the right in a refusal.
+    QString caption;
+    // Whether the superuser, logged in as such, may do it too.
+    bool superuser = false;
+};
+
+// The one who acts, as the archive keeps him at the moment of the act.
+struct Actor {
+    QString employeeId, name, dept, post;
+    bool superuser = false;
+};
+
+struct Acting {
+    std::optional<db::WriteResult> refusal;
+    Actor actor;
+    explicit operator bool() const { return !refusal; }
+};
+
+// Inside the write's transaction (throws db::DbError outside one): refused,
+// naming why, when the user may not act now (not in the archive or left; the
+// post gone, not started or ended, another's; his assignment starting later;
+// no group of the post enabling the right's control; the superuser where the
+// right is not his), otherwise the actor with his archived name. The post's
+// row is held until the transaction ends, so that it cannot be ended or
+// given away between the check and the write.
+Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
+
+// Whether the actor reaches a record of department `dept`: his post's own
+// department, or any department when his post holds `wideRight` (a 类型 of
+// 专项审核权限表 granted to his department and post, or to every post of his
+// department). The superuser, where a right is his, reaches every
+// department. Nothing when he does; the refusal naming the department
+// otherwise.
+std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
+                                            const QString &wideRight = {});
+
+// Whether someone chosen from a list to be named on a record (a handler, a
+// member) may be named now: in the archive, not left, and (with `dept`)
+// holding a post in force in that department. His archived name, or the
+// refusal.
+struct Named {
+    std::optional<db::WriteResult> refusal;
+    QString name;
+    explicit operator bool() const { return !refusal; }
+};
+Named namedEmployee(const db::Db &db, const QString &employeeId, const QString &dept = {});
+
+}  // namespace core

@@ -1,0 +1,214 @@
+#include "platform/db/GuardedWrite.h"
+
+#include "platform/db/DbError.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QTextStream>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+thread_local std::vector<const QString *> t_open;
+thread_local QStringList t_openedLog;
+std::atomic<WriteGuard> g_guard{WriteGuard::Off};
+
+struct Seen {
+    QMutex mutex;
+    QSet<QString> opened;
+    QStringList openedInOrder;
+    QSet<QString> unguarded;
+    QStringList unguardedInOrder;
+};
+Seen &seen() {
+    static Seen s;
+    return s;
+}
+
+void note(QSet<QString> &set, QStringList &inOrder, const QString &what) {
+    QMutexLocker lock(&seen().mutex);
+    if (!set.contains(what)) {
+        set.insert(what);
+        inOrder << what;
+    }
+}
+
+// The first word of a statement, after blanks and comments.
+QString firstWord(const QString &sql, qsizetype *end = nullptr) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (i + 1 < n && sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (i + 1 < n && sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+            continue;
+        }
+        break;
+    }
+    qsizetype j = i;
+    while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_')))
+        ++j;
+    if (end)
+        *end = j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+bool isWriteWord(const QString &w) {
+    static const QSet<QString> words{QStringLiteral("INSERT"), QStringLiteral("UPDATE"),  QStringLiteral("DELETE"),
+                                     QStringLiteral("REPLACE"), QStringLiteral("UPSERT"), QStringLiteral("MERGE"),
+                                     QStringLiteral("CREATE"), QStringLiteral("DROP"),    QStringLiteral("ALTER"),
+                                     QStringLiteral("TRUNCATE")};
+    return words.contains(w);
+}
+
+// Whether the code at `file` is a test's own (its fixtures write as they
+// please): a file under a tests/ folder.
+bool isTestCode(const char *file) {
+    const QString f = QString::fromUtf8(file);
+    return f.contains(QStringLiteral("/tests/")) || f.startsWith(QStringLiteral("tests/"));
+}
+
+QString shortWhere(const std::source_location &where) {
+    QString file = QString::fromUtf8(where.file_name());
+    const qsizetype src = file.lastIndexOf(QStringLiteral("/src/"));
+    if (src >= 0)
+        file = file.mid(src + 1);
+    return file + QLatin1Char(':') + QString::number(where.line());
+}
+
+}  // namespace
+
+QString functionNameOf(const char *functionName) {
+    const QString f = QString::fromUtf8(functionName);
+    // The parameter list opens at the first '(' outside angle brackets.
+    int depth = 0;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            --depth;
+        else if (c == QLatin1Char('(') && depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0)
+        return f;
+    // The name runs back to a blank outside angle brackets (the return
+    // type's end) or to the start.
+    depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = open - 1; i >= 0; --i) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('>'))
+            ++depth;
+        else if (c == QLatin1Char('<'))
+            --depth;
+        else if (c == QLatin1Char(' ') && depth == 0) {
+            start = i + 1;
+            break;
+        }
+    }
+    return f.mid(start, open - start);
+}
+
+GuardedWrite::GuardedWrite(std::source_location where) : GuardedWrite(functionNameOf(where.function_name())) {}
+
+GuardedWrite::GuardedWrite(const QString &name) : name_(name) {
+    t_open.push_back(&name_);
+    if (g_guard.load() != WriteGuard::Off) {
+        note(seen().opened, seen().openedInOrder, name_);
+        t_openedLog << name_;
+    }
+}
+
+GuardedWrite::~GuardedWrite() {
+    // Scopes end in the reverse order they began (they live on the stack).
+    if (!t_open.empty() && t_open.back() == &name_)
+        t_open.pop_back();
+}
+
+QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
+
+void requireGuardedWrite(const QString &what) {
+    if (t_open.empty())
+        throw DbError(-1, QStringLiteral("%1只能在受保护的写操作中调用").arg(what));
+}
+
+void setWriteGuard(WriteGuard guard) { g_guard.store(guard); }
+WriteGuard writeGuard() { return g_guard.load(); }
+
+bool isWriteStatement(const QString &sql) {
+    qsizetype end = 0;
+    const QString w = firstWord(sql, &end);
+    if (isWriteWord(w))
+        return true;
+    if (w != QStringLiteral("WITH"))
+        return false;
+    // A common table expression ahead of the statement: any write word in it
+    // makes it a write (a read never needs one).
+    static const QStringList writes{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+    const QString rest = sql.mid(end).toUpper();
+    for (const QString &word : writes) {
+        qsizetype at = 0;
+        while ((at = rest.indexOf(word, at)) >= 0) {
+            const bool before = at == 0 || !(rest[at - 1].isLetterOrNumber() || rest[at - 1] == QLatin1Char('_'));
+            const qsizetype after = at + word.size();
+            const bool afterOk =
+                after >= rest.size() || !(rest[after].isLetterOrNumber() || rest[after] == QLatin1Char('_'));
+            if (before && afterOk)
+                return true;
+            at = after;
+        }
+    }
+    return false;
+}
+
+void checkWriteIsGuarded(const QString &sql, const std::source_location &where) {
+    const WriteGuard guard = g_guard.load();
+    if (guard == WriteGuard::Off || !t_open.empty() || isTestCode(where.file_name()) || !isWriteStatement(sql))
+        return;
+    const QString what = shortWhere(where) + QStringLiteral(": ") + sql.simplified().left(60);
+    note(seen().unguarded, seen().unguardedInOrder, what);
+    if (guard == WriteGuard::Refuse)
+        throw DbError(-1, QStringLiteral("写语句不在受保护的写操作中运行：%1").arg(what));
+}
+
+QStringList takeOpenedOnThisThread() { return std::exchange(t_openedLog, {}); }
+
+QStringList guardedWritesOpened() {
+    QMutexLocker lock(&seen().mutex);
+    return seen().openedInOrder;
+}
+
+QStringList unguardedWrites() {
+    QMutexLocker lock(&seen().mutex);
+    return seen().unguardedInOrder;
+}
+
+void writeGuardReport(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream out(&f);
+    for (const QString &name : guardedWritesOpened())
+        out << "opened " << name << '\n';
+    for (const QString &where : unguardedWrites())
+        out << "unguarded " << where << '\n';
+}
+
+}  // namespace db

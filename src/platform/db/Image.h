@@ -1,0 +1,150 @@
+#pragma once
+#include "platform/db/RecordCheck.h"
+
+#include <QSqlRecord>
+#include <QVariant>
+#include <concepts>
+#include <optional>
+
+// A record's image as a type of its own: Image<K> for each kind K of record
+// (a register contract, a plan row of a contract, a fund's member), so that a
+// write can be handed only an image of the kind it writes, read from a row,
+// and writes the key that image holds. There is no empty image, no image made
+// of a key alone and no image of one kind passed for another: none of them
+// compiles.
+//
+// A kind is a class of the record's own data code:
+//
+//   class RegisteredContract {
+//   public:
+//       static const db::RecordShape &shape();  // table, key, the columns compared
+//   private:
+//       TESSALY_IMAGE_READERS(RegisteredContract)
+//       friend std::optional<Contract> loadContract(const db::Db &, qint64);
+//   };
+//
+// and only the functions it names as friends (its readers) make its images,
+// from the rows they read (imageOf), or its list handles (handleOf).
+//
+// A row under a record names its parent: `using Parent = P;` and
+// `static QString parentColumn();`, the column of the row (one of its
+// shape's columns) that holds the parent's key, or, with
+// `static QString parentValueColumn();`, the value of that column of the
+// parent's image (a contract's 合同编号 where the rows under it name the
+// contract by number).
+namespace db {
+
+template <class K>
+concept RecordKind = requires {
+    { K::shape() } -> std::convertible_to<const RecordShape &>;
+};
+
+template <class K>
+concept RowUnderRecord = RecordKind<K> && RecordKind<typename K::Parent> && requires {
+    { K::parentColumn() } -> std::convertible_to<QString>;
+};
+
+template <RecordKind K>
+class Image {
+public:
+    using Kind = K;
+
+    const QVariant &key() const { return image_.key(); }
+    // The value of one of the shape's columns as read.
+    QVariant value(const QString &column) const { return image_.value(column); }
+    // Whether the record, read now outside any hold, still is as read: a
+    // window whose write was refused shows what is stored when another
+    // workstation changed it meanwhile.
+    bool stillAsRead(const Db &db) const { return image_.stillAsRead(db); }
+    bool sameAs(const Image &other) const { return image_.sameAs(other.image_); }
+    // The parent's key, or its value that the row names it by.
+    QVariant parentKey() const
+        requires RowUnderRecord<K>
+    {
+        return image_.value(K::parentColumn());
+    }
+    // The untyped image the holds below compare.
+    const RecordImage &untyped() const { return image_; }
+
+private:
+    explicit Image(const QSqlRecord &row) : image_(K::shape(), row) {}
+    friend K;
+    RecordImage image_;
+};
+
+// A record acted on from a list that shows nothing of it (a delete from a
+// list, a decision from an in-tray): its key alone, made by its list's reader
+// from a row it read. Writes that take it check that the record is there and
+// in a state that offers the action; they change no column an image of the
+// record covers.
+template <RecordKind K>
+class ListHandle {
+public:
+    using Kind = K;
+    const QVariant &key() const { return key_; }
+
+private:
+    explicit ListHandle(QVariant key) : key_(std::move(key)) {}
+    friend K;
+    QVariant key_;
+};
+
+// Holds the record of `asRead` (see the untyped holdAsRead in
+// RecordCheck.h): gone, changed meanwhile, or the stored row with the
+// columns `alsoRead` names.
+template <RecordKind K>
+HoldOutcome holdAsRead(const Db &db, const Image<K> &asRead, Lock lock, const QString &which = {},
+                       const QStringList &alsoRead = {}) {
+    return holdAsRead(db, asRead.untyped(), lock, which, alsoRead);
+}
+
+// Holds the record a list handle names: gone when it is no more, otherwise
+// the stored row with the key and the columns `alsoRead` names (its state).
+// Must run inside a transaction.
+HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
+                       const QStringList &alsoRead);
+template <RecordKind K>
+HoldOutcome holdListed(const Db &db, const ListHandle<K> &listed, Lock lock, const QString &which = {},
+                       const QStringList &alsoRead = {}) {
+    return holdListed(db, K::shape(), listed.key(), lock, which, alsoRead);
+}
+
+// The value of the parent's image that a row under it names it by.
+template <RowUnderRecord K>
+QVariant parentValueOf(const Image<typename K::Parent> &parent) {
+    if constexpr (requires { K::parentValueColumn(); })
+        return parent.value(K::parentValueColumn());
+    else
+        return parent.key();
+}
+
+// Whether the row's image is of a row under the parent's image: a write of a
+// row under a record takes both, and a row of another record is refused, not
+// written under this one.
+template <RowUnderRecord K>
+bool isUnder(const Image<K> &row, const Image<typename K::Parent> &parent) {
+    return comparedText(row.parentKey()) == comparedText(parentValueOf<K>(parent));
+}
+
+// What a write of a row under a record says of a row that is not under it.
+WriteResult notUnderRecord(const QString &which);
+
+// Holds a row under the record the caller has held (as `parent`): refused
+// when the row's image is not under the parent's, then as holdAsRead (its
+// parent column is part of its image, so a row moved to another record
+// meanwhile is changed meanwhile).
+template <RowUnderRecord K>
+HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, const Image<K> &row, Lock lock,
+                      const QString &which = {}, const QStringList &alsoRead = {}) {
+    if (!isUnder(row, parent))
+        return {notUnderRecord(which), {}};
+    return holdAsRead(db, row.untyped(), lock, which, alsoRead);
+}
+
+}  // namespace db
+
+// What a kind writes in its private part to let the friends it names make
+// its images and list handles.
+#define TESSALY_IMAGE_READERS(Kind)                                                                      \
+    static ::db::Image<Kind> imageOf(const QSqlRecord &row) { return ::db::Image<Kind>(row); }             \
+    static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }

@@ -1,0 +1,57 @@
+// What the guards are made of, tried on the compiler: each CASE but 0 is a
+// way around a guard that must not compile; CASE 0, the readers' own way,
+// must. Compiled by check.py, never linked.
+#include "core/ActingUser.h"
+#include "core/LoginData.h"
+#include "platform/db/Image.h"
+
+class Widget {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(Widget)
+    friend db::Image<Widget> readWidget(const QSqlRecord &row);
+    friend db::ListHandle<Widget> listWidget(const QSqlRecord &row);
+};
+db::Image<Widget> readWidget(const QSqlRecord &row) { return Widget::imageOf(row); }
+db::ListHandle<Widget> listWidget(const QSqlRecord &row) { return Widget::handleOf(row.value(0)); }
+
+class Gadget {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(Gadget)
+    friend db::Image<Gadget> readGadget(const QSqlRecord &row);
+};
+db::Image<Gadget> readGadget(const QSqlRecord &row) { return Gadget::imageOf(row); }
+
+db::WriteResult writeWidget(const db::Image<Widget> &asRead, const core::ActingUser &user);
+db::WriteResult deleteListed(const db::ListHandle<Widget> &listed);
+
+void tryGuards(const QSqlRecord &row) {
+    const auto user = core::logInSuperuser(db::Db::shared(), QStringLiteral("pw"));
+#if CASE == 1  // an image made of a row by whoever holds one
+    db::Image<Widget> image(row);
+    writeWidget(image, *user);
+#elif CASE == 2  // an empty image
+    db::Image<Widget> image;
+    writeWidget(image, *user);
+#elif CASE == 3  // an image of another kind of record
+    writeWidget(readGadget(row), *user);
+#elif CASE == 4  // the kind's maker called outside its readers
+    writeWidget(Widget::imageOf(row), *user);
+#elif CASE == 5  // a list handle made of a key by whoever holds one
+    deleteListed(db::ListHandle<Widget>(row.value(0)));
+#elif CASE == 6  // an acting user made outside the log-in
+    writeWidget(readWidget(row), core::ActingUser(QStringList{QStringLiteral("1008")}, false));
+#elif CASE == 7  // an account whose password nobody checked
+    core::logInAt(db::Db::shared(), core::login::Account(QStringLiteral("1008")), QStringLiteral("D"), QStringLiteral("P"));
+#elif CASE == 8  // a key where a list handle goes
+    deleteListed(QVariant(1));
+#else  // the readers' own way
+    writeWidget(readWidget(row), *user);
+    deleteListed(listWidget(row));
+#endif
+}

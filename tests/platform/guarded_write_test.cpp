@@ -1,0 +1,94 @@
+// Write statements of the program's code run only inside guarded writes: the
+// database layer tells a write statement from a read, knows where the code
+// that runs it stands, and refuses one that no guarded write opened.
+#include "platform/db/GuardedWrite.h"
+#include "platform/settings/SharedSettings.h"
+
+#include "support/TestDb.h"
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+TEST(GuardedWriteNames, AreTheQualifiedNamesOfTheFunctionsThatOpenThem) {
+    const struct {
+        const char *given, *name;
+    } cases[] = {
+        {"db::WriteResult contracts::reg::updateContract(const db::Db&, const db::Image<contracts::reg::X>&)",
+         "contracts::reg::updateContract"},
+        {"void ns::f()", "ns::f"},
+        {"static void cmdlYSTX::UpdateYSTXInfo(int)", "cmdlYSTX::UpdateYSTXInfo"},
+        {"std::optional<QString> ns::g(const std::vector<std::pair<int, int> >&)", "ns::g"},
+        {"ns::h(const db::Db&)::<lambda()>", "ns::h"},
+        {"db::WriteResult contracts::writeOnContract(const db::Db&, Write) [with Write = ns::x()::<lambda()>]",
+         "contracts::writeOnContract"},
+        {"main", "main"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::functionNameOf(c.given), s(c.name)) << c.given;
+    db::GuardedWrite here;
+    EXPECT_TRUE(here.name().endsWith(s("TestBody"))) << here.name().toStdString();
+}
+
+TEST(GuardedWriteStatements, WritesAreToldFromReads) {
+    const struct {
+        const char *sql;
+        bool writes;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1)", true},
+        {"  update t SET a = 1", true},
+        {"-- a note\nDELETE FROM t", true},
+        {"/* x */ REPLACE INTO t VALUES (1)", true},
+        {"CREATE INDEX i ON t (a)", true},
+        {"DROP TABLE t", true},
+        {"ALTER TABLE t ADD b INT", true},
+        {"WITH x AS (SELECT 1) UPDATE t SET a = 1", true},
+        {"WITH x AS (DELETE FROM t RETURNING *) SELECT * FROM x", true},
+        {"SELECT * FROM t", false},
+        {"SELECT a FROM t FOR UPDATE", false},
+        {"SELECT updated_at, inserted FROM t", false},
+        {"WITH x AS (SELECT 1 AS deleted) SELECT * FROM x", false},
+        {"PRAGMA journal_mode", false},
+        {"BEGIN", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::isWriteStatement(s(c.sql)), c.writes) << c.sql;
+}
+
+class GuardedWriteTest : public test::DbTest {
+protected:
+    void SetUp() override { saved_ = db::writeGuard(); }
+    void TearDown() override { db::setWriteGuard(saved_); }
+    static QString stored() {
+        return db().scalar(s("SELECT 设置值 FROM 系统设置 WHERE 设置项 = 'guard-test'")).toString();
+    }
+    db::WriteGuard saved_ = db::WriteGuard::Off;
+};
+
+TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) {
+    db::setWriteGuard(db::WriteGuard::Refuse);
+    // The program's own code (the shared settings) writing with no guard.
+    EXPECT_THROW(settings::shared::setValue(db(), s("guard-test"), s("1")), db::DbError);
+    EXPECT_TRUE(stored().isEmpty());
+    bool noted = false;
+    for (const QString &w : db::unguardedWrites())
+        noted = noted || (w.contains(s("SharedSettings.cpp")) && w.contains(s("系统设置")));
+    EXPECT_TRUE(noted) << db::unguardedWrites().join(s("\n")).toStdString();
+    {
+        db::GuardedWrite guard(s("test::storeSetting"));
+        settings::shared::setValue(db(), s("guard-test"), s("2"));
+    }
+    EXPECT_EQ(stored(), s("2"));
+    EXPECT_TRUE(db::guardedWritesOpened().contains(s("test::storeSetting")));
+    EXPECT_TRUE(db::takeOpenedOnThisThread().contains(s("test::storeSetting")));
+    EXPECT_TRUE(db::takeOpenedOnThisThread().isEmpty());
+    // A test's own fixture writes as it pleases.
+    db().exec(s("UPDATE 系统设置 SET 设置值 = '3' WHERE 设置项 = 'guard-test'"));
+    EXPECT_EQ(stored(), s("3"));
+    // Noted only, the write runs.
+    db::setWriteGuard(db::WriteGuard::Note);
+    settings::shared::setValue(db(), s("guard-test"), s("4"));
+    EXPECT_EQ(stored(), s("4"));
+}
+
+}  // namespace
