@@ -144,20 +144,31 @@ bool carriesMark(const Db &db) {
 
 enum class Provenance { Marked, MadeBeforeTheMark, Foreign };
 
-// The log-in's tables with the columns it reads, as every build made them:
-// what a database made before the mark holds, and another program's tables
-// of the same names need not.
-const std::pair<const char *, std::vector<const char *>> kLogInTables[] = {
+// What every build before the mark made, with the columns each gave it: the
+// log-in's tables, which the programs sharing an installation's database
+// keep too (so that they alone tell nothing: another program's database may
+// hold exactly these), and this system's own tables of forms, finance
+// subjects, fund categories, budget systems and plans, which no other
+// program's database holds.
+const std::pair<const char *, std::vector<const char *>> kEarlierBuildShape[] = {
     {"员工档案", {"工号", "姓名", "帐号密码", "离职日期"}},
     {"岗位员工new", {"员工代号", "岗位代号", "离岗日期"}},
     {"岗位信息new", {"岗位代号", "岗位名称", "职能部门代号", "终止日期"}},
     {"职能部门new", {"职能部门编号", "职能部门名称", "终止日期"}},
+    {"报销单表", {"报销单ID", "报销单编号", "报销单类别", "经费类别", "报销人", "报销日期", "金额", "报批日期", "审批通过"}},
+    {"报销单明细", {"报销单ID", "科目代号", "金额"}},
+    {"财务科目", {"科目代号", "科目名称", "上级科目代号"}},
+    {"经费类别设置", {"经费类别编号", "经费类别名称"}},
+    {"预算体系索引", {"ID", "体系编号", "体系名称", "预算类型", "预算控制"}},
+    {"预算体系明细表", {"体系ID", "明细科目代号", "数据来源"}},
+    {"预算计划", {"计划编号", "预算体系编号", "审核状态", "审批环节序号"}},
+    {"预算详细", {"计划编号", "科目代码", "年度预算总额"}},
 };
 
 Provenance provenanceOf(const Db &db, const QSet<QString> &present, const SchemaShape &columns) {
     if (present.contains(QStringLiteral("系统设置")) && carriesMark(db))
         return Provenance::Marked;
-    for (const auto &[table, needed] : kLogInTables)
+    for (const auto &[table, needed] : kEarlierBuildShape)
         for (const char *column : needed)
             if (columns.columnType(QString::fromUtf8(table), QString::fromUtf8(column)).isEmpty())
                 return Provenance::Foreign;

@@ -72,9 +72,12 @@ public:
 
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build
-// before the mark existed, it holds the tables the log-in reads (员工档案,
-// 岗位员工new, 岗位信息new, 职能部门new) with the columns every build gave
-// them. Any other file or database is foreign, an empty one included.
+// before the mark existed, it holds what every such build made with the
+// columns each gave it: the tables the log-in reads (员工档案, 岗位员工new,
+// 岗位信息new, 职能部门new), which other programs sharing the database keep
+// too, and this system's own tables of forms, subjects, fund categories,
+// budget systems and plans. Any other file or database is foreign, an empty
+// one included, and so is one holding only the log-in's tables.
 bool isSystemDatabase(const Db &db);
 
 // Brings a database made by an earlier build up to this one, so that it
