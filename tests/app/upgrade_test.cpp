@@ -12,6 +12,7 @@
 #include "funds/WindowDriving.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
+#include "plan/PlanApproval.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
@@ -370,6 +371,142 @@ TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
     EXPECT_EQ(drive::column("SELECT 审批序号 FROM 预算调整审批路径 ORDER BY 审批序号"), (QStringList{s("1"), s("2")}));
     EXPECT_THROW(d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 4, 'D1', 'P1')")),
                  db::DbError);
+}
+
+// Who the approval of a plan asks, step by step, each agreeing, until it
+// ends: the posts in the order they were asked, and the plan's state.
+QStringList askedUntilTheEnd(const db::Db &d, const QString &plan, const std::map<QString, QString> &holders) {
+    QStringList asked;
+    for (int guard = 0; guard < 10; ++guard) {
+        const auto pending = d.rows(s("SELECT 部门代号, 岗位代号 FROM 预算计划审批 WHERE 计划编码 = ? AND 审核日期 IS NULL"), {plan});
+        if (pending.size() != 1)
+            break;
+        const QString dept = pending.front().value(0).toString(), post = pending.front().value(1).toString();
+        asked << post;
+        const db::WriteResult r = plan::decidePlan(d, plan, {holders.at(post), dept, post}, true, s("同意"));
+        if (!r.isDone()) {
+            ADD_FAILURE() << post.toStdString() << ": " << r.reason.toStdString();
+            break;
+        }
+    }
+    asked << d.scalar(s("SELECT 审核状态 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
+    return asked;
+}
+
+// A path of 院长, 财务处长 and 校长, a plan waiting at 财务处长's step 2,
+// then 校长's step (added to the path before 财务处长's) moved onto step 2
+// beside it: after the upgrade the plan still waits for 财务处长, then asks
+// 校长, and nobody twice. Numbered by number and order of adding alone, the
+// plan waited at 校长's number with 财务处长's decision: he was asked twice
+// and the plan approved without 校长.
+TEST(Upgrade, APlanWaitingAtASharedNumberAsksEveryStepOfItOnce) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    test::OrgBuilder org(d);
+    org.employee(s("E2"), s("王芳"), s("x"));
+    org.employee(s("E3"), s("张伟"), s("x"));
+    org.post(s("P2"), s("财务处长"), s("D1"), s("E2"));
+    org.post(s("P3"), s("校长"), s("D1"), s("E3"));
+    for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P3"}})
+        org.assign(s(employee), s(post), true);
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)");
+    d.exec(step, {3, s("P3")});
+    d.exec(step, {2, s("P2")});
+    d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+             "VALUES ('YS-SHARED', 2024, 'D1', 'TX07', '审核中', 2)"));
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号, 是否通过, 审核日期) "
+             "VALUES ('YS-SHARED', 1, 'D1', 'P1', 1, ?)"),
+           {QDate(2024, 3, 1)});
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES ('YS-SHARED', 2, 'D1', 'P2')"));
+    d.exec(s("UPDATE 预算审核路径设置 SET 环节序号 = 2 WHERE 岗位编号 = 'P3'"));
+
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).changes.contains(kAllChanges[3]));
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = 7 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(askedUntilTheEnd(d, s("YS-SHARED"), {{s("P1"), s("E1")}, {s("P2"), s("E2")}, {s("P3"), s("E3")}}),
+              (QStringList{s("P2"), s("P3"), s("审核通过")}));
+}
+
+// Two plans waiting at one shared number for different approvers: the one
+// whose approver's step comes second waits at the first step of the number
+// instead, for that step's approver, so that neither plan passes a step of
+// it unasked.
+TEST(Upgrade, TwoPlansWaitingAtOneSharedNumberForDifferentApproversPassNoStep) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 2, 'D1', ?)");
+    d.exec(step, {s("P2")});
+    d.exec(step, {s("P3")});
+    for (const auto &[plan, post] : {std::pair{"YS-P2", "P2"}, {"YS-P3", "P3"}}) {
+        d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+                 "VALUES (?, 2024, 'D1', 'TX07', '审核中', 2)"),
+               {s(plan)});
+        d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES (?, 2, 'D1', ?)"), {s(plan), s(post)});
+    }
+    db::upgradeSystemDatabase(d);
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = 7 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(drive::column("SELECT p.计划编号 || ' ' || p.审批环节序号 || ' ' || a.环节序号 || ' ' || a.岗位代号 FROM 预算计划 p "
+                            "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号 ORDER BY p.计划编号"),
+              (QStringList{s("YS-P2 2 2 P2"), s("YS-P3 2 2 P2")}));
+}
+
+// The record alone is not trusted for an index either: a database whose
+// index of step numbers was dropped (a restore, a hand repair) and whose
+// steps then came to share a number has the change made again: numbered
+// apart, the plan waiting there still at its approver's step, and the index
+// back.
+TEST(Upgrade, ARecordedChangeWhoseIndexIsMissingIsMadeAgain) {
+    test::TestDatabase current;
+    const db::Db d = current.db();
+    d.exec(s("INSERT INTO 预算体系索引 (ID, 体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批) "
+             "VALUES (7, 'TX07', '行政支出', 'DC', '预算主表', '年度控制', ?, 0)"),
+           {QDate(2024, 1, 1)});
+    d.exec(s("DROP INDEX ux_预算审核路径设置_环节"));
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)");
+    for (const auto &[number, post] : {std::pair{1, "P1"}, {2, "P3"}, {2, "P2"}})
+        d.exec(step, {number, s(post)});
+    d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+             "VALUES ('YS-1', 2024, 'D1', 'TX07', '审核中', 2)"));
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES ('YS-1', 2, 'D1', 'P2')"));
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    EXPECT_EQ(report.restored, QStringList{kAllChanges[3]}) << report.describe().join(s("\n")).toStdString();
+    EXPECT_EQ(report.names(What::Added), QStringList{s("ux_预算审核路径设置_环节")});
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(drive::column("SELECT p.审批环节序号 || ' ' || a.环节序号 || ' ' || a.岗位代号 FROM 预算计划 p "
+                            "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号"),
+              QStringList{s("2 2 P2")});
+    EXPECT_TRUE(onlyIn(newShape(), db::SchemaShape::read(d).lines()).isEmpty());
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).isEmpty());
+}
+
+// A unique index an upgrade makes again, where rows written meanwhile hold a
+// value twice: the upgrade stops before it and says which index, which
+// values and what to do, never the database's bare words, and changes
+// nothing.
+TEST(Upgrade, RowsThatAUniqueIndexWouldRefuseAreNamedWithWhatToDo) {
+    test::TestDatabase current;
+    const db::Db d = current.db();
+    d.exec(s("DROP INDEX ux_员工档案_工号"));
+    test::OrgBuilder org(d);
+    for (const char *name : {"张三", "李四"})
+        org.employee(s("1001"), s(name), s("x"));
+    org.employee(s("1002"), s("王五"), s("x"));
+    const QStringList before = db::SchemaShape::read(d).lines();
+    try {
+        db::upgradeSystemDatabase(d);
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.description(), s("010_organisation.sql: 无法建立唯一索引 ux_员工档案_工号，表 员工档案 中有多行的（工号）相同："
+                                     "（1001）2 行。请先改正或删除重复的行（每组只留一行），再运行 tessaly-admin upgrade。"));
+    }
+    EXPECT_EQ(db::SchemaShape::read(d).lines(), before);
+    d.exec(s("DELETE FROM 员工档案 WHERE 姓名 = '李四'"));
+    EXPECT_EQ(db::upgradeSystemDatabase(d).names(What::Added), QStringList{s("ux_员工档案_工号")});
 }
 
 // The build before this one gave PostgreSQL's pending lists an index that

@@ -264,7 +264,7 @@ void spellAsDeclared(std::vector<ShapeChange> &objects, const std::map<QString, 
 // A foreign database and one a later build upgraded are refused here.
 bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
     const QSet<QString> present = existingObjects(db);
-    const SchemaShape columns = SchemaShape::readColumns(db);
+    const SchemaShape columns = SchemaShape::readOutline(db);
     const Provenance provenance = provenanceOf(db, present, columns);
     if (provenance == Provenance::Foreign)
         throw ForeignDatabaseError();
@@ -327,7 +327,7 @@ QStringList UpgradeReport::describe() const {
     if (!changes.isEmpty())
         out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
     if (!restored.isEmpty())
-        out << QStringLiteral("重新应用了 %1 项已记录但缺少其列的结构变更：%2")
+        out << QStringLiteral("重新应用了 %1 项已记录但缺少其列或索引的结构变更：%2")
                    .arg(restored.size())
                    .arg(restored.join(QStringLiteral("、")));
     if (!givenToOwner.isEmpty())
@@ -356,7 +356,7 @@ QStringList UpgradeReport::describe() const {
 }
 
 bool isSystemDatabase(const Db &db) {
-    return provenanceOf(db, existingObjects(db), SchemaShape::readColumns(db)) != Provenance::Foreign;
+    return provenanceOf(db, existingObjects(db), SchemaShape::readOutline(db)) != Provenance::Foreign;
 }
 
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
@@ -387,7 +387,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
     for (const SchemaChange &c : changes) {
         if (recorded.count(c.number)) {
-            if (holdingOf(c, SchemaShape::readColumns(db), changes).lacksSome() && applySchemaChange(db, c, changes))
+            if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
                 report.restored << c.name;
             continue;
         }

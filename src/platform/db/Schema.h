@@ -28,7 +28,7 @@ struct SchemaFolders {
 QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
 
 // What an upgrade did: the numbered changes it ran, those the database
-// recorded but lacked columns of, made again, how the database's structure
+// recorded but lacked columns or indexes of, made again, how the database's structure
 // differs from before (tables, columns, indexes, constraints, triggers and
 // functions made, changed and dropped, named as the schema declares them),
 // and on PostgreSQL the tables and functions it gave back to the database's
@@ -85,8 +85,8 @@ bool isSystemDatabase(const Db &db);
 //  1. the numbered changes it does not record as held run in order (see
 //     applySchemaChange: a database made before the record existed is
 //     recognised by the columns and indexes it holds) and are recorded; a
-//     change it records whose columns are not there as the change leaves
-//     them runs again (the record alone is not trusted);
+//     change it records whose columns or indexes are not there as the
+//     change leaves them runs again (the record alone is not trusted);
 //  2. every table, index, trigger and function the schema files declare that
 //     it lacks is made, and the other statements of a file that made one run
 //     (the fill of what it made: the kept totals are filled again from the
