@@ -825,6 +825,40 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), (QStringList{s("岗位类别"), s("岗位类别_pkey")}));
 }
 
+// A role that is neither the owner nor may act as it, and may not even read
+// the tables (another program's login, a workstation's mistyped settings),
+// is told which role to run the upgrade as, by the upgrade and by the admin
+// tool, before the server's "permission denied" for a table; on a database
+// whose upgrade is done too, where it cannot tell that nothing is to do.
+TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    newShape();
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString owner = s("tessaly_owner_") + tag, stranger = s("tessaly_stranger_") + tag;
+    const TestRoles roles({owner, stranger});
+    EarlierDatabase earlier("before-the-mark", owner);
+    const QString toUse = s("请以数据库的所有者 %1 运行升级（现在是 %2）").arg(owner, stranger);
+    const QStringList before = db::SchemaShape::read(earlier.db()).lines();
+    for (const bool upgraded : {false, true}) {
+        if (upgraded)
+            db::upgradeSystemDatabase(db::Db::open(earlier.as(owner)));
+        try {
+            db::upgradeSystemDatabase(db::Db::open(earlier.as(stranger)));
+            ADD_FAILURE() << "upgraded by a stranger";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.description().startsWith(toUse)) << upgraded << ": " << e.description().toStdString();
+        }
+        const test::AdminResult r = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(earlier.as(stranger)));
+        db::Db::close(s("admin"));
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(toUse)) << upgraded << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(s("permission denied"))) << r.err.toStdString();
+        if (!upgraded)
+            EXPECT_EQ(db::SchemaShape::read(db::Db::open(earlier.as(owner))).lines(), before);
+    }
+}
+
 // A new demo database holds what an upgrade fills into a demo an earlier
 // build made: each submitted contract the step its circulation started at.
 TEST(Upgrade, ANewDemoHoldsWhatTheUpgradeFillsIn) {

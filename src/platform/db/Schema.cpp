@@ -278,6 +278,29 @@ bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std:
     });
 }
 
+// needsUpgrade as the connected role: one that may not act as the owner is
+// told which role to run the upgrade as, where there is anything to do or
+// where it may not even read what tells (the mark, the record), rather than
+// with the server's "permission denied".
+bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+    const std::optional<DbError> notOwner = notActingAsOwner(db);
+    bool needed = false;
+    try {
+        needed = needsUpgrade(db, files, changes);
+    } catch (const ForeignDatabaseError &) {
+        throw;
+    } catch (const NewerDatabaseError &) {
+        throw;
+    } catch (const DbError &) {
+        if (notOwner)
+            throw *notOwner;
+        throw;
+    }
+    if (needed && notOwner)
+        throw *notOwner;
+    return needed;
+}
+
 // While it lives, a write transaction on SQLite waits for another
 // workstation's write lock as long as an upgrade may take, not only as long
 // as a save does.
@@ -362,7 +385,7 @@ bool isSystemDatabase(const Db &db) {
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
-    if (!needsUpgrade(db, files, changes))
+    if (!needsUpgradeAs(db, files, changes))
         return {};
     UpgradeWait wait;
     Transaction tx(db);
