@@ -19,6 +19,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
+#include "support/FullDisk.h"
 #include "support/LongText.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <map>
 
@@ -341,6 +343,73 @@ TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
     d = db::Db::open(settings);
     EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
     EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// How many rows a reader that may not write finds in the table: one that
+// cannot open the file (a journal beside it to play back first) finds none.
+int rowsReadOnly(const QString &file, const char *table) {
+    int rows = -1;
+    {
+        QSqlDatabase ro = QSqlDatabase::addDatabase(s("QSQLITE"), s("read-only"));
+        ro.setDatabaseName(file);
+        ro.setConnectOptions(s("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(ro);
+        if (ro.open() && q.exec(s("SELECT COUNT(*) FROM ") + s(table)) && q.next())
+            rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(s("read-only"));
+    return rows;
+}
+
+// A SQLite file of an installation large enough that its upgrade writes
+// more than SQLite keeps in memory, on a disk that fills up during the
+// upgrade, at each of several points: the upgrade fails saying the disk is
+// full, and the file keeps every byte with no journal left beside it, which
+// a reader that may not write could not get past. Left to SQLite, pages
+// written before the disk filled stayed in the grown file until the next
+// connection that may write played the journal back, while the message
+// said the file was kept.
+TEST(Upgrade, ADiskThatFillsUpDuringTheUpgradeLeavesTheFileAsItWas) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a SQLite file's disk";
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    earlier.db().exec(s("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                        "INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注) "
+                        "SELECT 7, i, 'K' || i, '科目' || i, 0, '支出预算', '一行说明文字，使表足够大' FROM n"));
+    earlier.db().exec(s("PRAGMA journal_mode = DELETE"));
+    const db::ConnectionSettings settings = earlier.settings();
+    const int rows = earlier.db().scalar(s("SELECT COUNT(*) FROM 预算体系明细表")).toInt();
+    db::Db::close();
+    const QByteArray before = bytesOf(settings.database);
+    ASSERT_GT(before.size(), 8 * 1024 * 1024);
+
+    for (qint64 mb = 1; mb <= 6; ++mb) {
+        writeBytes(settings.database, before);
+        {
+            const test::FullDisk disk(mb * 1024 * 1024);
+            const db::Db d = db::Db::open(settings);
+            try {
+                db::upgradeSystemDatabase(d);
+                ADD_FAILURE() << mb << " MB free: upgraded";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.description().contains(s("磁盘空间不足"))) << mb << ": " << e.description().toStdString();
+            }
+            EXPECT_GT(disk.refusals(), 0) << mb;
+            db::Db::close();
+        }
+        EXPECT_TRUE(bytesOf(settings.database) == before) << mb << " MB free";
+        EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")}) << mb;
+        EXPECT_EQ(rowsReadOnly(settings.database, "预算体系明细表"), rows) << mb;
+    }
+    const db::Db d = db::Db::open(settings);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
 }
 
 // Steps that an earlier build let share a number, or stored below 1 (a step
@@ -880,3 +949,4 @@ TEST(Upgrade, ANewDemoHoldsWhatTheUpgradeFillsIn) {
 }
 
 }  // namespace
+

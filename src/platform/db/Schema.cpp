@@ -5,10 +5,12 @@
 #include "platform/db/TableRebuild.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace db {
 
@@ -382,18 +384,17 @@ bool isSystemDatabase(const Db &db) {
     return provenanceOf(db, existingObjects(db), SchemaShape::readOutline(db)) != Provenance::Foreign;
 }
 
-UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
-    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
-    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
-    if (!needsUpgradeAs(db, files, changes))
-        return {};
-    UpgradeWait wait;
+namespace {
+
+// Nothing when another workstation upgraded the database meanwhile.
+std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::vector<SchemaFile> &files,
+                                                     const std::vector<SchemaChange> &changes) {
     Transaction tx(db);
     if (db.dialect().isPostgres())
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
     // Read again under the lock: another workstation may have upgraded meanwhile.
     if (!needsUpgrade(db, files, changes))
-        return {};
+        return std::nullopt;
     UpgradeReport report;
     // Given back as the role that runs the upgrade, which may; what follows
     // is made as the owner.
@@ -428,6 +429,57 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     const SchemaShape after = SchemaShape::read(db);
     requireDeclaredColumns(files, after);
     tx.commit();
+    report.objects = changesBetween(before, after);
+    spellAsDeclared(report.objects, declaredNames(files));
+    return report;
+}
+
+// A SQLite transaction that fails for want of disk space (or another fault
+// of the disk) may already have written pages of the file, those its cache
+// had no room for: SQLite then ends it itself and keeps those pages as they
+// were in the rollback journal beside the file, which it plays back at the
+// next read of a connection that may write; until then a reader that may
+// not write cannot open the file at all. That read is made here at once, so
+// that the file is as it was when the failure is told. Where the journal is
+// still there, or the disk was full, the error says what to do.
+DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
+    try {
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (const DbError &) {
+    }
+    QString description = e.description();
+    if ((e.number() & 0xff) == SQLITE_FULL)
+        description += QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）");
+    const QString journal = db.database().databaseName() + QStringLiteral("-journal");
+    if (QFileInfo(journal).size() > 0)
+        description += QStringLiteral("。数据库文件旁的 %1 保存着文件升级前的内容：切勿删除或移走它；以能写入数据库文件的用户"
+                                      "运行一次 tessaly-admin upgrade（或用 sqlite3 打开该文件读一次），文件即恢复原样")
+                           .arg(journal);
+    return DbError(e.number(), description, e.code());
+}
+
+}  // namespace
+
+UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
+    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
+    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
+    if (!needsUpgradeAs(db, files, changes))
+        return {};
+    UpgradeWait wait;
+    std::optional<UpgradeReport> report;
+    try {
+        report = upgradeInOneTransaction(db, files, changes);
+    } catch (const ForeignDatabaseError &) {
+        throw;
+    } catch (const NewerDatabaseError &) {
+        throw;
+    } catch (const DbError &e) {
+        if (db.dialect().isPostgres())
+            throw;
+        throw afterAFailedSqliteUpgrade(db, e);
+    }
+    if (!report)
+        return {};
     // The journal mode is written into the file: set once its upgrade went
     // through, so that a file refused, or whose upgrade failed, keeps every
     // byte. (A file current already has it: every build set it.) The upgrade
@@ -439,9 +491,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
         } catch (const DbError &) {
         }
     }
-    report.objects = changesBetween(before, after);
-    spellAsDeclared(report.objects, declaredNames(files));
-    return report;
+    return *report;
 }
 
 QStringList splitStatements(const QString &ddl) {

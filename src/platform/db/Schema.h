@@ -101,9 +101,13 @@ bool isSystemDatabase(const Db &db);
 //     lacking one that no change adds is refused.
 // Whether anything is to do is read on every call, the declared columns
 // included. On PostgreSQL what the upgrade makes is the owner's whoever runs
-// it (SchemaOwner.h). Anything failing rolls the whole upgrade back and
-// leaves the database as it was, on SQLite byte for byte: the file is put in
-// write-ahead logging once its upgrade went through. The error names the file and
+// it (SchemaOwner.h), and a role that may not act as the owner is told which
+// role to use before anything it may not read is read. Anything failing
+// rolls the whole upgrade back and leaves the database as it was, on SQLite
+// byte for byte: the file is put in write-ahead logging once its upgrade
+// went through, and what a failure on a full disk wrote into the file is
+// played back from the journal before the failure is told (the error says
+// when the disk was full, and what to do should the journal still be there). The error names the file and
 // statement's fault. A current database costs a few catalog reads and no
 // write. Workstations upgrading at once are serialised (the write lock on
 // SQLite, waited for as long as the other upgrade takes; an advisory lock on
