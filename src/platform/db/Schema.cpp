@@ -191,28 +191,67 @@ void refuseALaterBuildsDatabase(const std::map<int, QString> &recorded, const st
     }
 }
 
-// The columns the schema files declare that the database lacks.
-QStringList missingDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
-    QStringList missing;
+// A column the schema files declare that the database lacks, with its
+// definition as declared.
+struct MissingColumn {
+    QString table, column, definition;
+};
+
+std::vector<MissingColumn> missingDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
+    std::vector<MissingColumn> missing;
     for (const SchemaFile &f : files)
         for (const QString &stmt : f.statements) {
             const QString table = createdTable(stmt);
             if (table.isEmpty() || !shape.hasTable(table))
                 continue;
-            for (const QString &column : declaredColumns(stmt))
-                if (shape.columnType(table, column).isEmpty())
-                    missing << table + QLatin1Char('.') + column;
+            const QStringList columns = declaredColumns(stmt);
+            const QStringList items = tableItems(stmt);
+            for (const QString &column : columns)
+                if (shape.columnType(table, column).isEmpty()) {
+                    const auto item = std::find_if(items.begin(), items.end(), [&](const QString &i) {
+                        return i.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"')) == column;
+                    });
+                    missing.push_back({table, column, item == items.end() ? column : *item});
+                }
         }
     return missing;
 }
 
+// The statement that gives a table a column it lacks: the declared type,
+// default and NOT NULL, without what a column added to rows that exist
+// cannot have (a key, a uniqueness, NOT NULL without a default).
+QString addColumnStatement(const MissingColumn &m) {
+    static const QRegularExpression constraint(
+        QStringLiteral(R"(\s+(CONSTRAINT|PRIMARY|NOT|NULL|UNIQUE|CHECK|DEFAULT|COLLATE|REFERENCES|GENERATED)\b.*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression defaultClause(QStringLiteral(R"(\s+DEFAULT\s+(\([^()]*\)|'([^']|'')*'|[^\s,]+))"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNull(QStringLiteral(R"(\s+NOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString column = m.definition.simplified();
+    const QString withDefault = defaultClause.match(column).captured(0);
+    const bool required = !withDefault.isEmpty() && notNull.match(column).hasMatch();
+    column.remove(constraint);
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3%4;")
+        .arg(m.table, column, required ? QStringLiteral(" NOT NULL") : QString(), withDefault);
+}
+
 // A column a schema file declares that the upgraded database still lacks:
-// made by a build whose shape no numbered change leads on from.
+// one no numbered change adds, dropped by hand, or missing from a database
+// made by a build from before the changes began. The administrator is told
+// how to give the columns back.
 void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
-    const QStringList missing = missingDeclaredColumns(files, shape);
-    if (!missing.isEmpty())
-        throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（该数据库由过早的版本建立）")
-                              .arg(missing.join(QStringLiteral("、"))));
+    const std::vector<MissingColumn> missing = missingDeclaredColumns(files, shape);
+    if (missing.empty())
+        return;
+    QStringList names, statements;
+    for (const MissingColumn &m : missing) {
+        names << m.table + QLatin1Char('.') + m.column;
+        statements << addColumnStatement(m);
+    }
+    throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（它们被手工删去了，或该数据库由"
+                                     "最早的版本建立）。有删去之前的备份就恢复它；否则以数据库的所有者执行下列语句补上这些列"
+                                     "（列中原有的值已无法找回），再运行 tessaly-admin upgrade：%2")
+                          .arg(names.join(QStringLiteral("、")), statements.join(QLatin1Char(' '))));
 }
 
 // Every name the schema files declare or retire, by its lower-case form, as
@@ -273,7 +312,7 @@ bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std:
     const std::map<int, QString> recorded = recordedIn(db, present);
     refuseALaterBuildsDatabase(recorded, changes);
     if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty() ||
-        !missingDeclaredColumns(files, columns).isEmpty() || !strayObjects(db, declaredObjects(files)).empty())
+        !missingDeclaredColumns(files, columns).empty() || !strayObjects(db, declaredObjects(files)).empty())
         return true;
     return std::any_of(changes.begin(), changes.end(), [&](const SchemaChange &c) {
         return !recorded.count(c.number) || holdingOf(c, columns, changes).lacksSome();
