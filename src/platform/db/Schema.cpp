@@ -324,7 +324,6 @@ bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std:
 // where it may not even read what tells (the mark, the record), rather than
 // with the server's "permission denied".
 bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
-    const std::optional<DbError> notOwner = notActingAsOwner(db);
     bool needed = false;
     try {
         needed = needsUpgrade(db, files, changes);
@@ -333,12 +332,13 @@ bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const st
     } catch (const NewerDatabaseError &) {
         throw;
     } catch (const DbError &) {
-        if (notOwner)
+        if (const auto notOwner = notActingAsOwner(db))
             throw *notOwner;
         throw;
     }
-    if (needed && notOwner)
-        throw *notOwner;
+    if (needed)
+        if (const auto notOwner = notActingAsOwner(db))
+            throw *notOwner;
     return needed;
 }
 
