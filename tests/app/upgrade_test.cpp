@@ -98,6 +98,19 @@ void addWaitingForm(const db::Db &d, const char *number) {
            {QDate(2024, 5, 3), longSummary(), form});
 }
 
+// Files attached to the old contract, in the tables of them the build has,
+// each with who stored it and when: the upgrade keeps every byte.
+void addAttachments(const db::Db &d) {
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += char((i * 131 + (i >> 9)) & 0xff);
+    d.exec(s("INSERT INTO 合同信息附件 (合同编号, 名称, 类别, 附件, updatedate, CzyDH) VALUES ('C-OLD', '扫描件', '图片', ?, ?, 'E1')"),
+           {bytes, QDate(2024, 2, 1)});
+    if (db::SchemaShape::readOutline(d).hasTable(s("合同附件")))
+        d.exec(s("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) VALUES ('C-OLD', '合同', 'pdf', ?, ?, 'E1')"),
+               {bytes.left(1000), QDate(2024, 2, 2)});
+}
+
 // A little of what every earlier build holds: an organisation, forms in
 // several states with their lines (and so kept totals), a budget system with
 // its rows, a formula copy and an approval step, a contract.
@@ -126,6 +139,7 @@ void fillEarlierBuild(const db::Db &d) {
              "合同金额) VALUES ('C-OLD', '旧合同', 'T1', '某公司', ?, ?, 'D1', '签约中', 1000)"),
            {QDate(2024, 1, 1), QDate(2024, 12, 31)});
     addWaitingForm(d, "BX-4");
+    addAttachments(d);
 }
 
 // Contracts in circulation, where the build already had the register's
@@ -178,10 +192,19 @@ private:
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
-                              s("005_bill_line_contract")};
+                              s("005_bill_line_contract"), s("006_attachment_bytes_last")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
+
+// The changes an earlier build's upgrade runs: `changes`, and on SQLite the
+// move of the attached files' bytes to the end of their rows, which every
+// earlier build needs there (PostgreSQL's change holds nothing to run).
+QStringList ranOnThisDatabase(QStringList changes) {
+    if (!test::usingPostgres())
+        changes << kAllChanges[5];
+    return changes;
+}
 
 struct EarlierBuild {
     const char *folder;
@@ -200,7 +223,8 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
         const QStringList found = said.filter(QRegularExpression(s("^") + start));
         return found.isEmpty() ? QString() : found.first();
     };
-    EXPECT_EQ(line(s("应用了")), s("应用了 %1 项结构变更：").arg(build.changesRun.size()) + build.changesRun.join(s("、")))
+    const QStringList ran = ranOnThisDatabase(build.changesRun);
+    EXPECT_EQ(line(s("应用了")), s("应用了 %1 项结构变更：").arg(ran.size()) + ran.join(s("、")))
         << text;
     EXPECT_TRUE(line(s("新增了 .* 个列：")).contains(s("合同信息.环节序号"))) << text;
     const QString retyped = line(s("改变了 3 个列："));
@@ -238,7 +262,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     const auto rowsBefore = rowsOf(d, before);
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
-    EXPECT_EQ(report.changes, GetParam().changesRun);
+    EXPECT_EQ(report.changes, ranOnThisDatabase(GetParam().changesRun));
     expectToldUnderEachKind(report, GetParam(), d.dialect().isPostgres());
     const QStringList upgraded = db::SchemaShape::read(d).lines();
     EXPECT_TRUE(onlyIn(upgraded, fresh).isEmpty()) << "only upgraded:\n" << onlyIn(upgraded, fresh).join(s("\n")).toStdString();
@@ -253,7 +277,12 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
         EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
-    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4"), s("5")}));
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6")}));
+    // On SQLite the stored files end their rows, as in a new database.
+    if (!d.dialect().isPostgres())
+        for (const char *table : {"合同信息附件", "合同附件"})
+            EXPECT_EQ(db::SchemaShape::readOutline(d).lastColumn(s(table)), s("附件")) << table;
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -311,7 +340,7 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
     EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
     // The real changes then bring it forward.
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
 }
 
 QByteArray bytesOf(const QString &file) {
@@ -341,7 +370,7 @@ TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
     EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")});
 
     d = db::Db::open(settings);
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
     EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
 }
 
@@ -409,7 +438,7 @@ TEST(Upgrade, ADiskThatFillsUpDuringTheUpgradeLeavesTheFileAsItWas) {
         EXPECT_EQ(rowsReadOnly(settings.database, "预算体系明细表"), rows) << mb;
     }
     const db::Db d = db::Db::open(settings);
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
 }
 
 // Steps that an earlier build let share a number, or stored below 1 (a step
@@ -874,7 +903,7 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     }
     EXPECT_EQ(db::SchemaShape::read(connectAs(owner)).lines(), before);
 
-    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, ranOnThisDatabase(kChangesWithoutBills));
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
     EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());
