@@ -863,6 +863,11 @@ private:
     QStringList names_;
 };
 
+// A role's name that no other test program running at once uses.
+QString roleOfThisRun(const char *what) {
+    return s("tessaly_%1_%2").arg(s(what)).arg(QCoreApplication::applicationPid());
+}
+
 // The tables, sequences, indexes and functions of the database's schema that
 // a role other than `owner` owns.
 QStringList ownedByOthers(const db::Db &d, const QString &owner) {
@@ -886,8 +891,7 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     if (!test::usingPostgres())
         GTEST_SKIP() << "roles are PostgreSQL's";
     newShape();
-    const QString tag = QString::number(QCoreApplication::applicationPid());
-    const QString owner = s("tessaly_owner_") + tag, reader = s("tessaly_reader_") + tag;
+    const QString owner = roleOfThisRun("owner"), reader = roleOfThisRun("reader");
     const QString superuser = TestRoles::superuser();
     const TestRoles roles({owner, reader});
     EarlierDatabase earlier("before-the-mark", owner);
@@ -932,8 +936,7 @@ TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
     if (!test::usingPostgres())
         GTEST_SKIP() << "roles are PostgreSQL's";
     newShape();
-    const QString tag = QString::number(QCoreApplication::applicationPid());
-    const QString owner = s("tessaly_owner_") + tag, stranger = s("tessaly_stranger_") + tag;
+    const QString owner = roleOfThisRun("owner"), stranger = roleOfThisRun("stranger");
     const TestRoles roles({owner, stranger});
     EarlierDatabase earlier("before-the-mark", owner);
     const QString toUse = s("请以数据库的所有者 %1 运行升级（现在是 %2）").arg(owner, stranger);

@@ -244,6 +244,13 @@ TEST_F(WindowLayout, TheSubjectMappingOpensFromTheMenu) {
     drive::unloadAll();
 }
 
+// The frame a menu item opens, active in the document area.
+QMdiSubWindow *openedFrame(test::SuperuserMainWindow &main, const char *item) {
+    main->menuControl(QString::fromUtf8(item))->trigger();
+    QApplication::processEvents();
+    return main->mdiArea->activeSubWindow();
+}
+
 // The dashboard and the register fill the document area, without a control
 // box. A fixed window opened over them (合同流转信息) stands in front; behind
 // it they keep filling the area, never larger than it nor shrunk to a size
@@ -255,11 +262,7 @@ TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
     main->show();
     QApplication::processEvents();
     QMdiArea *area = main->mdiArea;
-    const auto frameOf = [&](const char *item) {
-        main->menuControl(QString::fromUtf8(item))->trigger();
-        QApplication::processEvents();
-        return area->activeSubWindow();
-    };
+    const auto frameOf = [&](const char *item) { return openedFrame(main, item); };
     QMdiSubWindow *affairs = frameOf("合同事务处理");
     QMdiSubWindow *contracts = frameOf("frm合同管理");
     ASSERT_TRUE(affairs && contracts && affairs != contracts);
@@ -293,11 +296,7 @@ TEST_F(WindowLayout, AFixedWindowOpenedOverMaximisedOnesLeavesThemMaximised) {
     main->show();
     QApplication::processEvents();
     QMdiArea *area = main->mdiArea;
-    const auto frameOf = [&](const char *item) {
-        main->menuControl(QString::fromUtf8(item))->trigger();
-        QApplication::processEvents();
-        return area->activeSubWindow();
-    };
+    const auto frameOf = [&](const char *item) { return openedFrame(main, item); };
     QMdiSubWindow *report = frameOf("frm预算执行报表");
     QMdiSubWindow *plan = frameOf("年度预算计划编制");
     ASSERT_TRUE(report && plan && report != plan);

@@ -319,6 +319,12 @@ bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std:
     });
 }
 
+// A refusal of the database as a whole (another program's, one a later build
+// upgraded), which goes to the caller as it is.
+bool refusesTheDatabase(const DbError &e) {
+    return dynamic_cast<const ForeignDatabaseError *>(&e) || dynamic_cast<const NewerDatabaseError *>(&e);
+}
+
 // needsUpgrade as the connected role: one that may not act as the owner is
 // told which role to run the upgrade as, where there is anything to do or
 // where it may not even read what tells (the mark, the record), rather than
@@ -327,11 +333,9 @@ bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const st
     bool needed = false;
     try {
         needed = needsUpgrade(db, files, changes);
-    } catch (const ForeignDatabaseError &) {
-        throw;
-    } catch (const NewerDatabaseError &) {
-        throw;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        if (refusesTheDatabase(e))
+            throw;
         if (const auto notOwner = notActingAsOwner(db))
             throw *notOwner;
         throw;
@@ -508,12 +512,8 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     std::optional<UpgradeReport> report;
     try {
         report = upgradeInOneTransaction(db, files, changes);
-    } catch (const ForeignDatabaseError &) {
-        throw;
-    } catch (const NewerDatabaseError &) {
-        throw;
     } catch (const DbError &e) {
-        if (db.dialect().isPostgres())
+        if (refusesTheDatabase(e) || db.dialect().isPostgres())
             throw;
         throw afterAFailedSqliteUpgrade(db, e);
     }
