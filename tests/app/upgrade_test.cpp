@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EarlierBuild{"before-the-mark", kChangesWithoutBills, true, true},
                       EarlierBuild{"first-with-the-mark", kChangesWithoutBills.mid(1), false, false},
                       EarlierBuild{"before-register-columns", kChangesWithoutBills.mid(1), false, false},
-                      EarlierBuild{"before-the-record", kAllChanges.mid(2), false, false}),
+                      EarlierBuild{"before-the-record", kAllChanges.mid(2, 3), false, false}),
     [](const ::testing::TestParamInfo<EarlierBuild> &info) {
         return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
