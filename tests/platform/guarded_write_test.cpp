@@ -79,7 +79,7 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
         settings::shared::setValue(db(), s("guard-test"), s("2"));
     }
     EXPECT_EQ(stored(), s("2"));
-    EXPECT_TRUE(db::guardedWritesOpened().contains(s("test::storeSetting")));
+    EXPECT_FALSE(db::guardedWritesOpened().contains(s("test::storeSetting"))) << "a test's own scope is not the program's";
     EXPECT_TRUE(db::takeOpenedOnThisThread().contains(s("test::storeSetting")));
     EXPECT_TRUE(db::takeOpenedOnThisThread().isEmpty());
     // A test's own fixture writes as it pleases.

@@ -29,9 +29,6 @@ const QRegularExpression kWriteVerb(QStringLiteral(
     "generate|import|upload|append|clear|modify|change|assign|allocate|put|answer|cancel|withdraw|hand|transfer|"
     "LoadFileToField|mark|number|stop|renumber|edit|apply|execute|register|take|stamp|open|hold|TJ|SP)(?-i:[A-Z0-9_]|$)"));
 
-// Declared functions that the verb takes for writes and that write nothing
-// of the database, each with why.
-const std::map<QString, QString> &notWrites();
 
 QString withoutComments(QString text) {
     static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
@@ -211,12 +208,6 @@ TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
                                 << gaps.join(QStringLiteral("\n  ")).toStdString();
 }
 
-const std::map<QString, QString> &notWrites() {
-    static const std::map<QString, QString> m{
-#include "NotWrites.inc"
-    };
-    return m;
-}
 
 }  // namespace
 }  // namespace writes
