@@ -1,8 +1,10 @@
 // How much memory an attachment takes on its way into the database and back
 // out: the peak resident size of the process while a file of SIZE MB is
-// stored into 合同附件.附件 (core::appendFileToField, as an upload stores it)
-// and while it is written back to a file (core::SaveFieldToFile, as an
-// attachment is opened), each above the size before it, per MB of the file.
+// stored into 合同附件.附件 (core::appendFileToField, as an upload stores it,
+// into a row written as the upload writes it: who stored it and when, in
+// the columns an earlier build put after the file) and while it is written
+// back to a file (core::SaveFieldToFile, as an attachment is opened), each
+// above the size before it, per MB of the file, and the process's peak.
 //
 //   bench_attachment_memory CONN [SIZE] [whole]    (SIZE in MB, 64 by default)
 //
@@ -84,6 +86,7 @@ void wholeRoundTrip(const db::Db &db, qint64 id, const QString &in, const QStrin
 
 struct Measured {
     double peakAboveMb;
+    double peakMb;
     double seconds;
 };
 
@@ -93,12 +96,14 @@ Measured measure(const std::function<void()> &work) {
     QElapsedTimer t;
     t.start();
     work();
-    return {double(statusKb("VmHWM:") - before) / 1024.0, double(t.elapsed()) / 1000.0};
+    const qint64 peak = statusKb("VmHWM:");
+    return {double(peak - before) / 1024.0, double(peak) / 1024.0, double(t.elapsed()) / 1000.0};
 }
 
 void report(const char *what, const Measured &m, int mb) {
-    std::printf("%-9s peak %7.1f MB above the resident size before it: %5.2f MB per MB of the file (%.1f s)\n", what,
-                m.peakAboveMb, m.peakAboveMb / mb, m.seconds);
+    std::printf("%-9s peak %7.1f MB above the resident size before it: %5.2f MB per MB of the file; "
+                "the process's peak %7.1f MB (%.1f s)\n",
+                what, m.peakAboveMb, m.peakAboveMb / mb, m.peakMb, m.seconds);
 }
 
 }  // namespace
@@ -118,8 +123,11 @@ int main(int argc, char **argv) {
         QTemporaryDir dir;
         const QString in = dir.filePath(u("in.bin")), out = dir.filePath(u("out.bin"));
         const QByteArray written = writeFile(in, mb);
-        const qint64 id = db.insertReturningId(
-            u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件) VALUES ('BENCH', '大文件', 'bin', ?)"), {QByteArray("")});
+        // The row as an upload writes it, an empty value to append to.
+        const qint64 id = db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) "
+                                                 "VALUES ('BENCH', '大文件', 'bin', ?, %1, '1002')")
+                                                   .arg(db.dialect().now()),
+                                               {QByteArray("")});
         std::printf("%s, a file of %d MB, resident before: %.1f MB\n", db.dialect().isPostgres() ? "PostgreSQL" : "SQLite",
                     mb, double(statusKb("VmRSS:")) / 1024.0);
 

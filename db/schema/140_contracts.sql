@@ -59,16 +59,18 @@ CREATE UNIQUE INDEX ux_合同信息_合同编号 ON 合同信息 (合同编号);
 CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗位);
 
 -- The documents of a contract, each file whole in 附件. 类别 is "图片" or
--- "文档" (rows written elsewhere may carry other words).
+-- "文档" (rows written elsewhere may carry other words). 附件 stands last:
+-- SQLite takes a file in pieces without holding it whole in memory only in
+-- a row's last column.
 CREATE TABLE 合同信息附件 (
     ID {ID},
     合同ID BIGINT,
     合同编号 VARCHAR(50),
     名称 VARCHAR(260),
     类别 VARCHAR(20),
-    附件 {BLOB},
     updatedate {DATETIME},
-    CzyDH VARCHAR(20)
+    CzyDH VARCHAR(20),
+    附件 {BLOB}
 );
 CREATE INDEX ix_合同信息附件_合同编号 ON 合同信息附件 (合同编号);
 

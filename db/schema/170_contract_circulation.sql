@@ -25,14 +25,16 @@ CREATE UNIQUE INDEX ux_合同类型_名称 ON 合同类型 (合同类型);
 CREATE INDEX ix_合同信息_提交日期 ON 合同信息 (提交日期);
 
 -- Files attached to a contract, one row per file: its name without the
--- extension, the extension without the dot, and its bytes.
+-- extension, the extension without the dot, and its bytes, last in the row
+-- (SQLite takes a file in pieces without holding it whole in memory only in
+-- a row's last column).
 CREATE TABLE 合同附件 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
     文件名 VARCHAR(200),
     文件类型 VARCHAR(20),
-    附件 {BLOB},
     updatedate {DATETIME},
-    CzyDH VARCHAR(20)
+    CzyDH VARCHAR(20),
+    附件 {BLOB}
 );
 CREATE INDEX ix_合同附件_合同 ON 合同附件 (合同编号);

@@ -193,7 +193,9 @@ void Frm预算计划体系设置::FillGrid2(qint64 systemId) {
         Command12->setText(kAdd);
         Command10->setEnabled(false);
         Command8->setEnabled(false);
-        MSFlexGrid2->setRow(MSFlexGrid2->Rows() - 1);
+        // No row is marked while the editor is empty: a marked row would look
+        // like the one 确定, 删除 or the arrows act on.
+        MSFlexGrid2->setRow(0);
     }
 }
 
@@ -205,9 +207,9 @@ void Frm预算计划体系设置::clearRowEditor() {
 }
 
 void Frm预算计划体系设置::MSFlexGrid2_Click() {
-    if (MSFlexGrid2->Rows() < 2 || insertMode_)
-        return;
     const int r = MSFlexGrid2->Row();
+    if (MSFlexGrid2->Rows() < 2 || insertMode_ || r < 1)
+        return;
     try {
         DataToText3();
     } catch (const db::DbError &e) {

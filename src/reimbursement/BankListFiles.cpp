@@ -51,17 +51,25 @@ bool breaksListLine(QChar c) {
 }
 
 // The first character of `text` that GBK has no form for (encoded, it would
-// come back as something else), or empty.
-QString firstWithoutGbkForm(const QString &text) {
+// come back as something else), told by its place in the text (the first
+// character is 1; a character written with two UTF-16 units counts once)
+// and its code, since a font may draw it as an empty box: "第2个字符“😀”
+// （U+1F600）". Empty when GBK holds every character.
+QString firstWithoutGbkFormByPlace(const QString &text) {
     QStringEncoder gbk("GBK");
     QStringDecoder back("GBK");
     if (QString(back.decode(gbk.encode(text))) == text)
         return {};
+    int place = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        ++place;
         const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString one = text.mid(i, n);
         if (QString(back.decode(gbk.encode(one))) != one)
-            return one;
+            return QStringLiteral("第%1个字符“%2”（U+%3）")
+                .arg(place)
+                .arg(one)
+                .arg(QString::number(one.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')));
         i += n - 1;
     }
     return {};
@@ -74,8 +82,8 @@ QString listFieldFault(const QString &text, bool separated) {
         return QStringLiteral("含有“|”");
     if (std::any_of(text.begin(), text.end(), breaksListLine))
         return QStringLiteral("含有换行等控制字符");
-    if (const QString c = firstWithoutGbkForm(text); !c.isEmpty())
-        return QStringLiteral("含有GBK编码无法表示的字符“%1”").arg(c);
+    if (const QString c = firstWithoutGbkFormByPlace(text); !c.isEmpty())
+        return QStringLiteral("含有GBK编码无法表示的%1").arg(c);
     return {};
 }
 
@@ -282,8 +290,8 @@ std::optional<QString> bankBoxRefusal(const QString &box, const QString &text) {
         return QStringLiteral("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(box);
     // Replaced by another character, the bank would pay someone else; the
     // list could never be written and the cashier not correct it.
-    if (const QString c = firstWithoutGbkForm(text); !c.isEmpty())
-        return QStringLiteral("%1含有银行清单无法表示的字符“%2”，请改正后再保存!").arg(box, c);
+    if (const QString c = firstWithoutGbkFormByPlace(text); !c.isEmpty())
+        return QStringLiteral("%1含有银行清单无法表示的%2，请改正后再保存!").arg(box, c);
     return std::nullopt;
 }
 

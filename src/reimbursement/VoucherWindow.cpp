@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 
 using namespace reimbursement;
@@ -249,7 +250,9 @@ void frm财务凭证打印::Command1_Click() {
 void frm财务凭证打印::Command5_Click() {
     if (CertificateIds.empty())
         return;
-    const QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
+    const QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"),
+                                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                              QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty())
         printToPdf(path);
 }

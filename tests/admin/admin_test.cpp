@@ -1,4 +1,5 @@
 #include "platform/db/Db.h"
+#include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -134,23 +136,79 @@ TEST(Admin, UpgradeSaysWhatItChanged) {
     db::Db::close(QStringLiteral("admin"));
 }
 
-// upgrade refuses a file of another program and leaves it as it was.
-TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
-    QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/other.db");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+// The CREATE TABLE statements of the log-in's four tables as this build
+// declares them.
+QStringList logInTablesAsDeclared(const db::Db &d) {
+    QFile f(QStringLiteral(":/schema/010_organisation.sql"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList out;
+    for (const QString &stmt : db::splitStatements(d.dialect().applyTokens(QString::fromUtf8(f.readAll()))))
+        for (const char *table : {"员工档案 ", "岗位员工new ", "岗位信息new ", "职能部门new "})
+            if (stmt.startsWith(QStringLiteral("CREATE TABLE ") + QString::fromUtf8(table)))
+                out << stmt;
+    EXPECT_EQ(out.size(), 4);
+    return out;
+}
+
+// Every table, index and trigger of the database with its rows counted: what
+// a refused upgrade must leave as it was.
+QStringList contentsOf(const db::Db &d) {
+    const QString objects = d.dialect().isPostgres()
+                                ? QStringLiteral("SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n "
+                                                 "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() ORDER BY 1")
+                                : QStringLiteral("SELECT name, type FROM sqlite_master ORDER BY 1");
+    QStringList out;
+    for (const QSqlRecord &r : d.rows(objects)) {
+        QString line = r.value(0).toString();
+        if (r.value(1).toString() == QLatin1String("r") || r.value(1).toString() == QLatin1String("table"))
+            line += QLatin1Char(' ') + d.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(line)).toString();
+        out << line;
     }
-    db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")).exec(QStringLiteral("CREATE TABLE notes (id INTEGER)"));
-    db::Db::close(QStringLiteral("check"));
-    const Result r = run({QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("结构升级失败，数据库保持原样：该数据库不是本系统建立的"))) << r.err.toStdString();
-    const db::Db d = db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check"));
-    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt(), 1);
-    db::Db::close(QStringLiteral("check"));
-    db::Db::close(QStringLiteral("admin"));
+    return out;
+}
+
+// Another program's database is refused by upgrade (and by the log-in, which
+// runs the same upgrade) and left as it was, even when it holds the log-in's
+// four tables, whether with the columns this system gives them and an
+// employee, or with only the columns the log-in reads: programs sharing an
+// installation's database keep those tables too.
+TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
+    const QString refusal = QStringLiteral("结构升级失败，数据库保持原样：该数据库不是本系统建立的");
+    const struct {
+        const char *what;
+        std::function<QStringList(const db::Db &)> tables;
+    } cases[] = {
+        {"a table of its own", [](const db::Db &) { return QStringList{QStringLiteral("CREATE TABLE notes (id INTEGER)")}; }},
+        {"the log-in's four tables as this system declares them, with an employee",
+         [](const db::Db &d) {
+             return logInTablesAsDeclared(d) +
+                    QStringList{QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('1001', '张伟', 'x')")};
+         }},
+        {"the log-in's four tables with only the columns the log-in reads",
+         [](const db::Db &) {
+             return QStringList{
+                 QStringLiteral("CREATE TABLE 员工档案 (工号 VARCHAR(20), 姓名 VARCHAR(50), 帐号密码 VARCHAR(200), 离职日期 DATE)"),
+                 QStringLiteral("CREATE TABLE 岗位员工new (员工代号 VARCHAR(20), 岗位代号 VARCHAR(20), 离岗日期 DATE)"),
+                 QStringLiteral("CREATE TABLE 岗位信息new (岗位代号 VARCHAR(20), 岗位名称 VARCHAR(100), 职能部门代号 VARCHAR(20), "
+                                "终止日期 DATE)"),
+                 QStringLiteral("CREATE TABLE 职能部门new (职能部门编号 VARCHAR(20), 职能部门名称 VARCHAR(100), 终止日期 DATE)"),
+                 QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('1001', '张伟', 'x')")};
+         }},
+    };
+    for (const auto &c : cases) {
+        test::TestDatabase foreign(false);
+        const db::Db d = foreign.db();
+        for (const QString &sql : c.tables(d))
+            d.exec(sql);
+        const QStringList before = contentsOf(d);
+        const Result r = run(QStringList{QStringLiteral("upgrade")} + test::adminTarget(foreign.settings()));
+        db::Db::close(QStringLiteral("admin"));
+        EXPECT_EQ(r.rc, 1) << c.what;
+        EXPECT_TRUE(r.err.contains(refusal)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(db::isSystemDatabase(d)) << c.what;
+        EXPECT_THROW(db::upgradeSystemDatabase(d), db::ForeignDatabaseError) << c.what;
+        EXPECT_EQ(contentsOf(d), before) << c.what;
+    }
 }
 
 TEST(Admin, BadArgumentsGetAClearMessage) {

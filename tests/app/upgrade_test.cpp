@@ -12,12 +12,14 @@
 #include "funds/WindowDriving.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
+#include "plan/PlanApproval.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
+#include "support/FullDisk.h"
 #include "support/LongText.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <map>
 
@@ -95,6 +98,19 @@ void addWaitingForm(const db::Db &d, const char *number) {
            {QDate(2024, 5, 3), longSummary(), form});
 }
 
+// Files attached to the old contract, in the tables of them the build has,
+// each with who stored it and when: the upgrade keeps every byte.
+void addAttachments(const db::Db &d) {
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += char((i * 131 + (i >> 9)) & 0xff);
+    d.exec(s("INSERT INTO 合同信息附件 (合同编号, 名称, 类别, 附件, updatedate, CzyDH) VALUES ('C-OLD', '扫描件', '图片', ?, ?, 'E1')"),
+           {bytes, QDate(2024, 2, 1)});
+    if (db::SchemaShape::readOutline(d).hasTable(s("合同附件")))
+        d.exec(s("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) VALUES ('C-OLD', '合同', 'pdf', ?, ?, 'E1')"),
+               {bytes.left(1000), QDate(2024, 2, 2)});
+}
+
 // A little of what every earlier build holds: an organisation, forms in
 // several states with their lines (and so kept totals), a budget system with
 // its rows, a formula copy and an approval step, a contract.
@@ -123,6 +139,7 @@ void fillEarlierBuild(const db::Db &d) {
              "合同金额) VALUES ('C-OLD', '旧合同', 'T1', '某公司', ?, ?, 'D1', '签约中', 1000)"),
            {QDate(2024, 1, 1), QDate(2024, 12, 31)});
     addWaitingForm(d, "BX-4");
+    addAttachments(d);
 }
 
 // Contracts in circulation, where the build already had the register's
@@ -175,10 +192,19 @@ private:
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
-                              s("005_bill_line_contract")};
+                              s("005_bill_line_contract"), s("006_attachment_bytes_last")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
+
+// The changes an earlier build's upgrade runs: `changes`, and on SQLite the
+// move of the attached files' bytes to the end of their rows, which every
+// earlier build needs there (PostgreSQL's change holds nothing to run).
+QStringList ranOnThisDatabase(QStringList changes) {
+    if (!test::usingPostgres())
+        changes << kAllChanges[5];
+    return changes;
+}
 
 struct EarlierBuild {
     const char *folder;
@@ -197,7 +223,8 @@ void expectToldUnderEachKind(const db::UpgradeReport &report, const EarlierBuild
         const QStringList found = said.filter(QRegularExpression(s("^") + start));
         return found.isEmpty() ? QString() : found.first();
     };
-    EXPECT_EQ(line(s("应用了")), s("应用了 %1 项结构变更：").arg(build.changesRun.size()) + build.changesRun.join(s("、")))
+    const QStringList ran = ranOnThisDatabase(build.changesRun);
+    EXPECT_EQ(line(s("应用了")), s("应用了 %1 项结构变更：").arg(ran.size()) + ran.join(s("、")))
         << text;
     EXPECT_TRUE(line(s("新增了 .* 个列：")).contains(s("合同信息.环节序号"))) << text;
     const QString retyped = line(s("改变了 3 个列："));
@@ -235,7 +262,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     const auto rowsBefore = rowsOf(d, before);
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
-    EXPECT_EQ(report.changes, GetParam().changesRun);
+    EXPECT_EQ(report.changes, ranOnThisDatabase(GetParam().changesRun));
     expectToldUnderEachKind(report, GetParam(), d.dialect().isPostgres());
     const QStringList upgraded = db::SchemaShape::read(d).lines();
     EXPECT_TRUE(onlyIn(upgraded, fresh).isEmpty()) << "only upgraded:\n" << onlyIn(upgraded, fresh).join(s("\n")).toStdString();
@@ -250,7 +277,12 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
         EXPECT_EQ(rowsAfter.at(table), rows) << table.toStdString();
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
-    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"), (QStringList{s("1"), s("2"), s("3"), s("4"), s("5")}));
+    EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6")}));
+    // On SQLite the stored files end their rows, as in a new database.
+    if (!d.dialect().isPostgres())
+        for (const char *table : {"合同信息附件", "合同附件"})
+            EXPECT_EQ(db::SchemaShape::readOutline(d).lastColumn(s(table)), s("附件")) << table;
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -263,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EarlierBuild{"before-the-mark", kChangesWithoutBills, true, true},
                       EarlierBuild{"first-with-the-mark", kChangesWithoutBills.mid(1), false, false},
                       EarlierBuild{"before-register-columns", kChangesWithoutBills.mid(1), false, false},
-                      EarlierBuild{"before-the-record", kAllChanges.mid(2), false, false}),
+                      EarlierBuild{"before-the-record", kAllChanges.mid(2, 3), false, false}),
     [](const ::testing::TestParamInfo<EarlierBuild> &info) {
         return s(info.param.folder).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
@@ -308,7 +340,7 @@ TEST(Upgrade, AFailureHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before.lines());
     EXPECT_TRUE(rowsOf(d, before) == rowsBefore);
     // The real changes then bring it forward.
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
 }
 
 QByteArray bytesOf(const QString &file) {
@@ -338,8 +370,75 @@ TEST(Upgrade, AFailedUpgradeLeavesARollbackJournalFileByteForByte) {
     EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")});
 
     d = db::Db::open(settings);
-    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
     EXPECT_EQ(d.scalar(s("PRAGMA journal_mode")).toString(), s("wal"));
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// How many rows a reader that may not write finds in the table: one that
+// cannot open the file (a journal beside it to play back first) finds none.
+int rowsReadOnly(const QString &file, const char *table) {
+    int rows = -1;
+    {
+        QSqlDatabase ro = QSqlDatabase::addDatabase(s("QSQLITE"), s("read-only"));
+        ro.setDatabaseName(file);
+        ro.setConnectOptions(s("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(ro);
+        if (ro.open() && q.exec(s("SELECT COUNT(*) FROM ") + s(table)) && q.next())
+            rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(s("read-only"));
+    return rows;
+}
+
+// A SQLite file of an installation large enough that its upgrade writes
+// more than SQLite keeps in memory, on a disk that fills up during the
+// upgrade, at each of several points: the upgrade fails saying the disk is
+// full, and the file keeps every byte with no journal left beside it, which
+// a reader that may not write could not get past. Left to SQLite, pages
+// written before the disk filled stayed in the grown file until the next
+// connection that may write played the journal back, while the message
+// said the file was kept.
+TEST(Upgrade, ADiskThatFillsUpDuringTheUpgradeLeavesTheFileAsItWas) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a SQLite file's disk";
+    newShape();
+    EarlierDatabase earlier("before-the-mark");
+    earlier.db().exec(s("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                        "INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注) "
+                        "SELECT 7, i, 'K' || i, '科目' || i, 0, '支出预算', '一行说明文字，使表足够大' FROM n"));
+    earlier.db().exec(s("PRAGMA journal_mode = DELETE"));
+    const db::ConnectionSettings settings = earlier.settings();
+    const int rows = earlier.db().scalar(s("SELECT COUNT(*) FROM 预算体系明细表")).toInt();
+    db::Db::close();
+    const QByteArray before = bytesOf(settings.database);
+    ASSERT_GT(before.size(), 8 * 1024 * 1024);
+
+    for (qint64 mb = 1; mb <= 6; ++mb) {
+        writeBytes(settings.database, before);
+        {
+            const test::FullDisk disk(mb * 1024 * 1024);
+            const db::Db d = db::Db::open(settings);
+            try {
+                db::upgradeSystemDatabase(d);
+                ADD_FAILURE() << mb << " MB free: upgraded";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.description().contains(s("磁盘空间不足"))) << mb << ": " << e.description().toStdString();
+            }
+            EXPECT_GT(disk.refusals(), 0) << mb;
+            db::Db::close();
+        }
+        EXPECT_TRUE(bytesOf(settings.database) == before) << mb << " MB free";
+        EXPECT_EQ(QDir(QFileInfo(settings.database).path()).entryList(QDir::Files), QStringList{s("test.db")}) << mb;
+        EXPECT_EQ(rowsReadOnly(settings.database, "预算体系明细表"), rows) << mb;
+    }
+    const db::Db d = db::Db::open(settings);
+    EXPECT_EQ(db::upgradeSystemDatabase(d).changes, ranOnThisDatabase(kChangesWithoutBills));
 }
 
 // Steps that an earlier build let share a number, or stored below 1 (a step
@@ -370,6 +469,142 @@ TEST(Upgrade, StepsThatShareANumberAreNumberedAgainAndAPlanWaitsAtTheFirst) {
     EXPECT_EQ(drive::column("SELECT 审批序号 FROM 预算调整审批路径 ORDER BY 审批序号"), (QStringList{s("1"), s("2")}));
     EXPECT_THROW(d.exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 4, 'D1', 'P1')")),
                  db::DbError);
+}
+
+// Who the approval of a plan asks, step by step, each agreeing, until it
+// ends: the posts in the order they were asked, and the plan's state.
+QStringList askedUntilTheEnd(const db::Db &d, const QString &plan, const std::map<QString, QString> &holders) {
+    QStringList asked;
+    for (int guard = 0; guard < 10; ++guard) {
+        const auto pending = d.rows(s("SELECT 部门代号, 岗位代号 FROM 预算计划审批 WHERE 计划编码 = ? AND 审核日期 IS NULL"), {plan});
+        if (pending.size() != 1)
+            break;
+        const QString dept = pending.front().value(0).toString(), post = pending.front().value(1).toString();
+        asked << post;
+        const db::WriteResult r = plan::decidePlan(d, plan, {holders.at(post), dept, post}, true, s("同意"));
+        if (!r.isDone()) {
+            ADD_FAILURE() << post.toStdString() << ": " << r.reason.toStdString();
+            break;
+        }
+    }
+    asked << d.scalar(s("SELECT 审核状态 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
+    return asked;
+}
+
+// A path of 院长, 财务处长 and 校长, a plan waiting at 财务处长's step 2,
+// then 校长's step (added to the path before 财务处长's) moved onto step 2
+// beside it: after the upgrade the plan still waits for 财务处长, then asks
+// 校长, and nobody twice. Numbered by number and order of adding alone, the
+// plan waited at 校长's number with 财务处长's decision: he was asked twice
+// and the plan approved without 校长.
+TEST(Upgrade, APlanWaitingAtASharedNumberAsksEveryStepOfItOnce) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    test::OrgBuilder org(d);
+    org.employee(s("E2"), s("王芳"), s("x"));
+    org.employee(s("E3"), s("张伟"), s("x"));
+    org.post(s("P2"), s("财务处长"), s("D1"), s("E2"));
+    org.post(s("P3"), s("校长"), s("D1"), s("E3"));
+    for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P3"}})
+        org.assign(s(employee), s(post), true);
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)");
+    d.exec(step, {3, s("P3")});
+    d.exec(step, {2, s("P2")});
+    d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+             "VALUES ('YS-SHARED', 2024, 'D1', 'TX07', '审核中', 2)"));
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号, 是否通过, 审核日期) "
+             "VALUES ('YS-SHARED', 1, 'D1', 'P1', 1, ?)"),
+           {QDate(2024, 3, 1)});
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES ('YS-SHARED', 2, 'D1', 'P2')"));
+    d.exec(s("UPDATE 预算审核路径设置 SET 环节序号 = 2 WHERE 岗位编号 = 'P3'"));
+
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).changes.contains(kAllChanges[3]));
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = 7 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(askedUntilTheEnd(d, s("YS-SHARED"), {{s("P1"), s("E1")}, {s("P2"), s("E2")}, {s("P3"), s("E3")}}),
+              (QStringList{s("P2"), s("P3"), s("审核通过")}));
+}
+
+// Two plans waiting at one shared number for different approvers: the one
+// whose approver's step comes second waits at the first step of the number
+// instead, for that step's approver, so that neither plan passes a step of
+// it unasked.
+TEST(Upgrade, TwoPlansWaitingAtOneSharedNumberForDifferentApproversPassNoStep) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, 2, 'D1', ?)");
+    d.exec(step, {s("P2")});
+    d.exec(step, {s("P3")});
+    for (const auto &[plan, post] : {std::pair{"YS-P2", "P2"}, {"YS-P3", "P3"}}) {
+        d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+                 "VALUES (?, 2024, 'D1', 'TX07', '审核中', 2)"),
+               {s(plan)});
+        d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES (?, 2, 'D1', ?)"), {s(plan), s(post)});
+    }
+    db::upgradeSystemDatabase(d);
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 WHERE 体系ID = 7 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(drive::column("SELECT p.计划编号 || ' ' || p.审批环节序号 || ' ' || a.环节序号 || ' ' || a.岗位代号 FROM 预算计划 p "
+                            "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号 ORDER BY p.计划编号"),
+              (QStringList{s("YS-P2 2 2 P2"), s("YS-P3 2 2 P2")}));
+}
+
+// The record alone is not trusted for an index either: a database whose
+// index of step numbers was dropped (a restore, a hand repair) and whose
+// steps then came to share a number has the change made again: numbered
+// apart, the plan waiting there still at its approver's step, and the index
+// back.
+TEST(Upgrade, ARecordedChangeWhoseIndexIsMissingIsMadeAgain) {
+    test::TestDatabase current;
+    const db::Db d = current.db();
+    d.exec(s("INSERT INTO 预算体系索引 (ID, 体系编号, 体系名称, 部门类别代号, 预算类型, 预算控制, 起始日期, 平行审批) "
+             "VALUES (7, 'TX07', '行政支出', 'DC', '预算主表', '年度控制', ?, 0)"),
+           {QDate(2024, 1, 1)});
+    d.exec(s("DROP INDEX ux_预算审核路径设置_环节"));
+    const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)");
+    for (const auto &[number, post] : {std::pair{1, "P1"}, {2, "P3"}, {2, "P2"}})
+        d.exec(step, {number, s(post)});
+    d.exec(s("INSERT INTO 预算计划 (计划编号, 年度, 部门代号, 预算体系编号, 审核状态, 审批环节序号) "
+             "VALUES ('YS-1', 2024, 'D1', 'TX07', '审核中', 2)"));
+    d.exec(s("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号) VALUES ('YS-1', 2, 'D1', 'P2')"));
+
+    const db::UpgradeReport report = db::upgradeSystemDatabase(d);
+    EXPECT_EQ(report.restored, QStringList{kAllChanges[3]}) << report.describe().join(s("\n")).toStdString();
+    EXPECT_EQ(report.names(What::Added), QStringList{s("ux_预算审核路径设置_环节")});
+    EXPECT_EQ(drive::column("SELECT 环节序号 || ' ' || 岗位编号 FROM 预算审核路径设置 ORDER BY 环节序号"),
+              (QStringList{s("1 P1"), s("2 P2"), s("3 P3")}));
+    EXPECT_EQ(drive::column("SELECT p.审批环节序号 || ' ' || a.环节序号 || ' ' || a.岗位代号 FROM 预算计划 p "
+                            "INNER JOIN 预算计划审批 a ON a.计划编码 = p.计划编号"),
+              QStringList{s("2 2 P2")});
+    EXPECT_TRUE(onlyIn(newShape(), db::SchemaShape::read(d).lines()).isEmpty());
+    EXPECT_TRUE(db::upgradeSystemDatabase(d).isEmpty());
+}
+
+// A unique index an upgrade makes again, where rows written meanwhile hold a
+// value twice: the upgrade stops before it and says which index, which
+// values and what to do, never the database's bare words, and changes
+// nothing.
+TEST(Upgrade, RowsThatAUniqueIndexWouldRefuseAreNamedWithWhatToDo) {
+    test::TestDatabase current;
+    const db::Db d = current.db();
+    d.exec(s("DROP INDEX ux_员工档案_工号"));
+    test::OrgBuilder org(d);
+    for (const char *name : {"张三", "李四"})
+        org.employee(s("1001"), s(name), s("x"));
+    org.employee(s("1002"), s("王五"), s("x"));
+    const QStringList before = db::SchemaShape::read(d).lines();
+    try {
+        db::upgradeSystemDatabase(d);
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.description(), s("010_organisation.sql: 无法建立唯一索引 ux_员工档案_工号，表 员工档案 中有多行的（工号）相同："
+                                     "（1001）2 行。请先改正或删除重复的行（每组只留一行），再运行 tessaly-admin upgrade。"));
+    }
+    EXPECT_EQ(db::SchemaShape::read(d).lines(), before);
+    d.exec(s("DELETE FROM 员工档案 WHERE 姓名 = '李四'"));
+    EXPECT_EQ(db::upgradeSystemDatabase(d).names(What::Added), QStringList{s("ux_员工档案_工号")});
 }
 
 // The build before this one gave PostgreSQL's pending lists an index that
@@ -628,6 +863,11 @@ private:
     QStringList names_;
 };
 
+// A role's name that no other test program running at once uses.
+QString roleOfThisRun(const char *what) {
+    return s("tessaly_%1_%2").arg(s(what)).arg(QCoreApplication::applicationPid());
+}
+
 // The tables, sequences, indexes and functions of the database's schema that
 // a role other than `owner` owns.
 QStringList ownedByOthers(const db::Db &d, const QString &owner) {
@@ -651,8 +891,7 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     if (!test::usingPostgres())
         GTEST_SKIP() << "roles are PostgreSQL's";
     newShape();
-    const QString tag = QString::number(QCoreApplication::applicationPid());
-    const QString owner = s("tessaly_owner_") + tag, reader = s("tessaly_reader_") + tag;
+    const QString owner = roleOfThisRun("owner"), reader = roleOfThisRun("reader");
     const QString superuser = TestRoles::superuser();
     const TestRoles roles({owner, reader});
     EarlierDatabase earlier("before-the-mark", owner);
@@ -668,7 +907,7 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     }
     EXPECT_EQ(db::SchemaShape::read(connectAs(owner)).lines(), before);
 
-    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, kChangesWithoutBills);
+    EXPECT_EQ(db::upgradeSystemDatabase(connectAs(superuser)).changes, ranOnThisDatabase(kChangesWithoutBills));
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
     EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());
@@ -686,6 +925,39 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     connectAs(superuser).exec(s("ALTER TABLE 岗位类别 OWNER TO ") + reader);
     EXPECT_TRUE(db::upgradeSystemDatabase(earlier.db()).isEmpty());
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), (QStringList{s("岗位类别"), s("岗位类别_pkey")}));
+}
+
+// A role that is neither the owner nor may act as it, and may not even read
+// the tables (another program's login, a workstation's mistyped settings),
+// is told which role to run the upgrade as, by the upgrade and by the admin
+// tool, before the server's "permission denied" for a table; on a database
+// whose upgrade is done too, where it cannot tell that nothing is to do.
+TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    newShape();
+    const QString owner = roleOfThisRun("owner"), stranger = roleOfThisRun("stranger");
+    const TestRoles roles({owner, stranger});
+    EarlierDatabase earlier("before-the-mark", owner);
+    const QString toUse = s("请以数据库的所有者 %1 运行升级（现在是 %2）").arg(owner, stranger);
+    const QStringList before = db::SchemaShape::read(earlier.db()).lines();
+    for (const bool upgraded : {false, true}) {
+        if (upgraded)
+            db::upgradeSystemDatabase(db::Db::open(earlier.as(owner)));
+        try {
+            db::upgradeSystemDatabase(db::Db::open(earlier.as(stranger)));
+            ADD_FAILURE() << "upgraded by a stranger";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.description().startsWith(toUse)) << upgraded << ": " << e.description().toStdString();
+        }
+        const test::AdminResult r = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(earlier.as(stranger)));
+        db::Db::close(s("admin"));
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(toUse)) << upgraded << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(s("permission denied"))) << r.err.toStdString();
+        if (!upgraded)
+            EXPECT_EQ(db::SchemaShape::read(db::Db::open(earlier.as(owner))).lines(), before);
+    }
 }
 
 // A new demo database holds what an upgrade fills into a demo an earlier
@@ -709,3 +981,4 @@ TEST(Upgrade, ANewDemoHoldsWhatTheUpgradeFillsIn) {
 }
 
 }  // namespace
+

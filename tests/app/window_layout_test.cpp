@@ -6,6 +6,7 @@
 #include "admin/Demo.h"
 #include "funds/WindowDriving.h"
 #include "app/AllWindows.h"
+#include "budget/BudgetReportWindow.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/Shape.h"
 #include "platform/ui/controls/StatusBar.h"
@@ -243,6 +244,13 @@ TEST_F(WindowLayout, TheSubjectMappingOpensFromTheMenu) {
     drive::unloadAll();
 }
 
+// The frame a menu item opens, active in the document area.
+QMdiSubWindow *openedFrame(test::SuperuserMainWindow &main, const char *item) {
+    main->menuControl(QString::fromUtf8(item))->trigger();
+    QApplication::processEvents();
+    return main->mdiArea->activeSubWindow();
+}
+
 // The dashboard and the register fill the document area, without a control
 // box. A fixed window opened over them (合同流转信息) stands in front; behind
 // it they keep filling the area, never larger than it nor shrunk to a size
@@ -254,11 +262,7 @@ TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
     main->show();
     QApplication::processEvents();
     QMdiArea *area = main->mdiArea;
-    const auto frameOf = [&](const char *item) {
-        main->menuControl(QString::fromUtf8(item))->trigger();
-        QApplication::processEvents();
-        return area->activeSubWindow();
-    };
+    const auto frameOf = [&](const char *item) { return openedFrame(main, item); };
     QMdiSubWindow *affairs = frameOf("合同事务处理");
     QMdiSubWindow *contracts = frameOf("frm合同管理");
     ASSERT_TRUE(affairs && contracts && affairs != contracts);
@@ -276,6 +280,55 @@ TEST_F(WindowLayout, MaximisedWindowsKeepFillingTheAreaBehindAFixedOne) {
     area->setActiveSubWindow(affairs);
     QApplication::processEvents();
     EXPECT_TRUE(affairs->isMaximized());
+    drive::unloadAll();
+}
+
+// Windows of fixed size opened from the menu (会计科目转换, 关于软件) over
+// maximised ones stand in front of them at their own size, and every
+// maximised window behind them stays maximised: 预算执行报表 keeps its grid
+// as wide as it was. Restored to their normal size (as the document area
+// did when a window that cannot be maximised became active), they shrank
+// and the report's grid was cut. A window that can be maximised still
+// takes over maximised from a maximised one.
+TEST_F(WindowLayout, AFixedWindowOpenedOverMaximisedOnesLeavesThemMaximised) {
+    dlg::DialogScript script;
+    test::SuperuserMainWindow main;
+    main->show();
+    QApplication::processEvents();
+    QMdiArea *area = main->mdiArea;
+    const auto frameOf = [&](const char *item) { return openedFrame(main, item); };
+    QMdiSubWindow *report = frameOf("frm预算执行报表");
+    QMdiSubWindow *plan = frameOf("年度预算计划编制");
+    ASSERT_TRUE(report && plan && report != plan);
+    auto *reportWindow = dynamic_cast<frm预算执行报表 *>(report->widget());
+    ASSERT_NE(reportWindow, nullptr);
+    const QRect grid = reportWindow->MSFlexGrid1->geometry();
+    for (const char *fixed : {"frm会计科目转换", "关于软件"}) {
+        QMdiSubWindow *dialog = frameOf(fixed);
+        ASSERT_TRUE(dialog && dialog != report && dialog != plan) << fixed;
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog->isMaximized()) << fixed;
+        EXPECT_EQ(dialog->widget()->size(), dialog->widget()->minimumSize()) << fixed;
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), dialog) << fixed;
+        for (QMdiSubWindow *big : {report, plan}) {
+            EXPECT_TRUE(big->isMaximized()) << fixed << " over " << big->windowTitle().toStdString();
+            EXPECT_EQ(big->geometry(), area->viewport()->rect()) << fixed << " over " << big->windowTitle().toStdString();
+        }
+        EXPECT_EQ(reportWindow->MSFlexGrid1->geometry(), grid) << fixed;
+    }
+    area->setActiveSubWindow(report);
+    QApplication::processEvents();
+    EXPECT_TRUE(report->isMaximized());
+    EXPECT_EQ(reportWindow->MSFlexGrid1->geometry(), grid);
+
+    // A window the user may size, opened after a maximised one, opens maximised.
+    auto *sizable = new Form;
+    sizable->resize(300, 200);
+    sizable->Show();
+    QApplication::processEvents();
+    ASSERT_NE(sizable->subWindow(), nullptr);
+    EXPECT_TRUE(sizable->subWindow()->isMaximized());
+    sizable->Unload();
     drive::unloadAll();
 }
 
@@ -338,3 +391,4 @@ TEST_F(WindowLayout, FixedDialogsStandInFrontOfTheMainWindowWithoutMinimiseOrMax
 }
 
 }  // namespace
+

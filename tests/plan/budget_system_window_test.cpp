@@ -1232,8 +1232,16 @@ TEST_F(TwoWorkstations, AStaleRowEditorMeetsTheFormulaAndNameSavedMeanwhile) {
               QStringList{s("印刷及复印费 1 R1E*2 ")});
     EXPECT_EQ(column("SELECT f.公式 FROM 公式表 f INNER JOIN 预算体系明细表 d ON d.ID = f.体系明细ID WHERE d.序 = 2"),
               QStringList{s("R1E*2")});
-    // The list shows the row as stored.
+    // The list shows the row as stored, and marks no row while the editor,
+    // read again, is empty.
     EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 6), s("R1E*2"));
+    EXPECT_TRUE(f->Text3[0]->text().isEmpty());
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 0);
+    EXPECT_EQ(f->MSFlexGrid2->RowSel(), 0);
+    // The arrows move no row that is not chosen.
+    click(f->Command27[0]);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, 1), s("5010203"));
+    EXPECT_TRUE(f->Text3[0]->text().isEmpty());
 }
 
 TEST_F(TwoWorkstations, EveryOtherEditingWindowMeetsTheSaveMeanwhile) {

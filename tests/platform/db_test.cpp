@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/LargeValues.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 
 using db::Db;
 using db::DbError;
@@ -438,6 +440,44 @@ TEST_F(DbLayer, LargeObjectsRoundTripAsBytes) {
     const qint64 id = add(QStringLiteral("blob"));
     db().exec(QStringLiteral("UPDATE t_items SET 内容 = ? WHERE ID = ?"), {bytes, id});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 内容 FROM t_items WHERE ID = ?"), {id}).toByteArray(), bytes);
+}
+
+// A file written in pieces into its row as an upload writes it (the row's
+// other columns say who stored it and when) is never held whole by SQLite
+// on its way, in any table that takes files: SQLite reserves the file's
+// room without making it in memory only as the row's last value, and made
+// it, and the row again, where the columns after the file held anything.
+TEST_F(DbLayer, AFileWrittenInPiecesIsNeverHeldWholeBySqlite) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "SQLite's own memory";
+    const qint64 size = 16 * 1024 * 1024;
+    const struct {
+        const char *table, *column, *row;
+    } tables[] = {
+        {"合同附件", "附件",
+         "INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) VALUES ('M', 'f', 'bin', ?, '2024-01-01', '1002')"},
+        {"合同信息附件", "附件",
+         "INSERT INTO 合同信息附件 (合同编号, 名称, 类别, 附件, updatedate, CzyDH) VALUES ('M', 'f', '文档', ?, '2024-01-01', '1002')"},
+        {"员工照片", "照片", "INSERT INTO 员工照片 (工号, 照片) VALUES ('M', ?)"},
+    };
+    const QByteArray piece(int(db::kLargeValuePiece), 'x');
+    for (const auto &t : tables) {
+        const db::LargeValueAt at{QString::fromUtf8(t.table), QString::fromUtf8(t.column), QStringLiteral("ID"),
+                                  db().insertReturningId(QString::fromUtf8(t.row), {QByteArray("")})};
+        const sqlite3_int64 before = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        {
+            db::Transaction tx(db());
+            db::LargeValueWriter value(db(), at, size);
+            for (qint64 written = 0; written < size; written += piece.size())
+                value.write(piece);
+            value.finish();
+            tx.commit();
+        }
+        EXPECT_LT(sqlite3_memory_highwater(0) - before, size / 4) << t.table;
+        EXPECT_EQ(db::largeValueLength(db(), at), size) << t.table;
+        db().exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(at.table), {at.key});
+    }
 }
 
 TEST_F(DbLayer, SecondConnectionSeesCommittedRowsOnly) {

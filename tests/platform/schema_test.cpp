@@ -632,21 +632,36 @@ TEST_F(SchemaTest, TwoChangesUnderOneNumberAreRefused) {
 }
 
 // A column the schema files declare and no change adds: the upgrade refuses
-// such a database, says which column it lacks, and leaves it as it was.
-TEST_F(SchemaTest, AColumnNoChangeAddsFailsTheUpgradeAndChangesNothing) {
+// such a database, says which columns it lacks and the statements that give
+// them back, and leaves it as it was; run as told, they let the upgrade
+// through.
+TEST_F(SchemaTest, AColumnNoChangeAddsFailsTheUpgradeAndSaysHowToAddIt) {
     QTemporaryDir schema;
     writeFile(schema.path() + QStringLiteral("/010_sample.sql"),
-              "CREATE TABLE 升级样例 (\n    n INTEGER,\n    遗漏 INTEGER\n);\n"
+              "CREATE TABLE 升级样例 (\n    n INTEGER,\n    遗漏 INTEGER,\n    标记 INTEGER NOT NULL DEFAULT 0,\n"
+              "    名称 VARCHAR(20) NOT NULL UNIQUE\n);\n"
               "CREATE INDEX ix_升级样例_n ON 升级样例 (n);\n");
     db().exec(QStringLiteral("CREATE TABLE 升级样例 (n INTEGER)"));
+    db().exec(QStringLiteral("INSERT INTO 升级样例 (n) VALUES (1)"));
     const QStringList before = db::SchemaShape::read(db()).lines();
+    QString said;
     try {
         db::upgradeSystemDatabase(db(), {schema.path()});
         ADD_FAILURE() << "upgraded";
     } catch (const db::DbError &e) {
-        EXPECT_TRUE(e.description().contains(QStringLiteral("升级样例.遗漏"))) << e.description().toStdString();
+        said = e.description();
     }
+    EXPECT_TRUE(said.startsWith(QStringLiteral("数据库缺少本版本的列 升级样例.遗漏、升级样例.标记、升级样例.名称，"))) << said.toStdString();
+    const QStringList statements{QStringLiteral("ALTER TABLE 升级样例 ADD COLUMN 遗漏 INTEGER;"),
+                                 QStringLiteral("ALTER TABLE 升级样例 ADD COLUMN 标记 INTEGER NOT NULL DEFAULT 0;"),
+                                 QStringLiteral("ALTER TABLE 升级样例 ADD COLUMN 名称 VARCHAR(20);")};
+    EXPECT_TRUE(said.endsWith(QStringLiteral("再运行 tessaly-admin upgrade：") + statements.join(QLatin1Char(' '))))
+        << said.toStdString();
     EXPECT_EQ(db::SchemaShape::read(db()).lines(), before);
+
+    for (const QString &statement : statements)
+        db().exec(statement.chopped(1));
+    EXPECT_EQ(db::upgradeSystemDatabase(db(), {schema.path()}).names(What::Added), QStringList{QStringLiteral("ix_升级样例_n")});
     db().exec(QStringLiteral("DROP TABLE 升级样例"));
 }
 

@@ -112,7 +112,7 @@ TEST_F(BankLists, AFieldThatWouldChangeTheFilesStructureRefusesTheWholeList) {
         {"a card with a line feed only", "现金", [](FormSpec &f) { f.card = s("6222\n001"); }, "的卡号含有换行等控制字符"},
         {"a name with a bar", "现金", [](FormSpec &f) { f.reimburser = s("张|三"); }, "的姓名含有“|”"},
         {"a name GBK cannot hold", "现金", [](FormSpec &f) { f.reimburser = s("张😀"); },
-         "的姓名含有GBK编码无法表示的字符“😀”"},
+         "的姓名含有GBK编码无法表示的第2个字符“😀”（U+1F600）"},
         {"a card holding a question mark is kept", "现金", [](FormSpec &f) { f.card = s("6222?001"); }, ""},
         {"a payee account with a forged line", "网上银行",
          [](FormSpec &f) { f = bankForm(); f.payeeAccount = s("310066001|东方公司||建设银行|||0|99999900|01|********\r\n001"); },
@@ -121,7 +121,7 @@ TEST_F(BankLists, AFieldThatWouldChangeTheFilesStructureRefusesTheWholeList) {
         {"a payee bank with a bar", "网上银行", [](FormSpec &f) { f = bankForm(); f.payeeBank = s("建设|银行"); },
          "的对方银行含有“|”"},
         {"a payee bank GBK cannot hold", "网上银行", [](FormSpec &f) { f = bankForm(); f.payeeBank = s("银行\u20A9"); },
-         "的对方银行含有GBK编码无法表示的字符“₩”"},
+         "的对方银行含有GBK编码无法表示的第3个字符“₩”（U+20A9）"},
     };
     for (const Case &c : cases) {
         FormSpec f;

@@ -405,7 +405,7 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         int box;  // Text16 index
         QString text;
         const char *named;
-        const char *notInGbk = nullptr;  // the character named when GBK cannot hold it
+        const char *notInGbk = nullptr;  // the character named, by its place and code, when GBK cannot hold it
     };
     const Case cases[] = {
         {"a card with a forged line", true, 3, forgedCard, "卡号"},
@@ -415,8 +415,8 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         {"a payee with a bar", false, 4, s("远方|公司"), "对方单位"},
         {"a payee bank with a carriage return", false, 5, s("建设银行\r"), "开户银行"},
         {"an account with a form feed", false, 6, s("4400\f"), "银行账号"},
-        {"a payee with an emoji", false, 4, s("王😀"), "对方单位", "😀"},
-        {"a card bank with a character beyond GBK", true, 2, s("𠀀记银行"), "开户银行", "𠀀"},
+        {"a payee with an emoji", false, 4, s("王😀"), "对方单位", "第2个字符“😀”（U+1F600）"},
+        {"a card bank with a character beyond GBK", true, 2, s("𠀀记银行"), "开户银行", "第1个字符“𠀀”（U+20000）"},
     };
     for (const Case &c : cases) {
         FormDraft d;
@@ -435,7 +435,7 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         d.lines = {{0, s("x"), s("5010201"), Money::fromInt(1)}};
         const db::WriteResult r = createForm(db(), d, QDate::currentDate().year());
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.what;
-        EXPECT_EQ(r.reason, c.notInGbk ? s("%1含有银行清单无法表示的字符“%2”，请改正后再保存!").arg(s(c.named), s(c.notInGbk))
+        EXPECT_EQ(r.reason, c.notInGbk ? s("%1含有银行清单无法表示的%2，请改正后再保存!").arg(s(c.named), s(c.notInGbk))
                                        : s("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(s(c.named)))
             << c.what;
         // The other method's boxes are not stored, so they do not matter.

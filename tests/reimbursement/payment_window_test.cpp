@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -535,6 +536,36 @@ TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {
     f->setProperty("报销单ID", other);
     f->fireActivate();
     EXPECT_EQ(v->CertificateIds, std::vector<qint64>{other});
+}
+
+// A voucher carries the payee's account and bank: its PDF is readable by
+// its owner only, as bank lists and workbooks are, a file chosen over an
+// older one too; and the dialog opens in the documents folder, not in the
+// program's working folder.
+TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocumentsFolder) {
+    const auto [id, v] = voucherWindowOnAForm();
+    ASSERT_NE(v, nullptr);
+    QTemporaryDir out;
+    const QString fresh = out.filePath(s("voucher.pdf")), older = out.filePath(s("older.pdf"));
+    {
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older file");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const auto othersMay = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+    for (const QString &path : {fresh, older}) {
+        dlg::DialogScript script;
+        script.answerText(path);
+        drive::click(v->Command5);
+        ASSERT_FALSE(script.asked().empty());
+        EXPECT_EQ(script.asked().front().kind, s("Save"));
+        EXPECT_EQ(script.asked().front().text, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions() & othersMay, QFile::Permissions()) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner)) << path.toStdString();
+    }
+    v->Unload();
 }
 
 // A voucher is stamped printed only when its document was written: a file

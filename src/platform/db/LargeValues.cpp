@@ -113,8 +113,10 @@ struct LargeValueWriter::Impl {
         const auto [rowid, old] = sqliteRowAndLength(db, at);
         start = std::max<qint64>(old, 0);
         // Room for the new bytes, zeros that the pieces then overwrite: a
-        // zeroblob is stored without being made in memory. Behind a value
-        // the old bytes are copied once into the longer one.
+        // zeroblob is stored without being made in memory, as long as it is
+        // the row's last value (the tables that take files keep them last;
+        // in the middle of a row it is made whole, and the row with it).
+        // Behind a value the old bytes are copied once into the longer one.
         const QString room = start == 0 ? QStringLiteral("zeroblob(?)")
                                         : QStringLiteral("CAST(%1 || zeroblob(?) AS BLOB)").arg(at.column);
         db.execAffected(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = ?").arg(at.table, at.column, room),

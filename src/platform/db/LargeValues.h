@@ -29,9 +29,11 @@ inline constexpr qint64 kLargeValuePiece = 512 * 1024;
 // caller's transaction (it throws DbError outside one, or when the row is not
 // there), which then holds the row; finish() makes the value whole, and until
 // then, or when the transaction rolls back, the value is as it was.
-// SQLite writes the pieces into the row's value in place; PostgreSQL gathers
-// them in a large object of the server's, which then becomes the value by
-// one statement and is dropped. Neither copies the bytes written so far.
+// SQLite writes the pieces into the row's value in place, without holding
+// the value in memory where the column is the row's last (in the middle of
+// a row it is made whole first); PostgreSQL gathers them in a large object
+// of the server's, which then becomes the value by one statement and is
+// dropped. Neither copies the bytes written so far.
 class LargeValueWriter {
 public:
     LargeValueWriter(const Db &db, const LargeValueAt &at, qint64 length);

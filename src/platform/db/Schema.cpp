@@ -5,10 +5,12 @@
 #include "platform/db/TableRebuild.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace db {
 
@@ -144,20 +146,31 @@ bool carriesMark(const Db &db) {
 
 enum class Provenance { Marked, MadeBeforeTheMark, Foreign };
 
-// The log-in's tables with the columns it reads, as every build made them:
-// what a database made before the mark holds, and another program's tables
-// of the same names need not.
-const std::pair<const char *, std::vector<const char *>> kLogInTables[] = {
+// What every build before the mark made, with the columns each gave it: the
+// log-in's tables, which the programs sharing an installation's database
+// keep too (so that they alone tell nothing: another program's database may
+// hold exactly these), and this system's own tables of forms, finance
+// subjects, fund categories, budget systems and plans, which no other
+// program's database holds.
+const std::pair<const char *, std::vector<const char *>> kEarlierBuildShape[] = {
     {"员工档案", {"工号", "姓名", "帐号密码", "离职日期"}},
     {"岗位员工new", {"员工代号", "岗位代号", "离岗日期"}},
     {"岗位信息new", {"岗位代号", "岗位名称", "职能部门代号", "终止日期"}},
     {"职能部门new", {"职能部门编号", "职能部门名称", "终止日期"}},
+    {"报销单表", {"报销单ID", "报销单编号", "报销单类别", "经费类别", "报销人", "报销日期", "金额", "报批日期", "审批通过"}},
+    {"报销单明细", {"报销单ID", "科目代号", "金额"}},
+    {"财务科目", {"科目代号", "科目名称", "上级科目代号"}},
+    {"经费类别设置", {"经费类别编号", "经费类别名称"}},
+    {"预算体系索引", {"ID", "体系编号", "体系名称", "预算类型", "预算控制"}},
+    {"预算体系明细表", {"体系ID", "明细科目代号", "数据来源"}},
+    {"预算计划", {"计划编号", "预算体系编号", "审核状态", "审批环节序号"}},
+    {"预算详细", {"计划编号", "科目代码", "年度预算总额"}},
 };
 
 Provenance provenanceOf(const Db &db, const QSet<QString> &present, const SchemaShape &columns) {
     if (present.contains(QStringLiteral("系统设置")) && carriesMark(db))
         return Provenance::Marked;
-    for (const auto &[table, needed] : kLogInTables)
+    for (const auto &[table, needed] : kEarlierBuildShape)
         for (const char *column : needed)
             if (columns.columnType(QString::fromUtf8(table), QString::fromUtf8(column)).isEmpty())
                 return Provenance::Foreign;
@@ -178,28 +191,67 @@ void refuseALaterBuildsDatabase(const std::map<int, QString> &recorded, const st
     }
 }
 
-// The columns the schema files declare that the database lacks.
-QStringList missingDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
-    QStringList missing;
+// A column the schema files declare that the database lacks, with its
+// definition as declared.
+struct MissingColumn {
+    QString table, column, definition;
+};
+
+std::vector<MissingColumn> missingDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
+    std::vector<MissingColumn> missing;
     for (const SchemaFile &f : files)
         for (const QString &stmt : f.statements) {
             const QString table = createdTable(stmt);
             if (table.isEmpty() || !shape.hasTable(table))
                 continue;
-            for (const QString &column : declaredColumns(stmt))
-                if (shape.columnType(table, column).isEmpty())
-                    missing << table + QLatin1Char('.') + column;
+            const QStringList columns = declaredColumns(stmt);
+            const QStringList items = tableItems(stmt);
+            for (const QString &column : columns)
+                if (shape.columnType(table, column).isEmpty()) {
+                    const auto item = std::find_if(items.begin(), items.end(), [&](const QString &i) {
+                        return i.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"')) == column;
+                    });
+                    missing.push_back({table, column, item == items.end() ? column : *item});
+                }
         }
     return missing;
 }
 
+// The statement that gives a table a column it lacks: the declared type,
+// default and NOT NULL, without what a column added to rows that exist
+// cannot have (a key, a uniqueness, NOT NULL without a default).
+QString addColumnStatement(const MissingColumn &m) {
+    static const QRegularExpression constraint(
+        QStringLiteral(R"(\s+(CONSTRAINT|PRIMARY|NOT|NULL|UNIQUE|CHECK|DEFAULT|COLLATE|REFERENCES|GENERATED)\b.*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression defaultClause(QStringLiteral(R"(\s+DEFAULT\s+(\([^()]*\)|'([^']|'')*'|[^\s,]+))"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNull(QStringLiteral(R"(\s+NOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString column = m.definition.simplified();
+    const QString withDefault = defaultClause.match(column).captured(0);
+    const bool required = !withDefault.isEmpty() && notNull.match(column).hasMatch();
+    column.remove(constraint);
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3%4;")
+        .arg(m.table, column, required ? QStringLiteral(" NOT NULL") : QString(), withDefault);
+}
+
 // A column a schema file declares that the upgraded database still lacks:
-// made by a build whose shape no numbered change leads on from.
+// one no numbered change adds, dropped by hand, or missing from a database
+// made by a build from before the changes began. The administrator is told
+// how to give the columns back.
 void requireDeclaredColumns(const std::vector<SchemaFile> &files, const SchemaShape &shape) {
-    const QStringList missing = missingDeclaredColumns(files, shape);
-    if (!missing.isEmpty())
-        throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（该数据库由过早的版本建立）")
-                              .arg(missing.join(QStringLiteral("、"))));
+    const std::vector<MissingColumn> missing = missingDeclaredColumns(files, shape);
+    if (missing.empty())
+        return;
+    QStringList names, statements;
+    for (const MissingColumn &m : missing) {
+        names << m.table + QLatin1Char('.') + m.column;
+        statements << addColumnStatement(m);
+    }
+    throw DbError(-1, QStringLiteral("数据库缺少本版本的列 %1，没有哪项结构变更能补上它们（它们被手工删去了，或该数据库由"
+                                     "最早的版本建立）。有删去之前的备份就恢复它；否则以数据库的所有者执行下列语句补上这些列"
+                                     "（列中原有的值已无法找回），再运行 tessaly-admin upgrade：%2")
+                          .arg(names.join(QStringLiteral("、")), statements.join(QLatin1Char(' '))));
 }
 
 // Every name the schema files declare or retire, by its lower-case form, as
@@ -253,18 +305,45 @@ void spellAsDeclared(std::vector<ShapeChange> &objects, const std::map<QString, 
 // A foreign database and one a later build upgraded are refused here.
 bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
     const QSet<QString> present = existingObjects(db);
-    const SchemaShape columns = SchemaShape::readColumns(db);
+    const SchemaShape columns = SchemaShape::readOutline(db);
     const Provenance provenance = provenanceOf(db, present, columns);
     if (provenance == Provenance::Foreign)
         throw ForeignDatabaseError();
     const std::map<int, QString> recorded = recordedIn(db, present);
     refuseALaterBuildsDatabase(recorded, changes);
     if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty() ||
-        !missingDeclaredColumns(files, columns).isEmpty() || !strayObjects(db, declaredObjects(files)).empty())
+        !missingDeclaredColumns(files, columns).empty() || !strayObjects(db, declaredObjects(files)).empty())
         return true;
     return std::any_of(changes.begin(), changes.end(), [&](const SchemaChange &c) {
         return !recorded.count(c.number) || holdingOf(c, columns, changes).lacksSome();
     });
+}
+
+// A refusal of the database as a whole (another program's, one a later build
+// upgraded), which goes to the caller as it is.
+bool refusesTheDatabase(const DbError &e) {
+    return dynamic_cast<const ForeignDatabaseError *>(&e) || dynamic_cast<const NewerDatabaseError *>(&e);
+}
+
+// needsUpgrade as the connected role: one that may not act as the owner is
+// told which role to run the upgrade as, where there is anything to do or
+// where it may not even read what tells (the mark, the record), rather than
+// with the server's "permission denied".
+bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+    bool needed = false;
+    try {
+        needed = needsUpgrade(db, files, changes);
+    } catch (const DbError &e) {
+        if (refusesTheDatabase(e))
+            throw;
+        if (const auto notOwner = notActingAsOwner(db))
+            throw *notOwner;
+        throw;
+    }
+    if (needed)
+        if (const auto notOwner = notActingAsOwner(db))
+            throw *notOwner;
+    return needed;
 }
 
 // While it lives, a write transaction on SQLite waits for another
@@ -316,7 +395,7 @@ QStringList UpgradeReport::describe() const {
     if (!changes.isEmpty())
         out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
     if (!restored.isEmpty())
-        out << QStringLiteral("重新应用了 %1 项已记录但缺少其列的结构变更：%2")
+        out << QStringLiteral("重新应用了 %1 项已记录但缺少其列或索引的结构变更：%2")
                    .arg(restored.size())
                    .arg(restored.join(QStringLiteral("、")));
     if (!givenToOwner.isEmpty())
@@ -345,21 +424,20 @@ QStringList UpgradeReport::describe() const {
 }
 
 bool isSystemDatabase(const Db &db) {
-    return provenanceOf(db, existingObjects(db), SchemaShape::readColumns(db)) != Provenance::Foreign;
+    return provenanceOf(db, existingObjects(db), SchemaShape::readOutline(db)) != Provenance::Foreign;
 }
 
-UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
-    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
-    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
-    if (!needsUpgrade(db, files, changes))
-        return {};
-    UpgradeWait wait;
+namespace {
+
+// Nothing when another workstation upgraded the database meanwhile.
+std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::vector<SchemaFile> &files,
+                                                     const std::vector<SchemaChange> &changes) {
     Transaction tx(db);
     if (db.dialect().isPostgres())
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
     // Read again under the lock: another workstation may have upgraded meanwhile.
     if (!needsUpgrade(db, files, changes))
-        return {};
+        return std::nullopt;
     UpgradeReport report;
     // Given back as the role that runs the upgrade, which may; what follows
     // is made as the owner.
@@ -376,7 +454,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
     for (const SchemaChange &c : changes) {
         if (recorded.count(c.number)) {
-            if (holdingOf(c, SchemaShape::readColumns(db), changes).lacksSome() && applySchemaChange(db, c, changes))
+            if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
                 report.restored << c.name;
             continue;
         }
@@ -394,6 +472,53 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     const SchemaShape after = SchemaShape::read(db);
     requireDeclaredColumns(files, after);
     tx.commit();
+    report.objects = changesBetween(before, after);
+    spellAsDeclared(report.objects, declaredNames(files));
+    return report;
+}
+
+// A SQLite transaction that fails for want of disk space (or another fault
+// of the disk) may already have written pages of the file, those its cache
+// had no room for: SQLite then ends it itself and keeps those pages as they
+// were in the rollback journal beside the file, which it plays back at the
+// next read of a connection that may write; until then a reader that may
+// not write cannot open the file at all. That read is made here at once, so
+// that the file is as it was when the failure is told. Where the journal is
+// still there, or the disk was full, the error says what to do.
+DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
+    try {
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (const DbError &) {
+    }
+    QString description = e.description();
+    if ((e.number() & 0xff) == SQLITE_FULL)
+        description += QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）");
+    const QString journal = db.database().databaseName() + QStringLiteral("-journal");
+    if (QFileInfo(journal).size() > 0)
+        description += QStringLiteral("。数据库文件旁的 %1 保存着文件升级前的内容：切勿删除或移走它；以能写入数据库文件的用户"
+                                      "运行一次 tessaly-admin upgrade（或用 sqlite3 打开该文件读一次），文件即恢复原样")
+                           .arg(journal);
+    return DbError(e.number(), description, e.code());
+}
+
+}  // namespace
+
+UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
+    const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
+    const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
+    if (!needsUpgradeAs(db, files, changes))
+        return {};
+    UpgradeWait wait;
+    std::optional<UpgradeReport> report;
+    try {
+        report = upgradeInOneTransaction(db, files, changes);
+    } catch (const DbError &e) {
+        if (refusesTheDatabase(e) || db.dialect().isPostgres())
+            throw;
+        throw afterAFailedSqliteUpgrade(db, e);
+    }
+    if (!report)
+        return {};
     // The journal mode is written into the file: set once its upgrade went
     // through, so that a file refused, or whose upgrade failed, keeps every
     // byte. (A file current already has it: every build set it.) The upgrade
@@ -405,9 +530,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
         } catch (const DbError &) {
         }
     }
-    report.objects = changesBetween(before, after);
-    spellAsDeclared(report.objects, declaredNames(files));
-    return report;
+    return *report;
 }
 
 QStringList splitStatements(const QString &ddl) {

@@ -28,7 +28,7 @@ struct SchemaFolders {
 QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
 
 // What an upgrade did: the numbered changes it ran, those the database
-// recorded but lacked columns of, made again, how the database's structure
+// recorded but lacked columns or indexes of, made again, how the database's structure
 // differs from before (tables, columns, indexes, constraints, triggers and
 // functions made, changed and dropped, named as the schema declares them),
 // and on PostgreSQL the tables and functions it gave back to the database's
@@ -72,9 +72,12 @@ public:
 
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build
-// before the mark existed, it holds the tables the log-in reads (员工档案,
-// 岗位员工new, 岗位信息new, 职能部门new) with the columns every build gave
-// them. Any other file or database is foreign, an empty one included.
+// before the mark existed, it holds what every such build made with the
+// columns each gave it: the tables the log-in reads (员工档案, 岗位员工new,
+// 岗位信息new, 职能部门new), which other programs sharing the database keep
+// too, and this system's own tables of forms, subjects, fund categories,
+// budget systems and plans. Any other file or database is foreign, an empty
+// one included, and so is one holding only the log-in's tables.
 bool isSystemDatabase(const Db &db);
 
 // Brings a database made by an earlier build up to this one, so that it
@@ -82,8 +85,8 @@ bool isSystemDatabase(const Db &db);
 //  1. the numbered changes it does not record as held run in order (see
 //     applySchemaChange: a database made before the record existed is
 //     recognised by the columns and indexes it holds) and are recorded; a
-//     change it records whose columns are not there as the change leaves
-//     them runs again (the record alone is not trusted);
+//     change it records whose columns or indexes are not there as the
+//     change leaves them runs again (the record alone is not trusted);
 //  2. every table, index, trigger and function the schema files declare that
 //     it lacks is made, and the other statements of a file that made one run
 //     (the fill of what it made: the kept totals are filled again from the
@@ -98,9 +101,13 @@ bool isSystemDatabase(const Db &db);
 //     lacking one that no change adds is refused.
 // Whether anything is to do is read on every call, the declared columns
 // included. On PostgreSQL what the upgrade makes is the owner's whoever runs
-// it (SchemaOwner.h). Anything failing rolls the whole upgrade back and
-// leaves the database as it was, on SQLite byte for byte: the file is put in
-// write-ahead logging once its upgrade went through. The error names the file and
+// it (SchemaOwner.h), and a role that may not act as the owner is told which
+// role to use before anything it may not read is read. Anything failing
+// rolls the whole upgrade back and leaves the database as it was, on SQLite
+// byte for byte: the file is put in write-ahead logging once its upgrade
+// went through, and what a failure on a full disk wrote into the file is
+// played back from the journal before the failure is told (the error says
+// when the disk was full, and what to do should the journal still be there). The error names the file and
 // statement's fault. A current database costs a few catalog reads and no
 // write. Workstations upgrading at once are serialised (the write lock on
 // SQLite, waited for as long as the other upgrade takes; an advisory lock on

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <map>
+#include <optional>
 
 namespace db {
 
@@ -64,6 +65,13 @@ QString newType(const Alteration &a) {
     return a.kind == Alteration::Kind::AlterColumn && m.hasMatch() ? m.captured(1) : QString();
 }
 
+// ALTER COLUMN … MOVE LAST, which only SQLite's change files write: the
+// column goes to the end of its table's row (SQLite keeps a value it is
+// given in pieces without making it whole in memory only there).
+bool movesLast(const Alteration &a) {
+    return a.kind == Alteration::Kind::AlterColumn && a.action.compare(QLatin1String("MOVE LAST"), Qt::CaseInsensitive) == 0;
+}
+
 // A type as both catalogs and the change files may spell it.
 QString normalType(QString t) {
     t = t.simplified().toLower();
@@ -77,10 +85,31 @@ QString normalType(QString t) {
     return alias == aliases.end() ? t : alias->second;
 }
 
+// The index a change drops, or empty for any other statement.
+QString droppedIndex(const QString &sql) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*DROP\s+INDEX\s+(?:IF\s+EXISTS\s+)?(\S+)\s*$)"), kOptions);
+    const auto m = re.match(sql);
+    return m.hasMatch() ? bare(m.captured(1)) : QString();
+}
+
+// The table of its own a change makes to work in (CREATE TEMPORARY TABLE),
+// or empty for any other statement.
+QString workTable(const QString &sql) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*CREATE\s+(?:TEMP|TEMPORARY)\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"), kOptions);
+    const auto m = re.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // Whether the database can be judged to hold what the statement makes (a
-// column added or retyped), and whether it does. An index a change makes is
-// one redefined under its name, dropped first: its being there says nothing.
-bool isJudged(const Alteration &a) { return a.kind == Alteration::Kind::AddColumn || !newType(a).isEmpty(); }
+// column added, retyped or moved to the end of its row, an index), and
+// whether it does. An index the change drops first is one redefined under
+// its name: its being there says nothing.
+bool isJudged(const Alteration &a, const QStringList &redefined) {
+    if (a.kind == Alteration::Kind::CreateIndex)
+        return !redefined.contains(a.object, Qt::CaseInsensitive);
+    return a.kind == Alteration::Kind::AddColumn || !newType(a).isEmpty() || movesLast(a);
+}
 
 bool sameColumn(const Alteration &a, const Alteration &b) {
     return a.table.compare(b.table, Qt::CaseInsensitive) == 0 && a.object.compare(b.object, Qt::CaseInsensitive) == 0;
@@ -98,6 +127,10 @@ bool retypedLater(const Alteration &a, const SchemaChange &change, const std::ve
 }
 
 bool isHeld(const Alteration &a, const SchemaShape &shape, bool retypedAgain) {
+    if (a.kind == Alteration::Kind::CreateIndex)
+        return shape.hasObject(SchemaObject::Index, a.object);
+    if (movesLast(a))
+        return shape.lastColumn(a.table).compare(a.object, Qt::CaseInsensitive) == 0;
     const QString type = shape.columnType(a.table, a.object);
     if (a.kind == Alteration::Kind::AddColumn || retypedAgain)
         return !type.isEmpty();
@@ -113,18 +146,27 @@ struct Judged {
 
 Judged judge(const SchemaChange &change, const SchemaShape &shape, const std::vector<SchemaChange> &all) {
     Judged out;
+    QStringList redefined;  // indexes the change drops before it makes them again
+    QStringList madeHere;   // tables of its own it works in, made by a statement that runs
+    const auto missing = [&](const QString &t) { return !shape.hasTable(t) && !madeHere.contains(t, Qt::CaseInsensitive); };
     for (const SchemaChange::Statement &s : change.statements) {
         const Alteration a = alterationOf(s.sql);
-        const QStringList tables = namedTables(s.sql, a);
-        if (std::any_of(tables.begin(), tables.end(), [&](const QString &t) { return !shape.hasTable(t); }))
+        if (const QString index = droppedIndex(s.sql); !index.isEmpty())
+            redefined << index;
+        const QString work = workTable(s.sql);
+        QStringList tables = namedTables(s.sql, a);
+        tables.removeAll(work);
+        if (std::any_of(tables.begin(), tables.end(), missing))
             continue;
-        if (isJudged(a)) {
+        if (isJudged(a, redefined)) {
             ++out.holding.judged;
             if (isHeld(a, shape, retypedLater(a, change, all))) {
                 ++out.holding.held;
                 continue;
             }
         }
+        if (!work.isEmpty())
+            madeHere << work;
         out.toRun.push_back(&s);
     }
     return out;
@@ -156,6 +198,60 @@ void run(const Db &db, const std::vector<const SchemaChange::Statement *> &state
     }
 }
 
+// A unique index: its name, table, columns and the condition of a partial one.
+struct UniqueIndex {
+    QString name, table;
+    QStringList columns;
+    QString condition;
+};
+
+std::optional<UniqueIndex> uniqueIndexOf(const QString &sql) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*CREATE\s+UNIQUE\s+INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?(\S+)\s+ON\s+([^\s(]+)\s*\(([^()]*)\)\s*)"
+                       R"((?:WHERE\s+(.+))?$)"),
+        kOptions);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    UniqueIndex u{bare(m.captured(1)), bare(m.captured(2)), {}, m.captured(4).simplified()};
+    for (const QString &c : m.captured(3).split(QLatin1Char(',')))
+        u.columns << c.trimmed();
+    return u;
+}
+
+// Rows that a unique index about to be made would refuse (a database whose
+// index was dropped, then written by hand or restored from elsewhere): the
+// upgrade stops before it, naming the values held twice and what to do,
+// rather than with the database's bare words.
+void refuseDuplicateKeys(const Db &db, const QString &file, const QString &statement) {
+    const auto index = uniqueIndexOf(statement);
+    if (!index)
+        return;
+    QStringList present;
+    for (const QString &c : index->columns)
+        present << c + QStringLiteral(" IS NOT NULL");
+    if (!index->condition.isEmpty())
+        present << QLatin1Char('(') + index->condition + QLatin1Char(')');
+    const QString columns = index->columns.join(QStringLiteral(", "));
+    // Names from the system's own schema files, never from outside.
+    const auto twice = db.rows(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1 "
+                                              "ORDER BY COUNT(*) DESC, %1 LIMIT 4")
+                                   .arg(columns, index->table, present.join(QStringLiteral(" AND "))));
+    if (twice.empty())
+        return;
+    QStringList examples;
+    for (size_t i = 0; i < std::min<size_t>(twice.size(), 3); ++i) {
+        QStringList values;
+        for (int c = 0; c < index->columns.size(); ++c)
+            values << twice[i].value(c).toString();
+        examples << QStringLiteral("（%1）%2 行").arg(values.join(QStringLiteral("，"))).arg(twice[i].value(index->columns.size()).toInt());
+    }
+    throw DbError(-1, QStringLiteral("%1: 无法建立唯一索引 %2，表 %3 中有多行的（%4）相同：%5%6。请先改正或删除重复的行"
+                                     "（每组只留一行），再运行 tessaly-admin upgrade。")
+                          .arg(file, index->name, index->table, index->columns.join(QStringLiteral("，")),
+                               examples.join(QStringLiteral("；")), twice.size() > 3 ? QStringLiteral("等") : QString()));
+}
+
 }  // namespace
 
 bool isForThisDatabase(const Db &db, const QString &fileName) {
@@ -167,6 +263,7 @@ bool isForThisDatabase(const Db &db, const QString &fileName) {
 }
 
 void runSchemaStatement(const Db &db, const QString &file, const QString &statement) {
+    refuseDuplicateKeys(db, file, statement);
     try {
         db.execDefinition(statement);
     } catch (const DbError &e) {
@@ -221,7 +318,7 @@ ChangeHolding holdingOf(const SchemaChange &change, const SchemaShape &shape, co
 }
 
 bool applySchemaChange(const Db &db, const SchemaChange &change, const std::vector<SchemaChange> &all) {
-    const Judged j = judge(change, SchemaShape::readColumns(db), all);
+    const Judged j = judge(change, SchemaShape::readOutline(db), all);
     if (j.holding.whole())
         return false;
     run(db, j.toRun);

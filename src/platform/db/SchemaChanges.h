@@ -21,11 +21,18 @@ namespace db {
 //     ALTER TABLE t ALTER COLUMN c TYPE BIGINT;   (also SET/DROP DEFAULT, SET/DROP NOT NULL)
 // SQLite makes what its own ALTER TABLE cannot by rebuilding the table. A
 // statement only one database reads goes into NNN_what.pg.sql or
-// NNN_what.sqlite.sql. A new table, index, trigger or function needs no
+// NNN_what.sqlite.sql; SQLite's files may also move a column to the end of
+// its table's row ("ALTER TABLE t ALTER COLUMN c MOVE LAST", by a rebuild).
+// A fill may work in tables of its own (CREATE TEMPORARY TABLE), dropped
+// before the change ends. A new table, index, trigger or function needs no
 // change: adding it to its schema file is enough; one changed under the same
-// name is dropped and made again by a change. A change never edits an
-// earlier one; it is recorded as applied (table 结构变更) and runs again only
-// where a column it adds or retypes is not (or no longer) as it leaves it;
+// name is dropped and made again by a change, and an index that a change's
+// fill makes room for (numbers made apart, then the unique index that keeps
+// them so) is made by the change as well, so that the fill runs again where
+// the index is gone. A change never edits an earlier one; it is recorded as
+// applied (table 结构变更) and runs again only where something it makes is
+// not (or no longer) as it leaves it: a column it adds, retypes or moves, an
+// index it makes (not one it drops first, whose being there says nothing);
 // its fill statements must bear that.
 //
 // The record also tells a build that a later one upgraded the database: a
@@ -51,6 +58,8 @@ struct SchemaChange {
 bool isForThisDatabase(const Db &db, const QString &fileName);
 
 // Runs one statement of a schema or change file; a failure names the file.
+// A unique index over rows that hold a value twice is refused before it is
+// made, naming the index, the values and what the administrator does.
 void runSchemaStatement(const Db &db, const QString &file, const QString &statement);
 
 // The changes of a folder for this database, by number.
@@ -61,10 +70,11 @@ std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder)
 std::map<int, QString> recordedSchemaChanges(const Db &db);
 void recordSchemaChange(const Db &db, const SchemaChange &change);
 
-// How a database holds the columns a change adds or retypes on the tables it
-// has: how many the change makes, and how many are there as the numbered
-// changes (`all`) leave them: of the type this one gives, or merely there
-// where a later change retypes the column again.
+// How a database holds what a change makes on the tables it has (columns
+// added, retyped or moved last, indexes): how many such objects the change
+// makes, and how many are there as the numbered changes (`all`) leave them:
+// a column of the type this one gives, or merely there where a later change
+// retypes it again; an index there under its name.
 struct ChangeHolding {
     int judged = 0;
     int held = 0;
@@ -78,9 +88,11 @@ ChangeHolding holdingOf(const SchemaChange &change, const SchemaShape &shape, co
 // database already holds: a statement that names a table it does not have
 // (the schema files make that table whole, in its current shape, afterwards:
 // there is nothing to change or fill in it, nor to fill from it), a column
-// it adds or retypes that is there as it makes it, and the whole change
-// where every such column is (made by the build that made the database).
-// Returns whether anything ran.
+// or index it makes that is there as it makes it, and the whole change
+// where everything it makes is (made by the build that made the database).
+// Returns whether anything ran. A unique index it (or a schema file) makes
+// over rows that hold a value twice stops it, naming the values and what to
+// do (runSchemaStatement).
 bool applySchemaChange(const Db &db, const SchemaChange &change, const std::vector<SchemaChange> &all);
 
 }  // namespace db

@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -17,10 +18,15 @@ namespace db {
 // The database's owner; empty on SQLite.
 QString schemaOwner(const Db &db);
 
-// Makes the rest of the caller's transaction act as the owner (the superuser,
-// or a member of the owner's role, may), so that what it makes is the
-// owner's. A role that cannot is refused with a DbError that names the role
-// to run the upgrade as.
+// Why the connected role may not make what an upgrade makes: it is neither
+// the owner nor may act as the owner (the superuser, or a member of the
+// owner's role, may). The error names the role to run the upgrade as. Read
+// from the catalog, which every role may read; nothing on SQLite.
+std::optional<DbError> notActingAsOwner(const Db &db);
+
+// Makes the rest of the caller's transaction act as the owner, so that what
+// it makes is the owner's. A role that cannot is refused with the error of
+// notActingAsOwner.
 void actAsSchemaOwner(const Db &db);
 
 // Of `declared` (the tables and functions the schema declares, by their

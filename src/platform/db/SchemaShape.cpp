@@ -9,8 +9,8 @@ namespace db {
 namespace {
 
 void add(SchemaShape &s, SchemaObject kind, const QString &table, const QString &name, const QString &definition,
-         const QString &type = QString()) {
-    s.objects[{kind, name.toLower()}] = {name, definition, type, table};
+         const QString &type = QString(), int position = 0) {
+    s.objects[{kind, name.toLower()}] = {name, definition, type, table, position};
 }
 
 QString text(const QSqlRecord &r, int i) { return r.value(i).toString(); }
@@ -62,23 +62,35 @@ void readSqliteIndexes(const Db &db, SchemaShape &s, const QString &table) {
     }
 }
 
-// Every table's columns in one statement: a few catalog reads tell whether
-// a database is current.
-void readSqliteColumns(const Db &db, SchemaShape &s) {
-    for (const QSqlRecord &c : db.rows(
-             QStringLiteral("SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value, p.pk "
-                            "FROM sqlite_master m, pragma_table_info(m.name) p "
-                            "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
-        const QString table = text(c, 0);
-        const QString type = text(c, 2).simplified().toUpper();
-        add(s, SchemaObject::Table, table, table, QString());
-        add(s, SchemaObject::Column, table, table + QLatin1Char('.') + text(c, 1),
-            columnDefinition(type, c.value(3).toInt(), c.value(4), c.value(5).toInt() ? "PRIMARY KEY" : nullptr), type);
+// A row of the column reads below: a column, or where its position is 0
+// the name of an index.
+void addColumnOrIndex(SchemaShape &s, const QSqlRecord &c, const QString &type, const char *key) {
+    const QString table = text(c, 0);
+    const int position = c.value(6).toInt();
+    if (position == 0) {
+        add(s, SchemaObject::Index, table, text(c, 1), QString());
+        return;
     }
+    add(s, SchemaObject::Table, table, table, QString());
+    add(s, SchemaObject::Column, table, table + QLatin1Char('.') + text(c, 1),
+        columnDefinition(type, c.value(3).toBool(), c.value(4), key), type, position);
+}
+
+// Every table's columns in one statement, with `indexNames` the names of the
+// indexes too: a few catalog reads tell whether a database is current.
+void readSqliteColumns(const Db &db, SchemaShape &s, bool indexNames) {
+    QString sql = QStringLiteral("SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value, p.pk, p.cid + 1 "
+                                 "FROM sqlite_master m, pragma_table_info(m.name) p "
+                                 "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    if (indexNames)
+        sql += QStringLiteral(" UNION ALL SELECT tbl_name, name, NULL, NULL, NULL, NULL, 0 FROM sqlite_master "
+                              "WHERE type = 'index'");
+    for (const QSqlRecord &c : db.rows(sql))
+        addColumnOrIndex(s, c, text(c, 2).simplified().toUpper(), c.value(5).toInt() ? "PRIMARY KEY" : nullptr);
 }
 
 void readSqlite(const Db &db, SchemaShape &s) {
-    readSqliteColumns(db, s);
+    readSqliteColumns(db, s, false);
     for (const QSqlRecord &t : db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
         add(s, SchemaObject::Table, text(t, 0), text(t, 0), QString());
@@ -93,20 +105,21 @@ void readSqlite(const Db &db, SchemaShape &s) {
 
 const QString kInSchema = QStringLiteral(" n.nspname = current_schema() ");
 
-void readPostgresColumns(const Db &db, SchemaShape &s) {
-    for (const QSqlRecord &c : db.rows(
-             QStringLiteral("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
-                            "pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '' "
-                            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                            "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-                            "WHERE") + kInSchema +
-             QStringLiteral("AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped"))) {
-        add(s, SchemaObject::Table, text(c, 0), text(c, 0), QString());
-        add(s, SchemaObject::Column, text(c, 0), text(c, 0) + QLatin1Char('.') + text(c, 1),
-            columnDefinition(text(c, 2), c.value(3).toBool(), c.value(4), c.value(5).toBool() ? "IDENTITY" : nullptr),
-            text(c, 2));
-    }
+void readPostgresColumns(const Db &db, SchemaShape &s, bool indexNames) {
+    QString sql = QStringLiteral("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+                                 "pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '', a.attnum "
+                                 "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                 "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                 "WHERE") +
+                  kInSchema + QStringLiteral("AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped");
+    if (indexNames)
+        sql += QStringLiteral(" UNION ALL SELECT t.relname, i.relname, NULL, NULL, NULL, NULL, 0 FROM pg_index x "
+                              "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                              "JOIN pg_namespace n ON n.oid = i.relnamespace WHERE") +
+               kInSchema;
+    for (const QSqlRecord &c : db.rows(sql))
+        addColumnOrIndex(s, c, text(c, 2), c.value(5).toBool() ? "IDENTITY" : nullptr);
 }
 
 void readPostgres(const Db &db, SchemaShape &s) {
@@ -114,7 +127,7 @@ void readPostgres(const Db &db, SchemaShape &s) {
          db.rows(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                 "WHERE") + kInSchema + QStringLiteral("AND c.relkind IN ('r', 'p')")))
         add(s, SchemaObject::Table, text(t, 0), text(t, 0), QString());
-    readPostgresColumns(db, s);
+    readPostgresColumns(db, s, false);
     // Indexes that back a constraint are told as the constraint.
     for (const QSqlRecord &i : db.rows(
              QStringLiteral("SELECT t.relname, i.relname, pg_get_indexdef(i.oid) FROM pg_index x "
@@ -155,12 +168,12 @@ SchemaShape SchemaShape::read(const Db &db) {
     return s;
 }
 
-SchemaShape SchemaShape::readColumns(const Db &db) {
+SchemaShape SchemaShape::readOutline(const Db &db) {
     SchemaShape s;
     if (db.dialect().isPostgres())
-        readPostgresColumns(db, s);
+        readPostgresColumns(db, s, true);
     else
-        readSqliteColumns(db, s);
+        readSqliteColumns(db, s, true);
     return s;
 }
 
@@ -181,6 +194,17 @@ bool SchemaShape::hasTable(const QString &table) const { return hasObject(Schema
 
 bool SchemaShape::hasObject(SchemaObject kind, const QString &name) const {
     return objects.count({kind, name.toLower()}) > 0;
+}
+
+QString SchemaShape::lastColumn(const QString &table) const {
+    QString last;
+    int at = 0;
+    for (const auto &[key, e] : objects)
+        if (key.first == SchemaObject::Column && e.table.compare(table, Qt::CaseInsensitive) == 0 && e.position > at) {
+            at = e.position;
+            last = e.name.section(QLatin1Char('.'), 1);
+        }
+    return last;
 }
 
 std::vector<ShapeChange> changesBetween(const SchemaShape &before, const SchemaShape &after) {

@@ -18,9 +18,10 @@ enum class SchemaObject { Table, Column, Index, Constraint, Trigger, Function };
 class SchemaShape {
 public:
     static SchemaShape read(const Db &db);
-    // The tables and their columns alone, in one catalog read: what tells
-    // whether the columns are as this build leaves them.
-    static SchemaShape readColumns(const Db &db);
+    // The tables with their columns, and the names of the indexes, in one
+    // catalog read: what tells whether the columns and indexes that the
+    // numbered changes make are there.
+    static SchemaShape readOutline(const Db &db);
 
     // One line per object, "kind name: definition", in a fixed order.
     QStringList lines() const;
@@ -29,12 +30,15 @@ public:
     QString columnType(const QString &table, const QString &column) const;
     bool hasTable(const QString &table) const;
     bool hasObject(SchemaObject kind, const QString &name) const;
+    // The column that stands last in the table's rows; empty without the table.
+    QString lastColumn(const QString &table) const;
 
     struct Entry {
         QString name;        // as the catalog spells it; "table.column" for a column
         QString definition;  // what two databases of one kind compare
         QString type;        // of a column, as the catalog names it
         QString table;       // of a column, index, constraint or trigger
+        int position = 0;    // of a column: its place in its table's row, from 1
     };
     // Keyed by kind and lower-case name: both databases compare unquoted
     // names without regard to case.

@@ -90,6 +90,15 @@ QString altered(const QString &item, const QString &action) {
     throw DbError(-1, QStringLiteral("SQLite 数据库不能这样改变列 %1：%2").arg(unquoted(name), action));
 }
 
+// The column's definition after every other column, before the table's
+// constraints.
+void moveLast(QStringList &items, QStringList::iterator column) {
+    const QString item = *column;
+    items.erase(column);
+    const auto constraint = std::find_if(items.begin(), items.end(), isTableConstraint);
+    items.insert(constraint, item);
+}
+
 }  // namespace
 
 QStringList tableItems(const QString &createTable) {
@@ -135,7 +144,10 @@ void rebuildSqliteTable(const Db &db, const QString &table, const std::vector<Co
         });
         if (it == items.end())
             throw DbError(-1, QStringLiteral("表 %1 没有列 %2").arg(name, a.column));
-        *it = altered(*it, a.action);
+        if (a.action.simplified().compare(QLatin1String("MOVE LAST"), Qt::CaseInsensitive) == 0)
+            moveLast(items, it);
+        else
+            *it = altered(*it, a.action);
     }
     const auto [open, close] = listBounds(sql);
     const QString rebuilt = name + QStringLiteral("_重建");

@@ -15,7 +15,8 @@ QStringList declaredColumns(const QString &createTable);
 
 // One change of a column that SQLite's ALTER TABLE cannot make, in the
 // words of PostgreSQL's ALTER COLUMN: "TYPE BIGINT", "SET DATA TYPE …",
-// "SET DEFAULT 0", "DROP DEFAULT", "SET NOT NULL", "DROP NOT NULL".
+// "SET DEFAULT 0", "DROP DEFAULT", "SET NOT NULL", "DROP NOT NULL"; and
+// "MOVE LAST", SQLite's alone, which puts the column after the others.
 struct ColumnAlteration {
     QString column;
     QString action;

@@ -2,6 +2,7 @@
 
 #include "platform/print/ImageSurface.h"
 #include "platform/print/PdfText.h"
+#include "platform/util/OwnFiles.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -18,6 +19,10 @@ PrinterSurface::PrinterSurface() : printer_(std::make_unique<QPrinter>(QPrinter:
 
 PrinterSurface::PrinterSurface(const QString &pdfPath)
     : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    // A voucher carries the payee's account and bank: its file is the
+    // user's alone, as bank lists and workbooks are. (Where it cannot be
+    // made, the printer fails to begin and says so.)
+    files::emptyOwnerOnly(pdfPath);
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(pdfPath);
     printer_->setPageSize(QPageSize(QPageSize::A4));

@@ -1,5 +1,6 @@
 #include "platform/util/OwnFiles.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace files {
@@ -24,6 +25,11 @@ bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &fil
     if (!written && error)
         *error = f.errorString();
     return written;
+}
+
+bool emptyOwnerOnly(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly) && f.setPermissions(kOwnerOnly);
 }
 
 }  // namespace files

@@ -18,4 +18,10 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error
 // no file is left behind then either.
 bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &file)> &write, QString *error);
 
+// Makes `path` an empty file readable and writable by its owner only (a file
+// there is emptied and made so), for a writer that then opens it by name and
+// writes it itself, as a PDF printer does: the file is the owner's alone
+// before a byte of it is written. False when it cannot be made.
+bool emptyOwnerOnly(const QString &path);
+
 }  // namespace files

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <memory>
 #include <unordered_map>
 
 void placeTw(QWidget *w, int left, int top, int width, int height) {
@@ -224,13 +226,40 @@ int Form::WidthTw() const { return toTwips(sub_ ? sub_->width() : width()); }
 
 int Form::HeightTw() const { return toTwips(sub_ ? sub_->height() : height()); }
 
+namespace {
+
+// A window that cannot be maximised: a fixed size, or a frame without the
+// maximise button.
+bool canBeMaximised(const QMdiSubWindow *w) {
+    const Qt::WindowFlags flags = w->windowFlags();
+    const bool button = !(flags & Qt::CustomizeWindowHint) || (flags & Qt::WindowMaximizeButtonHint);
+    const QWidget *inside = w->widget();
+    const bool fixed = w->minimumSize() == w->maximumSize() || (inside && inside->minimumSize() == inside->maximumSize());
+    return button && !fixed;
+}
+
+}  // namespace
+
 void Form::setMdiArea(QMdiArea *area) {
     g_mdiArea = area;
     if (!area)
         return;
-    QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow *w) {
+    // The document area would maximise the window activated after a
+    // maximised one, as the desktop's document windows do, by restoring
+    // every maximised window to its normal size first: a window that cannot
+    // be maximised (a fixed frame) then left them all shrunk behind it, their
+    // grids cut. The area leaves each window's state as it is instead, and a
+    // window that can be maximised is maximised when it takes over from a
+    // maximised one.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    auto previous = std::make_shared<QPointer<QMdiSubWindow>>();
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [previous](QMdiSubWindow *w) {
+        const bool afterAMaximisedOne = *previous && (*previous)->isVisible() && (*previous)->isMaximized();
+        *previous = w;
         if (!w)
             return;
+        if (afterAMaximisedOne && !w->isMaximized() && canBeMaximised(w))
+            w->showMaximized();
         if (auto *f = qobject_cast<Form *>(w->widget()))
             if (f->activatedOnce_)
                 f->Form_Activate();
