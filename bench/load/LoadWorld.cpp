@@ -1,6 +1,7 @@
 #include "load/LoadWorld.h"
 
 #include "admin/Demo.h"
+#include "core/LoginData.h"
 #include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/Schema.h"
@@ -31,7 +32,18 @@ QString databaseNameOf(const db::ConnectionSettings &s) {
     return s.database;
 }
 
+// The demonstration's head of finance, logged in at her post: the master
+// data windows are hers.
+core::ActingUser financeHead(const db::Db &db) {
+    const auto account = core::login::checkAccount(db, kRouteAdmin, admin::demo::kDemoPassword);
+    const auto user = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("负载准备：%1 未能登录").arg(kRouteAdmin));
+    return *user;
+}
+
 void addWorkstationUsers(const db::Db &db, int workstations) {
+    const core::ActingUser keeper = financeHead(db);
     db.exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 显示协调位置, 职能部门ID, "
                            "发票领用, 帐号) VALUES (?, ?, '01', 90, 90, 1, '6222000100010090')"),
             {kLoadDepartment, QStringLiteral("负载测试部")});
@@ -52,8 +64,8 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
                 {w.userId, w.postCode, since});
         db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {cashierGroup, w.postCode});
         // The plan row each workstation keeps for itself needs a subject of its own.
-        const db::WriteResult r = masterdata::insertSubject(db, w.planItem, QStringLiteral("负载科目%1").arg(i),
-                                                            QString(), QStringLiteral("1002"));
+        const db::WriteResult r =
+            masterdata::insertSubject(db, keeper, w.planItem, QStringLiteral("负载科目%1").arg(i), QString());
         if (!r.isDone())
             throw db::DbError(-1, QStringLiteral("负载科目未能建立：") + r.reason);
         // What entry offers the user: the started special funds he handles,
@@ -91,12 +103,13 @@ int oneToThree(std::mt19937 &rng) { return std::uniform_int_distribution<int>(1,
 // The category window: each category's first review on a workstation post.
 void routeCategories(const db::Db &db, int workstations, std::mt19937 &rng) {
     namespace cat = masterdata::categories;
+    const core::ActingUser keeper = financeHead(db);
     for (const cat::Category &asRead : cat::listCurrent(db, QDate::currentDate())) {
         cat::Category c = asRead;
         const Workstation w = somePosts(workstations, 1, rng).front();
         c.departmentCode = w.deptCode;
         c.postCode = w.postCode;
-        require(cat::update(db, c, asRead), QStringLiteral("经费类别 ") + c.code);
+        require(cat::update(db, keeper, *asRead.image, c), QStringLiteral("经费类别 ") + c.code);
     }
 }
 

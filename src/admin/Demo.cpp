@@ -1,5 +1,7 @@
 #include "admin/Demo.h"
 
+#include "platform/db/GuardedWrite.h"
+
 namespace admin::demo {
 
 QVariant requireDone(const db::WriteResult &r, const QString &what) {
@@ -16,6 +18,9 @@ core::LogonContext financeHead() {
 }
 
 void fill(const db::Db &db, QTextStream &out) {
+    // The administrator's load of an empty database, not a workstation's
+    // write: its rows are written as a fresh installation holds them.
+    db::GuardedWrite guard;
     const QVariant already = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
     if (already.toInt() > 0)
         throw db::DbError(-1, QStringLiteral("数据库里已经有员工，演示数据只装入空数据库"));

@@ -5,6 +5,7 @@
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
 #include "support/ChildProcesses.h"
+#include "support/Keeper.h"
 #include "support/TestDb.h"
 
 namespace {
@@ -81,22 +82,29 @@ TEST_F(PlanWriters, APlanDeletedDuringASaveLeavesNoRowBehind) {
 TEST_F(PlanWriters, ASaveAfterItsCategoryOrSubjectWasDeletedIsRefused) {
     struct Case {
         const char *category, *item;
-        std::function<db::WriteResult(const db::Db &)> remove;
+        std::function<db::WriteResult(const db::Db &, const core::ActingUser &)> remove;
         const char *named;
     };
     const Case cases[] = {
-        {"09", "5010201", [](const db::Db &d) { return masterdata::categories::remove(d, *masterdata::categories::readStored(d, categoryId("09"))); },
+        {"09", "5010201",
+         [](const db::Db &d, const core::ActingUser &u) {
+             return masterdata::categories::remove(d, u, *masterdata::categories::readStored(d, categoryId("09"))->image);
+         },
          "经费类别“09 类别09”"},
-        {"01", "5019999", [](const db::Db &d) { return masterdata::deleteSubject(d, *masterdata::subjectAsStored(d, s("5019999"))); },
+        {"01", "5019999",
+         [](const db::Db &d, const core::ActingUser &u) {
+             return masterdata::deleteSubject(d, u, *masterdata::subjectAsStored(d, s("5019999")));
+         },
          "经费科目“5019999 科目5019999”"},
     };
+    const core::ActingUser keeper = test::masterdataKeeper(db());
     const db::Db deleter = database()->openSecond(s("deleter"));
     const db::Db saver = database()->openSecond(s("saver"));
     test::waitBriefly(saver);
     for (const Case &c : cases) {
         {
             db::Transaction held(deleter);
-            ASSERT_TRUE(c.remove(deleter)) << c.named;
+            ASSERT_TRUE(c.remove(deleter, keeper)) << c.named;
             EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row(c.category, c.item, 5)}, s("1003")), db::DbError)
                 << c.named;
             held.commit();
@@ -120,17 +128,18 @@ TEST_F(PlanWriters, ADeleteDuringASaveThatNamesTheRowIsRefused) {
     const db::Db deleter = database()->openSecond(s("deleter"));
     test::waitBriefly(deleter);
     const qint64 id = categoryId("08");
-    const masterdata::categories::Category category = *masterdata::categories::readStored(db(), id);
-    const db::RecordImage subject = *masterdata::subjectAsStored(db(), s("5018888"));
+    const auto category = *masterdata::categories::readStored(db(), id)->image;
+    const auto subject = *masterdata::subjectAsStored(db(), s("5018888"));
+    const core::ActingUser keeper = test::masterdataKeeper(db());
     {
         db::Transaction held(saver);
         ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("08", "5018888", 5)}, s("1002")));
-        EXPECT_THROW(masterdata::categories::remove(deleter, category), db::DbError);
-        EXPECT_THROW(masterdata::deleteSubject(deleter, subject), db::DbError);
+        EXPECT_THROW(masterdata::categories::remove(deleter, keeper, category), db::DbError);
+        EXPECT_THROW(masterdata::deleteSubject(deleter, keeper, subject), db::DbError);
         held.commit();
     }
-    EXPECT_EQ(masterdata::categories::remove(deleter, category).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(masterdata::deleteSubject(deleter, subject).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::categories::remove(deleter, keeper, category).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::deleteSubject(deleter, keeper, subject).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(orphans(), 0);
     db::Db::close(s("saver"));
     db::Db::close(s("deleter"));

@@ -13,6 +13,7 @@
 #include "reimbursement/VoucherData.h"
 #include "support/CashierBuilder.h"
 #include "support/ChildProcesses.h"
+#include "support/Keeper.h"
 #include "support/LockedSpan.h"
 
 #include <functional>
@@ -123,11 +124,13 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
 // tables by themselves, so forms keep what they use.
 TEST_F(NumberedWrites, MasterDataKeepsASubjectAndACategoryThatAFormUses) {
     ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
-    const db::WriteResult subject = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), s("5010201")));
+    const core::ActingUser keeper = test::masterdataKeeper(db());
+    const db::WriteResult subject =
+        masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), s("5010201")));
     EXPECT_EQ(subject.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(subject.reason.contains(s("报销单明细"))) << subject.reason.toStdString();
     const qint64 category = db().scalar(s("SELECT ID FROM 经费类别设置 WHERE 经费类别编号 = '01'")).toLongLong();
-    EXPECT_EQ(masterdata::categories::remove(db(), *masterdata::categories::readStored(db(), category)).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::categories::remove(db(), keeper, *masterdata::categories::readStored(db(), category)->image).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = '5010201'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = '01'"), 1);
 }

@@ -30,6 +30,11 @@ const QRegularExpression kWriteVerb(QStringLiteral(
     "LoadFileToField|mark|number|stop|renumber|edit|apply|execute|register|take|stamp|open|hold|TJ|SP)(?-i:[A-Z0-9_]|$)"));
 
 
+// A maintenance scope is named in NotWrites.inc by the name its guarded
+// write opens under, which no header of the areas declares: its reason
+// begins so.
+bool isMaintenanceScope(const QString &why) { return why.startsWith(QStringLiteral("maintenance scope")); }
+
 QString withoutComments(QString text) {
     static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression line(QStringLiteral("//[^\\n]*"));
@@ -178,7 +183,7 @@ TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
         if (!seen.contains(name))
             stale << name;
     for (const auto &[name, why] : notWrites())
-        if (!seen.contains(name))
+        if (!seen.contains(name) && !isMaintenanceScope(why))
             stale << name + QStringLiteral(" (not a write)");
     EXPECT_TRUE(stale.isEmpty()) << "named in the table but declared nowhere:\n  "
                                  << stale.join(QStringLiteral("\n  ")).toStdString();
