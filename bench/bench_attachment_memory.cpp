@@ -16,6 +16,7 @@
 #include "BenchCommand.h"
 
 #include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 
 #include <QCryptographicHash>
@@ -124,7 +125,12 @@ int main(int argc, char **argv) {
                     mb, double(statusKb("VmRSS:")) / 1024.0);
 
         std::optional<QString> refused;
-        report("upload", measure([&] { refused = core::appendFileToField(db, {u("合同附件"), u("附件"), id}, in); }), mb);
+        report("upload", measure([&] {
+                   // The helper streams only inside a guarded write, as the uploads call it.
+                   const db::GuardedWrite guard(u("bench::upload"));
+                   refused = core::appendFileToField(db, {u("合同附件"), u("附件"), id}, in);
+               }),
+               mb);
         if (refused)
             throw db::DbError(-1, *refused);
         bool saved = false;

@@ -72,6 +72,8 @@ protected:
 const bool kAnotherEditorSaves = test::registerChildTask(
     QStringLiteral("register-editor-saves"), [](const db::Db &conn, const QStringList &args) {
         contracts::registerContractsWindows();
+        // Another workstation, where 张三 logged in too.
+        test::startSessionAs(conn, s("E1"), s("x"), s("D1"), s("P1"));
         dlg::DialogScript script;
         Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), args.value(0));
         drive::type(editor->Text1[2], s("另一家公司"));
