@@ -151,6 +151,11 @@ db::WriteResult writeUnder(const db::Db &db, const core::ActingUser &user, const
     });
 }
 
+// A row under the contract as a refusal names it: "合同“HT-1”的收付款计划".
+QString whichRow(const HeldFiling &contract, const char *row) {
+    return QStringLiteral("合同“%1”的%2").arg(contract.number, QString::fromUtf8(row));
+}
+
 }  // namespace
 
 QString fundKindWord(FundKind kind) {
@@ -480,8 +485,8 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, QStringLiteral("收付款计划"));
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
             !held)
             return *held.refusal;
         const Money paid = db::moneyFromUnits(db.scalar(
@@ -498,8 +503,8 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
 db::WriteResult deletePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                               const db::Image<FilingPlanRow> &rowAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, QStringLiteral("收付款计划"));
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
             !held)
             return *held.refusal;
         if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowAsRead.key()}).isValid())
@@ -543,8 +548,8 @@ db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, 
 db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                 const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, QStringLiteral("履行计划"));
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
             !held)
             return *held.refusal;
         db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
@@ -556,8 +561,8 @@ db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, 
 db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                 const db::Image<FilingMilestone> &milestoneAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, QStringLiteral("履行计划"));
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
             !held)
             return *held.refusal;
         db.exec(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {milestoneAsRead.key()});
@@ -579,8 +584,8 @@ std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &numbe
 db::WriteResult deleteDocument(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                const db::Image<FilingDocument> &documentAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::EditFiling, [&](const HeldFiling &) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, documentAsRead, db::Lock::Update, QStringLiteral("电子文档"));
+    return writeUnder(db, user, asRead, ContractAction::EditFiling, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, documentAsRead, db::Lock::Update, whichRow(stored, "电子文档"));
             !held)
             return *held.refusal;
         db.exec(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {documentAsRead.key()});

@@ -6,6 +6,8 @@
 #include "core/LargeObjects.h"
 #include "funds/DepartmentPosts.h"
 #include "platform/util/Dates.h"
+#include "support/BytesRead.h"
+#include "support/ChildProcesses.h"
 #include "support/FailingWrite.h"
 
 #include <QDir>
@@ -91,6 +93,22 @@ contracts::ContractRecord boundRecord(const char *number) {
     c.postCode = s("P1");
     return c;
 }
+
+// Another workstation, where 张三 opened the stored contract too, types
+// 80 into its first plan row and stores it.
+const bool kAnotherWindowStoresAPlanRow = test::registerChildTask(
+    QStringLiteral("filing-plan-row-stores"), [](const db::Db &conn, const QStringList &args) {
+        test::startSessionAs(conn, s("E1"), s("x"), s("D1"), s("P1"));
+        dlg::DialogScript script;
+        frm合同建档处理 *w = contracts::openContractFiling(args.value(0));
+        drive::click(w->Command2);
+        chooseSubject(w, s("501"));
+        editPlanAmount(w, 1, s("80"));
+        return Money::fromVariant(conn.scalar(s("SELECT 金额 FROM 合同收付款计划表 WHERE 合同编号 = ?"), {args.value(0)})) ==
+                       Money::fromInt(80)
+                   ? 0
+                   : 1;
+    });
 
 QStringList comboItems(ComboBox *c) {
     QStringList out;
@@ -668,6 +686,28 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     EXPECT_EQ(w->Caption(), s("合同建档处理"));
 }
 
+// Two workstations edit one plan row of a contract: the window that read
+// it before the other's save is told, writes nothing and shows what is
+// stored now.
+TEST_F(FilingTest, TwoWorkstationsEditingOnePlanRowTheStaleOneIsToldAndWritesNothing) {
+    addContract("PW");
+    addPlanRow("PW", "100");
+    frm合同建档处理 *w = contracts::openContractFiling(s("PW"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    const auto other = test::runTogether(s("filing-plan-row-stores"), database()->settings(), {{s("PW")}});
+    ASSERT_EQ(other.front().exitCode, 0) << other.front().output.toStdString();
+    dlg::DialogScript script;
+    editPlanAmount(w, 1, s("60"));
+    EXPECT_EQ(script.lastText(), s("合同“PW”的收付款计划已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(planAmounts(), QStringList{s("80")});
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("80"));
+    // Read again, it stores the user's amount over what is stored now.
+    chooseSubject(w, s("501"));
+    editPlanAmount(w, 1, s("60"));
+    EXPECT_EQ(planAmounts(), QStringList{s("60")});
+}
+
 TEST_F(FilingTest, APaidPlanRowCannotBeDeleted) {
     addContract("PD");
     const qint64 row = addPlanRow("PD", "100");
@@ -841,6 +881,30 @@ TEST_F(FilingTest, AFileThatCannotBeReadStoresNothing) {
         EXPECT_EQ(w->contractId(), 0);
         drive::unloadAll();
     }
+}
+
+// A document beyond the limit (201 MB, sparse: it takes no disk) refuses the
+// save before a byte of any document is read; nothing is stored.
+TEST_F(FilingTest, ADocumentBeyondTheLimitIsRefusedBeforeAnyFileIsRead) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(s("a.txt")), big = dir.filePath(s("大.pdf"));
+    writeFile(good, "x");
+    writeFile(big, "");
+    ASSERT_TRUE(QFile::resize(big, 201 * 1024 * 1024));
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "BIG");
+    dlg::DialogScript script;
+    script.answerText(good).answerText(big);
+    drive::click(w->Command4);
+    drive::click(w->Command4);
+    const qint64 before = test::bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    drive::click(w->Command8);
+    const qint64 read = test::bytesReadSoFar() - before;
+    EXPECT_LT(read, 1024 * 1024) << "bytes read while refusing: " << read;
+    EXPECT_EQ(script.lastText(), core::fileTooLargeText(big, 201 * 1024 * 1024));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息附件"), 0);
 }
 
 TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareName) {
