@@ -1,5 +1,6 @@
 #include "admin/Demo.h"
 
+#include "core/LoginData.h"
 #include "platform/db/GuardedWrite.h"
 
 namespace admin::demo {
@@ -15,6 +16,14 @@ core::LogonContext financeHead() {
     who.setFields({QStringLiteral("1002"), QStringLiteral("王芳"), QStringLiteral("002"), QStringLiteral("财务处"),
                    QStringLiteral("002001"), QStringLiteral("财务处长")});
     return who;
+}
+
+core::ActingUser financeHeadLoggedIn(const db::Db &db) {
+    const auto account = core::login::checkAccount(db, QStringLiteral("1002"), kDemoPassword);
+    const auto user = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("演示数据的财务处长未能登录"));
+    return *user;
 }
 
 void fill(const db::Db &db, QTextStream &out) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
@@ -47,6 +48,9 @@ QVariant requireDone(const db::WriteResult &r, const QString &what);
 // The head of the finance office (1002 王芳 at 002001), in whose name the
 // demonstration submits and approves its contracts.
 core::LogonContext financeHead();
+// The same, logged in with the demo password as the program logs her in:
+// the acting user of the demonstration's contract writes.
+core::ActingUser financeHeadLoggedIn(const db::Db &db);
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {

@@ -138,16 +138,21 @@ private:
     void tellSupplierNotFound();
     QString departmentCode() const;
     QDate today() const;
+    // Disables the type choice while the stored contract has instalments.
+    void fixTypeWhilePlanned();
 
     std::vector<contracts::reg::ContractType> types_;
     std::vector<contracts::reg::Supplier> suppliers_;
     std::vector<contracts::reg::Attachment> attachments_;
     qint64 contractId_ = 0;
     // The contract as last read: every write on it holds it as read.
-    db::RecordImage asRead_;
+    std::optional<db::Image<contracts::reg::RegisteredContract>> asRead_;
     QString loadedNumber_;
     bool RenewalPending = false;
     QString renewedNumber_;  // Command20's Tag
+    // The renewed contract as read once it was ended for the renewal: the
+    // renewal's first save names the new contract on it.
+    std::optional<db::Image<contracts::reg::RegisteredContract>> renewed_;
     QString QualifiedSupplierBank, QualifiedSupplierAccount;
     QString supplierCode_;   // Text1(2)'s Tag
     QString searchCode_;     // Text2's Tag

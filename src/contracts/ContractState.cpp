@@ -93,7 +93,7 @@ const ContractStates &contractStates() {
 QStringList contractStateColumns() {
     return {QStringLiteral("ID"),           QStringLiteral("合同编号"),     QStringLiteral("合同状态"),     QStringLiteral("提交日期"),
             QStringLiteral("流转结束日期"), QStringLiteral("流转通过"),     QStringLiteral("合同签订日期"),
-            QStringLiteral("合同生效日期"), QStringLiteral("合同中止日期")};
+            QStringLiteral("合同生效日期"), QStringLiteral("合同中止日期"), QStringLiteral("对应部门")};
 }
 
 ContractState contractStateOf(const QSqlRecord &r, const QDate &today) {
@@ -140,14 +140,6 @@ db::RecordImage contractNumbered(const QString &number) {
     key.setValue(number);
     row.append(key);
     return db::RecordImage({QStringLiteral("合同信息"), kNumberColumn, {}}, row);
-}
-
-db::RecordImage contractWithId(qint64 id) {
-    QSqlRecord row;
-    QSqlField key(QStringLiteral("ID"), QMetaType(QMetaType::LongLong));
-    key.setValue(id);
-    row.append(key);
-    return db::RecordImage({QStringLiteral("合同信息"), QStringLiteral("ID"), {}}, row);
 }
 
 const db::RecordStates<ContractState, ContractAction> &contractRecordStates() {

@@ -66,17 +66,18 @@ const ContractStates &contractStates();
 // The state of a stored row (read with contractStateColumns()) on the
 // server's date.
 ContractState contractStateOf(const QSqlRecord &stored, const QDate &today);
-// The columns a contract's state is read from, with its ID and number: a
-// held contract's `stored` row has them.
+// The columns a contract's state is read from, with its ID, number and
+// department: a held contract's `stored` row has them.
 QStringList contractStateColumns();
 // What a refused action is told, naming the state it met.
 QString contractActionRefusal(ContractState state, ContractAction action);
 
-// The image of a contract for a write that keeps no window's image of it:
-// the contract is found by its number or ID and only its state is
-// compared (by the table); a contract gone meanwhile is Gone.
+// The image of a contract known by its number alone, for the payment and
+// receipt writes that have not yet a kind of their own: only its state is
+// compared (by the table); a contract gone meanwhile is Gone. The writes of
+// the filing, the register, its plans and attachments take their windows'
+// kinds, never this.
 db::RecordImage contractNumbered(const QString &number);
-db::RecordImage contractWithId(qint64 id);
 
 // A kind of contract image (what one window reads of 合同信息: the register
 // editor's, the filing window's, a list's handle) says so with

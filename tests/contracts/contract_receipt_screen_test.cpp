@@ -6,12 +6,37 @@
 #include "contracts/ContractReceiptScreenWindow.h"
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ReceiptFixture.h"
+#include "contracts/ContractActing.h"
+#include "support/LogIn.h"
 
 #include <latch>
 #include <thread>
 
 namespace receipts {
 namespace {
+
+// 张三 at P1 keeps the register of his department, as the log-in makes him.
+core::ActingUser registerClerk() {
+    db::Db::shared().exec(s("DELETE FROM 岗位员工new WHERE 员工代号 = 'E1'"));
+    db::Db::shared().exec(s("DELETE FROM 岗位权限设置 WHERE 组代号 = 'GREG'"));
+    db::Db::shared().exec(s("DELETE FROM GroupPrivilege WHERE GroupID = 'GREG'"));
+    test::OrgBuilder org(db::Db::shared());
+    org.assign(s("E1"), s("P1"), true);
+    org.grant(s("GREG"), s("P1"));
+    org.privilege(s("GREG"), contracts::kRegisterRight.control, true);
+    return test::logIn(db::Db::shared(), s("E1"), s("x"), s("D1"), s("P1"));
+}
+
+// The register list's row of the contract, for its deletion.
+db::ListHandle<contracts::reg::RegisteredContract> listed(qint64 id) {
+    contracts::reg::ListQuery q;
+    q.filter = contracts::reg::ListFilter::All;
+    q.department = s("D1");
+    for (const contracts::reg::ListRow &r : contracts::reg::registerList(db::Db::shared(), q))
+        if (r.c.id == id)
+            return *r.c.handle;
+    throw db::DbError(-1, s("合同不在列表中"));
+}
 
 class ScreenTest : public ReceiptTest {
 protected:
@@ -244,9 +269,8 @@ TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
     ASSERT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'S-001'")).toLongLong();
-    const auto deleteIt = [id] {
-        return contracts::reg::deleteContract(db(), contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
-    };
+    const core::ActingUser clerk = registerClerk();
+    const auto deleteIt = [id, &clerk] { return contracts::reg::deleteContract(db(), clerk, listed(id)); };
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
     db().exec(s("UPDATE 票据开票数据 SET 合同ID = NULL"));
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
@@ -259,6 +283,7 @@ TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
 // behind for the next contract of that number.
 TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
     enum class Window { Plan, Screen };
+    const core::ActingUser clerk = registerClerk();
     for (const Window window : {Window::Plan, Window::Screen}) {
         for (int round = 0; round < 10; ++round) {
             const QString number = s("R%1-%2").arg(int(window)).arg(round);
@@ -301,8 +326,9 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
                 r.shares = {{row, r.amount}};
                 return contracts::bookContractReceipt(own, r);
             }, std::ref(receipt));
+            const auto handle = listed(id);
             std::thread b(onOwn, "delete", [&](const db::Db &own) {
-                return contracts::reg::deleteContract(own, contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
+                return contracts::reg::deleteContract(own, clerk, handle);
             }, std::ref(deletion));
             a.join();
             b.join();
