@@ -5,6 +5,7 @@
 #include "contracts/ContractRegisterData.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -28,15 +29,19 @@ protected:
                      s("合同单元信息"), s("合同信息附件"), s("合同付款计划表"), s("合同收款计划表"),
                      s("合同付款记录"), s("合同收款记录"), s("合同履行计划表"), s("供方信息"), s("供方单位基本信息"),
                      s("供方对应部门"), s("专项审核权限表"), s("合同收付款计划表"), s("合同收付款记录"),
-                     s("合同实际流转路径设置"), s("收款计划表"), s("实际收款表")});
+                     s("合同实际流转路径设置"), s("收款计划表"), s("实际收款表"), s("岗位员工new"), s("岗位权限设置"),
+                     s("GroupPrivilege")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("合同处"));
         org.department(s("D2"), s("后勤处"));
         org.employee(s("E1"), s("张三"), s("x"));
         org.post(s("P1"), s("处长"), s("D1"), s("E1"));
         org.post(s("P2"), s("科员"), s("D1"));
-        core::logon().setFields({s("E1"), s("张三"), s("D1"), s("合同处"), s("P1"), s("处长"), s("01"), s("行政部门"),
-                                 s("02"), s("职员")});
+        // E1 works the register at P1 (its acts that take the acting user).
+        org.assign(s("E1"), s("P1"), true);
+        org.privilege(s("GR"), s("frm合同管理"), true);
+        org.grant(s("GR"), s("P1"));
+        test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
         db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES"
                     " ('T1', '采购', '付款合同', '501', 'FK'), ('T2', '服务', '收款合同', '601', 'SK'),"
                     " ('T3', '无字', '付款合同', '', NULL)"));
@@ -45,7 +50,7 @@ protected:
     }
     void TearDown() override {
         drive::unloadAll();
-        core::logon().clear();
+        core::endSession();
     }
 
     static qint64 addContract(const char *number, const Stage &st = {}, const char *type = "T1",
