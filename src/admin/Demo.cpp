@@ -11,19 +11,16 @@ QVariant requireDone(const db::WriteResult &r, const QString &what) {
     return r.value;
 }
 
-core::LogonContext financeHead() {
-    core::LogonContext who;
-    who.setFields({QStringLiteral("1002"), QStringLiteral("王芳"), QStringLiteral("002"), QStringLiteral("财务处"),
-                   QStringLiteral("002001"), QStringLiteral("财务处长")});
-    return who;
+core::ActingUser loggedIn(const db::Db &db, const QString &employeeId, const QString &dept, const QString &post) {
+    const std::optional<core::login::Account> account = core::login::checkAccount(db, employeeId, kDemoPassword);
+    std::optional<core::ActingUser> user = account ? core::logInAt(db, *account, dept, post) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("演示员工%1无法在岗位%2登录").arg(employeeId, post));
+    return *user;
 }
 
-core::ActingUser financeHeadLoggedIn(const db::Db &db) {
-    const auto account = core::login::checkAccount(db, QStringLiteral("1002"), kDemoPassword);
-    const auto user = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
-    if (!user)
-        throw db::DbError(-1, QStringLiteral("演示数据的财务处长未能登录"));
-    return *user;
+core::ActingUser financeHead(const db::Db &db) {
+    return loggedIn(db, QStringLiteral("1002"), QStringLiteral("002"), QStringLiteral("002001"));
 }
 
 void fill(const db::Db &db, QTextStream &out) {

@@ -19,24 +19,21 @@ namespace {
 QString u(const char *s) { return QString::fromUtf8(s); }
 
 // Pays the contract's plan row of `index` (by date) in full as its handler.
-contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const QString &userId,
-                              const QString &dept) {
+contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const core::ActingUser &handler) {
+    const auto payable = contracts::loadPayableContract(db, contract);
     const auto rows = contracts::loadPaymentPlan(db, contract);
-    if (int(rows.size()) <= index)
+    if (!payable || int(rows.size()) <= index)
         throw db::DbError(-1, u("演示合同没有付款计划：") + contract);
     contracts::ContractPayment p;
-    p.contractNumber = contract;
     p.dateText = QDate::currentDate().toString(u("yyyy-MM-dd"));
     p.method = u("银行-网上银行");
     p.invoice = u("FP%1%2").arg(contract.right(3)).arg(index + 1);
     p.payee = u("合同对方单位");
     p.payeeBank = u("中国银行上海分行");
     p.payeeAccount = u("4567%1").arg(contract.right(3));
-    p.lines = {{rows[size_t(index)].id, rows[size_t(index)].balance()}};
-    p.userId = userId;
-    p.departmentCode = dept;
+    p.lines = {{*rows[size_t(index)].image, rows[size_t(index)].balance()}};
     std::vector<contracts::PaymentMade> made;
-    const db::WriteResult r = contracts::payContract(db, p, made);
+    const db::WriteResult r = contracts::payContract(db, handler, *payable->image, p, made);
     if (!r.isDone())
         throw db::DbError(-1, u("演示合同付款未能完成：") + r.reason);
     return made.front();
@@ -75,7 +72,7 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
         return;
 
     // Paid: the cashier confirms the approved form, stamping the record.
-    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("003"));
+    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, loggedIn(db, u("1005"), u("003"), u("003001")));
     approveAlongRoute(db, paid.formId, u("1005"));
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
@@ -86,13 +83,14 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
         throw db::DbError(-1, u("演示合同付款未能支付"));
 
     // Returned by the cashier: the record is void, the row due again.
-    const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("004"));
+    const contracts::PaymentMade returned = payRow(db, researchContract, 0, loggedIn(db, u("1002"), u("004"), u("004001")));
     approveAlongRoute(db, returned.formId, u("1002"));
     reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), {u("1004"), u("002003")}});
 
     // Unsubmitted, and voided by its maker.
-    payRow(db, specialContract, 0, u("1003"), u("002"));
-    const contracts::PaymentMade voided = payRow(db, specialContract, 1, u("1003"), u("002"));
+    const core::ActingUser accountant = loggedIn(db, u("1003"), u("002"), u("002002"));
+    payRow(db, specialContract, 0, accountant);
+    const contracts::PaymentMade voided = payRow(db, specialContract, 1, accountant);
     reimbursement::voidForm(db, voided.formId, u("1003"));
 
     out << QStringLiteral("合同付款: 4 笔（待提交、已支付、出纳退回、已作废各一）\n");

@@ -113,11 +113,23 @@ void circulate(const db::Db &db, qint64 id, const QDateTime &submitted, const QV
         {submitted, passed.isNull() ? QVariant() : QVariant(submitted.addDays(3)), passed, id});
 }
 
+// Approved directly by `user`, as the editor approves a contract whose type
+// has no path, then dated as the contract's story has it.
+void approveOn(const db::Db &db, const core::ActingUser &user, qint64 id, const QDate &day) {
+    namespace cc = contracts::circulation;
+    const QString number = db.scalar(u("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
+    const std::optional<cc::ContractHead> head = cc::contractHead(db, number);
+    if (!head)
+        throw db::DbError(-1, kStateFailed);
+    requireDone(cc::approveDirectly(db, user, *head->image), kStateFailed);
+    run(db, "UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ? WHERE ID = ?", {day, day, id});
+}
+
 }  // namespace
 
 void fillContractRegister(const db::Db &db, QTextStream &out) {
     fillTypesAndSuppliers(db);
-    const core::ActingUser user = financeHeadLoggedIn(db);
+    const core::ActingUser user = financeHead(db);
     const QDate today = QDate::currentDate();
     const QDateTime submitted(today.addMonths(-3), QTime(9, 30));
     const QDate signedOn = today.addMonths(-2);
@@ -138,10 +150,10 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     // Approved directly, then signed.
     const qint64 approved = addContract(db, user, {"财务培训服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
                                              "002", 20000, today, today.addMonths(6)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, approved, today.addDays(-7), financeHead()), kStateFailed);
+    approveOn(db, user, approved, today.addDays(-7));
     const qint64 signedOnly = addContract(db, user, {"审计咨询合同", "HT04", "咨询服务", "华信会计师事务所", nullptr, "002",
                                                30000, today, today.addMonths(10)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, signedOnly, today.addDays(-20), financeHead()), kStateFailed);
+    approveOn(db, user, signedOnly, today.addDays(-20));
     requireDone(signContract(db, user, asRead(db, signedOnly), today.addDays(-10), u("李经理"), u("王芳"), false), kStateFailed);
 
     // In force: a purchase countersigned with its log, plan and documents.
@@ -165,19 +177,19 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     // A receipt contract in force with its receipt plan, and one expired.
     const qint64 receipts = addContract(db, user, {"对外技术服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
                                              "002", 60000, today.addMonths(-6), today.addDays(20)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, receipts, today.addMonths(-6), financeHead()), kStateFailed);
+    approveOn(db, user, receipts, today.addMonths(-6));
     requireDone(signContract(db, user, asRead(db, receipts), today.addMonths(-6), u("张总"), u("王芳"), true), kStateFailed);
     run(db, "INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, 30000, 0), (?, ?, 30000, 30000)",
         {number, today.addMonths(-3), number, today.addDays(10)});
     const qint64 expired = addContract(db, user, {"网络维护合同", "HT04", "咨询服务", "申城科技服务有限公司", "GF002", "002",
                                             12000, today.addYears(-1), today.addDays(-5)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, expired, today.addYears(-1), financeHead()), kStateFailed);
+    approveOn(db, user, expired, today.addYears(-1));
     requireDone(signContract(db, user, asRead(db, expired), today.addYears(-1), u("张总"), u("王芳"), true), kStateFailed);
 
     // Terminated, void, and a renewal pair in the academic office.
     const qint64 stopped = addContract(db, user, {"教材印刷合同", "HT04", "咨询服务", "城东印刷厂", nullptr, "002", 8000,
                                             today.addMonths(-8), today.addMonths(4)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, stopped, today.addMonths(-8), financeHead()), kStateFailed);
+    approveOn(db, user, stopped, today.addMonths(-8));
     requireDone(signContract(db, user, asRead(db, stopped), today.addMonths(-8), u("赵厂长"), u("王芳"), true), kStateFailed);
     requireDone(terminateContract(db, user, asRead(db, stopped), today.addMonths(-1), u("对方无法按期交货")), kStateFailed);
     const qint64 voided = addContract(db, user, {"会议服务合同", "HT02", "技术服务", "某会务公司", nullptr, "002", 5000,

@@ -75,7 +75,7 @@ void fillContracts(const db::Db &db, QTextStream &out) {
          today.addDays(-5), today.addDays(-5), today.addYears(1), today.addDays(-5), {}, 15000, true},
     };
     const QByteArray picture = pictureBytes();
-    const core::ActingUser filer = financeHeadLoggedIn(db);
+    const core::ActingUser filer = financeHead(db);
     int n = 0;
     for (const DemoContract &c : list) {
         const auto [fund, subject] = fundWithPlan(db, c.kind, year);

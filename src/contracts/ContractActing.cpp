@@ -11,7 +11,7 @@ core::Acting actWithAnyOf(const db::Db &db, const core::ActingUser &user, std::i
         if (!first)
             first = std::move(acting);
     }
-    return *first;
+    return first ? *first : core::Acting{db::WriteResult::refused(QStringLiteral("没有可以办理的权限")), {}};
 }
 
 core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held) {

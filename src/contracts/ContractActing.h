@@ -20,6 +20,19 @@ inline const core::Right kCountersignRight{QStringLiteral("frm合同流转信息
 inline const core::Right kTypesRight{QStringLiteral("frm合同类型设置"), QStringLiteral("合同类型设置"), true};
 inline const core::Right kAttachmentsRight{QStringLiteral("frm合同附件处理"), QStringLiteral("合同附件处理")};
 
+// The menu controls of the contract money and circulation windows, whose
+// grants are their rights. Windows that no menu item opens are granted with
+// the windows that open them: the payment window is opened by the affairs
+// dashboard and by the register list, the receipt window by the register
+// list and by the countersign in-tray, the countersign submission window by
+// the contract editor of the register list.
+inline const QString kAffairsControl = QStringLiteral("合同事务处理");
+inline const QString kRegisterControl = kRegisterRight.control;
+inline const QString kInTrayControl = kCountersignRight.control;
+inline const QString kScreenReceiptControl = QStringLiteral("合同收款");
+inline const QString kSubmissionControl = QStringLiteral("frm合同提交流转");
+inline const QString kPathEditControl = QStringLiteral("frm合同流转路径修改");
+
 // The special right (专项审核权限表.类型) of a post that keeps the register's
 // contracts of every department, as the register list lists them.
 inline const QString kEveryDepartmentRight = QStringLiteral("合同管理");

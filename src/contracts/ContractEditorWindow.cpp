@@ -391,6 +391,8 @@ void Frm合同信息::加载合同() {
             contractId_ != 0 ? loadContract(db, contractId_) : loadContractByNumber(db, loadedNumber_);
         if (!c)
             return;
+        const std::optional<contracts::circulation::ContractHead> head = contracts::circulation::contractHead(db, c->number);
+        circulationAsRead_ = head ? head->image : std::nullopt;
         showContract(*c);
         enableByState(*c);
         附件列表();
@@ -805,7 +807,9 @@ std::optional<ContractType> Frm合同信息::storedType() {
 void Frm合同信息::未设置处理() {
     if (yes(QStringLiteral("相应的合同流转路径未设置，是否为审批通过？"))) {
         const db::WriteResult r =
-            contracts::circulation::approveDirectly(db::Db::shared(), contractId_, today(), core::logon());
+            circulationAsRead_
+                ? contracts::circulation::approveDirectly(db::Db::shared(), core::actingUser(), *circulationAsRead_)
+                : db::WriteResult::gone();
         // A state that moved on meanwhile is refused: the editor then shows it.
         if (tellWrite(r) || r.kind == db::WriteResult::Kind::Refused)
             加载合同();

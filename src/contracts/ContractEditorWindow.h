@@ -1,6 +1,7 @@
 // Opened from the contract register list (合同信息) by 修改, for one
 // contract; renewal turns it into the entry of the renewing contract.
 #pragma once
+#include "contracts/ContractCirculation.h"
 #include "contracts/ContractRegisterData.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -147,6 +148,8 @@ private:
     qint64 contractId_ = 0;
     // The contract as last read: every write on it holds it as read.
     std::optional<db::Image<contracts::reg::RegisteredContract>> asRead_;
+    // What its circulation's acts (direct approval) hold, read with it.
+    std::optional<db::Image<contracts::circulation::CirculatedContract>> circulationAsRead_;
     QString loadedNumber_;
     bool RenewalPending = false;
     QString renewedNumber_;  // Command20's Tag

@@ -3,6 +3,7 @@
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormStates.h"
@@ -128,6 +129,7 @@ db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, cons
 }
 
 db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
+    db::GuardedWrite guard;
     const QString opinion = decision.opinion.trimmed();
     if (opinion.isEmpty())
         return db::WriteResult::refused(kOpinionRequiredMessage);

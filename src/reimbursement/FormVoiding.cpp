@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormData.h"
@@ -30,6 +31,7 @@ void undoBooking(const db::Db &db, const QString &number, const QString &source,
 }  // namespace
 
 db::WriteResult voidForm(const db::Db &db, qint64 formId, const QString &userId) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
     const HeldForm held = holdForm(db, formId, FormAction::Void);
     if (!held)

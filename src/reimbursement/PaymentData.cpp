@@ -6,6 +6,7 @@
 #include "funds/FundTables.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ContractPaymentLink.h"
@@ -241,6 +242,7 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
 }
 
 db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r) {
+    db::GuardedWrite guard;
     if (r.reason.trimmed().isEmpty())
         return db::WriteResult::refused(kReasonRequiredMessage);
     if (const auto refusal = cashierRefusal(db, r.cashier))

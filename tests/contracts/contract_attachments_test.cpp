@@ -176,7 +176,7 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     // The in-tray opens it for reading: no upload, no delete.
     contracts::registerContractsWindows();
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT2", {step("D1", "P1")}, cc::Mode::Parallel).isDone());
     core::logon().LogonUserId = s("E1");
     auto *tray = form<frm合同流转信息>();
     tray->Show(vbModeless);
@@ -194,7 +194,7 @@ TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway)
     contracts::registerContractsWindows();
     addContract("HT1");
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT2", {step("D1", "P1")}, cc::Mode::Parallel).isDone());
     auto *menu = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
     menu->Show(vbModeless);
     menu->fireActivate();

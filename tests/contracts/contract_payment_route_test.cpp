@@ -38,7 +38,7 @@ protected:
     }
     static contracts::PaymentMade payOne(const char *contract, const char *amount) {
         const qint64 row = planRow(contract, amount, QDate(2026, 1, 5));
-        const auto made = pay(paymentOf(contract, {{row, money(amount)}}));
+        const auto made = pay(contract, paymentOf({line(row, amount)}));
         return made.at(0);
     }
 };

@@ -21,6 +21,10 @@ namespace {
 
 // The contract as the editor reads it.
 db::Image<RegisteredContract> image(qint64 id) { return *loadContract(db::Db::shared(), id)->image; }
+// The contract as the circulation reads it.
+db::Image<contracts::circulation::CirculatedContract> circulated(const char *number) {
+    return *contracts::circulation::contractHead(db::Db::shared(), s(number))->image;
+}
 
 // The contract of a row of the register list, for its deletion.
 db::ListHandle<RegisteredContract> listed(qint64 id) {
@@ -174,11 +178,14 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
         {"save", [](const Offered &o) { return o.save; },
          [](qint64 id) { return updateContract(db(), user(), image(id), edit("改")); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
-         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d, core::logon()); }},
+         [](qint64) {
+             return contracts::circulation::approveDirectly(db(), core::actingUser(), circulated("C1"));
+         }},
         {"submit for countersign", [](const Offered &o) { return o.submit; },
          [](qint64) {
-             return contracts::circulation::submit(db(), s("C1"), {{s("D1"), s("P1"), false}},
-                                                   contracts::circulation::Mode::Parallel, core::logon());
+             return contracts::circulation::submit(db(), core::actingUser(), circulated("C1"), {{s("D1"), s("P1"), false}},
+                                                   contracts::circulation::Mode::Parallel,
+                                                   contracts::circulation::SubmittedFrom::Editor);
          }},
         {"sign", [](const Offered &o) { return o.sign; },
          [d](qint64 id) { return signContract(db(), user(), image(id), d, s("乙"), s("甲"), false); }},
@@ -231,7 +238,8 @@ TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     EXPECT_EQ(c.effective, d);
 
     const qint64 fresh = addContract("C3");
-    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d, core::logon()).isDone());
+    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), core::actingUser(), circulated("C3")).isDone());
+    ASSERT_GT(fresh, 0);
     c = *loadContract(db(), fresh);
     EXPECT_EQ(c.state, s("审批通过"));
     EXPECT_EQ(c.circulation(), Circulation::Passed);
@@ -258,7 +266,7 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const Contract again = *loadContract(db(), id);
     ASSERT_TRUE(voidContract(second, user(), image(id), QDate(2026, 3, 1)).isDone());
     EXPECT_EQ(updateContract(db(), user(), *again.image, edit("改")).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1), core::logon()).reason,
+    EXPECT_EQ(contracts::circulation::approveDirectly(db(), user(), circulated("C1")).reason,
               s("该合同的状态为“已作废”，不能提交流转"));
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
