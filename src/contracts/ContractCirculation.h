@@ -34,7 +34,7 @@ enum class Mode { Parallel, Sequential };
 
 // ------------------------------------------------------- what acts on it
 
-// A submission is the act of the window it is made in (ContractRights.h):
+// A submission is the act of the window it is made in (ContractActing.h):
 // the countersign submission window belongs to the contract editor (the
 // register list's right, within the departments the register reaches), the
 // circulation submission window is a menu item of its own that takes any
