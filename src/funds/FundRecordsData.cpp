@@ -136,11 +136,7 @@ std::optional<db::WriteResult> endedFundRefusal(const db::Db &db, const RecordFa
 
 // One attempt of an insert: its checks and snapshots, then its number.
 db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, db::NumberTaker &number,
-                           const core::ActingUser &user) {
-    const core::Acting acting = core::actAs(db, user, recordRight(f));
-    if (!acting)
-        return *acting.refusal;
-    const QString userId = acting.actor.employeeId;
+                           const QString &userId) {
     if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
     if (auto refusal = endedFundRefusal(db, f, r.fundCode, r.date))
@@ -245,19 +241,6 @@ RecordListRow<F> recordFrom(const QSqlQuery &q) {
     return r;
 }
 
-// Runs `write(actor)` in one transaction once the user may act through the
-// family's window; commits only when it comes back Done.
-template <class Write>
-db::WriteResult actingOnRecords(const db::Db &db, const core::ActingUser &user, const RecordFamily &f, Write write) {
-    db::Transaction t(db);
-    const core::Acting acting = core::actAs(db, user, recordRight(f));
-    if (!acting)
-        return *acting.refusal;
-    const db::WriteResult r = write(acting.actor);
-    if (r)
-        t.commit();
-    return r;
-}
 
 }  // namespace
 
@@ -443,7 +426,11 @@ db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, con
     for (auto &share : r.shares)
         share.first = door::code(share.first);
     return db::writeWithNewNumber(db, recordNumbering(f),
-                                  [&](db::NumberTaker &n) { return insertOnce(db, f, r, n, user); });
+                                  [&](db::NumberTaker &n) {
+                                      return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
+                                          return insertOnce(db, f, r, n, actor.employeeId);
+                                      });
+                                  });
 }
 
 template <class F>
@@ -461,7 +448,7 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
     addStoredKeys(detailKeys, c.shares);
     if (auto refusal = sameRowTwice(detailKeys))
         return *refusal;
-    return actingOnRecords(db, user, f, [&](const core::Actor &actor) {
+    return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;
@@ -500,7 +487,7 @@ template <class F>
 db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record) {
     db::GuardedWrite guard;
     const RecordFamily &f = F::family();
-    return actingOnRecords(db, user, f, [&](const core::Actor &) {
+    return actingAs(db, user, recordRight(f), [&](const core::Actor &) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;

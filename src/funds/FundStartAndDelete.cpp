@@ -17,16 +17,11 @@ namespace {
 template <class K, class Write>
 db::WriteResult writeOnUnstartedFund(const db::Db &db, const core::ActingUser &user, const core::Right &right,
                                      const FundTable &t, const db::Image<K> &fund, Write write) {
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, right);
-    if (!acting)
-        return *acting.refusal;
-    if (const auto refusal = unstartedFundAsRead(db, t, fund))
-        return *refusal;
-    const db::WriteResult r = write(acting.actor);
-    if (r)
-        tx.commit();
-    return r;
+    return actingAs(db, user, right, [&](const core::Actor &actor) {
+        if (const auto refusal = unstartedFundAsRead(db, t, fund))
+            return *refusal;
+        return write(actor);
+    });
 }
 
 // Records the start of execution of the held fund, stamped with its actor.

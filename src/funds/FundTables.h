@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
@@ -17,6 +18,21 @@
 // What the fund tables share when they stamp their rows and read their plans.
 // Nothing here writes: each family's own functions do, with its checks.
 namespace funds {
+
+// Runs `write(actor)` in one transaction once the user may act through the
+// window `right` names (core::actAs), committing only what comes back Done:
+// the first step of every write of the funds.
+template <class Write>
+db::WriteResult actingAs(const db::Db &db, const core::ActingUser &user, const core::Right &right, Write write) {
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, right);
+    if (!acting)
+        return *acting.refusal;
+    const db::WriteResult r = write(acting.actor);
+    if (r)
+        tx.commit();
+    return r;
+}
 
 // Whether anything has been booked on a fund: a receipt in its receipt
 // table (`receiptTable` with the fund's number in `fundColumn`), or a line of

@@ -57,19 +57,17 @@ QVariantList headerValues(const Fund &f) {
 }
 
 db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number) {
-    db::Transaction tx(db);
-    if (const core::Acting acting = core::actAs(db, user, fundRight()); !acting)
-        return *acting.refusal;
-    const db::NewNumber n = number.take();
-    if (numberHook())
-        numberHook()(n.text);
-    QVariantList values = headerValues(f);
-    values << n.text << n.running;
-    db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
-                                   "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values);
-    tx.commit();
-    return db::WriteResult::done(n.text);
+    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+        const db::NewNumber n = number.take();
+        if (numberHook())
+            numberHook()(n.text);
+        QVariantList values = headerValues(f);
+        values << n.text << n.running;
+        db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, "
+                                       "代管编号, 流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        values);
+        return db::WriteResult::done(n.text);
+    });
 }
 
 // Runs `write(actor, number)` in one transaction once the user may act
@@ -81,21 +79,16 @@ db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const
 template <class Write>
 db::WriteResult writeUnderFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                                bool mustBeOpen, Write write) {
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, fundRight());
-    if (!acting)
-        return *acting.refusal;
-    const QString number = fund.value(kFunds.numberColumn).toString();
-    const QString which = whichFund(kFunds, number);
-    if (const db::HoldOutcome held = db::holdAsRead(db, fund, db::Lock::Update, which); !held)
-        return *held.refusal;
-    if (mustBeOpen)
-        if (const auto refusal = startedFundRefusal(db, kFunds, fund.key(), which))
-            return *refusal;
-    const db::WriteResult r = write(acting.actor, number);
-    if (r)
-        tx.commit();
-    return r;
+    return actingAs(db, user, fundRight(), [&](const core::Actor &actor) {
+        const QString number = fund.value(kFunds.numberColumn).toString();
+        const QString which = whichFund(kFunds, number);
+        if (const db::HoldOutcome held = db::holdAsRead(db, fund, db::Lock::Update, which); !held)
+            return *held.refusal;
+        if (mustBeOpen)
+            if (const auto refusal = startedFundRefusal(db, kFunds, fund.key(), which))
+                return *refusal;
+        return write(actor, number);
+    });
 }
 
 // A stored row of the fund held as read: a row of another fund is refused.
@@ -208,18 +201,16 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    db::Transaction tx(db);
-    if (const core::Acting acting = core::actAs(db, user, fundRight()); !acting)
-        return *acting.refusal;
-    if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
-        return *refusal;
-    QVariantList values = headerValues(f);
-    values << fund.key();
-    db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
-                           "代管经费 = ? WHERE ID = ?"),
-            values);
-    tx.commit();
-    return db::WriteResult::done();
+    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+        if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
+            return *refusal;
+        QVariantList values = headerValues(f);
+        values << fund.key();
+        db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
+                               "代管经费 = ? WHERE ID = ?"),
+                values);
+        return db::WriteResult::done();
+    });
 }
 
 QString storedFundRefusal(const db::Db &db, const QString &number) {

@@ -266,6 +266,9 @@ enum class Step { Header, Rows };
 
 const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工的报销额度");
 
+db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
+                            Step &step);
+
 // One attempt of the save: a new plan under a number of `fresh`, taken once
 // the plan has passed its checks, or the stored one when it is null; `step`
 // tells the caller where a failure came from.
@@ -276,11 +279,13 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
     QuotaPlanEdit e = checkedAtDoor(given);
     if (const auto refusal = rowsRefusal(e))
         return *refusal;
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, planRight());
-    if (!acting)
-        return *acting.refusal;
-    const QString userId = acting.actor.employeeId;
+    return actingAs(db, user, planRight(),
+                    [&](const core::Actor &actor) { return writePlanAs(db, actor.employeeId, e, fresh, step); });
+}
+
+// The save once its actor may act, inside his transaction.
+db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
+                            Step &step) {
     QString number = fresh ? QString() : e.image->value(QStringLiteral("编号")).toString();
     step = Step::Header;
     if (!fresh) {
@@ -310,7 +315,6 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
         return db::WriteResult::changedMeanwhile();
     if (!fresh && storeTotal(db, number).isZero())
         return db::WriteResult::refused(kNoAllowanceMessage);
-    tx.commit();
     return db::WriteResult::done(number);
 }
 
@@ -457,31 +461,27 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, co
 
 db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
     db::GuardedWrite guard;
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, planRight());
-    if (!acting)
-        return *acting.refusal;
-    if (const auto refusal = unstartedAsRead(db, plan))
-        return *refusal;
-    db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?").arg(db.dialect().now()),
-            {acting.actor.employeeId, plan.key()});
-    tx.commit();
-    return db::WriteResult::done();
+    return actingAs(db, user, planRight(), [&](const core::Actor &actor) {
+        if (const auto refusal = unstartedAsRead(db, plan))
+            return *refusal;
+        db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?")
+                    .arg(db.dialect().now()),
+                {actor.employeeId, plan.key()});
+        return db::WriteResult::done();
+    });
 }
 
 db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
     db::GuardedWrite guard;
-    db::Transaction tx(db);
-    if (const core::Acting acting = core::actAs(db, user, planRight()); !acting)
-        return *acting.refusal;
-    if (const auto refusal = unstartedAsRead(db, plan))
-        return *refusal;
-    const QVariant number = plan.value(QStringLiteral("编号"));
-    db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {plan.key()});
-    tx.commit();
-    return db::WriteResult::done();
+    return actingAs(db, user, planRight(), [&](const core::Actor &) {
+        if (const auto refusal = unstartedAsRead(db, plan))
+            return *refusal;
+        const QVariant number = plan.value(QStringLiteral("编号"));
+        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
+        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
+        db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {plan.key()});
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace funds

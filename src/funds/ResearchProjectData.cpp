@@ -59,20 +59,15 @@ std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, co
 template <class Write>
 db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                                db::Lock lock, Write write) {
-    db::Transaction t(db);
-    const core::Acting acting = core::actAs(db, user, projectRight());
-    if (!acting)
-        return *acting.refusal;
-    const QString number = project.key().toString();
-    const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
-    if (!held)
-        return *held.refusal;
-    if (const auto refusal = closedProjectRefusal(held.stored, acting.actor))
-        return *refusal;
-    const db::WriteResult r = write(number);
-    if (r)
-        t.commit();
-    return r;
+    return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+        const QString number = project.key().toString();
+        const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
+        if (!held)
+            return *held.refusal;
+        if (const auto refusal = closedProjectRefusal(held.stored, actor))
+            return *refusal;
+        return write(number);
+    });
 }
 
 // A row under the project that the window read, held as read: a row of
@@ -202,22 +197,18 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
         return *refusal;
     Project p = given;
     p.number = checked.number;
-    db::Transaction t(db);
-    const core::Acting acting = core::actAs(db, user, projectRight());
-    if (!acting)
-        return *acting.refusal;
-    // The unique index on the number decides, also between two workstations
-    // saving one number at the same moment.
-    QVariantList values{p.number};
-    values += headerValues(p);
-    values << acting.actor.employeeId << serverNow(db);
     try {
-        const qint64 id = db.insertReturningId(
-            u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
-              "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
-        t.commit();
-        return db::WriteResult::done(id);
+        return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+            // The unique index on the number decides, also between two
+            // workstations saving one number at the same moment.
+            QVariantList values{p.number};
+            values += headerValues(p);
+            values << actor.employeeId << serverNow(db);
+            return db::WriteResult::done(db.insertReturningId(
+                u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
+                  "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values));
+        });
     } catch (const db::DbError &e) {
         if (db::isUniqueViolation(e))
             return db::WriteResult::refused(numberTakenMessage(p.number));
@@ -595,17 +586,14 @@ CodeEntry<L> codeEntryFrom(const QSqlRecord &r, db::Image<ProjectCodeEntry<L>> i
 template <CodeList L, class Write>
 db::WriteResult writeStoredEntry(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<ProjectCodeEntry<L>> &asRead, Write write) {
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, codeListRight(L));
-    if (!acting)
-        return *acting.refusal;
-    const CodeListTable t = codeListTable(L);
-    const QString which = u("“%1”").arg(asRead.value(u(t.column)).toString());
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
-        return *held.refusal;
-    write(u(t.table), u(t.column));
-    tx.commit();
-    return db::WriteResult::done();
+    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+        const CodeListTable t = codeListTable(L);
+        const QString which = u("“%1”").arg(asRead.value(u(t.column)).toString());
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
+            return *held.refusal;
+        write(u(t.table), u(t.column));
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace
@@ -651,14 +639,11 @@ db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, 
     db::GuardedWrite guard;
     if (text.isEmpty())
         return db::WriteResult::refused(L == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, codeListRight(L));
-    if (!acting)
-        return *acting.refusal;
-    const CodeListTable t = codeListTable(L);
-    const qint64 id = db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text});
-    tx.commit();
-    return db::WriteResult::done(id);
+    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+        const CodeListTable t = codeListTable(L);
+        return db::WriteResult::done(
+            db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));
+    });
 }
 
 template <CodeList L>

@@ -272,13 +272,10 @@ void writeHandlers(const db::Db &db, const std::optional<db::Image<SpecialFund>>
 }
 
 // Stores a new fund under a number of `fresh`, taken once its references
-// are checked, or changes the stored one when it is null.
-db::WriteResult writeOnce(const db::Db &db, const core::ActingUser &user, const FundEdit &e, db::NumberTaker *fresh) {
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, fundRight());
-    if (!acting)
-        return *acting.refusal;
-    const Stamp stamp{acting.actor.employeeId, serverNow(db)};
+// are checked, or changes the stored one when it is null, inside the
+// actor's transaction.
+db::WriteResult writeOnce(const db::Db &db, const core::Actor &actor, const FundEdit &e, db::NumberTaker *fresh) {
+    const Stamp stamp{actor.employeeId, serverNow(db)};
     const std::optional<db::Image<SpecialFund>> &fund = e.header.image;
     // The fund is held first, so that its rows are checked and written
     // while nobody else writes it.
@@ -288,7 +285,6 @@ db::WriteResult writeOnce(const db::Db &db, const core::ActingUser &user, const 
     writePlan(db, fund, written, e, stamp);
     writeRoute(db, fund, written, e, approvers, stamp);
     writeHandlers(db, fund, written, e, stamp);
-    tx.commit();
     return db::WriteResult::done(written);
 }
 
@@ -375,7 +371,8 @@ db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const F
     }
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
-            return writeOnce(db, user, edit, fresh);
+            return actingAs(db, user, fundRight(),
+                            [&](const core::Actor &actor) { return writeOnce(db, actor, edit, fresh); });
         } catch (const Refusal &r) {
             return r.result;
         }

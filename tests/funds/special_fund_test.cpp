@@ -160,11 +160,14 @@ TEST_F(SpecialFund, EveryColumnShowsItsTextsWholeAndTheNotesTakeTheRest) {
     ASSERT_EQ(g->Rows(), 101);
     ASSERT_EQ(g->TextMatrix(100, 0), s("100"));
     ASSERT_EQ(g->TextMatrix(7, frm专项计划信息::colDepartment), s("005 信息工程学院"));
-    for (int c = 0; c < frm专项计划信息::colId; ++c)
-        if (c != frm专项计划信息::colRemark)
-            for (int r = 0; r < g->Rows(); ++r)
-                ASSERT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6, g->ColWidth(c) / 15)
-                    << g->TextMatrix(r, c).toStdString();
+    for (int c = 0; c < frm专项计划信息::colId; ++c) {
+        if (c == frm专项计划信息::colRemark)
+            continue;
+        for (int r = 0; r < g->Rows(); ++r) {
+            ASSERT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6, g->ColWidth(c) / 15)
+                << g->TextMatrix(r, c).toStdString();
+        }
+    }
     int widths = 0;
     for (int c = 0; c < g->Cols(); ++c)
         widths += g->ColWidth(c);
