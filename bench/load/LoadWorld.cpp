@@ -54,6 +54,10 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
     const QString cashierGroup = QStringLiteral("LOADCASHIER");
     db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
             {cashierGroup, QStringLiteral("报销支付确认")});
+    // And books the receipts and allocations of the funds, in their windows.
+    for (const char *control : {"课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录"})
+        db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
+                {cashierGroup, QString::fromUtf8(control)});
     for (int i = 1; i <= workstations; ++i) {
         const Workstation w = workstation(i);
         db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"), {w.userId, w.userName, hash});

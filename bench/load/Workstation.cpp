@@ -1,5 +1,7 @@
 #include "load/Workstation.h"
 
+#include "admin/Demo.h"
+#include "core/LoginData.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "reimbursement/ApprovalData.h"
@@ -300,12 +302,17 @@ public:
 
     // ---- receipts and allocations
 
-    const funds::RecordFamily &receiptFamily() {
-        switch (pick(3)) {
-        case 0: return funds::specialReceipts();
-        case 1: return funds::researchReceipts();
-        default: return funds::managedReceipts();
+    // The workstation's user as the log-in makes him, once, for the writes
+    // that take the acting user.
+    const core::ActingUser &acting() {
+        if (!acting_) {
+            const auto account = core::login::checkAccount(db_, run_.who.userId, admin::demo::kDemoPassword);
+            if (account)
+                acting_ = core::logInAt(db_, *account, run_.who.deptCode, run_.who.postCode);
+            if (!acting_)
+                throw db::DbError(-1, QStringLiteral("负载测试用户未能登录：") + run_.who.userId);
         }
+        return *acting_;
     }
 
     std::optional<funds::NewRecord> newRecord(const funds::RecordFamily &f) {
@@ -327,12 +334,20 @@ public:
     }
 
     Outcome addReceipt() {
-        const funds::RecordFamily &f = receiptFamily();
+        switch (pick(3)) {
+        case 0: return addReceiptOf<funds::families::SpecialReceipts>();
+        case 1: return addReceiptOf<funds::families::ResearchReceipts>();
+        default: return addReceiptOf<funds::families::ManagedReceipts>();
+        }
+    }
+
+    template <class F>
+    Outcome addReceiptOf() {
         lastOp_ = QStringLiteral("receipt");
-        const auto r = newRecord(f);
+        const auto r = newRecord(F::family());
         if (!r)
             return kIdle;
-        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        const db::WriteResult w = funds::insertRecord<F>(db_, acting(), *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -351,7 +366,7 @@ public:
             return kIdle;
         const plan::AnnualPlanRow &p = rows[pick(int(rows.size()))];
         r->source = {year_, planNumber, p.categoryCode, p.categoryName, p.itemCode, p.itemName};
-        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        const db::WriteResult w = funds::insertRecord<funds::families::ResearchAllocations>(db_, acting(), *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -457,6 +472,7 @@ private:
     db::Db db_;
     std::mt19937 rng_;
     int year_ = 0;
+    std::optional<core::ActingUser> acting_;
     QString lastOp_;
     Journal journal_{run_.journal};
 };

@@ -113,8 +113,8 @@ void frm报销审批路径设置::buildStepPanel() {
     comSDel = kit::button(Frame2, QStringLiteral("删除"), 5220, 4440, 1020, 405);
     for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
         b->setEnabled(false);
-    steps_ = std::make_unique<funds::DepartmentPostGrid>(
-        db::Db::shared(), funds::DepartmentPostGrid::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
+    steps_ = std::make_unique<funds::DepartmentPostGrid<funds::PostRow>>(
+        db::Db::shared(), funds::DepartmentPostGridBase::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
         QStringLiteral("岗位人员"));
     steps_->onClick = [this] { MonthView1->hide(); };
     steps_->onRowButtons = [this](bool itemRow) {
