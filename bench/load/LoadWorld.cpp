@@ -49,13 +49,12 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
             {kLoadDepartment, QStringLiteral("负载测试部")});
     const QString hash = security::hashPassword(admin::demo::kDemoPassword);
     const QDate since(2015, 1, 1);
-    // Every workstation's post also pays, returns and numbers vouchers, as
-    // the cashier's right allows it.
+    // Every workstation's post enters forms, decides steps and also pays,
+    // returns and numbers vouchers, as the windows' rights allow it.
     const QString cashierGroup = QStringLiteral("LOADCASHIER");
-    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
-            {cashierGroup, QStringLiteral("报销支付确认")});
-    // And books the receipts and allocations of the funds, in their windows.
-    for (const char *control : {"课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录"})
+    for (const char *control : {"报销支付确认", "frm报销单处理", "Frm报销审批处理",
+                                // And books the receipts and allocations of the funds, in their windows.
+                                "课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录"})
         db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
                 {cashierGroup, QString::fromUtf8(control)});
     for (int i = 1; i <= workstations; ++i) {
@@ -120,8 +119,12 @@ void routeCategories(const db::Db &db, int workstations, std::mt19937 &rng) {
 // The route settings window: the demonstration's templates ended, then per
 // category a small and a large band.
 void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng) {
+    const auto account = core::login::checkAccount(db, kRouteAdmin, admin::demo::kDemoPassword);
+    const auto keeper = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
+    if (!keeper)
+        throw db::DbError(-1, QStringLiteral("审批路径的设置人无法登录"));
     for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
-        require(reimbursement::endTemplate(db, t.id, kRouteAdmin), QStringLiteral("终止审批路径 ") + t.code);
+        require(reimbursement::endTemplate(db, *keeper, *t.handle), QStringLiteral("终止审批路径 ") + t.code);
     const Money split = Money::fromInt(300);
     for (const funds::CodeName &category : reimbursement::liveFundCategories(db)) {
         for (const reimbursement::AmountBand &band : {reimbursement::AmountBand{Money(), split}, reimbursement::AmountBand{split, Money()}}) {
@@ -130,9 +133,12 @@ void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng)
             e.categoryCode = category.code;
             e.band = band;
             e.start = QDate::currentDate().addYears(-1);
-            const db::WriteResult saved = reimbursement::saveTemplate(db, e, kRouteAdmin);
+            const db::WriteResult saved = reimbursement::saveTemplate(db, *keeper, e);
             require(saved, QStringLiteral("审批路径 ") + e.name);
-            const QString code = db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {saved.value}).toString();
+            std::optional<db::ListHandle<reimbursement::RouteTemplateRecord>> listed;
+            for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
+                if (t.id == saved.value.toLongLong())
+                    listed = t.handle;
             std::vector<funds::PostRow> steps;
             for (const Workstation &w : somePosts(workstations, oneToThree(rng), rng)) {
                 funds::PostRow row;
@@ -140,7 +146,7 @@ void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng)
                 row.postCode = w.postCode;
                 steps.push_back(row);
             }
-            require(reimbursement::saveRouteSteps(db, code, steps, {}, kRouteAdmin), QStringLiteral("审批环节 ") + code);
+            require(reimbursement::saveRouteSteps(db, *keeper, *listed, steps, {}), QStringLiteral("审批环节 ") + e.name);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/FormVoiding.h"
+#include "reimbursement/SignIn.h"
 #include "support/ChildProcesses.h"
 
 #include <QSqlRecord>
@@ -440,21 +441,23 @@ TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgai
     EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
 
     // 修改 of a generated form is refused in the statement.
+    const core::ActingUser maker = reimbursement_test::signedIn(db(), s("E1"), s("P1"), {reimbursement::kEntryRight.control});
+    const db::ListHandle<reimbursement::FormRecord> listed = *reimbursement::readListRow(db(), made[0].formId)->handle;
     reimbursement::FormDraft draft;
-    draft.userId = s("E1");
     draft.date = QDate(2026, 3, 5);
-    draft.lines.push_back({0, s("改"), s("501"), money("1")});
-    const db::WriteResult modified = reimbursement::modifyForm(db(), reimbursement::readFormHeader(db(), made[0].formId)->image, draft);
+    draft.lines.push_back({std::nullopt, s("改"), s("501"), money("1")});
+    const db::WriteResult modified =
+        reimbursement::modifyForm(db(), maker, *reimbursement::readFormHeader(db(), made[0].formId)->image, draft);
     EXPECT_EQ(modified.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(modified.reason, reimbursement::kGeneratedFormFixed);
 
     // A void that fails (the form was submitted meanwhile) leaves the record valid.
     db().exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate(2026, 3, 6), made[0].formId});
-    EXPECT_EQ(reimbursement::voidForm(db(), made[0].formId, s("E1")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(reimbursement::voidForm(db(), maker, listed).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
 
     db().exec(s("UPDATE 报销单表 SET 报批日期 = NULL WHERE 报销单ID = ?"), {made[0].formId});
-    ASSERT_TRUE(reimbursement::voidForm(db(), made[0].formId, s("E1")).isDone());
+    ASSERT_TRUE(reimbursement::voidForm(db(), maker, listed).isDone());
     const auto rec = db().rows(s("SELECT 作废, 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {made[0].recordId});
     EXPECT_EQ(rec[0].value(0).toInt(), 1);
     EXPECT_TRUE(rec[0].value(1).toString().startsWith(s("在 ")));

@@ -24,7 +24,7 @@ QByteArray expected(const char *name) {
 class BankLists : public PaymentTest {
 protected:
     static QString pay(PaymentMethod m, const std::vector<qint64> &ids) {
-        const ConfirmationResult r = confirmPayment(db(), {m, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), ids});
+        const ConfirmationResult r = confirmPayment(db(), test::cashierNamed(db(), s("刘洋")), {m, QDate(2026, 3, 20), listedForms(ids)});
         EXPECT_TRUE(r.result.isDone());
         return r.sheetNumber;
     }
