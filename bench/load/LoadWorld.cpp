@@ -42,6 +42,9 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
     const QString cashierGroup = QStringLiteral("LOADCASHIER");
     db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
             {cashierGroup, QStringLiteral("报销支付确认")});
+    // Each user keeps his own row of the annual plan, from its window.
+    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
+            {cashierGroup, QStringLiteral("年度预算计划编制")});
     for (int i = 1; i <= workstations; ++i) {
         const Workstation w = workstation(i);
         db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"), {w.userId, w.userName, hash});
