@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
@@ -47,6 +48,12 @@ QVariant requireDone(const db::WriteResult &r, const QString &what);
 // The head of the finance office (1002 王芳 at 002001), in whose name the
 // demonstration submits and approves its contracts.
 core::LogonContext financeHead();
+
+// A demo employee logged in at his post in the department through the
+// log-in's own functions, with the demo password: the writes the
+// demonstration makes through the data functions are his acts. Throws
+// db::DbError when the log-in refuses him.
+core::ActingUser demoUser(const db::Db &db, const QString &employee, const QString &dept, const QString &post);
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {
