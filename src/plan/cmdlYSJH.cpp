@@ -11,6 +11,7 @@ qint64 cmdlYSJH::GetYSJHIDByJHBH(const QString &strJHBH) const {
 }
 
 QString cmdlYSJH::TJSH(const db::Image<plan::DepartmentPlan> &plan) const {
+    db::GuardedWrite guard;
     return planWriteMessage(plan::submitPlan(db_, user_, plan), plan.key().toString());
 }
 

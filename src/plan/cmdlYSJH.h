@@ -2,6 +2,7 @@
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanWrites.h"
 #include "plan/PlanApproval.h"
+#include "platform/db/GuardedWrite.h"
 
 #include <QSqlRecord>
 
@@ -42,21 +43,25 @@ public:
     std::vector<QSqlRecord> GetTXInfoByTXMC(const QString &strName) const;
     // Creates a plan (Done with its number).
     db::WriteResult InsertYSJH(int intYear, const QString &strName, const QString &strDepNum) const {
+        db::GuardedWrite guard;
         return plan::createDeptPlan(db_, user_, intYear, strName, strDepNum);
     }
     // Deletes the lines of the plan as read, each as read, while it is not
     // submitted (plan::deletePlanLines).
     db::WriteResult DeleteYSJHDetail(const db::Image<plan::DepartmentPlan> &plan,
                                      const std::vector<db::Image<plan::DepartmentPlanLine>> &lines) const {
+        db::GuardedWrite guard;
         return plan::deletePlanLines(db_, user_, plan, lines);
     }
     // Takes the next plan number of the key in a transaction of its own
     // (Done with the number; refused as plan::takePlanNumberFor).
     db::WriteResult GetLSH(int intYear, const QString &strDepNum, const QString &strJHZ) const {
+        db::GuardedWrite guard;
         return plan::takePlanNumberFor(db_, user_, intYear, strDepNum, strJHZ);
     }
     // Appends a line to the plan as read, not yet submitted.
     db::WriteResult InsertYSJHDetail(const db::Image<plan::DepartmentPlan> &plan, const plan::NewPlanLine &line) const {
+        db::GuardedWrite guard;
         return plan::addPlanLine(db_, user_, plan, line);
     }
 };

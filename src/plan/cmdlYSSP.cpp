@@ -27,6 +27,7 @@ QString cmdlYSSP::GetENumByDNumAndWNum(const QString &strDepNum, const QString &
 
 QString cmdlYSSP::UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
                              const QString &strWorkNum, const QString &strOpinion, int strNum) const {
+    db::GuardedWrite guard;
     return planWriteMessage(plan::savePlanOpinion(db_, user_, plan, {strDepNum, strWorkNum}, strOpinion, strNum),
                             plan.key().toString());
 }

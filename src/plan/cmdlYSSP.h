@@ -1,6 +1,7 @@
 #pragma once
 #include "plan/DeptPlanData.h"
 #include "plan/PlanApproval.h"
+#include "platform/db/GuardedWrite.h"
 
 #include <QSqlRecord>
 
@@ -56,10 +57,12 @@ public:
     // agrees, keeping its opinion.
     db::WriteResult SetUnChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
                                  const QString &strWorkNum) const {
+        db::GuardedWrite guard;
         return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, false);
     }
     db::WriteResult SetChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
                                const QString &strWorkNum) const {
+        db::GuardedWrite guard;
         return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, true);
     }
 
