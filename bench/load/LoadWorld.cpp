@@ -54,7 +54,9 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
     const QString cashierGroup = QStringLiteral("LOADCASHIER");
     for (const char *control : {"报销支付确认", "frm报销单处理", "Frm报销审批处理",
                                 // And books the receipts and allocations of the funds, in their windows.
-                                "课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录"})
+                                "课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录",
+                                // Each user keeps his own row of the annual plan, from its window.
+                                "年度预算计划编制"})
         db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
                 {cashierGroup, QString::fromUtf8(control)});
     for (int i = 1; i <= workstations; ++i) {

@@ -396,7 +396,24 @@ public:
         if (!mine.amount)
             return {QStringLiteral("refused"), QStringLiteral("unreadable amount")};
         *mine.amount += Money::fromInt(1);
-        return outcomeOf(plan::saveAnnualPlan(db_, year_, {mine}, run_.who.userId), mine.amount->toPlain());
+        const std::optional<plan::AnnualPlanHeader> header = plan::loadAnnualPlan(db_, year_);
+        const core::ActingUser &user = actingUser();
+        return outcomeOf(header && header->image ? plan::saveAnnualPlan(db_, user, *header->image, {mine})
+                                                 : plan::createAnnualPlan(db_, user, year_, {mine}),
+                         mine.amount->toPlain());
+    }
+
+    // The workstation's user, logged in at his post as the program logs him
+    // in (once, at his first write that takes him).
+    const core::ActingUser &actingUser() {
+        if (!acting_) {
+            const auto account = core::login::checkAccount(db_, run_.who.userId, admin::demo::kDemoPassword);
+            if (account)
+                acting_ = core::logInAt(db_, *account, run_.who.deptCode, run_.who.postCode);
+            if (!acting_)
+                throw db::DbError(-1, QStringLiteral("负载工作站%1不能登录").arg(run_.who.userId));
+        }
+        return *acting_;
     }
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
@@ -481,6 +498,7 @@ private:
     std::optional<core::ActingUser> acting_;
     QString lastOp_;
     Journal journal_{run_.journal};
+    std::optional<core::ActingUser> acting_;
 };
 
 }  // namespace

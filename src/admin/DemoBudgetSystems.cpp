@@ -76,17 +76,28 @@ struct DemoPath {
     bool ended = false;
 };
 
-void addAdjustmentPaths(const db::Db &db, qint64 systemId, std::initializer_list<DemoPath> paths) {
+// The paths as the window's page lists them, the one numbered `number`.
+AdjustmentPath listedPath(const db::Db &db, qint64 systemId, const char *number) {
+    const std::optional<AdjustmentPaths> read = loadAdjustmentPaths(db, systemId);
+    for (const AdjustmentPath &p : read->paths)
+        if (p.number == u(number))
+            return p;
+    throw db::DbError(-1, QStringLiteral("预算调整审批路径未能读出：") + u(number));
+}
+
+void addAdjustmentPaths(const db::Db &db, const core::ActingUser &keeper, qint64 systemId,
+                        std::initializer_list<DemoPath> paths) {
     for (const DemoPath &p : paths) {
-        const qint64 id = done(addAdjustmentPath(db, systemId,
-                                                 {u(p.number), u(p.name), QString(), u(p.category), Money::fromInt(p.upper),
-                                                  Money::fromInt(p.lower)}),
-                               "预算调整审批路径");
+        done(addAdjustmentPath(db, keeper, loadAdjustmentPaths(db, systemId)->system,
+                               {u(p.number), u(p.name), QString(), u(p.category), Money::fromInt(p.upper),
+                                Money::fromInt(p.lower)}),
+             "预算调整审批路径");
         for (const auto &[department, post] : p.steps)
-            done(addAdjustmentStep(db, id, {u(department), u(post), QString()}), "预算调整审批环节");
+            done(addAdjustmentStep(db, keeper, *listedPath(db, systemId, p.number).image, {u(department), u(post), QString()}),
+                 "预算调整审批环节");
         if (p.ended)
-            done(endAdjustmentPath(db, systemId, *db::RecordImage::read(db, adjustmentPathRecord(), id),
-                                   QDate::currentDate().addMonths(-1)),
+            done(endAdjustmentPath(db, keeper, loadAdjustmentPaths(db, systemId)->system,
+                                   *listedPath(db, systemId, p.number).image, QDate::currentDate().addMonths(-1)),
                  "终止预算调整审批路径");
     }
 }
@@ -94,6 +105,9 @@ void addAdjustmentPaths(const db::Db &db, qint64 systemId, std::initializer_list
 }  // namespace
 
 void fillBudgetSystems(const db::Db &db, QTextStream &out) {
+    // The finance office keeps the systems, from the window the menu grants it.
+    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G01', 'Frm预算计划体系设置', 1)"));
+    const core::ActingUser keeper = demoUser(db, u("1002"), u("002"), u("002001"));
     const core::LogonContext saved = core::logon();
     core::logon().setFields({u("1002"), u("王芳"), u("002"), u("财务处"), u("002001"), u("财务处长")});
     const int year = QDate::currentDate().year();
@@ -116,8 +130,10 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
     const cmdlYSTX data(db);
     // No longer planned: not listed, not numbered.
     done(data.StopYSJHTX(*db::RecordImage::read(db, rowRecord(), rows.back())), "停用预算体系科目");
-    done(data.InsertYSSH(teaching, u("1"), u("002"), u("002001"), u("财务处长审核")), "审批环节");
-    done(data.InsertYSSH(teaching, u("2"), u("001"), u("001001"), u("校长审批")), "审批环节");
+    done(data.InsertYSSH(loadPlanPath(db, teaching)->system, u("1"), u("002"), u("002001"), u("财务处长审核"), keeper),
+         "审批环节");
+    done(data.InsertYSSH(loadPlanPath(db, teaching)->system, u("2"), u("001"), u("001001"), u("校长审批"), keeper),
+         "审批环节");
 
     const qint64 logistics = done(
         addSystem(db, header("TX-DEMO-02", "后勤部门支出预算（旧）", "后勤部门", "HQ", QDate(year - 3, 1, 1))), "预算体系");
@@ -131,13 +147,12 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
 
     for (const char *category : {"差旅会议类", "设备购置类", "人员经费类"})
         done(addAdjustmentCategory(db, u(category), QString()), "预算调整科目类别");
-    addAdjustmentPaths(db, teaching,
+    addAdjustmentPaths(db, keeper, teaching,
                        {{"TZ-JX-01", "教学小额调整", "全部科目", 50000, 0, {{"002", "002001"}}},
                         {"TZ-JX-02", "教学大额差旅调整", "差旅会议类", 500000, 50000, {{"002", "002001"}, {"001", "001001"}}},
                         {"TZ-JX-09", "旧设备调整路径", "设备购置类", 100000, 0, {{"003", "003001"}}, true}});
-    addAdjustmentPaths(db, copied, {{"TZ-JX2-01", "副本体系调整", "全部科目", 200000, 0, {{"003", "003001"}, {"002", "002001"}}}});
+    addAdjustmentPaths(db, keeper, copied, {{"TZ-JX2-01", "副本体系调整", "全部科目", 200000, 0, {{"003", "003001"}, {"002", "002001"}}}});
 
-    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G01', 'Frm预算计划体系设置', 1)"));
     core::logon() = saved;
     out << QStringLiteral("预算体系：TX-DEMO-01（9 行在用、2 个审批环节）、TX-DEMO-02（已终止）、TX-DEMO-03（TX-DEMO-01 的副本）；"
                           "预算调整审批路径 4 条（两个体系，其中 1 条已终止）、调整科目类别 3 个；"

@@ -97,6 +97,11 @@ std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
     return db::WriteResult::refused(e.description().contains(QStringLiteral("体系名称")) ? kNameTaken : kNumberTaken);
 }
 
+const core::Right &budgetSystemRight() {
+    static const core::Right right{QStringLiteral("Frm预算计划体系设置"), QStringLiteral("预算计划体系设置"), true};
+    return right;
+}
+
 const db::RecordShape &systemRecord() {
     static const db::RecordShape shape{kSystems, QStringLiteral("ID"),
                                        {QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字"),

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RecordCheck.h"
@@ -35,6 +36,10 @@ const db::RecordShape &rowRecord();
 // How a "changed meanwhile" names the header or the row as read.
 QString systemNamed(const db::RecordImage &asRead);
 QString rowNamed(const db::RecordImage &asRead);
+
+// The right every write of the budget systems needs: the menu item of the
+// window; the superuser, who sees every item, has it too.
+const core::Right &budgetSystemRight();
 
 // One system of the list.
 struct SystemSummary {

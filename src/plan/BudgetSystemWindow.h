@@ -249,7 +249,8 @@ private:
     void setNewStepMode(bool on);
     void tellStepResult(const db::WriteResult &r);
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
-    std::vector<plan::budgetsystem::PathStep> steps_;
+    std::vector<plan::budgetsystem::PlanStep> steps_;
+    std::optional<db::Image<plan::budgetsystem::PlanPathSystem>> pathSystem_;  // the chosen system as page 4 read it
     qint64 editedStepId_ = 0;  // the step the editor was filled from
 
     // Page 5.
@@ -260,11 +261,12 @@ private:
     void clearAdjustmentStepEditor();
     void tellPathResult(const db::WriteResult &r);
     void showPath(qint64 id);
-    db::RecordImage pickedPath() const;  // the path picked, as read
+    std::optional<db::Image<plan::budgetsystem::AdjustmentApprovalPath>> pickedPath() const;  // the path picked, as read
     void showAdjustmentStep(qint64 id);
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
-    std::vector<plan::budgetsystem::PathStep> adjustmentSteps_;
+    std::optional<db::Image<plan::budgetsystem::AdjustmentPathSystem>> adjustingSystem_;  // as page 5 read it
+    std::vector<plan::budgetsystem::AdjustmentStep> adjustmentSteps_;
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 

@@ -5,6 +5,7 @@
 #include "plan/PlanApprovalPathData.h"
 #include "plan/PlanLookUps.h"
 #include "platform/db/DbError.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
 
@@ -282,19 +283,6 @@ cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY A.环节序号"), params);
 }
 
-std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(const db::RecordImage &asRead,
-                                                                const plan::budgetsystem::StepInput *choice) const {
-    const qint64 system =
-        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()}).toLongLong();
-    if (system == 0)
-        return db::WriteResult::gone();
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, choice))
-        return *refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update); !held)
-        return *held.refusal;
-    return system;
-}
-
 QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const {
     const std::optional<int> number = door::strictInt(strNum);
     if (!number || *number < 1)
@@ -306,11 +294,15 @@ QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint
     return QString();
 }
 
-db::WriteResult cmdlYSTX::DeleteYSSH(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(asRead);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
+    if (const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system); !acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+        return *held.refusal;
     db_.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
@@ -324,39 +316,47 @@ bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
                       {*number, intYSID}).toInt() > 0;
 }
 
-db::WriteResult cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
-                                     const QString &strWorkName, const QString &strRemark) const {
+db::WriteResult cmdlYSTX::InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+                                     const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, intID, &choice))
-        return *refusal;
-    if (const QString why = stepNumberRefusal(intID, strNum, 0); !why.isEmpty())
+    const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
+    if (!acting)
+        return *acting.refusal;
+    const qint64 systemId = system.key().toLongLong();
+    if (const QString why = stepNumberRefusal(systemId, strNum, 0); !why.isEmpty())
         return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, *door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-         opt(strRemark), user()});
+        {systemId, *door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
+         opt(strRemark), acting.actor.employeeId});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
-                                     const QString &strWorkName, const QString &strRemark) const {
+db::WriteResult cmdlYSTX::UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
+                                     const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(asRead, &choice);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
-    const qint64 system = std::get<qint64>(opened);
-    if (const QString why = stepNumberRefusal(system, strNum, asRead.key().toLongLong()); !why.isEmpty())
+    const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
+    if (!acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+        return *held.refusal;
+    if (const QString why = stepNumberRefusal(system.key().toLongLong(), strNum, asRead.key().toLongLong()); !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
                             "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
              {*door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-              opt(strRemark), user(), asRead.key()});
+              opt(strRemark), acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -375,15 +375,14 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
     return db_.rows(QStringLiteral("SELECT * FROM 公式表 ORDER BY ID"));
 }
 
-db::WriteResult cmdlYSTX::UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const {
-    const int other = blnUp ? intXH - 1 : intXH + 1;
-    const auto step = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intID);
-    const auto next = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intNextID);
+db::WriteResult cmdlYSTX::UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = QStringLiteral("环节序号");
-    // Two steps of one system that carry the numbers expected; the swap holds
-    // them as read here.
-    if (!step || !next || step->value(number).toInt() != intXH || next->value(number).toInt() != other ||
-        db::comparedText(step->value(QStringLiteral("体系ID"))) != db::comparedText(next->value(QStringLiteral("体系ID"))))
+    // The neighbour that the direction names; the swap holds both as read.
+    if (next.value(number).toInt() != step.value(number).toInt() + (blnUp ? -1 : 1))
         return db::WriteResult::changedMeanwhile();
-    return plan::budgetsystem::swapPlanSteps(db_, step->value(QStringLiteral("体系ID")).toLongLong(), *step, *next);
+    return plan::budgetsystem::swapPlanSteps(db_, user, system, step, next);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ActingUser.h"
+#include "plan/PlanApprovalPathData.h"
 #include "platform/db/Db.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
@@ -10,10 +12,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-namespace plan::budgetsystem {
-struct StepInput;
-}
 
 // Data access of the budget system tables: system headers (预算体系索引),
 // their subject rows (预算体系明细表), the rows' formula copies (公式表) and
@@ -108,36 +106,46 @@ public:
     // 岗位名称 (a step whose department or post is gone is left out), or
     // the one step intYSID.
     Rows GetYSSH(qint64 intID, qint64 intYSID) const;
-    // The writes of the steps hold the system's row and are refused while a
-    // plan of the system is in approval (it walks the live path: a change
-    // would skip an approver), as every other write of the steps is
-    // (plan::budgetsystem::openPlanPathWrite); a step names a department in
-    // force and one of its posts that someone holds now. Gone when the step
-    // or the system is gone. The step as read is deleted alone: the later
-    // steps keep their numbers, which the walk passes in order.
-    db::WriteResult DeleteYSSH(const db::RecordImage &asRead) const;
+    // The writes of the steps take the system as page 4 read it and the
+    // acting user, hold the system's row and are refused while a plan of the
+    // system is in approval (it walks the live path: a change would skip an
+    // approver), as every other write of the steps is
+    // (plan::budgetsystem::openPlanPathWrite: the user's right, the system as
+    // read); a step names a department in force and one of its posts that
+    // someone holds now. Gone when the step or the system is gone. The step
+    // as read (one of the system's) is deleted alone: the later steps keep
+    // their numbers, which the walk passes in order.
+    db::WriteResult DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
+                               const core::ActingUser &user) const;
     // Whether a step other than intYSID carries the step number, in any system.
     bool IsExistSHXH(const QString &strNum, qint64 intYSID) const;
-    // A new step of system intID, added today; Done with the new ID. The
-    // step number is a whole number from 1, given as digits, that no other
-    // step of the system carries: the walk passes the steps by number, and
-    // two of one number, or "abc" taken for 0, would skip an approver.
-    db::WriteResult InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
-                               const QString &strWorkName, const QString &strRemark) const;
+    // A new step of the system as read, added today; Done with the new ID.
+    // The step number is a whole number from 1, given as digits, that no
+    // other step of the system carries: the walk passes the steps by number,
+    // and two of one number, or "abc" taken for 0, would skip an approver.
+    db::WriteResult InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+                               const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                               const core::ActingUser &user) const;
     // The step as read, checked as the insert.
-    db::WriteResult UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
-                               const QString &strWorkName, const QString &strRemark) const;
+    db::WriteResult UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
+                               const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                               const core::ActingUser &user) const;
     // The row of a budget system table right after (blnNext) or before the
     // ID; empty when there is none.
     Rows GetPreviousOrNextInfo(const QString &strTableName, qint64 intID, bool blnNext) const;
     // Formula copies of row intID, all of them when intID <= 0.
     Rows GetFormulaByID(qint64 intID) const;
-    // Exchanges the step numbers of step intID (carrying intXH) and its
-    // neighbour intNextID above (blnUp) or below it, in one transaction;
-    // ChangedMeanwhile, with nothing written, unless both are steps of one
-    // system and still carried the numbers expected; refused as the other
+    // Exchanges the step numbers of the step as read and its neighbour as
+    // read above (blnUp) or below it, in one transaction; ChangedMeanwhile,
+    // with nothing written, unless both are steps of the system that still
+    // carry the numbers read, one after the other; refused as the other
     // writes of the steps.
-    db::WriteResult UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const;
+    db::WriteResult UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
+                               const core::ActingUser &user) const;
 
 private:
     // Holds the header as read for the caller's transaction; refused when
@@ -148,12 +156,6 @@ private:
     // Holds the row as read, under its system's row, for the caller's
     // transaction: the system's ID, or the result that ends the write.
     std::variant<qint64, db::WriteResult> holdRow(const db::RecordImage &asRead, db::Lock lock) const;
-    // Opens a write of the step as read in the caller's transaction
-    // (plan::budgetsystem::openPlanPathWrite, with the step's choice when
-    // given, then the step held as read): the system's ID, or the result
-    // that ends the write.
-    std::variant<qint64, db::WriteResult> openWriteOfStep(
-        const db::RecordImage &asRead, const plan::budgetsystem::StepInput *choice = nullptr) const;
     // Why a step of the system may not carry the number: not a whole number
     // from 1, or another step's (`ownId` left out).
     QString stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const;

@@ -7,6 +7,7 @@
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
 #include "support/FailingWrite.h"
+#include "support/LogIn.h"
 #include "support/TestDb.h"
 
 #include <QSqlRecord>
@@ -116,6 +117,17 @@ protected:
         return out;
     }
 
+    // Who keeps the approval paths here: the superuser, whose window it is too.
+    static core::ActingUser pathKeeper() { return test::logInSuperuser(db()); }
+    // The system's plan approval path and one of its steps as page 4 reads them.
+    static PlanPath planPath(qint64 sys) { return *loadPlanPath(db(), sys); }
+    static db::Image<PlanApprovalStep> stepImage(qint64 sys, qint64 step) {
+        for (const PlanStep &st : planPath(sys).steps)
+            if (st.id == step)
+                return *st.image;
+        throw db::DbError(-1, s("no step %1").arg(step));
+    }
+
     // A header or a row as a window reads it now.
     static db::RecordImage sysImage(qint64 id) { return *db::RecordImage::read(db(), systemRecord(), id); }
     static db::RecordImage rowImage(qint64 id) { return *db::RecordImage::read(db(), rowRecord(), id); }
@@ -217,11 +229,16 @@ TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
 TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
-    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长")).value.toLongLong();
-    EXPECT_TRUE(data.UpdateHJXH(2, step2, step1, true).isDone());
+    const core::ActingUser keeper = pathKeeper();
+    const qint64 step1 =
+        data.InsertYSSH(planPath(sys).system, s("1"), s("002"), s("002001"), QString(), keeper).value.toLongLong();
+    const qint64 step2 =
+        data.InsertYSSH(planPath(sys).system, s("2"), s("001"), s("001001"), s("校长"), keeper).value.toLongLong();
+    const auto second = stepImage(sys, step2), first = stepImage(sys, step1);
+    EXPECT_TRUE(data.UpdateHJXH(planPath(sys).system, second, first, true, keeper).isDone());
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step2}), 1);
-    EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(data.UpdateHJXH(planPath(sys).system, second, first, true, keeper).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step1}), 2);
     const qint64 rowId = append(sys, row("5010201"));
     // A copy is a formula too: one naming its own row is refused as on page 3.
@@ -245,8 +262,11 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
     const qint64 sys = system("TX01", "甲");
     const qint64 other = system("TX02", "乙");
     const cmdlYSTX data(db());
-    ASSERT_TRUE(data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).isDone());
-    const qint64 second = data.InsertYSSH(sys, s(" 2 "), s(" 001 "), s("001001 "), QString()).value.toLongLong();
+    const core::ActingUser keeper = pathKeeper();
+    const auto asRead = planPath(sys).system;
+    ASSERT_TRUE(data.InsertYSSH(asRead, s("1"), s("002"), s("002001"), QString(), keeper).isDone());
+    const qint64 second =
+        data.InsertYSSH(asRead, s(" 2 "), s(" 001 "), s("001001 "), QString(), keeper).value.toLongLong();
     ASSERT_NE(second, 0);
     EXPECT_EQ(db().rows(s("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 WHERE ID = ?"), {second})
                   .front().value(1).toString(),
@@ -257,15 +277,17 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
     } cases[] = {{"abc", true}, {"1.5", true}, {"", true}, {"0", true}, {"-1", true}, {"1", true}, {"2x", true},
                  {"3", false}};
     for (const auto &c : cases) {
-        const auto r = data.InsertYSSH(sys, s(c.number), s("002"), s("002001"), QString());
+        const auto r = data.InsertYSSH(asRead, s(c.number), s("002"), s("002001"), QString(), keeper);
         EXPECT_EQ(r.kind == db::WriteResult::Kind::Refused, c.refused) << c.number << " " << r.reason.toStdString();
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?", {sys}), 3);
-    EXPECT_TRUE(data.InsertYSSH(other, s("1"), s("002"), s("002001"), QString()).isDone());  // another system's 1
-    const db::RecordImage secondStep = *db::RecordImage::read(db(), planStepRecord(), second);
-    EXPECT_EQ(data.UpdateYSSH(secondStep, s("3"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(data.UpdateYSSH(secondStep, s("abc"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
-    EXPECT_TRUE(data.UpdateYSSH(secondStep, s("4"), s("001"), s("001001"), QString()).isDone());
+    EXPECT_TRUE(data.InsertYSSH(planPath(other).system, s("1"), s("002"), s("002001"), QString(), keeper).isDone());  // another system's 1
+    const auto secondStep = stepImage(sys, second);
+    EXPECT_EQ(data.UpdateYSSH(asRead, secondStep, s("3"), s("001"), s("001001"), QString(), keeper).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_EQ(data.UpdateYSSH(asRead, secondStep, s("abc"), s("001"), s("001001"), QString(), keeper).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(data.UpdateYSSH(asRead, secondStep, s("4"), s("001"), s("001001"), QString(), keeper).isDone());
     EXPECT_THROW(db().exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, 4, '002', '002001')"),
                            {sys}),
                  db::DbError);
@@ -280,9 +302,13 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
 TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 first = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
-    const qint64 second = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), QString()).value.toLongLong();
-    const auto image = [](qint64 id) { return *db::RecordImage::read(db(), planStepRecord(), id); };
+    const core::ActingUser keeper = pathKeeper();
+    const qint64 first =
+        data.InsertYSSH(planPath(sys).system, s("1"), s("002"), s("002001"), QString(), keeper).value.toLongLong();
+    const qint64 second =
+        data.InsertYSSH(planPath(sys).system, s("2"), s("001"), s("001001"), QString(), keeper).value.toLongLong();
+    const auto image = [sys](qint64 id) { return stepImage(sys, id); };
+    const auto asRead = planPath(sys).system;
     const QStringList before = column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID");
     const db::Db reader = database()->openSecond(s("budget-path-reader"));
     const db::Db writer = database()->openSecond(s("budget-path-writer"));
@@ -293,15 +319,16 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
         const char *what;
         std::function<db::WriteResult()> write;
     } writes[] = {
-        {"addPlanStep", [&] { return addPlanStep(writer, sys, post); }},
-        {"updatePlanStep", [&] { return updatePlanStep(writer, sys, image(first), post); }},
-        {"deletePlanStep", [&] { return deletePlanStep(writer, sys, image(second)); }},
-        {"swapPlanSteps", [&] { return swapPlanSteps(writer, sys, image(first), image(second)); }},
-        {"setParallelApproval", [&] { return setParallelApproval(writer, sys, true); }},
-        {"InsertYSSH", [&] { return other.InsertYSSH(sys, s("3"), s("001"), s("001001"), QString()); }},
-        {"UpdateYSSH", [&] { return other.UpdateYSSH(image(first), s("1"), s("001"), s("001001"), QString()); }},
-        {"DeleteYSSH", [&] { return other.DeleteYSSH(image(second)); }},
-        {"UpdateHJXH", [&] { return other.UpdateHJXH(1, first, second, false); }},
+        {"addPlanStep", [&] { return addPlanStep(writer, keeper, asRead, post); }},
+        {"updatePlanStep", [&] { return updatePlanStep(writer, keeper, asRead, image(first), post); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, image(second)); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(writer, keeper, asRead, image(first), image(second)); }},
+        {"setParallelApproval", [&] { return setParallelApproval(writer, keeper, asRead, true); }},
+        {"InsertYSSH", [&] { return other.InsertYSSH(asRead, s("3"), s("001"), s("001001"), QString(), keeper); }},
+        {"UpdateYSSH",
+         [&] { return other.UpdateYSSH(asRead, image(first), s("1"), s("001"), s("001001"), QString(), keeper); }},
+        {"DeleteYSSH", [&] { return other.DeleteYSSH(asRead, image(second), keeper); }},
+        {"UpdateHJXH", [&] { return other.UpdateHJXH(asRead, image(first), image(second), false, keeper); }},
     };
     {
         db::Transaction submission(reader);
@@ -312,7 +339,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
     EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
     // The submission over, the path is written again.
-    EXPECT_TRUE(deletePlanStep(writer, sys, image(second)).isDone());
+    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {
@@ -525,8 +552,8 @@ TEST_F(BudgetSystemData, TheCopyTakesTheStoredRowsInOrderWithFormulasAndSteps) {
     db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R9E' WHERE ID = ?"), {a});  // a text without the mark is no formula
     db().exec(s("UPDATE 预算体系索引 SET 平行审批 = 1 WHERE ID = ?"), {src});
     const cmdlYSTX data(db());
-    data.InsertYSSH(src, s("1"), s("002"), s("002001"), QString());
-    data.InsertYSSH(src, s("2"), s("001"), s("001001"), s("校长"));
+    data.InsertYSSH(planPath(src).system, s("1"), s("002"), s("002001"), QString(), pathKeeper());
+    data.InsertYSSH(planPath(src).system, s("2"), s("001"), s("001001"), s("校长"), pathKeeper());
     db().exec(s("UPDATE 预算审核路径设置 SET 终止日期 = ? WHERE 环节序号 = 2"), {QDate(2025, 1, 1)});
     HeaderInput in = header("TX02", "乙", "教学部门");
     in.remark = s("复制");
@@ -599,7 +626,8 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
 
     const qint64 rowId = append(loose, row("9999"));
     ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(rowId), s("100")).isDone());
-    ASSERT_TRUE(cmdlYSTX(db()).InsertYSSH(loose, s("1"), s("002"), s("002001"), QString()).isDone());
+    ASSERT_TRUE(
+        cmdlYSTX(db()).InsertYSSH(planPath(loose).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
     const db::RecordImage asRead = sysImage(loose);
     ASSERT_TRUE(deleteSystem(db(), asRead).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 0);

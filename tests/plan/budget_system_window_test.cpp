@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/ChildProcesses.h"
+#include "support/LogIn.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -745,6 +746,9 @@ protected:
 
     void SetUp() override {
         BudgetSystemWindow::SetUp();
+        // The paths are written by whom the log-in made: the superuser, whose
+        // window it is too.
+        test::startSuperuserSession(db());
         sys = insertSystem("TX01", "行政支出");
     }
 
@@ -919,7 +923,10 @@ TEST_F(PlanPathPage, TwoWorkstationsAddingStepsGetTwoNumbers) {
     EXPECT_EQ(f->Text5->text(), s("2"));
     // Another workstation stores its step 2 while this editor is open.
     const db::Db second = database()->openSecond(s("path-second"));
-    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, sys, {s("D2"), s("P21"), QString()}).isDone());
+    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, test::logInSuperuser(second),
+                                                plan::budgetsystem::loadPlanPath(second, sys)->system,
+                                                {s("D2"), s("P21"), QString()})
+                    .isDone());
     click(f->Command9);
     clickNode(f->TreeView2, s("$D1"));
     f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
@@ -1024,7 +1031,9 @@ TEST_F(AdjustmentPage, AmountsAndNumbersAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(storedPaths().size(), 1);
     // Another workstation takes TZ01 while the editor is open.
     const db::Db second = database()->openSecond(s("adjust-second"));
-    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, other, {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
+    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, test::logInSuperuser(second),
+                                                      plan::budgetsystem::loadAdjustmentPaths(second, other)->system,
+                                                      {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
                     .isDone());
     enterPath(f, "TZ01", "调整", "-1,000.25", "0", "全部科目");
     EXPECT_EQ(script.lastText(), s("TZ01 已经存在，请输入新的路径编号"));
@@ -1177,11 +1186,13 @@ const bool kAnotherWorkstation = test::registerChildTask(
                                  {h.number, QStringLiteral("行政支出（另一工作站）"), h.categoryName, h.budgetType, h.control,
                                   h.remark, h.planWord, h.start.toString(QStringLiteral("yyyy-MM-dd"))});
         } else if (what == QLatin1String("step")) {
-            r = bs::updatePlanStep(conn, sys, bs::loadPlanSteps(conn, sys)[0].image,
+            const bs::PlanPath path = *bs::loadPlanPath(conn, sys);
+            r = bs::updatePlanStep(conn, test::logInSuperuser(conn), path.system, *path.steps[0].image,
                                    {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
         } else if (what == QLatin1String("path")) {
-            const bs::AdjustmentPath p = bs::loadAdjustmentPaths(conn, sys)[0];
-            r = bs::updateAdjustmentPath(conn, sys, p.image,
+            const bs::AdjustmentPaths paths = *bs::loadAdjustmentPaths(conn, sys);
+            const bs::AdjustmentPath &p = paths.paths[0];
+            r = bs::updateAdjustmentPath(conn, test::logInSuperuser(conn), paths.system, *p.image,
                                          {p.number, QStringLiteral("另一工作站的路径"), p.remark, p.category,
                                           Money::fromInt(777), p.lower});
         } else if (what == QLatin1String("category")) {

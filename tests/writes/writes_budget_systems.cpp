@@ -45,15 +45,6 @@ QString numberOf(World &w, qint64 sys) {
 }
 db::RecordImage sysImage(const db::Db &db, qint64 id) { return *db::RecordImage::read(db, bs::systemRecord(), id); }
 db::RecordImage rowImage(const db::Db &db, qint64 id) { return *db::RecordImage::read(db, bs::rowRecord(), id); }
-db::RecordImage planStepImage(const db::Db &db, qint64 id) {
-    return *db::RecordImage::read(db, bs::planStepRecord(), id);
-}
-db::RecordImage adjustmentStepImage(const db::Db &db, qint64 id) {
-    return *db::RecordImage::read(db, bs::adjustmentStepRecord(), id);
-}
-db::RecordImage pathImage(const db::Db &db, qint64 id) {
-    return *db::RecordImage::read(db, bs::adjustmentPathRecord(), id);
-}
 db::RecordImage categoryImage(const db::Db &db, qint64 id) {
     return *db::RecordImage::read(db, bs::adjustmentCategoryRecord(), id);
 }
@@ -115,14 +106,17 @@ void planNames(World &w, qint64 sys) {
 
 bs::StepInput stepAt(const Actor &a) { return {a.dept, a.post, QString()}; }
 
-qint64 newPath(World &w, qint64 sys) {
-    return bs::addAdjustmentPath(w.db, sys, {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects,
-                                             Money::fromInt(1000), Money::fromInt(0)})
-        .value.toLongLong();
-}
+// Who keeps the approval paths: a user at a post the menu grants the budget
+// system window.
+Actor pathKeeper(World &w) { return w.actor(s("002"), {s("Frm预算计划体系设置")}); }
 
-QString pathNumber(World &w, qint64 path) {
-    return w.db.scalar(s("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ?"), {path}).toString();
+// The system's plan approval path as page 4 reads it.
+bs::PlanPath planPathOf(const db::Db &db, qint64 sys) { return *bs::loadPlanPath(db, sys); }
+
+// One plan approval step added to the system, as page 4 adds it.
+void stepOnSystem(World &w, qint64 sys) {
+    if (!bs::addPlanStep(w.db, pathKeeper(w).acting(), planPathOf(w.db, sys).system, stepAt(w.actor())))
+        throw db::DbError(-1, s("试写审批环节未能加入"));
 }
 
 // The probes of the post a step stores: nobody can answer a step at a post
@@ -247,7 +241,7 @@ const bool kHeaders = [] {
                                    .arrange([](World &w, HeaderCase &c) {
                                        storedHeader(w, c);
                                        appendRow(w, c.id, "5010201");
-                                       bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                       stepOnSystem(w, c.id);
                                    })
                                    .act([](World &w, HeaderCase &c) { return Outcome::of(bs::deleteSystem(w.db, c.asRead)); })
                                    .checkDone([](World &w, HeaderCase &c) {
@@ -261,7 +255,7 @@ const bool kHeaders = [] {
     noActor(headerValues(Add<HeaderCase>("plan::budgetsystem::copySystem", "plan", "预算体系索引")
                              .arrange([](World &w, HeaderCase &c) {
                                  c.id = systemWithRows(w);
-                                 bs::addPlanStep(w.db, c.id, stepAt(w.actor()));
+                                 stepOnSystem(w, c.id);
                                  c.asRead = sysImage(w.db, c.id);
                                  c.in = header(w);
                              })
@@ -540,63 +534,21 @@ const bool kRows = [] {
     return true;
 }();
 
-// ------------------------------------------------------ plan approval steps
+// ===================================================================
+// The approval paths: the plan approval steps and mode of a system, the
+// budget-adjustment paths and their steps. These entries are the plan
+// area's path writes; the budget system definition's own entries stand
+// above and below.
+// ===================================================================
 
-struct StepCase {
-    qint64 sys = 0, path = 0, id = 0, other = 0;
-    db::RecordImage asRead, otherAsRead;
-    Actor post;  // the post the step stores
-    bs::StepInput in;
-    QString number = s("3");
-};
+const QString kKeptByTheWindow = s("the superuser has the budget system window: he keeps the paths too");
 
-QVariant stepPost(World &w, const char *table, qint64 id) {
-    return w.db.scalar(s("SELECT 岗位编号 FROM %1 WHERE ID = ?").arg(s(table)), {id});
-}
-
-// A system with two steps; the step editor holds the first, and a new post.
-void systemWithSteps(World &w, StepCase &c) {
-    c.sys = newSystem(w);
-    c.id = bs::addPlanStep(w.db, c.sys, stepAt(w.actor())).value.toLongLong();
-    c.other = bs::addPlanStep(w.db, c.sys, stepAt(w.actor())).value.toLongLong();
-    c.asRead = planStepImage(w.db, c.id);
-    c.otherAsRead = planStepImage(w.db, c.other);
-    c.post = w.actor();
-    c.in = stepAt(c.post);
-}
-
-void stepChangedMeanwhile(World &w, StepCase &c) {
-    w.other.exec(s("UPDATE 预算审核路径设置 SET 备注 = '另一工作站改过' WHERE ID = ?"), {c.id});
-}
-void stepDeletedMeanwhile(World &w, StepCase &c) {
-    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {c.id});
-}
-void systemDeletedMeanwhile(World &w, StepCase &c) {
-    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys});
-}
-void inApproval(World &w, StepCase &c) { planInApproval(w, c.sys); }
-
-// Another workstation changed or deleted the step the case read, or a plan
-// of the system is in approval.
-Add<StepCase> &stepMeanwhile(Add<StepCase> &a) {
-    return a.probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
-        .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval);
-}
-void deptMissing(World &, StepCase &c) { c.in.departmentCode = s("NO-SUCH"); }
-void codesWithBlanks(World &, StepCase &c) {
-    c.in.departmentCode = s(" ") + c.in.departmentCode + s(" ");
-    c.in.postCode = s(" ") + c.in.postCode;
-}
-void remarkTooLong(World &, StepCase &c) { c.in.remark = longText(); }
-
-// The step now stored names the post the case gave it, codes trimmed.
-std::function<void(World &, StepCase &)> storedAt(const char *table, qint64 StepCase::*which) {
-    return [table, which](World &w, StepCase &c) {
-        const qint64 id = which ? c.*which
-                                : w.db.scalar(s("SELECT MAX(ID) FROM %1").arg(s(table))).toLongLong();
-        EXPECT_EQ(stepPost(w, table, id).toString(), c.post.post);
-    };
+// The keeper's standing and right, and the superuser, who may write too
+// (`check` confirms what he wrote).
+template <class Ctx>
+Add<Ctx> &keeperProbes(Add<Ctx> &a, std::type_identity_t<std::function<void(World &, Ctx &)>> check) {
+    return a.actor(&Ctx::keeper, {.superuser = true})
+        .sound(Probe::Superuser, kKeptByTheWindow, [](World &w, Ctx &c) { c.keeper = w.superuser(); }, check);
 }
 
 template <class Ctx>
@@ -606,299 +558,550 @@ Add<Ctx> &stepsNa(Add<Ctx> &a) {
 template <class Ctx>
 Add<Ctx> &noStepPost(Add<Ctx> &a) {
     return a.na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-                s("stores no post, and takes no acting user: ") + kNoActor);
+                s("stores no post; the keeper's own standing is probed under the same names"));
+}
+
+// ------------------------------------------------------ plan approval steps
+
+struct PlanStepCase {
+    qint64 sys = 0, id = 0, other = 0;
+    Actor keeper;  // who writes the path
+    Actor post;    // the post the step stores
+    bs::StepInput in;
+    QString number = s("3");
+    std::optional<db::Image<bs::PlanPathSystem>> system;  // as page 4 read it
+    std::optional<db::Image<bs::PlanApprovalStep>> step, otherStep;
+};
+
+// The system and its steps as page 4 reads them now.
+void readPlanPath(World &w, PlanStepCase &c) {
+    const bs::PlanPath path = planPathOf(w.db, c.sys);
+    c.system = path.system;
+    c.id = path.steps.at(0).id;
+    c.step = path.steps.at(0).image;
+    c.other = path.steps.at(1).id;
+    c.otherStep = path.steps.at(1).image;
+}
+
+// A system with two steps; the step editor holds the first, and a new post.
+void systemWithSteps(World &w, PlanStepCase &c) {
+    c.sys = newSystem(w);
+    c.keeper = pathKeeper(w);
+    stepOnSystem(w, c.sys);
+    stepOnSystem(w, c.sys);
+    readPlanPath(w, c);
+    c.post = w.actor();
+    c.in = stepAt(c.post);
+}
+
+// Another system with two steps of its own: its path and steps as read.
+bs::PlanPath anotherPlanPath(World &w) {
+    const qint64 sys = newSystem(w);
+    stepOnSystem(w, sys);
+    stepOnSystem(w, sys);
+    return planPathOf(w.db, sys);
+}
+
+int stepCount(World &w, const QVariant &sys) {
+    return w.db.scalar(s("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?"), {sys}).toInt();
+}
+int stepNumber(World &w, qint64 id) {
+    return w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {id}).toInt();
+}
+
+void stepChangedMeanwhile(World &w, PlanStepCase &c) {
+    w.other.exec(s("UPDATE 预算审核路径设置 SET 备注 = '另一工作站改过' WHERE ID = ?"), {c.id});
+}
+void stepDeletedMeanwhile(World &w, PlanStepCase &c) {
+    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {c.id});
+}
+void systemDeletedMeanwhile(World &w, PlanStepCase &c) {
+    w.other.exec(s("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {c.sys});
+    w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys});
+}
+// The mode of the system, which page 4 shows with its steps, changed.
+void modeChangedMeanwhile(World &w, PlanStepCase &c) {
+    w.other.exec(s("UPDATE 预算体系索引 SET 平行审批 = 1 WHERE ID = ?"), {c.sys});
+}
+void inApproval(World &w, PlanStepCase &c) { planInApproval(w, c.sys); }
+// The step as read is another system's, under this system as read.
+void otherSystemsStep(World &w, PlanStepCase &c) { c.step = anotherPlanPath(w).steps.at(0).image; }
+
+// Another workstation changed or deleted the step the case read, or a plan
+// of the system is in approval.
+Add<PlanStepCase> &stepMeanwhile(Add<PlanStepCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("环节被改"), stepChangedMeanwhile)
+        .probe(Probe::ChangedMeanwhile, s("审批方式被改"), modeChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+        .probe(Probe::OtherRowImage, s("另一体系的环节"), otherSystemsStep);
+}
+void deptMissing(World &, PlanStepCase &c) { c.in.departmentCode = s("NO-SUCH"); }
+void codesWithBlanks(World &, PlanStepCase &c) {
+    c.in.departmentCode = s(" ") + c.in.departmentCode + s(" ");
+    c.in.postCode = s(" ") + c.in.postCode;
+}
+void remarkTooLong(World &, PlanStepCase &c) { c.in.remark = longText(); }
+
+// The step now stored (the case's, or the newest) names the post the case
+// gave it, codes trimmed.
+template <class Ctx>
+std::function<void(World &, Ctx &)> storedAt(const char *table, qint64 Ctx::*which) {
+    return [table, which](World &w, Ctx &c) {
+        const qint64 id = which ? c.*which : w.db.scalar(s("SELECT MAX(ID) FROM %1").arg(s(table))).toLongLong();
+        EXPECT_EQ(w.db.scalar(s("SELECT 岗位编号 FROM %1 WHERE ID = ?").arg(s(table)), {id}).toString(), c.post.post);
+    };
+}
+const auto kNewPlanStep = storedAt<PlanStepCase>("预算审核路径设置", nullptr);
+const auto kEditedPlanStep = storedAt<PlanStepCase>("预算审核路径设置", &PlanStepCase::id);
+
+// An add under another system's image: the step goes to that system.
+Add<PlanStepCase> &addsUnderTheImage(Add<PlanStepCase> &a) {
+    return a.sound(Probe::OtherRowImage, s("另一体系的映像"),
+                   [](World &w, PlanStepCase &c) {
+                       const bs::PlanPath other = anotherPlanPath(w);
+                       c.system = other.system;
+                   },
+                   [](World &w, PlanStepCase &c) {
+                       EXPECT_EQ(stepCount(w, c.system->key()), 3);
+                       EXPECT_EQ(stepCount(w, c.sys), 2);
+                   });
 }
 
 const bool kPlanSteps = [] {
-    stepsNa(answerablePost(
-                Add<StepCase>("plan::budgetsystem::addPlanStep", "plan", "预算审核路径设置")
-                    .arrange(systemWithSteps)
-                    .act([](World &w, StepCase &c) { return Outcome::of(bs::addPlanStep(w.db, c.sys, c.in)); })
-                    .sound(Probe::ChangedMeanwhile, s("另一工作站先加了一个环节"),
-                           [](World &w, StepCase &c) { ASSERT_TRUE(bs::addPlanStep(w.other, c.sys, stepAt(w.actor())).isDone()); },
-                           [](World &w, StepCase &c) {  // after it, numbered 1..4
-                               EXPECT_EQ(w.db.scalar(s("SELECT COUNT(DISTINCT 环节序号) FROM 预算审核路径设置 WHERE 体系ID = ? "
-                                                       "AND 环节序号 BETWEEN 1 AND 4"),
-                                                     {c.sys}).toInt(),
-                                         4);
-                           })
-                    .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
-                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", nullptr))
-                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
-                    .na(Probe::SameRowTwice, kOneRow),
-                &StepCase::post, storedAt("预算审核路径设置", nullptr)));
+    Add<PlanStepCase> add("plan::budgetsystem::addPlanStep", "plan", "预算审核路径设置");
+    add.arrange(systemWithSteps)
+        .act([](World &w, PlanStepCase &c) {
+            return Outcome::of(bs::addPlanStep(w.db, c.keeper.acting(), *c.system, c.in));
+        })
+        .sound(Probe::ChangedMeanwhile, s("另一工作站先加了一个环节"),
+               [](World &w, PlanStepCase &c) {
+                   ASSERT_TRUE(bs::addPlanStep(w.other, c.keeper.acting(), *c.system, stepAt(w.actor())).isDone());
+               },
+               [](World &w, PlanStepCase &c) {  // after it, numbered 1..4
+                   EXPECT_EQ(w.db.scalar(s("SELECT COUNT(DISTINCT 环节序号) FROM 预算审核路径设置 WHERE 体系ID = ? "
+                                           "AND 环节序号 BETWEEN 1 AND 4"),
+                                         {c.sys})
+                                 .toInt(),
+                             4);
+               })
+        .probe(Probe::ChangedMeanwhile, s("审批方式被改"), modeChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+        .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, kNewPlanStep)
+        .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(keeperProbes(answerablePost(addsUnderTheImage(add), &PlanStepCase::post, kNewPlanStep), kNewPlanStep));
 
-    stepsNa(answerablePost(
-                stepMeanwhile(Add<StepCase>("plan::budgetsystem::updatePlanStep", "plan", "预算审核路径设置")
-                    .arrange(systemWithSteps)
-                    .act([](World &w, StepCase &c) { return Outcome::of(bs::updatePlanStep(w.db, c.sys, c.asRead, c.in)); }))
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
-                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
-                    .na(Probe::SameRowTwice, kOneRow),
-                &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
+    Add<PlanStepCase> update("plan::budgetsystem::updatePlanStep", "plan", "预算审核路径设置");
+    stepMeanwhile(update.arrange(systemWithSteps).act([](World &w, PlanStepCase &c) {
+        return Outcome::of(bs::updatePlanStep(w.db, c.keeper.acting(), *c.system, *c.step, c.in));
+    }))
+        .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, kEditedPlanStep)
+        .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(keeperProbes(answerablePost(update, &PlanStepCase::post, kEditedPlanStep), kEditedPlanStep));
 
-    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置")
-                           .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) { return Outcome::of(bs::deletePlanStep(w.db, c.sys, c.asRead)); })
-                           .checkDone([](World &w, StepCase &c) {  // the second step moved up
-                               EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.other}).toInt(), 1);
-                           }))
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)
-                           .na(Probe::SameRowTwice, kOneRow)));
+    const auto secondMovedUp = [](World &w, PlanStepCase &c) { EXPECT_EQ(stepNumber(w, c.other), 1); };
+    Add<PlanStepCase> remove("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置");
+    stepMeanwhile(remove.arrange(systemWithSteps)
+                      .act([](World &w, PlanStepCase &c) {
+                          return Outcome::of(bs::deletePlanStep(w.db, c.keeper.acting(), *c.system, *c.step));
+                      })
+                      .checkDone(secondMovedUp))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(noStepPost(keeperProbes(remove, secondMovedUp)));
 
-    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("plan::budgetsystem::swapPlanSteps", "plan", "预算审核路径设置")
-                           .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) {
-                               return Outcome::of(bs::swapPlanSteps(w.db, c.sys, c.asRead, c.otherAsRead));
-                           })
-                           .checkDone([](World &w, StepCase &c) {
-                               EXPECT_EQ(w.db.scalar(s("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?"), {c.id}).toInt(), 2);
-                           }))
-                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.otherAsRead = c.asRead; })
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)));
+    const auto swapped = [](World &w, PlanStepCase &c) { EXPECT_EQ(stepNumber(w, c.id), 2); };
+    Add<PlanStepCase> swap("plan::budgetsystem::swapPlanSteps", "plan", "预算审核路径设置");
+    stepMeanwhile(swap.arrange(systemWithSteps)
+                      .act([](World &w, PlanStepCase &c) {
+                          return Outcome::of(bs::swapPlanSteps(w.db, c.keeper.acting(), *c.system, *c.step, *c.otherStep));
+                      })
+                      .checkDone(swapped))
+        .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, PlanStepCase &c) { c.otherStep = c.step; })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText);
+    stepsNa(noStepPost(keeperProbes(swap, swapped)));
 
-    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::setParallelApproval", "plan", "预算体系索引")
-                           .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) { return Outcome::of(bs::setParallelApproval(w.db, c.sys, true)); })
-                           .sound(Probe::ChangedMeanwhile, s("另一工作站已改为平行"),
-                                  [](World &w, StepCase &c) {
-                                      ASSERT_TRUE(bs::setParallelApproval(w.other, c.sys, true).isDone());
-                                  },
-                                  [](World &w, StepCase &c) {
-                                      EXPECT_EQ(w.db.scalar(s("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {c.sys}).toInt(), 1);
-                                  })
-                           .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
-                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)
-                           .na(Probe::SameRowTwice, kOneRow)));
+    const auto parallelNow = [](World &w, PlanStepCase &c) {
+        EXPECT_EQ(w.db.scalar(s("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {c.system->key()}).toInt(), 1);
+    };
+    Add<PlanStepCase> mode("plan::budgetsystem::setParallelApproval", "plan", "预算体系索引");
+    mode.arrange(systemWithSteps)
+        .act([](World &w, PlanStepCase &c) {
+            return Outcome::of(bs::setParallelApproval(w.db, c.keeper.acting(), *c.system, true));
+        })
+        .checkDone(parallelNow)
+        // The row it writes: another workstation set the mode after the page read it.
+        .probe(Probe::ChangedMeanwhile, s("另一工作站已改审批方式"), modeChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+        .sound(Probe::OtherRowImage, s("另一体系的映像"),
+               [](World &w, PlanStepCase &c) { c.system = anotherPlanPath(w).system; },
+               [](World &w, PlanStepCase &c) {  // that system's mode, not this one's
+                   EXPECT_EQ(w.db.scalar(s("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {c.system->key()}).toInt(), 1);
+                   EXPECT_EQ(w.db.scalar(s("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?"), {c.sys}).toInt(), 0);
+               })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(noStepPost(keeperProbes(mode, parallelNow)));
 
     // The data class's step writes, through the same opening of the path.
-    const auto classStep = [](World &w, StepCase &c) {
+    const auto classStep = [](World &w, PlanStepCase &c) {
         systemWithSteps(w, c);
         c.number = s("3");
     };
-    stepsNa(answerablePost(
-                Add<StepCase>("cmdlYSTX::InsertYSSH", "plan", "预算审核路径设置")
-                    .arrange(classStep)
-                    .act([](World &w, StepCase &c) {
-                        return Outcome::of(cmdlYSTX(w.db).InsertYSSH(c.sys, c.number, c.in.departmentCode, c.in.postCode,
-                                                                     c.in.remark));
-                    })
-                    .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
-                    .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, StepCase &c) { c.number = s("abc"); })
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", nullptr))
-                    .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, StepCase &c) { c.number = s("2"); })
-                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong)
-                    .na(Probe::ChangedMeanwhile, kNewRecord),
-                &StepCase::post, storedAt("预算审核路径设置", nullptr)));
+    Add<PlanStepCase> insert("cmdlYSTX::InsertYSSH", "plan", "预算审核路径设置");
+    insert.arrange(classStep)
+        .act([](World &w, PlanStepCase &c) {
+            return Outcome::of(cmdlYSTX(w.db).InsertYSSH(*c.system, c.number, c.in.departmentCode, c.in.postCode,
+                                                         c.in.remark, c.keeper.acting()));
+        })
+        .probe(Probe::ChangedMeanwhile, s("审批方式被改"), modeChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("体系被删"), systemDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+        .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+        .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, PlanStepCase &c) { c.number = s("abc"); })
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, kNewPlanStep)
+        .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, PlanStepCase &c) { c.number = s("2"); })
+        .probe(Probe::LongText, s("备注五千字"), remarkTooLong);
+    stepsNa(keeperProbes(answerablePost(addsUnderTheImage(insert), &PlanStepCase::post, kNewPlanStep), kNewPlanStep));
 
-    stepsNa(answerablePost(
-                stepMeanwhile(Add<StepCase>("cmdlYSTX::UpdateYSSH", "plan", "预算审核路径设置")
-                    .arrange(classStep)
-                    .act([](World &w, StepCase &c) {
-                        return Outcome::of(cmdlYSTX(w.db).UpdateYSSH(c.asRead, c.number, c.in.departmentCode,
-                                                                     c.in.postCode, c.in.remark));
-                    }))
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, StepCase &c) { c.number = s("abc"); })
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算审核路径设置", &StepCase::id))
-                    .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, StepCase &c) { c.number = s("2"); })
-                    .probe(Probe::LongText, s("备注五千字"), remarkTooLong),
-                &StepCase::post, storedAt("预算审核路径设置", &StepCase::id)));
+    Add<PlanStepCase> edit("cmdlYSTX::UpdateYSSH", "plan", "预算审核路径设置");
+    stepMeanwhile(edit.arrange(classStep).act([](World &w, PlanStepCase &c) {
+        return Outcome::of(cmdlYSTX(w.db).UpdateYSSH(*c.system, *c.step, c.number, c.in.departmentCode, c.in.postCode,
+                                                     c.in.remark, c.keeper.acting()));
+    }))
+        .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
+        .probe(Probe::CodeMissing, s("环节序号不是数字"), [](World &, PlanStepCase &c) { c.number = s("abc"); })
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, kEditedPlanStep)
+        .probe(Probe::SameRowTwice, s("环节序号已被另一环节使用"), [](World &, PlanStepCase &c) { c.number = s("2"); })
+        .probe(Probe::LongText, s("备注五千字"), remarkTooLong);
+    stepsNa(keeperProbes(answerablePost(edit, &PlanStepCase::post, kEditedPlanStep), kEditedPlanStep));
 
-    stepsNa(noStepPost(stepMeanwhile(Add<StepCase>("cmdlYSTX::DeleteYSSH", "plan", "预算审核路径设置")
-                           .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) { return Outcome::of(cmdlYSTX(w.db).DeleteYSSH(c.asRead)); }))
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)
-                           .na(Probe::SameRowTwice, kOneRow)));
+    const auto goneAlone = [](World &w, PlanStepCase &c) {  // the later step keeps its number
+        EXPECT_EQ(stepCount(w, c.sys), 1);
+        EXPECT_EQ(stepNumber(w, c.other), 2);
+    };
+    Add<PlanStepCase> drop("cmdlYSTX::DeleteYSSH", "plan", "预算审核路径设置");
+    stepMeanwhile(drop.arrange(systemWithSteps)
+                      .act([](World &w, PlanStepCase &c) {
+                          return Outcome::of(cmdlYSTX(w.db).DeleteYSSH(*c.system, *c.step, c.keeper.acting()));
+                      })
+                      .checkDone(goneAlone))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(noStepPost(keeperProbes(drop, goneAlone)));
 
-    stepsNa(noStepPost(Add<StepCase>("cmdlYSTX::UpdateHJXH", "plan", "预算审核路径设置")
-                           .arrange(systemWithSteps)
-                           .act([](World &w, StepCase &c) {
-                               return Outcome::of(cmdlYSTX(w.db).UpdateHJXH(1, c.id, c.other, false));
-                           })
-                           // The class takes the two numbers as read: they are what it checks.
-                           .probe(Probe::ChangedMeanwhile, s("另一工作站已交换"),
-                                  [](World &w, StepCase &c) {
-                                      ASSERT_TRUE(bs::swapPlanSteps(w.other, c.sys, c.asRead, c.otherAsRead).isDone());
-                                  })
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
-                           .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
-                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.other = c.id; })
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)));
+    Add<PlanStepCase> move("cmdlYSTX::UpdateHJXH", "plan", "预算审核路径设置");
+    move.arrange(systemWithSteps)
+        .act([](World &w, PlanStepCase &c) {
+            return Outcome::of(cmdlYSTX(w.db).UpdateHJXH(*c.system, *c.step, *c.otherStep, false, c.keeper.acting()));
+        })
+        .checkDone(swapped)
+        .probe(Probe::ChangedMeanwhile, s("另一工作站已交换"),
+               [](World &w, PlanStepCase &c) {
+                   ASSERT_TRUE(bs::swapPlanSteps(w.other, c.keeper.acting(), *c.system, *c.step, *c.otherStep).isDone());
+               })
+        .probe(Probe::ChangedMeanwhile, s("审批方式被改"), modeChangedMeanwhile)
+        .probe(Probe::DeletedMeanwhile, s("环节被删"), stepDeletedMeanwhile)
+        .probe(Probe::StateNotOffered, s("有审核中的计划"), inApproval)
+        .probe(Probe::OtherRowImage, s("另一体系的环节"), [](World &w, PlanStepCase &c) {
+            c.otherStep = anotherPlanPath(w).steps.at(1).image;
+        })
+        .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, PlanStepCase &c) { c.otherStep = c.step; })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText);
+    stepsNa(noStepPost(keeperProbes(move, swapped)));
     return true;
 }();
 
 // ------------------------------------------------------ adjustment paths
 
+// A system's adjustment paths as page 5 reads them.
+bs::AdjustmentPaths adjustmentPathsOf(const db::Db &db, qint64 sys) { return *bs::loadAdjustmentPaths(db, sys); }
+
+// A new path of the system, added as page 5 adds it; its image as read.
+db::Image<bs::AdjustmentApprovalPath> pathOn(World &w, const Actor &keeper, qint64 sys) {
+    const db::WriteResult r = bs::addAdjustmentPath(w.db, keeper.acting(), adjustmentPathsOf(w.db, sys).system,
+                                                    {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects,
+                                                     Money::fromInt(1000), Money::fromInt(0)});
+    for (const bs::AdjustmentPath &p : adjustmentPathsOf(w.db, sys).paths)
+        if (p.id == r.value.toLongLong())
+            return *p.image;
+    throw db::DbError(-1, s("试写预算调整审批路径未能建立"));
+}
+
+struct AdjustmentStepCase {
+    qint64 sys = 0, id = 0, other = 0;
+    Actor keeper, post;
+    bs::StepInput in;
+    std::optional<db::Image<bs::AdjustmentApprovalPath>> path;  // as page 5 read it
+    std::optional<db::Image<bs::AdjustmentApprovalStep>> step, otherStep;
+};
+
+// A new path of the system with two steps, as page 5 reads them.
+struct PathWithSteps {
+    db::Image<bs::AdjustmentApprovalPath> path;
+    std::vector<bs::AdjustmentStep> steps;
+};
+PathWithSteps pathWithTwoSteps(World &w, const Actor &keeper, qint64 sys) {
+    const db::Image<bs::AdjustmentApprovalPath> path = pathOn(w, keeper, sys);
+    for (int i = 0; i < 2; ++i)
+        if (!bs::addAdjustmentStep(w.db, keeper.acting(), path, stepAt(w.actor())))
+            throw db::DbError(-1, s("试写预算调整审批环节未能加入"));
+    return {path, bs::loadAdjustmentSteps(w.db, path)};
+}
+
 // A system's adjustment path with two steps; the editor holds the first.
-void pathWithSteps(World &w, StepCase &c) {
+void pathWithSteps(World &w, AdjustmentStepCase &c) {
     c.sys = newSystem(w);
-    c.path = newPath(w, c.sys);
-    c.id = bs::addAdjustmentStep(w.db, c.path, stepAt(w.actor())).value.toLongLong();
-    c.other = bs::addAdjustmentStep(w.db, c.path, stepAt(w.actor())).value.toLongLong();
-    c.asRead = adjustmentStepImage(w.db, c.id);
-    c.otherAsRead = adjustmentStepImage(w.db, c.other);
+    c.keeper = pathKeeper(w);
+    const PathWithSteps read = pathWithTwoSteps(w, c.keeper, c.sys);
+    c.path = read.path;
+    c.id = read.steps.at(0).id;
+    c.step = read.steps.at(0).image;
+    c.other = read.steps.at(1).id;
+    c.otherStep = read.steps.at(1).image;
     c.post = w.actor();
     c.in = stepAt(c.post);
 }
-void adjustmentStepChanged(World &w, StepCase &c) {
+// Another path with two steps, of another system.
+PathWithSteps anotherPath(World &w, const AdjustmentStepCase &c) { return pathWithTwoSteps(w, c.keeper, newSystem(w)); }
+int adjustmentStepCount(World &w, const QVariant &pathNumber) {
+    return w.db.scalar(s("SELECT COUNT(*) FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {pathNumber}).toInt();
+}
+void adjustmentStepChanged(World &w, AdjustmentStepCase &c) {
     w.other.exec(s("UPDATE 预算调整审批路径 SET 岗位编号 = ? WHERE ID = ?"), {w.actor().post, c.id});
 }
-void adjustmentStepDeleted(World &w, StepCase &c) {
+void adjustmentStepDeleted(World &w, AdjustmentStepCase &c) {
     w.other.exec(s("DELETE FROM 预算调整审批路径 WHERE ID = ?"), {c.id});
 }
-void pathDeleted(World &w, StepCase &c) {
-    w.other.exec(s("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {c.path});
+void pathDeleted(World &w, AdjustmentStepCase &c) {
+    w.other.exec(s("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {c.path->key()});
+}
+// The path the steps hang under, which the page shows with them, changed.
+void pathChangedUnderSteps(World &w, AdjustmentStepCase &c) {
+    w.other.exec(s("UPDATE 预算调整审批路径设置 SET 上限 = 99 WHERE ID = ?"), {c.path->key()});
+}
+void adjDeptMissing(World &, AdjustmentStepCase &c) { c.in.departmentCode = s("NO-SUCH"); }
+void adjCodesWithBlanks(World &, AdjustmentStepCase &c) {
+    c.in.departmentCode = s(" ") + c.in.departmentCode + s(" ");
+    c.in.postCode = s(" ") + c.in.postCode;
+}
+const auto kNewAdjustmentStep = storedAt<AdjustmentStepCase>("预算调整审批路径", nullptr);
+const auto kEditedAdjustmentStep = storedAt<AdjustmentStepCase>("预算调整审批路径", &AdjustmentStepCase::id);
+
+Add<AdjustmentStepCase> &adjustmentStepMeanwhile(Add<AdjustmentStepCase> &a) {
+    return a.probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
+        .probe(Probe::ChangedMeanwhile, s("路径被改"), pathChangedUnderSteps)
+        .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
+        .probe(Probe::OtherRowImage, s("另一路径的环节"),
+               [](World &w, AdjustmentStepCase &c) { c.step = anotherPath(w, c).steps.at(0).image; })
+        .na(Probe::StateNotOffered, kNoPathState);
 }
 
 const bool kAdjustmentSteps = [] {
-    stepsNa(answerablePost(
-                Add<StepCase>("plan::budgetsystem::addAdjustmentStep", "plan", "预算调整审批路径")
-                    .arrange(pathWithSteps)
-                    .act([](World &w, StepCase &c) { return Outcome::of(bs::addAdjustmentStep(w.db, c.path, c.in)); })
-                    .probe(Probe::DeletedMeanwhile, s("路径被删"), pathDeleted)
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算调整审批路径", nullptr))
-                    .na(Probe::ChangedMeanwhile, s("appends after the last stored step, whatever was added meanwhile"))
-                    .na(Probe::StateNotOffered, kNoPathState)
-                    .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
-                    .na(Probe::SameRowTwice, kOneRow),
-                &StepCase::post, storedAt("预算调整审批路径", nullptr)));
+    Add<AdjustmentStepCase> add("plan::budgetsystem::addAdjustmentStep", "plan", "预算调整审批路径");
+    add.arrange(pathWithSteps)
+        .act([](World &w, AdjustmentStepCase &c) {
+            return Outcome::of(bs::addAdjustmentStep(w.db, c.keeper.acting(), *c.path, c.in));
+        })
+        .probe(Probe::ChangedMeanwhile, s("路径被改"), pathChangedUnderSteps)
+        .probe(Probe::DeletedMeanwhile, s("路径被删"), pathDeleted)
+        .sound(Probe::OtherRowImage, s("另一路径的映像"),
+               [](World &w, AdjustmentStepCase &c) { c.path = anotherPath(w, c).path; },
+               [](World &w, AdjustmentStepCase &c) {  // under that path, not this one
+                   EXPECT_EQ(adjustmentStepCount(w, c.path->value(s("审批路径编号"))), 3);
+               })
+        .probe(Probe::CodeMissing, s("部门不存在"), adjDeptMissing)
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), adjCodesWithBlanks, kNewAdjustmentStep)
+        .na(Probe::StateNotOffered, kNoPathState)
+        .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(keeperProbes(answerablePost(add, &AdjustmentStepCase::post, kNewAdjustmentStep), kNewAdjustmentStep));
 
-    stepsNa(answerablePost(
-                Add<StepCase>("plan::budgetsystem::updateAdjustmentStep", "plan", "预算调整审批路径")
-                    .arrange(pathWithSteps)
-                    .act([](World &w, StepCase &c) {
-                        return Outcome::of(bs::updateAdjustmentStep(w.db, c.path, c.asRead, c.in));
-                    })
-                    .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
-                    .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
-                    .probe(Probe::CodeMissing, s("部门不存在"), deptMissing)
-                    .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), codesWithBlanks, storedAt("预算调整审批路径", &StepCase::id))
-                    .na(Probe::StateNotOffered, kNoPathState)
-                    .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
-                    .na(Probe::SameRowTwice, kOneRow),
-                &StepCase::post, storedAt("预算调整审批路径", &StepCase::id)));
+    Add<AdjustmentStepCase> update("plan::budgetsystem::updateAdjustmentStep", "plan", "预算调整审批路径");
+    adjustmentStepMeanwhile(update.arrange(pathWithSteps).act([](World &w, AdjustmentStepCase &c) {
+        return Outcome::of(bs::updateAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.step, c.in));
+    }))
+        .probe(Probe::CodeMissing, s("部门不存在"), adjDeptMissing)
+        .sound(Probe::CodeWithBlanks, s("部门岗位代号带空格"), adjCodesWithBlanks, kEditedAdjustmentStep)
+        .na(Probe::LongText, s("a step of an adjustment path holds codes only"))
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(keeperProbes(answerablePost(update, &AdjustmentStepCase::post, kEditedAdjustmentStep), kEditedAdjustmentStep));
 
-    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::deleteAdjustmentStep", "plan", "预算调整审批路径")
-                           .arrange(pathWithSteps)
-                           .act([](World &w, StepCase &c) {
-                               return Outcome::of(bs::deleteAdjustmentStep(w.db, c.path, c.asRead));
-                           })
-                           .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
-                           .na(Probe::StateNotOffered, kNoPathState)
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)
-                           .na(Probe::SameRowTwice, kOneRow)));
+    const auto oneLeft = [](World &w, AdjustmentStepCase &c) {
+        EXPECT_EQ(adjustmentStepCount(w, c.path->value(s("审批路径编号"))), 1);
+    };
+    Add<AdjustmentStepCase> remove("plan::budgetsystem::deleteAdjustmentStep", "plan", "预算调整审批路径");
+    adjustmentStepMeanwhile(remove.arrange(pathWithSteps)
+                                .act([](World &w, AdjustmentStepCase &c) {
+                                    return Outcome::of(bs::deleteAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.step));
+                                })
+                                .checkDone(oneLeft))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText)
+        .na(Probe::SameRowTwice, kOneRow);
+    stepsNa(noStepPost(keeperProbes(remove, oneLeft)));
 
-    stepsNa(noStepPost(Add<StepCase>("plan::budgetsystem::swapAdjustmentSteps", "plan", "预算调整审批路径")
-                           .arrange(pathWithSteps)
-                           .act([](World &w, StepCase &c) {
-                               return Outcome::of(bs::swapAdjustmentSteps(w.db, c.path, c.asRead, c.otherAsRead));
-                           })
-                           .probe(Probe::ChangedMeanwhile, s("环节被改"), adjustmentStepChanged)
-                           .probe(Probe::DeletedMeanwhile, s("环节被删"), adjustmentStepDeleted)
-                           .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, StepCase &c) { c.otherAsRead = c.asRead; })
-                           .na(Probe::StateNotOffered, kNoPathState)
-                           .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                           .na(Probe::LongText, kNoText)));
+    const auto swapped = [](World &w, AdjustmentStepCase &c) {
+        EXPECT_EQ(w.db.scalar(s("SELECT 审批序号 FROM 预算调整审批路径 WHERE ID = ?"), {c.id}).toInt(), 2);
+    };
+    Add<AdjustmentStepCase> swap("plan::budgetsystem::swapAdjustmentSteps", "plan", "预算调整审批路径");
+    adjustmentStepMeanwhile(swap.arrange(pathWithSteps)
+                                .act([](World &w, AdjustmentStepCase &c) {
+                                    return Outcome::of(
+                                        bs::swapAdjustmentSteps(w.db, c.keeper.acting(), *c.path, *c.step, *c.otherStep));
+                                })
+                                .checkDone(swapped))
+        .probe(Probe::SameRowTwice, s("与自己交换"), [](World &, AdjustmentStepCase &c) { c.otherStep = c.step; })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+        .na(Probe::LongText, kNoText);
+    stepsNa(noStepPost(keeperProbes(swap, swapped)));
     return true;
 }();
 
 struct PathCase {
     qint64 sys = 0, id = 0;
-    db::RecordImage asRead;
+    Actor keeper;
+    std::optional<db::Image<bs::AdjustmentPathSystem>> system;  // as page 5 read it
+    std::optional<db::Image<bs::AdjustmentApprovalPath>> asRead;
     bs::AdjustmentPathInput in;
 };
 
+// A stored path of the system, and the system, as page 5 read them.
 void storedPath(World &w, PathCase &c) {
     c.sys = newSystem(w);
-    c.id = newPath(w, c.sys);
-    c.asRead = pathImage(w.db, c.id);
-    c.in = {pathNumber(w, c.id), s("改过的路径名"), s("说明"), bs::kAllSubjects, Money::fromInt(2000), Money::fromInt(10)};
+    c.keeper = pathKeeper(w);
+    c.asRead = pathOn(w, c.keeper, c.sys);
+    c.system = adjustmentPathsOf(w.db, c.sys).system;
+    c.id = c.asRead->key().toLongLong();
+    c.in = {c.asRead->value(s("审批路径编号")).toString(), s("改过的路径名"), s("说明"), bs::kAllSubjects,
+            Money::fromInt(2000), Money::fromInt(10)};
 }
 void pathChanged(World &w, PathCase &c) {
     w.other.exec(s("UPDATE 预算调整审批路径设置 SET 上限 = 99 WHERE ID = ?"), {c.id});
 }
 void pathGone(World &w, PathCase &c) { w.other.exec(s("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}); }
+void systemRenumbered(World &w, PathCase &c) {
+    w.other.exec(s("UPDATE 预算体系索引 SET 体系编号 = ? WHERE ID = ?"), {w.unique(s("TXR")), c.sys});
+}
 void categoryMissing(World &, PathCase &c) { c.in.category = s("无此类别"); }
 void threeDecimals(World &, PathCase &c) { c.in.upper = *Money::parse(s("1000.005")); }
+// A path of another system as read, under this system as read.
+void otherSystemsPath(World &w, PathCase &c) {
+    const qint64 other = newSystem(w);
+    c.asRead = pathOn(w, c.keeper, other);
+}
+int pathsOf(World &w, qint64 sys) {
+    return w.db.scalar(s("SELECT COUNT(*) FROM 预算调整审批路径设置 p INNER JOIN 预算体系索引 s ON s.体系编号 = p.体系编号 "
+                         "WHERE s.ID = ?"),
+                       {sys})
+        .toInt();
+}
 
 const bool kPaths = [] {
-    noActor(Add<PathCase>("plan::budgetsystem::addAdjustmentPath", "plan", "预算调整审批路径设置")
-                .arrange([](World &w, PathCase &c) {
-                    c.sys = newSystem(w);
-                    c.in = {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects, Money::fromInt(1000),
-                            Money::fromInt(0)};
-                })
-                .act([](World &w, PathCase &c) { return Outcome::of(bs::addAdjustmentPath(w.db, c.sys, c.in)); })
-                .probe(Probe::DeletedMeanwhile, s("体系被删"),
-                       [](World &w, PathCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
-                .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
-                .sound(Probe::CodeWithBlanks, s("路径编号带空格"),
-                       [](World &, PathCase &c) { c.in.number = s(" ") + c.in.number + s(" "); },
-                       [](World &w, PathCase &c) {
-                           EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = ?"),
-                                                 {c.in.number.trimmed()}).toInt(),
-                                     1);
-                       })
-                .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
-                .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
-                .na(Probe::ChangedMeanwhile, kNewRecord)
-                .na(Probe::StateNotOffered, kNoPathState)
-                .na(Probe::SameRowTwice, kOneRow));
+    const auto added = [](World &w, PathCase &c) { EXPECT_EQ(pathsOf(w, c.sys), 1); };
+    Add<PathCase> add("plan::budgetsystem::addAdjustmentPath", "plan", "预算调整审批路径设置");
+    add.arrange([](World &w, PathCase &c) {
+           c.sys = newSystem(w);
+           c.keeper = pathKeeper(w);
+           c.system = adjustmentPathsOf(w.db, c.sys).system;
+           c.in = {w.unique(s("TZW")), s("试写路径"), QString(), bs::kAllSubjects, Money::fromInt(1000), Money::fromInt(0)};
+       })
+        .act([](World &w, PathCase &c) {
+            return Outcome::of(bs::addAdjustmentPath(w.db, c.keeper.acting(), *c.system, c.in));
+        })
+        .checkDone(added)
+        .probe(Probe::ChangedMeanwhile, s("体系编号被改"), systemRenumbered)
+        .probe(Probe::DeletedMeanwhile, s("体系被删"),
+               [](World &w, PathCase &c) { w.other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {c.sys}); })
+        .sound(Probe::OtherRowImage, s("另一体系的映像"),
+               [](World &w, PathCase &c) {
+                   c.id = newSystem(w);
+                   c.system = adjustmentPathsOf(w.db, c.id).system;
+               },
+               [](World &w, PathCase &c) {  // the path is that system's, not this one's
+                   EXPECT_EQ(pathsOf(w, c.id), 1);
+                   EXPECT_EQ(pathsOf(w, c.sys), 0);
+               })
+        .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
+        .sound(Probe::CodeWithBlanks, s("路径编号带空格"),
+               [](World &, PathCase &c) { c.in.number = s(" ") + c.in.number + s(" "); },
+               [](World &w, PathCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = ?"),
+                                         {c.in.number.trimmed()})
+                                 .toInt(),
+                             1);
+               })
+        .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
+        .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
+        .na(Probe::StateNotOffered, kNoPathState)
+        .na(Probe::SameRowTwice, kOneRow);
+    keeperProbes(add, added).na(Probe::OtherDepartment, kWholeInstitution).na(Probe::NotGbk, kNoFile);
 
-    noActor(Add<PathCase>("plan::budgetsystem::updateAdjustmentPath", "plan", "预算调整审批路径设置")
-                .arrange(storedPath)
-                .act([](World &w, PathCase &c) {
-                    return Outcome::of(bs::updateAdjustmentPath(w.db, c.sys, c.asRead, c.in));
-                })
-                .checkDone([](World &w, PathCase &c) {
-                    EXPECT_EQ(w.db.scalar(s("SELECT 审批路径名称 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(),
-                              c.in.name);
-                })
-                .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
-                .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
-                .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
-                .sound(Probe::CodeWithBlanks, s("科目类别带空格"),
-                       [](World &, PathCase &c) { c.in.category = s(" ") + bs::kAllSubjects + s(" "); },
-                       [](World &w, PathCase &c) {
-                           EXPECT_EQ(w.db.scalar(s("SELECT 科目类别 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(),
-                                     bs::kAllSubjects);
-                       })
-                .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
-                .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
-                .na(Probe::StateNotOffered, kNoPathState)
-                .na(Probe::SameRowTwice, kOneRow));
+    const auto renamed = [](World &w, PathCase &c) {
+        EXPECT_EQ(w.db.scalar(s("SELECT 审批路径名称 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(), c.in.name);
+    };
+    Add<PathCase> update("plan::budgetsystem::updateAdjustmentPath", "plan", "预算调整审批路径设置");
+    update.arrange(storedPath)
+        .act([](World &w, PathCase &c) {
+            return Outcome::of(bs::updateAdjustmentPath(w.db, c.keeper.acting(), *c.system, *c.asRead, c.in));
+        })
+        .checkDone(renamed)
+        .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
+        .probe(Probe::ChangedMeanwhile, s("体系编号被改"), systemRenumbered)
+        .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
+        .probe(Probe::OtherRowImage, s("另一体系的路径"), otherSystemsPath)
+        .probe(Probe::CodeMissing, s("科目类别不存在"), categoryMissing)
+        .sound(Probe::CodeWithBlanks, s("科目类别带空格"),
+               [](World &, PathCase &c) { c.in.category = s(" ") + bs::kAllSubjects + s(" "); },
+               [](World &w, PathCase &c) {
+                   EXPECT_EQ(w.db.scalar(s("SELECT 科目类别 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).toString(),
+                             bs::kAllSubjects);
+               })
+        .probe(Probe::ThreeDecimals, s("上限三位小数"), threeDecimals)
+        .probe(Probe::LongText, s("路径名称五千字"), [](World &, PathCase &c) { c.in.name = longText(); })
+        .na(Probe::StateNotOffered, kNoPathState)
+        .na(Probe::SameRowTwice, kOneRow);
+    keeperProbes(update, renamed).na(Probe::OtherDepartment, kWholeInstitution).na(Probe::NotGbk, kNoFile);
 
-    for (const auto &[name, write] :
-         std::vector<std::pair<const char *, db::WriteResult (*)(World &, PathCase &)>>{
+    const auto ended = [](World &w, PathCase &c) {
+        EXPECT_FALSE(w.db.scalar(s("SELECT 终止日期 FROM 预算调整审批路径设置 WHERE ID = ?"), {c.id}).isNull());
+    };
+    const auto gone = [](World &w, PathCase &c) { EXPECT_EQ(pathsOf(w, c.sys), 0); };
+    for (const auto &[name, write, check] :
+         std::vector<std::tuple<const char *, db::WriteResult (*)(World &, PathCase &), std::function<void(World &, PathCase &)>>>{
              {"plan::budgetsystem::endAdjustmentPath",
-              [](World &w, PathCase &c) { return bs::endAdjustmentPath(w.db, c.sys, c.asRead, w.today); }},
+              [](World &w, PathCase &c) {
+                  return bs::endAdjustmentPath(w.db, c.keeper.acting(), *c.system, *c.asRead, w.today);
+              },
+              ended},
              {"plan::budgetsystem::deleteAdjustmentPath",
-              [](World &w, PathCase &c) { return bs::deleteAdjustmentPath(w.db, c.sys, c.asRead); }}})
-        noActor(Add<PathCase>(s(name), "plan", "预算调整审批路径设置")
-                    .arrange(storedPath)
-                    .act([write = write](World &w, PathCase &c) { return Outcome::of(write(w, c)); })
-                    .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
-                    .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
-                    .na(Probe::StateNotOffered, kNoPathState)
-                    .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
-                    .na(Probe::LongText, kNoText)
-                    .na(Probe::ThreeDecimals, kNoAmount)
-                    .na(Probe::SameRowTwice, kOneRow));
+              [](World &w, PathCase &c) { return bs::deleteAdjustmentPath(w.db, c.keeper.acting(), *c.system, *c.asRead); },
+              gone}}) {
+        Add<PathCase> e(s(name), "plan", "预算调整审批路径设置");
+        e.arrange(storedPath)
+            .act([write = write](World &w, PathCase &c) { return Outcome::of(write(w, c)); })
+            .checkDone(check)
+            .probe(Probe::ChangedMeanwhile, s("上限被改"), pathChanged)
+            .probe(Probe::DeletedMeanwhile, s("被删"), pathGone)
+            .probe(Probe::OtherRowImage, s("另一体系的路径"), otherSystemsPath)
+            .na(Probe::StateNotOffered, kNoPathState)
+            .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
+            .na(Probe::LongText, kNoText)
+            .na(Probe::ThreeDecimals, kNoAmount)
+            .na(Probe::SameRowTwice, kOneRow);
+        keeperProbes(e, check).na(Probe::OtherDepartment, kWholeInstitution).na(Probe::NotGbk, kNoFile);
+    }
     return true;
 }();
 
