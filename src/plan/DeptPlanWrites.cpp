@@ -5,6 +5,7 @@
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanStates.h"
 #include "platform/db/RowLock.h"
+#include "platform/script/Formula.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QDate>
@@ -80,6 +81,18 @@ std::optional<QString> refusedAmount(const NewPlanLine &line) {
     for (size_t m = 0; m < line.months.size(); ++m)
         if (auto why = door::amountRefusal(line.months[m], QString::fromUtf8(months[m])))
             return why;
+    return std::nullopt;
+}
+
+// A line's formula is in the row formula language the execution analyses
+// evaluate: one that does not parse is refused here, not stored to fail
+// there.
+std::optional<QString> refusedFormula(const NewPlanLine &line) {
+    if (line.formula.isEmpty())
+        return std::nullopt;
+    const auto compiled = script::compileFormula(line.formula);
+    if (const auto *e = std::get_if<script::FormulaError>(&compiled))
+        return QStringLiteral("公式“%1”有误：%2").arg(line.formula, e->description);
     return std::nullopt;
 }
 
@@ -204,6 +217,8 @@ std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName)
 
 db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId) {
     if (const std::optional<QString> why = refusedAmount(line))
+        return db::WriteResult::refused(*why);
+    if (const std::optional<QString> why = refusedFormula(line))
         return db::WriteResult::refused(*why);
     const QString subject = door::code(line.subject);
     db::Transaction tx(db);

@@ -78,8 +78,9 @@ struct NewPlanLine {
 // last line, its subject code stored without blanks around it. Gone when the
 // plan does not exist (or is the annual plan); Refused when it has been
 // submitted, when the user may not keep the plan's department's plans, when
-// an amount has a third decimal or goes beyond what a box takes, or when the
-// subject is neither a finance subject nor a row of the plan's system.
+// an amount has a third decimal or goes beyond what a box takes, when the
+// formula does not parse as a row formula, or when the subject is neither a
+// finance subject nor a row of the plan's system.
 db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId);
 
 // Deletes every line of a plan that is not yet submitted (Gone, Refused as

@@ -5,6 +5,7 @@
 // instant. Whatever order the database puts them in, what stays must be
 // what one order or the other leaves: a plan in approval waits on the path
 // its system has, and no plan names a system that is not there.
+#include "BudgetSystemKeeper.h"
 #include "DeptPlanFixture.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
@@ -55,6 +56,7 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     using namespace plan::budgetsystem;
     const QString role = args.value(0);
     const std::vector<Trial> all = trials(conn, args.value(1));
+    const core::ActingUser keeper = test::budgetKeeper(conn);
     const qint64 first = args.value(2).toLongLong();
     for (size_t i = 0; i < all.size(); ++i) {
         const Trial &t = all[i];
@@ -63,11 +65,11 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
         const bool writesPath = role != s("submit") && role != s("create");
         const auto image = [&](const db::RecordShape &shape, qint64 id) { return *db::RecordImage::read(conn, shape, id); };
         std::vector<db::RecordImage> steps;
-        std::optional<db::RecordImage> system;
+        std::optional<SystemImage> system;
         if (writesPath) {
             for (qint64 id : t.steps)
                 steps.push_back(image(planStepRecord(), id));
-            system = image(systemRecord(), t.system);
+            system = *systemById(conn, t.system)->image;
         }
         waitFor(first + qint64(i) * kSlotMs);
         if (role == s("submit"))
@@ -83,9 +85,10 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
         else if (role == s("swap-steps"))
             swapPlanSteps(conn, t.system, steps.at(0), steps.at(1));
         else if (role == s("delete-system"))
-            deleteSystem(conn, *system);
+            deleteSystem(conn, *system, keeper);
         else if (role == s("renumber-system"))
-            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
+            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")},
+                         keeper);
         else
             return 2;
     }
@@ -97,6 +100,7 @@ protected:
     void SetUp() override {
         clearPlanTables();
         organisation();
+        test::makeBudgetKeeper(d());  // the system's writer, whom both processes log in
     }
 
     // Systems prefix0 … prefix(n-1), each with a path of two steps at D1 P1

@@ -44,7 +44,7 @@ const std::vector<Probe> &allProbes();
 // not started, unknown, the superuser) and of another row's image run: true
 // once every area's writes take the acting user the log-in makes and the
 // record's own image.
-inline constexpr bool kDeeperProbes = false;
+inline constexpr bool kDeeperProbes = true;
 // The probes every entry says how it runs or why it does not apply.
 const std::vector<Probe> &requiredProbes();
 QString probeName(Probe p);
