@@ -13,18 +13,6 @@ QVariant requireDone(const db::WriteResult &r, const QString &what) {
     return r.value;
 }
 
-core::ActingUser loggedIn(const db::Db &db, const QString &employeeId, const QString &dept, const QString &post) {
-    const std::optional<core::login::Account> account = core::login::checkAccount(db, employeeId, kDemoPassword);
-    std::optional<core::ActingUser> user = account ? core::logInAt(db, *account, dept, post) : std::nullopt;
-    if (!user)
-        throw db::DbError(-1, QStringLiteral("演示员工%1无法在岗位%2登录").arg(employeeId, post));
-    return *user;
-}
-
-core::ActingUser financeHead(const db::Db &db) {
-    return loggedIn(db, QStringLiteral("1002"), QStringLiteral("002"), QStringLiteral("002001"));
-}
-
 namespace {
 
 // The accounts the fill under way has checked: each password is checked once
@@ -37,7 +25,7 @@ std::map<QString, core::login::Account> &checkedAccounts() {
 
 }  // namespace
 
-core::ActingUser demoUser(const db::Db &db, const QString &employee, const QString &dept, const QString &post) {
+core::ActingUser loggedIn(const db::Db &db, const QString &employee, const QString &dept, const QString &post) {
     auto checked = checkedAccounts().find(employee);
     if (checked == checkedAccounts().end())
         if (const std::optional<core::login::Account> account = core::login::checkAccount(db, employee, kDemoPassword))
@@ -47,6 +35,10 @@ core::ActingUser demoUser(const db::Db &db, const QString &employee, const QStri
     if (!user)
         throw db::DbError(-1, QStringLiteral("演示人员%1不能在岗位%2登录").arg(employee, post));
     return *user;
+}
+
+core::ActingUser financeHead(const db::Db &db) {
+    return loggedIn(db, QStringLiteral("1002"), QStringLiteral("002"), QStringLiteral("002001"));
 }
 
 void fill(const db::Db &db, QTextStream &out) {

@@ -52,11 +52,6 @@ core::ActingUser loggedIn(const db::Db &db, const QString &employeeId, const QSt
 // demonstration submits and approves its contracts.
 core::ActingUser financeHead(const db::Db &db);
 
-// A demo employee logged in at his post in the department through the
-// log-in's own functions, with the demo password: the writes the
-// demonstration makes through the data functions are his acts. Throws
-// db::DbError when the log-in refuses him.
-core::ActingUser demoUser(const db::Db &db, const QString &employee, const QString &dept, const QString &post);
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {

@@ -72,7 +72,7 @@ void agree(const db::Db &db, const core::ActingUser &approver, const QString &nu
 }
 
 QString approvedPlan(const db::Db &db, int year, const char *dept, const std::vector<int> &monthly) {
-    const core::ActingUser maker = demoUser(db, kMaker, u("002"), u("002001"));
+    const core::ActingUser maker = loggedIn(db, kMaker, u("002"), u("002001"));
     const db::WriteResult made = plan::createDeptPlan(db, maker, year, u(kSystemName), u(dept));
     requireDone(made, QStringLiteral("预算计划未能建立"));
     const QString number = made.value.toString();
@@ -87,7 +87,7 @@ QString approvedPlan(const db::Db &db, int year, const char *dept, const std::ve
         requireDone(plan::addPlanLine(db, maker, image, line), number);
     }
     requireDone(plan::submitPlan(db, maker, image), number);
-    agree(db, demoUser(db, u("1011"), u("007"), u("007001")), number);
+    agree(db, loggedIn(db, u("1011"), u("007"), u("007001")), number);
     agree(db, maker, number);
     return number;
 }

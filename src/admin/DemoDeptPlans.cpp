@@ -62,10 +62,10 @@ struct People {
 
 People people(const db::Db &db) {
     struct Holder { const char *post, *dept, *user; };
-    People p{demoUser(db, kMaker, QStringLiteral("002"), QStringLiteral("002001")), {}};
+    People p{loggedIn(db, kMaker, QStringLiteral("002"), QStringLiteral("002001")), {}};
     for (const Holder &h : {Holder{"005001", "005", "1006"}, Holder{"001001", "001", "1001"},
                             Holder{"002002", "002", "1003"}, Holder{"007001", "007", "1011"}})
-        p.approvers.push_back({u(h.post), demoUser(db, u(h.user), u(h.dept), u(h.post))});
+        p.approvers.push_back({u(h.post), loggedIn(db, u(h.user), u(h.dept), u(h.post))});
     p.approvers.push_back({QStringLiteral("002001"), p.maker});
     return p;
 }

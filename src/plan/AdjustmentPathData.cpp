@@ -25,7 +25,7 @@ QString categoryTaken(const QString &name) { return name + QStringLiteral("科�
 QString pathWhat(const db::Image<AdjustmentApprovalPath> &asRead) {
     return QStringLiteral("审批路径“%1”").arg(asRead.value(QStringLiteral("审批路径编号")).toString());
 }
-QString categoryWhat(const db::RecordImage &asRead) {
+QString categoryWhat(const db::Image<AdjustmentSubjectCategory> &asRead) {
     return QStringLiteral("科目类别“%1”").arg(asRead.value(QStringLiteral("科目类别")).toString());
 }
 
@@ -94,7 +94,7 @@ const db::RecordShape &AdjustmentApprovalPath::shape() {
     return shape;
 }
 
-const db::RecordShape &adjustmentCategoryRecord() {
+const db::RecordShape &AdjustmentSubjectCategory::shape() {
     static const db::RecordShape shape{QStringLiteral("预算调整科目类别"), QStringLiteral("ID"),
                                        {QStringLiteral("科目类别"), QStringLiteral("说明")}};
     return shape;
@@ -193,16 +193,20 @@ std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db) {
     std::vector<AdjustmentCategory> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 科目类别, 说明 FROM 预算调整科目类别 ORDER BY ID")))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                       db::RecordImage(adjustmentCategoryRecord(), r)});
+                       AdjustmentSubjectCategory::imageOf(r)});
     return out;
 }
 
-db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark) {
+db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark,
+                                      const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+            return *acting.refusal;
         if (categoryNameTaken(db, name, 0))
             return db::WriteResult::refused(categoryTaken(name));
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 预算调整科目类别 (科目类别, 说明) VALUES (?, ?)"),
@@ -216,13 +220,16 @@ db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, co
     }
 }
 
-db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead, const QString &given,
-                                         const QString &remark) {
+db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const QString &given, const QString &remark, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+            return *acting.refusal;
         if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
             return *held.refusal;
         if (categoryNameTaken(db, name, asRead.key().toLongLong()))
@@ -238,8 +245,12 @@ db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage
     }
 }
 
-db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+        return *acting.refusal;
     if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
         return *held.refusal;
     db.exec(QStringLiteral("DELETE FROM 预算调整科目类别 WHERE ID = ?"), {asRead.key()});

@@ -22,9 +22,6 @@ namespace plan::budgetsystem {
 // The category entry that stands for every category.
 inline const QString kAllSubjects = QStringLiteral("全部科目");
 
-// What the dialog keeps of a category it lists, and every change of it
-// compares.
-const db::RecordShape &adjustmentCategoryRecord();
 
 struct AdjustmentPath;
 struct AdjustmentPaths;
@@ -138,19 +135,37 @@ db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &us
                                     const db::Image<AdjustmentApprovalStep> &other);
 
 
+struct AdjustmentCategory;
+
+// A category as the dialog lists it, and every change of it compares; only
+// the dialog's list makes its images.
+class AdjustmentSubjectCategory {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(AdjustmentSubjectCategory)
+    friend std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db);
+};
+
 struct AdjustmentCategory {
     qint64 id = 0;
     QString name, remark;
-    db::RecordImage image;  // the category as read
+    std::optional<db::Image<AdjustmentSubjectCategory>> image;  // the category as read
 };
 std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db);
+// The categories are kept from the budget system window: their writes take
+// the acting user, who must hold its right (budgetSystemRight(), in
+// BudgetSystemData.h) and stand at his post.
 // The name is checked and stored without the blanks around it (paths name
 // a category by it). Refused with "请输入科目类别" for an empty name and
 // name + "科目类别已经设置" for one another row has. Done with the new ID.
-db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark);
+db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark,
+                                      const core::ActingUser &user);
 // The category as read, refused as the add.
-db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead, const QString &name,
-                                         const QString &remark);
-db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead);
+db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const QString &name, const QString &remark, const core::ActingUser &user);
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const core::ActingUser &user);
 
 }  // namespace plan::budgetsystem

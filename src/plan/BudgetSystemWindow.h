@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -203,8 +204,9 @@ private:
 
     // Page 1.
     void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
-    // The chosen system's header as the list read it.
-    db::RecordImage chosenSystem() const { return systemImages_.value(CurrentSystemID); }
+    // The chosen system's header as the list read it; none while no system
+    // is chosen.
+    const plan::budgetsystem::SystemImage *chosenSystem() const;
     // Shows the system as stored now in its list row (after a write of it).
     void showStoredSystem();
     void reloadChosenSystem();
@@ -270,7 +272,7 @@ private:
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
-    QHash<qint64, db::RecordImage> systemImages_;  // the listed headers as read, by ID
+    std::map<qint64, plan::budgetsystem::SystemImage> systemImages_;  // the listed headers as read, by ID
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none

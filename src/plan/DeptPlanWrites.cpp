@@ -7,6 +7,7 @@
 #include "plan/RowsUnderPlan.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/script/Formula.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QDate>
@@ -81,6 +82,18 @@ std::optional<QString> refusedAmount(const NewPlanLine &line) {
     for (size_t m = 0; m < line.months.size(); ++m)
         if (auto why = door::amountRefusal(line.months[m], QString::fromUtf8(months[m])))
             return why;
+    return std::nullopt;
+}
+
+// A line's formula is in the row formula language the execution analyses
+// evaluate: one that does not parse is refused here, not stored to fail
+// there.
+std::optional<QString> refusedFormula(const NewPlanLine &line) {
+    if (line.formula.isEmpty())
+        return std::nullopt;
+    const auto compiled = script::compileFormula(line.formula);
+    if (const auto *e = std::get_if<script::FormulaError>(&compiled))
+        return QStringLiteral("公式“%1”有误：%2").arg(line.formula, e->description);
     return std::nullopt;
 }
 
@@ -215,6 +228,8 @@ db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, cons
                             const NewPlanLine &line) {
     db::GuardedWrite guard;
     if (const std::optional<QString> why = refusedAmount(line))
+        return db::WriteResult::refused(*why);
+    if (const std::optional<QString> why = refusedFormula(line))
         return db::WriteResult::refused(*why);
     const QString subject = door::code(line.subject);
     db::Transaction tx(db);

@@ -92,10 +92,11 @@ struct NewPlanLine {
 // Appends a line to the plan as read (not yet submitted), numbered 序 after
 // its last line, its subject code stored without blanks around it. Gone when
 // the plan no longer exists; ChangedMeanwhile when it is no longer as read;
-// Refused when it has been submitted, when the user may not keep the plan's
-// department's plans, when an amount has a third decimal or goes beyond what
-// a box takes, or when the subject is neither a finance subject nor a row of
-// the plan's system.
+// Refused when it has been
+// submitted, when the user may not keep the plan's department's plans, when
+// an amount has a third decimal or goes beyond what a box takes, when the
+// formula does not parse as a row formula, or when the subject is neither a
+// finance subject nor a row of the plan's system.
 db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
                             const NewPlanLine &line);
 

@@ -9,6 +9,8 @@
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
 
+namespace bs = plan::budgetsystem;
+
 namespace {
 
 QVariant opt(const QString &text) { return db::orNull(text); }
@@ -19,19 +21,27 @@ const QString kHeaderColumns = QStringLiteral("体系编号 = ?, 体系名称 = 
                                               "预算控制 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
 const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称 = ?, 是否有公式 = ?, 数据来源 = ?, 对应数据名称 = ?, "
                                            "对应数据代号 = ?, 是否结转 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
-const QString kSystems = QStringLiteral("预算体系索引");
 
 
-// The checks of a header's number, name and category code, in the editor's
-// order: the refusal, or nothing.
+// The checks of a header's number, name, category code, type and control,
+// in the editor's order: the refusal, or nothing.
 std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &number, const QString &name,
-                                             const QString &categoryCode, qint64 ownId) {
-    if (const auto problem = plan::budgetsystem::checkNumberAndName(db, number, name, ownId))
+                                             const QString &categoryCode, const QString &type,
+                                             const QString &control, qint64 ownId) {
+    if (const auto problem = bs::checkNumberAndName(db, number, name, ownId))
         return db::WriteResult::refused(problem->message);
     if (!categoryCode.isEmpty() &&
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别 WHERE 部门类别代号 = ?"), {categoryCode}).toInt() == 0)
         return db::WriteResult::refused(QStringLiteral("部门类别代号“%1”不存在，请选择部门类别！").arg(categoryCode));
+    if (const auto problem = bs::closedListProblem(type, control))
+        return db::WriteResult::refused(problem->message);
     return std::nullopt;
+}
+
+// Every write of headers, rows and formula copies starts here, inside its
+// transaction: the actor, or why the user may not write now.
+core::Acting actingOn(const db::Db &db, const core::ActingUser &user) {
+    return core::actAs(db, user, bs::budgetSystemRight());
 }
 
 }  // namespace
@@ -64,9 +74,9 @@ cmdlYSTX::Rows cmdlYSTX::GetYSJHTXInfo(qint64 intID, qint64 intJHID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY ") + plan::budgetRowOrder(), params);
 }
 
-std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::RecordImage &asRead,
+std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const bs::SystemImage &asRead,
                                                                    const QString &newNumber) const {
-    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead));
+    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, bs::systemNamed(asRead));
     if (!held)
         return *held.refusal;
     const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
@@ -76,8 +86,11 @@ std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::Recor
                                                        : plan::budgetsystem::numberKeptForPlans(number));
 }
 
-db::WriteResult cmdlYSTX::DeleteYSTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSTX(const bs::SystemImage &asRead, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
+    if (const core::Acting acting = actingOn(db_, user); !acting)
+        return *acting.refusal;
     if (const auto refusal = holdSystemNamedByNoPlan(asRead, QString()))
         return *refusal;
     db_.exec(QStringLiteral("DELETE FROM 预算体系索引 WHERE ID = ?"), {asRead.key()});
@@ -109,18 +122,23 @@ bool cmdlYSTX::IsExistByTYMC(const QString &strName, qint64 intID) const {
 
 db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
                                          const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                                         const QString &strRemark, const QString &strYSJHZ) const {
+                                         const QString &strRemark, const QString &strYSJHZ,
+                                         const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
     try {
         db::Transaction tx(db_);
-        if (const auto refusal = refusedHeader(db_, number, name, category, 0))
+        const core::Acting acting = actingOn(db_, user);
+        if (!acting)
+            return *acting.refusal;
+        if (const auto refusal = refusedHeader(db_, number, name, category, strYSType, strYSKZ, 0))
             return *refusal;
         const qint64 id = db_.insertReturningId(
             QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
                            "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
                 .arg(db_.dialect().now()),
             {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ), opt(strRemark),
-             db::orNull(strDate), user()});
+             db::orNull(strDate), acting.actor.employeeId});
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -130,21 +148,26 @@ db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &s
     }
 }
 
-db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QString &strNum, const QString &strName,
-                                         const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
-                                         const QDate &strDate, const QString &strRemark,
-                                         const QString &strYSJHZ) const {
+db::WriteResult cmdlYSTX::UpdateYSTXInfo(const bs::SystemImage &asRead, const QString &strNum,
+                                         const QString &strName, const QString &strDepType, const QString &strYSType,
+                                         const QString &strYSKZ, const QDate &strDate, const QString &strRemark,
+                                         const QString &strYSJHZ, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
     try {
         db::Transaction tx(db_);
+        const core::Acting acting = actingOn(db_, user);
+        if (!acting)
+            return *acting.refusal;
         if (const auto refusal = holdSystemNamedByNoPlan(asRead, number.isNull() ? QStringLiteral("") : number))
             return *refusal;
-        if (const auto refusal = refusedHeader(db_, number, name, category, asRead.key().toLongLong()))
+        if (const auto refusal =
+                refusedHeader(db_, number, name, category, strYSType, strYSKZ, asRead.key().toLongLong()))
             return *refusal;
         db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
                      QStringLiteral(" WHERE ID = ?"),
                  {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ),
-                  opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+                  opt(strRemark), db::orNull(strDate), acting.actor.employeeId, asRead.key()});
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -154,13 +177,17 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QS
     }
 }
 
-db::WriteResult cmdlYSTX::StopYSTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::StopYSTX(const bs::SystemImage &asRead, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead)); !held)
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, bs::systemNamed(asRead)); !held)
         return *held.refusal;
     db_.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {QDate::currentDate(), user(), asRead.key()});
+             {QDate::currentDate(), acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -175,76 +202,94 @@ QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField,
     return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
 }
 
-std::variant<qint64, db::WriteResult> cmdlYSTX::holdRow(const db::RecordImage &asRead, db::Lock lock) const {
-    // The system first, as the numbering takes it, then the row.
-    const QVariant system = db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
-    if (system.isNull() || !db::lockRow(db_, kSystems, QStringLiteral("ID"), system, db::Lock::Share))
-        return db::WriteResult::gone(plan::budgetsystem::rowNamed(asRead));
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, lock, plan::budgetsystem::rowNamed(asRead)); !held)
+std::variant<core::Actor, db::WriteResult> cmdlYSTX::openRowWrite(const bs::SystemImage &system,
+                                                                    const bs::RowImage &asRead,
+                                                                    const core::ActingUser &user) const {
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    // The system first, as the numbering takes it, then the row under it.
+    if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
         return *held.refusal;
-    return system.toLongLong();
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update, bs::rowNamed(asRead)); !held)
+        return *held.refusal;
+    return acting.actor;
 }
 
-db::WriteResult cmdlYSTX::DeleteYSJHTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                       const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
-        return std::get<db::WriteResult>(held);
+    if (const auto opened = openRowWrite(system, asRead, user); std::holds_alternative<db::WriteResult>(opened))
+        return std::get<db::WriteResult>(opened);
     db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::StopYSJHTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
-        return std::get<db::WriteResult>(held);
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {user(), asRead.key()});
+             {std::get<core::Actor>(opened).employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
+db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, int intYesOrNo, const QString &strSubjectNum,
                                            const QString &strSubjectName, const QString &strSource,
                                            const QString &strNum, const QString &strName, const QString &strYS,
-                                           const QDate &strDate, const QString &strRemark) const {
-    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+                                           const QDate &strDate, const QString &strRemark,
+                                           const core::ActingUser &user) const {
+    db::GuardedWrite guard;
+    const bs::RowInput in = bs::rowAtTheDoor(
         {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
-    if (!db::lockRow(db_, kSystems, QStringLiteral("ID"), intID, db::Lock::Share))
-        return db::WriteResult::gone();
-    if (const QString why = plan::budgetsystem::rowRefusal(db_, intID, 0, in); !why.isEmpty())
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    // Exclusively: the checks count and read the sibling rows.
+    if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
+        return *held.refusal;
+    const qint64 systemId = system.key().toLongLong();
+    if (const QString why = bs::rowRefusal(db_, systemId, 0, in); !why.isEmpty())
         return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据名称, "
                        "对应数据代号, 是否结转, 备注, 起始日期, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
-         flag(strYS), opt(strRemark), db::orNull(strDate), user()});
+        {systemId, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
+         flag(strYS), opt(strRemark), db::orNull(strDate), acting.actor.employeeId});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const db::RecordImage &asRead, int intYesOrNo,
-                                           const QString &strSubjectNum, const QString &strSubjectName,
-                                           const QString &strSource, const QString &strNum, const QString &strName,
-                                           const QString &strYS, const QDate &strDate,
-                                           const QString &strRemark) const {
-    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                           int intYesOrNo, const QString &strSubjectNum,
+                                           const QString &strSubjectName, const QString &strSource,
+                                           const QString &strNum, const QString &strName, const QString &strYS,
+                                           const QDate &strDate, const QString &strRemark,
+                                           const core::ActingUser &user) const {
+    db::GuardedWrite guard;
+    const bs::RowInput in = bs::rowAtTheDoor(
         {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
-    const auto held = holdRow(asRead, db::Lock::Update);
-    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const qint64 system = std::get<qint64>(held);
-    if (const QString why = plan::budgetsystem::rowRefusal(db_, system, asRead.key().toLongLong(), in); !why.isEmpty())
+    if (const QString why = bs::rowRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), in);
+        !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
              {opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum), flag(strYS),
-              opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+              opt(strRemark), db::orNull(strDate), std::get<core::Actor>(opened).employeeId, asRead.key()});
     // A row without formula keeps none, nor a copy of one.
     if (intYesOrNo == 0) {
         db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {asRead.key()});
@@ -254,19 +299,21 @@ db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const db::RecordImage &asRead, int in
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertFormula(const db::RecordImage &asRead, const QString &strFormula) const {
+db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                        const QString &strFormula, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto held = holdRow(asRead, db::Lock::Share);
-    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const QString why = plan::budgetsystem::formulaRefusal(db_, std::get<qint64>(held), asRead.key().toLongLong(),
-                                                                strFormula);
+    if (const QString why =
+            bs::formulaRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), strFormula);
         !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, %1)")
                  .arg(db_.dialect().now()),
-             {asRead.key(), opt(strFormula), QDate::currentDate(), user()});
+             {asRead.key(), opt(strFormula), QDate::currentDate(), std::get<core::Actor>(opened).employeeId});
     tx.commit();
     return db::WriteResult::done();
 }

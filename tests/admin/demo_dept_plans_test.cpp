@@ -58,7 +58,7 @@ TEST_F(DemoDeptPlans, EveryPlanUnderApprovalIsApprovedByTheHoldersOfItsPosts) {
                 // He logs in there and decides from his in-tray.
                 const QString at = holder + QLatin1Char('@') + row.post;
                 if (!loggedIn.count(at))
-                    loggedIn.emplace(at, admin::demo::demoUser(db(), holder, row.dept, row.post));
+                    loggedIn.emplace(at, admin::demo::loggedIn(db(), holder, row.dept, row.post));
                 const core::ActingUser &user = loggedIn.at(at);
                 std::optional<db::ListHandle<plan::DepartmentPlan>> listed;
                 for (const plan::WaitingPlan &w : plan::plansWaitingFor(db(), holder))

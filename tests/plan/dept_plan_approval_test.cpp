@@ -2,6 +2,7 @@
 // under sequential, parallel and NULL-平行审批 systems, a sequential walk
 // over a path stored out of order, refusals, parallel ends, opinions, and
 // two workstations deciding one plan.
+#include "BudgetSystemKeeper.h"
 #include "DeptPlanFixture.h"
 #include "plan/cmdlYSJH.h"
 #include "plan/BudgetSystemData.h"
@@ -385,19 +386,20 @@ TEST_F(PlanApprovalFlow, ASystemThatAPlanNamesKeepsItsNumberAndStays) {
     const QString number = submitted("顺序审批");
     const qint64 sys = d().scalar(s("SELECT ID FROM 预算体系索引 WHERE 体系编号 = 'SEQ'")).toLongLong();
     const cmdlYSTX data(d());
-    const auto header = [sys] { return *db::RecordImage::read(d(), plan::budgetsystem::systemRecord(), sys); };
-    EXPECT_EQ(data.DeleteYSTX(header()).kind, Kind::Refused);
+    const core::ActingUser keeper = test::budgetKeeper(d());
+    const auto header = [sys] { return *plan::budgetsystem::systemById(d(), sys)->image; };
+    EXPECT_EQ(data.DeleteYSTX(header(), keeper).kind, Kind::Refused);
     EXPECT_EQ(data.UpdateYSTXInfo(header(), s("SEQ2"), s("顺序审批"), QString(), s("预算主表"), s("月度控制"), QDate(),
-                                  QString(), s("YS"))
+                                  QString(), s("YS"), keeper)
                   .kind,
               Kind::Refused);
-    const db::RecordImage asRead = header();
+    const plan::budgetsystem::SystemImage asRead = header();
     EXPECT_TRUE(data.UpdateYSTXInfo(asRead, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(),
-                                    QString(), s("YS"))
+                                    QString(), s("YS"), keeper)
                     .isDone());
     ASSERT_TRUE(agree(number, kP1).isDone());
     EXPECT_EQ(planState(number), s("审核中 0 2 open"));
-    EXPECT_EQ(data.DeleteYSTX(asRead).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(data.DeleteYSTX(asRead, keeper).kind, Kind::ChangedMeanwhile);
 }
 
 // An opinion longer than its column holds is refused whether it is saved

@@ -5,6 +5,7 @@
 // instant. Whatever order the database puts them in, what stays must be
 // what one order or the other leaves: a plan in approval waits on the path
 // its system has, and no plan names a system that is not there.
+#include "BudgetSystemKeeper.h"
 #include "DeptPlanFixture.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
@@ -51,6 +52,7 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     using namespace plan::budgetsystem;
     const QString role = args.value(0);
     const std::vector<Trial> all = trials(conn, args.value(1));
+    const core::ActingUser keeper = test::budgetKeeper(conn);
     const qint64 first = args.value(2).toLongLong();
     // What the path and system windows read before their user clicks;
     // only the path writer reads them (its own writes alone change them).
@@ -60,11 +62,11 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     for (size_t i = 0; i < all.size(); ++i) {
         const Trial &t = all[i];
         std::optional<PlanPath> path;
-        std::optional<db::RecordImage> system;
+        std::optional<SystemImage> system;
         std::optional<db::Image<plan::DepartmentPlan>> planAsRead;
         if (writesPath) {
             path = loadPlanPath(conn, t.system);
-            system = *db::RecordImage::read(conn, systemRecord(), t.system);
+            system = *systemById(conn, t.system)->image;
         } else if (role == s("submit")) {
             planAsRead = plan::findPlan(conn, t.plan)->image;
         }
@@ -83,9 +85,10 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
         else if (role == s("swap-steps"))
             swapPlanSteps(conn, user, path->system, step(0), step(1));
         else if (role == s("delete-system"))
-            deleteSystem(conn, *system);
+            deleteSystem(conn, *system, keeper);
         else if (role == s("renumber-system"))
-            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
+            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")},
+                         keeper);
         else
             return 2;
     }
@@ -126,6 +129,7 @@ protected:
     void SetUp() override {
         clearPlanTables();
         organisation();
+        test::makeBudgetKeeper(d());  // the system's writer, whom both processes log in
     }
 
     // Systems prefix0 … prefix(n-1), each with a path of two steps at D1 P1
