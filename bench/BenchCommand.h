@@ -32,6 +32,7 @@
 #include "core/LoginData.h"
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
+#include "platform/security/Password.h"
 #include "platform/ui/ChineseDesktop.h"
 #include "platform/util/Memory.h"
 
@@ -317,7 +318,7 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
 inline core::ActingUser loggedIn(const db::Db &db, const QString &employee, const QString &dept, const QString &post,
                                  const QString &control, const QString &wideRight = {}) {
     const QString password = u("bench");
-    db.exec(u("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ?"), {password, employee});
+    db.exec(u("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ?"), {security::hashPassword(password), employee});
     if (db.scalar(u("SELECT COUNT(*) FROM GroupPrivilege WHERE GroupID = 'BENCH' AND FormName = ?"), {control}).toInt() == 0)
         db.exec(u("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('BENCH', ?, 1)"), {control});
     if (db.scalar(u("SELECT COUNT(*) FROM 岗位权限设置 WHERE 组代号 = 'BENCH' AND 岗位代号 = ?"), {post}).toInt() == 0)

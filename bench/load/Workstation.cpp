@@ -307,18 +307,6 @@ public:
 
     // ---- receipts and allocations
 
-    // The workstation's user as the log-in makes him, once, for the writes
-    // that take the acting user.
-    const core::ActingUser &acting() {
-        if (!acting_) {
-            const auto account = core::login::checkAccount(db_, run_.who.userId, admin::demo::kDemoPassword);
-            if (account)
-                acting_ = core::logInAt(db_, *account, run_.who.deptCode, run_.who.postCode);
-            if (!acting_)
-                throw db::DbError(-1, QStringLiteral("负载测试用户未能登录：") + run_.who.userId);
-        }
-        return *acting_;
-    }
 
     std::optional<funds::NewRecord> newRecord(const funds::RecordFamily &f) {
         const auto fundsOf = funds::loadUnendedFunds(db_, f, year_);
@@ -352,7 +340,7 @@ public:
         const auto r = newRecord(F::family());
         if (!r)
             return kIdle;
-        const db::WriteResult w = funds::insertRecord<F>(db_, acting(), *r);
+        const db::WriteResult w = funds::insertRecord<F>(db_, user_, *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -371,7 +359,7 @@ public:
             return kIdle;
         const plan::AnnualPlanRow &p = rows[pick(int(rows.size()))];
         r->source = {year_, planNumber, p.categoryCode, p.categoryName, p.itemCode, p.itemName};
-        const db::WriteResult w = funds::insertRecord<funds::families::ResearchAllocations>(db_, acting(), *r);
+        const db::WriteResult w = funds::insertRecord<funds::families::ResearchAllocations>(db_, user_, *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -397,24 +385,12 @@ public:
             return {QStringLiteral("refused"), QStringLiteral("unreadable amount")};
         *mine.amount += Money::fromInt(1);
         const std::optional<plan::AnnualPlanHeader> header = plan::loadAnnualPlan(db_, year_);
-        const core::ActingUser &user = actingUser();
+        const core::ActingUser &user = user_;
         return outcomeOf(header && header->image ? plan::saveAnnualPlan(db_, user, *header->image, {mine})
                                                  : plan::createAnnualPlan(db_, user, year_, {mine}),
                          mine.amount->toPlain());
     }
 
-    // The workstation's user, logged in at his post as the program logs him
-    // in (once, at his first write that takes him).
-    const core::ActingUser &actingUser() {
-        if (!acting_) {
-            const auto account = core::login::checkAccount(db_, run_.who.userId, admin::demo::kDemoPassword);
-            if (account)
-                acting_ = core::logInAt(db_, *account, run_.who.deptCode, run_.who.postCode);
-            if (!acting_)
-                throw db::DbError(-1, QStringLiteral("负载工作站%1不能登录").arg(run_.who.userId));
-        }
-        return *acting_;
-    }
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
 
@@ -495,10 +471,8 @@ private:
     std::mt19937 rng_;
     core::ActingUser user_;
     int year_ = 0;
-    std::optional<core::ActingUser> acting_;
     QString lastOp_;
     Journal journal_{run_.journal};
-    std::optional<core::ActingUser> acting_;
 };
 
 }  // namespace

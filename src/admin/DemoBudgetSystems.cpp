@@ -145,7 +145,7 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
          {"5010302", "图书资料费", "支出预算"}},
         user);
     done(saveProfitFormula(db, imageOf(db, teaching), u("501"), user), "利润计算公式");
-    done(setParallelApproval(db, teaching, false), "审批方式");
+    done(setParallelApproval(db, keeper, loadPlanPath(db, teaching)->system, false), "审批方式");
     const cmdlYSTX data(db);
     // No longer planned: not listed, not numbered.
     done(data.StopYSJHTX(imageOf(db, teaching), rowImageOf(db, teaching, rows.back()), user), "停用预算体系科目");

@@ -29,7 +29,7 @@ core::ActingUser registerClerk() {
 }
 
 // The register list's row of the contract, for its deletion.
-db::ListHandle<contracts::reg::RegisteredContract> listed(qint64 id) {
+db::ListHandle<contracts::reg::RegisteredContract> registerRow(qint64 id) {
     contracts::reg::ListQuery q;
     q.filter = contracts::reg::ListFilter::All;
     q.department = s("D1");
@@ -279,7 +279,7 @@ TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'S-001'")).toLongLong();
     const core::ActingUser clerk = registerClerk();
-    const auto deleteIt = [id, &clerk] { return contracts::reg::deleteContract(db(), clerk, listed(id)); };
+    const auto deleteIt = [id, &clerk] { return contracts::reg::deleteContract(db(), clerk, registerRow(id)); };
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
     db().exec(s("UPDATE 票据开票数据 SET 合同ID = NULL"));
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
@@ -329,7 +329,7 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
                                                       {free, s("E1"), s("乙公司"), s("转账"), QDate(2026, 3, 1), amount,
                                                        {}, {{*plan.front().image, amount}}});
             }, std::ref(receipt));
-            const auto handle = listed(id);
+            const auto handle = registerRow(id);
             std::thread b(onOwn, "delete", [&](const db::Db &own) {
                 return contracts::reg::deleteContract(own, clerk, handle);
             }, std::ref(deletion));

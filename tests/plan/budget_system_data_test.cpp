@@ -676,8 +676,8 @@ TEST_F(BudgetSystemData, TheCopyRefusesAStepAtAPostNobodyCanAnswer) {
     const qint64 src = system("TX01", "甲");
     append(src, row("5010201"));
     const cmdlYSTX data(db());
-    ASSERT_TRUE(data.InsertYSSH(src, s("1"), s("002"), s("002001"), QString()).isDone());
-    ASSERT_TRUE(data.InsertYSSH(src, s("2"), s("001"), s("001001"), QString()).isDone());
+    ASSERT_TRUE(data.InsertYSSH(planPath(src).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
+    ASSERT_TRUE(data.InsertYSSH(planPath(src).system, s("2"), s("001"), s("001001"), QString(), pathKeeper()).isDone());
     const struct {
         const char *what;
         const char *change;  // what befalls the second step's post

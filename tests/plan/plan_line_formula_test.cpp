@@ -32,7 +32,7 @@ TEST_F(PlanLineFormula, AFormulaThatDoesNotParseIsRefusedAndNothingStored) {
     } cases[] = {{"abc((", false}, {"R1E+", false}, {"R1E+(R2E", false}, {"r1e", false}, {"R1E**2", false},
                  {"R1E+R2E", true}, {"(R1E+R2E)*0.5", true}, {"", true}};
     for (const auto &c : cases) {
-        const db::WriteResult r = plan::addPlanLine(d(), number, line("S3", c.formula), s("E1"));
+        const db::WriteResult r = plan::addPlanLine(d(), user(kP1), image(number), line("S3", c.formula));
         EXPECT_EQ(r.isDone(), c.stored) << c.formula << ": " << r.reason.toStdString();
         if (!c.stored) {
             EXPECT_TRUE(r.reason.startsWith(s("公式“") + s(c.formula) + s("”有误："))) << r.reason.toStdString();

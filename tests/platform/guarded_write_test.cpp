@@ -71,9 +71,10 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     EXPECT_THROW(settings::shared::setValue(db(), s("guard-test"), s("1")), db::DbError);
     EXPECT_TRUE(stored().isEmpty());
     bool noted = false;
-    for (const QString &w : db::unguardedWrites())
+    const QStringList unguarded = db::takeUnguardedWrites();
+    for (const QString &w : unguarded)
         noted = noted || (w.contains(s("SharedSettings.cpp")) && w.contains(s("系统设置")));
-    EXPECT_TRUE(noted) << db::unguardedWrites().join(s("\n")).toStdString();
+    EXPECT_TRUE(noted) << unguarded.join(s("\n")).toStdString();
     {
         db::GuardedWrite guard(s("test::storeSetting"));
         settings::shared::setValue(db(), s("guard-test"), s("2"));
@@ -89,6 +90,7 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     db::setWriteGuard(db::WriteGuard::Note);
     settings::shared::setValue(db(), s("guard-test"), s("4"));
     EXPECT_EQ(stored(), s("4"));
+    EXPECT_FALSE(db::takeUnguardedWrites().isEmpty());
 }
 
 }  // namespace

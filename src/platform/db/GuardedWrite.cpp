@@ -201,6 +201,12 @@ QStringList unguardedWrites() {
     return seen().unguardedInOrder;
 }
 
+QStringList takeUnguardedWrites() {
+    QMutexLocker lock(&seen().mutex);
+    seen().unguarded.clear();
+    return std::exchange(seen().unguardedInOrder, {});
+}
+
 void writeGuardReport(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

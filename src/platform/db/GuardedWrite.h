@@ -68,6 +68,9 @@ void checkWriteIsGuarded(const QString &sql, const std::source_location &where);
 // each once.
 QStringList guardedWritesOpened();
 QStringList unguardedWrites();
+// The same, forgotten after: a test of the guard itself runs writes outside
+// one on purpose, which no report of the suite should hold.
+QStringList takeUnguardedWrites();
 // The guarded writes opened on this thread since the last call, in order,
 // while the guard is not off: which write a call ran.
 QStringList takeOpenedOnThisThread();
