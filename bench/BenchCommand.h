@@ -28,8 +28,11 @@
 // process timer then runs "TOOL CONN run FIGURE" beside the shell reading
 // what "sql FIGURE" printed.
 #include "common/BareReader.h"
+#include "core/ActingUser.h"
+#include "core/LoginData.h"
 #include "platform/db/Db.h"
 #include "platform/db/Schema.h"
+#include "platform/security/Password.h"
 #include "platform/ui/ChineseDesktop.h"
 #include "platform/util/Memory.h"
 
@@ -306,6 +309,30 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
         return 1;
     }
     return 0;
+}
+
+// An employee of the filled institution logged in at his post, as the
+// program's log-in makes the acting user of the writes a figure times: his
+// password, the grant of `control` to his post and, when named, the special
+// right `wideRight` of his department and post are set first (once).
+inline core::ActingUser loggedIn(const db::Db &db, const QString &employee, const QString &dept, const QString &post,
+                                 const QString &control, const QString &wideRight = {}) {
+    const QString password = u("bench");
+    db.exec(u("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ?"), {security::hashPassword(password), employee});
+    if (db.scalar(u("SELECT COUNT(*) FROM GroupPrivilege WHERE GroupID = 'BENCH' AND FormName = ?"), {control}).toInt() == 0)
+        db.exec(u("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('BENCH', ?, 1)"), {control});
+    if (db.scalar(u("SELECT COUNT(*) FROM 岗位权限设置 WHERE 组代号 = 'BENCH' AND 岗位代号 = ?"), {post}).toInt() == 0)
+        db.exec(u("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('BENCH', ?, 1)"), {post});
+    if (!wideRight.isEmpty() &&
+        db.scalar(u("SELECT COUNT(*) FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ? AND 岗位代号 = ?"),
+                  {wideRight, dept, post})
+                .toInt() == 0)
+        db.exec(u("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"), {wideRight, dept, post});
+    const auto account = core::login::checkAccount(db, employee, password);
+    const auto user = account ? core::logInAt(db, *account, dept, post) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, u("%1 cannot log in at %2").arg(employee, post));
+    return *user;
 }
 
 }  // namespace bench

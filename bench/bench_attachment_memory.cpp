@@ -16,8 +16,10 @@
 // database must exist). The schema is applied when the database has none.
 // A memory figure, not a time: the times printed are for orientation only.
 #include "BenchCommand.h"
+#include "common/PeakMemory.h"
 
 #include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 
 #include <QCryptographicHash>
@@ -27,41 +29,8 @@
 namespace {
 
 using bench::u;
-
-// A line of /proc/self/status, in kB.
-qint64 statusKb(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts the peak over again from the size now (Linux: writing 5 to
-// clear_refs resets VmHWM).
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-// A file of `mb` MB whose bytes are all different from their neighbours,
-// written a MB at a time so that making it holds no copy of it.
-QByteArray writeFile(const QString &path, int mb) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    for (int m = 0; m < mb; ++m) {
-        for (int i = 0; i < block.size(); ++i)
-            block[i] = char((i * 131 + m * 7 + (i >> 11)) & 0xff);
-        f.write(block);
-        hash.addData(block);
-    }
-    return hash.result();
-}
+using bench::measurePeak;
+using bench::reportPeak;
 
 QByteArray sha1Of(const QString &path) {
     QFile f(path);
@@ -84,28 +53,6 @@ void wholeRoundTrip(const db::Db &db, qint64 id, const QString &in, const QStrin
     o.write(db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {id}).toByteArray());
 }
 
-struct Measured {
-    double peakAboveMb;
-    double peakMb;
-    double seconds;
-};
-
-Measured measure(const std::function<void()> &work) {
-    resetPeak();
-    const qint64 before = statusKb("VmRSS:");
-    QElapsedTimer t;
-    t.start();
-    work();
-    const qint64 peak = statusKb("VmHWM:");
-    return {double(peak - before) / 1024.0, double(peak) / 1024.0, double(t.elapsed()) / 1000.0};
-}
-
-void report(const char *what, const Measured &m, int mb) {
-    std::printf("%-9s peak %7.1f MB above the resident size before it: %5.2f MB per MB of the file; "
-                "the process's peak %7.1f MB (%.1f s)\n",
-                what, m.peakAboveMb, m.peakAboveMb / mb, m.peakMb, m.seconds);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -122,26 +69,31 @@ int main(int argc, char **argv) {
             db::applySchema(db);
         QTemporaryDir dir;
         const QString in = dir.filePath(u("in.bin")), out = dir.filePath(u("out.bin"));
-        const QByteArray written = writeFile(in, mb);
+        const QByteArray written = bench::writePatternFile(in, mb);
         // The row as an upload writes it, an empty value to append to.
         const qint64 id = db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) "
                                                  "VALUES ('BENCH', '大文件', 'bin', ?, %1, '1002')")
                                                    .arg(db.dialect().now()),
                                                {QByteArray("")});
         std::printf("%s, a file of %d MB, resident before: %.1f MB\n", db.dialect().isPostgres() ? "PostgreSQL" : "SQLite",
-                    mb, double(statusKb("VmRSS:")) / 1024.0);
+                    mb, double(bench::statusKb("VmRSS:")) / 1024.0);
 
         std::optional<QString> refused;
-        report("upload", measure([&] { refused = core::appendFileToField(db, {u("合同附件"), u("附件"), id}, in); }), mb);
+        reportPeak("upload", measurePeak([&] {
+                   // The helper streams only inside a guarded write, as the uploads call it.
+                   const db::GuardedWrite guard(u("bench::upload"));
+                   refused = core::appendFileToField(db, {u("合同附件"), u("附件"), id}, in);
+               }),
+               mb);
         if (refused)
             throw db::DbError(-1, *refused);
         bool saved = false;
-        report("download", measure([&] { saved = core::SaveFieldToFile({u("合同附件"), u("附件"), id}, out); }), mb);
+        reportPeak("download", measurePeak([&] { saved = core::SaveFieldToFile({u("合同附件"), u("附件"), id}, out); }), mb);
         const bool same = saved && sha1Of(out) == written;
         std::printf("the file came back %s\n", same ? "byte for byte" : "CHANGED");
         if (argc > 3 && qstrcmp(argv[3], "whole") == 0) {
             db.exec(u("UPDATE 合同附件 SET 附件 = ? WHERE ID = ?"), {QByteArray(""), id});
-            report("whole", measure([&] { wholeRoundTrip(db, id, in, out); }), mb);
+            reportPeak("whole", measurePeak([&] { wholeRoundTrip(db, id, in, out); }), mb);
         }
         db.exec(u("DELETE FROM 合同附件 WHERE ID = ?"), {id});
         return same ? 0 : 1;

@@ -13,7 +13,9 @@
 // system copied; guard: the delete of a planned system refused and the
 // number change of another checked.
 #include "BenchCommand.h"
+#include "core/LoginData.h"
 #include "plan/BudgetSystemData.h"
+#include "platform/security/Password.h"
 
 #include <QDateTime>
 
@@ -31,6 +33,15 @@ constexpr qint64 kChosen = 150;
 void fillSystems(const db::Db &db) {
     const bench::Fill fill(db, 2020);
     db.exec(u("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (1, '01', '行政部门')"));
+    // The keeper of the systems, at the post every approval step names.
+    db.exec(u("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '管理')"));
+    db.exec(u("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) VALUES ('002', '财务处', '01')"));
+    db.exec(u("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES ('B1', '体系管理员', ?)"), {security::hashPassword(u("bench"))});
+    db.exec(u("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号, 起始日期) "
+              "VALUES ('002001', '财务处长', '002', '01', 'B1', '2015-01-01')"));
+    db.exec(u("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES ('B1', '002001', 1, '2015-01-01')"));
+    db.exec(u("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('GB', '002001', 1)"));
+    db.exec(u("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('GB', 'Frm预算计划体系设置', 1)"));
     fill.run(kRows, u("INSERT INTO 财务科目 (科目代号, 科目名称)"),
              fill.code("S", u("i"), 4) + u(", ") + fill.code("科目", u("i"), 4));
     fill.run(kSystems,
@@ -62,7 +73,17 @@ HeaderInput copyHeader() {
     return in;
 }
 
+// The keeper logged in, as the window's user is.
+core::ActingUser keeper(const db::Db &db) {
+    const auto account = core::login::checkAccount(db, u("B1"), u("bench"));
+    const auto user = account ? core::logInAt(db, *account, u("002"), u("002001")) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, u("the keeper could not log in: fill again"));
+    return *user;
+}
+
 std::function<void()> figure(const db::Db &db, const QString &name) {
+    const core::ActingUser user = keeper(db);
     if (name == u("list"))
         return [&db] { listSystems(db, false); };
     if (name == u("choose"))
@@ -71,23 +92,23 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
             loadRows(db, kChosen);
         };
     if (name == u("order"))
-        return [&db] {
+        return [&db, user] {
             std::vector<OrderEntry> order;
             int n = 0;
             for (const SystemRow &r : loadRows(db, kChosen))
                 order.push_back({r.id, ++n});
             std::rotate(order.rbegin(), order.rbegin() + 1, order.rend());
-            if (!saveOrder(db, kChosen, order).isDone())
+            if (!saveOrder(db, *systemById(db, kChosen)->image, order, user).isDone())
                 throw db::DbError(-1, u("order not saved"));
         };
     if (name == u("copy"))
-        return [&db] {
-            if (!copySystem(db, systemById(db, kChosen)->image, copyHeader()).isDone())
+        return [&db, user] {
+            if (!copySystem(db, *systemById(db, kChosen)->image, copyHeader(), user).isDone())
                 throw db::DbError(-1, u("copy refused"));
         };
     if (name == u("guard"))
-        return [&db] {
-            if (deleteSystem(db, systemById(db, 50)->image).isDone())
+        return [&db, user] {
+            if (deleteSystem(db, *systemById(db, 50)->image, user).isDone())
                 throw db::DbError(-1, u("a planned system was deleted"));
             HeaderInput renamed;
             renamed.number = u("TX9999");

@@ -23,6 +23,7 @@
 // prints its own time in the process on stderr;
 // bench/run-circulation-table.sh times them.
 #include "BenchCommand.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractCirculation.h"
 #include "contracts/ContractRegisterData.h"
 #include "fill/ContractCirculationFill.h"
@@ -75,10 +76,24 @@ qint64 pendingRecord(const db::Db &db, const QString &condition) {
     return id.toLongLong();
 }
 
-void answerAndRollBack(const db::Db &db, qint64 record) {
+void answerAndRollBack(const db::Db &db, const core::ActingUser &user,
+                       const db::ListHandle<cc::CountersignRecord> &record) {
     const db::Transaction undone(db);
-    if (!cc::answer(db, record, circ::holder(), cc::Answer::Agree, u("同意")).isDone())
-        throw db::DbError(-1, u("record %1 was not answered").arg(record));
+    if (!cc::answer(db, user, record, cc::Answer::Agree, u("同意")).isDone())
+        throw db::DbError(-1, u("a pending record was not answered"));
+}
+
+// The holder logged in at his first post, from the in-tray, and the record
+// of his in-tray that `condition` picks, as he would answer it.
+std::function<void()> answerOf(const db::Db &db, const QString &condition) {
+    const QString post = circ::holderPost(0);
+    const QString dept = db.scalar(u("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ?"), {post}).toString();
+    const core::ActingUser user = bench::loggedIn(db, circ::holder(), dept, post, contracts::kInTrayControl);
+    const qint64 record = pendingRecord(db, condition);
+    for (const cc::InTrayEntry &e : cc::inTray(db, circ::holder()))
+        if (e.recordId == record && e.record)
+            return [&db, user, handle = *e.record] { answerAndRollBack(db, user, handle); };
+    throw db::DbError(-1, u("record %1 is not in the holder's in-tray").arg(record));
 }
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
@@ -87,14 +102,11 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         work = [&db] { openInTray(db); };
     } else if (name == u("answer")) {
         openInTray(db);
-        const qint64 record = pendingRecord(db, u("r.环节序号 > 0"));
-        work = [&db, record] { answerAndRollBack(db, record); };
+        work = answerOf(db, u("r.环节序号 > 0"));
     } else if (name == u("answer-ending")) {
         openInTray(db);
-        const qint64 record = pendingRecord(
-            db, u("r.环节序号 = 0 AND (SELECT COUNT(*) FROM 合同流转信息表 o"
-                  " WHERE o.合同编号 = r.合同编号 AND o.日期 IS NULL) = 1"));
-        work = [&db, record] { answerAndRollBack(db, record); };
+        work = answerOf(db, u("r.环节序号 = 0 AND (SELECT COUNT(*) FROM 合同流转信息表 o"
+                              " WHERE o.合同编号 = r.合同编号 AND o.日期 IS NULL) = 1"));
     } else {
         throw db::DbError(-1, u("unknown figure ") + name);
     }

@@ -17,6 +17,7 @@
 // one transaction; repeatable). Each figure prints its own time on stderr;
 // bench/run-contract-payment-table.sh times them beside the bare SQL.
 #include "BenchCommand.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractAffairsData.h"
 #include "contracts/ContractPaymentData.h"
 #include "fill/InstitutionFill.h"
@@ -88,20 +89,19 @@ void dashboard(const db::Db &db) {
     check(!contracts::listContracts(db, posts, AffairsCategory::InPerformance, filter()).empty(), u("list"));
 }
 
-void pay100(const db::Db &db) {
+void pay100(const db::Db &db, const core::ActingUser &user) {
+    const auto payable = contracts::loadPayableContract(db, kPaid);
     const auto rows = contracts::loadPaymentPlan(db, kPaid);
-    check(rows.size() == size_t(kPaidRows), u("rows"));
+    check(payable && rows.size() == size_t(kPaidRows), u("rows"));
     contracts::ContractPayment p;
-    p.contractNumber = kPaid;
     p.dateText = inst::kToday.toString(u("yyyy-MM-dd"));
     p.method = u("现金");
     p.invoice = u("FP");
-    p.userId = u("E0001");
-    p.departmentCode = u("D002");  // the department of E0001's post P001
     for (const auto &r : rows)
-        p.lines.push_back({r.id, *Money::parse(u("0.01"))});
+        p.lines.push_back({*r.image, *Money::parse(u("0.01"))});
     std::vector<contracts::PaymentMade> made;
-    check(contracts::payContract(db, p, made).isDone() && made.size() == size_t(kPaidRows), u("payment"));
+    check(contracts::payContract(db, user, *payable->image, p, made).isDone() && made.size() == size_t(kPaidRows),
+          u("payment"));
 }
 
 std::function<void()> figure(const db::Db &db, const QString &name) {
@@ -124,7 +124,9 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     } else if (name == u("budget")) {
         work = [&db] { ledger::budgetFigures(db, u("D001"), inst::kToday, u("S03"), Money::fromInt(100)); };
     } else if (name == u("pay100")) {
-        work = [&db] { pay100(db); };
+        // E0001 at P001 of department D002 pays, from the affairs window.
+        const core::ActingUser user = bench::loggedIn(db, u("E0001"), u("D002"), u("P001"), contracts::kAffairsControl);
+        work = [&db, user] { pay100(db, user); };
     } else {
         throw db::DbError(-1, u("unknown figure ") + name);
     }

@@ -18,6 +18,7 @@
 #include "BenchCommand.h"
 #include "fill/InstitutionFill.h"
 #include "reimbursement/PaymentData.h"
+#include "fill/BenchLogIn.h"
 
 #include <QElapsedTimer>
 #include <memory>
@@ -38,6 +39,7 @@ std::function<void()> pendingFigure(const db::Db &db, PaymentMethod m, const QSt
 // Pays the first 500 waiting online-bank forms in one sheet, then puts the
 // forms, the contract records and the sheet back as they were.
 void confirmAndUndo(const db::Db &db) {
+    const core::ActingUser cashier = inst::logInAt(db, inst::employee(200), inst::post(200), {kPaymentControl});
     std::vector<qint64> ids;
     for (const QSqlRecord &r : db.rows(
              u("SELECT 报销单ID FROM 报销单表 WHERE 付款方式 = '银行-网上银行' AND 报销日期 < ? AND 财务支付确认日期 IS NULL "
@@ -45,9 +47,14 @@ void confirmAndUndo(const db::Db &db) {
                "AND 作废日期 IS NULL ORDER BY 报销日期, 报销单ID LIMIT 500"),
              {kCutOff.addDays(1)}))
         ids.push_back(r.value(0).toLongLong());
+    // As the cashier's pending list holds them.
+    Confirmation c{PaymentMethod::OnlineBank, kCutOff, {}};
+    for (const PendingForm &f : pendingForms(db, PendingFilter{PaymentMethod::OnlineBank, kCutOff, {}}))
+        if (std::find(ids.begin(), ids.end(), f.id) != ids.end())
+            c.forms.push_back(*f.handle);
     QElapsedTimer t;
     t.start();
-    const ConfirmationResult r = confirmPayment(db, Confirmation{PaymentMethod::OnlineBank, kCutOff, {core::kSuperuserId, {}}, ids});
+    const ConfirmationResult r = confirmPayment(db, cashier, c);
     std::fprintf(stderr, "confirming %zu forms: %.1f ms\n", r.paid.size(), double(t.nsecsElapsed()) / 1e6);
     if (!r.result.isDone() || r.paid.size() != ids.size())
         throw db::DbError(-1, u("the confirmation did not pay every form"));

@@ -18,6 +18,7 @@
 #include "fill/InstitutionFill.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/VoucherData.h"
+#include "fill/BenchLogIn.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -39,22 +40,22 @@ reimbursement::FormDraft draftOf(int workstation, int serial) {
     d.date = QDate(inst::kLastYear, 12, 20);
     d.cardBank = u("中国工商银行");
     d.cardNumber = u("62220200000000%1").arg(workstation, 5, 10, QLatin1Char('0'));
-    d.userId = inst::employee(1000 + workstation);
-    d.deptCode = inst::department(workstation);
     for (int line = 1; line <= 7; ++line)
-        d.lines.push_back({0, u("第%1张 第%2行").arg(serial).arg(line), inst::item(line * 3 + workstation),
+        d.lines.push_back({std::nullopt, u("第%1张 第%2行").arg(serial).arg(line), inst::item(line * 3 + workstation),
                            Money::fromUnits(100000 * line + serial * 100)});
     return d;
 }
 
 // One workstation's saves; a line "save MS OK" each on stdout.
 int saver(const db::Db &db, int workstation, int saves) {
+    const core::ActingUser maker =
+        inst::logInAt(db, inst::employee(workstation), inst::post(workstation), {reimbursement::kEntryRight.control});
     for (int k = 1; k <= saves; ++k) {
         QElapsedTimer t;
         t.start();
         bool ok = false;
         try {
-            ok = reimbursement::createForm(db, draftOf(workstation, k), inst::kLastYear).isDone();
+            ok = reimbursement::createForm(db, maker, draftOf(workstation, k), inst::kLastYear).isDone();
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "save %d: %d %s\n", k, e.number(), qPrintable(e.description()));
         }
@@ -65,7 +66,7 @@ int saver(const db::Db &db, int workstation, int saves) {
     return 0;
 }
 
-std::vector<qint64> waitingUnnumbered(const db::Db &db, int count) {
+std::vector<db::ListHandle<reimbursement::FormRecord>> waitingUnnumbered(const db::Db &db, int count) {
     std::vector<qint64> ids;
     for (const QSqlRecord &r : db.rows(
              u("SELECT 报销单ID FROM 报销单表 WHERE 付款方式 = '银行-网上银行' AND 报销日期 < ? AND 报批日期 IS NOT NULL "
@@ -73,19 +74,26 @@ std::vector<qint64> waitingUnnumbered(const db::Db &db, int count) {
                "AND 出纳退回 = 0 AND 作废日期 IS NULL AND 凭证编号 IS NULL ORDER BY 报销日期, 报销单ID LIMIT ?"),
              {inst::kToday.addDays(1), count}))
         ids.push_back(r.value(0).toLongLong());
-    return ids;
+    // As the cashier's pending list holds them.
+    std::vector<db::ListHandle<reimbursement::FormRecord>> forms;
+    for (const reimbursement::PendingForm &f :
+         reimbursement::pendingForms(db, {reimbursement::PaymentMethod::OnlineBank, inst::kToday, QString()}))
+        if (std::find(ids.begin(), ids.end(), f.id) != ids.end())
+            forms.push_back(*f.handle);
+    return forms;
 }
 
 // The cashier's batches; a line "vouchers MS GIVEN" each on stdout.
 int numberer(const db::Db &db, int rounds, int vouchers) {
+    const core::ActingUser cashier = inst::logInAt(db, inst::employee(200), inst::post(200), {reimbursement::kPaymentControl});
     QThread::msleep(200);
     for (int k = 0; k < rounds; ++k) {
-        const std::vector<qint64> ids = waitingUnnumbered(db, vouchers);
+        const auto forms = waitingUnnumbered(db, vouchers);
         QElapsedTimer t;
         t.start();
         size_t given = 0;
         try {
-            given = reimbursement::numberVouchers(db, {core::kSuperuserId, {}}, ids).given.size();
+            given = reimbursement::numberVouchers(db, cashier, forms).given.size();
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "vouchers: %d %s\n", e.number(), qPrintable(e.description()));
         }

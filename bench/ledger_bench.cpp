@@ -31,6 +31,7 @@
 #include "reimbursement/BalanceChecks.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/VoucherData.h"
+#include "fill/BenchLogIn.h"
 
 #include <QElapsedTimer>
 
@@ -60,12 +61,11 @@ void saveAndTakeOut(const db::Db &db) {
     d.date = QDate(kYear, 12, 20);
     d.cardBank = u("中国工商银行");
     d.cardNumber = u("6222020000000000007");
-    d.userId = inst::employee(7);
-    d.deptCode = inst::department(7);
     for (int line = 1; line <= 7; ++line)
-        d.lines.push_back({0, u("办公用品%1").arg(line), inst::item(line), Money::fromUnits(1234500 + line * 100)});
+        d.lines.push_back({std::nullopt, u("办公用品%1").arg(line), inst::item(line), Money::fromUnits(1234500 + line * 100)});
+    const core::ActingUser maker = inst::logInAt(db, inst::employee(7), inst::post(7), {reimbursement::kEntryRight.control});
     db::WriteResult r;
-    timed("save", [&] { r = reimbursement::createForm(db, d, kYear); });
+    timed("save", [&] { r = reimbursement::createForm(db, maker, d, kYear); });
     if (!r.isDone())
         throw db::DbError(-1, u("the form was not saved: ") + r.reason);
     db::Transaction tx(db);
@@ -79,6 +79,7 @@ void saveAndTakeOut(const db::Db &db) {
 void numberAndTakeOff(const db::Db &db) {
     std::vector<qint64> ids;
     QVariantList values;
+    std::vector<db::ListHandle<reimbursement::FormRecord>> forms;
     for (const QSqlRecord &r : db.rows(
              u("SELECT 报销单ID FROM 报销单表 WHERE 付款方式 = '银行-网上银行' AND 报销日期 < ? AND 报批日期 IS NOT NULL "
                "AND 审批日期 IS NOT NULL AND 审批通过 = 1 AND 财务支付确认日期 IS NULL AND 报销支付单编号 IS NULL "
@@ -87,8 +88,13 @@ void numberAndTakeOff(const db::Db &db) {
         ids.push_back(r.value(0).toLongLong());
         values << r.value(0);
     }
+    for (const reimbursement::PendingForm &f :
+         reimbursement::pendingForms(db, {reimbursement::PaymentMethod::OnlineBank, inst::kToday, QString()}))
+        if (std::find(ids.begin(), ids.end(), f.id) != ids.end())
+            forms.push_back(*f.handle);
+    const core::ActingUser cashier = inst::logInAt(db, inst::employee(200), inst::post(200), {reimbursement::kPaymentControl});
     reimbursement::VoucherNumbering n;
-    timed("vouchers", [&] { n = reimbursement::numberVouchers(db, {core::kSuperuserId, {}}, ids); });
+    timed("vouchers", [&] { n = reimbursement::numberVouchers(db, cashier, forms); });
     if (!n.result.isDone() || n.given.size() != ids.size())
         throw db::DbError(-1, u("the vouchers were not numbered"));
     db.exec(u("UPDATE 报销单表 SET 凭证编号 = NULL, 凭证流水号 = NULL WHERE 报销单ID IN (%1)")

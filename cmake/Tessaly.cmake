@@ -61,9 +61,13 @@ function(tessaly_schema_library)
   target_link_libraries(tessaly_schema PUBLIC Qt6::Core)
 endfunction()
 
-# tessaly_test(AREA LIBS ...): the test program of one area, from tests/AREA.
+# tessaly_test(AREA LIBS ... [SHARDS n] [ARGS ...]): the test program of one
+# area, from tests/AREA, registered as one test, or as n tests that each run
+# a share of its cases (GoogleTest's own sharding) so that a long program
+# runs on several cores. Every program leaves the guarded writes it opened in
+# the suite's report folder (the write_reports fixture, tests/CMakeLists.txt).
 function(tessaly_test area)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "LIBS;ARGS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp
        ${PROJECT_SOURCE_DIR}/tests/${area}/*.h)
   if(NOT srcs)
@@ -74,6 +78,17 @@ function(tessaly_test area)
   target_compile_options(test_${area} PRIVATE ${TESSALY_WARNINGS})
   target_precompile_headers(test_${area} REUSE_FROM tessaly_testsupport)
   target_compile_definitions(test_${area} PRIVATE TESSALY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${area}/data")
-  add_test(NAME ${area} COMMAND test_${area})
-  set_tests_properties(${area} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  set(env QT_QPA_PLATFORM=offscreen TESSALY_WRITE_REPORTS=${TESSALY_WRITE_REPORTS})
+  if(T_SHARDS)
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${area}_${i} COMMAND test_${area} ${T_ARGS})
+      set_tests_properties(${area}_${i} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+        TIMEOUT 900 FIXTURES_REQUIRED write_reports)
+    endforeach()
+  else()
+    add_test(NAME ${area} COMMAND test_${area} ${T_ARGS})
+    set_tests_properties(${area} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 FIXTURES_REQUIRED write_reports)
+  endif()
 endfunction()

@@ -1,6 +1,7 @@
 #include "load/LoadWorld.h"
 
 #include "admin/Demo.h"
+#include "core/LoginData.h"
 #include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/Schema.h"
@@ -31,17 +32,33 @@ QString databaseNameOf(const db::ConnectionSettings &s) {
     return s.database;
 }
 
+// The demonstration's head of finance, logged in at her post: the master
+// data windows are hers.
+core::ActingUser financeHead(const db::Db &db) {
+    const auto account = core::login::checkAccount(db, kRouteAdmin, admin::demo::kDemoPassword);
+    const auto user = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("负载准备：%1 未能登录").arg(kRouteAdmin));
+    return *user;
+}
+
 void addWorkstationUsers(const db::Db &db, int workstations) {
+    const core::ActingUser keeper = financeHead(db);
     db.exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 显示协调位置, 职能部门ID, "
                            "发票领用, 帐号) VALUES (?, ?, '01', 90, 90, 1, '6222000100010090')"),
             {kLoadDepartment, QStringLiteral("负载测试部")});
     const QString hash = security::hashPassword(admin::demo::kDemoPassword);
     const QDate since(2015, 1, 1);
-    // Every workstation's post also pays, returns and numbers vouchers, as
-    // the cashier's right allows it.
+    // Every workstation's post enters forms, decides steps and also pays,
+    // returns and numbers vouchers, as the windows' rights allow it.
     const QString cashierGroup = QStringLiteral("LOADCASHIER");
-    db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
-            {cashierGroup, QStringLiteral("报销支付确认")});
+    for (const char *control : {"报销支付确认", "frm报销单处理", "Frm报销审批处理",
+                                // And books the receipts and allocations of the funds, in their windows.
+                                "课题经费到款记录", "专项经费到款记录", "代管经费到款记录", "课题经费划拨记录",
+                                // Each user keeps his own row of the annual plan, from its window.
+                                "年度预算计划编制"})
+        db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
+                {cashierGroup, QString::fromUtf8(control)});
     for (int i = 1; i <= workstations; ++i) {
         const Workstation w = workstation(i);
         db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码) VALUES (?, ?, ?)"), {w.userId, w.userName, hash});
@@ -52,8 +69,8 @@ void addWorkstationUsers(const db::Db &db, int workstations) {
                 {w.userId, w.postCode, since});
         db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {cashierGroup, w.postCode});
         // The plan row each workstation keeps for itself needs a subject of its own.
-        const db::WriteResult r = masterdata::insertSubject(db, w.planItem, QStringLiteral("负载科目%1").arg(i),
-                                                            QString(), QStringLiteral("1002"));
+        const db::WriteResult r =
+            masterdata::insertSubject(db, keeper, w.planItem, QStringLiteral("负载科目%1").arg(i), QString());
         if (!r.isDone())
             throw db::DbError(-1, QStringLiteral("负载科目未能建立：") + r.reason);
         // What entry offers the user: the started special funds he handles,
@@ -91,20 +108,25 @@ int oneToThree(std::mt19937 &rng) { return std::uniform_int_distribution<int>(1,
 // The category window: each category's first review on a workstation post.
 void routeCategories(const db::Db &db, int workstations, std::mt19937 &rng) {
     namespace cat = masterdata::categories;
+    const core::ActingUser keeper = financeHead(db);
     for (const cat::Category &asRead : cat::listCurrent(db, QDate::currentDate())) {
         cat::Category c = asRead;
         const Workstation w = somePosts(workstations, 1, rng).front();
         c.departmentCode = w.deptCode;
         c.postCode = w.postCode;
-        require(cat::update(db, c, asRead), QStringLiteral("经费类别 ") + c.code);
+        require(cat::update(db, keeper, *asRead.image, c), QStringLiteral("经费类别 ") + c.code);
     }
 }
 
 // The route settings window: the demonstration's templates ended, then per
 // category a small and a large band.
 void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng) {
+    const auto account = core::login::checkAccount(db, kRouteAdmin, admin::demo::kDemoPassword);
+    const auto keeper = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002001")) : std::nullopt;
+    if (!keeper)
+        throw db::DbError(-1, QStringLiteral("审批路径的设置人无法登录"));
     for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
-        require(reimbursement::endTemplate(db, t.id, kRouteAdmin), QStringLiteral("终止审批路径 ") + t.code);
+        require(reimbursement::endTemplate(db, *keeper, *t.handle), QStringLiteral("终止审批路径 ") + t.code);
     const Money split = Money::fromInt(300);
     for (const funds::CodeName &category : reimbursement::liveFundCategories(db)) {
         for (const reimbursement::AmountBand &band : {reimbursement::AmountBand{Money(), split}, reimbursement::AmountBand{split, Money()}}) {
@@ -113,9 +135,12 @@ void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng)
             e.categoryCode = category.code;
             e.band = band;
             e.start = QDate::currentDate().addYears(-1);
-            const db::WriteResult saved = reimbursement::saveTemplate(db, e, kRouteAdmin);
+            const db::WriteResult saved = reimbursement::saveTemplate(db, *keeper, e);
             require(saved, QStringLiteral("审批路径 ") + e.name);
-            const QString code = db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {saved.value}).toString();
+            std::optional<db::ListHandle<reimbursement::RouteTemplateRecord>> listed;
+            for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
+                if (t.id == saved.value.toLongLong())
+                    listed = t.handle;
             std::vector<funds::PostRow> steps;
             for (const Workstation &w : somePosts(workstations, oneToThree(rng), rng)) {
                 funds::PostRow row;
@@ -123,7 +148,7 @@ void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng)
                 row.postCode = w.postCode;
                 steps.push_back(row);
             }
-            require(reimbursement::saveRouteSteps(db, code, steps, {}, kRouteAdmin), QStringLiteral("审批环节 ") + code);
+            require(reimbursement::saveRouteSteps(db, *keeper, *listed, steps, {}), QStringLiteral("审批环节 ") + e.name);
         }
     }
 }

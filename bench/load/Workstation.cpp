@@ -1,5 +1,7 @@
 #include "load/Workstation.h"
 
+#include "admin/Demo.h"
+#include "core/LoginData.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "reimbursement/ApprovalData.h"
@@ -64,9 +66,20 @@ private:
     int fd_;
 };
 
+// The workstation's user, logged in at his post with his password as he
+// logs in at the window.
+core::ActingUser logIn(const db::Db &db, const Workstation &who) {
+    const auto account = core::login::checkAccount(db, who.userId, admin::demo::kDemoPassword);
+    const auto user = account ? core::logInAt(db, *account, who.deptCode, who.postCode) : std::nullopt;
+    if (!user)
+        throw db::DbError(-1, QStringLiteral("cannot log in as ") + who.userId);
+    return *user;
+}
+
 class Station {
 public:
-    Station(const WorkstationRun &run, const db::Db &db) : run_(run), db_(db), rng_(run.seed) {
+    Station(const WorkstationRun &run, const db::Db &db)
+        : run_(run), db_(db), rng_(run.seed), user_(logIn(db, run.who)) {
         year_ = QDate::currentDate().year();
     }
 
@@ -103,16 +116,15 @@ public:
         const std::vector<reimbursement::InTrayItem> tray = reimbursement::loadInTray(db_, run_.who.userId);
         if (tray.empty())
             return kIdle;
-        reimbursement::StepDecision d;
-        d.rowId = tray[pick(int(tray.size()))].stepId;
-        d.userId = run_.who.userId;
-        const QString key = QString::number(d.rowId);
+        const reimbursement::InTrayItem &item = tray[pick(int(tray.size()))];
+        reimbursement::StepDecision d{*item.handle, QString()};
+        const QString key = QString::number(item.stepId);
         if (chance(15))
             return reject(d, QStringLiteral("不同意：负载测试"));
         lastOp_ = QStringLiteral("approve");
         reimbursement::FirstReviewCheck check;
         const auto guard = reimbursement::firstReviewGuard(year_, &check);
-        const Outcome o = outcomeOf(reimbursement::approveStep(db_, d, guard), key);
+        const Outcome o = outcomeOf(reimbursement::approveStep(db_, user_, d, guard), key);
         if (o.word == QLatin1String("refused")) {
             // The first review found the fund short: the approver says no.
             journalNow(lastOp_, o);
@@ -122,7 +134,7 @@ public:
             // The same decision again, as from a window left open on it.
             journalNow(lastOp_, o);
             lastOp_ = QStringLiteral("approve-again");
-            return outcomeOf(reimbursement::approveStep(db_, d, guard), key);
+            return outcomeOf(reimbursement::approveStep(db_, user_, d, guard), key);
         }
         return o;
     }
@@ -130,7 +142,7 @@ public:
     Outcome reject(reimbursement::StepDecision d, const QString &opinion) {
         lastOp_ = QStringLiteral("reject");
         d.opinion = opinion;
-        return outcomeOf(reimbursement::rejectStep(db_, d), QString::number(d.rowId));
+        return outcomeOf(reimbursement::rejectStep(db_, user_, d), QString::number(d.step.key().toLongLong()));
     }
 
     // ---- entry: creating and modifying forms on every fund kind
@@ -154,10 +166,8 @@ public:
         // Whole yuan: each modification adds one cent to the first line,
         // so the cents count the modifications the form has had.
         for (int n = 1 + pick(3); n > 0; --n)
-            d.lines.push_back({0, QStringLiteral("负载录入"), subjects[pick(int(subjects.size()))].code,
+            d.lines.push_back({std::nullopt, QStringLiteral("负载录入"), subjects[pick(int(subjects.size()))].code,
                                Money::fromInt(1 + pick(d.kind == FundKind::Quota ? 50 : 800))});
-        d.userId = run_.who.userId;
-        d.deptCode = run_.who.deptCode;
         d.cash = chance(50);
         if (d.cash) {
             d.cardBank = QStringLiteral("工商银行");
@@ -167,7 +177,7 @@ public:
             d.payeeBank = QStringLiteral("建设银行");
             d.payeeAccount = QStringLiteral("4367") + run_.who.userId;
         }
-        const db::WriteResult r = reimbursement::createForm(db_, d, d.date.year());
+        const db::WriteResult r = reimbursement::createForm(db_, user_, d, d.date.year());
         return outcomeOf(r, r.value.toString());
     }
 
@@ -191,38 +201,40 @@ public:
         const auto mine = unsubmitted();
         if (mine.empty())
             return kIdle;
-        const qint64 id = mine[pick(int(mine.size()))].id;
+        const reimbursement::FormListRow &form = mine[pick(int(mine.size()))];
+        const qint64 id = form.id;
         if (chance(2))
-            return voidForm(id);
+            return voidForm(form);
         for (const reimbursement::FormLine &l : reimbursement::readFormLines(db_, id)) {
+            const reimbursement::LineReceipts read = reimbursement::loadReceipts(db_, l.id);
             Money receipts;
-            for (const reimbursement::Receipt &r : reimbursement::loadReceipts(db_, l.id))
+            for (const reimbursement::Receipt &r : read.receipts)
                 receipts += Money::parse(r.amount).value_or(Money());
-            if (receipts < l.amount)
-                return attachReceipt(l.id, l.amount - receipts);
+            if (receipts < l.amount && read.line)
+                return attachReceipt(*read.line, l.amount - receipts);
         }
         lastOp_ = QStringLiteral("submit");
-        const db::WriteResult r = reimbursement::submitForm(db_, id, run_.who.userId);
+        const db::WriteResult r = reimbursement::submitForm(db_, user_, *form.handle);
         if (r.kind == db::WriteResult::Kind::Refused) {
             journalNow(lastOp_, outcomeOf(r));
-            return voidForm(id);
+            return voidForm(form);
         }
         return outcomeOf(r, QString::number(id));
     }
 
-    Outcome attachReceipt(qint64 lineId, Money missing) {
+    Outcome attachReceipt(const db::ListHandle<reimbursement::LineRecord> &line, Money missing) {
         lastOp_ = QStringLiteral("attach");
         reimbursement::Receipt r;
         r.type = QStringLiteral("发票");
         r.issuer = QStringLiteral("负载供应商");
         r.amount = missing.toPlain();
         r.bills = QStringLiteral("1");
-        return outcomeOf(reimbursement::saveReceipt(db_, lineId, r, run_.who.userId), QString::number(lineId));
+        return outcomeOf(reimbursement::saveReceipt(db_, user_, line, r), line.key().toString());
     }
 
-    Outcome voidForm(qint64 id) {
+    Outcome voidForm(const reimbursement::FormListRow &form) {
         lastOp_ = QStringLiteral("void");
-        return outcomeOf(reimbursement::voidForm(db_, id, run_.who.userId), QString::number(id));
+        return outcomeOf(reimbursement::voidForm(db_, user_, *form.handle), QString::number(form.id));
     }
 
 
@@ -248,13 +260,12 @@ public:
         std::shuffle(forms.begin(), forms.end(), rng_);
         forms.resize(size_t(1 + pick(std::min(int(forms.size()), 20))));
         for (const reimbursement::PendingForm &f : forms)
-            c.formIds.push_back(f.id);
+            c.forms.push_back(*f.handle);
         c.paymentDay = QDate::currentDate();
-        c.cashier = {run_.who.userId, run_.who.postCode};
-        const reimbursement::ConfirmationResult r = reimbursement::confirmPayment(db_, c);
+        const reimbursement::ConfirmationResult r = reimbursement::confirmPayment(db_, user_, c);
         return outcomeOf(r.result, r.sheetNumber + QStringLiteral(" %1 of %2 forms, left out: %3")
                                                         .arg(r.paid.size())
-                                                        .arg(c.formIds.size())
+                                                        .arg(c.forms.size())
                                                         .arg(r.leftOut.join(QLatin1Char(' '))));
     }
 
@@ -263,11 +274,9 @@ public:
         const auto forms = pending(someMethod());
         if (forms.empty())
             return kIdle;
-        reimbursement::CashierReturn r;
-        r.formId = forms[pick(int(forms.size()))].id;
-        r.reason = QStringLiteral("负载测试退回");
-        r.cashier = {run_.who.userId, run_.who.postCode};
-        return outcomeOf(reimbursement::returnToSubmitter(db_, r), QString::number(r.formId));
+        const reimbursement::PendingForm &f = forms[pick(int(forms.size()))];
+        return outcomeOf(reimbursement::returnToSubmitter(db_, user_, {*f.handle, QStringLiteral("负载测试退回")}),
+                         QString::number(f.id));
     }
 
     Outcome modifyForm() {
@@ -290,23 +299,14 @@ public:
         d.payee = form->payee;
         d.payeeBank = form->payeeBank;
         d.payeeAccount = form->payeeAccount;
-        d.userId = run_.who.userId;
-        d.deptCode = run_.who.deptCode;
         for (const reimbursement::FormLine &l : lines)
-            d.lines.push_back({l.id, l.summary, l.subjectCode, l.amount});
+            d.lines.push_back({l.image, l.summary, l.subjectCode, l.amount});
         d.lines.front().amount += Money::fromUnits(100);
-        return outcomeOf(reimbursement::modifyForm(db_, form->image, d), QString::number(id));
+        return outcomeOf(reimbursement::modifyForm(db_, user_, *form->image, d), QString::number(id));
     }
 
     // ---- receipts and allocations
 
-    const funds::RecordFamily &receiptFamily() {
-        switch (pick(3)) {
-        case 0: return funds::specialReceipts();
-        case 1: return funds::researchReceipts();
-        default: return funds::managedReceipts();
-        }
-    }
 
     std::optional<funds::NewRecord> newRecord(const funds::RecordFamily &f) {
         const auto fundsOf = funds::loadUnendedFunds(db_, f, year_);
@@ -327,12 +327,20 @@ public:
     }
 
     Outcome addReceipt() {
-        const funds::RecordFamily &f = receiptFamily();
+        switch (pick(3)) {
+        case 0: return addReceiptOf<funds::families::SpecialReceipts>();
+        case 1: return addReceiptOf<funds::families::ResearchReceipts>();
+        default: return addReceiptOf<funds::families::ManagedReceipts>();
+        }
+    }
+
+    template <class F>
+    Outcome addReceiptOf() {
         lastOp_ = QStringLiteral("receipt");
-        const auto r = newRecord(f);
+        const auto r = newRecord(F::family());
         if (!r)
             return kIdle;
-        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        const db::WriteResult w = funds::insertRecord<F>(db_, user_, *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -351,7 +359,7 @@ public:
             return kIdle;
         const plan::AnnualPlanRow &p = rows[pick(int(rows.size()))];
         r->source = {year_, planNumber, p.categoryCode, p.categoryName, p.itemCode, p.itemName};
-        const db::WriteResult w = funds::insertRecord(db_, f, *r, run_.who.userId);
+        const db::WriteResult w = funds::insertRecord<funds::families::ResearchAllocations>(db_, user_, *r);
         return outcomeOf(w, w.isDone() ? w.value.toList().value(1).toString() : QString());
     }
 
@@ -376,8 +384,13 @@ public:
         if (!mine.amount)
             return {QStringLiteral("refused"), QStringLiteral("unreadable amount")};
         *mine.amount += Money::fromInt(1);
-        return outcomeOf(plan::saveAnnualPlan(db_, year_, {mine}, run_.who.userId), mine.amount->toPlain());
+        const std::optional<plan::AnnualPlanHeader> header = plan::loadAnnualPlan(db_, year_);
+        const core::ActingUser &user = user_;
+        return outcomeOf(header && header->image ? plan::saveAnnualPlan(db_, user, *header->image, {mine})
+                                                 : plan::createAnnualPlan(db_, user, year_, {mine}),
+                         mine.amount->toPlain());
     }
+
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
 
@@ -456,6 +469,7 @@ private:
     const WorkstationRun &run_;
     db::Db db_;
     std::mt19937 rng_;
+    core::ActingUser user_;
     int year_ = 0;
     QString lastOp_;
     Journal journal_{run_.journal};

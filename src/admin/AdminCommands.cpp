@@ -1,6 +1,7 @@
 #include "admin/AdminCommands.h"
 
 #include "admin/Demo.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
@@ -114,6 +115,7 @@ void requirePlainName(const QString &name) {
 }
 
 int init(const Target &t, QTextStream &out) {
+    db::GuardedWrite guard(QStringLiteral("admin::init"));
     if (t.conn.isSqlite()) {
         if (QFileInfo::exists(t.conn.database))
             throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
@@ -146,6 +148,7 @@ int init(const Target &t, QTextStream &out) {
 }
 
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
+    db::GuardedWrite guard(QStringLiteral("admin::upgrade"));
     const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
     db::UpgradeReport report;
     try {
@@ -172,6 +175,7 @@ int loadDemo(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out, QTextStream &err) {
+    db::GuardedWrite guard(QStringLiteral("admin::writeSettings"));
     if (t.adminPassword) {
         // In the shared database, where no workstation's user can reset it.
         const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
@@ -44,9 +45,13 @@ void fillContractCirculation(const db::Db &db, QTextStream &out);  // countersig
 // stops the load, saying what was being done ("what") and why.
 QVariant requireDone(const db::WriteResult &r, const QString &what);
 
+// A demo employee logged in at his post in the department with the demo
+// password, as the log-in makes the acting user of the program's writes.
+core::ActingUser loggedIn(const db::Db &db, const QString &employeeId, const QString &dept, const QString &post);
 // The head of the finance office (1002 王芳 at 002001), in whose name the
 // demonstration submits and approves its contracts.
-core::LogonContext financeHead();
+core::ActingUser financeHead(const db::Db &db);
+
 
 // A line of a demo department plan: 序 is its place in the list.
 struct DemoPlanLine {

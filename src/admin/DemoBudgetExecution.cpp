@@ -61,10 +61,22 @@ void addSystem(const db::Db &db, const QDate &today) {
 // A plan of the department with the monthly amounts of the rows (yuan; the
 // formula row's is the profit the others leave),
 // submitted and agreed by both steps.
+// The plan's approver at the post, deciding from his in-tray.
+void agree(const db::Db &db, const core::ActingUser &approver, const QString &number) {
+    for (const plan::WaitingPlan &w : plan::plansWaitingFor(db, approver.employeeId()))
+        if (w.plan.number == number && w.post == approver.post()) {
+            requireDone(plan::decidePlan(db, approver, w.handle, {w.dept, w.post}, true, u("同意")), number);
+            return;
+        }
+    throw db::DbError(-1, QStringLiteral("预算计划不在待审列表中：") + number);
+}
+
 QString approvedPlan(const db::Db &db, int year, const char *dept, const std::vector<int> &monthly) {
-    const db::WriteResult made = plan::createDeptPlan(db, year, u(kSystemName), u(dept), kMaker);
+    const core::ActingUser maker = loggedIn(db, kMaker, u("002"), u("002001"));
+    const db::WriteResult made = plan::createDeptPlan(db, maker, year, u(kSystemName), u(dept));
     requireDone(made, QStringLiteral("预算计划未能建立"));
     const QString number = made.value.toString();
+    const db::Image<plan::DepartmentPlan> image = *plan::findPlan(db, number)->image;
     for (size_t i = 0; i < std::size(kRows); ++i) {
         plan::NewPlanLine line;
         line.subject = u(kRows[i].subject);
@@ -72,11 +84,11 @@ QString approvedPlan(const db::Db &db, int year, const char *dept, const std::ve
         line.formula = u(kRows[i].formula);
         line.months.fill(Money::fromInt(monthly[i]));
         line.total = Money::fromInt(monthly[i]) * 12;
-        requireDone(plan::addPlanLine(db, number, line, kMaker), number);
+        requireDone(plan::addPlanLine(db, maker, image, line), number);
     }
-    requireDone(plan::submitPlan(db, number, kMaker), number);
-    requireDone(plan::decidePlan(db, number, {u("1011"), u("007"), u("007001")}, true, u("同意")), number);
-    requireDone(plan::decidePlan(db, number, {u("1002"), u("002"), u("002001")}, true, u("同意")), number);
+    requireDone(plan::submitPlan(db, maker, image), number);
+    agree(db, loggedIn(db, u("1011"), u("007"), u("007001")), number);
+    agree(db, maker, number);
     return number;
 }
 

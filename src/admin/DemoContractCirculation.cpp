@@ -19,6 +19,22 @@ void run(const db::Db &db, const char *sql, const QVariantList &values = {}) { d
 
 const QString kCountersignFailed = QStringLiteral("演示会签无法完成");
 
+// The contract as the submission window reads it.
+db::Image<cc::CirculatedContract> asRead(const db::Db &db, const char *number) {
+    const std::optional<cc::ContractHead> head = cc::contractHead(db, u(number));
+    if (!head)
+        throw db::DbError(-1, kCountersignFailed + u("：") + u(number));
+    return *head->image;
+}
+
+// The pending record of the post, as the in-tray of the user lists it.
+db::ListHandle<cc::CountersignRecord> pendingOf(const db::Db &db, const core::ActingUser &user, const char *number) {
+    for (const cc::InTrayEntry &e : cc::inTray(db, user.employeeId()))
+        if (e.number == u(number))
+            return *e.record;
+    throw db::DbError(-1, kCountersignFailed + u("：") + u(number));
+}
+
 void addContract(const db::Db &db, const char *number, const char *name, const char *type, int amount) {
     const QDate today = QDate::currentDate();
     run(db,
@@ -64,28 +80,28 @@ void fillContractCirculation(const db::Db &db, QTextStream &out) {
     const std::vector<cc::Step> sequential = {{u("002"), u("002001"), false}, {u("005"), u("005001"), false},
                                               {u("001"), u("001001"), true}};
 
+    const core::ActingUser head = financeHead(db);
+    const core::ActingUser dean = loggedIn(db, u("1006"), u("005"), u("005001"));
+    const auto submit = [&](const char *number, const std::vector<cc::Step> &steps, cc::Mode mode) {
+        requireDone(cc::submit(db, head, asRead(db, number), steps, mode, cc::SubmittedFrom::SubmissionWindow),
+                    kCountersignFailed);
+    };
+    const auto answer = [&](const core::ActingUser &who, const char *number, cc::Answer a, const char *opinion) {
+        requireDone(cc::answer(db, who, pendingOf(db, who, number), a, u(opinion)), kCountersignFailed);
+    };
     addContract(db, "GC-DEMO-001", "图书馆屋面维修合同", "HT05", 85000);     // not submitted
     addContract(db, "GC-DEMO-002", "实验楼电路改造合同", "HT05", 126000);    // parallel, half answered
-    requireDone(cc::submit(db, u("GC-DEMO-002"), parallel, cc::Mode::Parallel, financeHead()), kCountersignFailed);
-    const auto firstRecord = [&](const char *number, const char *post) {
-        return db.scalar(u("SELECT MIN(ID) FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"),
-                         {u(number), u(post)})
-            .toLongLong();
-    };
-    requireDone(cc::answer(db, firstRecord("GC-DEMO-002", "005001"), u("1006"), cc::Answer::Agree, u("同意施工方案")),
-                kCountersignFailed);
+    submit("GC-DEMO-002", parallel, cc::Mode::Parallel);
+    answer(dean, "GC-DEMO-002", cc::Answer::Agree, "同意施工方案");
     addContract(db, "RJ-DEMO-001", "科研管理系统开发合同", "HT06", 240000);  // sequential, at step 2
-    requireDone(cc::submit(db, u("RJ-DEMO-001"), sequential, cc::Mode::Sequential, financeHead()), kCountersignFailed);
-    requireDone(cc::answer(db, firstRecord("RJ-DEMO-001", "002001"), u("1002"), cc::Answer::Agree, u("预算已落实")),
-                kCountersignFailed);
+    submit("RJ-DEMO-001", sequential, cc::Mode::Sequential);
+    answer(head, "RJ-DEMO-001", cc::Answer::Agree, "预算已落实");
     addContract(db, "RJ-DEMO-002", "网站改版合同", "HT06", 58000);          // passed
-    requireDone(cc::submit(db, u("RJ-DEMO-002"), {sequential.front()}, cc::Mode::Sequential, financeHead()), kCountersignFailed);
-    requireDone(cc::answer(db, firstRecord("RJ-DEMO-002", "002001"), u("1002"), cc::Answer::Agree, u("同意")),
-                kCountersignFailed);
+    submit("RJ-DEMO-002", {sequential.front()}, cc::Mode::Sequential);
+    answer(head, "RJ-DEMO-002", cc::Answer::Agree, "同意");
     addContract(db, "GC-DEMO-003", "操场围栏更换合同", "HT05", 43000);      // not passed
-    requireDone(cc::submit(db, u("GC-DEMO-003"), {parallel.front()}, cc::Mode::Parallel, financeHead()), kCountersignFailed);
-    requireDone(cc::answer(db, firstRecord("GC-DEMO-003", "002001"), u("1002"), cc::Answer::Disagree, u("报价过高")),
-                kCountersignFailed);
+    submit("GC-DEMO-003", {parallel.front()}, cc::Mode::Parallel);
+    answer(head, "GC-DEMO-003", cc::Answer::Disagree, "报价过高");
 
     run(db, "INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, CzyDH) VALUES (?, ?, 'txt', ?, '1002')",
         {u("GC-DEMO-002"), u("施工方案"), QByteArray("一、拆除旧线路；二、敷设新线路；三、验收。")});

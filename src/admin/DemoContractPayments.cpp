@@ -4,13 +4,17 @@
 // two leave their plan rows due again).
 #include "admin/Demo.h"
 #include "contracts/ContractPaymentData.h"
+#include "core/LoginData.h"
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/BalanceChecks.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/PaymentData.h"
 
 #include <QSqlRecord>
+#include <map>
 
 namespace admin::demo {
 
@@ -18,48 +22,92 @@ namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
+// Demo employees logged in at their posts, as they log in themselves: the
+// demonstration's acts are theirs. Each logs in once (a password check
+// takes its time).
+class Logins {
+public:
+    explicit Logins(const db::Db &db) : db_(db) {}
+    const core::ActingUser &at(const QString &employeeNo, const QString &dept, const QString &post) {
+        const QString key = employeeNo + QLatin1Char('/') + dept + QLatin1Char('/') + post;
+        if (const auto it = users_.find(key); it != users_.end())
+            return it->second;
+        const std::optional<core::login::Account> account = core::login::checkAccount(db_, employeeNo, kDemoPassword);
+        const std::optional<core::ActingUser> user = account ? core::logInAt(db_, *account, dept, post) : std::nullopt;
+        if (!user)
+            throw db::DbError(-1, u("演示员工无法登录：") + employeeNo);
+        return users_.emplace(key, *user).first->second;
+    }
+
+private:
+    db::Db db_;
+    std::map<QString, core::ActingUser> users_;
+};
+
+// A form of the maker's list, as his entry window acts on it.
+db::ListHandle<reimbursement::FormRecord> listedForm(const db::Db &db, qint64 formId) {
+    const std::optional<reimbursement::FormListRow> row = reimbursement::readListRow(db, formId);
+    if (!row)
+        throw db::DbError(-1, u("演示合同付款单不存在"));
+    return *row->handle;
+}
+
 // Pays the contract's plan row of `index` (by date) in full as its handler.
-contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const QString &userId,
-                              const QString &dept) {
+contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int index, const core::ActingUser &handler) {
+    const auto payable = contracts::loadPayableContract(db, contract);
     const auto rows = contracts::loadPaymentPlan(db, contract);
-    if (int(rows.size()) <= index)
+    if (!payable || int(rows.size()) <= index)
         throw db::DbError(-1, u("演示合同没有付款计划：") + contract);
     contracts::ContractPayment p;
-    p.contractNumber = contract;
     p.dateText = QDate::currentDate().toString(u("yyyy-MM-dd"));
     p.method = u("银行-网上银行");
     p.invoice = u("FP%1%2").arg(contract.right(3)).arg(index + 1);
     p.payee = u("合同对方单位");
     p.payeeBank = u("中国银行上海分行");
     p.payeeAccount = u("4567%1").arg(contract.right(3));
-    p.lines = {{rows[size_t(index)].id, rows[size_t(index)].balance()}};
-    p.userId = userId;
-    p.departmentCode = dept;
+    p.lines = {{*rows[size_t(index)].image, rows[size_t(index)].balance()}};
     std::vector<contracts::PaymentMade> made;
-    const db::WriteResult r = contracts::payContract(db, p, made);
+    const db::WriteResult r = contracts::payContract(db, handler, *payable->image, p, made);
     if (!r.isDone())
         throw db::DbError(-1, u("演示合同付款未能完成：") + r.reason);
     return made.front();
 }
 
 // Sends the form along its route as the approval window does: submitted by
-// its maker, then agreed at each step by the holder of the step's post, so
-// that it stands approved with its frozen route and its approval rows.
-void approveAlongRoute(const db::Db &db, qint64 formId, const QString &maker) {
-    requireDone(reimbursement::submitForm(db, formId, maker), u("演示合同付款单无法提交"));
+// its maker, then agreed at each step by the holder of the step's post from
+// his in-tray, so that it stands approved with its frozen route and its
+// approval rows.
+void approveAlongRoute(const db::Db &db, Logins &logins, qint64 formId, const core::ActingUser &maker) {
+    requireDone(reimbursement::submitForm(db, maker, listedForm(db, formId)), u("演示合同付款单无法提交"));
     for (;;) {
-        const auto pending = db.rows(u("SELECT a.ID, p.工号 FROM 报销单审批 a"
+        const auto pending = db.rows(u("SELECT a.ID, p.工号, a.部门代号, a.岗位代号 FROM 报销单审批 a"
                                        " JOIN 岗位信息new p ON p.岗位代号 = a.岗位代号"
                                        " WHERE a.报销单ID = ? AND a.审批日期 IS NULL"),
                                      {formId});
         if (pending.empty())
             return;
         const QSqlRecord &step = pending.front();
-        requireDone(reimbursement::approveStep(
-                        db, {step.value(0).toLongLong(), u("同意"), step.value(1).toString()},
-                        reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
+        const QString holder = step.value(1).toString();
+        const core::ActingUser &approver = logins.at(holder, step.value(2).toString(), step.value(3).toString());
+        std::optional<db::ListHandle<reimbursement::StepRecord>> listed;
+        for (const reimbursement::InTrayItem &item : reimbursement::loadInTray(db, holder))
+            if (item.stepId == step.value(0).toLongLong())
+                listed = item.handle;
+        if (!listed)
+            throw db::DbError(-1, u("演示合同付款单不在审批人的待审清单中"));
+        requireDone(reimbursement::approveStep(db, approver, {*listed, u("同意")},
+                                               reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
                     u("演示合同付款单无法审批"));
     }
+}
+
+// The form as the cashier's pending list of online-bank forms holds it.
+db::ListHandle<reimbursement::FormRecord> pendingForm(const db::Db &db, qint64 formId) {
+    for (const reimbursement::PendingForm &f :
+         reimbursement::pendingForms(db, {reimbursement::PaymentMethod::OnlineBank, QDate::currentDate(), QString()}))
+        if (f.id == formId)
+            return *f.handle;
+    throw db::DbError(-1, u("演示合同付款单不在出纳的待付款清单中"));
 }
 
 }  // namespace
@@ -74,26 +122,31 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
              .toInt())
         return;
 
+    Logins logins(db);
+    const core::ActingUser &cashier = logins.at(u("1004"), u("002"), u("002003"));  // 刘洋, the cashier
+
     // Paid: the cashier confirms the approved form, stamping the record.
-    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, u("1005"), u("003"));
-    approveAlongRoute(db, paid.formId, u("1005"));
+    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, logins.at(u("1005"), u("003"), u("003001")));
+    approveAlongRoute(db, logins, paid.formId, logins.at(u("1005"), u("003"), u("003001")));
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate::currentDate();
-    c.cashier = {u("1004"), u("002003")};  // 刘洋, the cashier
-    c.formIds = {paid.formId};
-    if (!reimbursement::confirmPayment(db, c).result.isDone())
+    c.forms = {pendingForm(db, paid.formId)};
+    if (!reimbursement::confirmPayment(db, cashier, c).result.isDone())
         throw db::DbError(-1, u("演示合同付款未能支付"));
 
     // Returned by the cashier: the record is void, the row due again.
-    const contracts::PaymentMade returned = payRow(db, researchContract, 0, u("1002"), u("004"));
-    approveAlongRoute(db, returned.formId, u("1002"));
-    reimbursement::returnToSubmitter(db, {returned.formId, u("对方帐号有误，请核对后重新付款"), {u("1004"), u("002003")}});
+    const contracts::PaymentMade returned = payRow(db, researchContract, 0, logins.at(u("1002"), u("004"), u("004001")));
+    approveAlongRoute(db, logins, returned.formId, logins.at(u("1002"), u("004"), u("004001")));
+    requireDone(reimbursement::returnToSubmitter(db, cashier,
+                                                 {pendingForm(db, returned.formId), u("对方帐号有误，请核对后重新付款")}),
+                u("演示合同付款单无法退回"));
 
     // Unsubmitted, and voided by its maker.
-    payRow(db, specialContract, 0, u("1003"), u("002"));
-    const contracts::PaymentMade voided = payRow(db, specialContract, 1, u("1003"), u("002"));
-    reimbursement::voidForm(db, voided.formId, u("1003"));
+    payRow(db, specialContract, 0, logins.at(u("1003"), u("002"), u("002002")));
+    const contracts::PaymentMade voided = payRow(db, specialContract, 1, logins.at(u("1003"), u("002"), u("002002")));
+    requireDone(reimbursement::voidForm(db, logins.at(u("1003"), u("002"), u("002002")), listedForm(db, voided.formId)),
+                u("演示合同付款单无法作废"));
 
     out << QStringLiteral("合同付款: 4 笔（待提交、已支付、出纳退回、已作废各一）\n");
 }

@@ -61,7 +61,7 @@ struct Demo {
     QDate start, end;
 };
 
-qint64 addContract(const db::Db &db, const Demo &d, QString &number) {
+qint64 addContract(const db::Db &db, const core::ActingUser &user, const Demo &d, QString &number) {
     ContractEdit e;
     e.name = u(d.name);
     e.typeCode = u(d.type);
@@ -79,7 +79,7 @@ qint64 addContract(const db::Db &db, const Demo &d, QString &number) {
     e.terms = u("一、标的与数量按附件清单执行。\n二、付款方式：按计划分期支付。\n三、违约责任：按合同法有关规定执行。");
     e.otherSignatory = u("李经理");
     e.ownSignatory = u("王芳");
-    const db::WriteResult r = insertContract(db, e, u(d.typeName), {}, u(d.dept), {}, number);
+    const db::WriteResult r = insertContract(db, user, e, u(d.typeName), {}, u(d.dept), number);
     if (!r.isDone())
         throw db::DbError(-1, u("演示合同无法保存：") + r.reason);
     return r.value.toLongLong();
@@ -104,7 +104,7 @@ void steps(const db::Db &db, const QString &number, const QDateTime &when, const
 const QString kStateFailed = QStringLiteral("演示合同的状态无法设置");
 
 // The contract as the editor reads it, for its next action.
-db::RecordImage asRead(const db::Db &db, qint64 id) { return loadContract(db, id)->image; }
+db::Image<RegisteredContract> asRead(const db::Db &db, qint64 id) { return *loadContract(db, id)->image; }
 
 // Submitted along the steps above, which start at 1: the contract keeps the
 // step its circulation started at, as a submission stamps it.
@@ -113,42 +113,55 @@ void circulate(const db::Db &db, qint64 id, const QDateTime &submitted, const QV
         {submitted, passed.isNull() ? QVariant() : QVariant(submitted.addDays(3)), passed, id});
 }
 
+// Approved directly by `user`, as the editor approves a contract whose type
+// has no path, then dated as the contract's story has it.
+void approveOn(const db::Db &db, const core::ActingUser &user, qint64 id, const QDate &day) {
+    namespace cc = contracts::circulation;
+    const QString number = db.scalar(u("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {id}).toString();
+    const std::optional<cc::ContractHead> head = cc::contractHead(db, number);
+    if (!head)
+        throw db::DbError(-1, kStateFailed);
+    requireDone(cc::approveDirectly(db, user, *head->image), kStateFailed);
+    run(db, "UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ? WHERE ID = ?", {day, day, id});
+}
+
 }  // namespace
 
 void fillContractRegister(const db::Db &db, QTextStream &out) {
     fillTypesAndSuppliers(db);
+    const core::ActingUser user = financeHead(db);
     const QDate today = QDate::currentDate();
     const QDateTime submitted(today.addMonths(-3), QTime(9, 30));
     const QDate signedOn = today.addMonths(-2);
     QString number;
 
     // Being signed up: never submitted, in circulation, not passed.
-    addContract(db, {"办公家具采购合同", "HT01", "设备采购", "华东教学设备有限公司", "GF001", "002", 48000,
+    addContract(db, user, {"办公家具采购合同", "HT01", "设备采购", "华东教学设备有限公司", "GF001", "002", 48000,
                      today, today.addYears(1)}, number);
-    const qint64 inCirculation = addContract(db, {"财务系统升级合同", "HT01", "设备采购", "申城科技服务有限公司",
+    const qint64 inCirculation = addContract(db, user, {"财务系统升级合同", "HT01", "设备采购", "申城科技服务有限公司",
                                                   "GF002", "002", 120000, today, today.addYears(1)}, number);
     circulate(db, inCirculation, submitted, QVariant());
     steps(db, number, submitted, QVariant(), QVariant());
-    const qint64 refused = addContract(db, {"打印机租赁合同", "HT01", "设备采购", "某办公设备公司", nullptr, "002",
+    const qint64 refused = addContract(db, user, {"打印机租赁合同", "HT01", "设备采购", "某办公设备公司", nullptr, "002",
                                             36000, today, today.addYears(2)}, number);
     circulate(db, refused, submitted, 0);
     steps(db, number, submitted, 0, QVariant());
 
     // Approved directly, then signed.
-    const qint64 approved = addContract(db, {"财务培训服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
+    const qint64 approved = addContract(db, user, {"财务培训服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
                                              "002", 20000, today, today.addMonths(6)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, approved, today.addDays(-7), financeHead()), kStateFailed);
-    const qint64 signedOnly = addContract(db, {"审计咨询合同", "HT04", "咨询服务", "华信会计师事务所", nullptr, "002",
+    approveOn(db, user, approved, today.addDays(-7));
+    const qint64 signedOnly = addContract(db, user, {"审计咨询合同", "HT04", "咨询服务", "华信会计师事务所", nullptr, "002",
                                                30000, today, today.addMonths(10)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, signedOnly, today.addDays(-20), financeHead()), kStateFailed);
-    requireDone(signContract(db, asRead(db, signedOnly), today.addDays(-10), u("李经理"), u("王芳"), false), kStateFailed);
+    approveOn(db, user, signedOnly, today.addDays(-20));
+    requireDone(signContract(db, user, asRead(db, signedOnly), today.addDays(-10), u("李经理"), u("王芳"), false), kStateFailed);
 
     // In force: a purchase countersigned with its log, plan and documents.
-    const qint64 inForce = addContract(db, {"多媒体教室设备采购合同", "HT01", "设备采购", "华东教学设备有限公司",
+    const qint64 inForce = addContract(db, user, {"多媒体教室设备采购合同", "HT01", "设备采购", "华东教学设备有限公司",
                                             "GF001", "002", 90000, today.addMonths(-2), today.addMonths(10)}, number);
     circulate(db, inForce, submitted, 1);
     steps(db, number, submitted, 1, 1);
-    requireDone(signContract(db, asRead(db, inForce), signedOn, u("李经理"), u("王芳"), true), kStateFailed);
+    requireDone(signContract(db, user, asRead(db, inForce), signedOn, u("李经理"), u("王芳"), true), kStateFailed);
     const QString inForceNumber = number;
     for (const auto &[offset, amount, balance] :
          {std::tuple{-30, 30000, 0}, std::tuple{0, 30000, 30000}, std::tuple{90, 30000, 30000}})
@@ -162,33 +175,32 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
         {inForce, number, u("合同正文.pdf"), QByteArray("%PDF-1.4\n% demo\n")});
 
     // A receipt contract in force with its receipt plan, and one expired.
-    const qint64 receipts = addContract(db, {"对外技术服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
+    const qint64 receipts = addContract(db, user, {"对外技术服务合同", "HT02", "技术服务", "申城科技服务有限公司", "GF002",
                                              "002", 60000, today.addMonths(-6), today.addDays(20)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, receipts, today.addMonths(-6), financeHead()), kStateFailed);
-    requireDone(signContract(db, asRead(db, receipts), today.addMonths(-6), u("张总"), u("王芳"), true), kStateFailed);
+    approveOn(db, user, receipts, today.addMonths(-6));
+    requireDone(signContract(db, user, asRead(db, receipts), today.addMonths(-6), u("张总"), u("王芳"), true), kStateFailed);
     run(db, "INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, 30000, 0), (?, ?, 30000, 30000)",
         {number, today.addMonths(-3), number, today.addDays(10)});
-    const qint64 expired = addContract(db, {"网络维护合同", "HT04", "咨询服务", "申城科技服务有限公司", "GF002", "002",
+    const qint64 expired = addContract(db, user, {"网络维护合同", "HT04", "咨询服务", "申城科技服务有限公司", "GF002", "002",
                                             12000, today.addYears(-1), today.addDays(-5)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, expired, today.addYears(-1), financeHead()), kStateFailed);
-    requireDone(signContract(db, asRead(db, expired), today.addYears(-1), u("张总"), u("王芳"), true), kStateFailed);
+    approveOn(db, user, expired, today.addYears(-1));
+    requireDone(signContract(db, user, asRead(db, expired), today.addYears(-1), u("张总"), u("王芳"), true), kStateFailed);
 
     // Terminated, void, and a renewal pair in the academic office.
-    const qint64 stopped = addContract(db, {"教材印刷合同", "HT04", "咨询服务", "城东印刷厂", nullptr, "002", 8000,
+    const qint64 stopped = addContract(db, user, {"教材印刷合同", "HT04", "咨询服务", "城东印刷厂", nullptr, "002", 8000,
                                             today.addMonths(-8), today.addMonths(4)}, number);
-    requireDone(contracts::circulation::approveDirectly(db, stopped, today.addMonths(-8), financeHead()), kStateFailed);
-    requireDone(signContract(db, asRead(db, stopped), today.addMonths(-8), u("赵厂长"), u("王芳"), true), kStateFailed);
-    requireDone(terminateContract(db, asRead(db, stopped), today.addMonths(-1), u("对方无法按期交货")), kStateFailed);
-    const qint64 voided = addContract(db, {"会议服务合同", "HT02", "技术服务", "某会务公司", nullptr, "002", 5000,
+    approveOn(db, user, stopped, today.addMonths(-8));
+    requireDone(signContract(db, user, asRead(db, stopped), today.addMonths(-8), u("赵厂长"), u("王芳"), true), kStateFailed);
+    requireDone(terminateContract(db, user, asRead(db, stopped), today.addMonths(-1), u("对方无法按期交货")), kStateFailed);
+    const qint64 voided = addContract(db, user, {"会议服务合同", "HT02", "技术服务", "某会务公司", nullptr, "002", 5000,
                                            today, today.addMonths(1)}, number);
-    requireDone(voidContract(db, asRead(db, voided), today.addDays(-2)), kStateFailed);
-    const qint64 previous = addContract(db, {"教学楼物业服务合同", "HT03", "物业服务", "城东物业管理公司", "GF003",
+    requireDone(voidContract(db, user, asRead(db, voided), today.addDays(-2)), kStateFailed);
+    const qint64 previous = addContract(db, user, {"教学楼物业服务合同", "HT03", "物业服务", "城东物业管理公司", "GF003",
                                              "003", 24000, today.addYears(-1), today.addDays(-1)}, number);
     circulate(db, previous, QDateTime(today.addYears(-1), QTime(9, 0)), 1);
     steps(db, number, QDateTime(today.addYears(-1), QTime(9, 0)), 1, 1);
-    requireDone(signContract(db, asRead(db, previous), today.addYears(-1), u("周经理"), u("刘老师"), true), kStateFailed);
-    requireDone(endForRenewal(db, asRead(db, previous), today.addDays(-1)), kStateFailed);
-    const QString previousNumber = number;
+    requireDone(signContract(db, user, asRead(db, previous), today.addYears(-1), u("周经理"), u("刘老师"), true), kStateFailed);
+    requireDone(endForRenewal(db, user, asRead(db, previous), today.addDays(-1)), kStateFailed);
     ContractEdit renewal;
     renewal.name = u("教学楼物业服务合同（续签）");
     renewal.typeCode = u("HT03");
@@ -196,7 +208,7 @@ void fillContractRegister(const db::Db &db, QTextStream &out) {
     renewal.amount = Money::fromInt(26000);
     renewal.start = today;
     renewal.end = today.addYears(1).addDays(-1);
-    requireDone(insertContract(db, renewal, u("物业服务"), {}, u("003"), previousNumber, number), kStateFailed);
+    requireDone(insertRenewal(db, user, asRead(db, previous), renewal, u("物业服务"), {}, number), kStateFailed);
 
     out << "合同信息：4 种合同类型（2 种有会签路径），4 家供方（1 家已停用），12 份合同（签约中、会签中、"
            "会签未通过、审批通过、签约完成、履行中、已到期、已中止、已作废、续签）；"

@@ -75,6 +75,7 @@ void fillContracts(const db::Db &db, QTextStream &out) {
          today.addDays(-5), today.addDays(-5), today.addYears(1), today.addDays(-5), {}, 15000, true},
     };
     const QByteArray picture = pictureBytes();
+    const core::ActingUser filer = financeHead(db);
     int n = 0;
     for (const DemoContract &c : list) {
         const auto [fund, subject] = fundWithPlan(db, c.kind, year);
@@ -100,7 +101,7 @@ void fillContracts(const db::Db &db, QTextStream &out) {
         r.inPerformance = c.inPerformance;
         // Filed before it takes effect: a contract in effect keeps its plans.
         contracts::SavedContract saved;
-        const db::WriteResult filed = contracts::saveContract(db, r, {}, {}, u("1003"), saved);
+        const db::WriteResult filed = contracts::fileContract(db, filer, r, {}, saved);
         if (!filed.isDone())
             throw db::DbError(-1, u("演示合同未能保存：") + filed.reason);
         const qint64 id = filed.value.toLongLong();
@@ -115,17 +116,17 @@ void fillContracts(const db::Db &db, QTextStream &out) {
             row.condition = i == 0 ? u("合同签订后支付首期") : i == 1 ? u("到货验收后") : u("质保期满后");
             row.subjectCode = subject.code;
             row.subjectName = subject.name;
-            requireDone(contracts::insertPlanRow(db, saved.stored, row, u("1003")),
+            requireDone(contracts::insertPlanRow(db, filer, *saved.stored.image, row),
                         u("演示合同%1未能保存").arg(number));
         }
         const char *stages[][2] = {{"签订", "双方签字盖章"}, {"交付", "按清单交付并安装调试"}, {"验收", "验收合格，出具报告"}};
         for (int i = 0; i < 3; ++i)
-            requireDone(contracts::insertMilestone(db, saved.stored,
-                                                   {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1])}),
+            requireDone(contracts::insertMilestone(db, filer, *saved.stored.image,
+                                                   {0, c.start.addMonths(i * 2), u(stages[i][0]), u(stages[i][1]), {}}),
                         u("演示合同%1未能保存").arg(number));
         r.id = id;
         r.effective = c.effective;
-        requireDone(contracts::saveContract(db, r, saved.stored, {}, u("1003"), saved),
+        requireDone(contracts::saveContract(db, filer, *saved.stored.image, r, {}, saved),
                     u("演示合同%1未能保存").arg(number));
         if (c.terminated.isValid())
             db.exec(u("UPDATE 合同信息 SET 合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = '对方单位经营变更' WHERE ID = ?"),

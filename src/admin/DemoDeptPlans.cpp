@@ -11,6 +11,7 @@
 #include "platform/util/Dates.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace admin::demo {
 
@@ -45,15 +46,28 @@ struct System {
 
 const QString kMaker = QStringLiteral("1002");
 
-// Approvers by post: the holder, his department and the post.
-plan::PlanApprover approver(const char *post) {
+// Who acts: the finance office's head makes and submits the plans; the
+// approvers decide at their posts. Logged in once for the whole fill.
+struct People {
+    core::ActingUser maker;
+    std::vector<std::pair<QString, core::ActingUser>> approvers;  // by post
+
+    const core::ActingUser &at(const char *post) const {
+        for (const auto &[p, user] : approvers)
+            if (p == u(post))
+                return user;
+        throw db::DbError(-1, QStringLiteral("演示数据没有岗位%1的审批人").arg(u(post)));
+    }
+};
+
+People people(const db::Db &db) {
     struct Holder { const char *post, *dept, *user; };
-    for (const Holder &h : {Holder{"005001", "005", "1006"}, Holder{"002001", "002", "1002"},
-                            Holder{"001001", "001", "1001"}, Holder{"002002", "002", "1003"},
-                            Holder{"007001", "007", "1011"}})
-        if (u(post) == u(h.post))
-            return {u(h.user), u(h.dept), u(h.post)};
-    return {};
+    People p{loggedIn(db, kMaker, QStringLiteral("002"), QStringLiteral("002001")), {}};
+    for (const Holder &h : {Holder{"005001", "005", "1006"}, Holder{"001001", "001", "1001"},
+                            Holder{"002002", "002", "1003"}, Holder{"007001", "007", "1011"}})
+        p.approvers.push_back({u(h.post), loggedIn(db, u(h.user), u(h.dept), u(h.post))});
+    p.approvers.push_back({QStringLiteral("002001"), p.maker});
+    return p;
 }
 
 void addSystem(const db::Db &db, const System &s, const QDateTime &stamp) {
@@ -76,12 +90,13 @@ void addSystem(const db::Db &db, const System &s, const QDateTime &stamp) {
 
 // A plan of the department under the system, its lines from the system with
 // the amounts of `lines` scaled by `percent`; a formula line carries the sum.
-QString addPlan(const db::Db &db, const System &s, int year, const char *dept, int percent) {
-    const cmdlYSJH data(db, kMaker);
+QString addPlan(const db::Db &db, const People &who, const System &s, int year, const char *dept, int percent) {
+    const cmdlYSJH data(db, who.maker);
     const db::WriteResult made = data.InsertYSJH(year, u(s.name), u(dept));
     if (!made.isDone())
         throw db::DbError(-1, made.reason);
     const QString number = made.value.toString();
+    const auto image = plan::findPlan(db, number)->image;
     Money sum;
     for (const Line &l : s.lines) {
         plan::NewPlanLine line;
@@ -94,25 +109,34 @@ QString addPlan(const db::Db &db, const System &s, int year, const char *dept, i
         line.total = monthly * 12;
         if (!l.formula)
             sum += monthly;
-        if (!data.InsertYSJHDetail(number, line).isDone())
+        if (!data.InsertYSJHDetail(*image, line).isDone())
             throw db::DbError(-1, QStringLiteral("计划明细未能写入：") + number);
     }
     return number;
 }
 
-void submit(const db::Db &db, const QString &number) {
-    const QString refused = cmdlYSJH(db, kMaker).TJSH(number);
+void submit(const db::Db &db, const People &who, const QString &number) {
+    const QString refused = cmdlYSJH(db, who.maker).TJSH(*plan::findPlan(db, number)->image);
     if (!refused.isEmpty())
         throw db::DbError(-1, refused);
 }
 
-// Decisions in order: a post and whether it agrees.
-void decide(const db::Db &db, const QString &number, const std::vector<std::pair<const char *, bool>> &decisions) {
+// Decisions in order: a post and whether it agrees, each from the approver's
+// in-tray.
+void decide(const db::Db &db, const People &who, const QString &number,
+            const std::vector<std::pair<const char *, bool>> &decisions) {
     for (const auto &[post, agree] : decisions) {
-        const db::WriteResult r =
-            plan::decidePlan(db, number, approver(post), agree, agree ? QStringLiteral("同意") : QStringLiteral("预算偏高，请压缩后重报"));
+        const core::ActingUser &approver = who.at(post);
+        const auto waiting = plan::plansWaitingFor(db, approver.employeeId());
+        const auto entry = std::find_if(waiting.begin(), waiting.end(), [&](const plan::WaitingPlan &w) {
+            return w.plan.number == number && w.post == u(post);
+        });
+        if (entry == waiting.end())
+            throw db::DbError(-1, QStringLiteral("预算计划不在岗位%1的待审列表中：").arg(u(post)) + number);
+        const db::WriteResult r = plan::decidePlan(db, approver, entry->handle, {entry->dept, entry->post}, agree,
+                                                   agree ? QStringLiteral("同意") : QStringLiteral("预算偏高，请压缩后重报"));
         if (!r.isDone())
-            throw db::DbError(-1, QStringLiteral("预算计划未能审批：") + number);
+            throw db::DbError(-1, QStringLiteral("预算计划未能审批：") + number + QStringLiteral("：") + r.reason);
     }
 }
 
@@ -144,44 +168,45 @@ void fillDeptPlans(const db::Db &db, QTextStream &out) {
     for (const System *s : {&teaching, &admin, &services})
         addSystem(db, *s, now);
 
-    // Step by step: approved, waiting at step 1, waiting at step 2 (the
-    // third stored step is the last), refused at step 2, not yet submitted.
-    const QString approved = addPlan(db, teaching, year, "005", 100);
-    submit(db, approved);
-    decide(db, approved, {{"005001", true}, {"002001", true}, {"001001", true}});
-    const QString atStep1 = addPlan(db, teaching, year, "00501", 60);
-    submit(db, atStep1);
-    const QString atStep2 = addPlan(db, teaching, year, "00502", 50);
-    submit(db, atStep2);
-    decide(db, atStep2, {{"005001", true}});
-    const QString refused = addPlan(db, teaching, year, "006", 120);
-    submit(db, refused);
-    decide(db, refused, {{"005001", true}, {"002001", false}});
-    addPlan(db, teaching, year + 1, "005", 110);
-
-    // Side by side: one approver has agreed, all three agreed, one refused.
-    const QString waiting = addPlan(db, admin, year, "003", 100);
-    submit(db, waiting);
-    decide(db, waiting, {{"002002", true}});
-    const QString allAgreed = addPlan(db, admin, year, "004", 80);
-    submit(db, allAgreed);
-    decide(db, allAgreed, {{"002002", true}, {"001001", true}, {"002001", true}});
-    const QString oneRefused = addPlan(db, admin, year, "001", 90);
-    submit(db, oneRefused);
-    decide(db, oneRefused, {{"002002", true}, {"002001", false}, {"001001", true}});
-
-    // The system without the flag goes step by step.
-    const QString services1 = addPlan(db, services, year, "007", 100);
-    submit(db, services1);
-    const QString services2 = addPlan(db, services, year, "00701", 50);
-    submit(db, services2);
-    decide(db, services2, {{"007001", true}, {"002001", true}});
-
     // The approvers reach the window through the menu.
     for (const char *item : {"经费Tessaly", "frm预算计划审批"})
         db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G08', ?, 1)"), {u(item)});
     for (const char *post : {"005001", "002001", "001001", "002002", "007001"})
         db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('G08', ?, 1)"), {u(post)});
+
+    const People who = people(db);
+    // Step by step: approved, waiting at step 1, waiting at step 2 (the
+    // third stored step is the last), refused at step 2, not yet submitted.
+    const QString approved = addPlan(db, who, teaching, year, "005", 100);
+    submit(db, who, approved);
+    decide(db, who, approved, {{"005001", true}, {"002001", true}, {"001001", true}});
+    const QString atStep1 = addPlan(db, who, teaching, year, "00501", 60);
+    submit(db, who, atStep1);
+    const QString atStep2 = addPlan(db, who, teaching, year, "00502", 50);
+    submit(db, who, atStep2);
+    decide(db, who, atStep2, {{"005001", true}});
+    const QString refused = addPlan(db, who, teaching, year, "006", 120);
+    submit(db, who, refused);
+    decide(db, who, refused, {{"005001", true}, {"002001", false}});
+    addPlan(db, who, teaching, year + 1, "005", 110);
+
+    // Side by side: one approver has agreed, all three agreed, one refused.
+    const QString waiting = addPlan(db, who, admin, year, "003", 100);
+    submit(db, who, waiting);
+    decide(db, who, waiting, {{"002002", true}});
+    const QString allAgreed = addPlan(db, who, admin, year, "004", 80);
+    submit(db, who, allAgreed);
+    decide(db, who, allAgreed, {{"002002", true}, {"001001", true}, {"002001", true}});
+    const QString oneRefused = addPlan(db, who, admin, year, "001", 90);
+    submit(db, who, oneRefused);
+    decide(db, who, oneRefused, {{"002002", true}, {"002001", false}, {"001001", true}});
+
+    // The system without the flag goes step by step.
+    const QString services1 = addPlan(db, who, services, year, "007", 100);
+    submit(db, who, services1);
+    const QString services2 = addPlan(db, who, services, year, "00701", 50);
+    submit(db, who, services2);
+    decide(db, who, services2, {{"007001", true}, {"002001", true}});
 
     out << QStringLiteral("部门预算计划：预算体系 TX02（顺序审批）、TX03（平行审批，年度控制）、TX04（未设审批方式）下 10 个计划，"
                           "待审：%1（杨磊）、%2（王芳）、%3（王芳、张伟）、%4（郑涛）\n")

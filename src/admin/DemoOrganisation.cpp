@@ -162,6 +162,9 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G01", "frm预算执行报表", 1}, {"G04", "frm预算执行报表", 1},
         {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
         {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
+        // The handlers of filed contracts follow and pay them in the affairs
+        // dashboard.
+        {"G10", "合同管理", 1}, {"G10", "合同事务处理", 1},
     };
     for (const Grant &g : grants)
         insert(db, "INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, ?)",
@@ -185,6 +188,7 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G07", "004001", 1}, {"G07", "005001", 1}, {"G07", "00501001", 1}, {"G07", "00501002", 1},
         {"G07", "00502001", 1}, {"G07", "007001", 1},
         {"G09", "00701001", 1},
+        {"G10", "002002", 1}, {"G10", "003001", 1},
         {"G01", "003001", 0},  // not granted: does not count
     };
     for (const PostGrant &g : postGrants)

@@ -4,6 +4,7 @@
 // data functions as the windows, so that every record is split over all of
 // its fund's plan subjects with its snapshots and numbered "DK-" per table.
 #include "admin/Demo.h"
+#include "core/LoginData.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/util/Dates.h"
@@ -16,7 +17,17 @@ namespace admin::demo {
 
 namespace {
 
-const QString kCashier = QStringLiteral("1003");
+// The accountant 李娜 books the receipts and allocations at her post, as
+// she would through the windows.
+const QString kAccountant = QStringLiteral("1003");
+
+core::ActingUser accountant(const db::Db &db) {
+    const auto account = core::login::checkAccount(db, kAccountant, kDemoPassword);
+    const auto user = account ? core::logInAt(db, *account, QStringLiteral("002"), QStringLiteral("002002")) : std::nullopt;
+    if (!user)
+        throw std::runtime_error("demo receipts: the accountant cannot log in");
+    return *user;
+}
 
 struct Fund {
     QString code;
@@ -49,10 +60,11 @@ funds::NewRecord splitByPlan(const db::Db &db, const funds::RecordFamily &f, con
     return r;
 }
 
-int save(const db::Db &db, const funds::RecordFamily &f, const funds::NewRecord &r) {
+template <class F>
+int save(const db::Db &db, const core::ActingUser &user, const funds::NewRecord &r) {
     if (r.amount.isZero())
         return 0;
-    const db::WriteResult w = funds::insertRecord(db, f, r, kCashier);
+    const db::WriteResult w = funds::insertRecord<F>(db, user, r);
     if (!w.isDone())
         throw std::runtime_error(("demo record refused: " + w.reason).toStdString());
     return 1;
@@ -60,22 +72,25 @@ int save(const db::Db &db, const funds::RecordFamily &f, const funds::NewRecord 
 
 // A receipt a year for the years before this one that the fund has run (at
 // most two), and two this year.
-int receiptsOf(const db::Db &db, const funds::RecordFamily &f, const std::vector<Fund> &funds, const QDate &today) {
+template <class F>
+int receiptsOf(const db::Db &db, const core::ActingUser &user, const std::vector<Fund> &funds, const QDate &today) {
+    const funds::RecordFamily &f = F::family();
     const int y = today.year();
     int n = 0;
     for (const Fund &fund : funds) {
         const int since = fund.start.isValid() ? fund.start.year() : y;
         for (int year = std::max(since, y - 2); year < y; ++year)
-            n += save(db, f, splitByPlan(db, f, fund, QDate(year, 9, 15), 30));
-        n += save(db, f, splitByPlan(db, f, fund, std::min(today, QDate(y, 2, 20)), 20));
-        n += save(db, f, splitByPlan(db, f, fund, std::min(today, QDate(y, 6, 10)), 15));
+            n += save<F>(db, user, splitByPlan(db, f, fund, QDate(year, 9, 15), 30));
+        n += save<F>(db, user, splitByPlan(db, f, fund, std::min(today, QDate(y, 2, 20)), 20));
+        n += save<F>(db, user, splitByPlan(db, f, fund, std::min(today, QDate(y, 6, 10)), 15));
     }
     return n;
 }
 
 // School funds of 科研经费 given to the locked projects: travel in spring,
 // equipment in autumn, each a tenth of the project's plan per subject.
-int allocationsOf(const db::Db &db, const std::vector<Fund> &projects, const QDate &today) {
+int allocationsOf(const db::Db &db, const core::ActingUser &user, const std::vector<Fund> &projects,
+                  const QDate &today) {
     const int y = today.year();
     const std::optional<plan::AnnualPlanHeader> header = plan::loadAnnualPlan(db, y);
     if (!header || !header->isStarted())
@@ -88,7 +103,7 @@ int allocationsOf(const db::Db &db, const std::vector<Fund> &projects, const QDa
         for (const Fund &p : projects) {
             funds::NewRecord r = splitByPlan(db, funds::researchAllocations(), p, date, 10);
             r.source = {y, header->number, row.categoryCode, row.categoryName, row.itemCode, row.itemName};
-            n += save(db, funds::researchAllocations(), r);
+            n += save<funds::families::ResearchAllocations>(db, user, r);
         }
     }
     return n;
@@ -98,13 +113,15 @@ int allocationsOf(const db::Db &db, const std::vector<Fund> &projects, const QDa
 
 void fillReceipts(const db::Db &db, QTextStream &out) {
     const QDate today = QDate::currentDate();
+    const core::ActingUser user = accountant(db);
     const std::vector<Fund> projects = fundsOf(db, funds::researchReceipts(), QStringLiteral("锁定 = 1"));
     const int receipts =
-        receiptsOf(db, funds::researchReceipts(), projects, today) +
-        receiptsOf(db, funds::specialReceipts(), fundsOf(db, funds::specialReceipts(), QStringLiteral("执行日期 IS NOT NULL")),
-                   today) +
-        receiptsOf(db, funds::managedReceipts(), fundsOf(db, funds::managedReceipts(), QStringLiteral("执行 = 1")), today);
-    const int allocations = allocationsOf(db, projects, today);
+        receiptsOf<funds::families::ResearchReceipts>(db, user, projects, today) +
+        receiptsOf<funds::families::SpecialReceipts>(
+            db, user, fundsOf(db, funds::specialReceipts(), QStringLiteral("执行日期 IS NOT NULL")), today) +
+        receiptsOf<funds::families::ManagedReceipts>(
+            db, user, fundsOf(db, funds::managedReceipts(), QStringLiteral("执行 = 1")), today);
+    const int allocations = allocationsOf(db, user, projects, today);
     out << "到款：" << receipts << " 笔到款记录，" << allocations << " 笔课题经费划拨\n";
 }
 

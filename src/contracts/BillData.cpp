@@ -1,5 +1,7 @@
 #include "contracts/BillData.h"
 
+#include "platform/db/GuardedWrite.h"
+#include "platform/db/RecordCheck.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/DoorChecks.h"
@@ -50,40 +52,21 @@ std::vector<BillBook> ListBillBooks(const db::Db &db, const QString &ownDepartme
     return out;
 }
 
+const db::RecordShape &BillToIssue::shape() {
+    static const db::RecordShape shape{QStringLiteral("票据"), QStringLiteral("ID"),
+                                       {QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票日期"),
+                                        QStringLiteral("作废日期")}};
+    return shape;
+}
+
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber) {
     std::vector<FreeBill> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT 票据编号, ID FROM 票据 WHERE 入库单编号 = ?"
+         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期 FROM 票据 WHERE 入库单编号 = ?"
                                 " AND 开票日期 IS NULL AND 作废日期 IS NULL ORDER BY 票据编号"),
                  {bookNumber}))
-        out.push_back({r.value(0).toString(), r.value(1).toLongLong()});
+        out.push_back({r.value(0).toString(), r.value(1).toLongLong(), BillToIssue::imageOf(r)});
     return out;
-}
-
-static db::WriteResult addLineToBill(const db::Db &db, const BillLine &line) {
-    if (line.amount)
-        if (const auto refusal = door::amountRefusal(*line.amount, QStringLiteral("金额")))
-            return db::WriteResult::refused(*refusal);
-    db::Transaction tx(db);
-    const auto bill = db.rows(QStringLiteral("SELECT 入库单编号, 票据编号, 开票日期, 作废日期 FROM 票据 WHERE ID = ?") +
-                                  db::lockClause(db, db::Lock::Share),
-                              {line.bill.id});
-    if (bill.empty() || bill.front().value(0).toString() != line.book ||
-        bill.front().value(1).toString() != line.bill.number)
-        return db::WriteResult::gone(billName(line.book, line.bill.number));
-    if (bill.front().isNull(2) || !bill.front().isNull(3))
-        return db::WriteResult::changedMeanwhile(billName(line.book, line.bill.number));
-    db.exec(QStringLiteral("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 金额, 科目代号, 合同ID)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {line.bill.number, line.book, line.bill.id, db::orNull(line.item), line.summary,
-             line.amount ? QVariant::fromValue(*line.amount) : QVariant(), line.subjectCode,
-             line.contractId != 0 ? QVariant(line.contractId) : QVariant()});
-    tx.commit();
-    return db::WriteResult::done();
-}
-
-db::WriteResult AddBillLine(const db::Db &db, const BillLine &line) {
-    return db::refuseTooLongText([&] { return addLineToBill(db, line); });
 }
 
 BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
@@ -102,10 +85,16 @@ BillIssue issueBy(const QString &issuer, const QString &department, const QDate 
     return issue;
 }
 
-static db::WriteResult issueFreeBill(const db::Db &db, const QString &book, const FreeBill &bill,
-                                     const BillIssue &issue) {
-    if (const auto refusal = door::amountRefusal(issue.amount, QStringLiteral("金额")))
-        return db::WriteResult::refused(*refusal);
+db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db::Image<BillToIssue> &bill,
+                                  const BillIssue &issue, const BillLine &line) {
+    db::requireGuardedWrite(QStringLiteral("contracts::issueContractBill"));
+    for (const Money &amount : {issue.amount, line.amount})
+        if (const auto refusal = door::amountRefusal(amount, QStringLiteral("金额")))
+            return db::WriteResult::refused(*refusal);
+    const QString book = bill.value(QStringLiteral("入库单编号")).toString();
+    const QString number = bill.value(QStringLiteral("票据编号")).toString();
+    if (const db::HoldOutcome held = db::holdAsRead(db, bill, db::Lock::Update, billName(book, number)); !held)
+        return *held.refusal;
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
     QVariantList values{issue.department, issue.issueDate, issue.payer, issue.issuer,
                         QVariant::fromValue(issue.amount), issue.method};
@@ -115,18 +104,16 @@ static db::WriteResult issueFreeBill(const db::Db &db, const QString &book, cons
     }
     if (issue.resetPreIssue)
         set += QStringLiteral(", 预开 = 0");
-    values << bill.id << book << bill.number;
-    // Only a bill still free is issued: one issued or voided meanwhile by
-    // another workstation changes no row, and its receipt must roll back.
-    return db::oneRowChanged(db.execAffected(
-        QStringLiteral("UPDATE 票据 SET %1 WHERE ID = ? AND 入库单编号 = ? AND 票据编号 = ?"
-                       " AND 开票日期 IS NULL AND 作废日期 IS NULL")
-            .arg(set),
-        values));
-}
-
-db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue) {
-    return db::refuseTooLongText([&] { return issueFreeBill(db, book, bill, issue); });
+    values << bill.key();
+    // Held as read, the bill is still free; the condition says so again.
+    if (db.execAffected(QStringLiteral("UPDATE 票据 SET %1 WHERE ID = ? AND 开票日期 IS NULL AND 作废日期 IS NULL").arg(set),
+                        values) != 1)
+        return db::WriteResult::changedMeanwhile(billName(book, number));
+    db.exec(QStringLiteral("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 金额, 科目代号, 合同ID)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {number, book, bill.key(), db::orNull(line.item), line.summary, QVariant::fromValue(line.amount),
+             line.subjectCode, contractId});
+    return db::WriteResult::done();
 }
 
 std::vector<ReceiptMethod> ListReceiptMethods(const db::Db &db) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -10,8 +11,9 @@
 
 // The bill stock as the contract receipt windows use it: the books a
 // department may issue from, the free bills of a book, and the issue of one
-// bill with its printed line. Books, bills and receipt methods are kept by the
-// bill office's program; this side only issues bills.
+// bill with its printed line inside a receipt. Books, bills and receipt
+// methods are kept by the bill office's program; this side only issues
+// bills.
 namespace contracts {
 
 struct BillBook {
@@ -33,32 +35,33 @@ struct BillBook {
 std::vector<BillBook> ListBillBooks(const db::Db &db, const QString &ownDepartment, const QString &sharingDepartment,
                                     const QString &kind, bool ownNeedLineFlags);
 
+struct FreeBill;
+
+// A free bill of a book as its list offers it (票据: its book, number and
+// issue marks): a receipt issues the bill it chose as it read it, so a bill
+// issued or voided by another workstation meanwhile is changed meanwhile.
+class BillToIssue {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(BillToIssue)
+    friend std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber);
+};
+
 struct FreeBill {
     QString number;  // 票据编号
     qint64 id = 0;   // 票据.ID
+    std::optional<db::Image<BillToIssue>> image;
 };
 
 // The bills of a book that are free to issue (neither issued nor voided), by
 // number, so that the first is the next one in the book.
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber);
 
-// The printed line of one issue. 单位, 数量 and 单价 stay empty.
-struct BillLine {
-    QString book;
-    FreeBill bill;
-    QString item;  // 项目; empty is stored as NULL
-    QString summary;
-    std::optional<Money> amount;
-    QString subjectCode;
-    qint64 contractId = 0;  // the contract the bill is issued for; 0 for none
-};
-// Adds the printed line of an issued bill, which is held until the caller's
-// transaction ends (so the line follows the issue of the same transaction):
-// Gone when the bill is not that of the book, ChangedMeanwhile when it is
-// not issued (or voided meanwhile); an amount of more than two decimals is
-// refused.
-db::WriteResult AddBillLine(const db::Db &db, const BillLine &line);
-
+// The issue of a bill: by whom (his archived name), for which department,
+// when and to whom, and, when the money has come with the issue, its date
+// and who received it.
 struct BillIssue {
     QString department;  // 开票部门编号
     QDate issueDate;
@@ -66,7 +69,6 @@ struct BillIssue {
     QString issuer;  // the issuer's name
     Money amount;
     QString method;  // 收款方式 text; may be empty
-    // When the money has come with the issue: its date and who received it.
     std::optional<QDate> receivedOn;
     QString receiver;
     bool resetPreIssue = false;  // 预开 = 0
@@ -78,11 +80,22 @@ enum class MoneyReceived { WithIssue, Later };
 BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
                   Money amount, const QString &method, MoneyReceived received);
 
-// Issues one free bill of a book. ChangedMeanwhile when the bill is no longer
-// free (issued or voided by another workstation since it was listed) or no
-// longer of that book: nothing is changed then, and the caller's transaction
-// must not go on. An amount of more than two decimals is refused.
-db::WriteResult IssueBill(const db::Db &db, const QString &book, const FreeBill &bill, const BillIssue &issue);
+// The printed line of one issue. 单位, 数量 and 单价 stay empty.
+struct BillLine {
+    QString item;  // 项目; empty is stored as NULL
+    QString summary;
+    Money amount;
+    QString subjectCode;
+};
+
+// Issues the bill as the receipt read it, with its printed line naming the
+// contract, inside the receipt's guarded write, which holds the contract
+// and checked whose act it is (throws db::DbError when none is open): the
+// bill is held as read (ChangedMeanwhile when it was issued or voided
+// meanwhile, Gone when it is no more) and still free. An amount of more than
+// two decimals is refused.
+db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db::Image<BillToIssue> &bill,
+                                  const BillIssue &issue, const BillLine &line);
 
 struct ReceiptMethod {
     qint64 id = 0;

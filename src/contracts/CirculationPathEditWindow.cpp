@@ -100,6 +100,8 @@ void frm合同流转路径修改::DataToTreeView() { cc::FillCirculationDepartme
 
 void frm合同流转路径修改::FillPathGrid(qint64 selectId) {
     try {
+        const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), contractNumber());
+        contract_ = head ? head->image : std::nullopt;
         path_ = cc::pathForEditing(db::Db::shared(), contractNumber());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -186,10 +188,11 @@ void frm合同流转路径修改::Command6_Click() {
         core::showProgramNamed(u("请选择岗位！"));
         return;
     }
-    db::WriteResult r;
+    db::WriteResult r = db::WriteResult::gone();
     try {
-        r = cc::addPathStep(db::Db::shared(), contractNumber(),
-                            {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1}, core::logon());
+        if (contract_)
+            r = cc::addPathStep(db::Db::shared(), core::actingUser(), *contract_,
+                                {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1});
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
@@ -202,9 +205,10 @@ void frm合同流转路径修改::Command8_Click() {
     const int row = selectedRow();
     if (row == 0)
         return;
-    db::WriteResult r;
+    db::WriteResult r = db::WriteResult::gone();
     try {
-        r = cc::deletePathStep(db::Db::shared(), contractNumber(), path_.steps[size_t(row - 1)].id, core::logon());
+        if (contract_)
+            r = cc::deletePathStep(db::Db::shared(), core::actingUser(), *contract_, *path_.steps[size_t(row - 1)].image);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
@@ -219,10 +223,18 @@ void frm合同流转路径修改::Command32_Click(int index) {
     if (row == 0)
         return;
     const cc::EditedStep step = path_.steps[size_t(row - 1)];
-    db::WriteResult r;
+    const int other = row + (index == 0 ? -1 : +1);
+    if (other < 1 || other > int(path_.steps.size())) {
+        // At the first or last place there is no neighbour to swap with.
+        if (path_.parallel || step.circulated)
+            tell(db::WriteResult::refused(cc::kStepMoveCirculated));
+        return;
+    }
+    db::WriteResult r = db::WriteResult::gone();
     try {
-        r = cc::movePathStep(db::Db::shared(), contractNumber(), step.id, step.step, index == 0 ? -1 : +1,
-                             core::logon());
+        if (contract_)
+            r = cc::movePathStep(db::Db::shared(), core::actingUser(), *contract_, *step.image,
+                                 *path_.steps[size_t(other - 1)].image);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;

@@ -59,4 +59,6 @@ private:
     bool tell(const db::WriteResult &r);
 
     contracts::circulation::EditedPath path_;
+    // The contract as the grid was read with it; none when it is not there.
+    std::optional<db::Image<contracts::circulation::CirculatedContract>> contract_;
 };

@@ -91,12 +91,23 @@ void frm合同提交流转::setContract(const QString &number, const QString &ty
     Tag = number + QLatin1Char(' ') + typeCode;
     number_ = number;
     typeCode_ = typeCode;
+    readContract();
     if (!pathLoaded_)
         return;  // the first activation loads it
     endMultiSelection();
     Command2->setText(kNormal);
     clearBoxes();
     LoadDefaultPath();
+}
+
+void frm合同提交流转::readContract() {
+    contract_.reset();
+    try {
+        if (const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), number_))
+            contract_ = head->image;
+    } catch (const db::DbError &e) {
+        core::showProgramNamedDescription(e);
+    }
 }
 
 // The tree is rebuilt at each activation; the grid keeps the user's lines
@@ -359,12 +370,13 @@ std::vector<cc::Step> frm合同提交流转::steps() const {
 }
 
 void frm合同提交流转::Command9_Click() {
-    db::WriteResult r;
+    db::WriteResult r = db::WriteResult::gone();
     bool stillOpen = false;
     try {
         const db::Db db = db::Db::shared();
-        r = cc::submit(db, contractNumber(), steps(), parallel() ? cc::Mode::Parallel : cc::Mode::Sequential,
-                       core::logon());
+        if (contract_)
+            r = cc::submit(db, core::actingUser(), *contract_, steps(),
+                           parallel() ? cc::Mode::Parallel : cc::Mode::Sequential, cc::SubmittedFrom::SubmissionWindow);
         stillOpen = !r.isDone() && !cc::submissionRefusal(db, contractNumber());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -372,6 +384,13 @@ void frm合同提交流转::Command9_Click() {
     }
     if (r.isDone()) {
         Unload();
+        return;
+    }
+    if (r.kind == db::WriteResult::Kind::ChangedMeanwhile && stillOpen) {
+        // Changed but still to be submitted: the contract is read again and
+        // the path the user put together stays for another 确定.
+        core::showProgramNamed(QStringLiteral("合同%1已被其他用户修改，数据已重新读取，请核对后再提交。").arg(contractNumber()));
+        readContract();
         return;
     }
     core::showProgramNamed(r.kind == db::WriteResult::Kind::Refused ? r.reason : cc::kNoSuchContract);

@@ -65,9 +65,14 @@ private:
     void highlightRow(int row);
     void showTree(bool on);
 
+    void readContract();
+
     bool pathLoaded_ = false;
     bool edited_ = false;
     // Kept apart: a contract number may hold a blank, which Tag's
     // "number type" cannot tell from the separator.
     QString number_, typeCode_;
+    // The contract as the window read it for this request; none when it is
+    // not there.
+    std::optional<db::Image<contracts::circulation::CirculatedContract>> contract_;
 };

@@ -1,7 +1,8 @@
 #include "contracts/ContractAttachments.h"
 
+#include "contracts/ContractActing.h"
 #include "core/LargeObjects.h"
-#include "contracts/ContractCirculation.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 
 #include <QFile>
@@ -14,50 +15,70 @@ const QString kTable = QStringLiteral("合同附件");
 const QString kColumn = QStringLiteral("附件");
 }  // namespace
 
+const db::RecordShape &StoredAttachment::shape() {
+    static const db::RecordShape shape{
+        kTable, QStringLiteral("ID"), {QStringLiteral("合同编号"), QStringLiteral("文件名"), QStringLiteral("文件类型")}};
+    return shape;
+}
+
 std::vector<Attachment> list(const db::Db &db, const QString &number) {
     std::vector<Attachment> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型 FROM 合同附件"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                       StoredAttachment::imageOf(r)});
     return out;
 }
 
-db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
-                       const Progress &progress) {
-    if (const auto why = circulation::actingRefusal(db, who, kAttachmentsControl, kNoAttachmentRight))
-        return db::WriteResult::refused(*why);
-    if (const auto why = core::attachmentFileRefusal(path))
-        return db::WriteResult::refused(*why);
-    // The row first, then the file into it by its key; the contract is held
-    // until both are stored, so that a deleted contract leaves no attachment
-    // for the next contract of its number.
-    db::Transaction tx(db);
-    if (!db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), a.number, db::Lock::Share))
-        return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH)"
-                       " VALUES (?, ?, ?, ?, %1, ?)")
-            .arg(db.dialect().now()),
-        {a.number, a.name, a.type, QVariant(QByteArray("")), who.LogonUserId});
-    if (const auto fileError = core::appendFileToField(db, {kTable, kColumn, id}, path, progress))
-        return db::WriteResult::refused(*fileError);
-    tx.commit();
-    return db::WriteResult::done(id);
+namespace {
+
+// Holds the contract of the number until the write commits, so that a
+// deleted contract leaves no attachment for the next contract of its number.
+bool holdContract(const db::Db &db, const QVariant &number) {
+    return db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share);
 }
 
-db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who) {
-    if (const auto why = circulation::actingRefusal(db, who, kAttachmentsControl, kNoAttachmentRight))
+}  // namespace
+
+db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
+                       const Progress &progress) {
+    db::GuardedWrite guard;
+    if (const auto why = core::attachmentFileRefusal(path))
         return db::WriteResult::refused(*why);
-    db::Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同附件 WHERE ID = ?"), {id});
-    if (number.isNull() ||
-        !db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share))
-        return db::WriteResult::gone();
-    const db::WriteResult r = db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {id}));
-    if (r.isDone())
+    // The row first, then the file into it by its key.
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
+        if (!acting)
+            return *acting.refusal;
+        if (!holdContract(db, a.number))
+            return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH)"
+                           " VALUES (?, ?, ?, ?, %1, ?)")
+                .arg(db.dialect().now()),
+            {a.number, a.name, a.type, QVariant(QByteArray("")), acting.actor.employeeId});
+        if (const auto fileError = core::appendFileToField(db, {kTable, kColumn, id}, path, progress))
+            return db::WriteResult::refused(*fileError);
         tx.commit();
-    return r;
+        return db::WriteResult::done(id);
+    });
+}
+
+db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<StoredAttachment> &attachment) {
+    db::GuardedWrite guard;
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
+    if (!acting)
+        return *acting.refusal;
+    if (!holdContract(db, attachment.value(QStringLiteral("合同编号"))))
+        return db::WriteResult::gone(QStringLiteral("附件"));
+    if (const db::HoldOutcome held = db::holdAsRead(db, attachment, db::Lock::Update, QStringLiteral("附件")); !held)
+        return *held.refusal;
+    db.exec(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {attachment.key()});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 QString writeOut(const db::Db &db, qint64 id) {

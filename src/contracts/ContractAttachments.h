@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/LargeObjects.h"
-#include "core/LogonContext.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <vector>
@@ -10,31 +11,44 @@
 // written back out to be opened, deleted.
 namespace contracts::attachments {
 
+struct Attachment;
+std::vector<Attachment> list(const db::Db &db, const QString &number);
+
+// An attachment as the window lists it.
+class StoredAttachment {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(StoredAttachment)
+    friend std::vector<Attachment> list(const db::Db &, const QString &);
+};
+
 struct Attachment {
     qint64 id = 0;
     QString number, name, type;  // 文件名 without, 文件类型 without the dot
+    std::optional<db::Image<StoredAttachment>> image;  // none for one not stored
 };
-std::vector<Attachment> list(const db::Db &db, const QString &number);
 
 // Told the progress bar's maximum first (chunks + 1), then its value after
 // each chunk read: the odd remainder first (value 1), then each whole chunk.
 using Progress = core::FileProgress;
 
 // Uploads and deletes are the attachment window's: only for a user whose
-// post is granted it (kAttachmentsControl).
+// post is granted it (kAttachmentsControl); the uploader stored (CzyDH) is
+// he.
 inline const QString kAttachmentsControl = QStringLiteral("frm合同附件处理");
-inline const QString kNoAttachmentRight = QStringLiteral("您没有处理合同附件的权限！");
 
-// Stores the file at `path` as a new attachment of the contract, byte for
-// byte: the row first, then the file into it piece by piece, with the
-// contract held. Only for a user who stands at his post and whose post is
-// granted the window. Refused with the reason when the file cannot be read,
-// is empty or is too large (core::attachmentFileRefusal, before a byte is
-// read), Gone when the contract is; Done with the new ID.
-db::WriteResult upload(const db::Db &db, const Attachment &a, const QString &path, const core::LogonContext &who,
+// Stores the file at `path` as a new attachment of the contract numbered
+// `a.number`, byte for byte: the row first, then the file streamed into it
+// (core::appendFileToField), with the contract held. Refused with the reason
+// when the file cannot be opened, is empty or is too large
+// (core::attachmentFileRefusal, before a byte is read), Gone when the
+// contract is; Done with the new ID.
+db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
                        const Progress &progress = {});
-// Deletes an attachment, with its contract held; Gone when it is not there.
-db::WriteResult remove(const db::Db &db, qint64 id, const core::LogonContext &who);
+// Deletes an attachment as the window listed it, with its contract held.
+db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<StoredAttachment> &attachment);
 // Writes the attachment to the user's outgoing folder and returns the path,
 // empty when it is gone or cannot be written.
 QString writeOut(const db::Db &db, qint64 id);

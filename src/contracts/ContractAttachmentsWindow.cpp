@@ -1,5 +1,7 @@
 #include "contracts/ContractAttachmentsWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -87,6 +89,7 @@ void frm合同附件处理::Form_Activate() {
 }
 
 void frm合同附件处理::addRow(const ca::Attachment &a) {
+    shown_.push_back(a);
     const int row = MSFlexGrid1->Rows();
     MSFlexGrid1->setRows(row + 1);
     const QStringList cells{QString::number(row), a.number, a.name, a.type, QString::number(a.id)};
@@ -98,6 +101,7 @@ void frm合同附件处理::addRow(const ca::Attachment &a) {
 
 void frm合同附件处理::FillAttachmentGrid() {
     MSFlexGrid1->setRows(1);
+    shown_.clear();
     try {
         for (const ca::Attachment &a : ca::list(db::Db::shared(), number()))
             addRow(a);
@@ -156,10 +160,13 @@ void frm合同附件处理::Command2_Click() {
                                 },
                                 [this](int value) { ProgressBar1->setValue(value); }};
     try {
-        const db::WriteResult r = ca::upload(db::Db::shared(), a, Text1->text(), core::logon(), progress);
+        const db::WriteResult r = ca::upload(db::Db::shared(), core::actingUser(), a, Text1->text(), progress);
         if (!kit::tellResult(r, u("合同") + a.number, dlg::vbInformation, core::programName()))
             return;
-        addRow({r.value.toLongLong(), a.number, a.name, a.type});
+        // The row as stored, the image its deletion holds.
+        for (const ca::Attachment &stored : ca::list(db::Db::shared(), a.number))
+            if (stored.id == r.value.toLongLong())
+                addRow(stored);
         uploaded_ = uploadBoxes();
         core::showProgramNamed(u("文件上传成功！"));
     } catch (const db::DbError &e) {
@@ -188,11 +195,21 @@ void frm合同附件处理::Command3_Click() {
         return;
     try {
         // One another workstation deleted already is gone as asked.
-        const db::WriteResult r = ca::remove(db::Db::shared(), id, core::logon());
+        const auto shown = std::find_if(shown_.begin(), shown_.end(), [id](const ca::Attachment &a) { return a.id == id; });
+        const db::WriteResult r = shown != shown_.end() && shown->image
+                                      ? ca::remove(db::Db::shared(), core::actingUser(), *shown->image)
+                                      : db::WriteResult::gone();
         if (r.kind == db::WriteResult::Kind::Refused) {
             core::showProgramNamed(r.reason);
             return;
         }
+        if (r.kind == db::WriteResult::Kind::ChangedMeanwhile) {
+            kit::tellResult(r, u("附件"), dlg::vbInformation, core::programName());
+            FillAttachmentGrid();
+            return;
+        }
+        if (shown != shown_.end())
+            shown_.erase(shown);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;

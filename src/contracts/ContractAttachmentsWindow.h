@@ -45,6 +45,7 @@ private:
     void FillAttachmentGrid();
     void addRow(const contracts::attachments::Attachment &a);
     qint64 currentId() const;
+    std::vector<contracts::attachments::Attachment> shown_;  // the grid's rows, in order
     QStringList uploadBoxes() const;
 
     QStringList uploaded_;  // the boxes as the last upload left them

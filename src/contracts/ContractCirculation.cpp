@@ -1,12 +1,14 @@
 #include "contracts/ContractCirculation.h"
 
-#include "contracts/ContractRegisterData.h"
+#include "contracts/ContractState.h"
 #include "contracts/ContractTypes.h"
+#include "core/Connection.h"
 #include "core/MenuPrivileges.h"
-#include "funds/DepartmentPosts.h"
 #include "core/PostHolders.h"
-
+#include "funds/DepartmentPosts.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 
 #include <QSqlRecord>
@@ -23,7 +25,8 @@ QString heldByUser(const db::Db &db, const QString &r) {
 }
 
 // Why the user cannot answer the record now: answered meanwhile, or its post
-// is no longer his (the refusal names the contract and the step); nothing
+// is no longer his (the refusal names the contract and the step, and why:
+// the post ended or has not started, he has left, it is another's); nothing
 // when he can.
 std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, const QString &userId) {
     const auto r = db.rows(QStringLiteral("SELECT r.日期, CASE WHEN %1 THEN 1 ELSE 0 END, r.合同编号, r.部门编号, r.岗位编号 "
@@ -36,10 +39,12 @@ std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, c
         return db::WriteResult::changedMeanwhile();
     if (r[0].value(1).toInt() == 1)
         return std::nullopt;
+    const QString dept = r[0].value(3).toString(), post = r[0].value(4).toString();
+    const QString why = core::standingRefusal(db, userId, post, dept)
+                            .value_or(QStringLiteral("您现在已不担任岗位“%1”").arg(core::deptAndPostNames(db, dept, post)));
     return db::WriteResult::refused(
-        QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")
-            .arg(r[0].value(2).toString(),
-                 core::deptAndPostNames(db, r[0].value(3).toString(), r[0].value(4).toString())));
+        QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任（%3），不能会签。\n流转合同信息将重新读取。")
+            .arg(r[0].value(2).toString(), core::deptAndPostNames(db, dept, post), why));
 }
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
@@ -109,13 +114,6 @@ QString notSubmittableText(const QString &state) {
                            : QStringLiteral("该合同的状态为“%1”，不能提交流转").arg(state);
 }
 
-const db::RecordShape &circulationShape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("合同编号"),
-                                       {QStringLiteral("提交日期"), QStringLiteral("流转结束日期"),
-                                        QStringLiteral("流转通过"), QStringLiteral("环节序号")}};
-    return shape;
-}
-
 QString refusalOf(Phase phase, Action action, const QString &contractState) {
     switch (action) {
     case Action::Submit:
@@ -145,40 +143,104 @@ bool parallelOf(const db::Db &db, const QString &number, const QVariant &stamped
     return mode.isNull() || mode.toInt() != 0;
 }
 
-}  // namespace
-
-HeldCirculation holdCirculation(const db::Db &db, const QString &number, Action action) {
-    HeldCirculation out;
-    const std::optional<db::RecordImage> asRead = db::RecordImage::read(db, circulationShape(), number);
-    if (!asRead) {
-        out.refusal = db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
-        return out;
+// The phase of a stored contract row (with the contract's state columns):
+// submitted, its circulation's; before that, Open while the contract's own
+// state offers submission.
+Phase phaseOf(const QSqlRecord &stored, const QDate &today) {
+    if (!stored.value(QStringLiteral("提交日期")).isNull()) {
+        if (stored.value(QStringLiteral("流转结束日期")).isNull())
+            return Phase::Running;
+        return stored.value(QStringLiteral("流转通过")).toInt() != 0 ? Phase::Passed : Phase::NotPassed;
     }
+    return contractStateOf(stored, today) == ContractState::Entering ? Phase::Open : Phase::Closed;
+}
+
+QString whichCirculation(const QString &number) { return QStringLiteral("合同%1").arg(number); }
+
+// What a write holds of a circulation: the refusal, or the contract held
+// with its phase, its kind (which belongs to the circulation: its submission
+// stamps it, not whatever rows its path has left), its number and its
+// department.
+struct HeldCirculation {
+    std::optional<db::WriteResult> refusal;
+    Phase phase = Phase::Open;
+    bool parallel = false;
+    QString number, department;
+    explicit operator bool() const { return !refusal; }
+};
+
+QStringList circulationColumns() {
+    return contractStateColumns() << QStringLiteral("环节序号") << QStringLiteral("对应部门");
+}
+
+// Judges the contract row `held` found for `action` (the writers of one
+// circulation take turns on that row until their transactions end): gone,
+// refused naming its state when the state does not offer the action,
+// changed meanwhile, or held.
+HeldCirculation judge(const db::Db &db, const db::HoldOutcome &held, Action action) {
+    HeldCirculation out;
     QString contractState;
     const db::RecordStates<Phase, Action> states{
-        &circulationStates(),
-        {QStringLiteral("合同状态")},
-        [&](const QSqlRecord &stored, const QDate &) {
+        &circulationStates(), circulationColumns(),
+        [&](const QSqlRecord &stored, const QDate &today) {
             contractState = stored.value(QStringLiteral("合同状态")).toString();
-            if (!stored.value(QStringLiteral("提交日期")).isNull()) {
-                if (stored.value(QStringLiteral("流转结束日期")).isNull())
-                    return Phase::Running;
-                return stored.value(QStringLiteral("流转通过")).toInt() != 0 ? Phase::Passed : Phase::NotPassed;
-            }
-            // The register's rule, in its own words, on the row held now.
-            const bool offered = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ? AND ") +
-                                               reg::offeredForSave(),
-                                           {number})
-                                     .toInt() > 0;
-            return offered ? Phase::Open : Phase::Closed;
+            return phaseOf(stored, today);
         },
         [&](Phase phase, Action a) { return refusalOf(phase, a, contractState); }};
-    const auto held = db::holdFor(db, states, *asRead, action, db::Lock::Update, QDate(), QStringLiteral("合同%1").arg(number));
-    out.refusal = held.refusal;
-    out.phase = held.state;
-    if (!out.refusal && held.state == Phase::Running)
-        out.parallel = parallelOf(db, number, held.stored.value(QStringLiteral("环节序号")));
+    const auto judged = db::detail::stateOfHeld(states, held, action, core::serverDate(db));
+    out.refusal = judged.refusal;
+    out.phase = judged.state;
+    out.number = judged.stored.value(QStringLiteral("合同编号")).toString();
+    out.department = judged.stored.value(QStringLiteral("对应部门")).toString();
+    if (!out.refusal && judged.state == Phase::Running)
+        out.parallel = parallelOf(db, out.number, judged.stored.value(QStringLiteral("环节序号")));
     return out;
+}
+
+// Holds the contract as its window read it. Must run inside a transaction.
+HeldCirculation holdCirculation(const db::Db &db, const db::Image<CirculatedContract> &asRead, Action action) {
+    const QString which = whichCirculation(asRead.value(QStringLiteral("合同编号")).toString());
+    return judge(db, db::holdAsRead(db, asRead, db::Lock::Update, which, circulationColumns()), action);
+}
+
+// Holds the contract a countersign record names, by its number: an answer
+// shows nothing of the contract to compare.
+HeldCirculation holdCirculationOf(const db::Db &db, const QString &number, Action action) {
+    static const db::RecordShape byNumber{QStringLiteral("合同信息"), QStringLiteral("合同编号"), {}};
+    return judge(db, db::holdListed(db, byNumber, number, db::Lock::Update, whichCirculation(number), circulationColumns()),
+                 action);
+}
+
+// The rights of the circulation's acts: the menu control of the window whose
+// act it is; the superuser sees every menu item, and each of these windows
+// is his too, except the in-tray, which lists the posts one holds.
+const core::Right kEditorRight{kRegisterControl, QStringLiteral("合同信息"), true};
+const core::Right kSubmissionRight{kSubmissionControl, QStringLiteral("合同提交流转"), true};
+const core::Right kInTrayRight{kInTrayControl, QStringLiteral("合同流转信息"), false};
+const core::Right kPathEditRight{kPathEditControl, QStringLiteral("合同流转路径修改"), true};
+
+}  // namespace
+
+const db::RecordShape &CirculatedContract::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"),
+                                        QStringLiteral("提交日期"), QStringLiteral("流转结束日期"),
+                                        QStringLiteral("流转通过"), QStringLiteral("环节序号")}};
+    return shape;
+}
+
+const db::RecordShape &PathStep::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同实际流转路径设置"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
+                                        QStringLiteral("岗位编号"), QStringLiteral("决策权"), QStringLiteral("单级流转")}};
+    return shape;
+}
+
+const db::RecordShape &CountersignRecord::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同流转信息表"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
+                                        QStringLiteral("岗位编号"), QStringLiteral("日期")}};
+    return shape;
 }
 
 bool isParallel(const db::Db &db, const QString &number) {
@@ -208,100 +270,119 @@ std::optional<QString> stepRefusal(const db::Db &db, const Step &step) {
 }
 
 std::optional<QString> submissionRefusal(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT 提交日期, 合同状态, CASE WHEN ") + reg::offeredForSave() +
-                                  QStringLiteral(" THEN 1 ELSE 0 END FROM 合同信息 WHERE 合同编号 = ?"),
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?")
+                                  .arg(contractStateColumns().join(QStringLiteral(", "))),
                               {number});
     if (rows.empty())
         return kNoSuchContract;
-    const QSqlRecord &r = rows.front();
-    if (!r.value(0).isNull())
-        return kAlreadySubmitted;
-    if (r.value(2).toInt() != 1)
-        return notSubmittableText(r.value(1).toString());
-    return std::nullopt;
+    switch (phaseOf(rows.front(), core::serverDate(db))) {
+    case Phase::Open: return std::nullopt;
+    case Phase::Closed: return notSubmittableText(rows.front().value(QStringLiteral("合同状态")).toString());
+    default: return kAlreadySubmitted;
+    }
 }
 
-db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode,
-                       const core::LogonContext &who) {
+db::WriteResult submit(const db::Db &db, const core::ActingUser &user, const db::Image<CirculatedContract> &contract,
+                       const std::vector<Step> &steps, Mode mode, SubmittedFrom from) {
+    db::GuardedWrite guard;
     if (steps.empty())
         return db::WriteResult::refused(kNoSteps);
-    if (const auto why = actingRefusal(db, who))
-        return db::WriteResult::refused(*why);
     const bool parallel = mode == Mode::Parallel;
-    db::Transaction tx(db);
-    if (const HeldCirculation held = holdCirculation(db, number, Action::Submit); !held)
-        return *held.refusal;
-    for (const Step &s : steps)
-        if (const auto why = stepRefusal(db, s))
-            return db::WriteResult::refused(*why);
-    // The stamp carries the step the circulation starts at, which keeps its
-    // kind: 0 on a parallel path, the first step's 1.
-    db.execAffected(
-        QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE 合同编号 = ?").arg(db.dialect().now()),
-        {parallel ? 0 : 1, number});
-    // Rows left by a contract of the same number that was deleted are not
-    // this contract's path.
-    db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
-    db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const int step = parallel ? 0 : int(i) + 1;
-        const Step &s = steps[i];
-        db.execAffected(QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                                       " VALUES (?, ?, ?, ?, ?, ?)"),
-                        {number, s.department, s.post, s.decisionRight ? 1 : 0, step, parallel ? 1 : 0});
-        if (parallel || i == 0)
-            addRecord(db, number, step, s);
-    }
-    tx.commit();
-    return db::WriteResult::done();
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, from == SubmittedFrom::Editor ? kEditorRight : kSubmissionRight);
+        if (!acting)
+            return *acting.refusal;
+        const HeldCirculation held = holdCirculation(db, contract, Action::Submit);
+        if (!held)
+            return *held.refusal;
+        // The editor reaches the contracts its register lists; the submission
+        // window takes any contract by number.
+        if (from == SubmittedFrom::Editor)
+            if (auto refusal = core::reachRefusal(db, acting.actor, held.department, kEveryDepartmentRight))
+                return *refusal;
+        for (const Step &s : steps)
+            if (const auto why = stepRefusal(db, s))
+                return db::WriteResult::refused(*why);
+        const QString &number = held.number;
+        // The stamp carries the step the circulation starts at, which keeps its
+        // kind: 0 on a parallel path, the first step's 1.
+        db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE ID = ?").arg(db.dialect().now()),
+                        {parallel ? 0 : 1, contract.key()});
+        // Rows left by a contract of the same number that was deleted are not
+        // this contract's path.
+        db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
+        db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const int step = parallel ? 0 : int(i) + 1;
+            const Step &s = steps[i];
+            db.execAffected(QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                                           " VALUES (?, ?, ?, ?, ?, ?)"),
+                            {number, s.department, s.post, s.decisionRight ? 1 : 0, step, parallel ? 1 : 0});
+            if (parallel || i == 0)
+                addRecord(db, number, step, s);
+        }
+        tx.commit();
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer ans, const QString &opinion) {
-    db::Transaction tx(db);
-    const QVariant numberValue =
-        db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同流转信息表 WHERE ID = ?"), {recordId});
-    if (numberValue.isNull())
-        return db::WriteResult::gone();
-    const QString number = numberValue.toString();
-    // The contract row is held first, so answers of one contract take turns
-    // and the one that leaves nothing pending ends the circulation once.
-    const HeldCirculation held = holdCirculation(db, number, Action::Answer);
-    if (!held) {
-        // A record answered meanwhile tells the in-tray it is stale, whatever
-        // that answer did to the circulation.
-        if (!db.scalar(QStringLiteral("SELECT 日期 FROM 合同流转信息表 WHERE ID = ?"), {recordId}).isNull())
+db::WriteResult answer(const db::Db &db, const core::ActingUser &user, const db::ListHandle<CountersignRecord> &record,
+                       Answer ans, const QString &opinion) {
+    db::GuardedWrite guard;
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, kInTrayRight);
+        if (!acting)
+            return *acting.refusal;
+        const QString &userId = acting.actor.employeeId;
+        const qint64 recordId = record.key().toLongLong();
+        const QVariant numberValue =
+            db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同流转信息表 WHERE ID = ?"), {recordId});
+        if (numberValue.isNull())
+            return db::WriteResult::gone();
+        const QString number = numberValue.toString();
+        // The contract row is held first, so answers of one contract take turns
+        // and the one that leaves nothing pending ends the circulation once.
+        const HeldCirculation held = holdCirculationOf(db, number, Action::Answer);
+        if (!held) {
+            // A record answered meanwhile tells the in-tray it is stale, whatever
+            // that answer did to the circulation.
+            if (!db.scalar(QStringLiteral("SELECT 日期 FROM 合同流转信息表 WHERE ID = ?"), {recordId}).isNull())
+                return db::WriteResult::changedMeanwhile();
+            return *held.refusal;
+        }
+        if (auto refusal = unanswerable(db, recordId, userId))
+            return *refusal;
+
+        const bool parallel = held.parallel;
+        const int current = currentStep(db, number);
+        QString where =
+            QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + heldByUser(db, QStringLiteral("合同流转信息表"));
+        QVariantList values{number, userId};
+        if (!parallel) {
+            where += QStringLiteral(" AND 环节序号 = ?");
+            values << current;
+        }
+        const int answered = db.execAffected(
+            QStringLiteral("UPDATE 合同流转信息表 SET 意见 = ?, 同意 = ?, 日期 = %1 WHERE ").arg(db.dialect().now()) + where,
+            QVariantList{opinion, ans == Answer::Agree ? 1 : 0} + values);
+        if (answered == 0)
             return db::WriteResult::changedMeanwhile();
-        return *held.refusal;
-    }
-    if (auto refusal = unanswerable(db, recordId, userId))
-        return *refusal;
 
-    const bool parallel = held.parallel;
-    const int current = currentStep(db, number);
-    QString where = QStringLiteral("合同编号 = ? AND 日期 IS NULL AND ") + heldByUser(db, QStringLiteral("合同流转信息表"));
-    QVariantList values{number, userId};
-    if (!parallel) {
-        where += QStringLiteral(" AND 环节序号 = ?");
-        values << current;
-    }
-    const int answered = db.execAffected(
-        QStringLiteral("UPDATE 合同流转信息表 SET 意见 = ?, 同意 = ?, 日期 = %1 WHERE ").arg(db.dialect().now()) + where,
-        QVariantList{opinion, ans == Answer::Agree ? 1 : 0} + values);
-    if (answered == 0)
-        return db::WriteResult::changedMeanwhile();
-
-    const bool vetoed = count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) > 0;
-    if (parallel) {
-        if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
-            end(db, number, !vetoed);
-    } else if (ans == Answer::Disagree && vetoed) {
-        end(db, number, false);
-    } else if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL AND 环节序号 = ?"), {number, current}) == 0) {
-        if (!openNextStep(db, number, current))
-            end(db, number, true);
-    }
-    tx.commit();
-    return db::WriteResult::done();
+        const bool vetoed = count(db, QStringLiteral("合同编号 = ? AND 同意 = 0 AND 决策权 = 1"), {number}) > 0;
+        if (parallel) {
+            if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL"), {number}) == 0)
+                end(db, number, !vetoed);
+        } else if (ans == Answer::Disagree && vetoed) {
+            end(db, number, false);
+        } else if (count(db, QStringLiteral("合同编号 = ? AND 日期 IS NULL AND 环节序号 = ?"), {number, current}) == 0) {
+            if (!openNextStep(db, number, current))
+                end(db, number, true);
+        }
+        tx.commit();
+        return db::WriteResult::done();
+    });
 }
 
 State state(const db::Db &db, const QString &number) {
@@ -318,10 +399,16 @@ State state(const db::Db &db, const QString &number) {
 }
 
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT 合同名称, 合同类型 FROM 合同信息 WHERE 合同编号 = ?"), {number});
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 合同类型, 提交日期, 流转结束日期, 流转通过, 环节序号"
+                                             " FROM 合同信息 WHERE 合同编号 = ?"),
+                              {number});
     if (rows.empty())
         return std::nullopt;
-    return ContractHead{rows.front().value(0).toString(), rows.front().value(1).toString(), state(db, number)};
+    const QSqlRecord &r = rows.front();
+    State s = State::NotSubmitted;
+    if (!r.isNull(4))
+        s = r.isNull(5) ? State::InCirculation : r.value(6).toInt() != 0 ? State::Passed : State::NotPassed;
+    return ContractHead{r.value(2).toString(), r.value(3).toString(), s, CirculatedContract::imageOf(r)};
 }
 
 std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
@@ -340,7 +427,7 @@ std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId) {
                        " ORDER BY c.提交日期, r.ID"),
         {userId}, [&out, &shared](const db::Db::Row &r) {
             out.push_back({r.value(0).toLongLong(), r.text(1), r.text(2), r.date(3), r.sharedText(4, shared),
-                           r.sharedText(5, shared)});
+                           r.sharedText(5, shared), CountersignRecord::handleOf(r.value(0))});
         });
     return out;
 }
@@ -421,13 +508,21 @@ ContractNames contractNames(const db::Db &db, const QString &number) {
 
 namespace {
 
-// Holds the circulation for a path edit by a user who may edit paths.
-std::optional<db::WriteResult> pathEditRefusal(const db::Db &db, const QString &number, const core::LogonContext &who,
-                                               HeldCirculation &held) {
-    if (const auto why = actingRefusal(db, who, kPathEditControl, kNoPathEditRight))
-        return db::WriteResult::refused(*why);
-    held = holdCirculation(db, number, Action::EditPath);
-    return held.refusal;
+// Holds the circulation as the path editor read it, for a user who may
+// edit paths.
+HeldCirculation holdForPathEdit(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<CirculatedContract> &contract) {
+    if (const core::Acting acting = core::actAs(db, user, kPathEditRight); !acting)
+        return {acting.refusal, {}, false, {}, {}};
+    return holdCirculation(db, contract, Action::EditPath);
+}
+
+// Holds a step under the contract as the editor listed it: a step of another
+// contract is refused, one changed or deleted meanwhile is changed
+// meanwhile or gone.
+std::optional<db::WriteResult> stepRefusalAsRead(const db::Db &db, const db::Image<CirculatedContract> &contract,
+                                                 const db::Image<PathStep> &step) {
+    return db::holdUnder(db, contract, step, db::Lock::Update, QStringLiteral("流转环节")).refusal;
 }
 
 bool postAnswered(const db::Db &db, const QString &number, const QString &post) {
@@ -441,7 +536,7 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     out.parallel = isParallel(db, number);
     const int current = currentStep(db, number);
     const auto rows = db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称,"
-                                             " p.决策权, p.单级流转 FROM 合同实际流转路径设置 p"
+                                             " p.决策权, p.单级流转, p.合同编号 FROM 合同实际流转路径设置 p"
                                              " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                              " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                              " WHERE p.合同编号 = ? ORDER BY p.环节序号, p.ID"),
@@ -455,57 +550,64 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
         s.postText = s.what.post + QLatin1Char(' ') + r.value(5).toString();
         s.parallel = r.value(7).toInt() != 0;
         s.circulated = out.parallel ? postAnswered(db, number, s.what.post) : s.step <= current;
+        s.image = PathStep::imageOf(r);
         out.steps.push_back(s);
     }
     return out;
 }
 
-db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who) {
-    db::Transaction tx(db);
-    HeldCirculation held;
-    if (auto refused = pathEditRefusal(db, number, who, held))
-        return *refused;
-    if (const auto why = stepRefusal(db, step))
-        return db::WriteResult::refused(*why);
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 岗位编号 = ?"),
-                  {number, step.post})
-            .toInt() > 0)
-        return db::WriteResult::refused(types::kPostInPath);
-    const bool parallel = held.parallel;
-    // Numbered after every stored step, listed or not, so no number repeats.
-    const int order = parallel ? 0
-                               : db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1"
-                                                          " FROM 合同实际流转路径设置 WHERE 合同编号 = ?"),
-                                           {number})
-                                     .toInt();
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                       " VALUES (?, ?, ?, ?, ?, ?)"),
-        {number, step.department, step.post, step.decisionRight ? 1 : 0, order, parallel ? 1 : 0});
-    if (parallel)
-        addRecord(db, number, 0, step);
-    tx.commit();
-    return db::WriteResult::done(id);
+db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
+                            const db::Image<CirculatedContract> &contract, const Step &step) {
+    db::GuardedWrite guard;
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const HeldCirculation held = holdForPathEdit(db, user, contract);
+        if (!held)
+            return *held.refusal;
+        if (const auto why = stepRefusal(db, step))
+            return db::WriteResult::refused(*why);
+        const QString &number = held.number;
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 岗位编号 = ?"),
+                      {number, step.post})
+                .toInt() > 0)
+            return db::WriteResult::refused(types::kPostInPath);
+        const bool parallel = held.parallel;
+        // Numbered after every stored step, listed or not, so no number repeats.
+        const int order = parallel ? 0
+                                   : db.scalar(QStringLiteral("SELECT COALESCE(MAX(环节序号), 0) + 1"
+                                                              " FROM 合同实际流转路径设置 WHERE 合同编号 = ?"),
+                                               {number})
+                                         .toInt();
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {number, step.department, step.post, step.decisionRight ? 1 : 0, order, parallel ? 1 : 0});
+        if (parallel)
+            addRecord(db, number, 0, step);
+        tx.commit();
+        return db::WriteResult::done(id);
+    });
 }
 
-db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who) {
+db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    HeldCirculation held;
-    if (auto refused = pathEditRefusal(db, number, who, held))
-        return *refused;
-    const auto row = db.rows(QStringLiteral("SELECT 环节序号, 岗位编号 FROM 合同实际流转路径设置 WHERE ID = ? AND 合同编号 = ?"),
-                             {rowId, number});
-    if (row.empty())
-        return db::WriteResult::gone();
-    const int order = row.front().value(0).toInt();
-    const QString post = row.front().value(1).toString();
+    const HeldCirculation held = holdForPathEdit(db, user, contract);
+    if (!held)
+        return *held.refusal;
+    if (auto refusal = stepRefusalAsRead(db, contract, step))
+        return *refusal;
+    const QString &number = held.number;
+    const int order = step.value(QStringLiteral("环节序号")).toInt();
+    const QString post = step.value(QStringLiteral("岗位编号")).toString();
     const QString del = QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE ID = ?");
     if (held.parallel) {
         // An answered post keeps its answer: deleting it would rewrite the
         // outcome.
         if (postAnswered(db, number, post))
             return db::WriteResult::refused(kStepCirculated);
-        db.execAffected(del, {rowId});
+        db.execAffected(del, {step.key()});
         db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"
                                        " AND NOT EXISTS (SELECT 1 FROM 合同实际流转路径设置 p"
                                        " WHERE p.合同编号 = ? AND p.岗位编号 = ?)"),
@@ -520,7 +622,7 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
     } else {
         if (order <= currentStep(db, number))
             return db::WriteResult::refused(kStepCirculated);
-        db.execAffected(del, {rowId});
+        db.execAffected(del, {step.key()});
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = ? AND 环节序号 = ?"),
                       {number, order})
                 .toInt() == 0)
@@ -532,28 +634,37 @@ db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 r
     return db::WriteResult::done();
 }
 
-db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
-                             const core::LogonContext &who) {
+db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step,
+                             const db::Image<PathStep> &neighbour) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    HeldCirculation held;
-    if (auto refused = pathEditRefusal(db, number, who, held))
-        return *refused;
-    const EditedPath listed = pathForEditing(db, number);
-    int at = -1;
-    for (int i = 0; i < int(listed.steps.size()); ++i)
-        if (listed.steps[size_t(i)].id == rowId)
-            at = i;
-    if (at < 0)
-        return db::WriteResult::gone();
-    const EditedStep &mine = listed.steps[size_t(at)];
-    if (mine.step != shownStep)
-        return db::WriteResult::changedMeanwhile();
+    const HeldCirculation held = holdForPathEdit(db, user, contract);
+    if (!held)
+        return *held.refusal;
+    for (const db::Image<PathStep> *s : {&step, &neighbour})
+        if (auto refusal = stepRefusalAsRead(db, contract, *s))
+            return *refusal;
+    const EditedPath listed = pathForEditing(db, held.number);
+    const auto at = [&](const db::Image<PathStep> &s) {
+        for (int i = 0; i < int(listed.steps.size()); ++i)
+            if (listed.steps[size_t(i)].id == s.key().toLongLong())
+                return i;
+        return -1;
+    };
+    const int mineAt = at(step), theirsAt = at(neighbour);
+    // A step or neighbour whose department or post is gone is not listed.
+    if (mineAt < 0 || theirsAt < 0)
+        return db::WriteResult::gone(QStringLiteral("流转环节"));
+    const int direction = theirsAt - mineAt;
+    if (direction != 1 && direction != -1)
+        return db::WriteResult::refused(QStringLiteral("只能与相邻的环节交换次序"));
+    const EditedStep &mine = listed.steps[size_t(mineAt)];
     if (listed.parallel || mine.circulated)
         return db::WriteResult::refused(kStepMoveCirculated);
-    const int other = at + direction;
-    if (other < 0 || other >= int(listed.steps.size()) || listed.steps[size_t(other)].circulated)
+    const EditedStep &theirs = listed.steps[size_t(theirsAt)];
+    if (theirs.circulated)
         return db::WriteResult::done(false);
-    const EditedStep &theirs = listed.steps[size_t(other)];
     // Two steps of one number would keep their order: they get neighbours.
     const int mineTo = mine.step == theirs.step ? mine.step + direction : theirs.step;
     const QString set = QStringLiteral("UPDATE 合同实际流转路径设置 SET 环节序号 = ? WHERE ID = ? AND 环节序号 = ?");
@@ -564,26 +675,29 @@ db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 row
     return db::WriteResult::done(true);
 }
 
-db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today,
-                                const core::LogonContext &who) {
-    if (const auto why = actingRefusal(db, who))
-        return db::WriteResult::refused(*why);
+db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<CirculatedContract> &contract) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同信息 WHERE ID = ?"), {contractId});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    if (const HeldCirculation held = holdCirculation(db, number.toString(), Action::ApproveDirectly); !held)
+    const core::Acting acting = core::actAs(db, user, kEditorRight);
+    if (!acting)
+        return *acting.refusal;
+    const HeldCirculation held = holdCirculation(db, contract, Action::ApproveDirectly);
+    if (!held)
         return *held.refusal;
+    if (auto refusal = core::reachRefusal(db, acting.actor, held.department, kEveryDepartmentRight))
+        return *refusal;
     // The editor offered it for a type without a default path; one added
     // meanwhile makes the contract go through countersign.
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同类型流转路径设置 p JOIN 合同信息 c ON c.合同类型 = p.合同类型编号"
                                  " WHERE c.ID = ?"),
-                  {contractId})
+                  {contract.key()})
             .toInt() > 0)
-        return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::changedMeanwhile(whichCirculation(held.number));
+    const QDate today = core::serverDate(db);
     db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"
                                    " WHERE ID = ?"),
-                    {today, today, contractId});
+                    {today, today, contract.key()});
     tx.commit();
     return db::WriteResult::done();
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include "contracts/ContractActing.h"
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/StateTable.h"
 #include "platform/db/WriteResult.h"
 
@@ -29,12 +32,67 @@ struct Step {
 
 enum class Mode { Parallel, Sequential };
 
+// ------------------------------------------------------- what acts on it
+
+// A submission is the act of the window it is made in (ContractActing.h):
+// the countersign submission window belongs to the contract editor (the
+// register list's right, within the departments the register reaches), the
+// circulation submission window is a menu item of its own that takes any
+// contract by number.
+enum class SubmittedFrom { Editor, SubmissionWindow };
+
+// ------------------------------------------------------- the images
+
+struct ContractHead;
+struct EditedPath;
+struct InTrayEntry;
+
+// The contract as the circulation windows read it (its number, name and
+// type, and where its circulation stands): every write of a circulation
+// holds the contract as its window read it, so a contract changed meanwhile
+// (another submission, a type changed, a circulation ended) is changed
+// meanwhile, not written over.
+class CirculatedContract {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(CirculatedContract)
+    friend std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
+};
+
+// A step of a contract's actual path (合同实际流转路径设置), as the path
+// editor lists it: a step deleted or moved is compared as read and must be
+// under the contract the editor holds.
+class PathStep {
+public:
+    static const db::RecordShape &shape();
+    using Parent = CirculatedContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(PathStep)
+    friend EditedPath pathForEditing(const db::Db &db, const QString &number);
+};
+
+// A pending countersign record (合同流转信息表), as the in-tray lists it: an
+// answer takes its list handle; nothing of the record is shown to compare.
+class CountersignRecord {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(CountersignRecord)
+    friend std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId);
+};
+
 // ------------------------------------------------------- the state table
 // A circulation is the contract's, written in the circulation columns of its
 // 合同信息 row. Every write of a circulation, and of the rows under it (its
-// path and its records), first holds that row through holdCirculation(),
-// which asks the one table below whether the circulation's state offers the
-// write.
+// path and its records), first holds that row, and the one table below says
+// whether the circulation's state offers the write.
 
 // The states of a circulation. Before submission the contract's own state
 // decides: a contract being signed may be submitted (Open), one void, in
@@ -43,25 +101,12 @@ enum class Phase { Open, Closed, Running, Passed, NotPassed };
 enum class Action { Submit, ApproveDirectly, Answer, EditPath };
 const db::StateTable<Phase, Action> &circulationStates();
 
-// What holdCirculation() found: the refusal, or the circulation held, with
-// its kind, which belongs to the circulation (its submission stamps it), not
-// to whatever rows its path has left.
-struct HeldCirculation {
-    std::optional<db::WriteResult> refusal;
-    Phase phase = Phase::Open;
-    bool parallel = false;
-    explicit operator bool() const { return !refusal; }
-};
-// Holds the contract's row until the transaction ends (the writers of one
-// circulation take turns on it) and checks that its state offers `action`:
-// Gone when the contract is not there, Refused naming its state when the
-// state does not offer the action. Must run inside a transaction.
-HeldCirculation holdCirculation(const db::Db &db, const QString &number, Action action);
-
 // Why the user may not act here now, nothing when he may: he must stand at
 // the post he logged in with (core::standingRefusal: not left, the post in
 // force and his; the superuser stands nowhere and may), and, when `control`
 // is named, that post must be granted it (the refusal then reads `noRight`).
+// The attachments' check until they take the acting user; the circulation's
+// writes check the acting user inside their transactions (core::actAs).
 std::optional<QString> actingRefusal(const db::Db &db, const core::LogonContext &who, const QString &control = {},
                                      const QString &noRight = {});
 
@@ -79,36 +124,41 @@ std::optional<QString> submissionRefusal(const db::Db &db, const QString &number
 // Stores the path (steps in order; parallel: 环节序号 0 everywhere,
 // sequential: 1..n), the first pending records and the server's submission
 // time with the step the circulation starts at (合同信息.环节序号, which
-// keeps the circulation's kind). Only for a user who stands at his post, only
-// while the circulation is Open, and only steps somebody can answer (Refused
+// keeps the circulation's kind), for the contract as the window read it.
+// The acting user must stand at his post, hold the right of the window it is
+// submitted from (`from`) and, from the editor, reach the contract's
+// department; the superuser, logged in as such, may submit. Only while the
+// circulation is Open, and only steps somebody can answer (Refused
 // otherwise, nothing written; a second press, another workstation or a
-// contract voided meanwhile is refused with the state's reason). The same
-// post twice makes two steps.
-db::WriteResult submit(const db::Db &db, const QString &number, const std::vector<Step> &steps, Mode mode,
-                       const core::LogonContext &who);
+// contract voided meanwhile is refused with the state's reason, a contract
+// otherwise changed meanwhile is changed meanwhile). The same post twice
+// makes two steps.
+db::WriteResult submit(const db::Db &db, const core::ActingUser &user, const db::Image<CirculatedContract> &contract,
+                       const std::vector<Step> &steps, Mode mode, SubmittedFrom from);
 
 enum class Answer { Agree, Disagree };
 
-// The answer of the holder `userId` to the pending record `recordId`: writes
-// the pending records of the posts he holds now (core::heldByUser;
-// sequential: of the current step), then opens the next step or ends the
-// circulation as the records say. A record answered meanwhile gives
-// ChangedMeanwhile, a contract no longer in circulation is refused; a record
-// whose post the user does not hold now (it moved to another holder, ended,
-// or left the record's department, or he left) is Refused, naming the
-// contract and the step.
-db::WriteResult answer(const db::Db &db, qint64 recordId, const QString &userId, Answer answer,
-                       const QString &opinion);
+// The acting user's answer to a pending record of his in-tray: writes the
+// pending records of the posts he holds now (core::heldByUser; sequential: of
+// the current step), then opens the next step or ends the circulation as the
+// records say. The user must stand at the post he logged in with and hold
+// the in-tray's right. A record answered meanwhile gives ChangedMeanwhile, a
+// contract no longer in circulation is refused; a record whose post the
+// user does not hold now is Refused, naming the contract, the step and why
+// (the post ended or has not started, he has left, the post is another's).
+db::WriteResult answer(const db::Db &db, const core::ActingUser &user, const db::ListHandle<CountersignRecord> &record,
+                       Answer answer, const QString &opinion);
 
 // The circulation state as 合同信息 stores it.
 enum class State { NotSubmitted, InCirculation, Passed, NotPassed, Missing };
 State state(const db::Db &db, const QString &number);
 
-// What a window opened by contract number needs of the contract; nullopt
-// when no contract has that number.
+// What a window opened by contract number needs of the contract, with its
+// image for the writes; nullopt when no contract has that number.
 struct ContractHead {
     QString name, typeCode;
     State state = State::Missing;
+    std::optional<db::Image<CirculatedContract>> image;
 };
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
 inline const QString kNoSuchContract = QStringLiteral("没有此合同编号");
@@ -120,6 +170,7 @@ struct InTrayEntry {
     QString number, name;
     QDate signing;
     QString category, subject;  // the type's 合同类别 and 对应科目
+    std::optional<db::ListHandle<CountersignRecord>> record;
     QString text() const;       // "number name[signing date]"
 };
 std::vector<InTrayEntry> inTray(const db::Db &db, const QString &userId);
@@ -179,15 +230,13 @@ ContractNames contractNames(const db::Db &db, const QString &number);
 
 // ----------------------------------------------------------- path editing
 // The actual path of a contract in circulation is edited step by step; each
-// edit holds the circulation for EditPath (only while it runs), and only for
-// a user who stands at his post and whose post is granted the path editor
-// (kPathEditControl).
+// edit holds the circulation as the editor read it for EditPath (only while
+// it runs), and only for a user who stands at his post and whose post is
+// granted the path editor (kPathEditControl), or the superuser.
 
 inline const QString kStepCirculated = QStringLiteral("已经流转不能删除！");
 inline const QString kStepMoveCirculated = QStringLiteral("已经流转不能改变环节序号！");
 inline const QString kNotInCirculation = QStringLiteral("该合同不在流转之中，不能修改流转路径！");
-inline const QString kPathEditControl = QStringLiteral("frm合同流转路径修改");
-inline const QString kNoPathEditRight = QStringLiteral("您没有修改合同流转路径的权限！");
 
 // A step of the path editor's grid; a step whose department or post is gone
 // is not listed. `circulated`: sequential, a step up to the current one (a
@@ -200,6 +249,7 @@ struct EditedStep {
     QString departmentText, postText;  // "code name"
     bool parallel = false;             // the row's own 单级流转
     bool circulated = false;
+    std::optional<db::Image<PathStep>> image;
 };
 struct EditedPath {
     bool parallel = false;  // the circulation's kind (isParallel)
@@ -216,23 +266,31 @@ EditedPath pathForEditing(const db::Db &db, const QString &number);
 // every earlier post was deleted); sequential, numbered after every stored
 // step. A post already on the path, or one nobody can answer, is refused.
 // Done with the new row's ID.
-db::WriteResult addPathStep(const db::Db &db, const QString &number, const Step &step, const core::LogonContext &who);
-// Deletes a step that has not circulated. Sequential: later steps move up
-// by one. Parallel: the post's pending record goes too, and when nothing is
-// pending any more and somebody agreed the circulation ends as the answers
-// say; with no agreement it stays open for a post to be added.
-db::WriteResult deletePathStep(const db::Db &db, const QString &number, qint64 rowId, const core::LogonContext &who);
-// Swaps a sequential step (shown as `shownStep`) with its listed neighbour
-// before (-1) or after (+1). Neither may have circulated; at the first free
-// place or the end nothing is written (Done with value false).
-db::WriteResult movePathStep(const db::Db &db, const QString &number, qint64 rowId, int shownStep, int direction,
-                             const core::LogonContext &who);
+db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
+                            const db::Image<CirculatedContract> &contract, const Step &step);
+// Deletes a step that has not circulated, as the editor listed it under the
+// contract. Sequential: later steps move up by one. Parallel: the post's
+// pending record goes too, and when nothing is pending any more and
+// somebody agreed the circulation ends as the answers say; with no
+// agreement it stays open for a post to be added.
+db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step);
+// Swaps a sequential step with its listed neighbour, both as the editor
+// listed them: `neighbour` must be the step right before or after it now.
+// Neither may have circulated; a neighbour that has circulated is left, and
+// nothing is written (Done with value false).
+db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step,
+                             const db::Image<PathStep> &neighbour);
 
 // Approves a contract whose type has no default path without circulation:
-// submitted and ended on `today`, passed, 审批通过; no path and no record.
-// Only for a user who stands at his post and while the circulation is Open
-// (refused otherwise); ChangedMeanwhile when the type got a path meanwhile.
-db::WriteResult approveDirectly(const db::Db &db, qint64 contractId, const QDate &today,
-                                const core::LogonContext &who);
+// submitted and ended on the server's date, passed, 审批通过; no path and no
+// record. The act of the contract editor: the acting user must hold the
+// register's right and reach the contract's department (or be the
+// superuser); only while the circulation is Open (refused otherwise);
+// ChangedMeanwhile when the contract changed since the editor read it, or
+// its type got a path meanwhile.
+db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<CirculatedContract> &contract);
 
 }  // namespace contracts::circulation

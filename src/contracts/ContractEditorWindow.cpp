@@ -5,6 +5,7 @@
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
@@ -336,8 +337,10 @@ void Frm合同信息::openStored(const QString &departmentText, const QString &d
     Text1[1]->setReadOnly(true);
     loadedNumber_ = number;
     contractId_ = 0;
+    asRead_.reset();
     RenewalPending = false;
     renewedNumber_.clear();
+    renewed_.reset();
     QualifiedSupplierBank.clear();
     QualifiedSupplierAccount.clear();
     dirty_ = false;
@@ -388,6 +391,8 @@ void Frm合同信息::加载合同() {
             contractId_ != 0 ? loadContract(db, contractId_) : loadContractByNumber(db, loadedNumber_);
         if (!c)
             return;
+        const std::optional<contracts::circulation::ContractHead> head = contracts::circulation::contractHead(db, c->number);
+        circulationAsRead_ = head ? head->image : std::nullopt;
         showContract(*c);
         enableByState(*c);
         附件列表();
@@ -484,6 +489,13 @@ void Frm合同信息::enableByState(const Contract &c) {
                        Command11, Command2, Command16, Command7})
         w->setEnabled(o.save);
     Frame3->setEnabled(true);
+    fixTypeWhilePlanned();
+}
+
+void Frm合同信息::fixTypeWhilePlanned() {
+    // Instalments follow the type's category: with a plan, the type stays.
+    if (Command5->isEnabled() && !isNew() && hasInstalments(db::Db::shared(), loadedNumber_))
+        Command5->setEnabled(false);
 }
 
 QString Frm合同信息::typeCode() const { return beforeBlank(Text1[3]->text()); }
@@ -585,7 +597,7 @@ bool Frm合同信息::tellWrite(const db::WriteResult &r) {
     // A refusal that met another workstation's change (the contract was
     // voided or submitted meanwhile, say) shows what is stored, as a
     // conflict does.
-    if (kit::isConflict(r) || !asRead_.stillAsRead(db::Db::shared()))
+    if (kit::isConflict(r) || (asRead_ && !asRead_->stillAsRead(db::Db::shared())))
         afterConflict();
     return false;
 }
@@ -603,18 +615,21 @@ void Frm合同信息::Command2_Click() {
         return;
     try {
         const db::Db db = db::Db::shared();
-        const QString renewed = RenewalPending ? renewedNumber_ : QString();
         if (isNew()) {
             QString number;
             const QString typed = Check1->Value() == 1 ? QString() : Text1[1]->text();
             const db::WriteResult r =
-                insertContract(db, *e, typeName(), typed, departmentCode(), renewed, number);
+                RenewalPending && renewed_
+                    ? insertRenewal(db, core::actingUser(), *renewed_, *e, typeName(), typed, number)
+                    : insertContract(db, core::actingUser(), *e, typeName(), typed, departmentCode(), number);
             if (!tellWrite(r))
                 return;
             contractId_ = r.value.toLongLong();
             Text1[1]->setText(number);
             Tag = QStringLiteral("修改");
-        } else if (!tellWrite(updateContract(db, asRead_, *e, renewed))) {
+            // The renewed contract now names this one, once and for all.
+            renewed_.reset();
+        } else if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e))) {
             return;
         }
         dirty_ = false;
@@ -635,7 +650,7 @@ void Frm合同信息::Command18_Click() {
                 MsgBox(QStringLiteral("请输入正确的生效日期"));
                 return;
             }
-            if (tellWrite(putIntoEffect(db, asRead_, *date)))
+            if (asRead_ && tellWrite(putIntoEffect(db, core::actingUser(), *asRead_, *date)))
                 加载合同();
             return;
         }
@@ -647,7 +662,8 @@ void Frm合同信息::Command18_Click() {
         if (!yes(QStringLiteral("请核对：\n\n对方签字人（代表）为 %1\n本方签字人（代表）为 %2\n\n 是否继续？")
                      .arg(Text1[8]->text(), Text1[9]->text())))
             return;
-        if (tellWrite(signContract(db, asRead_, *date, Text1[8]->text(), Text1[9]->text(), Check2->Value() == 1)))
+        if (asRead_ && tellWrite(signContract(db, core::actingUser(), *asRead_, *date, Text1[8]->text(), Text1[9]->text(),
+                                              Check2->Value() == 1)))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -663,7 +679,7 @@ void Frm合同信息::Command19_Click() {
         return;
     }
     try {
-        if (tellWrite(terminateContract(db::Db::shared(), asRead_, *date, Text1[13]->text())))
+        if (asRead_ && tellWrite(terminateContract(db::Db::shared(), core::actingUser(), *asRead_, *date, Text1[13]->text())))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -677,13 +693,15 @@ void Frm合同信息::Command20_Click() {
         if (Label1[18]->text() != kTerminated) {
             if (!yes(QStringLiteral("续签合同必须中止先合同，并且本合同的中止日期为今日\n确认要续签？")))
                 return;
-            if (!tellWrite(endForRenewal(db, asRead_, today())))
+            if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today())))
                 return;
             MsgBox(number + QStringLiteral("号合同已中止。请在续签合同处理完成后，进行结账处理"));
-        } else if (!tellWrite(endForRenewal(db, asRead_, today()))) {
+        } else if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today()))) {
             return;
         }
         const std::optional<Contract> previous = loadContract(db, contractId_);
+        renewed_ = previous ? previous->image : std::nullopt;
+        asRead_.reset();
         Tag = QStringLiteral("新增");
         renewedNumber_ = number;
         RenewalPending = true;
@@ -718,7 +736,7 @@ void Frm合同信息::Command10_Click() {
     if (!yes(QStringLiteral("确认要作废本合同？")))
         return;
     try {
-        if (tellWrite(voidContract(db::Db::shared(), asRead_, today())))
+        if (asRead_ && tellWrite(voidContract(db::Db::shared(), core::actingUser(), *asRead_, today())))
             加载合同();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -729,13 +747,14 @@ void Frm合同信息::Command3_Click() {
     if (!yes(QStringLiteral("确定要删除合同编号为 %1 的合同信息吗？").arg(Text1[1]->text())))
         return;
     try {
-        if (!tellWrite(deleteContract(db::Db::shared(), asRead_, DeleteFrom::Editor)))
+        if (!asRead_ || !tellWrite(deleteContract(db::Db::shared(), core::actingUser(), *asRead_)))
             return;
         MsgBox(QStringLiteral("删除操作完成！"));
         // The page still shows what was deleted, but nothing acts on it.
         disableAll();
         Frame3->setEnabled(false);
         contractId_ = 0;
+        asRead_.reset();
         dirty_ = true;
         if (isFormLoaded<frm合同管理>())
             form<frm合同管理>()->合同列表();
@@ -788,7 +807,9 @@ std::optional<ContractType> Frm合同信息::storedType() {
 void Frm合同信息::未设置处理() {
     if (yes(QStringLiteral("相应的合同流转路径未设置，是否为审批通过？"))) {
         const db::WriteResult r =
-            contracts::circulation::approveDirectly(db::Db::shared(), contractId_, today(), core::logon());
+            circulationAsRead_
+                ? contracts::circulation::approveDirectly(db::Db::shared(), core::actingUser(), *circulationAsRead_)
+                : db::WriteResult::gone();
         // A state that moved on meanwhile is refused: the editor then shows it.
         if (tellWrite(r) || r.kind == db::WriteResult::Kind::Refused)
             加载合同();
@@ -987,7 +1008,7 @@ void Frm合同信息::Command11_Click() {
     if (path.isEmpty())
         return;
     try {
-        if (tellWrite(addAttachment(db::Db::shared(), contractId_, path)))
+        if (asRead_ && tellWrite(addAttachment(db::Db::shared(), core::actingUser(), *asRead_, path)))
             附件列表();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -1002,7 +1023,8 @@ void Frm合同信息::Command8_Click() {
     if (!yes(QStringLiteral("确认要删除%1文件？").arg(a.name)))
         return;
     try {
-        deleteAttachment(db::Db::shared(), a.id);
+        if (asRead_ && a.image && a.id != 0)
+            tellWrite(deleteAttachment(db::Db::shared(), core::actingUser(), *asRead_, *a.image));
         附件列表();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
@@ -1029,6 +1051,11 @@ void Frm合同信息::Command7_Click() {
     const ContractType *t = chosenType();
     contracts::openContractPlan(Text1[1]->text(), Text1[0]->text(), Text1[4]->text(), Text1[5]->text(),
                                 Text1[6]->text(), t && t->receives());
+    try {
+        fixTypeWhilePlanned();
+    } catch (const db::DbError &e) {
+        core::showProgramNamedError(e);
+    }
 }
 
 void Frm合同信息::Command16_Click() {

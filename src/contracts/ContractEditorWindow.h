@@ -1,6 +1,7 @@
 // Opened from the contract register list (合同信息) by 修改, for one
 // contract; renewal turns it into the entry of the renewing contract.
 #pragma once
+#include "contracts/ContractCirculation.h"
 #include "contracts/ContractRegisterData.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -138,16 +139,23 @@ private:
     void tellSupplierNotFound();
     QString departmentCode() const;
     QDate today() const;
+    // Disables the type choice while the stored contract has instalments.
+    void fixTypeWhilePlanned();
 
     std::vector<contracts::reg::ContractType> types_;
     std::vector<contracts::reg::Supplier> suppliers_;
     std::vector<contracts::reg::Attachment> attachments_;
     qint64 contractId_ = 0;
     // The contract as last read: every write on it holds it as read.
-    db::RecordImage asRead_;
+    std::optional<db::Image<contracts::reg::RegisteredContract>> asRead_;
+    // What its circulation's acts (direct approval) hold, read with it.
+    std::optional<db::Image<contracts::circulation::CirculatedContract>> circulationAsRead_;
     QString loadedNumber_;
     bool RenewalPending = false;
     QString renewedNumber_;  // Command20's Tag
+    // The renewed contract as read once it was ended for the renewal: the
+    // renewal's first save names the new contract on it.
+    std::optional<db::Image<contracts::reg::RegisteredContract>> renewed_;
     QString QualifiedSupplierBank, QualifiedSupplierAccount;
     QString supplierCode_;   // Text1(2)'s Tag
     QString searchCode_;     // Text2's Tag

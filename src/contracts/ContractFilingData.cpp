@@ -1,11 +1,14 @@
 #include "contracts/ContractFilingData.h"
 
+#include "contracts/ContractActing.h"
 #include "contracts/ContractPaymentData.h"
 #include "contracts/ContractRegisterData.h"
+#include "core/LargeObjects.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -24,21 +27,9 @@ const QString kContractColumns = QStringLiteral(
     " 合同中止日期, 主要条款, 合同金额, 签约人, 对方签约人, 对应经费类别, 对应经费编号, 对应部门, 事务处理岗位,"
     " 合同状态, 合同建档人, updatedate");
 
-// What the filing window shows and writes of a contract: its image.
-const db::RecordShape &filingShape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"), QStringLiteral("对方单位"),
-         QStringLiteral("合同起始日期"), QStringLiteral("合同终止日期"), QStringLiteral("合同签订日期"),
-         QStringLiteral("合同生效日期"), QStringLiteral("主要条款"), QStringLiteral("合同金额"), QStringLiteral("签约人"),
-         QStringLiteral("对方签约人"), QStringLiteral("对应经费类别"), QStringLiteral("对应经费编号"),
-         QStringLiteral("对应部门"), QStringLiteral("事务处理岗位"), QStringLiteral("合同状态")}};
-    return shape;
-}
-
-ContractRecord contractFrom(const QSqlRecord &r) {
+ContractRecord contractFrom(const QSqlRecord &r, db::Image<FiledContract> image) {
     ContractRecord c;
-    c.image = db::RecordImage(filingShape(), r);
+    c.image = std::move(image);
     c.id = r.value(0).toLongLong();
     c.number = r.value(1).toString();
     c.name = r.value(2).toString();
@@ -86,23 +77,26 @@ QVariantList writtenValues(const ContractRecord &c) {
             QDateTime::currentDateTime()};
 }
 
-struct ReadFile {
-    NewDocument document;
-    QString name;
-    QByteArray bytes;
-};
+// Every new document is checked before anything is written (before a byte
+// of it is read): the first that cannot be opened, is empty or is larger
+// than the limit refuses the save by its path.
+std::optional<QString> refuseDocuments(const std::vector<NewDocument> &documents) {
+    for (const NewDocument &d : documents)
+        if (auto refusal = core::attachmentFileRefusal(d.path))
+            return refusal;
+    return std::nullopt;
+}
 
-// Every new document read whole before anything is written; the first that
-// cannot be read, or is empty, refuses the save by its path.
-std::optional<QString> readDocuments(const std::vector<NewDocument> &documents, std::vector<ReadFile> &out) {
+// Stores the documents under the contract, each file streamed into its row.
+std::optional<QString> storeDocuments(const db::Db &db, const std::vector<NewDocument> &documents, qint64 id,
+                                      const QString &number) {
     for (const NewDocument &d : documents) {
-        QFile f(d.path);
-        if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("文件无法读取：%1").arg(d.path);
-        QByteArray bytes = f.readAll();
-        if (bytes.isEmpty())
-            return QStringLiteral("文件为空，不能保存：%1").arg(d.path);
-        out.push_back({d, QFileInfo(d.path).fileName(), std::move(bytes)});
+        const qint64 docId = db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, ?, ?)"),
+            {id, number, QFileInfo(d.path).fileName(), d.picture ? QStringLiteral("图片") : QStringLiteral("文档"),
+             QByteArray("")});
+        if (auto refusal = core::appendFileToField(db, {QStringLiteral("合同信息附件"), QStringLiteral("附件"), docId}, d.path))
+            return refusal;
     }
     return std::nullopt;
 }
@@ -132,19 +126,34 @@ void updateContract(const db::Db &db, const ContractRecord &c) {
                     values);
 }
 
-std::optional<ContractRecord> contractById(const db::Db &db, qint64 id) {
-    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE ID = ?").arg(kContractColumns), {id});
-    if (rows.empty())
-        return std::nullopt;
-    return contractFrom(rows.front());
-}
+// What a write of the rows under a contract knows of it, as held: its
+// number, type and fund.
+struct HeldFiling {
+    QString number, type, fundKind, fundCode;
+    QString actor;  // the acting user's number
+};
 
 // Runs a write of the rows under the contract in one transaction, once the
-// contract is held as read, in a state that offers the action.
+// contract is held as read (the image's own row), in a state that offers the
+// action, and the user may act with the filing's right.
 template <class Write>
-db::WriteResult writeUnder(const db::Db &db, const ContractRecord &asRead, ContractAction action, Write write) {
-    return writeOnContract(db, asRead.image, action, db::Lock::Share,
-                           [&](const HeldContract &) { return write(*contractById(db, asRead.id)); });
+db::WriteResult writeUnder(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                           ContractAction action, Write write) {
+    return writeOnContract(db, asRead, action, db::Lock::Share, [&](const HeldContract &held) {
+        const core::Acting acting = core::actAs(db, user, kFilingRight);
+        if (!acting)
+            return *acting.refusal;
+        // The image holds what is stored now, as the hold has just compared.
+        return write(HeldFiling{held.stored.value(QStringLiteral("合同编号")).toString(),
+                                asRead.value(QStringLiteral("合同类型")).toString(),
+                                asRead.value(QStringLiteral("对应经费类别")).toString(),
+                                asRead.value(QStringLiteral("对应经费编号")).toString(), acting.actor.employeeId});
+    });
+}
+
+// A row under the contract as a refusal names it: "合同“HT-1”的收付款计划".
+QString whichRow(const HeldFiling &contract, const char *row) {
+    return QStringLiteral("合同“%1”的%2").arg(contract.number, QString::fromUtf8(row));
 }
 
 }  // namespace
@@ -166,11 +175,44 @@ std::optional<FundKind> fundKindOf(const QString &word) {
     return std::nullopt;
 }
 
+const db::RecordShape &FiledContract::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同信息"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"), QStringLiteral("对方单位"),
+         QStringLiteral("合同起始日期"), QStringLiteral("合同终止日期"), QStringLiteral("合同签订日期"),
+         QStringLiteral("合同生效日期"), QStringLiteral("主要条款"), QStringLiteral("合同金额"), QStringLiteral("签约人"),
+         QStringLiteral("对方签约人"), QStringLiteral("对应经费类别"), QStringLiteral("对应经费编号"),
+         QStringLiteral("对应部门"), QStringLiteral("事务处理岗位"), QStringLiteral("合同状态")}};
+    return shape;
+}
+
+const db::RecordShape &FilingPlanRow::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同收付款计划表"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("收款"), QStringLiteral("日期"), QStringLiteral("金额"),
+         QStringLiteral("条件"), QStringLiteral("科目编号"), QStringLiteral("科目名称")}};
+    return shape;
+}
+
+const db::RecordShape &FilingMilestone::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("时间节点"), QStringLiteral("阶段"),
+                                        QStringLiteral("要求")}};
+    return shape;
+}
+
+const db::RecordShape &FilingDocument::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同信息附件"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("合同ID"), QStringLiteral("名称"), QStringLiteral("类别")}};
+    return shape;
+}
+
 std::optional<ContractRecord> loadContract(const db::Db &db, const QString &number) {
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?").arg(kContractColumns), {number});
     if (rows.empty())
         return std::nullopt;
-    return contractFrom(rows.front());
+    return contractFrom(rows.front(), FiledContract::imageOf(rows.front()));
 }
 
 std::optional<qint64> contractIdOf(const db::Db &db, const QString &number) {
@@ -180,11 +222,16 @@ std::optional<qint64> contractIdOf(const db::Db &db, const QString &number) {
     return id.toLongLong();
 }
 
+QString fundNotInUseText(const QString &fundKind, const QString &fundCode) {
+    return QStringLiteral("对应经费“%1 %2”已终止或未在使用中，请重新选择").arg(fundKind, fundCode);
+}
+
 namespace {
 
 // The fund of its kind, the department and its post that the contract is
-// bound to exist, and are held until the commit.
-std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c) {
+// bound to exist, and are held until the commit. A fund newly bound (not
+// `stored`'s) must be one the pickers offer: in use, not ended.
+std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c, const ContractRecord *stored) {
     static const std::map<FundKind, std::pair<const char *, const char *>> kFundKeys = {
         {FundKind::School, {"经费类别设置", "经费类别编号"}},
         {FundKind::Special, {"ZX专项信息", "专项编号"}},
@@ -195,16 +242,18 @@ std::optional<QString> refuseBindings(const db::Db &db, const ContractRecord &c)
     if (!kind || !db::lockRow(db, QString::fromUtf8(kFundKeys.at(*kind).first),
                               QString::fromUtf8(kFundKeys.at(*kind).second), c.fundCode, db::Lock::Share))
         return QStringLiteral("对应经费“%1 %2”不存在，请重新选择").arg(c.fundKind, c.fundCode);
+    const bool newlyBound = !stored || stored->fundKind != c.fundKind || stored->fundCode != c.fundCode;
+    if (newlyBound) {
+        const std::vector<FundEntry> offered = fundList(db, *kind, core::serverDate(db));
+        if (std::none_of(offered.begin(), offered.end(), [&](const FundEntry &f) { return f.code == c.fundCode; }))
+            return fundNotInUseText(c.fundKind, c.fundCode);
+    }
     if (!db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), c.departmentCode, db::Lock::Share) ||
         !db::lockRow(db, QStringLiteral("岗位信息new"), QStringLiteral("岗位代号"), c.postCode, db::Lock::Share) ||
         !funds::postBelongsToDepartment(db, c.postCode, c.departmentCode))
         return funds::postNotOfDepartmentText(c.postCode, c.departmentCode);
     return std::nullopt;
 }
-
-}  // namespace
-
-namespace {
 
 // The record as the save checks and stores it: its codes without the blanks
 // around them.
@@ -215,69 +264,92 @@ ContractRecord atTheDoor(ContractRecord c) {
     return c;
 }
 
-// Why the values of a record are none a save may store, before anything is
-// read.
-std::optional<QString> refuseValues(const ContractRecord &c) {
-    if (c.id == 0 && c.number.trimmed() != c.number)
-        return reg::kNumberBlanks;
-    return door::amountRefusal(c.amount, QStringLiteral("合同金额"));
+// Why the values of a record, or its new documents, are none a save may
+// store, before anything is read of the database or of the files.
+std::optional<QString> refuseValues(const ContractRecord &c, const std::vector<NewDocument> &documents) {
+    if (const auto refusal = door::amountRefusal(c.amount, QStringLiteral("合同金额")))
+        return refusal;
+    return refuseDocuments(documents);
+}
+
+// What ends a save, in its transaction: the documents stored under the
+// contract, and the contract read as it stands now.
+db::WriteResult finishSave(const db::Db &db, db::Transaction &tx, const std::vector<NewDocument> &documents,
+                           qint64 id, const QString &number, SavedContract &saved) {
+    if (const auto refusal = storeDocuments(db, documents, id, number))
+        return db::WriteResult::refused(*refusal);
+    std::optional<ContractRecord> now = loadContract(db, number);
+    std::vector<StoredDocument> stored = loadDocuments(db, number);
+    tx.commit();
+    saved.stored = std::move(*now);
+    saved.documents = std::move(stored);
+    return db::WriteResult::done(id);
+}
+
+db::WriteResult fileNewContract(const db::Db &db, const core::ActingUser &user, const ContractRecord &given,
+                                const std::vector<NewDocument> &documents, SavedContract &saved) {
+    const ContractRecord record = atTheDoor(given);
+    if (record.number.trimmed() != record.number)
+        return db::WriteResult::refused(reg::kNumberBlanks);
+    if (const auto refusal = refuseValues(record, documents))
+        return db::WriteResult::refused(*refusal);
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kFilingRight);
+    if (!acting)
+        return *acting.refusal;
+    if (contractIdOf(db, record.number))
+        return db::WriteResult::refused(kNumberTaken);
+    if (const auto refusal = refuseBindings(db, record, nullptr))
+        return db::WriteResult::refused(*refusal);
+    qint64 id = 0;
+    try {
+        id = insertContract(db, record, acting.actor.employeeId);
+    } catch (const db::DbError &e) {
+        if (db::isUniqueViolation(e))
+            return db::WriteResult::refused(kNumberTaken);
+        throw;
+    }
+    return finishSave(db, tx, documents, id, record.number, saved);
+}
+
+db::WriteResult saveFiledContract(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<FiledContract> &asRead, const ContractRecord &given,
+                                  const std::vector<NewDocument> &documents, SavedContract &saved) {
+    ContractRecord record = atTheDoor(given);
+    if (const auto refusal = refuseValues(record, documents))
+        return db::WriteResult::refused(*refusal);
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kFilingRight);
+    if (!acting)
+        return *acting.refusal;
+    const HeldContract held = holdContractFor(db, asRead, ContractAction::EditFiling, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    // The row and number of the image, whatever the record says.
+    record.id = asRead.key().toLongLong();
+    record.number = asRead.value(QStringLiteral("合同编号")).toString();
+    ContractRecord stored;
+    stored.fundKind = asRead.value(QStringLiteral("对应经费类别")).toString();
+    stored.fundCode = asRead.value(QStringLiteral("对应经费编号")).toString();
+    if (const auto refusal = refuseBindings(db, record, &stored))
+        return db::WriteResult::refused(*refusal);
+    updateContract(db, record);
+    return finishSave(db, tx, documents, record.id, record.number, saved);
 }
 
 }  // namespace
 
-static db::WriteResult saveFiledContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
-                                         const std::vector<NewDocument> &documents, const QString &userId,
-                                         SavedContract &saved) {
-    const ContractRecord record = atTheDoor(given);
-    if (const auto refusal = refuseValues(record))
-        return db::WriteResult::refused(*refusal);
-    std::vector<ReadFile> files;
-    if (const auto refusal = readDocuments(documents, files))
-        return db::WriteResult::refused(*refusal);
-    db::Transaction tx(db);
-    qint64 id = record.id;
-    QString number = record.number;
-    if (id != 0) {
-        const HeldContract held = holdContractFor(db, asRead.image, ContractAction::EditFiling, db::Lock::Update);
-        if (!held)
-            return *held.refusal;
-        number = held.stored.value(QStringLiteral("合同编号")).toString();
-    } else if (contractIdOf(db, record.number)) {
-        return db::WriteResult::refused(kNumberTaken);
-    }
-    if (const auto refusal = refuseBindings(db, record))
-        return db::WriteResult::refused(*refusal);
-    if (id == 0) {
-        try {
-            id = insertContract(db, record, userId);
-        } catch (const db::DbError &e) {
-            if (db::isUniqueViolation(e))
-                return db::WriteResult::refused(kNumberTaken);
-            throw;
-        }
-    } else {
-        ContractRecord kept = record;
-        kept.number = number;
-        updateContract(db, kept);
-    }
-    std::vector<StoredDocument> added;
-    for (const ReadFile &f : files) {
-        const bool picture = f.document.picture;
-        const qint64 docId = db.insertReturningId(
-            QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, ?, ?)"),
-            {id, number, f.name, picture ? QStringLiteral("图片") : QStringLiteral("文档"), f.bytes});
-        added.push_back({docId, f.name, picture});
-    }
-    ContractRecord now = *contractById(db, id);
-    tx.commit();
-    saved.stored = std::move(now);
-    saved.documents.insert(saved.documents.end(), added.begin(), added.end());
-    return db::WriteResult::done(id);
+db::WriteResult fileContract(const db::Db &db, const core::ActingUser &user, const ContractRecord &record,
+                             const std::vector<NewDocument> &documents, SavedContract &saved) {
+    db::GuardedWrite guard;
+    return db::refuseTooLongText([&] { return fileNewContract(db, user, record, documents, saved); });
 }
 
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &given, const ContractRecord &asRead,
-                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved) {
-    return db::refuseTooLongText([&] { return saveFiledContract(db, given, asRead, documents, userId, saved); });
+db::WriteResult saveContract(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                             const ContractRecord &record, const std::vector<NewDocument> &documents,
+                             SavedContract &saved) {
+    db::GuardedWrite guard;
+    return db::refuseTooLongText([&] { return saveFiledContract(db, user, asRead, record, documents, saved); });
 }
 
 bool hasPlanRows(const db::Db &db, const QString &number) {
@@ -359,7 +431,7 @@ std::vector<FundSubject> fundSubjects(const db::Db &db, FundKind kind, const QSt
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number) {
     std::vector<PlanRow> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称 FROM 合同收付款计划表"
+         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称, 合同编号 FROM 合同收付款计划表"
                                 " WHERE 合同编号 = ? ORDER BY ID"),
                  {number})) {
         PlanRow p;
@@ -370,6 +442,7 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number) {
         p.condition = r.value(4).toString();
         p.subjectCode = r.value(5).toString();
         p.subjectName = r.value(6).toString();
+        p.image = FilingPlanRow::imageOf(r);
         out.push_back(std::move(p));
     }
     return out;
@@ -383,11 +456,13 @@ QString belowPaidText(const Money &paid) {
     return QStringLiteral("该计划已收付 %1，金额不能小于已收付的金额").arg(paid.toPlain());
 }
 
-db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row, const QString &userId) {
+db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const PlanRow &row) {
+    db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
-        if (row.receipt != (stored.storedType != kPayingContract))
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (row.receipt != (stored.type != kPayingContract))
             return db::WriteResult::refused(kDirectionNotSaved);
         const auto kind = fundKindOf(stored.fundKind);
         const std::vector<FundSubject> subjects =
@@ -400,40 +475,41 @@ db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, co
             QStringLiteral("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 条件, 科目编号, 科目名称, updatedate, CzyDH, 作废)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
             {row.receipt ? 1 : 0, stored.number, row.date, QVariant::fromValue(row.amount), row.condition,
-             subject->code, subject->name, QDateTime::currentDateTime(), db::orNull(userId)});
+             subject->code, subject->name, QDateTime::currentDateTime(), stored.actor});
         return db::WriteResult::done(id);
     });
 }
 
-db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row) {
+db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row) {
+    db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
-        if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), row.id, db::Lock::Update))
-            return db::WriteResult::gone();
-        const auto held = db.rows(QStringLiteral("SELECT 合同编号, %1 FROM 合同收付款计划表 p WHERE p.ID = ?")
-                                      .arg(paidUnitsOf(QStringLiteral("p"))),
-                                  {row.id});
-        if (held.front().value(0).toString() != stored.number)
-            return db::WriteResult::gone();
-        const Money paid = db::moneyFromUnits(held.front().value(1));
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
+            !held)
+            return *held.refusal;
+        const Money paid = db::moneyFromUnits(db.scalar(
+            QStringLiteral("SELECT %1 FROM 合同收付款计划表 p WHERE p.ID = ?").arg(paidUnitsOf(QStringLiteral("p"))),
+            {rowAsRead.key()}));
         if (paid > Money() && row.amount < paid)
             return db::WriteResult::refused(belowPaidText(paid));
         db.exec(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
-                {row.date, QVariant::fromValue(row.amount), row.condition, row.id});
+                {row.date, QVariant::fromValue(row.amount), row.condition, rowAsRead.key()});
         return db::WriteResult::done();
     });
 }
 
-db::WriteResult deletePlanRow(const db::Db &db, const ContractRecord &asRead, qint64 rowId) {
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
-        if (!db::lockRow(db, QStringLiteral("合同收付款计划表"), QStringLiteral("ID"), rowId, db::Lock::Update) ||
-            db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收付款计划表 WHERE ID = ?"), {rowId}).toString() !=
-                stored.number)
-            return db::WriteResult::gone();
-        if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowId}).isValid())
+db::WriteResult deletePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const db::Image<FilingPlanRow> &rowAsRead) {
+    db::GuardedWrite guard;
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
+            !held)
+            return *held.refusal;
+        if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowAsRead.key()}).isValid())
             return db::WriteResult::refused(kPlanRowPaid);
-        db.exec(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowId});
+        db.exec(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowAsRead.key()});
         return db::WriteResult::done();
     });
 }
@@ -451,66 +527,69 @@ ClosingFigures closingFigures(const db::Db &db, const QString &number) {
 
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
     std::vector<Milestone> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求 FROM 合同履行计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求, 合同编号 FROM 合同履行计划表"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
-        out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), r.value(2).toString(), r.value(3).toString()});
+        out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), r.value(2).toString(), r.value(3).toString(),
+                       FilingMilestone::imageOf(r)});
     return out;
 }
 
-db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
+db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const Milestone &m) {
+    db::GuardedWrite guard;
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
         return db::WriteResult::done(
             db.insertReturningId(QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
                                  {stored.number, m.date, m.stage, m.requirement}));
     });
 }
 
-db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m) {
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
-        return db::oneRowOrGone(db.execAffected(
-            QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ? AND 合同编号 = ?"),
-            {m.date, m.stage, m.requirement, m.id, stored.number}));
+db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m) {
+    db::GuardedWrite guard;
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
+            !held)
+            return *held.refusal;
+        db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
+                {m.date, m.stage, m.requirement, milestoneAsRead.key()});
+        return db::WriteResult::done();
     });
 }
 
-db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id) {
-    return writeUnder(db, asRead, ContractAction::FilingPlan, [&](const ContractRecord &stored) {
-        return db::oneRowOrGone(db.execAffected(
-            QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ? AND 合同编号 = ?"), {id, stored.number}));
+db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const db::Image<FilingMilestone> &milestoneAsRead) {
+    db::GuardedWrite guard;
+    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
+            !held)
+            return *held.refusal;
+        db.exec(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {milestoneAsRead.key()});
+        return db::WriteResult::done();
     });
-}
-
-db::WriteResult deleteMilestone(const db::Db &db, qint64 id) {
-    db::Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同履行计划表 WHERE ID = ?"), {id});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    const HeldContract held =
-        holdContractFor(db, contractNumbered(number.toString()), ContractAction::EditRegister, db::Lock::Share);
-    if (!held)
-        return *held.refusal;
-    const db::WriteResult r = db::oneRowOrGone(db.execAffected(
-        QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ? AND 合同编号 = ?"), {id, number}));
-    if (r.isDone())
-        tx.commit();
-    return r;
 }
 
 // ---------------------------------------------------------------- documents
 
 std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &number) {
     std::vector<StoredDocument> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, 名称, 类别 FROM 合同信息附件 WHERE 合同编号 = ? ORDER BY ID"), {number}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString() == QStringLiteral("图片")});
+    for (const QSqlRecord &r : db.rows(
+             QStringLiteral("SELECT ID, 名称, 类别, 合同编号, 合同ID FROM 合同信息附件 WHERE 合同编号 = ? ORDER BY ID"), {number}))
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString() == QStringLiteral("图片"),
+                       FilingDocument::imageOf(r)});
     return out;
 }
 
-db::WriteResult deleteDocument(const db::Db &db, const ContractRecord &asRead, qint64 id) {
-    return writeUnder(db, asRead, ContractAction::EditFiling, [&](const ContractRecord &stored) {
-        return db::oneRowOrGone(db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ? AND 合同编号 = ?"),
-                                                {id, stored.number}));
+db::WriteResult deleteDocument(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                               const db::Image<FilingDocument> &documentAsRead) {
+    db::GuardedWrite guard;
+    return writeUnder(db, user, asRead, ContractAction::EditFiling, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, documentAsRead, db::Lock::Update, whichRow(stored, "电子文档"));
+            !held)
+            return *held.refusal;
+        db.exec(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {documentAsRead.key()});
+        return db::WriteResult::done();
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 #include "contracts/ContractState.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -12,8 +13,64 @@
 
 // The data of the contract filing window: the contract row, the fund and
 // post lists it binds the contract to, its payment and receipt plan, its
-// milestones and its documents.
+// milestones and its documents. Every write takes the acting user, whom the
+// filing's menu item must grant the window (the filer stored is he).
 namespace contracts {
+
+struct ContractRecord;
+struct PlanRow;
+struct Milestone;
+struct StoredDocument;
+
+// A contract as the filing window reads it: every column it shows and
+// writes.
+class FiledContract {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(FiledContract)
+    friend std::optional<ContractRecord> loadContract(const db::Db &, const QString &);
+};
+
+// The rows under a filed contract, each named by the contract's number: its
+// payment and receipt plan rows, its milestones and its documents.
+class FilingPlanRow {
+public:
+    static const db::RecordShape &shape();
+    using Parent = FiledContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(FilingPlanRow)
+    friend std::vector<PlanRow> loadPlanRows(const db::Db &, const QString &);
+};
+
+class FilingMilestone {
+public:
+    static const db::RecordShape &shape();
+    using Parent = FiledContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(FilingMilestone)
+    friend std::vector<Milestone> loadMilestones(const db::Db &, const QString &);
+};
+
+class FilingDocument {
+public:
+    static const db::RecordShape &shape();
+    using Parent = FiledContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(FilingDocument)
+    friend std::vector<StoredDocument> loadDocuments(const db::Db &, const QString &);
+};
 
 // The words the filing stores.
 inline const QString kPayingContract = QStringLiteral("付款合同");
@@ -43,8 +100,9 @@ struct ContractRecord {
     // empty for a contract not stored yet.
     QString storedType, storedState;
     // What the window read of the stored row: every column it shows and
-    // writes. Its writes hold the contract as read.
-    db::RecordImage image;
+    // writes. Its writes hold the contract as read; none for a contract not
+    // stored yet.
+    std::optional<db::Image<FiledContract>> image;
 };
 
 // The stored contract of that number, or nothing.
@@ -56,38 +114,47 @@ struct NewDocument {
     QString path;
     bool picture = false;
 };
-// A document stored by a save: its row and its bare name.
+// A stored document: its row and its bare name.
 struct StoredDocument {
     qint64 id = 0;
     QString name;
     bool picture = false;
+    std::optional<db::Image<FilingDocument>> image;
 };
 
 // The refusal of a number that another contract holds.
 inline const QString kNumberTaken = QStringLiteral("合同编号已经存在，请输入另外的合同编号");
 
 // What a save stored: the row as it stands after the save (what the window
-// has read from now on) and the documents, in the order given.
+// has read from now on) and the contract's documents.
 struct SavedContract {
     ContractRecord stored;
     std::vector<StoredDocument> documents;
 };
 
-// Stores the contract with its new documents in one transaction: a record
-// with id 0 is inserted (its number must be free: a taken one is refused
-// with kNumberTaken, also when another workstation took it a moment ago),
-// one with an id updates that row, whose number stays as stored, provided
-// the row still holds what the window read (`asRead`): otherwise
-// ChangedMeanwhile (Gone when the row is gone) and nothing is written; its
-// state must offer the filing's save (a voided contract, or one of the
-// register still before performance, is refused). Once the contract has
-// plan rows its 合同类型 stays as stored. The amount carries at most two
-// decimals; the fund, department and post codes are taken without blanks
-// around them and must exist. Every file is read before anything is
-// written: one that is gone, unreadable or empty is refused by name and
-// nothing is written. Done carries the row's ID.
-db::WriteResult saveContract(const db::Db &db, const ContractRecord &record, const ContractRecord &asRead,
-                             const std::vector<NewDocument> &documents, const QString &userId, SavedContract &saved);
+// Files a new contract with its documents in one transaction: its number
+// must be free (a taken one is refused with kNumberTaken, also when another
+// workstation took it a moment ago); the filer stored is the acting user.
+// The amount carries at most two decimals; the fund (one the pickers offer:
+// in use, not ended), the department and the post are taken without blanks
+// around their codes and must exist. Every file is checked before anything
+// is written (one that is gone, unreadable, empty or larger than the limit
+// is refused by name, before a byte of it is read) and streamed into its row
+// (core::appendFileToField). Done carries the row's ID.
+db::WriteResult fileContract(const db::Db &db, const core::ActingUser &user, const ContractRecord &record,
+                             const std::vector<NewDocument> &documents, SavedContract &saved);
+// Saves the stored contract the window read as `asRead` with its new
+// documents: the row of the image, whose number stays as stored, provided it
+// still holds what the window read (ChangedMeanwhile otherwise, Gone when it
+// is gone) and its state offers the filing's save (a voided contract, or one
+// of the register still before performance, is refused). The record's own
+// ID and number are not read. Once the contract has plan rows its 合同类型
+// stays as stored. A fund other than the stored one must be in use; the
+// others as fileContract.
+db::WriteResult saveContract(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                             const ContractRecord &record, const std::vector<NewDocument> &documents,
+                             SavedContract &saved);
+QString fundNotInUseText(const QString &fundKind, const QString &fundCode);
 
 // Whether the contract has plan rows (its direction is then fixed).
 bool hasPlanRows(const db::Db &db, const QString &number);
@@ -130,6 +197,7 @@ struct PlanRow {
     Money amount;
     QString condition;
     QString subjectCode, subjectName;
+    std::optional<db::Image<FilingPlanRow>> image;  // none for a row not stored
 };
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 
@@ -139,7 +207,9 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 // (ChangedMeanwhile otherwise, Gone when it is no more) and that its state
 // offers the filing's plans (ContractAction::FilingPlan): a contract in
 // effect keeps its plans (refused with kContractInEffect), a voided one too.
-// Amounts carry at most two decimals.
+// A stored row is written or deleted as the window read it (its image): a
+// row of another contract is refused, one changed or deleted meanwhile is
+// ChangedMeanwhile or Gone. Amounts carry at most two decimals.
 
 // Adds a plan row to the contract in the direction the window shows
 // (row.receipt), which must be the stored one (refused with
@@ -148,18 +218,20 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 // subjects that the fund no longer has keep their rows, but take no new
 // ones); the subject's name comes from that plan. Done carries the new
 // row's ID.
-db::WriteResult insertPlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row, const QString &userId);
+db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const PlanRow &row);
 inline const QString kDirectionNotSaved =
     QStringLiteral("“付款合同”的选择已改动而未保存，请先按“确定”保存合同，再录入收付款计划");
 QString subjectNotInFundText(const QString &subjectCode, const QString &fundCode);
-// Date, amount and condition of a stored row of the contract; Gone when it
-// no longer exists. Refused when the amount is below what the row's valid
-// records already paid or received.
-db::WriteResult updatePlanRow(const db::Db &db, const ContractRecord &asRead, const PlanRow &row);
+// Date, amount and condition (of `row`) of the stored row read as
+// `rowAsRead`. Refused when the amount is below what the row's valid records
+// already paid or received.
+db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row);
 QString belowPaidText(const Money &paid);
-// Refused while a payment record refers to the row; Gone when it no longer
-// exists.
-db::WriteResult deletePlanRow(const db::Db &db, const ContractRecord &asRead, qint64 rowId);
+// Refused while a payment record refers to the row.
+db::WriteResult deletePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                              const db::Image<FilingPlanRow> &rowAsRead);
 inline const QString kPlanRowPaid = QStringLiteral("该计划已有收付款记录，不能删除");
 
 // What the closing check compares, as stored.
@@ -176,21 +248,23 @@ struct Milestone {
     qint64 id = 0;
     QDate date;
     QString stage, requirement;
+    std::optional<db::Image<FilingMilestone>> image;  // none for a milestone not stored
 };
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number);
-db::WriteResult insertMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m);
-db::WriteResult updateMilestone(const db::Db &db, const ContractRecord &asRead, const Milestone &m);
-db::WriteResult deleteMilestone(const db::Db &db, const ContractRecord &asRead, qint64 id);
-// A milestone deleted by its ID alone (the performance plan window of the
-// register): its contract is held for the register's edits.
-db::WriteResult deleteMilestone(const db::Db &db, qint64 id);
+db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const Milestone &m);
+db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m);
+db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                const db::Image<FilingMilestone> &milestoneAsRead);
 
 // ---------------------------------------------------------------- documents
 
 std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &number);
-// A stored document of the contract read as `asRead`; Gone when it is not
-// (or no longer) the contract's.
-db::WriteResult deleteDocument(const db::Db &db, const ContractRecord &asRead, qint64 id);
+// A stored document of the contract read as `asRead`, as the window read
+// it.
+db::WriteResult deleteDocument(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                               const db::Image<FilingDocument> &documentAsRead);
 // The bytes of a stored document; nothing when the row is gone.
 std::optional<QByteArray> documentBytes(const db::Db &db, qint64 id);
 

@@ -1,5 +1,7 @@
 #include "contracts/ContractFilingWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "core/ChineseCapitals.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
@@ -589,7 +591,9 @@ void frm合同建档处理::Command8_Click() {
     contracts::SavedContract saved;
     db::WriteResult result;
     if (!attempt([&] {
-            result = contracts::saveContract(db::Db::shared(), *record, asRead_, fresh, core::logon().LogonUserId, saved);
+            result = asRead_.image
+                         ? contracts::saveContract(db::Db::shared(), core::actingUser(), *asRead_.image, *record, fresh, saved)
+                         : contracts::fileContract(db::Db::shared(), core::actingUser(), *record, fresh, saved);
         }))
         return;
     if (!settle(result, QStringLiteral("合同“%1”").arg(record->number)))
@@ -598,14 +602,10 @@ void frm合同建档处理::Command8_Click() {
     contractId_ = result.value.toLongLong();
     storedNumber_ = record->number;
     Text1[0]->setReadOnly(true);
-    // The documents just stored take their rows, in the order they were listed.
-    size_t next = 0;
-    for (DocumentItem &d : documents_)
-        if (d.id == 0 && next < saved.documents.size()) {
-            d.id = saved.documents[next].id;
-            d.text = saved.documents[next].name;
-            ++next;
-        }
+    // Every document picked is stored now: the list shows the stored ones.
+    documents_.clear();
+    for (const contracts::StoredDocument &d : saved.documents)
+        documents_.push_back({d.name, d.picture, d.id, d.image});
     paintDocuments();
     lockDirection();
     Command2->setEnabled(true);
@@ -623,8 +623,8 @@ bool frm合同建档处理::settle(const db::WriteResult &result, const QString 
     // A refusal that met another workstation's change (the contract took
     // effect meanwhile, say) shows what is stored, as a conflict does.
     bool changed = kit::isConflict(result);
-    if (!changed)
-        attempt([&] { changed = !asRead_.image.stillAsRead(db::Db::shared()); });
+    if (!changed && asRead_.image)
+        attempt([&] { changed = !asRead_.image->stillAsRead(db::Db::shared()); });
     if (changed)
         reloadStored();
     return false;
@@ -796,7 +796,7 @@ void frm合同建档处理::paintDocuments() {
 void frm合同建档处理::loadDocuments() {
     std::erase_if(documents_, [](const DocumentItem &d) { return d.id != 0; });
     for (const contracts::StoredDocument &d : contracts::loadDocuments(db::Db::shared(), storedNumber_))
-        documents_.push_back({d.name, d.picture, d.id});
+        documents_.push_back({d.name, d.picture, d.id, d.image});
     paintDocuments();
 }
 
@@ -808,7 +808,7 @@ void frm合同建档处理::addDocument(bool picture) {
                                                     QStringLiteral("文档资料 (*.doc *.docx *.xls *.xlsx *.txt *.pdf)"));
     if (path.isEmpty())
         return;
-    documents_.insert(documents_.begin(), DocumentItem{path, picture, 0});
+    documents_.insert(documents_.begin(), DocumentItem{path, picture, 0, std::nullopt});
     paintDocuments();
 }
 
@@ -826,9 +826,12 @@ void frm合同建档处理::Command5_Click() {
         return;
     if (!askYesNo(QStringLiteral("确认要删除") + documents_[i].text + QStringLiteral("这个附件?")))
         return;
-    if (documents_[i].id != 0) {
-        db::WriteResult r;
-        if (!attempt([&] { r = contracts::deleteDocument(db::Db::shared(), asRead_, documents_[i].id); }))
+    if (documents_[i].image) {
+        db::WriteResult r = db::WriteResult::gone();
+        if (asRead_.image &&
+            !attempt([&] {
+                r = contracts::deleteDocument(db::Db::shared(), core::actingUser(), *asRead_.image, *documents_[i].image);
+            }))
             return;
         // A document another workstation removed leaves the list all the same.
         if (r.kind != db::WriteResult::Kind::Gone && !settle(r, QStringLiteral("合同“%1”的电子文档").arg(storedNumber_)))
@@ -1076,17 +1079,25 @@ void frm合同建档处理::savePlanRow() {
     row.amount = *amount;
     row.condition = g->TextMatrix(r, colCondition);
     const QString hidden = g->TextMatrix(r, colHidden);
+    if (!asRead_.image) {
+        tell(QStringLiteral("请先按“确定”保存合同"));
+        return;
+    }
     if (!hidden.isEmpty()) {
         PlanItem &item = planItems_[hidden.toULongLong()];
         row.id = item.row.id;
-        db::WriteResult result;
-        if (!attempt([&] { result = contracts::updatePlanRow(db::Db::shared(), asRead_, row); }))
+        db::WriteResult result = db::WriteResult::gone();
+        if (item.row.image &&
+            !attempt([&] {
+                result = contracts::updatePlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, *item.row.image, row);
+            }))
             return;
         if (!settle(result, QStringLiteral("合同“%1”的收付款计划").arg(storedNumber_)))
             return;
         item.row.date = row.date;
         item.row.amount = row.amount;
         item.row.condition = row.condition;
+        attempt([this] { takeStoredImages(); });
         g->setRow(g->Rows() - 1);
     } else {
         const QString subject = Combo1->List(Combo1->ListIndex());
@@ -1097,7 +1108,7 @@ void frm合同建档处理::savePlanRow() {
         row.receipt = Check1->Value() != vbChecked;
         db::WriteResult result;
         try {
-            result = contracts::insertPlanRow(db::Db::shared(), asRead_, row, core::logon().LogonUserId);
+            result = contracts::insertPlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, row);
         } catch (const db::DbError &e) {
             // A refused insert leaves nothing behind: the row stays the
             // entry row with what was typed.
@@ -1108,6 +1119,7 @@ void frm合同建档处理::savePlanRow() {
             return;
         row.id = result.value.toLongLong();
         planItems_.push_back({row, false});
+        attempt([this] { takeStoredImages(); });
         g->setTextMatrix(r, colHidden, QString::number(planItems_.size() - 1));
         g->setTextMatrix(r, 0, QString::number(r));
         if (r == g->Rows() - 1)
@@ -1132,8 +1144,9 @@ void frm合同建档处理::Command11_Click() {
                   (paying ? QStringLiteral("的付款计划") : QStringLiteral("的收款计划"))))
         return;
     PlanItem &item = planItems_[hidden.toULongLong()];
-    db::WriteResult result;
-    if (!attempt([&] { result = contracts::deletePlanRow(db::Db::shared(), asRead_, item.row.id); }))
+    db::WriteResult result = db::WriteResult::gone();
+    if (asRead_.image && item.row.image &&
+        !attempt([&] { result = contracts::deletePlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, *item.row.image); }))
         return;
     if (!settle(result, QStringLiteral("合同“%1”的收付款计划").arg(storedNumber_)))
         return;
@@ -1222,26 +1235,38 @@ void frm合同建档处理::Command15_Click() {
     m.stage = g->TextMatrix(r, colStage);
     m.requirement = g->TextMatrix(r, colRequirement);
     const QString hidden = g->TextMatrix(r, colHidden);
+    if (!asRead_.image)
+        return;
     if (hidden.isEmpty()) {
         if (g->RowData(r) != 0) {
             db::WriteResult result;
-            if (!attempt([&] { result = contracts::insertMilestone(db::Db::shared(), asRead_, m); }))
+            if (!attempt([&] { result = contracts::insertMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, m); }))
                 return;
             if (!settle(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
                 return;
             m.id = result.value.toLongLong();
             milestones_.push_back(m);
+            attempt([this] { takeStoredImages(); });
             g->setTextMatrix(r, colHidden, QString::number(m.id));
             g->setTextMatrix(r, 0, QString::number(r));
             addMilestoneEntryRow();
         }
     } else {
         m.id = hidden.toLongLong();
-        db::WriteResult result;
-        if (!attempt([&] { result = contracts::updateMilestone(db::Db::shared(), asRead_, m); }))
+        const auto it = std::find_if(milestones_.begin(), milestones_.end(),
+                                     [&](const contracts::Milestone &x) { return x.id == m.id; });
+        db::WriteResult result = db::WriteResult::gone();
+        if (it != milestones_.end() && it->image &&
+            !attempt([&] {
+                result = contracts::updateMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, *it->image, m);
+            }))
             return;
         if (!settle(result, QStringLiteral("合同“%1”的履行计划").arg(storedNumber_)))
             return;
+        it->date = m.date;
+        it->stage = m.stage;
+        it->requirement = m.requirement;
+        attempt([this] { takeStoredImages(); });
     }
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
@@ -1256,8 +1281,13 @@ void frm合同建档处理::Command16_Click() {
         return;
     if (!askYesNo(QStringLiteral("确认要删除 ") + g->TextMatrix(r, colDate) + QStringLiteral(" 这个计划内容?")))
         return;
-    db::WriteResult result;
-    if (!attempt([&] { result = contracts::deleteMilestone(db::Db::shared(), asRead_, hidden.toLongLong()); }))
+    const auto it = std::find_if(milestones_.begin(), milestones_.end(),
+                                 [&](const contracts::Milestone &m) { return m.id == hidden.toLongLong(); });
+    db::WriteResult result = db::WriteResult::gone();
+    if (asRead_.image && it != milestones_.end() && it->image &&
+        !attempt([&] {
+            result = contracts::deleteMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, *it->image);
+        }))
         return;
     if (!settle(result, QStringLiteral("合同“%1”的履行计划").arg(storedNumber_)))
         return;
@@ -1268,6 +1298,19 @@ void frm合同建档处理::Command16_Click() {
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
     enterMilestoneCell();
+}
+
+// The images of the plan rows and milestones as stored now, after a write
+// of the window's: the next write of a row holds it as it stands.
+void frm合同建档处理::takeStoredImages() {
+    for (const contracts::PlanRow &stored : contracts::loadPlanRows(db::Db::shared(), storedNumber_))
+        for (PlanItem &item : planItems_)
+            if (item.row.id == stored.id)
+                item.row.image = stored.image;
+    for (const contracts::Milestone &stored : contracts::loadMilestones(db::Db::shared(), storedNumber_))
+        for (contracts::Milestone &m : milestones_)
+            if (m.id == stored.id)
+                m.image = stored.image;
 }
 
 // ------------------------------------------------------------------ opening

@@ -174,8 +174,10 @@ private:
         QString text;     // the picked path, or the stored name
         bool picture = false;
         qint64 id = 0;    // 0 while not stored
+        std::optional<db::Image<contracts::FilingDocument>> image;  // as read, once stored
     };
     void paintDocuments();
+    void takeStoredImages();
     void loadDocuments();
     void addDocument(bool picture);
     void openDocument(const DocumentItem &d);

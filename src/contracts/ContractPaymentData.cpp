@@ -1,10 +1,11 @@
 #include "contracts/ContractPaymentData.h"
 
+#include "contracts/ContractActing.h"
 #include "contracts/ContractState.h"
-#include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -65,48 +66,40 @@ std::optional<db::WriteResult> refuseBeforeReading(const ContractPayment &p, std
     return std::nullopt;
 }
 
-// The forms are made in the name of a user who stands now at a post of the
-// department (the one standing of the system: the post in force, his, and
-// he has not left).
-std::optional<db::WriteResult> refuseActor(const db::Db &db, const ContractPayment &p) {
-    for (const QString &post : core::postsHeldBy(db, p.userId))
-        if (core::standsAt(db, p.userId, post, p.departmentCode))
-            return std::nullopt;
-    return db::WriteResult::refused(actorNotOfDepartmentText(p.userId, p.departmentCode));
-}
-
-// Locks the plan rows in the order of their IDs (two payments naming the
-// same rows in another order never wait for each other in a circle), then
-// checks each belongs to the contract, is a payment row and has room for
-// every amount the call puts on it: a row named twice counts twice.
-std::optional<db::WriteResult> lockRows(const db::Db &db, const QString &contract, const std::vector<PaymentLine> &lines,
-                                        std::vector<LockedRow> &locked) {
-    std::vector<qint64> ids;
+// Holds the plan rows in the order of their IDs (two payments naming the
+// same rows in another order never wait for each other in a circle), each
+// as the window listed it under the contract (its payment rows); then checks
+// each has room for every amount the call puts on it: a row named twice
+// counts twice.
+std::optional<db::WriteResult> holdRows(const db::Db &db, const db::Image<ContractToPay> &contract,
+                                        const std::vector<PaymentLine> &lines, std::vector<LockedRow> &locked) {
+    std::vector<const PaymentLine *> byKey;
     for (const PaymentLine &l : lines)
-        ids.push_back(l.planId);
-    if (!db::lockRowsInKeyOrder(db, u("合同收付款计划表"), u("ID"), ids, db::Lock::Update).empty())
-        return db::WriteResult::gone(u("合同付款计划"));
+        byKey.push_back(&l);
+    std::stable_sort(byKey.begin(), byKey.end(), [](const PaymentLine *a, const PaymentLine *b) {
+        return a->row.key().toLongLong() < b->row.key().toLongLong();
+    });
+    for (const PaymentLine *l : byKey)
+        if (const db::HoldOutcome held = db::holdUnder(db, contract, l->row, db::Lock::Update, u("合同付款计划")); !held)
+            return *held.refusal;
     std::map<qint64, Money> left;
     for (const PaymentLine &l : lines) {
-        const auto r = db.rows(u("SELECT 合同编号, 收款, 日期, 金额, 科目编号 FROM 合同收付款计划表 WHERE ID = ?"), {l.planId});
-        if (r[0].value(0).toString() != contract || r[0].value(1).toInt() != 0)
-            return db::WriteResult::gone(u("合同付款计划"));
-        LockedRow row{l, r[0].value(4).toString(), dates::dateFromDb(r[0].value(2)), {}};
-        if (!left.count(l.planId))
-            left[l.planId] = Money::fromVariant(r[0].value(3)) - paidOn(db, l.planId);
-        row.balance = left[l.planId];
+        const qint64 planId = l.row.key().toLongLong();
+        LockedRow row{l, l.row.value(u("科目编号")).toString(), dates::dateFromDb(l.row.value(u("日期"))), {}};
+        if (!left.count(planId))
+            left[planId] = Money::fromVariant(l.row.value(u("金额"))) - paidOn(db, planId);
+        row.balance = left[planId];
         if (l.amount > row.balance)
             return db::WriteResult::changedMeanwhile(
                 QStringLiteral("合同付款计划（%1 %2）").arg(dates::show(row.date), row.subjectCode));
-        left[l.planId] -= l.amount;
+        left[planId] -= l.amount;
         locked.push_back(row);
     }
     return std::nullopt;
 }
 
 struct ContractHead {
-    QString name, fundKind, fundCode;
-    QString payerName;  // the paying user's, from the archive
+    QString number, name, fundKind, fundCode;
 };
 
 // The subjects' kind words and cost categories, each subject held until the
@@ -126,51 +119,77 @@ std::map<QString, masterdata::SubjectBooking> lockBookings(const db::Db &db, con
 
 // Writes one paid row: its record, its form, the form's line and the line's
 // attachment.
-PaymentMade writeOne(const db::Db &db, const ContractPayment &p, const ContractHead &head, const LockedRow &row,
-                     const masterdata::SubjectBooking &booking, const QDate &date, const QDateTime &now,
-                     const db::NewNumber &number) {
+PaymentMade writeOne(const db::Db &db, const core::Actor &payer, const ContractPayment &p, const ContractHead &head,
+                     const LockedRow &row, const masterdata::SubjectBooking &booking, const QDate &date,
+                     const QDateTime &now, const db::NewNumber &number) {
     PaymentMade made;
-    made.planId = row.line.planId;
+    made.planId = row.line.row.key().toLongLong();
     made.formNumber = number.text;
     made.recordId = db.insertReturningId(
         u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号) VALUES (?, ?, ?, ?, ?, 0, ?)"),
-        {row.line.planId, date, money(row.line.amount), p.invoice, row.subjectCode, number.text});
+        {made.planId, date, money(row.line.amount), p.invoice, row.subjectCode, number.text});
     const QString summary = u("支付") + head.name + u("的合同款");
     made.formId = db.insertReturningId(
         u("INSERT INTO 报销单表 (报销单编号, 部门代号, 流水号, 报销单类别, 经费类别, 报销日期, 付款方式, 摘要, 金额, "
           "对方单位名称, 对方帐号, 对方银行, 报销单来源, 对应编号, 对应ID, 报销人姓名, 报销人, CzyDH, updatedate) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {number.text, p.departmentCode, number.running, head.fundKind, head.fundCode, date, p.method, summary,
-         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, p.contractNumber,
-         made.recordId, head.payerName, p.userId, p.userId, now},
+        {number.text, payer.dept, number.running, head.fundKind, head.fundCode, date, p.method, summary,
+         money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, head.number,
+         made.recordId, payer.name, payer.employeeId, payer.employeeId, now},
         u("报销单ID"));
     const qint64 lineId = db.insertReturningId(
         u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {made.formId, summary, row.subjectCode, money(row.line.amount), db::orNull(booking.kindWord),
-         db::orNull(booking.costCategory), p.userId, now});
+         db::orNull(booking.costCategory), payer.employeeId, now});
     db.execAffected(u("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 项目, 金额, 附件数量, 票据编号, 合同编号, 出票单位, "
                       "CzyDH, updatedate) VALUES (?, '合同', ?, ?, 1, ?, ?, ?, ?, ?)"),
-                    {lineId, p.contractNumber + QLatin1Char(' ') + head.name, money(row.line.amount),
-                     p.invoice.trimmed(), p.contractNumber, p.payee, p.userId, now});
+                    {lineId, head.number + QLatin1Char(' ') + head.name, money(row.line.amount),
+                     p.invoice.trimmed(), head.number, p.payee, payer.employeeId, now});
     return made;
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------- the images
+
+const db::RecordShape &ContractToPay::shape() {
+    static const db::RecordShape shape{u("合同信息"), u("ID"),
+                                       {u("合同编号"), u("合同名称"), u("对应经费类别"), u("对应经费编号"), u("对应部门")}};
+    return shape;
+}
+
+const db::RecordShape &PlanRowToPay::shape() {
+    static const db::RecordShape shape{u("合同收付款计划表"), u("ID"),
+                                       {u("合同编号"), u("收款"), u("日期"), u("金额"), u("科目编号")}};
+    return shape;
+}
+
 // ---------------------------------------------------------------- plan
+
+std::optional<PayableContract> loadPayableContract(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(u("SELECT ID, 合同编号, 合同名称, 对应经费类别, 对应经费编号, 对应部门 FROM 合同信息"
+                                " WHERE 合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &r = rows.front();
+    return PayableContract{r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(),
+                           r.value(5).toString(), ContractToPay::imageOf(r)};
+}
 
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<PaymentPlanRow> out;
     const auto rows = db.rows(
-        u("SELECT p.ID, p.日期, p.金额, %1, p.科目编号, p.科目名称 FROM 合同收付款计划表 p "
+        u("SELECT p.ID, p.日期, p.金额, %1 AS 已付, p.科目编号, p.科目名称, p.合同编号, p.收款 FROM 合同收付款计划表 p "
           "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID")
             .arg(paidUnitsOf(u("p"))),
         {contractNumber});
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), Money::fromVariant(r.value(2)),
-                       db::moneyFromUnits(r.value(3)), r.value(4).toString(), r.value(5).toString()});
+                       db::moneyFromUnits(r.value(3)), r.value(4).toString(), r.value(5).toString(),
+                       PlanRowToPay::imageOf(r)});
     return out;
 }
 
@@ -249,15 +268,18 @@ std::optional<QString> rowAmountRefusal(const Money &amount, const Money &balanc
 
 // ---------------------------------------------------------------- posting
 
-QString unknownMethodText(const QString &method) {
-    return QStringLiteral("付款方式“%1”不存在，只能是“%2”或“%3”").arg(method, reimbursement::kCash, reimbursement::kOnlineBank);
+namespace {
+
+// The forms are made in the payer's name, in his department: he stands at
+// his post, holds the right of a window that opens the payment window and
+// reaches the contract's department. The superuser belongs to no department
+// and pays nothing.
+core::Acting payer(const db::Db &db, const core::ActingUser &user) {
+    return actWithAnyOf(db, user, {{kAffairsControl, u("合同事务处理"), false}, {kRegisterControl, u("合同信息"), false}});
 }
 
-QString actorNotOfDepartmentText(const QString &userId, const QString &departmentCode) {
-    return QStringLiteral("工号“%1”不在部门“%2”任职，不能以该部门付款").arg(userId, departmentCode);
-}
-
-static db::WriteResult payPlanRows(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
+db::WriteResult payPlanRows(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToPay> &contract,
+                            const ContractPayment &p, std::vector<PaymentMade> &made) {
     made.clear();
     std::vector<PaymentLine> lines;
     QDate date;
@@ -265,34 +287,42 @@ static db::WriteResult payPlanRows(const db::Db &db, const ContractPayment &p, s
         return *refusal;
     return db::writeWithNewNumber(db, reimbursement::formNumbering(date.year()), [&](db::NumberTaker &taker) {
         made.clear();
-        const HeldContract held =
-            holdContractFor(db, contractNumbered(p.contractNumber), ContractAction::Pay, db::Lock::Share);
+        const core::Acting acting = payer(db, user);
+        if (!acting)
+            return *acting.refusal;
+        const HeldContract held = holdContractFor(db, contract, ContractAction::Pay, db::Lock::Share);
         if (!held)
             return *held.refusal;
-        const auto c = db.rows(u("SELECT 合同名称, 对应经费类别, 对应经费编号 FROM 合同信息 WHERE 合同编号 = ?"),
-                               {p.contractNumber});
-        const ContractHead head{
-            c[0].value(0).toString(), c[0].value(1).toString(), c[0].value(2).toString(),
-            db.scalar(u("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {p.userId}).toString()};
-        const QDateTime now = funds::serverNow(db);
-        if (const auto refusal = refuseActor(db, p))
+        if (auto refusal = core::reachRefusal(db, acting.actor, contract.value(u("对应部门")).toString(),
+                                              kEveryDepartmentRight))
             return *refusal;
+        const ContractHead head{contract.value(u("合同编号")).toString(), contract.value(u("合同名称")).toString(),
+                                contract.value(u("对应经费类别")).toString(), contract.value(u("对应经费编号")).toString()};
+        const QDateTime now = funds::serverNow(db);
         std::vector<LockedRow> rows;
-        if (const auto conflict = lockRows(db, p.contractNumber, lines, rows))
+        if (const auto conflict = holdRows(db, contract, lines, rows))
             return *conflict;
         const auto bookings = lockBookings(db, rows);
         db::NewNumber number;
         for (const LockedRow &row : rows) {
             number = taker.taken() ? db::numberAfter(db, reimbursement::formNumbering(date.year()), number)
                                    : taker.take();
-            made.push_back(writeOne(db, p, head, row, bookings.at(row.subjectCode), date, now, number));
+            made.push_back(writeOne(db, acting.actor, p, head, row, bookings.at(row.subjectCode), date, now, number));
         }
         return db::WriteResult::done();
     });
 }
 
-db::WriteResult payContract(const db::Db &db, const ContractPayment &p, std::vector<PaymentMade> &made) {
-    return db::refuseTooLongText([&] { return payPlanRows(db, p, made); });
+}  // namespace
+
+QString unknownMethodText(const QString &method) {
+    return QStringLiteral("付款方式“%1”不存在，只能是“%2”或“%3”").arg(method, reimbursement::kCash, reimbursement::kOnlineBank);
+}
+
+db::WriteResult payContract(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToPay> &contract,
+                            const ContractPayment &p, std::vector<PaymentMade> &made) {
+    db::GuardedWrite guard;
+    return db::refuseTooLongText([&] { return payPlanRows(db, user, contract, p, made); });
 }
 
 // ---------------------------------------------------------------- history

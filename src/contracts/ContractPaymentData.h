@@ -1,5 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -14,7 +16,49 @@
 // reimbursement form per paid row, and the contract's payment history.
 namespace contracts {
 
+// ---------------------------------------------------------------- the images
+
+struct PayableContract;
+struct PaymentPlanRow;
+
+// The contract as the payment window reads it: its number and name, the
+// fund its forms book on and its handling department. A payment holds it as
+// read: a contract changed meanwhile is changed meanwhile.
+class ContractToPay {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(ContractToPay)
+    friend std::optional<PayableContract> loadPayableContract(const db::Db &db, const QString &number);
+};
+
+// A payment row of the contract's plan as the window lists it: a payment
+// names its rows by their images, each under the contract it holds.
+class PlanRowToPay {
+public:
+    static const db::RecordShape &shape();
+    using Parent = ContractToPay;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(PlanRowToPay)
+    friend std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber);
+};
+
 // ---------------------------------------------------------------- plan
+
+struct PayableContract {
+    QString number, name;
+    QString fundKind, fundCode;  // 对应经费类别, 对应经费编号
+    QString department;          // 对应部门
+    std::optional<db::Image<ContractToPay>> image;
+};
+// The contract of the number, as the payment window reads it; nothing when
+// there is none.
+std::optional<PayableContract> loadPayableContract(const db::Db &db, const QString &number);
 
 // One payment row of the contract's plan (合同收付款计划表, 收款 = 0) with
 // the sum of its valid records (作废 = 0, of either direction).
@@ -24,6 +68,7 @@ struct PaymentPlanRow {
     Money amount;  // 金额
     Money paid;    // valid records
     QString subjectCode, subjectName;
+    std::optional<db::Image<PlanRowToPay>> image;
     Money balance() const { return amount - paid; }
     QString subjectText() const { return subjectCode + QLatin1Char(' ') + subjectName; }
 };
@@ -79,19 +124,15 @@ inline const QString kBadPaymentDate = QStringLiteral("付款日期格式不正�
 inline const QString kAmountNotPositive = QStringLiteral("本次付款金额必须大于0，请核对");
 
 struct PaymentLine {
-    qint64 planId = 0;
+    db::Image<PlanRowToPay> row;
     Money amount;
 };
 
 struct ContractPayment {
-    QString contractNumber;
     QString dateText;  // the payment date as typed
     QString method;    // 付款方式: "现金" or "银行-网上银行"
     QString invoice, payee, payeeBank, payeeAccount;
     std::vector<PaymentLine> lines;  // rows with amount 0 are passed over
-    // Who pays, at a post of which department; his name on the forms comes
-    // from the archive.
-    QString userId, departmentCode;
 };
 
 // What one paid row wrote.
@@ -100,29 +141,34 @@ struct PaymentMade {
     QString formNumber;
 };
 
-// The refusals of a payment method that is neither "现金" nor
-// "银行-网上银行", and of a user who holds no post of the department in
-// force (or does not exist, or has left).
+// The refusal of a payment method that is neither "现金" nor
+// "银行-网上银行".
 QString unknownMethodText(const QString &method);
-QString actorNotOfDepartmentText(const QString &userId, const QString &departmentCode);
 
-// Posts a payment in one transaction: the contract is held first, in a state
-// that offers payment (in force from its effective date, or terminated and
-// settling: refused for a contract not yet in effect, finished or voided);
-// the plan rows are locked in the order of their IDs and their paid sums
-// read again; each amount must be above 0 with at most two decimals
-// (refused otherwise) and, with every other amount of the call on the same
-// row, within its row's balance (ChangedMeanwhile naming the row when a
-// payment meanwhile took it, or when the call names a row twice beyond it).
-// Refused unless the method is one of the two, and the user exists and
-// holds a post of the department in force. For each row a record in 合同收付款记录, a form in
-// 报销单表 numbered as entry numbers them (year of the payment date), its
-// one line (with the subject's kind word and cost category) and the line's
-// contract attachment; record and form point at each other. Refused when no
-// line has an amount, the date is not a date, or a payee box holds a
-// character the bank list cannot carry; Gone when the contract or a row is
-// gone. Nothing is written unless everything is.
-db::WriteResult payContract(const db::Db &db, const ContractPayment &payment, std::vector<PaymentMade> &made);
+// Posts a payment of the contract as the window read it, by the acting user,
+// in one transaction. The user must stand at his post, hold the right of the
+// payment window (the affairs dashboard's or the register list's grant) and
+// reach the contract's department (his own, or every department with the
+// company's contract right); the superuser, whose forms would belong to no
+// department, does not pay. The contract is held in a state that offers
+// payment (in force from its effective date, or terminated and settling:
+// refused for a contract not yet in effect, finished or voided) and as
+// read; the plan rows are held in the order of their IDs, each as the window
+// listed it under the contract (a row of another contract is refused), and
+// their paid sums read again; each amount must be above 0 with at most two
+// decimals (refused otherwise) and, with every other amount of the call on
+// the same row, within its row's balance (ChangedMeanwhile naming the row
+// when a payment meanwhile took it, or when the call names a row twice
+// beyond it). Refused unless the method is one of the two. For each row a
+// record in 合同收付款记录, a form in 报销单表 of the user's department, in
+// his archived name, numbered as entry numbers them (year of the payment
+// date), its one line (with the subject's kind word and cost category) and
+// the line's contract attachment; record and form point at each other.
+// Refused when no line has an amount, the date is not a date, or a payee
+// box holds a character the bank list cannot carry; Gone when the contract
+// or a row is gone. Nothing is written unless everything is.
+db::WriteResult payContract(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToPay> &contract,
+                            const ContractPayment &payment, std::vector<PaymentMade> &made);
 
 // ---------------------------------------------------------------- history
 

@@ -207,10 +207,9 @@ void frm合同付款处理::Form_Activate() {
     if (activated_)
         return;
     activated_ = true;
-    std::optional<qint64> id;
-    if (!attempt([&] { id = contracts::contractIdOf(db::Db::shared(), Text3[0]->text()); }))
+    if (!attempt([&] { contract_ = contracts::loadPayableContract(db::Db::shared(), Text3[0]->text()); }))
         return;
-    if (!id) {
+    if (!contract_) {
         tell(QStringLiteral("合同编号为“%1”的合同不存在").arg(Text3[0]->text()));
         Command1->setEnabled(false);
         return;
@@ -224,7 +223,10 @@ void frm合同付款处理::listPlan() {
     Text2->hide();
     MSFlexGrid1->setRows(1);
     std::vector<contracts::PaymentPlanRow> rows;
-    if (!attempt([&] { rows = contracts::loadPaymentPlan(db::Db::shared(), Text3[0]->text()); })) {
+    if (!attempt([&] {
+            contract_ = contracts::loadPayableContract(db::Db::shared(), Text3[0]->text());
+            rows = contracts::loadPaymentPlan(db::Db::shared(), Text3[0]->text());
+        })) {
         Command1->setEnabled(false);
         return;
     }
@@ -434,7 +436,7 @@ void frm合同付款处理::Command1_Click() {
     contracts::ContractPayment p;
     for (size_t i = 0; i < plan_.size(); ++i)
         if (choice_[i].chosen && choice_[i].amount && !choice_[i].amount->isZero())
-            p.lines.push_back({plan_[i].id, *choice_[i].amount});
+            p.lines.push_back({*plan_[i].image, *choice_[i].amount});
     if (p.lines.empty()) {
         tell(contracts::kNothingToPay);
         return;
@@ -449,26 +451,25 @@ void frm合同付款处理::Command1_Click() {
     StatusBar1->Panels(2)->setText(QStringLiteral("正在审核信息完整性 … …"));
     if (!boxesComplete())
         return;
-    const auto &logon = core::logon();
-    p.contractNumber = Text3[0]->text();
     p.dateText = Text8->text().trimmed();
     p.method = Combo1->currentText();
     p.invoice = Text4->text();
     p.payee = Text5->text();
     p.payeeBank = Text6->text();
     p.payeeAccount = Text7->text();
-    p.userId = logon.LogonUserId;
-    p.departmentCode = logon.LogonDeptCode;
     kit::Hourglass hourglass;
     Command1->setEnabled(false);
     StatusBar1->Panels(2)->setText(QStringLiteral("正在处理报销凭证 … …"));
     std::vector<contracts::PaymentMade> made;
     db::WriteResult result;
-    const bool ran = attempt([&] { result = contracts::payContract(db::Db::shared(), p, made); });
+    const bool ran = attempt([&] {
+        result = contract_ ? contracts::payContract(db::Db::shared(), core::actingUser(), *contract_->image, p, made)
+                           : db::WriteResult::gone();
+    });
     hourglass.restore();
     if (!ran || !result.isDone()) {
         Command1->setEnabled(true);
-        if (ran && !kit::tellResult(result, QStringLiteral("合同“%1”的付款计划").arg(p.contractNumber),
+        if (ran && !kit::tellResult(result, QStringLiteral("合同“%1”的付款计划").arg(Text3[0]->text()),
                                     dlg::vbInformation) &&
             kit::isConflict(result))
             listPlan();

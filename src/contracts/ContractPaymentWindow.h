@@ -80,6 +80,9 @@ private:
     void Command6_Click();
     void Command7_Click();
 
+    // The contract as the window read it with its plan; none when it is not
+    // there.
+    std::optional<contracts::PayableContract> contract_;
     std::vector<contracts::PaymentPlanRow> plan_;
     std::vector<contracts::PaymentChoice> choice_;
     Money contractBalance_;

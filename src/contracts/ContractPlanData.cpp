@@ -1,6 +1,8 @@
 #include "contracts/ContractPlanData.h"
 
+#include "contracts/ContractActing.h"
 #include "contracts/ContractState.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -37,19 +39,40 @@ const PlanTable &planTable(PlanSide side) {
     return side == PlanSide::Receipt ? receipt : payment;
 }
 
+namespace {
+db::RecordShape instalmentShape(PlanSide side) {
+    const PlanTable &t = planTable(side);
+    return {t.table, QStringLiteral("ID"), {QStringLiteral("合同编号"), t.date, t.amount, QStringLiteral("余额"), t.condition}};
+}
+}  // namespace
+
+const db::RecordShape &ReceiptInstalment::shape() {
+    static const db::RecordShape shape = instalmentShape(PlanSide::Receipt);
+    return shape;
+}
+
+const db::RecordShape &PaymentInstalment::shape() {
+    static const db::RecordShape shape = instalmentShape(PlanSide::Payment);
+    return shape;
+}
+
 std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number) {
     const PlanTable &t = planTable(side);
     std::vector<PlanInstalment> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, %2, %3, 余额, %4 FROM %1 WHERE 合同编号 = ? ORDER BY %2, ID")
+         db.rows(QStringLiteral("SELECT ID, %2, %3, 余额, %4, 合同编号 FROM %1 WHERE 合同编号 = ? ORDER BY %2, ID")
                      .arg(t.table, t.date, t.amount, t.condition),
                  {number})) {
         PlanInstalment p;
         p.id = r.value(0).toLongLong();
         p.date = dates::dateFromDb(r.value(1));
-        p.amount = p.loadedAmount = Money::fromVariant(r.value(2));
-        p.balance = p.loadedBalance = optionalMoney(r.value(3));
+        p.amount = Money::fromVariant(r.value(2));
+        p.balance = optionalMoney(r.value(3));
         p.condition = r.value(4).toString();
+        if (side == PlanSide::Receipt)
+            p.image = ReceiptInstalment::imageOf(r);
+        else
+            p.image = PaymentInstalment::imageOf(r);
         out.push_back(p);
     }
     return out;
@@ -69,59 +92,110 @@ std::optional<QString> refuseAmounts(const PlanTable &t, const std::vector<PlanI
     return std::nullopt;
 }
 
-// Holds the contract of `number` for the register editor's plan writes: the
-// plan is kept while the contract is not submitted, and a contract deleted
-// meanwhile gets no rows, which a later contract of its number would
-// inherit.
-db::WriteResult writeOnPlan(const db::Db &db, const QString &number, const std::function<db::WriteResult()> &write) {
-    return writeOnContract(db, contractNumbered(number), ContractAction::EditRegister, db::Lock::Share,
-                           [&](const HeldContract &) { return write(); });
+// The side the contract's type shows: receipts for a 收款合同, payments for
+// any other. The type is held meanwhile, so that its category cannot change
+// under the rows written.
+std::optional<db::WriteResult> refuseSide(const db::Db &db, const QVariant &typeCode, PlanSide side) {
+    db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Share);
+    const bool receives =
+        db.scalar(QStringLiteral("SELECT 合同类别 FROM 合同类型 WHERE 合同类型编号 = ?"), {typeCode}).toString() ==
+        QStringLiteral("收款合同");
+    if (receives == (side == PlanSide::Receipt))
+        return std::nullopt;
+    return db::WriteResult::refused(receives ? kNotPaymentContract : kNotReceiptContract);
 }
+
+// Holds the register contract for the plan writes of the side, and the user
+// acting on it.
+template <class Write>
+db::WriteResult writeOnPlan(const db::Db &db, const core::ActingUser &user,
+                            const db::Image<reg::RegisteredContract> &contract, PlanSide side, Write write) {
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share,
+                              [&](const HeldContract &) {
+                                  // The contract's type as read is its type now: the hold compared it.
+                                  if (auto refusal = refuseSide(db, contract.value(QStringLiteral("合同类型")), side))
+                                      return *refusal;
+                                  return write();
+                              });
+}
+
+// Holds a stored instalment under the contract as it was read: refused when
+// it is of the other side or another contract.
+template <PlanSide S>
+db::HoldOutcome holdInstalment(const db::Db &db, const db::Image<reg::RegisteredContract> &contract,
+                               const InstalmentImage &image, const QString &which) {
+    const auto *own = std::get_if<db::Image<InstalmentOf<S>>>(&image);
+    if (!own)
+        return {db::notUnderRecord(which), {}};
+    return db::holdUnder(db, contract, *own, db::Lock::Update, which);
+}
+
+db::HoldOutcome holdInstalment(const db::Db &db, const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                               const InstalmentImage &image, const QString &which) {
+    return side == PlanSide::Receipt ? holdInstalment<PlanSide::Receipt>(db, contract, image, which)
+                                     : holdInstalment<PlanSide::Payment>(db, contract, image, which);
+}
+
+QVariant keyOf(const InstalmentImage &image) {
+    return std::visit([](const auto &i) { return i.key(); }, image);
+}
+
+PlanSide sideOf(const InstalmentImage &image) {
+    return std::holds_alternative<db::Image<ReceiptInstalment>>(image) ? PlanSide::Receipt : PlanSide::Payment;
+}
+
+QString whichInstalment(const PlanInstalment &p) { return QStringLiteral("%1的计划").arg(dates::show(p.date)); }
 
 }  // namespace
 
-db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &number, std::vector<PlanInstalment> &rows) {
+db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                std::vector<PlanInstalment> &rows) {
+    db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
     if (const auto refusal = refuseAmounts(t, rows))
         return db::WriteResult::refused(*refusal);
+    const QString number = contract.value(QStringLiteral("合同编号")).toString();
     std::vector<PlanInstalment> saved = rows;
-    const db::WriteResult r = writeOnPlan(db, number, [&] {
+    const db::WriteResult r = writeOnPlan(db, user, contract, side, [&] {
         // The stored rows are held in the order of their IDs, whatever order
         // the grid lists them in.
-        std::vector<qint64> stored;
+        std::vector<const PlanInstalment *> stored;
         for (const PlanInstalment &p : saved)
-            if (p.id != 0)
-                stored.push_back(p.id);
-        const std::vector<qint64> missing =
-            db::lockRowsInKeyOrder(db, t.table, QStringLiteral("ID"), stored, db::Lock::Update);
+            if (p.image)
+                stored.push_back(&p);
+        std::sort(stored.begin(), stored.end(), [](const PlanInstalment *a, const PlanInstalment *b) {
+            return keyOf(*a->image).toLongLong() < keyOf(*b->image).toLongLong();
+        });
+        for (size_t k = 0; k < stored.size(); ++k) {
+            if (k > 0 && keyOf(*stored[k]->image) == keyOf(*stored[k - 1]->image))
+                return db::WriteResult::refused(QStringLiteral("%1在计划中出现了两次").arg(whichInstalment(*stored[k])));
+            // A receipt booked meanwhile lowered 余额: writing the stale grid
+            // would undo it.
+            if (const db::HoldOutcome held = holdInstalment(db, contract, side, *stored[k]->image, whichInstalment(*stored[k]));
+                !held)
+                return *held.refusal;
+        }
         for (PlanInstalment &p : saved) {
             const QVariantList values{db::orNull(p.date), QVariant::fromValue(p.amount), bindable(p.balance),
                                       db::orNull(p.condition)};
-            if (p.id == 0) {
+            if (!p.image) {
                 p.id = db.insertReturningId(QStringLiteral("INSERT INTO %1 (合同编号, %2, %3, 余额, %4) VALUES (?, ?, ?, ?, ?)")
                                                 .arg(t.table, t.date, t.amount, t.condition),
                                             QVariantList{number} + values);
             } else {
-                // The row is held while its contract, amount and 余额 are
-                // compared with what the window loaded: a receipt booked
-                // meanwhile lowered 余额, and writing the stale grid would
-                // undo it.
-                if (std::find(missing.begin(), missing.end(), p.id) != missing.end())
-                    return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
-                const auto stored =
-                    db.rows(QStringLiteral("SELECT %2, 余额, 合同编号 FROM %1 WHERE ID = ?").arg(t.table, t.amount), {p.id});
-                if (stored.front().value(2).toString() != number)
-                    return db::WriteResult::gone(QStringLiteral("%1的计划").arg(dates::show(p.date)));
-                if (Money::fromVariant(stored.front().value(0)) != p.loadedAmount ||
-                    optionalMoney(stored.front().value(1)) != p.loadedBalance)
-                    return db::WriteResult::changedMeanwhile(QStringLiteral("%1的计划").arg(dates::show(p.date)));
+                p.id = keyOf(*p.image).toLongLong();
                 db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, 余额 = ?, %4 = ? WHERE ID = ?")
                             .arg(t.table, t.date, t.amount, t.condition),
                         values + QVariantList{p.id});
             }
-            p.loadedAmount = p.amount;
-            p.loadedBalance = p.balance;
         }
+        // What the window holds from now on: the rows as stored.
+        std::vector<PlanInstalment> now = loadInstalments(db, side, number);
+        for (PlanInstalment &p : saved)
+            for (const PlanInstalment &n : now)
+                if (n.id == p.id)
+                    p.image = n.image;
         return db::WriteResult::done();
     });
     if (r.isDone())
@@ -129,27 +203,42 @@ db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &
     return r;
 }
 
-db::WriteResult deleteInstalment(const db::Db &db, PlanSide side, qint64 id) {
+db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<reg::RegisteredContract> &contract, const InstalmentImage &instalment) {
+    db::GuardedWrite guard;
+    const PlanSide side = sideOf(instalment);
     const PlanTable &t = planTable(side);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM %1 WHERE ID = ?").arg(t.table), {id});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    return writeOnPlan(db, number.toString(), [&] {
-        if (!db::lockRow(db, t.table, QStringLiteral("ID"), id, db::Lock::Update))
-            return db::WriteResult::gone();
-        if (isBooked(db, t, id))
+    return writeOnPlan(db, user, contract, side, [&] {
+        if (const db::HoldOutcome held = holdInstalment(db, contract, side, instalment, QStringLiteral("该笔计划")); !held)
+            return *held.refusal;
+        if (isBooked(db, t, keyOf(instalment).toLongLong()))
             return db::WriteResult::refused(kInstalmentBooked);
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {id});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {keyOf(instalment)});
         return db::WriteResult::done();
     });
 }
 
-db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString &number) {
+db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                 const std::vector<PlanInstalment> &shown) {
+    db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
-    return writeOnPlan(db, number, [&] {
-        db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
-                    .arg(t.table, db::lockClause(db, db::Lock::Update)),
-                {number});
+    const QString number = contract.value(QStringLiteral("合同编号")).toString();
+    return writeOnPlan(db, user, contract, side, [&] {
+        const auto stored = db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
+                                        .arg(t.table, db::lockClause(db, db::Lock::Update)),
+                                    {number});
+        size_t shownStored = 0;
+        for (const PlanInstalment &p : shown) {
+            if (!p.image)
+                continue;
+            ++shownStored;
+            if (const db::HoldOutcome held = holdInstalment(db, contract, side, *p.image, whichInstalment(p)); !held)
+                return *held.refusal;
+        }
+        // A row another workstation added is not the user's to clear unseen.
+        if (stored.size() != shownStored)
+            return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1的计划").arg(number));
         const qint64 booked =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM %2 r INNER JOIN %1 p ON r.%3 = p.ID WHERE p.合同编号 = ?")
                           .arg(t.table, t.records, t.recordPlanId),

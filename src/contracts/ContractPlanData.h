@@ -1,11 +1,16 @@
 #pragma once
+#include "contracts/ContractRegisterData.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 // The older receipt and payment plans of a register contract: one row per
@@ -25,6 +30,39 @@ struct PlanTable {
 };
 const PlanTable &planTable(PlanSide side);
 
+struct PlanInstalment;
+std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
+
+// A stored instalment of one side's table, under its register contract
+// (named by its number).
+class ReceiptInstalment {
+public:
+    static const db::RecordShape &shape();
+    using Parent = reg::RegisteredContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(ReceiptInstalment)
+    friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+};
+class PaymentInstalment {
+public:
+    static const db::RecordShape &shape();
+    using Parent = reg::RegisteredContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(PaymentInstalment)
+    friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+};
+// The kind of a side's instalments.
+template <PlanSide S>
+using InstalmentOf = std::conditional_t<S == PlanSide::Receipt, ReceiptInstalment, PaymentInstalment>;
+// The image of a stored instalment, of the side it was read from.
+using InstalmentImage = std::variant<db::Image<ReceiptInstalment>, db::Image<PaymentInstalment>>;
+
 // One instalment as the plan window holds it. 余额 may be absent (NULL).
 struct PlanInstalment {
     qint64 id = 0;  // 0 while not stored
@@ -32,32 +70,42 @@ struct PlanInstalment {
     Money amount;
     std::optional<Money> balance;
     QString condition;
-    // What was read from the table, to tell a stored row changed meanwhile.
-    Money loadedAmount;
-    std::optional<Money> loadedBalance;
+    // The stored row as read, which its update and delete are held as; none
+    // for an instalment not stored yet.
+    std::optional<InstalmentImage> image;
 };
 
-// The contract's instalments ordered by date.
-std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
-
-// The plan is the register editor's: every write holds the contract for its
-// edits (ContractAction::EditRegister), so a contract submitted, in force,
-// finished or voided keeps its plan (refused, naming its state).
+// The plan is the register editor's: every write holds the contract the
+// plan window read (`contract`) for its edits (ContractAction::EditRegister),
+// so a contract submitted, in force, finished or voided keeps its plan
+// (refused, naming its state), and one changed meanwhile is
+// ChangedMeanwhile. The user acts with the register's right on a contract of
+// his reach. The side must be the one the contract's type shows: a receipt
+// plan for a 收款合同, a payment plan for any other (refused otherwise).
+inline const QString kNotReceiptContract = QStringLiteral("该合同不是收款合同，不能设置收款计划");
+inline const QString kNotPaymentContract = QStringLiteral("该合同是收款合同，不能设置付款计划");
 //
-// Stores the grid in one transaction: rows with an ID are updated while
-// they are the contract's and their amount and 余额 are still as loaded,
-// rows without one inserted; new IDs and the loaded values are written back
-// into `rows`. Amounts and 余额 carry at most two decimals. When the
-// contract or a stored row is gone (Gone) or a row was changed
-// (ChangedMeanwhile; a receipt booked against it, say), nothing is stored
-// and `rows` is left as it was.
-db::WriteResult saveInstalments(const db::Db &db, PlanSide side, const QString &number, std::vector<PlanInstalment> &rows);
+// Stores the grid in one transaction: rows with an image are updated as they
+// were read (a row of another contract or side is refused; one changed or
+// deleted meanwhile, say by a receipt booked against it, is ChangedMeanwhile
+// or Gone), rows without one inserted; the new IDs and images are written
+// back into `rows`. Amounts and 余额 carry at most two decimals. When
+// anything is refused nothing is stored and `rows` is left as it was.
+db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                std::vector<PlanInstalment> &rows);
 
-// Deletes one stored instalment, refused while records are booked against it.
-db::WriteResult deleteInstalment(const db::Db &db, PlanSide side, qint64 id);
-// Deletes every stored instalment of the contract, refused (nothing deleted)
-// while any of them has records booked against it.
-db::WriteResult clearInstalments(const db::Db &db, PlanSide side, const QString &number);
+// Deletes one stored instalment as read, refused while records are booked
+// against it.
+db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<reg::RegisteredContract> &contract, const InstalmentImage &instalment);
+// Deletes the side's instalments of the contract, which must be those the
+// window shows, each as read (ChangedMeanwhile when one was added, changed
+// or deleted meanwhile); refused (nothing deleted) while any of them has
+// records booked against it.
+db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                 const std::vector<PlanInstalment> &shown);
 
 inline const QString kInstalmentBooked = QStringLiteral("该笔计划已有收/付款记录，不能删除");
 inline const QString kPlanBooked = QStringLiteral("本合同的计划已有收/付款记录，不能清空计划");

@@ -1,5 +1,7 @@
 #include "contracts/ContractPlanWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "contracts/PlanControls.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
@@ -285,7 +287,12 @@ void frm合同收付款计划设置::showRowInPanel(int index) {
 
 void frm合同收付款计划设置::loadPlan() {
     rows_.clear();
+    contract_.reset();
     try {
+        // The contract as it stands when its plan is read: the plan's writes
+        // hold it so.
+        if (const auto c = contracts::reg::loadContractByNumber(db::Db::shared(), contractNumber()))
+            contract_ = c->image;
         rows_ = loadInstalments(db::Db::shared(), side_, contractNumber());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -397,12 +404,18 @@ void frm合同收付款计划设置::Command3_Click() {
     const QString question = u("确定要删除") + dates::show(rows_[i].date) + u("的收/付款计划吗？");
     if (dlg::MsgBox(question, dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
-    if (rows_[i].id) {
+    if (rows_[i].image) {
         try {
-            const db::WriteResult r = deleteInstalment(db::Db::shared(), side_, rows_[i].id);
+            const db::WriteResult r = contract_ ? deleteInstalment(db::Db::shared(), core::actingUser(), *contract_, *rows_[i].image)
+                                                : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
             // A row another workstation deleted already is gone as asked.
             if (r.kind == db::WriteResult::Kind::Refused) {
                 kit::tellResult(r, QString(), dlg::vbInformation, core::programName());
+                return;
+            }
+            if (r.kind == db::WriteResult::Kind::ChangedMeanwhile) {
+                kit::tellResult(r, u("合同%1的计划").arg(contractNumber()));
+                loadPlan();
                 return;
             }
         } catch (const db::DbError &e) {
@@ -424,7 +437,8 @@ void frm合同收付款计划设置::Command8_Click() {
     if (rows_.empty())
         return;
     try {
-        const db::WriteResult r = saveInstalments(db::Db::shared(), side_, contractNumber(), rows_);
+        const db::WriteResult r = contract_ ? saveInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, rows_)
+                                            : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
         if (!r.isDone()) {
             kit::tellResult(r, u("合同%1的计划").arg(contractNumber()));
             if (kit::isConflict(r))
@@ -447,9 +461,12 @@ void frm合同收付款计划设置::Command9_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = clearInstalments(db::Db::shared(), side_, contractNumber());
+        const db::WriteResult r = contract_ ? clearInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, rows_)
+                                            : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
         if (!r.isDone()) {
             kit::tellResult(r, QString(), dlg::vbInformation, core::programName());
+            if (kit::isConflict(r))
+                loadPlan();
             return;
         }
     } catch (const db::DbError &e) {

@@ -110,6 +110,8 @@ private:
     int panelRow_ = -1;  // the row the edit panel was filled from
     Money total_;        // the amount the generation panel plans
     std::vector<contracts::PlanInstalment> rows_;
+    // The contract as read with its plan: every write holds it so.
+    std::optional<db::Image<contracts::reg::RegisteredContract>> contract_;
     std::vector<contracts::PlanNode> nodes_;
 };
 

@@ -1,22 +1,53 @@
 #include "contracts/ContractReceiptData.h"
 
-#include "contracts/ContractPlanData.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractState.h"
+#include "core/Connection.h"
+#include "core/PostHolders.h"
 #include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
-
 #include <QSet>
+#include <algorithm>
+#include <map>
 
 namespace contracts {
 
+const db::RecordShape &ContractToReceive::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("对应部门")}};
+    return shape;
+}
+
+const db::RecordShape &ReceiptPlanLine::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同收款计划表"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("收款日期"), QStringLiteral("收款金额"),
+                                        QStringLiteral("余额")}};
+    return shape;
+}
+
+std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number) {
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 对应部门 FROM 合同信息 WHERE 合同编号 = ?"),
+                              {number});
+    if (rows.empty())
+        return std::nullopt;
+    const QSqlRecord &r = rows.front();
+    return ReceivableContract{r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                              ContractToReceive::imageOf(r)};
+}
+
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<ReceiptPlanRow> out;
-    for (const PlanInstalment &p : loadInstalments(db, PlanSide::Receipt, contractNumber))
-        out.push_back({p.id, p.date, p.amount, p.balance.value_or(Money())});
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额 FROM 合同收款计划表"
+                                                      " WHERE 合同编号 = ? ORDER BY 收款日期, ID"),
+                                       {contractNumber}))
+        out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(2)), Money::fromVariant(r.value(3)),
+                       r.isNull(4) ? Money() : Money::fromVariant(r.value(4)), ReceiptPlanLine::imageOf(r)});
     return out;
 }
 
@@ -44,101 +75,158 @@ BudgetUsability checkBudgetUsability(const db::Db &db, const QString &department
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode) {
     std::vector<Handler> out;
     QSet<QString> seen;
-    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::EndedToo,
+    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::Live,
                                                                       funds::PostOrder::Code,
                                                                       funds::PostHolders::HeldOnly)) {
         if (p.holderId.isEmpty() || seen.contains(p.holderId))
             continue;
         seen.insert(p.holderId);
-        out.push_back({p.holderId, p.holderName});
+        const std::optional<core::ArchivedEmployee> e = core::archivedEmployee(db, p.holderId);
+        if (e && !e->left)
+            out.push_back({p.holderId, e->name});
     }
     std::sort(out.begin(), out.end(), [](const Handler &a, const Handler &b) { return a.id < b.id; });
     return out;
 }
 
-std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt) {
-    if (const auto refusal = door::amountRefusal(receipt.amount, QStringLiteral("收款金额")))
+std::optional<QString> receiptAmountsRefusal(const Money &amount, const std::vector<ReceiptShare> &shares) {
+    if (const auto refusal = door::amountRefusal(amount, QStringLiteral("收款金额")))
         return refusal;
-    if (receipt.amount <= Money())
+    if (amount <= Money())
         return QStringLiteral("收款金额必须大于0");
     Money sum;
-    for (const ReceiptShare &s : receipt.shares) {
+    for (const ReceiptShare &s : shares) {
         if (const auto refusal = door::amountRefusal(s.amount, QStringLiteral("本次收款金额")))
             return refusal;
         if (s.amount <= Money())
             return QStringLiteral("本次收款金额必须大于0");
         sum += s.amount;
     }
-    if (sum != receipt.amount)
+    if (sum != amount)
         return QStringLiteral("收款金额%1与各行本次收款金额之和%2不符，请核对")
-            .arg(receipt.amount.toPlain(), sum.toPlain());
+            .arg(amount.toPlain(), sum.toPlain());
     return std::nullopt;
 }
 
 namespace {
 
-// Why the book, method or handler of a receipt are none the window offers.
-std::optional<QString> refuseCodes(const db::Db &db, const ContractReceipt &r) {
-    const auto books = ListBillBooks(db, r.department, r.userDepartment, QStringLiteral("发票"), false);
-    if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == r.book; }))
-        return QStringLiteral("票据簿%1不是经办部门可以开票的票据簿").arg(r.book);
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// Why the book, method or subject of a receipt are none the window offers:
+// the book is the contract department's or shared with the user's; the
+// subject a finance subject that the department's approved plan of the year
+// neither computes nor extracts.
+std::optional<QString> refuseCodes(const db::Db &db, const ContractReceipt &r, const QString &department,
+                                   const QString &userDepartment, const QDate &today) {
+    const QString book = r.bill.value(u("入库单编号")).toString();
+    const auto books = ListBillBooks(db, department, userDepartment, u("发票"), false);
+    if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == book; }))
+        return QStringLiteral("票据簿%1不是经办部门可以开票的票据簿").arg(book);
     if (!r.method.isEmpty() && !isReceiptMethod(db, r.method))
         return unknownReceiptMethodText(r.method);
-    const auto handlers = readDepartmentHandlers(db, r.department);
-    if (std::none_of(handlers.begin(), handlers.end(), [&](const Handler &h) { return h.name == r.handlerName; }))
-        return QStringLiteral("经办人“%1”不在经办部门任职").arg(r.handlerName);
+    if (r.subjectCode.isEmpty())
+        return std::nullopt;
+    if (!masterdata::readSubjectBooking(db, r.subjectCode))
+        return QStringLiteral("科目代号“%1”不存在").arg(r.subjectCode);
+    const BudgetUsability usable = checkBudgetUsability(db, department, today.year(), r.subjectCode);
+    if (usable.formula)
+        return kFormulaSubjectMessage;
+    if (usable.extraction)
+        return kExtractionSubjectMessage;
     return std::nullopt;
+}
+
+// Holds the plan rows in the order of their IDs, each as the window listed it
+// under the contract, and refuses a share beyond what its row has left (the
+// shares of one row counted together).
+std::optional<db::WriteResult> holdShares(const db::Db &db, const db::Image<ContractToReceive> &contract,
+                                          const std::vector<ReceiptShare> &shares) {
+    std::vector<const ReceiptShare *> byKey;
+    for (const ReceiptShare &s : shares)
+        byKey.push_back(&s);
+    std::stable_sort(byKey.begin(), byKey.end(), [](const ReceiptShare *a, const ReceiptShare *b) {
+        return a->row.key().toLongLong() < b->row.key().toLongLong();
+    });
+    for (const ReceiptShare *s : byKey)
+        if (const db::HoldOutcome held = db::holdUnder(db, contract, s->row, db::Lock::Update, u("合同收款计划")); !held)
+            return *held.refusal;
+    std::map<qint64, Money> left;
+    for (const ReceiptShare &s : shares) {
+        const qint64 id = s.row.key().toLongLong();
+        if (!left.count(id))
+            left[id] = s.row.value(u("余额")).isNull() ? Money() : Money::fromVariant(s.row.value(u("余额")));
+        if (s.amount > left[id])
+            return db::WriteResult::refused(
+                QStringLiteral("收款计划（%1）的本次收款金额超过其余额 %2，请核对")
+                    .arg(dates::show(dates::dateFromDb(s.row.value(u("收款日期")))), left[id].toPlain()));
+        left[id] -= s.amount;
+    }
+    return std::nullopt;
+}
+
+// Receipts are booked from the register list (the in-tray shows the plan
+// only): its right, within the departments it reaches.
+const core::Right kReceiptRight{kRegisterControl, QStringLiteral("合同信息"), false};
+
+db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToReceive> &contract,
+                            const ContractReceipt &receipt, const std::function<void()> &billIssued) {
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kReceiptRight);
+    if (!acting)
+        return *acting.refusal;
+    // The contract is held first, as its deletion holds it before it looks
+    // for receipts; then its plan rows in key order.
+    const HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    if (!held)
+        return *held.refusal;
+    const QString department = contract.value(u("对应部门")).toString();
+    if (auto refusal = core::reachRefusal(db, acting.actor, department, kEveryDepartmentRight))
+        return *refusal;
+    if (auto refusal = holdShares(db, contract, receipt.shares))
+        return *refusal;
+    const core::Named handler = core::namedEmployee(db, receipt.handlerId, department);
+    if (!handler)
+        return *handler.refusal;
+    if (const auto refusal = refuseCodes(db, receipt, department, acting.actor.dept, core::serverDate(db)))
+        return db::WriteResult::refused(*refusal);
+    const QString subjectName =
+        receipt.subjectCode.isEmpty()
+            ? QString()
+            : db.scalar(u("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {receipt.subjectCode}).toString();
+    BillIssue issue = issueBy(handler.name, department, receipt.date, receipt.payer, receipt.amount, receipt.method,
+                              MoneyReceived::WithIssue);
+    issue.resetPreIssue = true;
+    if (const db::WriteResult issued =
+            issueContractBill(db, contract.key().toLongLong(), receipt.bill, issue,
+                              {subjectName, u("合同款") + contract.value(u("合同名称")).toString(), receipt.amount,
+                               receipt.subjectCode});
+        !issued)
+        return issued;
+    if (billIssued)
+        billIssued();
+    const QString book = receipt.bill.value(u("入库单编号")).toString();
+    const QString billNumber = receipt.bill.value(u("票据编号")).toString();
+    for (const ReceiptShare &s : receipt.shares) {
+        db.exec(u("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
+                {QVariant::fromValue(s.amount), s.row.key()});
+        db.exec(u("INSERT INTO 合同收款记录 (合同收款计划ID, 收款日期, 收款金额, 票据编号, 入库单编号, 科目代号)"
+                  " VALUES (?, ?, ?, ?, ?, ?)"),
+                {s.row.key(), receipt.date, QVariant::fromValue(s.amount), billNumber, book,
+                 receipt.subjectCode});
+    }
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 }  // namespace
 
-db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
+db::WriteResult bookContractReceipt(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<ContractToReceive> &contract, const ContractReceipt &receipt,
                                     const std::function<void()> &billIssued) {
-    if (const auto refusal = receiptAmountsRefusal(receipt))
+    db::GuardedWrite guard;
+    if (const auto refusal = receiptAmountsRefusal(receipt.amount, receipt.shares))
         return db::WriteResult::refused(*refusal);
-    // The contract is held first, as its deletion holds it before it looks
-    // for receipts; then its plan rows in key order.
-    return writeOnContract(
-        db, contractNumbered(receipt.contractNumber), ContractAction::Receive, db::Lock::Share,
-        [&](const HeldContract &held) {
-            std::vector<qint64> rows;
-            for (const ReceiptShare &s : receipt.shares)
-                rows.push_back(s.planRowId);
-            if (!db::lockRowsInKeyOrder(db, QStringLiteral("合同收款计划表"), QStringLiteral("ID"), rows, db::Lock::Update)
-                     .empty())
-                return db::WriteResult::gone();
-            for (const ReceiptShare &s : receipt.shares)
-                if (db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {s.planRowId})
-                        .toString() != receipt.contractNumber)
-                    return db::WriteResult::gone();
-            if (const auto refusal = refuseCodes(db, receipt))
-                return db::WriteResult::refused(*refusal);
-            BillIssue issue = issueBy(receipt.handlerName, receipt.department, receipt.date, receipt.payer,
-                                      receipt.amount, receipt.method, MoneyReceived::WithIssue);
-            issue.resetPreIssue = true;
-            if (const db::WriteResult issued = IssueBill(db, receipt.book, receipt.bill, issue); !issued)
-                return issued.kind == db::WriteResult::Kind::ChangedMeanwhile
-                           ? db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number))
-                           : issued;
-            if (const db::WriteResult line =
-                    AddBillLine(db, {receipt.book, receipt.bill, receipt.subjectName,
-                                     QStringLiteral("合同款") + receipt.contractName, receipt.amount,
-                                     receipt.subjectCode, held.stored.value(QStringLiteral("ID")).toLongLong()});
-                !line)
-                return line;
-            if (billIssued)
-                billIssued();
-            for (const ReceiptShare &s : receipt.shares) {
-                if (db.execAffected(QStringLiteral("UPDATE 合同收款计划表 SET 余额 = COALESCE(余额, 0) - ? WHERE ID = ?"),
-                                    {QVariant::fromValue(s.amount), s.planRowId}) != 1)
-                    return db::WriteResult::gone();
-                db.exec(QStringLiteral("INSERT INTO 合同收款记录 (合同收款计划ID, 收款日期, 收款金额, 票据编号, 入库单编号,"
-                                       " 科目代号) VALUES (?, ?, ?, ?, ?, ?)"),
-                        {s.planRowId, receipt.date, QVariant::fromValue(s.amount), receipt.bill.number, receipt.book,
-                         receipt.subjectCode});
-            }
-            return db::WriteResult::done();
-        });
+    return db::refuseTooLongText([&] { return bookReceipt(db, user, contract, receipt, billIssued); });
 }
 
 std::vector<ReceiptRecord> readReceiptHistory(const db::Db &db, const QString &contractNumber) {

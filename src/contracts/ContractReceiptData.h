@@ -1,6 +1,8 @@
 #pragma once
 #include "contracts/BillData.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -14,11 +16,49 @@
 // (合同收款计划表), each acknowledged with one bill of the stock.
 namespace contracts {
 
+struct ReceivableContract;
+struct ReceiptPlanRow;
+
+// The contract as the receipt window reads it: its number, name and handling
+// department. A receipt holds it as read.
+class ContractToReceive {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(ContractToReceive)
+    friend std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number);
+};
+
+// A row of the contract's receipt plan (合同收款计划表) as the window lists
+// it: a receipt lowers the balances of the rows it names, each as read and
+// under the contract it holds.
+class ReceiptPlanLine {
+public:
+    static const db::RecordShape &shape();
+    using Parent = ContractToReceive;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(ReceiptPlanLine)
+    friend std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber);
+};
+
+struct ReceivableContract {
+    QString number, name;
+    QString department;  // 对应部门
+    std::optional<db::Image<ContractToReceive>> image;
+};
+std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number);
+
 struct ReceiptPlanRow {
     qint64 id = 0;
     QDate date;
     Money planned;
     Money balance;  // an empty 余额 counts 0
+    std::optional<db::Image<ReceiptPlanLine>> image;
     Money received() const { return planned - balance; }
 };
 // The plan rows of a contract by date, then as entered.
@@ -47,50 +87,53 @@ struct Handler {
     QString name;
     QString item() const { return id + QLatin1Char(' ') + name; }
 };
-// The holders of the department's posts, ended posts too (the handler is
-// the name on the bill, not one who decides), each once, by 工号.
+// Who may handle the department's receipts now: the holders of its posts in
+// force who have not left, each once, by 工号. The handler is named on the
+// bill as its issuer and receiver.
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode);
 
 struct ReceiptShare {
-    qint64 planRowId = 0;
+    db::Image<ReceiptPlanLine> row;
     Money amount;
 };
 
 struct ContractReceipt {
-    QString contractNumber;
-    QString contractName;
-    QString department;      // the contract's handling department
-    QString userDepartment;  // the user's, whose shared books it may use too
-    QString handlerName;
+    db::Image<BillToIssue> bill;  // the chosen bill of the chosen book, as its list read it
+    QString handlerId;            // 工号 of the handler chosen from the department's list
     QString payer;
-    QString book;
-    FreeBill bill;
     QString method;
     QDate date;
     Money amount;
-    QString subjectCode;
-    QString subjectName;
+    QString subjectCode;  // empty for none
     std::vector<ReceiptShare> shares;
 };
 
 // Refused (with the reason) unless the amount and every share are above 0
 // with at most two decimals and the shares sum to the amount; a bill of one
 // receipt must state what its records hold.
-std::optional<QString> receiptAmountsRefusal(const ContractReceipt &receipt);
+std::optional<QString> receiptAmountsRefusal(const Money &amount, const std::vector<ReceiptShare> &shares);
 
-// Books one receipt in one transaction: the contract held in a state that
-// offers receipts (ContractAction::Receive: in force, or terminated and
-// settling), the bill issued (only while still free), its printed line
-// naming the contract, one 合同收款记录 per share and each share taken off
-// its plan row's balance in the statement, so that receipts booked at the
-// same time on one row all count (a row named twice counts twice); the plan
-// rows are held in the order of their IDs first. `billIssued` is told when the bill is done and the
-// records follow. ChangedMeanwhile (nothing written) when the bill was
-// taken, Gone when a plan row no longer exists or is not the contract's.
-// Refused unless the book is one the window offers (the handling
-// department's, or shared with the user's), the method one of the list (or
-// none), and the handler the holder of a post of the handling department.
-db::WriteResult bookContractReceipt(const db::Db &db, const ContractReceipt &receipt,
+// Books one receipt of the contract as the window read it, in one
+// transaction, by the acting user: he must stand at his post, hold the
+// register list's right (the in-tray only shows the plan) and reach the
+// contract's department. The contract is held in a state that offers receipts
+// (ContractAction::Receive: in force, or terminated and settling) and as
+// read; its plan rows are held in the order of their IDs, each as the
+// window listed it under the contract, and each takes no more than its
+// balance (a row named twice counts twice). The bill, of a book of the
+// contract's department or shared with the user's, is issued as read (only
+// while still free) with its printed line naming the contract, the
+// handler's archived name as issuer and receiver: the handler must hold a
+// post in force of the contract's department and not have left. One
+// 合同收款记录 per share, each share taken off its plan row's balance.
+// Refused unless the method is one of the list (or none) and the subject
+// (when given) a finance subject that the department's approved plan of the
+// year neither computes nor extracts. `billIssued` is told when the bill is
+// done and the records follow. ChangedMeanwhile (nothing written) when the
+// contract, a row or the bill changed meanwhile (the bill taken), Gone when
+// one is no more.
+db::WriteResult bookContractReceipt(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<ContractToReceive> &contract, const ContractReceipt &receipt,
                                     const std::function<void()> &billIssued = {});
 
 struct ReceiptRecord {

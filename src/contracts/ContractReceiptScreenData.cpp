@@ -1,8 +1,11 @@
 #include "contracts/ContractReceiptScreenData.h"
 
+#include "contracts/ContractActing.h"
 #include "contracts/ContractState.h"
 #include "core/PostHolders.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
+#include "platform/db/TextLengths.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -14,14 +17,17 @@ namespace contracts {
 namespace {
 
 const QString kReceiptContracts = QStringLiteral(
-    "SELECT c.合同编号, c.合同名称, c.对方单位, t.对应科目 FROM 合同信息 c"
+    "SELECT c.ID, c.合同编号, c.合同名称, c.对方单位, c.合同类型, c.对应部门, t.对应科目 FROM 合同信息 c"
     " INNER JOIN 合同类型 t ON c.合同类型 = t.合同类型编号 AND t.合同类别 = '收款合同'");
 
-ReceiptContract contractOf(const QSqlRecord &r) {
-    return {r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()};
-}
-
 }  // namespace
+
+const db::RecordShape &ContractOnScreen::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("对方单位"),
+                                        QStringLiteral("合同类型"), QStringLiteral("对应部门")}};
+    return shape;
+}
 
 bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,
                             const QString &postCode) {
@@ -32,8 +38,8 @@ bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QStri
         .isValid();
 }
 
-std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId,
-                                                  const QString &departmentCode, const QString &postCode) {
+std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId, const QString &departmentCode,
+                                                  const QString &postCode) {
     const bool all = hasSpecialReceiptRight(db, userId, departmentCode, postCode);
     QString sql = kReceiptContracts;
     QVariantList values;
@@ -42,11 +48,10 @@ std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QStrin
         values << departmentCode;
     }
     sql += QStringLiteral(" ORDER BY c.合同编号");
-    // Thousands of contracts: read off the query, without a record a row.
     std::vector<ReceiptContract> out;
-    QSqlQuery q = db.exec(sql, values);
-    while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    for (const QSqlRecord &r : db.rows(sql, values))
+        out.push_back({r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(6).toString(),
+                       ContractOnScreen::imageOf(r)});
     return out;
 }
 
@@ -80,65 +85,72 @@ std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contr
 
 namespace {
 
-// The contract the user may book on, as the list offers it.
-std::optional<ReceiptContract> bookableContract(const db::Db &db, const ScreenReceipt &receipt) {
-    QString sql = kReceiptContracts + QStringLiteral(" WHERE c.合同编号 = ?");
-    QVariantList values{receipt.contractNumber};
-    if (!hasSpecialReceiptRight(db, receipt.userId, receipt.department, receipt.postCode)) {
-        sql += QStringLiteral(" AND c.对应部门 = ?");
-        values << receipt.department;
-    }
-    const auto found = db.rows(sql, values);
-    if (found.empty())
-        return std::nullopt;
-    return contractOf(found.front());
+const core::Right kScreenRight{kScreenReceiptControl, QStringLiteral("合同收款"), false};
+
+// Why the acting user may not book on the contract held: it is no receipt
+// contract (its type is of the other side), or it is another department's
+// while he has no special right. The type's subject, otherwise.
+std::optional<QString> bookable(const db::Db &db, const core::Actor &actor, const db::Image<ContractOnScreen> &contract,
+                                QString &subject) {
+    const auto type = db.rows(QStringLiteral("SELECT 对应科目 FROM 合同类型 WHERE 合同类型编号 = ? AND 合同类别 = '收款合同'"),
+                              {contract.value(QStringLiteral("合同类型"))});
+    const QString number = contract.value(QStringLiteral("合同编号")).toString();
+    if (type.empty() || (contract.value(QStringLiteral("对应部门")).toString() != actor.dept &&
+                         !hasSpecialReceiptRight(db, actor.employeeId, actor.dept, actor.post)))
+        return QStringLiteral("合同%1不是您可以收款的收款合同").arg(number);
+    subject = type.front().value(0).toString();
+    return std::nullopt;
+}
+
+db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const db::Image<ContractOnScreen> &contract,
+                         const ScreenReceipt &receipt) {
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kScreenRight);
+    if (!acting)
+        return *acting.refusal;
+    // The contract is held until the receipt is stored: its deletion holds
+    // it too, and then finds the receipt (or the bill) and refuses.
+    const HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    if (!held)
+        return *held.refusal;
+    QString subject;
+    if (const auto refusal = bookable(db, acting.actor, contract, subject))
+        return db::WriteResult::refused(*refusal);
+    const QString book = receipt.bill.value(QStringLiteral("入库单编号")).toString();
+    const auto books = ListBillBooks(db, acting.actor.dept, acting.actor.dept, receipt.billKind, true);
+    if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == book; }))
+        return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(book));
+    if (!isReceiptMethod(db, receipt.method))
+        return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
+    const QString number = contract.value(QStringLiteral("合同编号")).toString();
+    const QString item = number + QLatin1Char(' ') + contract.value(QStringLiteral("合同名称")).toString();
+    const BillIssue issue = issueBy(acting.actor.name, acting.actor.dept, receipt.date,
+                                    contract.value(QStringLiteral("对方单位")).toString(), receipt.amount, receipt.method,
+                                    receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
+    if (const db::WriteResult issued =
+            issueContractBill(db, contract.key().toLongLong(), receipt.bill, issue,
+                              {QString(), QStringLiteral("合同[") + item + QStringLiteral("]收款"), receipt.amount, subject});
+        !issued)
+        return issued;
+    if (!receipt.preIssue)
+        db.exec(QStringLiteral("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额)"
+                               " VALUES (?, ?, ?, ?, ?)"),
+                {number, book, receipt.bill.value(QStringLiteral("票据编号")), receipt.date,
+                 QVariant::fromValue(receipt.amount)});
+    tx.commit();
+    return db::WriteResult::done();
 }
 
 }  // namespace
 
-db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt) {
+db::WriteResult saveScreenReceipt(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<ContractOnScreen> &contract, const ScreenReceipt &receipt) {
+    db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(receipt.amount, QStringLiteral("合计金额")))
         return db::WriteResult::refused(*refusal);
     if (receipt.amount <= Money())
         return db::WriteResult::refused(QStringLiteral("合计金额必须大于0"));
-    if (const auto refusal = core::standingRefusal(db, receipt.userId, receipt.postCode, receipt.department))
-        return db::WriteResult::refused(*refusal);
-    const QString userName =
-        db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {receipt.userId}).toString();
-    // The contract is held until the receipt is stored: its deletion holds
-    // it too, and then finds the receipt (or the bill) and refuses.
-    return writeOnContract(
-        db, contractNumbered(receipt.contractNumber), ContractAction::Receive, db::Lock::Share,
-        [&](const HeldContract &held) {
-            const std::optional<ReceiptContract> contract = bookableContract(db, receipt);
-            if (!contract)
-                return db::WriteResult::refused(
-                    QStringLiteral("合同%1不是您可以收款的收款合同").arg(receipt.contractNumber));
-            const auto books = ListBillBooks(db, receipt.department, receipt.department, receipt.billKind, true);
-            if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == receipt.book; }))
-                return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(receipt.book));
-            if (!isReceiptMethod(db, receipt.method))
-                return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
-            const BillIssue issue =
-                issueBy(userName, receipt.department, receipt.date, contract->payer, receipt.amount, receipt.method,
-                        receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
-            if (const db::WriteResult issued = IssueBill(db, receipt.book, receipt.bill, issue); !issued)
-                return issued.kind == db::WriteResult::Kind::ChangedMeanwhile
-                           ? db::WriteResult::changedMeanwhile(billName(receipt.book, receipt.bill.number))
-                           : issued;
-            if (const db::WriteResult line = AddBillLine(
-                    db, {receipt.book, receipt.bill, QString(),
-                         QStringLiteral("合同[") + contract->item() + QStringLiteral("]收款"), receipt.amount,
-                         contract->subjectCode, held.stored.value(QStringLiteral("ID")).toLongLong()});
-                !line)
-                return line;
-            if (!receipt.preIssue)
-                db.exec(QStringLiteral("INSERT INTO 实际收款表 (合同编号, 入库单编号, 票据编号, 收款日期, 收款金额)"
-                                       " VALUES (?, ?, ?, ?, ?)"),
-                        {contract->number, receipt.book, receipt.bill.number, receipt.date,
-                         QVariant::fromValue(receipt.amount)});
-            return db::WriteResult::done();
-        });
+    return db::refuseTooLongText([&] { return saveHeld(db, user, contract, receipt); });
 }
 
 }  // namespace contracts

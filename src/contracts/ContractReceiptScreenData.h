@@ -1,6 +1,8 @@
 #pragma once
 #include "contracts/BillData.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -13,11 +15,27 @@
 // received (实际收款表), and a receipt saved with the issue of one bill.
 namespace contracts {
 
+struct ReceiptContract;
+
+// A receipt contract as the window's list reads it: its number, name and
+// counterparty, type and department. A receipt holds it as read.
+class ContractOnScreen {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(ContractOnScreen)
+    friend std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId,
+                                                             const QString &departmentCode, const QString &postCode);
+};
+
 struct ReceiptContract {
     QString number;
     QString name;
     QString payer;        // 对方单位
     QString subjectCode;  // the type's 对应科目
+    std::optional<db::Image<ContractOnScreen>> image;
     QString item() const { return number + QLatin1Char(' ') + name; }
 };
 
@@ -27,10 +45,11 @@ struct ReceiptContract {
 bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,
                             const QString &postCode);
 
-// The receipt contracts the user may book on, by number: every one with the
-// special right, otherwise those of the user's department.
-std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId,
-                                                  const QString &departmentCode, const QString &postCode);
+// The receipt contracts the user, standing at the post of the department,
+// may book on, by number: every one with the special right, otherwise those
+// of the department.
+std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId, const QString &departmentCode,
+                                                  const QString &postCode);
 
 struct ReceiptPlanEntry {
     qint64 id = 0;
@@ -52,27 +71,27 @@ std::vector<OpenPlanRow> openPlanRows(const std::vector<ReceiptPlanEntry> &plan,
 std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contractNumber);
 
 struct ScreenReceipt {
-    QString contractNumber;
-    QString userId;        // who books it; his name on the bill comes from the archive
-    QString department;    // the post he books at and its department
-    QString postCode;
-    QString billKind;      // "发票" or "收据"
-    QString book;
-    FreeBill bill;
+    db::Image<BillToIssue> bill;  // the chosen bill, as its book's list read it
+    QString billKind;             // "发票" or "收据"
     QString method;
     QDate date;
     Money amount;
     // Issue the bill ahead of the money: no receipt is recorded.
     bool preIssue = false;
 };
-// Saves in one transaction: the bill issued (only while still free), its
-// printed line (naming the contract) and, unless pre-issued, one 实际收款表
-// row. Refused when the user does not stand at the post in the department
-// now, when the amount is not above 0 or has more than two decimals, when
-// the contract is no receipt contract the user may book on or its state
-// offers no receipt (ContractAction::Receive), when the book is not one the
-// department may issue from, or when the method is none of 收款方式列表;
-// ChangedMeanwhile when the bill was taken (nothing written).
-db::WriteResult saveScreenReceipt(const db::Db &db, const ScreenReceipt &receipt);
+// Saves a receipt of the contract as the list read it, by the acting user,
+// in one transaction: the bill issued as read (only while still free; he is
+// named its issuer, and its receiver unless pre-issued, as the archive
+// names him), its printed line (naming the contract) and, unless
+// pre-issued, one 实际收款表 row. The user must stand at his post and hold
+// the window's right (合同收款). Refused when the amount is not above 0 or
+// has more than two decimals, when the contract is no receipt contract he
+// may book on (his department's, or any with the special right) or its
+// state offers no receipt (ContractAction::Receive), when the book is not
+// one his department may issue from, or when the method is none of
+// 收款方式列表; ChangedMeanwhile when the contract or the bill changed
+// meanwhile (the bill taken; nothing written).
+db::WriteResult saveScreenReceipt(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<ContractOnScreen> &contract, const ScreenReceipt &receipt);
 
 }  // namespace contracts

@@ -95,11 +95,11 @@ void frm合同收款::Form_Load() {
 }
 
 void frm合同收款::fillContracts() {
-    const core::LogonContext &who = core::logon();
     Combo1->Clear();
     contracts_.clear();
     try {
-        contracts_ = contracts::readReceiptContracts(db::Db::shared(), who.LogonUserId, who.LogonDeptCode, who.LogonPostCode);
+        const core::ActingUser &who = core::actingUser();
+        contracts_ = contracts::readReceiptContracts(db::Db::shared(), who.employeeId(), who.dept(), who.post());
         for (const contracts::ReceiptContract &c : contracts_)
             Combo1->AddItem(c.item());
         Combo1->setListIndex(-1);
@@ -228,29 +228,27 @@ void frm合同收款::Command7_Click() {
         Text1[0]->setFocus();
         return;
     }
-    const core::LogonContext &who = core::logon();
-    contracts::ScreenReceipt receipt;
-    receipt.contractNumber = c->number;
-    receipt.userId = who.LogonUserId;
-    receipt.department = who.LogonDeptCode;
-    receipt.postCode = who.LogonPostCode;
-    receipt.billKind = Combo3->Text();
-    receipt.book = books_[size_t(bookIndex)].number;
-    receipt.bill = bills_[size_t(billIndex)];
-    receipt.method = Combo2->Text();
-    receipt.date = DTPicker1->Value();
-    receipt.amount = *amount;
-    receipt.preIssue = Check2->Value() == 1;
+    const contracts::FreeBill bill = bills_[size_t(billIndex)];
+    const contracts::ScreenReceipt receipt{*bill.image, Combo3->Text(), Combo2->Text(), DTPicker1->Value(), *amount,
+                                           Check2->Value() == 1};
     db::WriteResult result;
     try {
-        result = contracts::saveScreenReceipt(db::Db::shared(), receipt);
+        result = contracts::saveScreenReceipt(db::Db::shared(), core::actingUser(), *c->image, receipt);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    if (!kit::tellResult(result, QStringLiteral("票据") + receipt.bill.number, dlg::vbInformation)) {
-        if (kit::isConflict(result))
-            Combo5_Click();  // the bills still free in the book
+    if (!kit::tellResult(result, QStringLiteral("票据") + bill.number, dlg::vbInformation)) {
+        if (kit::isConflict(result)) {
+            // The contract as stored now, still chosen, and the bills still
+            // free in the book.
+            const QString number = c->number;
+            fillContracts();
+            for (int i = 0; i < int(contracts_.size()); ++i)
+                if (contracts_[size_t(i)].number == number)
+                    Combo1->setListIndex(i);
+            Combo5_Click();
+        }
         return;
     }
     List1->RemoveItem(billIndex);

@@ -226,6 +226,7 @@ void frm合同收款处理::open(const Contract &contract) {
 void frm合同收款处理::loadContent() {
     try {
         lines_.clear();
+        receivable_ = contracts::loadReceivableContract(db::Db::shared(), contract_.number);
         for (const contracts::ReceiptPlanRow &p : contracts::readReceiptPlan(db::Db::shared(), contract_.number)) {
             Line l{p, false, {}};
             // Only a row that still owes money is due: an overpaid one
@@ -391,7 +392,7 @@ void frm合同收款处理::applySubject(const QString &code) {
 // first when confirming.
 bool frm合同收款处理::subjectUsable(bool bothMessages) {
     const contracts::BudgetUsability u = contracts::checkBudgetUsability(
-        db::Db::shared(), contract_.departmentCode, QDate::currentDate().year(), Text10->text());
+        db::Db::shared(), department(), QDate::currentDate().year(), Text10->text());
     const QString title = QStringLiteral("提示!");
     if (u.formula)
         dlg::MsgBox(contracts::kFormulaSubjectMessage, dlg::vbOKOnly, title);
@@ -405,7 +406,7 @@ bool frm合同收款处理::subjectUsable(bool bothMessages) {
 // chosen book.
 void frm合同收款处理::fillBooks() {
     Combo5->Clear();
-    books_ = contracts::ListBillBooks(db::Db::shared(), contract_.departmentCode, core::logon().LogonDeptCode,
+    books_ = contracts::ListBillBooks(db::Db::shared(), department(), core::logon().LogonDeptCode,
                                       QStringLiteral("发票"), false);
     for (const BillBook &b : books_)
         Combo5->AddItem(b.item());
@@ -421,7 +422,7 @@ void frm合同收款处理::clearBills() {
 
 void frm合同收款处理::fillHandlers() {
     Combo4->Clear();
-    handlers_ = contracts::readDepartmentHandlers(db::Db::shared(), contract_.departmentCode);
+    handlers_ = contracts::readDepartmentHandlers(db::Db::shared(), department());
     int chosen = -1;
     for (const contracts::Handler &h : handlers_) {
         Combo4->AddItem(h.item());
@@ -487,10 +488,12 @@ void frm合同收款处理::Command5_Click() {
     }
 }
 
-QString frm合同收款处理::handlerName() const {
+QString frm合同收款处理::handlerId() const {
     const int i = Combo4->ListIndex();
-    return i >= 0 && i < int(handlers_.size()) ? handlers_[size_t(i)].name : QString();
+    return i >= 0 && i < int(handlers_.size()) ? handlers_[size_t(i)].id : QString();
 }
+
+QString frm合同收款处理::department() const { return receivable_ ? receivable_->department : contract_.departmentCode; }
 
 void frm合同收款处理::Command1_Click() {
     const QString amountText = Text1->text().trimmed();
@@ -502,8 +505,7 @@ void frm合同收款处理::Command1_Click() {
         tell(kBadAmount, dlg::vbExclamation);
         return;
     }
-    contracts::ContractReceipt receipt;
-    receipt.amount = *amount;
+    std::vector<contracts::ReceiptShare> shares;
     for (int i = 0; i < int(lines_.size()); ++i) {
         const Line &l = lines_[size_t(i)];
         if (l.amount.isEmpty())
@@ -513,9 +515,9 @@ void frm合同收款处理::Command1_Click() {
             tell(QStringLiteral("第%1行的本次收款金额不是有效的金额，请核对").arg(i + 1), dlg::vbExclamation);
             return;
         }
-        receipt.shares.push_back({l.plan.id, *share});
+        shares.push_back({*l.plan.image, *share});
     }
-    if (const auto refusal = contracts::receiptAmountsRefusal(receipt)) {
+    if (const auto refusal = contracts::receiptAmountsRefusal(*amount, shares)) {
         tell(*refusal, dlg::vbExclamation);
         return;
     }
@@ -541,25 +543,26 @@ void frm合同收款处理::Command1_Click() {
         Text4->setFocus();
         return;
     }
-    receipt.contractNumber = contract_.number;
-    receipt.contractName = contract_.name;
-    receipt.department = contract_.departmentCode;
-    receipt.userDepartment = core::logon().LogonDeptCode;
-    receipt.handlerName = handlerName();
-    receipt.payer = Text5->text();
-    receipt.book = book->number.trimmed();
-    receipt.bill = bills_[size_t(billIndex)];
-    receipt.method = Combo1->ListIndex() >= 0 ? Combo1->Text() : QString();
-    receipt.date = DTPicker1->Value();
-    receipt.subjectCode = Text10->text();
-    receipt.subjectName = Text9->text();
+    if (!receivable_) {
+        tell(QStringLiteral("合同编号为“%1”的合同不存在").arg(contract_.number));
+        return;
+    }
+    const contracts::FreeBill bill = bills_[size_t(billIndex)];
+    contracts::ContractReceipt receipt{*bill.image,
+                                       handlerId(),
+                                       Text5->text(),
+                                       Combo1->ListIndex() >= 0 ? Combo1->Text() : QString(),
+                                       DTPicker1->Value(),
+                                       *amount,
+                                       Text10->text(),
+                                       shares};
 
     kit::Hourglass hourglass;
     Command1->setEnabled(false);
     Label2->setText(QStringLiteral("正在处理票据记录 … …"));
     db::WriteResult result;
     try {
-        result = contracts::bookContractReceipt(db::Db::shared(), receipt, [this] {
+        result = contracts::bookContractReceipt(db::Db::shared(), core::actingUser(), *receivable_->image, receipt, [this] {
             Label2->setText(QStringLiteral("正在处理收款记录........."));
             Label2->repaint();
         });
@@ -572,9 +575,16 @@ void frm合同收款处理::Command1_Click() {
     hourglass.restore();
     if (!result) {
         Command1->setEnabled(true);
-        kit::tellResult(result, QStringLiteral("票据") + receipt.bill.number);
-        if (kit::isConflict(result))
-            Combo5_Click();  // the bills still free in the book
+        kit::tellResult(result, QStringLiteral("票据") + bill.number);
+        if (kit::isConflict(result)) {
+            // The contract, its plan and the bills still free, as stored now.
+            const int chosen = Combo5->ListIndex();
+            loadContent();
+            if (chosen >= 0 && chosen < Combo5->ListCount()) {
+                Combo5->setListIndex(chosen);
+                Combo5_Click();
+            }
+        }
         return;
     }
     Label2->setText(QStringLiteral("处理完成"));

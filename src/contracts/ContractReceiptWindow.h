@@ -122,10 +122,16 @@ private:
     void commitEditor();
     void hideEditor();
     void clearBills();
-    QString handlerName() const;
+    QString handlerId() const;
     const contracts::BillBook *chosenBook() const;
+    // The handling department: the contract's as stored, the caller's while
+    // it is not read.
+    QString department() const;
 
     Contract contract_;
+    // The contract as the window read it with its plan; none when it is not
+    // there.
+    std::optional<contracts::ReceivableContract> receivable_;
     std::vector<Line> lines_;
     std::vector<contracts::BillBook> books_;
     std::vector<contracts::FreeBill> bills_;

@@ -1,6 +1,8 @@
 #include "contracts/ContractRegisterData.h"
 
+#include "contracts/ContractActing.h"
 #include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "core/PostHolders.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <variant>
 
 namespace contracts::reg {
 
@@ -72,42 +75,13 @@ void readContract(const QSqlRecord &r, Contract &c) {
     c.voided = day(r, 29);
 }
 
-// What the editor shows and writes of a contract: every column it reads.
-const db::RecordShape &editorShape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        QStringLiteral("合同编号, 流水号, 合同名称, 合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
-                       " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 字, 主要条款, 对方签约人,"
-                       " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号,"
-                       " 提交日期, 流转结束日期, 流转通过, 作废日期")
-            .split(QStringLiteral(", "))};
-    return shape;
-}
-
-Contract contractFrom(const QSqlRecord &r) {
-    Contract c;
-    readContract(r, c);
-    c.image = db::RecordImage(editorShape(), r);
-    return c;
-}
-
-std::optional<Contract> firstContract(const db::Db &db, const QString &where, const QVariant &key) {
+std::optional<QSqlRecord> firstContractRow(const db::Db &db, const QString &where, const QVariant &key) {
     const auto rows = db.rows(QStringLiteral("SELECT ") + kContractColumns + QStringLiteral(" FROM 合同信息 WHERE ") +
                                   where,
                               {key});
     if (rows.empty())
         return std::nullopt;
-    return contractFrom(rows.front());
-}
-
-// A conditional write on one contract: Done when it changed the row, Gone
-// when the row is no longer there, ChangedMeanwhile when it is no longer in
-// the state the action is offered in.
-db::WriteResult onContract(const db::Db &db, qint64 id, int affected) {
-    if (affected == 1)
-        return db::WriteResult::done();
-    const bool exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ?"), {id}).toInt() > 0;
-    return exists ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+    return rows.front();
 }
 
 // The numbering of automatic contract numbers: one running count over the
@@ -136,21 +110,10 @@ const QString kEditColumns = QStringLiteral(
     "合同名称, 合同类型, 对方单位, 对方开户行, 对方帐号, 是否是合格供方, 合同金额, 合同起始日期, 合同终止日期,"
     " 主要条款, 对方签约人, 签约人");
 
-// The renewed contract names its successor: it is held for the link, which
-// only a terminated contract takes.
-db::WriteResult linkRenewed(const db::Db &db, const QString &renewedNumber, const QString &number) {
-    const HeldContract held =
-        holdContractFor(db, contractNumbered(renewedNumber), ContractAction::LinkRenewal, db::Lock::Update);
-    if (!held)
-        return *held.refusal;
-    db.exec(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = ? WHERE 合同编号 = ?"), {number, renewedNumber});
-    return db::WriteResult::done();
-}
-
 qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number, const QVariant &running,
                  const QString &department) {
     QVariantList values = editValues(e);
-    values << number << running << db::orNull(department) << kSigningUp << e.supplierCode;
+    values << number << running << db::orNull(department) << kSigningUp << door::code(e.supplierCode);
     return db.insertReturningId(QStringLiteral("INSERT INTO 合同信息 (") + kEditColumns +
                                     QStringLiteral(", 合同编号, 流水号, 对应部门, 合同状态, 合格供方代码)"
                                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -161,13 +124,22 @@ qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number,
 
 QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
 
-db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
-                                  QVariantList values) {
-    values << id;
-    return onContract(db, id,
-                      db.execAffected(QStringLiteral("UPDATE 合同信息 SET ") + set +
-                                          QStringLiteral(" WHERE ID = ? AND ") + offered,
-                                      values));
+const db::RecordShape &RegisteredContract::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同信息"), QStringLiteral("ID"),
+        QStringLiteral("合同编号, 流水号, 合同名称, 合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
+                       " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 字, 主要条款, 对方签约人,"
+                       " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号,"
+                       " 提交日期, 流转结束日期, 流转通过, 作废日期")
+            .split(QStringLiteral(", "))};
+    return shape;
+}
+
+const db::RecordShape &RegisterAttachment::shape() {
+    static const db::RecordShape shape{QStringLiteral("合同信息附件"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同ID"), QStringLiteral("合同编号"), QStringLiteral("名称"),
+                                        QStringLiteral("类别")}};
+    return shape;
 }
 
 Circulation Contract::circulation() const {
@@ -187,12 +159,27 @@ std::vector<ContractType> contractTypes(const db::Db &db) {
     return out;
 }
 
+namespace {
+Contract contractFrom(const QSqlRecord &r, db::Image<RegisteredContract> image) {
+    Contract c;
+    readContract(r, c);
+    c.image = std::move(image);
+    return c;
+}
+}  // namespace
+
 std::optional<Contract> loadContract(const db::Db &db, qint64 id) {
-    return firstContract(db, QStringLiteral("ID = ?"), id);
+    const auto row = firstContractRow(db, QStringLiteral("ID = ?"), id);
+    if (!row)
+        return std::nullopt;
+    return contractFrom(*row, RegisteredContract::imageOf(*row));
 }
 
 std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number) {
-    return firstContract(db, QStringLiteral("合同编号 = ?"), number);
+    const auto row = firstContractRow(db, QStringLiteral("合同编号 = ?"), number);
+    if (!row)
+        return std::nullopt;
+    return contractFrom(*row, RegisteredContract::imageOf(*row));
 }
 
 QString autoNumberText(const QString &prefix, qint64 running) {
@@ -247,11 +234,19 @@ QString typeGoneMessage(const QString &typeCode) {
 namespace {
 
 // The type is held until the contract is stored, so that it cannot be
-// deleted in between; a type already gone refuses the write.
+// deleted in between; a type already gone refuses the write. Its category
+// (付款合同 or 收款合同) when it stands.
+std::variant<QString, db::WriteResult> heldTypeCategory(const db::Db &db, const QString &typeCode) {
+    if (!db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Share))
+        return db::WriteResult::refused(typeGoneMessage(typeCode));
+    return db.scalar(QStringLiteral("SELECT 合同类别 FROM 合同类型 WHERE 合同类型编号 = ?"), {typeCode}).toString();
+}
+
 std::optional<db::WriteResult> refuseGoneType(const db::Db &db, const QString &typeCode) {
-    if (db::lockRow(db, QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), typeCode, db::Lock::Share))
-        return std::nullopt;
-    return db::WriteResult::refused(typeGoneMessage(typeCode));
+    const auto category = heldTypeCategory(db, typeCode);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&category))
+        return *refusal;
+    return std::nullopt;
 }
 
 // The department is held until the contract is stored under it.
@@ -259,6 +254,24 @@ std::optional<db::WriteResult> refuseGoneDepartment(const db::Db &db, const QStr
     if (db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), department, db::Lock::Share))
         return std::nullopt;
     return db::WriteResult::refused(departmentGoneMessage(department));
+}
+
+// A qualified counterpart names a current supplier, held until the contract
+// is stored; `kept` is the code the contract already holds, which stays
+// even after its supplier was retired.
+std::optional<db::WriteResult> refuseSupplier(const db::Db &db, const ContractEdit &e, const QString &kept = {}) {
+    if (!e.qualified)
+        return std::nullopt;
+    const QString code = door::code(e.supplierCode);
+    if (!kept.isEmpty() && code == kept)
+        return std::nullopt;
+    if (!code.isEmpty() &&
+        db.rows(QStringLiteral("SELECT 供应商编号 FROM 供方信息 WHERE 供应商编号 = ? AND 结束日期 IS NULL") +
+                    db::lockClause(db, db::Lock::Share),
+                {code})
+            .size() == 1)
+        return std::nullopt;
+    return db::WriteResult::refused(supplierGoneMessage(code));
 }
 
 std::optional<db::WriteResult> refuseAmount(const ContractEdit &e) {
@@ -269,10 +282,30 @@ std::optional<db::WriteResult> refuseAmount(const ContractEdit &e) {
     return std::nullopt;
 }
 
+// The user acting for a new contract of the department: the register's
+// right, and the department within his reach.
+std::optional<db::WriteResult> refuseActing(const db::Db &db, const core::ActingUser &user, const QString &department) {
+    const core::Acting acting = core::actAs(db, user, kRegisterRight);
+    if (!acting)
+        return acting.refusal;
+    return core::reachRefusal(db, acting.actor, department, kEveryDepartmentRight);
+}
+
+// The renewed contract names its successor: it is held, as the editor read
+// it, for the link, which only a terminated contract takes.
+db::WriteResult linkRenewed(const db::Db &db, const db::Image<RegisteredContract> &renewed, const QString &number) {
+    const HeldContract held = holdContractFor(db, renewed, ContractAction::LinkRenewal, db::Lock::Update);
+    if (!held)
+        return *held.refusal;
+    db.exec(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = ? WHERE ID = ?"), {number, renewed.key()});
+    return db::WriteResult::done();
+}
+
 // What ends an insert once its row is stored: the renewed contract's link.
-db::WriteResult finishInsert(const db::Db &db, const QString &renewedNumber, const QString &number, qint64 id) {
-    if (!renewedNumber.isEmpty())
-        if (const db::WriteResult linked = linkRenewed(db, renewedNumber, number); !linked)
+db::WriteResult finishInsert(const db::Db &db, const db::Image<RegisteredContract> *renewed, const QString &number,
+                             qint64 id) {
+    if (renewed)
+        if (const db::WriteResult linked = linkRenewed(db, *renewed, number); !linked)
             return linked;
     return db::WriteResult::done(id);
 }
@@ -287,14 +320,25 @@ QString departmentGoneMessage(const QString &department) {
     return QStringLiteral("部门%1不存在，请重新选择部门").arg(department);
 }
 
-static db::WriteResult insertContractAsTyped(const db::Db &db, const ContractEdit &e, const QString &typeName,
-                                             const QString &typedNumber, const QString &givenDepartment,
-                                             const QString &renewedNumber, QString &number) {
+QString supplierGoneMessage(const QString &supplierCode) {
+    return QStringLiteral("合格供方“%1”不存在或已不是合格供方，请重新选择供方单位").arg(supplierCode);
+}
+
+namespace {
+
+db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
+                                      const QString &typeName, const QString &typedNumber,
+                                      const QString &givenDepartment, const db::Image<RegisteredContract> *renewed,
+                                      QString &number) {
     if (const auto refusal = refuseAmount(e))
         return *refusal;
     const QString department = door::code(givenDepartment);
     const auto refuseCodes = [&]() -> std::optional<db::WriteResult> {
+        if (auto refusal = refuseActing(db, user, department))
+            return refusal;
         if (auto refusal = refuseGoneType(db, e.typeCode))
+            return refusal;
+        if (auto refusal = refuseSupplier(db, e))
             return refusal;
         return refuseGoneDepartment(db, department);
     };
@@ -309,7 +353,7 @@ static db::WriteResult insertContractAsTyped(const db::Db &db, const ContractEdi
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
                 return db::WriteResult::refused(numberTakenMessage(typedNumber));
             const db::WriteResult r =
-                finishInsert(db, renewedNumber, typedNumber, insertRow(db, e, typedNumber, QVariant(), department));
+                finishInsert(db, renewed, typedNumber, insertRow(db, e, typedNumber, QVariant(), department));
             if (r.isDone())
                 tx.commit();
             return r;
@@ -325,24 +369,38 @@ static db::WriteResult insertContractAsTyped(const db::Db &db, const ContractEdi
             return *refusal;
         const db::NewNumber n = taker.take();
         number = n.text;
-        return finishInsert(db, renewedNumber, n.text, insertRow(db, e, n.text, n.running, department));
+        return finishInsert(db, renewed, n.text, insertRow(db, e, n.text, n.running, department));
     });
 }
 
-db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
-                               const QString &typedNumber, const QString &givenDepartment, const QString &renewedNumber,
+}  // namespace
+
+db::WriteResult insertContract(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
+                               const QString &typeName, const QString &typedNumber, const QString &department,
                                QString &number) {
+    db::GuardedWrite guard;
     return db::refuseTooLongText(
-        [&] { return insertContractAsTyped(db, e, typeName, typedNumber, givenDepartment, renewedNumber, number); });
+        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, nullptr, number); });
+}
+
+db::WriteResult insertRenewal(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &renewed, const ContractEdit &e,
+                              const QString &typeName, const QString &typedNumber, QString &number) {
+    db::GuardedWrite guard;
+    // Filed under the renewed contract's department, as its image says: the
+    // link then checks that it is still as read.
+    const QString department = renewed.value(QStringLiteral("对应部门")).toString();
+    return db::refuseTooLongText(
+        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, &renewed, number); });
 }
 
 namespace {
 
-// A write of the contract's own row, once it is held as the editor read it
-// for the action.
-template <class Write>
-db::WriteResult onHeld(const db::Db &db, const db::RecordImage &asRead, ContractAction action, Write write) {
-    return writeOnContract(db, asRead, action, db::Lock::Update, write);
+// A write of the contract's own row.
+template <class Held, class Write>
+db::WriteResult onHeld(const db::Db &db, const core::ActingUser &user, const Held &asRead, ContractAction action,
+                       Write write) {
+    return onRegisterContract(db, user, asRead, action, db::Lock::Update, write);
 }
 
 // Sets columns of the held contract's row.
@@ -352,30 +410,59 @@ db::WriteResult setOn(const db::Db &db, const HeldContract &held, const QString 
     return db::WriteResult::done();
 }
 
+// The plan tables of each category: 付款合同 show their payment plans, 收款合同
+// their receipt plans (the register's older 收款计划表 too).
+const char *const kInstalmentTables[] = {"合同付款计划表", "合同收款计划表", "收款计划表"};
+
 }  // namespace
 
-db::WriteResult updateContract(const db::Db &db, const db::RecordImage &asRead, const ContractEdit &e,
-                               const QString &renewedNumber) {
+bool hasInstalments(const db::Db &db, const QString &number) {
+    for (const char *table : kInstalmentTables)
+        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE 合同编号 = ? LIMIT 1").arg(QString::fromUtf8(table)), {number})
+                .isValid())
+            return true;
+    return false;
+}
+
+QString categoryFixedMessage(const QString &storedCategory) {
+    return QStringLiteral("该合同已有收付款计划，合同类型只能选择%1类的类型")
+        .arg(storedCategory.isEmpty() ? QStringLiteral("原合同类别") : storedCategory);
+}
+
+db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e) {
+    db::GuardedWrite guard;
     if (const auto refusal = refuseAmount(e))
         return *refusal;
-    return onHeld(db, asRead, ContractAction::EditRegister, [&](const HeldContract &held) {
-        if (auto refusal = refuseGoneType(db, e.typeCode))
+    return onHeld(db, user, asRead, ContractAction::EditRegister, [&](const HeldContract &held) {
+        const auto category = heldTypeCategory(db, e.typeCode);
+        if (const auto *refusal = std::get_if<db::WriteResult>(&category))
+            return *refusal;
+        // The instalments are written with the contract held, so none can
+        // appear between this check and the change of type.
+        const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
+        const QString storedCategory =
+            db.scalar(QStringLiteral("SELECT 合同类别 FROM 合同类型 WHERE 合同类型编号 = ?"),
+                      {asRead.value(QStringLiteral("合同类型"))})
+                .toString();
+        if (std::get<QString>(category) != storedCategory && hasInstalments(db, number))
+            return db::WriteResult::refused(categoryFixedMessage(storedCategory));
+        if (auto refusal = refuseSupplier(db, e, asRead.value(QStringLiteral("合格供方代码")).toString()))
             return *refusal;
         QVariantList values = editValues(e);
-        values << e.qualified << e.supplierCode;
+        values << e.qualified << door::code(e.supplierCode);
         QString set = kEditColumns;
         set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
         set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
-        setOn(db, held, set, values);
-        if (!renewedNumber.isEmpty())
-            return linkRenewed(db, renewedNumber, held.stored.value(QStringLiteral("合同编号")).toString());
-        return db::WriteResult::done();
+        return setOn(db, held, set, values);
     });
 }
 
-db::WriteResult signContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
-                             const QString &otherSignatory, const QString &ownSignatory, bool immediate) {
-    return onHeld(db, asRead, ContractAction::Sign, [&](const HeldContract &held) {
+db::WriteResult signContract(const db::Db &db, const core::ActingUser &user, const db::Image<RegisteredContract> &asRead,
+                             const QDate &date, const QString &otherSignatory, const QString &ownSignatory,
+                             bool immediate) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::Sign, [&](const HeldContract &held) {
         if (immediate)
             return setOn(db, held,
                          QStringLiteral("合同签订日期 = ?, 合同生效日期 = ?, 合同状态 = '履行中', 对方签约人 = ?, 签约人 = ?"),
@@ -385,22 +472,28 @@ db::WriteResult signContract(const db::Db &db, const db::RecordImage &asRead, co
     });
 }
 
-db::WriteResult putIntoEffect(const db::Db &db, const db::RecordImage &asRead, const QDate &date) {
-    return onHeld(db, asRead, ContractAction::PutIntoEffect, [&](const HeldContract &held) {
+db::WriteResult putIntoEffect(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &asRead, const QDate &date) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::PutIntoEffect, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("合同生效日期 = ?, 合同状态 = '履行中'"), {date});
     });
 }
 
-db::WriteResult terminateContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+db::WriteResult terminateContract(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<RegisteredContract> &asRead, const QDate &date,
                                   const QString &reason) {
-    return onHeld(db, asRead, ContractAction::Terminate, [&](const HeldContract &held) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::Terminate, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
                      {date, db::orNull(reason)});
     });
 }
 
-db::WriteResult endForRenewal(const db::Db &db, const db::RecordImage &asRead, const QDate &today) {
-    return onHeld(db, asRead, ContractAction::Renew, [&](const HeldContract &held) {
+db::WriteResult endForRenewal(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &asRead, const QDate &today) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::Renew, [&](const HeldContract &held) {
         if (held.state == ContractState::Terminated)
             return db::WriteResult::done();
         return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
@@ -408,8 +501,10 @@ db::WriteResult endForRenewal(const db::Db &db, const db::RecordImage &asRead, c
     });
 }
 
-db::WriteResult voidContract(const db::Db &db, const db::RecordImage &asRead, const QDate &today) {
-    return onHeld(db, asRead, ContractAction::Void, [&](const HeldContract &held) {
+db::WriteResult voidContract(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<RegisteredContract> &asRead, const QDate &today) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::Void, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("作废日期 = ?, 合同状态 = '已作废'"), {today});
     });
 }
@@ -446,27 +541,40 @@ bool hasMoneyOrBills(const db::Db &db, qint64 id, const QString &number) {
     return false;
 }
 
+// Deletes the held contract with every row under it, refused while money
+// moved on it.
+db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held) {
+    const qint64 id = held.stored.value(QStringLiteral("ID")).toLongLong();
+    const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
+    if (hasMoneyOrBills(db, id, number))
+        return db::WriteResult::refused(kHasRecords);
+    db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
+    db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
+    for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
+                              "合同流转信息表", "合同实际流转路径设置", "合同附件"})
+        db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
+    db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});
+    return db::WriteResult::done();
+}
+
 }  // namespace
 
-db::WriteResult deleteContract(const db::Db &db, const db::RecordImage &asRead, DeleteFrom from) {
-    const ContractAction action = from == DeleteFrom::Editor ? ContractAction::Delete : ContractAction::DeleteFromList;
-    return onHeld(db, asRead, action, [&](const HeldContract &held) {
-        const qint64 id = held.stored.value(QStringLiteral("ID")).toLongLong();
-        const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
-        if (from == DeleteFrom::List &&
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + kNeverSubmitted, {id})
-                    .toInt() == 0)
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RegisteredContract> &asRead) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, asRead, ContractAction::Delete, [&](const HeldContract &held) { return deleteHeld(db, held); });
+}
+
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RegisteredContract> &listed) {
+    db::GuardedWrite guard;
+    return onHeld(db, user, listed, ContractAction::DeleteFromList, [&](const HeldContract &held) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + kNeverSubmitted,
+                      {held.stored.value(QStringLiteral("ID"))})
+                .toInt() == 0)
             return db::WriteResult::refused(kSubmittedNoDelete);
-        if (hasMoneyOrBills(db, id, number))
-            return db::WriteResult::refused(kHasRecords);
-        db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
-        db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
-        for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
-                                  "合同流转信息表", "合同实际流转路径设置", "合同附件"})
-            db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(QString::fromUtf8(table)), {number});
-        db.execAffected(QStringLiteral("UPDATE 合同信息 SET 对应续约合同编号 = NULL WHERE 对应续约合同编号 = ?"), {number});
-        db.execAffected(QStringLiteral("DELETE FROM 合同信息 WHERE ID = ?"), {id});
-        return db::WriteResult::done();
+        return deleteHeld(db, held);
     });
 }
 
@@ -538,42 +646,40 @@ int completeSupplier(const std::vector<Supplier> &list, const QString &prefix) {
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId) {
     std::vector<Attachment> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"), {contractId}))
-        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片")});
+             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"),
+             {contractId}))
+        out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片"),
+                       RegisterAttachment::imageOf(r)});
     return out;
 }
 
-db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return db::WriteResult::refused(QStringLiteral("文件无法读取：%1").arg(path));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return db::WriteResult::refused(QStringLiteral("文件无法读取：%1").arg(path));
-    if (bytes.isEmpty())
-        return db::WriteResult::refused(QStringLiteral("文件为空，不能保存：%1").arg(path));
-    return writeOnContract(db, contractWithId(contractId), ContractAction::EditRegister, db::Lock::Share,
-                           [&](const HeldContract &held) {
-                               const qint64 id = db.insertReturningId(
-                                   QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件)"
-                                                  " VALUES (?, ?, ?, '文件', ?)"),
-                                   {contractId, held.stored.value(QStringLiteral("合同编号")), QFileInfo(path).fileName(),
-                                    bytes});
-                               return db::WriteResult::done(id);
-                           });
+db::WriteResult addAttachment(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &contract, const QString &path) {
+    db::GuardedWrite guard;
+    if (const auto refusal = core::attachmentFileRefusal(path))
+        return db::WriteResult::refused(*refusal);
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &held) {
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文件', ?)"),
+            {contract.key(), held.stored.value(QStringLiteral("合同编号")), QFileInfo(path).fileName(),
+             QByteArray("")});
+        if (const auto refusal = core::appendFileToField(db, {QStringLiteral("合同信息附件"), QStringLiteral("附件"), id}, path))
+            return db::WriteResult::refused(*refusal);
+        return db::WriteResult::done(id);
+    });
 }
 
-db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId) {
-    const QVariant contractId =
-        db.scalar(QStringLiteral("SELECT 合同ID FROM 合同信息附件 WHERE ID = ?"), {attachmentId});
-    if (contractId.isNull())
-        return db::WriteResult::gone();
-    return writeOnContract(db, contractWithId(contractId.toLongLong()), ContractAction::EditRegister, db::Lock::Share,
-                           [&](const HeldContract &) {
-                               return db::oneRowOrGone(db.execAffected(
-                                   QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ? AND 合同ID = ?"),
-                                   {attachmentId, contractId}));
-                           });
+db::WriteResult deleteAttachment(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<RegisteredContract> &contract,
+                                 const db::Image<RegisterAttachment> &attachment) {
+    db::GuardedWrite guard;
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
+        if (const db::HoldOutcome held =
+                db::holdUnder(db, contract, attachment, db::Lock::Update, QStringLiteral("附件")); !held)
+            return *held.refusal;
+        db.exec(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {attachment.key()});
+        return db::WriteResult::done();
+    });
 }
 
 QString workingCopyPath(const Attachment &a) {
@@ -675,6 +781,7 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
         c.circulationEnded = r.wallTime(17);
         if (!r.isNull(18))
             c.passed = r.value(18).toInt() != 0;
+        c.handle = RegisteredContract::handleOf(c.id);
         row.typeName = r.sharedText(19, shared);
         row.category = r.sharedText(20, shared);
         row.subject = r.sharedText(21, shared);

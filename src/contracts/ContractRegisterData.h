@@ -1,7 +1,8 @@
 #pragma once
 #include "contracts/ContractState.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -17,8 +18,40 @@
 // read it (its image) for the action (the contract's state table,
 // ContractState.h): a state that does not offer it is refused, another
 // workstation's change meanwhile is "changed meanwhile", instead of acting
-// on whatever the row holds now.
+// on whatever the row holds now. Every write takes the acting user: the
+// register's right, and the contract's department within his reach.
 namespace contracts::reg {
+
+struct Contract;
+struct Attachment;
+struct ListRow;
+struct ListQuery;
+
+// A register contract as the editor reads it (every column it shows and
+// writes), and as the register list names it for its deletion.
+class RegisteredContract {
+public:
+    static const db::RecordShape &shape();
+    static constexpr bool kContract = true;
+
+private:
+    TESSALY_IMAGE_READERS(RegisteredContract)
+    friend std::optional<Contract> loadContract(const db::Db &, qint64);
+    friend std::optional<Contract> loadContractByNumber(const db::Db &, const QString &);
+    friend std::vector<ListRow> registerList(const db::Db &, const ListQuery &);
+};
+
+// An attachment of the editor's list (合同信息附件 by the contract's ID).
+class RegisterAttachment {
+public:
+    static const db::RecordShape &shape();
+    using Parent = RegisteredContract;
+    static QString parentColumn() { return QStringLiteral("合同ID"); }
+
+private:
+    TESSALY_IMAGE_READERS(RegisterAttachment)
+    friend std::vector<Attachment> attachments(const db::Db &, qint64);
+};
 
 // The states of 合同状态 the register writes or reads.
 inline const QString kSigningUp = QStringLiteral("签约中");
@@ -64,8 +97,8 @@ struct Contract {
     std::optional<bool> passed;
     QDate voided;
     // What the editor read of the row (every column above), which its writes
-    // hold the contract as; empty for a contract read off a list.
-    db::RecordImage image;
+    // hold the contract as.
+    std::optional<db::Image<RegisteredContract>> image;
 
     Circulation circulation() const;
 };
@@ -125,42 +158,55 @@ QString typeGoneMessage(const QString &typeCode);
 // `typedNumber` it takes the next automatic number of the type's prefix
 // (`typeName` finds it), otherwise the typed one, which must be free and
 // without blanks around it; the type and the department (taken without
-// blanks around its code) must exist, the amount carry at most two
-// decimals. When `renewedNumber` is given the renewed contract names the
-// new one in the same transaction; it must still be terminated. Done
-// carries the new ID; `number` receives the number stored.
-db::WriteResult insertContract(const db::Db &db, const ContractEdit &e, const QString &typeName,
-                               const QString &typedNumber, const QString &department,
-                               const QString &renewedNumber, QString &number);
+// blanks around its code) must exist and be within the user's reach, the
+// amount carry at most two decimals, a qualified counterpart name a current
+// supplier. Done carries the new ID; `number` receives the number stored.
+db::WriteResult insertContract(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
+                               const QString &typeName, const QString &typedNumber, const QString &department,
+                               QString &number);
+// The same for the contract renewing `renewed` (as the editor read it once
+// it was ended for the renewal): filed under its department, and named by
+// it in the same transaction; it must still be terminated and as read.
+db::WriteResult insertRenewal(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &renewed, const ContractEdit &e,
+                              const QString &typeName, const QString &typedNumber, QString &number);
 QString departmentGoneMessage(const QString &department);
+// The refusal of a qualified counterpart whose supplier is not a current one.
+QString supplierGoneMessage(const QString &supplierCode);
 // Updates the contract the editor read as `asRead` while it is not
-// submitted (and still as read). With `renewedNumber`, the link of the
-// renewed contract is written again in the same transaction.
-db::WriteResult updateContract(const db::Db &db, const db::RecordImage &asRead, const ContractEdit &e,
-                               const QString &renewedNumber);
+// submitted (and still as read). Its type keeps its category (付款合同 or
+// 收款合同) while the contract has plan instalments: they would vanish from
+// the plan window of the other category.
+db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e);
+// Whether the contract has instalments in a receipt or payment plan (its
+// type's category is then fixed).
+bool hasInstalments(const db::Db &db, const QString &number);
+QString categoryFixedMessage(const QString &storedCategory);
 
 // ------------------------------------------------------------- life cycle
 // Each acts on the contract the editor read as `asRead`.
 
 // Signs a passed, unsigned contract: 签约完成, or 履行中 from the signing
 // date when `immediate`.
-db::WriteResult signContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
-                             const QString &otherSignatory, const QString &ownSignatory, bool immediate);
-db::WriteResult putIntoEffect(const db::Db &db, const db::RecordImage &asRead, const QDate &date);
+db::WriteResult signContract(const db::Db &db, const core::ActingUser &user, const db::Image<RegisteredContract> &asRead,
+                             const QDate &date, const QString &otherSignatory, const QString &ownSignatory,
+                             bool immediate);
+db::WriteResult putIntoEffect(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &asRead, const QDate &date);
 // An empty reason is stored as NULL.
-db::WriteResult terminateContract(const db::Db &db, const db::RecordImage &asRead, const QDate &date,
+db::WriteResult terminateContract(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<RegisteredContract> &asRead, const QDate &date,
                                   const QString &reason);
 // A renewal ends a contract in force today with the reason 合同续签; a
 // terminated one is left as it is. Refused for any other state.
-db::WriteResult endForRenewal(const db::Db &db, const db::RecordImage &asRead, const QDate &today);
-db::WriteResult voidContract(const db::Db &db, const db::RecordImage &asRead, const QDate &today);
+db::WriteResult endForRenewal(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &asRead, const QDate &today);
+db::WriteResult voidContract(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<RegisteredContract> &asRead, const QDate &today);
 // The renewal's first day: the day after the renewed contract's end.
 QDate renewalStart(const QDate &previousEnd);
 
-// Where a deletion comes from: the editor offers it for an unsubmitted
-// contract or a passed unsigned one; the list for any contract that was
-// never submitted.
-enum class DeleteFrom { Editor, List };
 inline const QString kHasRecords = QStringLiteral("该合同已有收款或付款记录，不能删除");
 using contracts::kSubmittedNoDelete;
 // Deletes the contract with its units, attachments, plans (of both receipt
@@ -168,9 +214,15 @@ using contracts::kSubmittedNoDelete;
 // refused while payment or receipt records of any window exist, or a bill
 // was issued for it (ahead of the money too); the contract it renewed loses
 // its link. The contract's row is held first: every write of a record or
-// child row holds it too, so none slips in between. The list's deletion
-// holds the contract by its ID alone (`contractWithId`).
-db::WriteResult deleteContract(const db::Db &db, const db::RecordImage &asRead, DeleteFrom from);
+// child row holds it too, so none slips in between. The editor deletes the
+// contract it read (an unsubmitted contract or a passed unsigned one), as
+// read.
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RegisteredContract> &asRead);
+// The list deletes the contract of its row, whatever it holds now, while it
+// was never submitted.
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RegisteredContract> &listed);
 
 // ------------------------------------------------------------- countersign
 
@@ -179,10 +231,6 @@ bool typeHasPath(const db::Db &db, const QString &typeCode);
 // The condition (over 合同信息) under which a contract may be saved or
 // submitted: not finished, not submitted.
 QString offeredForSave();
-// `set` on the contract `id` while `offered` holds: Done, ChangedMeanwhile
-// when the row is in another state, Gone when it is not there.
-db::WriteResult conditionalUpdate(const db::Db &db, qint64 id, const QString &set, const QString &offered,
-                                  QVariantList values);
 
 struct LogStep {
     QString department;  // department name and post name, or their codes when gone
@@ -217,14 +265,19 @@ struct Attachment {
     qint64 id = 0;
     QString name;
     bool picture = false;
+    std::optional<db::Image<RegisterAttachment>> image;
 };
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId);
-// Reads the file first: an unreadable file stores nothing and is refused.
-// Done carries the new ID.
+// Stores the file as an attachment of the contract the editor read, streamed
+// into its row (core::appendFileToField): a file that cannot be opened, is
+// empty or is larger than the limit is refused before a byte of it is read.
 // The contract is held for the editor's edits: a submitted one takes no
-// attachment and keeps its own. An empty file is refused.
-db::WriteResult addAttachment(const db::Db &db, qint64 contractId, const QString &path);
-db::WriteResult deleteAttachment(const db::Db &db, qint64 attachmentId);
+// attachment and keeps its own. Done carries the new ID.
+db::WriteResult addAttachment(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<RegisteredContract> &contract, const QString &path);
+db::WriteResult deleteAttachment(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<RegisteredContract> &contract,
+                                 const db::Image<RegisterAttachment> &attachment);
 // Where an attachment's working copy goes: its own name under the user's
 // temporary folder, made unique by the attachment's ID, so that two
 // attachments of one name never share one copy.
@@ -254,6 +307,8 @@ struct ListedContract {
     QString term, state, ownSignatory, otherSignatory, renewedBy;
     dates::WallTime submitted, circulationEnded;
     std::optional<bool> passed;
+    // The row's contract, for the list's deletion.
+    std::optional<db::ListHandle<RegisteredContract>> handle;
 };
 struct ListRow {
     ListedContract c;

@@ -1,5 +1,7 @@
 #include "contracts/ContractRegisterWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractReceiptWindow.h"
 
@@ -381,8 +383,9 @@ void frm合同管理::Command5_Click() {
         // Another workstation may have submitted it meanwhile: the statement
         // refuses then, and the list shows what is stored.
         const QString number = r->c.number;
-        kit::tellResult(deleteContract(db::Db::shared(), contracts::contractWithId(r->c.id), DeleteFrom::List),
-                        QStringLiteral("合同%1").arg(number), dlg::vbOKOnly);
+        if (r->c.handle)
+            kit::tellResult(deleteContract(db::Db::shared(), core::actingUser(), *r->c.handle),
+                            QStringLiteral("合同%1").arg(number), dlg::vbOKOnly);
         合同列表();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);

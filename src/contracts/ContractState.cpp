@@ -93,7 +93,7 @@ const ContractStates &contractStates() {
 QStringList contractStateColumns() {
     return {QStringLiteral("ID"),           QStringLiteral("合同编号"),     QStringLiteral("合同状态"),     QStringLiteral("提交日期"),
             QStringLiteral("流转结束日期"), QStringLiteral("流转通过"),     QStringLiteral("合同签订日期"),
-            QStringLiteral("合同生效日期"), QStringLiteral("合同中止日期")};
+            QStringLiteral("合同生效日期"), QStringLiteral("合同中止日期"), QStringLiteral("对应部门")};
 }
 
 ContractState contractStateOf(const QSqlRecord &r, const QDate &today) {
@@ -134,22 +134,6 @@ QString contractActionRefusal(ContractState state, ContractAction action) {
     return QStringLiteral("该合同%1，不能%2").arg(stateText(state), actionText(action));
 }
 
-db::RecordImage contractNumbered(const QString &number) {
-    QSqlRecord row;
-    QSqlField key(kNumberColumn, QMetaType(QMetaType::QString));
-    key.setValue(number);
-    row.append(key);
-    return db::RecordImage({QStringLiteral("合同信息"), kNumberColumn, {}}, row);
-}
-
-db::RecordImage contractWithId(qint64 id) {
-    QSqlRecord row;
-    QSqlField key(QStringLiteral("ID"), QMetaType(QMetaType::LongLong));
-    key.setValue(id);
-    row.append(key);
-    return db::RecordImage({QStringLiteral("合同信息"), QStringLiteral("ID"), {}}, row);
-}
-
 const db::RecordStates<ContractState, ContractAction> &contractRecordStates() {
     static const db::RecordStates<ContractState, ContractAction> states{
         &contractStates(), contractStateColumns(), contractStateOf, contractActionRefusal};
@@ -158,12 +142,6 @@ const db::RecordStates<ContractState, ContractAction> &contractRecordStates() {
 
 QString whichContract(const QString &number) {
     return number.isEmpty() ? QStringLiteral("合同") : QStringLiteral("合同“%1”").arg(number);
-}
-
-HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock) {
-    const QString number = asRead.shape().keyColumn == kNumberColumn ? asRead.key().toString()
-                                                                      : asRead.value(kNumberColumn).toString();
-    return db::holdFor(db, contractRecordStates(), asRead, action, lock, core::serverDate(db), whichContract(number));
 }
 
 }  // namespace contracts

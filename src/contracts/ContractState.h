@@ -66,17 +66,11 @@ const ContractStates &contractStates();
 // The state of a stored row (read with contractStateColumns()) on the
 // server's date.
 ContractState contractStateOf(const QSqlRecord &stored, const QDate &today);
-// The columns a contract's state is read from, with its ID and number: a
-// held contract's `stored` row has them.
+// The columns a contract's state is read from, with its ID, number and
+// department: a held contract's `stored` row has them.
 QStringList contractStateColumns();
 // What a refused action is told, naming the state it met.
 QString contractActionRefusal(ContractState state, ContractAction action);
-
-// The image of a contract for a write that keeps no window's image of it:
-// the contract is found by its number or ID and only its state is
-// compared (by the table); a contract gone meanwhile is Gone.
-db::RecordImage contractNumbered(const QString &number);
-db::RecordImage contractWithId(qint64 id);
 
 // A kind of contract image (what one window reads of 合同信息: the register
 // editor's, the filing window's, a list's handle) says so with
@@ -112,7 +106,6 @@ HeldContract holdContractFor(const db::Db &db, const db::ListHandle<K> &listed, 
 // list handle) is held for the action, committing only what is done; a
 // text longer than its column is refused.
 template <class Held, class Write>
-    requires(!std::is_same_v<Held, db::RecordImage>)
 db::WriteResult writeOnContract(const db::Db &db, const Held &asRead, ContractAction action, db::Lock lock,
                                 Write write) {
     return db::refuseTooLongText([&] {
@@ -127,31 +120,5 @@ db::WriteResult writeOnContract(const db::Db &db, const Held &asRead, ContractAc
     });
 }
 
-// Untyped, while the windows move to their kinds' images.
-// Holds the contract the window read as `asRead` for the action, inside the
-// caller's transaction (Lock::Update for a write of the contract itself,
-// Lock::Share for the rows under it): Gone when it is no more, Refused
-// (naming its state) when its state does not offer the action,
-// ChangedMeanwhile when what the window read of it changed. The server's
-// date decides the states that depend on it.
-HeldContract holdContractFor(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock);
-
-// Runs `write(held)` in one transaction once the contract is held for the
-// action, committing only what is done; a text longer than its column is
-// refused.
-template <class Write>
-db::WriteResult writeOnContract(const db::Db &db, const db::RecordImage &asRead, ContractAction action, db::Lock lock,
-                                Write write) {
-    return db::refuseTooLongText([&] {
-        db::Transaction tx(db);
-        const HeldContract held = holdContractFor(db, asRead, action, lock);
-        if (!held)
-            return *held.refusal;
-        const db::WriteResult r = write(held);
-        if (r.isDone())
-            tx.commit();
-        return r;
-    });
-}
 
 }  // namespace contracts

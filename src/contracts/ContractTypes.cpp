@@ -1,9 +1,12 @@
 #include "contracts/ContractTypes.h"
 
+#include "contracts/ContractActing.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
+#include <variant>
 
 namespace contracts::types {
 
@@ -12,11 +15,12 @@ namespace {
 const QString kTypeTable = QStringLiteral("合同类型");
 const QString kStepTable = QStringLiteral("合同类型流转路径设置");
 
-// The edit as it is checked and stored: codes without blanks around them,
-// texts trimmed, 对应科目 the empty text (never NULL) when the type has none.
+// The edit as it is checked and stored: the subject's code without blanks
+// around it, texts trimmed, 对应科目 the empty text (never NULL) when the
+// type has none. The type's own code is checked by newCode.
 TypeEdit stored(const TypeEdit &e) {
     const QString subject = door::code(e.subject);
-    return {door::code(e.code), e.name.trimmed(), e.category.trimmed(), subject.isNull() ? QStringLiteral("") : subject,
+    return {e.code.trimmed(), e.name.trimmed(), e.category.trimmed(), subject.isNull() ? QStringLiteral("") : subject,
             e.prefix.trimmed(), e.single};
 }
 
@@ -62,17 +66,39 @@ std::optional<QString> categoryChangeRefusal(const db::Db &db, const QString &co
         .arg(toReceipt ? QStringLiteral("付款") : QStringLiteral("收款"), category);
 }
 
-// Holds the type (exclusively: its path is part of it) and the step as the
-// window read it.
-std::optional<db::WriteResult> holdStep(const db::Db &db, const db::RecordImage &asRead, QString &type) {
-    type = db.scalar(QStringLiteral("SELECT 合同类型编号 FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()}).toString();
-    if (type.isEmpty())
-        return db::WriteResult::gone(QStringLiteral("会签环节"));
-    if (!db::lockRow(db, kTypeTable, QStringLiteral("合同类型编号"), type, db::Lock::Update))
-        return db::WriteResult::gone(QStringLiteral("合同类型“%1”").arg(type));
-    if (const db::HoldOutcome h = db::holdAsRead(db, asRead, db::Lock::Update, QStringLiteral("会签环节")); !h)
-        return h.refusal;
-    return std::nullopt;
+// The user acting on the types, inside the write's transaction.
+std::optional<db::WriteResult> refuseActing(const db::Db &db, const core::ActingUser &user) {
+    return core::actAs(db, user, kTypesRight).refusal;
+}
+
+QString whichType(const db::Image<ContractTypeRecord> &type) {
+    return QStringLiteral("合同类型“%1”").arg(type.value(QStringLiteral("合同类型编号")).toString());
+}
+
+// Holds the type as the window read it (exclusively: its path is part of
+// it), the user acting on it, and the type's code.
+std::variant<QString, db::WriteResult> holdType(const db::Db &db, const core::ActingUser &user,
+                                                const db::Image<ContractTypeRecord> &asRead, QSqlRecord *stored = nullptr) {
+    if (auto refusal = refuseActing(db, user))
+        return *refusal;
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, whichType(asRead));
+    if (!held)
+        return *held.refusal;
+    if (stored)
+        *stored = held.stored;
+    return held.stored.value(QStringLiteral("合同类型编号")).toString();
+}
+
+// Holds the type and then the step as the window read them.
+std::variant<QString, db::WriteResult> holdStep(const db::Db &db, const core::ActingUser &user,
+                                                const db::Image<ContractTypeRecord> &typeAsRead,
+                                                const db::Image<TypePathStep> &asRead) {
+    auto type = holdType(db, user, typeAsRead);
+    if (std::holds_alternative<db::WriteResult>(type))
+        return type;
+    if (const db::HoldOutcome h = db::holdUnder(db, typeAsRead, asRead, db::Lock::Update, QStringLiteral("会签环节")); !h)
+        return *h.refusal;
+    return type;
 }
 
 // A step names an existing department and one of its posts that somebody
@@ -94,14 +120,14 @@ circulation::Step checked(const circulation::Step &s) { return {door::code(s.dep
 
 }  // namespace
 
-const db::RecordShape &typeShape() {
+const db::RecordShape &ContractTypeRecord::shape() {
     static const db::RecordShape shape{kTypeTable, QStringLiteral("ID"),
                                        {QStringLiteral("合同类型编号"), QStringLiteral("合同类型"), QStringLiteral("合同类别"),
                                         QStringLiteral("对应科目"), QStringLiteral("字"), QStringLiteral("单级流转")}};
     return shape;
 }
 
-const db::RecordShape &typeStepShape() {
+const db::RecordShape &TypePathStep::shape() {
     static const db::RecordShape shape{kStepTable, QStringLiteral("ID"),
                                        {QStringLiteral("合同类型编号"), QStringLiteral("部门编号"), QStringLiteral("岗位编号"),
                                         QStringLiteral("决策权"), QStringLiteral("环节序号")}};
@@ -115,13 +141,20 @@ std::vector<TypeRow> listTypes(const db::Db &db) {
                                                       " LEFT JOIN 财务科目 s ON s.科目代号 = t.对应科目 ORDER BY t.ID")))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                        r.value(4).toString(), r.value(5).toString(), r.value(6).toString(), r.value(7).toInt() != 0,
-                       db::RecordImage(typeShape(), r)});
+                       ContractTypeRecord::imageOf(r)});
     return out;
 }
 
-db::WriteResult insertType(const db::Db &db, const TypeEdit &edit) {
-    const TypeEdit e = stored(edit);
+db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &edit) {
+    db::GuardedWrite guard;
+    TypeEdit e = stored(edit);
+    const door::Checked code = door::newCode(edit.code, QStringLiteral("合同类型编号"));
+    if (!code)
+        return db::WriteResult::refused(*code.refusal);
+    e.code = code.value;
     db::Transaction tx(db);
+    if (auto refusal = refuseActing(db, user))
+        return *refusal;
     if (const auto why = editRefusal(db, e, -1))
         return db::WriteResult::refused(*why);
     const qint64 id = db.insertReturningId(
@@ -133,17 +166,20 @@ db::WriteResult insertType(const db::Db &db, const TypeEdit &edit) {
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateType(const db::Db &db, const db::RecordImage &asRead, const TypeEdit &edit) {
+db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead,
+                           const TypeEdit &edit) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
-    if (!held)
-        return *held.refusal;
-    const QString code = held.stored.value(QStringLiteral("合同类型编号")).toString();
+    QSqlRecord storedRow;
+    const auto held = holdType(db, user, asRead, &storedRow);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
+        return *refusal;
+    const QString code = std::get<QString>(held);
     TypeEdit e = stored(edit);
     e.code = code;  // never changed
     if (const auto why = editRefusal(db, e, asRead.key().toLongLong()))
         return db::WriteResult::refused(*why);
-    if (e.category != held.stored.value(QStringLiteral("合同类别")).toString())
+    if (e.category != storedRow.value(QStringLiteral("合同类别")).toString())
         if (const auto why = categoryChangeRefusal(db, code, e.category))
             return db::WriteResult::refused(*why);
     db.execAffected(QStringLiteral("UPDATE 合同类型 SET 合同类型 = ?, 合同类别 = ?, 对应科目 = ?, 字 = ?, 单级流转 = ? WHERE ID = ?"),
@@ -154,12 +190,13 @@ db::WriteResult updateType(const db::Db &db, const db::RecordImage &asRead, cons
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteType(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
-    if (!held)
-        return *held.refusal;
-    const QString code = held.stored.value(QStringLiteral("合同类型编号")).toString();
+    const auto held = holdType(db, user, asRead);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
+        return *refusal;
+    const QString code = std::get<QString>(held);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 = ?"), {code}).toInt() > 0)
         return db::WriteResult::refused(kTypeInUse);
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {code});
@@ -181,17 +218,20 @@ std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
         out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
                        r.value(4).toString() + QLatin1Char(' ') + r.value(5).toString() + QStringLiteral(" [") + r.value(6).toString() +
                            QLatin1Char(']'),
-                       r.value(7).toInt() != 0, db::RecordImage(typeStepShape(), r)});
+                       r.value(7).toInt() != 0, TypePathStep::imageOf(r)});
     return out;
 }
 
-db::WriteResult addTypeStep(const db::Db &db, const db::RecordImage &typeAsRead, const circulation::Step &given) {
+db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
+                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &given) {
+    db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    const db::HoldOutcome held = db::holdAsRead(db, typeAsRead, db::Lock::Update);
-    if (!held)
-        return *held.refusal;
-    const QString typeCode = held.stored.value(QStringLiteral("合同类型编号")).toString();
+    QSqlRecord storedType;
+    const auto held = holdType(db, user, typeAsRead, &storedType);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
+        return *refusal;
+    const QString typeCode = std::get<QString>(held);
     if (const auto refusal = stepRefusal(db, typeCode, step, -1))
         return *refusal;
     // Numbered after every stored step, listed or not, so no number repeats.
@@ -203,17 +243,21 @@ db::WriteResult addTypeStep(const db::Db &db, const db::RecordImage &typeAsRead,
         QStringLiteral("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
                        " VALUES (?, ?, ?, ?, ?, ?)"),
         {typeCode, step.department, step.post, step.decisionRight ? 1 : 0, order,
-         held.stored.value(QStringLiteral("单级流转")).toInt()});
+         storedType.value(QStringLiteral("单级流转")).toInt()});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateTypeStep(const db::Db &db, const db::RecordImage &asRead, const circulation::Step &given) {
+db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                               const circulation::Step &given) {
+    db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    QString type;
-    if (auto refusal = holdStep(db, asRead, type))
+    const auto held = holdStep(db, user, typeAsRead, asRead);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
         return *refusal;
+    const QString type = std::get<QString>(held);
     if (const auto refusal = stepRefusal(db, type, step, asRead.key().toLongLong()))
         return *refusal;
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
@@ -222,11 +266,14 @@ db::WriteResult updateTypeStep(const db::Db &db, const db::RecordImage &asRead, 
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteTypeStep(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    QString type;
-    if (auto refusal = holdStep(db, asRead, type))
+    const auto held = holdStep(db, user, typeAsRead, asRead);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
         return *refusal;
+    const QString type = std::get<QString>(held);
     const int order = db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()}).toInt();
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()});
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = 环节序号 - 1"
@@ -236,11 +283,15 @@ db::WriteResult deleteTypeStep(const db::Db &db, const db::RecordImage &asRead) 
     return db::WriteResult::done();
 }
 
-db::WriteResult moveTypeStep(const db::Db &db, const db::RecordImage &asRead, int direction) {
+db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                             int direction) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    QString type;
-    if (auto refusal = holdStep(db, asRead, type))
+    const auto held = holdStep(db, user, typeAsRead, asRead);
+    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
         return *refusal;
+    const QString type = std::get<QString>(held);
     const auto rows = db.rows(QStringLiteral("SELECT ID, 环节序号 FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"
                                              " ORDER BY 环节序号, ID"),
                               {type});

@@ -1,11 +1,41 @@
 #pragma once
 #include "contracts/ContractCirculation.h"
-#include "platform/db/RecordCheck.h"
+#include "core/ActingUser.h"
+#include "platform/db/Image.h"
 
 // Contract types (合同类型) and their default countersign paths
 // (合同类型流转路径设置). Codes and names are each unique; every path row
-// carries its type's 单级流转, rewritten with the type's flag.
+// carries its type's 单级流转, rewritten with the type's flag. Every write
+// takes the acting user, whom the type window's menu item must grant it.
 namespace contracts::types {
+
+struct TypeRow;
+struct TypeStep;
+std::vector<TypeRow> listTypes(const db::Db &db);
+std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode);
+
+// A type as the type window shows and edits it.
+class ContractTypeRecord {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ContractTypeRecord)
+    friend std::vector<TypeRow> listTypes(const db::Db &);
+};
+
+// A step of a type's path, under its type (named by its code).
+class TypePathStep {
+public:
+    static const db::RecordShape &shape();
+    using Parent = ContractTypeRecord;
+    static QString parentColumn() { return QStringLiteral("合同类型编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同类型编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(TypePathStep)
+    friend std::vector<TypeStep> typeSteps(const db::Db &, const QString &);
+};
 
 inline const QString kTypeInUse = QStringLiteral("合同信息表中存在此类型的合同，不能删除！");
 inline const QString kPostInPath = QStringLiteral("此岗位信息已存在！");
@@ -15,56 +45,59 @@ inline const QString kNameTaken = QStringLiteral("合同类型已存在！");
 inline const QString kReceiptContract = QStringLiteral("收款合同");
 inline const QString kPaymentContract = QStringLiteral("付款合同");
 
-// What the type window shows and edits of a type (its image) and of a step.
-const db::RecordShape &typeShape();
-const db::RecordShape &typeStepShape();
-
 struct TypeRow {
     qint64 id = 0;
     QString code, name, category, prefix, subject, subjectName;
     bool single = false;
-    db::RecordImage image;  // the type as read, for the writes below
+    std::optional<db::Image<ContractTypeRecord>> image;  // the type as read, for the writes below
 };
-std::vector<TypeRow> listTypes(const db::Db &db);
 
-// Codes are stored as checked (door::code); the category is one of the two,
-// the subject (when given) one of 财务科目, the code and the name not empty.
+// A new type's code is a code of its own (door::newCode: no blanks, quotes
+// or controls inside it); the subject's code is taken without the blanks
+// around it and must be one of 财务科目; the category is one of the two,
+// the name not empty.
 struct TypeEdit {
     QString code, name, category, subject, prefix;
     bool single = false;
 };
 // Done with the new ID as its value.
-db::WriteResult insertType(const db::Db &db, const TypeEdit &e);
+db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &e);
 // Updates the type as the window read it (ChangedMeanwhile or Gone when
 // another workstation changed or deleted it since); never changes the code.
 // A change of category is refused while a contract of the type holds plan
 // rows of the other direction: the plan windows would no longer show them.
-db::WriteResult updateType(const db::Db &db, const db::RecordImage &asRead, const TypeEdit &e);
+db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead,
+                           const TypeEdit &e);
 // Refused while a contract is of the type; takes the type's path with it.
-db::WriteResult deleteType(const db::Db &db, const db::RecordImage &asRead);
+db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead);
 
 struct TypeStep {
     qint64 id = 0;
     int order = 0;
     QString departmentText, postText;  // "code name", "code name [holder]"
     bool decisionRight = false;
-    db::RecordImage image;  // the step as read
+    std::optional<db::Image<TypePathStep>> image;  // the step as read
 };
 // The steps whose department and post exist, in path order.
-std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode);
-// Every step write holds the type (as read, for a new step; as stored, for
-// the others) and then the step as read, so that the writers of one path
-// take turns and a stale window meets ChangedMeanwhile or Gone.
+// Every step write holds the type as the window read it and then the step
+// as read (refused when it is another type's), so that the writers of one
+// path take turns and a stale window meets ChangedMeanwhile or Gone.
 // Appends a step numbered after every stored one. A post already on the
 // path, a department or post that does not exist, a post of another
 // department and a post nobody can answer (circulation::stepRefusal) are
 // refused, here and when a step is changed.
-db::WriteResult addTypeStep(const db::Db &db, const db::RecordImage &typeAsRead, const circulation::Step &step);
-db::WriteResult updateTypeStep(const db::Db &db, const db::RecordImage &asRead, const circulation::Step &step);
+db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
+                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &step);
+db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                               const circulation::Step &step);
 // Deletes a step and closes the gap in the numbering.
-db::WriteResult deleteTypeStep(const db::Db &db, const db::RecordImage &asRead);
+db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead);
 // Swaps a step with the one before (-1) or after (+1); at the ends nothing
 // is written (Done with value false).
-db::WriteResult moveTypeStep(const db::Db &db, const db::RecordImage &asRead, int direction);
+db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
+                             const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                             int direction);
 
 }  // namespace contracts::types

@@ -1,5 +1,7 @@
 #include "contracts/ContractTypesWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "contracts/ContractsWindows.h"
 #include "core/ErrorMessages.h"
 #include "core/SubjectPickerWindow.h"
@@ -307,7 +309,8 @@ void frm合同类型设置::Command1_Click() {
         const ct::TypeRow *current = adding ? nullptr : typeAt(MSFlexGrid1->Row());
         if (!adding && !current)
             return;
-        const db::WriteResult r = adding ? ct::insertType(db, e) : ct::updateType(db, current->image, e);
+        const db::WriteResult r =
+            adding ? ct::insertType(db, core::actingUser(), e) : ct::updateType(db, core::actingUser(), *current->image, e);
         if (!tellTypeWrite(r, u("合同类型“") + e.code + u("”")))
             return;
         const qint64 id = adding ? r.value.toLongLong() : current->id;
@@ -344,7 +347,7 @@ void frm合同类型设置::Command3_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
         return;
     try {
-        if (!tellTypeWrite(ct::deleteType(db::Db::shared(), type->image), u("合同类型")))
+        if (!tellTypeWrite(ct::deleteType(db::Db::shared(), core::actingUser(), *type->image), u("合同类型")))
             return;  // a conflict has read the list again
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -471,8 +474,9 @@ void frm合同类型设置::Command9_Click() {
         if (!type || (!enteringStep() && !shown))
             return;
         const qint64 shownId = shown ? shown->id : 0;
-        const db::WriteResult r =
-            enteringStep() ? ct::addTypeStep(db, type->image, step) : ct::updateTypeStep(db, shown->image, step);
+        const db::WriteResult r = enteringStep()
+                                      ? ct::addTypeStep(db, core::actingUser(), *type->image, step)
+                                      : ct::updateTypeStep(db, core::actingUser(), *type->image, *shown->image, step);
         if (!tellStepWrite(r)) {
             // A type changed or deleted meanwhile is read again with the list.
             if (kit::isConflict(r) && enteringStep())
@@ -494,10 +498,11 @@ void frm合同类型设置::Command9_Click() {
 
 void frm合同类型设置::Command8_Click() {
     const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
-    if (!step)
+    const ct::TypeRow *type = shownType();
+    if (!step || !type)
         return;
     try {
-        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), step->image)))
+        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), core::actingUser(), *type->image, *step->image)))
             return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -507,11 +512,13 @@ void frm合同类型设置::Command8_Click() {
 
 void frm合同类型设置::Command32_Click(int index) {
     const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
-    if (!step)
+    const ct::TypeRow *type = shownType();
+    if (!step || !type)
         return;
     const qint64 id = step->id;
     try {
-        if (!tellStepWrite(ct::moveTypeStep(db::Db::shared(), step->image, index == 0 ? -1 : +1)))
+        if (!tellStepWrite(
+                ct::moveTypeStep(db::Db::shared(), core::actingUser(), *type->image, *step->image, index == 0 ? -1 : +1)))
             return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);

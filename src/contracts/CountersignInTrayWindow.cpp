@@ -117,7 +117,7 @@ void frm合同流转信息::FillInTrayList() {
     List1->Clear();
     entries_.clear();
     try {
-        entries_ = cc::inTray(db::Db::shared(), core::logon().LogonUserId);
+        entries_ = cc::inTray(db::Db::shared(), core::actingUser().employeeId());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -222,7 +222,7 @@ void frm合同流转信息::answer(cc::Answer a) {
     const cc::InTrayEntry entry = entries_[size_t(index)];
     db::WriteResult r;
     try {
-        r = cc::answer(db::Db::shared(), entry.recordId, core::logon().LogonUserId, a, Text13->toPlainText());
+        r = cc::answer(db::Db::shared(), core::actingUser(), *entry.record, a, Text13->toPlainText());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;

@@ -95,7 +95,18 @@ void frm合同会签提交处理::Form_Activate() {
         return;
     activated_ = true;
     takeParameters();
+    readContract();
     loadDefaultPath();
+}
+
+void frm合同会签提交处理::readContract() {
+    contract_.reset();
+    try {
+        if (const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), Text1[0]->text().trimmed()))
+            contract_ = head->image;
+    } catch (const db::DbError &e) {
+        tellError(e);
+    }
 }
 
 void frm合同会签提交处理::takeParameters() {
@@ -262,15 +273,24 @@ void frm合同会签提交处理::Command3_Click() {
     try {
         const db::Db db = db::Db::shared();
         const QString number = Text1[0]->text().trimmed();
-        const db::WriteResult r = cc::submit(db, number, steps(),
-                                             Check2->Value() == 1 ? cc::Mode::Parallel : cc::Mode::Sequential,
-                                             core::logon());
+        const db::WriteResult r =
+            contract_ ? cc::submit(db, core::actingUser(), *contract_, steps(),
+                                   Check2->Value() == 1 ? cc::Mode::Parallel : cc::Mode::Sequential,
+                                   cc::SubmittedFrom::Editor)
+                      : db::WriteResult::gone();
         if (!r.isDone()) {
+            const bool stillOpen = !cc::submissionRefusal(db, number);
+            if (r.kind == db::WriteResult::Kind::ChangedMeanwhile && stillOpen) {
+                // Changed but still to be submitted: read again, the path stays.
+                kit::tellChangedMeanwhile(QStringLiteral("合同“%1”").arg(number));
+                readContract();
+                return;
+            }
             dlg::MsgBox(r.kind == db::WriteResult::Kind::Refused ? r.reason : u("该合同已不存在"));
             // A path the user can correct stays; a contract submitted or
             // voided meanwhile (another press or workstation) has nothing
             // left to submit here.
-            if (r.kind == db::WriteResult::Kind::Refused && !cc::submissionRefusal(db, number))
+            if (r.kind == db::WriteResult::Kind::Refused && stillOpen)
                 return;
         }
     } catch (const db::DbError &e) {

@@ -47,6 +47,10 @@ protected:
     void Form_Activate() override;
 
 private:
+    void readContract();
+    // The contract as the window read it when it opened; none when it is not
+    // there.
+    std::optional<db::Image<contracts::circulation::CirculatedContract>> contract_;
     void takeParameters();
     void loadDefaultPath();
     void 岗位列表(const QString &department);

@@ -1,6 +1,8 @@
 #include "contracts/PerformancePlanData.h"
 
+#include "contracts/ContractActing.h"
 #include "contracts/ContractState.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -8,9 +10,17 @@
 
 namespace contracts {
 
+const db::RecordShape &PerformanceMilestone::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("阶段"), QStringLiteral("要求"), QStringLiteral("时间节点"),
+         QStringLiteral("完成情况"), QStringLiteral("检查人"), QStringLiteral("检查日期")}};
+    return shape;
+}
+
 std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number) {
     std::vector<PerformanceNode> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期, 合同编号"
                                                       " FROM 合同履行计划表 WHERE 合同编号 = ? ORDER BY ID"),
                                        {number})) {
         PerformanceNode n;
@@ -21,6 +31,7 @@ std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString
         n.completion = r.value(4).toString();
         n.checker = r.value(5).toString();
         n.checked = dates::dateFromDb(r.value(6));
+        n.image = PerformanceMilestone::imageOf(r);
         out.push_back(n);
     }
     return out;
@@ -28,41 +39,79 @@ std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString
 
 namespace {
 
-// A write to a stored milestone, with its contract held for the action:
-// Gone when either is no longer there.
-db::WriteResult writeToNode(const db::Db &db, qint64 id, ContractAction action, const QString &set,
-                            QVariantList values) {
-    const QVariant number = db.scalar(QStringLiteral("SELECT 合同编号 FROM 合同履行计划表 WHERE ID = ?"), {id});
-    if (number.isNull())
-        return db::WriteResult::gone();
-    return writeOnContract(db, contractNumbered(number.toString()), action, db::Lock::Share, [&](const HeldContract &) {
-        values << id << number;
-        return db::oneRowOrGone(db.execAffected(
-            QStringLiteral("UPDATE 合同履行计划表 SET ") + set + QStringLiteral(" WHERE ID = ? AND 合同编号 = ?"), values));
-    });
+const QString kWhichMilestone = QStringLiteral("履行节点");
+
+// A write of a stored milestone of the held contract, as the window read it.
+template <class Write>
+db::WriteResult onMilestone(const db::Db &db, const db::Image<reg::RegisteredContract> &contract,
+                            const db::Image<PerformanceMilestone> &milestone, Write write) {
+    if (const db::HoldOutcome held = db::holdUnder(db, contract, milestone, db::Lock::Update, kWhichMilestone); !held)
+        return *held.refusal;
+    write();
+    return db::WriteResult::done();
+}
+
+// The in-tray's approvers check the milestones of the contracts whose
+// countersign passes their posts, whatever their departments.
+bool countersignPasses(const db::Db &db, const core::Actor &actor, const QVariant &number) {
+    return db.scalar(QStringLiteral("SELECT 1 FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? LIMIT 1"),
+                     {number, actor.post})
+        .isValid();
 }
 
 }  // namespace
 
-db::WriteResult insertPerformanceNode(const db::Db &db, const QString &number, const PerformanceNode &n) {
-    return writeOnContract(db, contractNumbered(number), ContractAction::EditRegister, db::Lock::Share,
-                           [&](const HeldContract &) {
-                               return db::WriteResult::done(db.insertReturningId(
-                                   QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点)"
-                                                  " VALUES (?, ?, ?, ?)"),
-                                   {number, n.stage, db::orNull(n.requirement), db::orNull(n.deadline)}));
-                           });
+db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n) {
+    db::GuardedWrite guard;
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
+        return db::WriteResult::done(db.insertReturningId(
+            QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES (?, ?, ?, ?)"),
+            {contract.value(QStringLiteral("合同编号")), n.stage, db::orNull(n.requirement), db::orNull(n.deadline)}));
+    });
 }
 
-db::WriteResult updatePerformanceNode(const db::Db &db, const PerformanceNode &n) {
-    return writeToNode(db, n.id, ContractAction::EditRegister, QStringLiteral("阶段 = ?, 要求 = ?, 时间节点 = ?"),
-                       {n.stage, db::orNull(n.requirement), db::orNull(n.deadline)});
+db::WriteResult updatePerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract,
+                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n) {
+    db::GuardedWrite guard;
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
+        return onMilestone(db, contract, milestone, [&] {
+            db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 阶段 = ?, 要求 = ?, 时间节点 = ? WHERE ID = ?"),
+                    {n.stage, db::orNull(n.requirement), db::orNull(n.deadline), milestone.key()});
+        });
+    });
 }
 
-db::WriteResult saveCompletionCheck(const db::Db &db, qint64 id, const QString &completion, const QString &checker,
-                                    const QDate &checked) {
-    return writeToNode(db, id, ContractAction::CheckCompletion, QStringLiteral("完成情况 = ?, 检查人 = ?, 检查日期 = ?"),
-                       {completion, checker, db::orNull(checked)});
+db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract,
+                                      const db::Image<PerformanceMilestone> &milestone) {
+    db::GuardedWrite guard;
+    return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
+        return onMilestone(db, contract, milestone, [&] {
+            db.exec(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {milestone.key()});
+        });
+    });
+}
+
+db::WriteResult saveCompletionCheck(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<reg::RegisteredContract> &contract,
+                                    const db::Image<PerformanceMilestone> &milestone, const QString &completion,
+                                    const QString &checker, const QDate &checked) {
+    db::GuardedWrite guard;
+    return writeOnContract(db, contract, ContractAction::CheckCompletion, db::Lock::Share, [&](const HeldContract &held) {
+        const core::Acting acting = actWithAnyOf(db, user, {kRegisterRight, kCountersignRight});
+        if (!acting)
+            return *acting.refusal;
+        if (!countersignPasses(db, acting.actor, contract.value(QStringLiteral("合同编号"))))
+            if (auto refusal = core::reachRefusal(db, acting.actor, held.stored.value(QStringLiteral("对应部门")).toString(),
+                                                  kEveryDepartmentRight))
+                return *refusal;
+        return onMilestone(db, contract, milestone, [&] {
+            db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 完成情况 = ?, 检查人 = ?, 检查日期 = ? WHERE ID = ?"),
+                    {completion, checker, db::orNull(checked), milestone.key()});
+        });
+    });
 }
 
 }  // namespace contracts

@@ -1,5 +1,8 @@
 #pragma once
+#include "contracts/ContractRegisterData.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -10,28 +13,56 @@
 // it: the milestones of 合同履行计划表 with their completion checks.
 namespace contracts {
 
+struct PerformanceNode;
+std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number);
+
+// A milestone with its completion check, under its register contract (named
+// by its number).
+class PerformanceMilestone {
+public:
+    static const db::RecordShape &shape();
+    using Parent = reg::RegisteredContract;
+    static QString parentColumn() { return QStringLiteral("合同编号"); }
+    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
+
+private:
+    TESSALY_IMAGE_READERS(PerformanceMilestone)
+    friend std::vector<PerformanceNode> loadPerformancePlan(const db::Db &, const QString &);
+};
+
 struct PerformanceNode {
     qint64 id = 0;
     QString stage, requirement;  // an empty requirement is stored as NULL
     QDate deadline;
     QString completion, checker;
     QDate checked;
+    std::optional<db::Image<PerformanceMilestone>> image;  // none for a milestone not stored
 };
 
-std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number);
-// Every write holds the milestone's contract until it commits: a contract
-// deleted meanwhile gets no milestone (Gone), which a later contract of its
-// number would inherit. The milestones themselves are the register editor's
-// (ContractAction::EditRegister: only while the contract is not submitted);
-// a completion record is taken in every state but voided. Done carries the
-// new row's ID.
-db::WriteResult insertPerformanceNode(const db::Db &db, const QString &number, const PerformanceNode &n);
-// Stage, requirement and deadline of a stored milestone; Gone when it no
-// longer exists.
-db::WriteResult updatePerformanceNode(const db::Db &db, const PerformanceNode &n);
-// (A milestone is deleted by deleteMilestone of the filing data.)
-// The completion record of a stored milestone; Gone when it no longer exists.
-db::WriteResult saveCompletionCheck(const db::Db &db, qint64 id, const QString &completion, const QString &checker,
-                                    const QDate &checked);
+// Every write holds the contract the window read (`contract`) until it
+// commits, and a stored milestone as the window read it: a contract or
+// milestone changed meanwhile is ChangedMeanwhile, one deleted Gone, a
+// milestone of another contract refused. The milestones themselves are the
+// register editor's (ContractAction::EditRegister: only while the contract
+// is not submitted), kept with the register's right on a contract of the
+// user's reach. Done carries the new row's ID.
+db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n);
+// Stage, requirement and deadline of a stored milestone.
+db::WriteResult updatePerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract,
+                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n);
+db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<reg::RegisteredContract> &contract,
+                                      const db::Image<PerformanceMilestone> &milestone);
+// The completion record of a stored milestone, taken in every state but
+// voided (ContractAction::CheckCompletion), from the register list or the
+// countersign in-tray: with either window's right, on a contract of the
+// user's reach or whose countersign passes his post. The checker is the name
+// the user types: who made the check.
+db::WriteResult saveCompletionCheck(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<reg::RegisteredContract> &contract,
+                                    const db::Image<PerformanceMilestone> &milestone, const QString &completion,
+                                    const QString &checker, const QDate &checked);
 
 }  // namespace contracts

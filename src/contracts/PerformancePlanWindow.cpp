@@ -1,5 +1,7 @@
 #include "contracts/PerformancePlanWindow.h"
 
+#include "core/ActingUser.h"
+
 #include "contracts/ContractFilingData.h"
 #include "contracts/PlanControls.h"
 #include "core/ErrorMessages.h"
@@ -122,7 +124,12 @@ void frm合同履行计划::Form_Activate() {
 
 void frm合同履行计划::load() {
     nodes_.clear();
+    contract_.reset();
     try {
+        // The contract as it stands when its plan is read: the plan's writes
+        // hold it so.
+        if (const auto c = contracts::reg::loadContractByNumber(db::Db::shared(), Text4[0]->text()))
+            contract_ = c->image;
         nodes_ = loadPerformancePlan(db::Db::shared(), Text4[0]->text());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -222,14 +229,19 @@ void frm合同履行计划::Command1_Click() {
     n.requirement = Text2->toPlainText().trimmed();
     n.deadline = *deadline;
     try {
+        if (!contract_) {
+            kit::tellResult(db::WriteResult::gone(), u("合同%1").arg(Text4[0]->text()));
+            return;
+        }
         if (inAddMode()) {
-            const db::WriteResult r = insertPerformanceNode(db::Db::shared(), Text4[0]->text(), n);
+            const db::WriteResult r = insertPerformanceNode(db::Db::shared(), core::actingUser(), *contract_, n);
             if (!kit::tellResult(r, u("合同%1").arg(Text4[0]->text()))) {
                 load();
                 return;
             }
             n.id = r.value.toLongLong();
             nodes_.push_back(n);
+            takeStoredImages();
             const int index = static_cast<int>(nodes_.size()) - 1;
             MSFlexGrid1->setRows(index + 2);
             paintEditRow(index);
@@ -242,12 +254,12 @@ void frm合同履行计划::Command1_Click() {
         // Only a milestone the user took into the panel is overwritten: what
         // was typed after loading is not a change of the last milestone.
         const auto it = std::find_if(nodes_.begin(), nodes_.end(), [this](const auto &m) { return m.id == panelNode_; });
-        if (panelNode_ == 0 || it == nodes_.end()) {
+        if (panelNode_ == 0 || it == nodes_.end() || !it->image) {
             dlg::MsgBox(u("请先在列表中选择要修改的节点"));
             return;
         }
         n.id = panelNode_;
-        const db::WriteResult r = updatePerformanceNode(db::Db::shared(), n);
+        const db::WriteResult r = updatePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, *it->image, n);
         if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
             load();
             return;
@@ -255,7 +267,9 @@ void frm合同履行计划::Command1_Click() {
         it->stage = n.stage;
         it->requirement = n.requirement;
         it->deadline = n.deadline;
-        paintEditRow(static_cast<int>(it - nodes_.begin()));
+        const int index = static_cast<int>(it - nodes_.begin());
+        takeStoredImages();
+        paintEditRow(index);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -272,9 +286,14 @@ void frm合同履行计划::Command4_Click() {
     try {
         // A milestone another workstation deleted already is gone as asked;
         // a contract whose state keeps its plan says why.
-        const db::WriteResult r = deleteMilestone(db::Db::shared(), n.id);
-        if (r.kind != db::WriteResult::Kind::Gone && !kit::tellResult(r, u("节点“%1”").arg(n.stage)))
+        const db::WriteResult r = contract_ && n.image
+                                      ? deletePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, *n.image)
+                                      : db::WriteResult::gone();
+        if (r.kind != db::WriteResult::Kind::Gone && !kit::tellResult(r, u("节点“%1”").arg(n.stage))) {
+            if (kit::isConflict(r))
+                load();
             return;
+        }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
@@ -321,11 +340,13 @@ void frm合同履行计划::Command5_Click() {
         return;
     }
     const auto it = std::find_if(nodes_.begin(), nodes_.end(), [this](const auto &m) { return m.id == checkedNode_; });
-    if (it == nodes_.end())
+    if (it == nodes_.end() || !it->image)
         return;
     try {
         const db::WriteResult r =
-            saveCompletionCheck(db::Db::shared(), it->id, Text5->toPlainText(), Text6->text(), DTPicker1->Value());
+            contract_ ? saveCompletionCheck(db::Db::shared(), core::actingUser(), *contract_, *it->image,
+                                            Text5->toPlainText(), Text6->text(), DTPicker1->Value())
+                      : db::WriteResult::gone(u("合同%1").arg(Text4[0]->text()));
         if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
             load();
             return;
@@ -337,7 +358,21 @@ void frm合同履行计划::Command5_Click() {
     it->completion = Text5->toPlainText();
     it->checker = Text6->text();
     it->checked = DTPicker1->Value();
-    paintCheckRow(static_cast<int>(it - nodes_.begin()));
+    const int index = static_cast<int>(it - nodes_.begin());
+    try {
+        takeStoredImages();
+    } catch (const db::DbError &e) {
+        core::showProgramNamedDescription(e);
+    }
+    paintCheckRow(index);
+}
+
+void frm合同履行计划::takeStoredImages() {
+    const std::vector<PerformanceNode> stored = loadPerformancePlan(db::Db::shared(), Text4[0]->text());
+    for (PerformanceNode &n : nodes_)
+        for (const PerformanceNode &s : stored)
+            if (s.id == n.id)
+                n.image = s.image;
 }
 
 void frm合同履行计划::Command6_Click() { Unload(); }

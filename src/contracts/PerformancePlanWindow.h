@@ -64,9 +64,13 @@ private:
     void enterAddMode();
     void leaveAddMode();
     int currentIndex(FlexGrid *grid) const;
+    // The milestones' images as stored now, after a write of the window's.
+    void takeStoredImages();
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;
+    // The contract as read with its plan: every write holds it so.
+    std::optional<db::Image<contracts::reg::RegisteredContract>> contract_;
     qint64 panelNode_ = 0;  // the milestone taken into the edit panel by a click
     qint64 checkedNode_ = 0;  // the milestone taken into the check panel
 };

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -25,6 +26,7 @@ void tellConnectionFailed() {
 // leaves the database as it was.
 bool upgradeDatabase() {
     try {
+        db::GuardedWrite upgrading(QStringLiteral("core::ConnectDatabase"));
         db::upgradeSystemDatabase(db::Db::shared());
         return true;
     } catch (const db::ForeignDatabaseError &e) {

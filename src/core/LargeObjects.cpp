@@ -1,6 +1,7 @@
 #include "core/LargeObjects.h"
 
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/LargeValues.h"
 #include "platform/db/RowLock.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -116,7 +117,24 @@ QString fileTooLargeText(const QString &path, qint64 size) {
         .arg(kLargeObjectLimit / (1024 * 1024));
 }
 
+namespace {
+
+// Why the file cannot be stored, measured before it is opened: too large,
+// or not a file. Nothing when it may be opened.
+std::optional<QString> sizeRefusal(const QString &path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("不是文件，不能上传：%1").arg(path);
+    if (info.size() > kLargeObjectLimit)
+        return fileTooLargeText(path, info.size());
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QString> attachmentFileRefusal(const QString &path) {
+    if (auto refusal = sizeRefusal(path))
+        return refusal;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString() + QStringLiteral("：") + path;
@@ -149,9 +167,12 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
 
 std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
                                          const FileProgress &progress) {
+    db::requireGuardedWrite(QStringLiteral("core::appendFileToField"));
     if (!isLargeObjectColumn(field.table, field.column))
         return notLargeObjectText(field);
     const db::LargeValueAt at = valueAt(field);
+    if (auto refusal = sizeRefusal(path))
+        return refusal;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString() + QStringLiteral("：") + path;
@@ -175,6 +196,7 @@ std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectFiel
 }
 
 bool LoadFileToField(const LargeObjectField &field, const QString &path) {
+    db::requireGuardedWrite(QStringLiteral("core::LoadFileToField"));
     try {
         if (const auto fileError = appendFileToField(db::Db::shared(), field, path)) {
             showLoadError(*fileError);

@@ -59,16 +59,21 @@ struct FileProgress {
     std::function<void(int value)> step;
 };
 
-// LoadFileToField for a data function: on `db`, inside its transaction when
-// there is one, without a message. Returns why nothing was written: the file
-// cannot be opened or read to its end, or is larger than kLargeObjectLimit;
-// the row is not there; the column is not in the list. A database failure is
-// thrown as DbError.
+// The one way a file enters the database: streamed into the column of a row
+// that the calling data function stored, on `db`, inside its transaction
+// when there is one, without a message. Only a guarded write (with its
+// record check, acting user and state) may call it: outside one it throws
+// DbError before it touches the file or the database. A file larger than
+// kLargeObjectLimit is refused before it is opened. Returns why nothing was
+// written: the file cannot be opened or read to its end, or is too large;
+// the row is not there; the column is not in the list. A database failure
+// is thrown as DbError.
 std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
                                          const FileProgress &progress = {});
 
 // Appends the bytes of the file at `path` to the column's value (whatever it
-// held stays in front), inside the caller's transaction when there is one.
+// held stays in front), inside the caller's transaction when there is one;
+// like appendFileToField, only inside a guarded write (DbError otherwise).
 // The file goes to the database piece by piece as it is read, so that no
 // more than a piece of it is held at a time, whatever its size; a file
 // larger than kLargeObjectLimit is refused before it is read. An empty file

@@ -14,30 +14,48 @@ QString subjectCodeFromKey(const QString &key) { return key.startsWith(QLatin1Ch
 
 QString subjectText(const QString &code, const QString &name) { return code + QLatin1Char(' ') + name; }
 
-const db::RecordShape &subjectShape() {
+const db::RecordShape &FinanceSubject::shape() {
     static const db::RecordShape shape{QStringLiteral("财务科目"), QStringLiteral("科目代号"),
                                        {QStringLiteral("科目名称"), QStringLiteral("备注"), QStringLiteral("终止日期")}};
     return shape;
 }
 
+namespace {
+
+const QString kSubjectColumns = QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期 FROM 财务科目");
+
+SubjectRow subjectRowOf(const QSqlRecord &row, db::Image<FinanceSubject> image) {
+    SubjectRow r;
+    r.code = row.value(0).toString();
+    r.name = row.value(1).toString();
+    r.remark = row.value(2).toString();
+    r.parentCode = row.value(3).toString();
+    r.endDate = dates::dateFromDb(row.value(4));
+    r.image = std::move(image);
+    return r;
+}
+
+}  // namespace
+
 std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
-    QString sql = QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期 FROM 财务科目");
+    QString sql = kSubjectColumns;
     if (ended == EndedSubjects::Exclude)
         sql += QStringLiteral(" WHERE 终止日期 IS NULL");
     sql += QStringLiteral(" ORDER BY length(科目代号), 科目代号");
     std::vector<SubjectRow> out;
     QSqlQuery q = db.exec(sql);
     while (q.next()) {
-        SubjectRow r;
-        r.code = q.value(0).toString();
-        r.name = q.value(1).toString();
-        r.remark = q.value(2).toString();
-        r.parentCode = q.value(3).toString();
-        r.endDate = dates::dateFromDb(q.value(4));
-        r.image = db::RecordImage(subjectShape(), q.record());
-        out.push_back(std::move(r));
+        const QSqlRecord row = q.record();
+        out.push_back(subjectRowOf(row, FinanceSubject::imageOf(row)));
     }
     return out;
+}
+
+std::optional<SubjectRow> readSubject(const db::Db &db, const QString &code) {
+    const auto rows = db.rows(kSubjectColumns + QStringLiteral(" WHERE 科目代号 = ?"), {code});
+    if (rows.empty())
+        return std::nullopt;
+    return subjectRowOf(rows.front(), FinanceSubject::imageOf(rows.front()));
 }
 
 namespace {

@@ -1,10 +1,11 @@
 #pragma once
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Node;
@@ -21,6 +22,21 @@ struct Subject {
     bool operator==(const Subject &) const = default;
 };
 
+struct SubjectRow;
+enum class EndedSubjects { Include, Exclude };
+
+// A subject as the window that changes it reads it: what its writes compare
+// before they write (name, remark and end), and the code they write.
+class FinanceSubject {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(FinanceSubject)
+    friend std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended);
+    friend std::optional<SubjectRow> readSubject(const db::Db &db, const QString &code);
+};
+
 // One row of 财务科目 as the trees show it.
 struct SubjectRow {
     QString code;        // 科目代号
@@ -28,18 +44,16 @@ struct SubjectRow {
     QString remark;      // 备注; empty when NULL
     QString parentCode;  // 上级科目代号; empty when NULL
     QDate endDate;       // 终止日期; null while the subject is in use
-    db::RecordImage image{};  // as read, for a window that changes the subject
+    // As read, for a window that changes the subject; the readers below
+    // always give one.
+    std::optional<db::Image<FinanceSubject>> image;
     bool ended() const { return endDate.isValid(); }
 };
 
-// What a window that changes a subject shows of it, and compares before it
-// writes: name, remark and end.
-const db::RecordShape &subjectShape();
-
-enum class EndedSubjects { Include, Exclude };
-
 // The subjects, shorter codes first, then by code.
 std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended);
+// One subject as stored now; nothing when there is none with that code.
+std::optional<SubjectRow> readSubject(const db::Db &db, const QString &code);
 
 // One subject placed in the tree.
 struct SubjectTreeEntry {

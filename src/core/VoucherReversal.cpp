@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
@@ -27,11 +28,8 @@ std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &fo
 
 }  // namespace
 
-void ReverseContractPayments(const QString &formNumber) { ReverseContractPayments(db::Db::shared(), formNumber); }
-
-void ClearRefundVoucher(const QString &formNumber) { ClearRefundVoucher(db::Db::shared(), formNumber); }
-
 void ReverseContractPayments(const db::Db &db, const QString &formNumber) {
+    db::requireGuardedWrite(QStringLiteral("core::ReverseContractPayments"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
@@ -43,6 +41,7 @@ void ReverseContractPayments(const db::Db &db, const QString &formNumber) {
 }
 
 void ClearRefundVoucher(const db::Db &db, const QString &formNumber) {
+    db::requireGuardedWrite(QStringLiteral("core::ClearRefundVoucher"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);

@@ -24,7 +24,7 @@ QString cellText(const QString &code, const QString &name, bool gone, const QStr
 
 }  // namespace
 
-DepartmentPostGrid::DepartmentPostGrid(const db::Db &db, Controls c, const QString &holderHeading, Style style)
+DepartmentPostGridBase::DepartmentPostGridBase(const db::Db &db, Controls c, const QString &holderHeading, Style style)
     : db_(db), c_(c), style_(std::move(style)) {
     FlexGrid *g = c_.grid;
     g->setFormatString(!style_.format.isEmpty()
@@ -47,72 +47,66 @@ DepartmentPostGrid::DepartmentPostGrid(const db::Db &db, Controls c, const QStri
     QObject::connect(c_.postList, &ListBox::Click, g, [this] { choosePost(c_.postList->ListIndex()); });
 }
 
-void DepartmentPostGrid::setRows(std::vector<PostRow> rows) {
-    rows_ = std::move(rows);
-    removed_.clear();
-    entry_ = PostRow();
+void DepartmentPostGridBase::showNewRows() {
+    entry_ = PostPlace();
     paint();
     goToEntryRow();
 }
 
-std::vector<qint64> DepartmentPostGrid::removedIds() const {
-    std::vector<qint64> ids;
-    for (const PostRow &r : removed_)
-        ids.push_back(r.id);
-    return ids;
+bool DepartmentPostGridBase::hasIncompleteRow() const {
+    for (int i = 0; i < itemCount(); ++i)
+        if (!item(i).isComplete())
+            return true;
+    return false;
 }
 
-bool DepartmentPostGrid::hasIncompleteRow() const {
-    return std::any_of(rows_.begin(), rows_.end(), [](const PostRow &r) { return !r.isComplete(); });
-}
+int DepartmentPostGridBase::entryRow() const { return itemCount() + 1; }
 
-int DepartmentPostGrid::entryRow() const { return int(rows_.size()) + 1; }
-
-int DepartmentPostGrid::currentItem() const {
+int DepartmentPostGridBase::currentItem() const {
     const int r = c_.grid->Row();
     return r >= 1 && r < entryRow() ? r - 1 : -1;
 }
 
-PostRow *DepartmentPostGrid::currentRow() {
+PostPlace *DepartmentPostGridBase::currentRow() {
     const int i = currentItem();
-    return i >= 0 ? &rows_[size_t(i)] : &entry_;
+    return i >= 0 ? &item(i) : &entry_;
 }
 
-void DepartmentPostGrid::paint() {
+void DepartmentPostGridBase::paint() {
     FlexGrid *g = c_.grid;
     g->setRedraw(false);
     g->setRows(1);
-    const auto addRow = [this, g](const QString &no, const PostRow &r) {
+    const auto addRow = [this, g](const QString &no, const PostPlace &r, const QString &key) {
         g->AddItem(no + QLatin1Char('\t') +
                    cellText(r.departmentCode, r.departmentName, r.departmentGone, style_.departmentGone) +
                    QLatin1Char('\t') + cellText(r.postCode, r.postName, r.postGone, style_.postGone) +
-                   QLatin1Char('\t') + r.holderName + QLatin1Char('\t') + (r.id ? QString::number(r.id) : QString()));
+                   QLatin1Char('\t') + r.holderName + QLatin1Char('\t') + key);
         const int row = g->Rows() - 1;
         if (r.isGone())
             kit::paintRow(g, row, colDepartment, vbWindowBackground, style_.goneColour);
         else if (r.ended)
             kit::paintRow(g, row, colDepartment, vbWindowBackground, kEndedColour);
     };
-    for (size_t i = 0; i < rows_.size(); ++i)
-        addRow(QString::number(i + 1), rows_[i]);
-    addRow(entry_.departmentCode.isEmpty() ? QString() : QString::number(rows_.size() + 1), entry_);
+    for (int i = 0; i < itemCount(); ++i)
+        addRow(QString::number(i + 1), item(i), itemKey(i));
+    addRow(entry_.departmentCode.isEmpty() ? QString() : QString::number(itemCount() + 1), entry_, QString());
     g->setRedraw(true);
 }
 
-void DepartmentPostGrid::selectCell(int gridRow, int col) {
+void DepartmentPostGridBase::selectCell(int gridRow, int col) {
     c_.grid->setRow(gridRow);
     c_.grid->setCol(col);
     click();
 }
 
-void DepartmentPostGrid::goToEntryRow() { selectCell(entryRow(), colDepartment); }
+void DepartmentPostGridBase::goToEntryRow() { selectCell(entryRow(), colDepartment); }
 
-void DepartmentPostGrid::hidePickers() {
+void DepartmentPostGridBase::hidePickers() {
     c_.departmentTree->hide();
     c_.postList->hide();
 }
 
-void DepartmentPostGrid::click() {
+void DepartmentPostGridBase::click() {
     hidePickers();
     c_.departmentButton->hide();
     c_.postButton->hide();
@@ -129,11 +123,11 @@ void DepartmentPostGrid::click() {
         onRowButtons(currentItem() >= 0);
 }
 
-void DepartmentPostGrid::placeButton(QPushButton *b) {
+void DepartmentPostGridBase::placeButton(QPushButton *b) {
     placeCellButton(c_.grid, b, style_.buttonWidth, style_.buttonsFitCell ? 0 : style_.buttonWidth);
 }
 
-void DepartmentPostGrid::placePicker(QWidget *picker) {
+void DepartmentPostGridBase::placePicker(QWidget *picker) {
     const FlexGrid *g = c_.grid;
     const int left = toTwips(g->x()) + g->CellLeft();
     int top = toTwips(g->y()) + g->CellTop() + g->CellHeight();
@@ -143,7 +137,7 @@ void DepartmentPostGrid::placePicker(QWidget *picker) {
     picker->move(tw(left), tw(std::max(0, top)));
 }
 
-void DepartmentPostGrid::toggleDepartmentPicker() {
+void DepartmentPostGridBase::toggleDepartmentPicker() {
     c_.postList->hide();
     if (c_.departmentTree->isVisible()) {
         c_.departmentTree->hide();
@@ -154,7 +148,7 @@ void DepartmentPostGrid::toggleDepartmentPicker() {
     c_.departmentTree->raise();
 }
 
-void DepartmentPostGrid::togglePostPicker() {
+void DepartmentPostGridBase::togglePostPicker() {
     c_.departmentTree->hide();
     if (c_.postList->isVisible()) {
         c_.postList->hide();
@@ -167,7 +161,7 @@ void DepartmentPostGrid::togglePostPicker() {
     c_.postList->raise();
 }
 
-void DepartmentPostGrid::fillPostList(const QString &departmentCode) {
+void DepartmentPostGridBase::fillPostList(const QString &departmentCode) {
     posts_ = departmentCode.isEmpty()
                  ? std::vector<DepartmentPost>()
                  : loadDepartmentPosts(db_, departmentCode, PostsOffered::Live, style_.postOrder);
@@ -176,15 +170,15 @@ void DepartmentPostGrid::fillPostList(const QString &departmentCode) {
         c_.postList->AddItem(p.text(style_.beforeHolder));
 }
 
-void DepartmentPostGrid::chooseDepartment(Node *node) {
+void DepartmentPostGridBase::chooseDepartment(Node *node) {
     if (!node || readOnly_)
         return;
-    PostRow *r = currentRow();
+    PostPlace *r = currentRow();
     const QString code = masterdata::departmentCodeFromKey(node->Key());
     r->departmentCode = code;
     r->departmentName = node->Text().section(QLatin1Char(' '), 1);
     r->departmentGone = false;
-    // A new department empties the post; a stored row keeps its ID.
+    // A new department empties the post; a stored row keeps its image.
     r->postCode.clear();
     r->postName.clear();
     r->holderName.clear();
@@ -197,10 +191,10 @@ void DepartmentPostGrid::chooseDepartment(Node *node) {
     c_.departmentTree->hide();
 }
 
-void DepartmentPostGrid::choosePost(int listIndex) {
+void DepartmentPostGridBase::choosePost(int listIndex) {
     if (readOnly_ || listIndex < 0 || listIndex >= int(posts_.size()))
         return;
-    PostRow *r = currentRow();
+    PostPlace *r = currentRow();
     if (r->departmentCode.isEmpty())
         return;
     const DepartmentPost &p = posts_[size_t(listIndex)];
@@ -209,41 +203,39 @@ void DepartmentPostGrid::choosePost(int listIndex) {
     r->holderName = p.holderName;
     r->postGone = false;
     if (currentItem() < 0) {
-        rows_.push_back(entry_);
-        entry_ = PostRow();
+        appendItem(entry_);
+        entry_ = PostPlace();
     }
     paint();
     c_.postList->hide();
     goToEntryRow();
 }
 
-bool DepartmentPostGrid::moveUp() {
+bool DepartmentPostGridBase::moveUp() {
     const int i = currentItem();
     if (i <= 0)
         return false;
-    std::swap(rows_[size_t(i)], rows_[size_t(i - 1)]);
+    swapItems(i, i - 1);
     paint();
     selectCell(i, c_.grid->Col());
     return true;
 }
 
-bool DepartmentPostGrid::moveDown() {
+bool DepartmentPostGridBase::moveDown() {
     const int i = currentItem();
-    if (i < 0 || i + 1 >= int(rows_.size()))
+    if (i < 0 || i + 1 >= itemCount())
         return false;
-    std::swap(rows_[size_t(i)], rows_[size_t(i + 1)]);
+    swapItems(i, i + 1);
     paint();
     selectCell(i + 2, c_.grid->Col());
     return true;
 }
 
-void DepartmentPostGrid::removeCurrent(AfterRemoval after) {
+void DepartmentPostGridBase::removeCurrent(AfterRemoval after) {
     const int i = currentItem();
     if (i < 0)
         return;
-    if (rows_[size_t(i)].id != 0)
-        removed_.push_back(rows_[size_t(i)]);
-    rows_.erase(rows_.begin() + i);
+    removeItem(i);
     paint();
     if (after == AfterRemoval::EntryRow) {
         goToEntryRow();
@@ -257,11 +249,11 @@ void DepartmentPostGrid::removeCurrent(AfterRemoval after) {
         onRowButtons(currentItem() >= 0);
 }
 
-void DepartmentPostGrid::setCurrentEnded(bool on) {
+void DepartmentPostGridBase::setCurrentEnded(bool on) {
     const int i = currentItem();
     if (i < 0)
         return;
-    rows_[size_t(i)].ended = on;
+    item(i).ended = on;
     paint();
     selectCell(i + 1, c_.grid->Col());
 }

@@ -46,9 +46,17 @@ QString postNotOfDepartmentText(const QString &postCode, const QString &departme
     return QStringLiteral("岗位 %1 不属于部门 %2，请重新选择").arg(postCode, departmentCode);
 }
 
-std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
+db::RecordShape postRowShape(const PostTable &t) {
+    db::RecordShape shape{t.table, QStringLiteral("ID"), {t.keyColumn, QStringLiteral("部门"), QStringLiteral("岗位")}};
+    if (t.hasEnd && !t.liveOnly)
+        shape.columns << QStringLiteral("终止日期");
+    return shape;
+}
+
+std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, const PostTable &t, const QString &key,
+                                                             const QString &order) {
     const bool readEnd = t.hasEnd && !t.liveOnly;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.%3, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
                                          "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
                                          "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
                                          "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
@@ -57,23 +65,29 @@ std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QS
                               .arg(readEnd ? QStringLiteral(", t.终止日期") : QString(), t.table, t.keyColumn,
                                    t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order),
                           {key});
-    db::RecordShape shape{t.table, QStringLiteral("ID"), {QStringLiteral("部门"), QStringLiteral("岗位")}};
-    if (readEnd)
-        shape.columns << QStringLiteral("终止日期");
-    std::vector<PostRow> out;
+    std::vector<std::pair<PostPlace, QSqlRecord>> out;
     while (q.next()) {
-        PostRow r;
-        r.image = db::RecordImage(shape, q.record());
-        r.id = q.value(0).toLongLong();
-        r.departmentCode = q.value(1).toString();
-        r.departmentName = q.value(2).toString();
-        r.departmentGone = q.value(3).isNull();
-        r.postCode = q.value(4).toString();
-        r.postName = q.value(5).toString();
+        PostPlace r;
+        r.departmentCode = q.value(2).toString();
+        r.departmentName = q.value(3).toString();
+        r.departmentGone = q.value(4).isNull();
+        r.postCode = q.value(5).toString();
+        r.postName = q.value(6).toString();
         // A post moved to another department no longer serves this row.
-        r.postGone = q.value(6).isNull() || q.value(8).toString() != r.departmentCode;
-        r.holderName = q.value(7).toString();
-        r.ended = readEnd && !q.value(9).isNull();
+        r.postGone = q.value(7).isNull() || q.value(9).toString() != r.departmentCode;
+        r.holderName = q.value(8).toString();
+        r.ended = readEnd && !q.value(10).isNull();
+        out.push_back({r, q.record()});
+    }
+    return out;
+}
+
+std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
+    std::vector<PostRow> out;
+    for (const auto &[place, record] : postRowRecords(db, t, key, order)) {
+        PostRow r;
+        static_cast<PostPlace &>(r) = place;
+        r.id = record.value(0).toLongLong();
         out.push_back(r);
     }
     return out;

@@ -1,6 +1,10 @@
 #pragma once
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
+
+#include <QSqlRecord>
+#include <optional>
+#include <utility>
 
 #include <QString>
 #include <vector>
@@ -55,21 +59,43 @@ struct Employee {
 };
 std::vector<Employee> departmentEmployees(const db::Db &db, const QString &departmentCode);
 
-// One row of a route or handler grid: a post of a department. A row whose
-// department or post no longer exists is still listed, marked, so that it
-// can be removed.
-struct PostRow {
-    qint64 id = 0;  // 0 while not stored
+// Where one row of a route or handler grid stands: a post of a department.
+// A row whose department or post no longer exists is still listed, marked,
+// so that it can be removed.
+struct PostPlace {
     QString departmentCode, departmentName;
     QString postCode, postName;
     QString holderName;
     bool departmentGone = false;  // the department is missing from 职能部门new
     bool postGone = false;        // the post is missing, or no longer the department's
     bool ended = false;           // handler rows: 终止日期 set (or to be set at the save)
-    db::RecordImage image{};      // a stored row as read: its department and post (and end)
 
     bool isGone() const { return departmentGone || postGone; }
     bool isComplete() const { return !departmentCode.isEmpty() && !postCode.isEmpty(); }
+};
+
+// A row of a grid of department posts that is written by its key (the
+// reimbursement route templates' steps); id 0 while not stored.
+struct PostRow : PostPlace {
+    qint64 id = 0;
+    bool isStored() const { return id != 0; }
+    qint64 key() const { return id; }
+};
+
+// A row of a grid of department posts of the kind `K` of row under a record
+// (a fund's approval step or handler), with the image it was read with.
+template <class K>
+struct PostRowOf : PostPlace {
+    std::optional<db::Image<K>> image;  // a stored row as read: none for a new one
+
+    bool isStored() const { return image.has_value(); }
+    qint64 key() const { return image ? image->key().toLongLong() : 0; }
+    // Whether the row stands at another department or post than it was read
+    // with: a new row, or one moved.
+    bool putAtPost() const {
+        return !image || image->value(QStringLiteral("部门")).toString() != departmentCode ||
+               image->value(QStringLiteral("岗位")).toString() != postCode;
+    }
 };
 
 // A table of department posts (an approval route, the handlers of a fund):
@@ -81,9 +107,28 @@ struct PostTable {
     bool hasEnd = false;    // rows carry 终止日期: an ended row is read marked ended,
     bool liveOnly = false;  // or, with liveOnly, not read at all
 };
+// What a window reads of a row of the table, and compares when it changes or
+// deletes it: its owner, department and post (and end).
+db::RecordShape postRowShape(const PostTable &t);
 // The rows of one owner in `order` (over the table's alias t), each with its
 // department and post as they stand now (marked gone when missing, or when
-// the post is no longer the department's).
+// the post is no longer the department's), and the row as read (the
+// shape's columns).
+std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, const PostTable &t, const QString &key,
+                                                             const QString &order);
+// The same rows, written by their keys.
 std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order);
+// The same rows of a kind, each with its image made by the kind's reader.
+template <class K, class ImageOf>
+std::vector<PostRowOf<K>> postRowsOf(const std::vector<std::pair<PostPlace, QSqlRecord>> &rows, ImageOf imageOf) {
+    std::vector<PostRowOf<K>> out;
+    for (const auto &[place, record] : rows) {
+        PostRowOf<K> r;
+        static_cast<PostPlace &>(r) = place;
+        r.image = imageOf(record);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
 
 }  // namespace funds

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "core/FormKit.h"
-#include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,10 +74,11 @@ void toggleDropDown(QWidget *dropDown, const QWidget *button, const QWidget *are
 void placeCalendar(MonthView *calendar, const QLineEdit *box, const QWidget *rightEdge);
 
 // A fund window built on the list frame: the list of its funds (a `Fund`
-// has id, number, name and isStarted()), the row buttons that follow the
-// chosen fund, and 删除 / 计划执行 on it, each asked first and refused by the
-// store when the fund has started or, for 删除, has been booked on. What the
-// window's kinds of fund differ in is given as its Kind and in the hooks.
+// has number, name, isStarted() and the image it was read with), the row
+// buttons that follow the chosen fund, and 删除 / 计划执行 on it as the
+// session's user, each asked first and refused by the store when the fund
+// has started or, for 删除, has been booked on. What the window's kinds of
+// fund differ in is given as its Kind and in the hooks.
 template <class Fund>
 class FundListWindow : public Form {
 public:
@@ -104,12 +106,13 @@ public:
     void Command5_Click() { Unload(); }
 
 protected:
+    using FundImage = typename decltype(Fund::image)::value_type;
     struct Kind {
         QString word;  // "专项经费", "代管经费": in the questions and messages
-        db::WriteResult (*remove)(const db::Db &db, const Fund &asRead);
-        db::WriteResult (*start)(const db::Db &db, const Fund &asRead, const QString &userId);
-        void (*noteStarted)(Fund &f);  // the listed fund after its start
-        bool waitForPanel;             // 删除 and 计划执行 wait while the panel is open
+        db::WriteResult (*remove)(const db::Db &db, const core::ActingUser &user, const FundImage &fund);
+        db::WriteResult (*start)(const db::Db &db, const core::ActingUser &user, const FundImage &fund);
+        std::optional<Fund> (*load)(const db::Db &db, const QString &number);  // the listed fund after its start
+        bool waitForPanel;  // 删除 and 计划执行 wait while the panel is open
     };
     explicit FundListWindow(Kind kind) : kind_(std::move(kind)) {}
 
@@ -147,7 +150,7 @@ private:
     // after another workstation's change the list is filled anew. The row of
     // the fund when it was done, 0 otherwise.
     int writeChosen(const QString &question,
-                    const std::function<db::WriteResult(const db::Db &, const Fund &)> &write);
+                    const std::function<db::WriteResult(const db::Db &, const core::ActingUser &, const FundImage &)> &write);
 
     Kind kind_;
     int idCol_ = 0, stretchCol_ = 0;
@@ -225,15 +228,16 @@ void FundListWindow<Fund>::listButtonsOff() {
 }
 
 template <class Fund>
-int FundListWindow<Fund>::writeChosen(const QString &question,
-                                      const std::function<db::WriteResult(const db::Db &, const Fund &)> &write) {
+int FundListWindow<Fund>::writeChosen(
+    const QString &question,
+    const std::function<db::WriteResult(const db::Db &, const core::ActingUser &, const FundImage &)> &write) {
     const int row = MSFlexGrid1->Row();
-    if (!isListed(row) || actionsWait())
+    if (!isListed(row) || actionsWait() || !funds_[size_t(row - 1)].image)
         return 0;
     const Fund f = funds_[size_t(row - 1)];
     if (dlg::MsgBox(question.arg(f.name, kind_.word), dlg::vbYesNo) != dlg::vbYes)
         return 0;
-    const db::WriteResult r = write(db::Db::shared(), f);
+    const db::WriteResult r = write(db::Db::shared(), core::actingUser(), *f.image);
     if (kit::tellResult(r, kind_.word + QStringLiteral("“%1”").arg(f.number)))
         return row;
     if (kit::isConflict(r))
@@ -243,9 +247,7 @@ int FundListWindow<Fund>::writeChosen(const QString &question,
 
 template <class Fund>
 void FundListWindow<Fund>::Command3_Click() {
-    const int row = writeChosen(QStringLiteral("确认要删除%1 %2计划?"), [this](const db::Db &db, const Fund &f) {
-        return kind_.remove(db, f);
-    });
+    const int row = writeChosen(QStringLiteral("确认要删除%1 %2计划?"), kind_.remove);
     if (!row)
         return;
     funds_.erase(funds_.begin() + (row - 1));
@@ -254,12 +256,13 @@ void FundListWindow<Fund>::Command3_Click() {
 
 template <class Fund>
 void FundListWindow<Fund>::Command4_Click() {
-    const int row = writeChosen(QStringLiteral("确认 %1 %2计划开始执行?"), [this](const db::Db &db, const Fund &f) {
-        return kind_.start(db, f, core::logon().LogonUserId);
-    });
+    const int row = writeChosen(QStringLiteral("确认 %1 %2计划开始执行?"), kind_.start);
     if (!row)
         return;
-    kind_.noteStarted(funds_[size_t(row - 1)]);
+    // The fund as the start left it, so that what the window writes next
+    // compares with what is stored.
+    if (std::optional<Fund> started = kind_.load(db::Db::shared(), funds_[size_t(row - 1)].number))
+        funds_[size_t(row - 1)] = std::move(*started);
     paintListRow(row);
     Command2->setText(QStringLiteral("查看详细"));
     Command3->setEnabled(false);

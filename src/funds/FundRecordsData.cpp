@@ -3,6 +3,7 @@
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -17,7 +18,7 @@ namespace funds {
 namespace {
 
 RecordFamily receiptFamily(const char *header, const char *fund, const char *code, const char *name,
-                           const char *start, const char *plan) {
+                           const char *start, const char *plan, const char *control) {
     RecordFamily f;
     f.headerTable = QString::fromUtf8(header);
     f.detailTable = f.headerTable + QStringLiteral("明细");
@@ -33,18 +34,15 @@ RecordFamily receiptFamily(const char *header, const char *fund, const char *cod
     f.fundEnd = QStringLiteral("终止日期");
     f.planTable = QString::fromUtf8(plan);
     f.recordWord = QStringLiteral("到款");
+    f.control = QString::fromUtf8(control);
     return f;
 }
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
-// What a list row keeps of a record's header, and of each detail.
-db::RecordShape headerShape(const RecordFamily &f) {
-    return {f.headerTable, QStringLiteral("ID"), {f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn}};
-}
-db::RecordShape detailShape(const RecordFamily &f) {
-    return {f.detailTable, QStringLiteral("ID"), {QStringLiteral("经费代号"), f.shareColumn}};
-}
+// The family's window, whose acts its writes are. The superuser, whom the
+// menu gives every window, books records too.
+core::Right recordRight(const RecordFamily &f) { return {f.control, f.control, true}; }
 
 QString levelColumn(const RecordFamily &f, const QString &alias) {
     return f.allocation ? QStringLiteral(", %1.级别").arg(alias) : QString();
@@ -123,7 +121,8 @@ void insertDetails(const db::Db &db, const RecordFamily &f, const QString &numbe
                     values);
 }
 
-// Nothing arrives on a fund, nor is allocated to it, after it has ended.
+// Nothing arrives on a fund, nor is allocated to it, after it has ended:
+// neither a new record nor a record moved.
 std::optional<db::WriteResult> endedFundRefusal(const db::Db &db, const RecordFamily &f, const QString &fundCode,
                                                 const QDate &date) {
     const QDate ended =
@@ -198,9 +197,9 @@ struct HeldRecord {
     QString number, fundCode;
     QDate date;
 };
-HeldRecord holdRecordAsRead(const db::Db &db, const RecordFamily &f, const db::RecordImage &asRead) {
-    if (asRead.isNull())
-        return {db::WriteResult::refused(QStringLiteral("没有读出要修改的%1记录，请重新打开后再试").arg(f.recordWord)), {}, {}, {}};
+template <class F>
+HeldRecord holdRecordAsRead(const db::Db &db, const db::Image<FundRecord<F>> &asRead) {
+    const RecordFamily &f = F::family();
     const std::optional<QString> fund = fundOfRecord(db, f, asRead.key());
     if (!fund)
         return {db::WriteResult::gone(), {}, {}, {}};
@@ -221,9 +220,10 @@ QString recordSelect(const RecordFamily &f) {
              levelColumn(f, QStringLiteral("u")), budget, f.fundTable);
 }
 
-RecordListRow recordFrom(const RecordFamily &f, const QSqlQuery &q) {
-    RecordListRow r;
-    r.id = q.value(0).toLongLong();
+template <class F>
+RecordListRow<F> recordFrom(const QSqlQuery &q) {
+    const RecordFamily &f = F::family();
+    RecordListRow<F> r;
     r.number = q.value(1).toString();
     r.fund.code = q.value(2).toString();
     r.date = dates::dateFromDb(q.value(3));
@@ -238,27 +238,27 @@ RecordListRow recordFrom(const RecordFamily &f, const QSqlQuery &q) {
         r.itemCode = q.value(10).toString();
         r.itemName = q.value(11).toString();
     }
-    r.image = db::RecordImage(headerShape(f), q.record());
     return r;
 }
+
 
 }  // namespace
 
 const RecordFamily &researchReceipts() {
-    static const RecordFamily f =
-        receiptFamily("KT课题到款记录", "KT课题信息", "课题编号", "课题名称", "开始时间", "KT课题经费计划");
+    static const RecordFamily f = receiptFamily("KT课题到款记录", "KT课题信息", "课题编号", "课题名称", "开始时间",
+                                                "KT课题经费计划", "课题经费到款记录");
     return f;
 }
 
 const RecordFamily &specialReceipts() {
-    static const RecordFamily f =
-        receiptFamily("ZX专项到款记录", "ZX专项信息", "专项编号", "专项名称", "开始日期", "ZX专项经费计划");
+    static const RecordFamily f = receiptFamily("ZX专项到款记录", "ZX专项信息", "专项编号", "专项名称", "开始日期",
+                                                "ZX专项经费计划", "专项经费到款记录");
     return f;
 }
 
 const RecordFamily &managedReceipts() {
-    static const RecordFamily f =
-        receiptFamily("DG代管经费到款记录", "DG代管经费信息", "代管编号", "代管名称", "开始日期", "DG代管经费计划");
+    static const RecordFamily f = receiptFamily("DG代管经费到款记录", "DG代管经费信息", "代管编号", "代管名称", "开始日期",
+                                                "DG代管经费计划", "代管经费到款记录");
     return f;
 }
 
@@ -273,6 +273,7 @@ const RecordFamily &researchAllocations() {
         a.priorColumn = QStringLiteral("累计划拨金额");
         a.shareColumn = QStringLiteral("金额");
         a.recordWord = QStringLiteral("划拨");
+        a.control = QStringLiteral("课题经费划拨记录");
         a.allocation = true;
         return a;
     }();
@@ -300,20 +301,50 @@ const bool kDeclared = [] {
 
 }  // namespace
 
-std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year) {
+db::RecordShape recordHeaderShape(const RecordFamily &f) {
+    return {f.headerTable, QStringLiteral("ID"), {f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn}};
+}
+
+db::RecordShape recordDetailShape(const RecordFamily &f) {
+    return {f.detailTable, QStringLiteral("ID"), {f.numberColumn, QStringLiteral("经费代号"), f.shareColumn}};
+}
+
+#define TESSALY_RECORD_SHAPES(F)                                                                                       \
+    const db::RecordShape &FundRecord<F>::shape() {                                                                    \
+        static const db::RecordShape s = recordHeaderShape(F::family());                                               \
+        return s;                                                                                                      \
+    }                                                                                                                  \
+    const db::RecordShape &FundRecordShare<F>::shape() {                                                               \
+        static const db::RecordShape s = recordDetailShape(F::family());                                               \
+        return s;                                                                                                      \
+    }
+TESSALY_RECORD_SHAPES(families::ResearchReceipts)
+TESSALY_RECORD_SHAPES(families::SpecialReceipts)
+TESSALY_RECORD_SHAPES(families::ManagedReceipts)
+TESSALY_RECORD_SHAPES(families::ResearchAllocations)
+#undef TESSALY_RECORD_SHAPES
+
+template <class F>
+std::vector<RecordListRow<F>> loadRecordsOfYear(const db::Db &db, int year) {
+    const RecordFamily &f = F::family();
     QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE h.%1 >= ? AND h.%1 < ? ORDER BY h.%1, h.ID").arg(f.dateColumn),
                           {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
-    std::vector<RecordListRow> rows;
-    while (q.next())
-        rows.push_back(recordFrom(f, q));
+    std::vector<RecordListRow<F>> rows;
+    while (q.next()) {
+        rows.push_back(recordFrom<F>(q));
+        rows.back().image = FundRecord<F>::imageOf(q.record());
+    }
     return rows;
 }
 
-std::optional<RecordListRow> loadRecord(const db::Db &db, const RecordFamily &f, qint64 id) {
-    QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE h.ID = ?"), {id});
+template <class F>
+std::optional<RecordListRow<F>> loadRecord(const db::Db &db, qint64 id) {
+    QSqlQuery q = db.exec(recordSelect(F::family()) + QStringLiteral("WHERE h.ID = ?"), {id});
     if (!q.next())
         return std::nullopt;
-    return recordFrom(f, q);
+    RecordListRow<F> r = recordFrom<F>(q);
+    r.image = FundRecord<F>::imageOf(q.record());
+    return r;
 }
 
 std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, int currentYear) {
@@ -359,20 +390,21 @@ std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily 
     return subjects;
 }
 
-std::vector<SubjectShare> loadRecordDetails(const db::Db &db, const RecordFamily &f, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费代号, 经费名称, 计划, %2, %3 FROM %1 WHERE %4 = ? ORDER BY ID")
+template <class F>
+std::vector<RecordDetail<F>> loadRecordDetails(const db::Db &db, const QString &number) {
+    const RecordFamily &f = F::family();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费代号, 经费名称, 计划, %2, %3, %4 FROM %1 WHERE %4 = ? ORDER BY ID")
                               .arg(f.detailTable, f.priorColumn, f.shareColumn, f.numberColumn),
                           {number});
-    std::vector<SubjectShare> details;
+    std::vector<RecordDetail<F>> details;
     while (q.next()) {
-        SubjectShare s;
-        s.detailId = q.value(0).toLongLong();
+        RecordDetail<F> s;
         s.code = q.value(1).toString();
         s.name = q.value(2).toString();
         s.plan = Money::fromVariant(q.value(3));
         s.before = Money::fromVariant(q.value(4));
         s.share = Money::fromVariant(q.value(5));
-        s.image = db::RecordImage(detailShape(f), q.record());
+        s.image = FundRecordShare<F>::imageOf(q.record());
         details.push_back(std::move(s));
     }
     return details;
@@ -385,69 +417,101 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
                 .isNull();
 }
 
-db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &given, const QString &userId) {
+template <class F>
+db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &given) {
+    db::GuardedWrite guard;
+    const RecordFamily &f = F::family();
     NewRecord r = given;
     r.fundCode = door::code(r.fundCode);
     for (auto &share : r.shares)
         share.first = door::code(share.first);
     return db::writeWithNewNumber(db, recordNumbering(f),
-                                  [&](db::NumberTaker &n) { return insertOnce(db, f, r, n, userId); });
+                                  [&](db::NumberTaker &n) {
+                                      return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
+                                          return insertOnce(db, f, r, n, actor.employeeId);
+                                      });
+                                  });
 }
 
-db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId) {
+template <class F>
+db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record,
+                             const RecordChange<F> &c) {
+    db::GuardedWrite guard;
+    const RecordFamily &f = F::family();
     std::vector<Money> shares;
-    std::vector<qint64> detailIds;
-    for (const SubjectShare &s : c.shares) {
+    QVariantList detailKeys;
+    for (const RecordDetail<F> &s : c.shares) {
         shares.push_back(s.share);
-        detailIds.push_back(s.detailId);
+        if (!s.image)  // every detail of a stored record was read with it
+            return db::notUnderRecord(f.recordWord + QStringLiteral("记录的明细"));
     }
-    if (auto refusal = sameRowTwice(detailIds))
+    addStoredKeys(detailKeys, c.shares);
+    if (auto refusal = sameRowTwice(detailKeys))
         return *refusal;
-    db::Transaction t(db);
-    const HeldRecord h = holdRecordAsRead(db, f, c.asRead);
-    if (h.refusal)
-        return *h.refusal;
-    if (hasLaterRecord(db, f, h.fundCode, h.date))
-        return db::WriteResult::refused(laterRecordChangeMessage(f));
-    if (auto refusal = refuseAmounts(f, c.amount, shares))
-        return *refusal;
-    if (f.allocation) {
-        const QString plan =
-            db.scalar(QStringLiteral("SELECT 计划编号 FROM %1 WHERE ID = ?").arg(f.headerTable), {c.asRead.key()}).toString();
-        if (c.date.year() != budgetYearOf(plan))
-            return db::WriteResult::refused(dateOutsideBudgetYearMessage(budgetYearOf(plan)));
-    }
-    const qint64 details =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number})
-            .toLongLong();
-    if (details != qint64(c.shares.size()))
-        return db::WriteResult::changedMeanwhile();
-    for (const SubjectShare &s : c.shares)
-        if (auto refusal = rowHeldAsRead(db, s.image, f.numberColumn, h.number))
+    return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
+        const HeldRecord h = holdRecordAsRead<F>(db, record);
+        if (h.refusal)
+            return *h.refusal;
+        if (hasLaterRecord(db, f, h.fundCode, h.date))
+            return db::WriteResult::refused(laterRecordChangeMessage(f));
+        if (auto refusal = refuseAmounts(f, c.amount, shares))
             return *refusal;
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, UpdateDate = %4 WHERE ID = ?")
-                .arg(f.headerTable, f.dateColumn, f.amountColumn, db.dialect().now()),
-            {c.date, money(c.amount), c.asRead.key()});
-    const QString updateShare = QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = %3 WHERE ID = ?")
-                                    .arg(f.detailTable, f.shareColumn, db.dialect().now());
-    for (const SubjectShare &s : c.shares)
-        db.exec(updateShare, {money(s.share), userId, s.detailId});
-    t.commit();
-    return db::WriteResult::done();
+        if (auto refusal = endedFundRefusal(db, f, h.fundCode, c.date))
+            return *refusal;
+        if (f.allocation) {
+            const QString plan =
+                db.scalar(QStringLiteral("SELECT 计划编号 FROM %1 WHERE ID = ?").arg(f.headerTable), {record.key()}).toString();
+            if (c.date.year() != budgetYearOf(plan))
+                return db::WriteResult::refused(dateOutsideBudgetYearMessage(budgetYearOf(plan)));
+        }
+        for (const RecordDetail<F> &s : c.shares)
+            if (const db::HoldOutcome held = db::holdUnder(db, record, *s.image, db::Lock::Update); !held)
+                return *held.refusal;
+        const qint64 details =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number})
+                .toLongLong();
+        if (details != qint64(c.shares.size()))
+            return db::WriteResult::changedMeanwhile();
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, UpdateDate = %4 WHERE ID = ?")
+                    .arg(f.headerTable, f.dateColumn, f.amountColumn, db.dialect().now()),
+                {c.date, money(c.amount), record.key()});
+        const QString updateShare = QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = %3 WHERE ID = ?")
+                                        .arg(f.detailTable, f.shareColumn, db.dialect().now());
+        for (const RecordDetail<F> &s : c.shares)
+            db.exec(updateShare, {money(s.share), actor.employeeId, s.image->key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, const RecordListRow &asRead) {
-    db::Transaction t(db);
-    const HeldRecord h = holdRecordAsRead(db, f, asRead.image);
-    if (h.refusal)
-        return *h.refusal;
-    if (hasLaterRecord(db, f, h.fundCode, h.date))
-        return db::WriteResult::refused(laterRecordDeleteMessage(f));
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number});
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {asRead.image.key()});
-    t.commit();
-    return db::WriteResult::done();
+template <class F>
+db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record) {
+    db::GuardedWrite guard;
+    const RecordFamily &f = F::family();
+    return actingAs(db, user, recordRight(f), [&](const core::Actor &) {
+        const HeldRecord h = holdRecordAsRead<F>(db, record);
+        if (h.refusal)
+            return *h.refusal;
+        if (hasLaterRecord(db, f, h.fundCode, h.date))
+            return db::WriteResult::refused(laterRecordDeleteMessage(f));
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {record.key()});
+        return db::WriteResult::done();
+    });
 }
+
+#define TESSALY_RECORD_FAMILY(F)                                                                                       \
+    template std::vector<RecordListRow<F>> loadRecordsOfYear<F>(const db::Db &, int);                                  \
+    template std::optional<RecordListRow<F>> loadRecord<F>(const db::Db &, qint64);                                    \
+    template std::vector<RecordDetail<F>> loadRecordDetails<F>(const db::Db &, const QString &);                       \
+    template db::WriteResult insertRecord<F>(const db::Db &, const core::ActingUser &, const NewRecord &);             \
+    template db::WriteResult updateRecord<F>(const db::Db &, const core::ActingUser &, const db::Image<FundRecord<F>> &, \
+                                             const RecordChange<F> &);                                                 \
+    template db::WriteResult deleteRecord<F>(const db::Db &, const core::ActingUser &, const db::Image<FundRecord<F>> &);
+TESSALY_RECORD_FAMILY(families::ResearchReceipts)
+TESSALY_RECORD_FAMILY(families::SpecialReceipts)
+TESSALY_RECORD_FAMILY(families::ManagedReceipts)
+TESSALY_RECORD_FAMILY(families::ResearchAllocations)
+#undef TESSALY_RECORD_FAMILY
 
 QString laterRecordDeleteMessage(const RecordFamily &f) {
     return QStringLiteral("已经存在新的%1记录，不能直接删除。\r\n\r\n如果确要删除，必须从最后一个%1记录删起").arg(f.recordWord);

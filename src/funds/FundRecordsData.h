@@ -1,6 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -35,6 +36,7 @@ struct RecordFamily {
     QString fundEnd;       // 终止日期
     QString planTable;     // KT课题经费计划 (fund column fundCode, 经费代号, 经费)
     QString recordWord;    // 到款 / 划拨, in messages
+    QString control;       // the menu item of the family's window, whose acts its writes are
     bool allocation = false;  // draws on a row of the year's started annual plan
 };
 
@@ -42,6 +44,84 @@ const RecordFamily &researchReceipts();
 const RecordFamily &specialReceipts();
 const RecordFamily &managedReceipts();
 const RecordFamily &researchAllocations();
+
+// The families as types, so that a record's image names its family and a
+// write of one family takes no record of another.
+namespace families {
+struct ResearchReceipts {
+    static const RecordFamily &family() { return researchReceipts(); }
+};
+struct SpecialReceipts {
+    static const RecordFamily &family() { return specialReceipts(); }
+};
+struct ManagedReceipts {
+    static const RecordFamily &family() { return managedReceipts(); }
+};
+struct ResearchAllocations {
+    static const RecordFamily &family() { return researchAllocations(); }
+};
+}  // namespace families
+
+// What a list row keeps of a record's header, and of each detail.
+db::RecordShape recordHeaderShape(const RecordFamily &f);
+db::RecordShape recordDetailShape(const RecordFamily &f);
+
+template <class F>
+struct RecordListRow;
+template <class F>
+struct RecordDetail;
+// The records dated in a year, by date, with their fund; a record whose
+// fund no longer exists is left out.
+template <class F>
+std::vector<RecordListRow<F>> loadRecordsOfYear(const db::Db &db, int year);
+// One record of the list as it is stored now; nothing when it is gone.
+template <class F>
+std::optional<RecordListRow<F>> loadRecord(const db::Db &db, qint64 id);
+// The details of a saved record.
+template <class F>
+std::vector<RecordDetail<F>> loadRecordDetails(const db::Db &db, const QString &number);
+
+// The kinds of record of a family: its header, and a detail under it.
+template <class F>
+struct RecordKinds;
+template <class F>
+using FundRecord = typename RecordKinds<F>::Header;
+template <class F>
+using FundRecordShare = typename RecordKinds<F>::Share;
+
+// A record's header as a list row shows it (number, fund, date and amount),
+// and a detail of a record under its header (its subject and share).
+#define TESSALY_RECORD_KINDS(F, HeaderKind, ShareKind)                                                                 \
+    class HeaderKind {                                                                                                 \
+    public:                                                                                                            \
+        static const db::RecordShape &shape();                                                                         \
+                                                                                                                       \
+    private:                                                                                                           \
+        TESSALY_IMAGE_READERS(HeaderKind)                                                                              \
+        friend std::vector<RecordListRow<F>> loadRecordsOfYear<F>(const db::Db &db, int year);                         \
+        friend std::optional<RecordListRow<F>> loadRecord<F>(const db::Db &db, qint64 id);                             \
+    };                                                                                                                 \
+    class ShareKind {                                                                                                  \
+    public:                                                                                                            \
+        using Parent = HeaderKind;                                                                                     \
+        static QString parentColumn() { return F::family().numberColumn; }                                             \
+        static QString parentValueColumn() { return F::family().numberColumn; }                                        \
+        static const db::RecordShape &shape();                                                                         \
+                                                                                                                       \
+    private:                                                                                                           \
+        TESSALY_IMAGE_READERS(ShareKind)                                                                               \
+        friend std::vector<RecordDetail<F>> loadRecordDetails<F>(const db::Db &db, const QString &number);             \
+    };                                                                                                                 \
+    template <>                                                                                                        \
+    struct RecordKinds<F> {                                                                                            \
+        using Header = HeaderKind;                                                                                     \
+        using Share = ShareKind;                                                                                       \
+    };
+TESSALY_RECORD_KINDS(families::ResearchReceipts, ResearchReceiptRecord, ResearchReceiptShare)
+TESSALY_RECORD_KINDS(families::SpecialReceipts, SpecialReceiptRecord, SpecialReceiptShare)
+TESSALY_RECORD_KINDS(families::ManagedReceipts, ManagedReceiptRecord, ManagedReceiptShare)
+TESSALY_RECORD_KINDS(families::ResearchAllocations, ResearchAllocationRecord, ResearchAllocationShare)
+#undef TESSALY_RECORD_KINDS
 
 // A fund as the lists show it; allocations show the project's level too.
 struct FundRef {
@@ -53,8 +133,8 @@ struct FundRef {
 };
 
 // One row of a year's list.
+template <class F>
 struct RecordListRow {
-    qint64 id = 0;
     QString number;
     FundRef fund;
     QDate date;
@@ -63,7 +143,8 @@ struct RecordListRow {
     QString planNumber;
     QString categoryCode, categoryName;
     QString itemCode, itemName;
-    db::RecordImage image{};  // the header as read: number, fund, date and amount
+    std::optional<db::Image<FundRecord<F>>> image;  // the header as read: number, fund, date and amount
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 // A fund of the fund tree with the year it started (0 when it has no start).
@@ -72,17 +153,20 @@ struct FundNode {
     int startYear = 0;
 };
 
-// One plan subject of a fund within a record: the detail's key (0 before it
-// is saved), the subject, its plan amount, what earlier records gave it and
-// this record's share.
+// One plan subject of a fund within a record: the subject, its plan amount,
+// what earlier records gave it and this record's share.
 struct SubjectShare {
-    qint64 detailId = 0;
     QString code;
     QString name;
     Money plan;
     Money before;
     Money share;
-    db::RecordImage image{};  // a stored detail as read: its subject and share
+};
+// A stored detail of a record, as read.
+template <class F>
+struct RecordDetail : SubjectShare {
+    std::optional<db::Image<FundRecordShare<F>>> image;  // none for a subject of a record not yet stored
+    qint64 detailId() const { return image ? image->key().toLongLong() : 0; }
 };
 
 // The budget row an allocation draws on.
@@ -103,19 +187,14 @@ struct NewRecord {
     BudgetSource source;  // allocations only
 };
 
-// A change of a saved record as it was opened: the header as it was read
-// (RecordListRow::image) and its new date and amount; every detail as it was
-// read (detailId and image) with its new share.
+// A change of a saved record: its new date and amount, and every detail as
+// it was read with its new share.
+template <class F>
 struct RecordChange {
-    db::RecordImage asRead;
     QDate date;
     Money amount;
-    std::vector<SubjectShare> shares;
+    std::vector<RecordDetail<F>> shares;
 };
-
-// The records dated in a year, by date, with their fund; a record whose
-// fund no longer exists is left out.
-std::vector<RecordListRow> loadRecordsOfYear(const db::Db &db, const RecordFamily &f, int year);
 
 // Funds not ended before the current year, by start date.
 std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, int currentYear);
@@ -124,15 +203,15 @@ std::vector<FundNode> loadUnendedFunds(const db::Db &db, const RecordFamily &f, 
 // sum of the shares every record of the fund gave it, shorter codes first.
 std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily &f, const QString &fundCode);
 
-// The details of a saved record.
-std::vector<SubjectShare> loadRecordDetails(const db::Db &db, const RecordFamily &f, const QString &number);
-
 // Whether another record of the fund lies on a later day than `day`.
 bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fundCode, const QDate &day);
 
 // "DK-" and the running number, eight digits at least.
 QString recordNumber(qint64 serial);
 
+// Every write of a record is the act of the user the log-in made, through
+// the family's window (core::actAs), who is stamped as its operator.
+//
 // Inserts a record with its details in one transaction and gives its key
 // and number (value: QVariantList{id, number}). The number is the table's
 // largest running number plus one, the next free one when that is taken,
@@ -145,20 +224,23 @@ QString recordNumber(qint64 serial);
 // allocations also when the budget row is not in the started plan of the
 // budget year or the date lies outside that year. Gone: the fund no longer
 // exists.
-db::WriteResult insertRecord(const db::Db &db, const RecordFamily &f, const NewRecord &r, const QString &userId);
+template <class F>
+db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &r);
 
-// Changes date, amount and shares of a saved record in one transaction, only
-// while it is its fund's latest record and it and its details are still as
-// they were read (ChangedMeanwhile otherwise, Gone when it went). The
-// shares must name every detail of the record, each once.
-db::WriteResult updateRecord(const db::Db &db, const RecordFamily &f, const RecordChange &c, const QString &userId);
+// Changes date, amount and shares of the record as it was read in one
+// transaction, only while it is its fund's latest record and it and its
+// details are still as they were read (ChangedMeanwhile otherwise, Gone when
+// it went; a detail of another record is refused). The shares must name
+// every detail of the record, each once; the date is refused after the
+// fund's end, as the insert refuses it.
+template <class F>
+db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record,
+                             const RecordChange<F> &c);
 
 // Deletes the record as it was read with its details in one transaction,
 // only while it is its fund's latest record.
-db::WriteResult deleteRecord(const db::Db &db, const RecordFamily &f, const RecordListRow &asRead);
-
-// One record of the list as it is stored now; nothing when it is gone.
-std::optional<RecordListRow> loadRecord(const db::Db &db, const RecordFamily &f, qint64 id);
+template <class F>
+db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record);
 
 // The messages the rules give, in the family's words.
 QString laterRecordDeleteMessage(const RecordFamily &f);

@@ -48,8 +48,8 @@ Money amountIn(const QLineEdit *box) { return Money::parse(box->text().trimmed()
 
 }  // namespace
 
-FundRecordsForm::FundRecordsForm(const RecordFamily &family, const RecordsWindowTexts &texts)
-    : family_(family), texts_(texts) {
+template <class F>
+FundRecordsForm<F>::FundRecordsForm(const RecordsWindowTexts &texts) : family_(F::family()), texts_(texts) {
     setCaption(texts_.caption);
     resize(tw(15360), tw(9000));
     buildList();
@@ -59,7 +59,8 @@ FundRecordsForm::FundRecordsForm(const RecordFamily &family, const RecordsWindow
     connectEvents();
 }
 
-int FundRecordsForm::listColumn(ListCol c) const {
+template <class F>
+int FundRecordsForm<F>::listColumn(ListCol c) const {
     const int i = int(c);
     if (family_.allocation)
         return i;
@@ -77,7 +78,8 @@ int FundRecordsForm::listColumn(ListCol c) const {
     }
 }
 
-void FundRecordsForm::buildList() {
+template <class F>
+void FundRecordsForm<F>::buildList() {
     Label1[0] = kit::label(this, texts_.caption, 120, 60, 6000, 360);
     kit::styleLabel(Label1[0], kOrange, 12, false);
     MSFlexGrid1 = new FlexGrid(this);
@@ -93,7 +95,8 @@ void FundRecordsForm::buildList() {
                                                     "|>到款金额          | |"));
 }
 
-void FundRecordsForm::buildButtonBar() {
+template <class F>
+void FundRecordsForm<F>::buildButtonBar() {
     Picture1 = new PictureBox(this);
     Label1[17] = kit::label(Picture1, QStringLiteral("年度"), 120, 165, 480, 300);
     Text10 = kit::yearBox(Picture1, QDate::currentDate().year(), 600, 120, 900, 330);
@@ -107,7 +110,8 @@ void FundRecordsForm::buildButtonBar() {
     Command3->setEnabled(false);
 }
 
-void FundRecordsForm::buildPanel() {
+template <class F>
+void FundRecordsForm<F>::buildPanel() {
     const int off = family_.allocation ? kBudgetRowsTw : 0;
     const QString word = family_.recordWord;
     Picture2 = new PictureBox(this);
@@ -177,7 +181,8 @@ void FundRecordsForm::buildPanel() {
     Picture2->hide();
 }
 
-void FundRecordsForm::buildBudgetSource(int top) {
+template <class F>
+void FundRecordsForm<F>::buildBudgetSource(int top) {
     Label1[14] = kit::label(Picture2, QString(), 240, top, 8000, 300);
     kit::styleLabel(Label1[14], vbWindowText, 9, true);
     Label1[15] = kit::label(Picture2, QStringLiteral("经费类别"), 120, top + 480, 1320, 270);
@@ -194,7 +199,8 @@ void FundRecordsForm::buildBudgetSource(int top) {
     TreeView3->hide();
 }
 
-void FundRecordsForm::connectEvents() {
+template <class F>
+void FundRecordsForm<F>::connectEvents() {
     const auto click = [this](QPushButton *b, void (FundRecordsForm::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
@@ -239,7 +245,8 @@ void FundRecordsForm::connectEvents() {
 
 // ------------------------------------------------------------------ opening
 
-void FundRecordsForm::Form_Load() {
+template <class F>
+void FundRecordsForm<F>::Form_Load() {
     const QDate today = core::GetServerDate();
     if (!today.isValid())
         return;
@@ -260,14 +267,16 @@ void FundRecordsForm::Form_Load() {
     }
 }
 
-void FundRecordsForm::Form_Activate() {
+template <class F>
+void FundRecordsForm<F>::Form_Activate() {
     if (QMdiSubWindow *sub = subWindow())
         sub->showMaximized();
     else
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void FundRecordsForm::Form_Resize() {
+template <class F>
+void FundRecordsForm<F>::Form_Resize() {
     const int sb = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - sb, width(), sb);
     Picture1->setGeometry(0, height() - sb - tw(kBarHeightTw), width(), tw(kBarHeightTw));
@@ -283,15 +292,17 @@ void FundRecordsForm::Form_Resize() {
     Picture2->move(std::max(0, (width() - Picture2->width()) / 2), std::max(0, (height() - Picture2->height()) / 2));
 }
 
-void FundRecordsForm::获取年度到款记录(int year) {
-    list_ = loadRecordsOfYear(db::Db::shared(), family_, year);
+template <class F>
+void FundRecordsForm<F>::获取年度到款记录(int year) {
+    list_ = loadRecordsOfYear<F>(db::Db::shared(), year);
     showList();
 }
 
-void FundRecordsForm::showList() {
+template <class F>
+void FundRecordsForm<F>::showList() {
     MSFlexGrid1->setRedraw(false);
     MSFlexGrid1->setRows(1);
-    for (const RecordListRow &r : list_) {
+    for (const Row &r : list_) {
         MSFlexGrid1->AddItem(QString());
         fillListRow(MSFlexGrid1->Rows() - 1, r);
     }
@@ -299,7 +310,8 @@ void FundRecordsForm::showList() {
     MSFlexGrid1->setRedraw(true);
 }
 
-void FundRecordsForm::appendListRow(const RecordListRow &r) {
+template <class F>
+void FundRecordsForm<F>::appendListRow(const Row &r) {
     list_.push_back(r);
     MSFlexGrid1->AddItem(QString());
     fillListRow(MSFlexGrid1->Rows() - 1, r);
@@ -308,7 +320,8 @@ void FundRecordsForm::appendListRow(const RecordListRow &r) {
 
 // The row numbers, the fund and the budget source show whole; the last
 // column takes the rest.
-void FundRecordsForm::fitListColumns() {
+template <class F>
+void FundRecordsForm<F>::fitListColumns() {
     if (family_.allocation)
         WidenGridColumnsToText(MSFlexGrid1, {0, listColumn(ListCol::Fund), listColumn(ListCol::Category),
                                              listColumn(ListCol::Item)});
@@ -317,15 +330,17 @@ void FundRecordsForm::fitListColumns() {
     Form_Resize();
 }
 
-int FundRecordsForm::listRowOf(qint64 id) const {
+template <class F>
+int FundRecordsForm<F>::listRowOf(qint64 id) const {
     for (size_t i = 0; i < list_.size(); ++i) {
-        if (list_[i].id == id)
+        if (list_[i].id() == id)
             return int(i) + 1;
     }
     return 0;
 }
 
-void FundRecordsForm::fillListRow(int row, const RecordListRow &r) {
+template <class F>
+void FundRecordsForm<F>::fillListRow(int row, const Row &r) {
     const auto set = [&](ListCol c, const QString &text) {
         const int col = listColumn(c);
         if (col >= 0)
@@ -339,10 +354,11 @@ void FundRecordsForm::fillListRow(int row, const RecordListRow &r) {
     set(ListCol::Item, r.itemCode + QLatin1Char(' ') + r.itemName);
     set(ListCol::Date, dates::show(r.date));
     set(ListCol::Amount, r.amount.toGrouped());
-    set(ListCol::Id, QString::number(r.id));
+    set(ListCol::Id, QString::number(r.id()));
 }
 
-void FundRecordsForm::获取未终止课题() {
+template <class F>
+void FundRecordsForm<F>::获取未终止课题() {
     TreeView1->Nodes().Clear();
     funds_ = loadUnendedFunds(db::Db::shared(), family_, currentYear_);
     for (const FundNode &n : funds_) {
@@ -361,7 +377,8 @@ void FundRecordsForm::获取未终止课题() {
 
 // The categories of the budget year's started annual plan; the plan is
 // found by its number, so a department plan of the same year is never taken.
-void FundRecordsForm::获取年度预算计划经费类别(int year) {
+template <class F>
+void FundRecordsForm<F>::获取年度预算计划经费类别(int year) {
     TreeView2->Nodes().Clear();
     budgetPlan_.clear();
     budgetRows_.clear();
@@ -379,7 +396,8 @@ void FundRecordsForm::获取年度预算计划经费类别(int year) {
 
 // --------------------------------------------------------------- the list
 
-void FundRecordsForm::Command4_Click() {
+template <class F>
+void FundRecordsForm<F>::Command4_Click() {
     const std::optional<int> year = kit::yearIn(Text10);
     if (!year) {
         say(QStringLiteral("请输入四位数字的年度"));
@@ -394,7 +412,8 @@ void FundRecordsForm::Command4_Click() {
     Command3->setEnabled(false);
 }
 
-void FundRecordsForm::MSFlexGrid1_Click() {
+template <class F>
+void FundRecordsForm<F>::MSFlexGrid1_Click() {
     if (MSFlexGrid1->Rows() <= 1 || MSFlexGrid1->Row() < 1)
         return;
     Command2->setEnabled(true);
@@ -403,19 +422,20 @@ void FundRecordsForm::MSFlexGrid1_Click() {
     MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
 }
 
-void FundRecordsForm::Command3_Click() {
+template <class F>
+void FundRecordsForm<F>::Command3_Click() {
     const int row = MSFlexGrid1->Row();
     if (row < 1 || row > int(list_.size()))
         return;
-    const RecordListRow r = list_[row - 1];
-    if (editing_ && editing_->id == r.id && !mayLeavePanel())
+    const Row r = list_[row - 1];
+    if (!r.image || (editing_ && editing_->id() == r.id() && !mayLeavePanel()))
         return;
     const QString what = family_.allocation ? r.planNumber : dates::show(r.date);
     if (dlg::MsgBox(QStringLiteral("确认要删除 %1 %2 %3的%4记录?").arg(what, r.fund.text(), texts_.fundWord, family_.recordWord),
                     dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult result = deleteRecord(db::Db::shared(), family_, r);
+        const db::WriteResult result = deleteRecord<F>(db::Db::shared(), core::actingUser(), *r.image);
         if (!told(result, family_.recordWord + QStringLiteral("记录") + r.number))
             return;
     } catch (const db::DbError &e) {
@@ -430,7 +450,7 @@ void FundRecordsForm::Command3_Click() {
     for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
         MSFlexGrid1->setTextMatrix(i, 0, QString::number(i));
     // The panel keeps another record; the record it held is gone.
-    if (editing_ && editing_->id == r.id) {
+    if (editing_ && editing_->id() == r.id()) {
         Picture2->hide();
         editing_.reset();
     }
@@ -441,7 +461,8 @@ void FundRecordsForm::Command3_Click() {
 // Tells the user why a write did not happen: a rule's refusal as it stands,
 // another workstation's change with the list read again. True when it was
 // done.
-bool FundRecordsForm::told(const db::WriteResult &result, const QString &what) {
+template <class F>
+bool FundRecordsForm<F>::told(const db::WriteResult &result, const QString &what) {
     if (result.kind == db::WriteResult::Kind::Refused) {
         say(result.reason);
         return false;
@@ -456,7 +477,8 @@ bool FundRecordsForm::told(const db::WriteResult &result, const QString &what) {
 
 // After another workstation changed what the window showed: the list is read
 // again and the panel closed.
-void FundRecordsForm::afterConflict() {
+template <class F>
+void FundRecordsForm<F>::afterConflict() {
     Picture2->hide();
     Command2->setEnabled(false);
     Command3->setEnabled(false);
@@ -469,7 +491,8 @@ void FundRecordsForm::afterConflict() {
 
 // --------------------------------------------------------------- the panel
 
-void FundRecordsForm::resetPanel() {
+template <class F>
+void FundRecordsForm<F>::resetPanel() {
     details_.clear();
     shareEntered_.clear();
     showDetails();
@@ -501,34 +524,41 @@ void FundRecordsForm::resetPanel() {
     }
 }
 
-void FundRecordsForm::showPanel(QWidget *focus) {
+template <class F>
+void FundRecordsForm<F>::showPanel(QWidget *focus) {
     Picture2->show();
     Picture2->raise();
     focus->setFocus();
     shownInput_ = panelInput();
 }
 
-QString FundRecordsForm::panelInput() const {
+template <class F>
+QString FundRecordsForm<F>::panelInput() const {
     QStringList parts{Text1->text(), Text2->text().trimmed(), fund_.code, source_.categoryCode, source_.itemCode};
     for (size_t i = 0; i < details_.size(); ++i)
         parts << (shareEntered_[i] ? details_[i].share.toDbText() : QString());
     return parts.join(QChar(0x1f));
 }
 
-QString FundRecordsForm::panelName() const {
+template <class F>
+QString FundRecordsForm<F>::panelName() const {
     return editing_ ? family_.recordWord + QStringLiteral("记录") + editing_->number
                     : QStringLiteral("新") + family_.recordWord + QStringLiteral("记录");
 }
 
-bool FundRecordsForm::holdsUnsavedInput() const {
+template <class F>
+bool FundRecordsForm<F>::holdsUnsavedInput() const {
     return Picture2->isVisible() && panelTag.isEmpty() && panelInput() != shownInput_;
 }
 
-bool FundRecordsForm::mayLeavePanel() const { return !holdsUnsavedInput() || kit::mayDiscardInput(panelName()); }
+template <class F>
+bool FundRecordsForm<F>::mayLeavePanel() const { return !holdsUnsavedInput() || kit::mayDiscardInput(panelName()); }
 
-void FundRecordsForm::setStatus(const QString &text) { StatusBar1->Panels(5)->setText(text); }
+template <class F>
+void FundRecordsForm<F>::setStatus(const QString &text) { StatusBar1->Panels(5)->setText(text); }
 
-void FundRecordsForm::Command1_Click() {
+template <class F>
+void FundRecordsForm<F>::Command1_Click() {
     // The budget year is the year the window opened in; once the year has
     // turned the window would draw on an old plan. The refusal leaves the
     // panel as it was.
@@ -548,11 +578,12 @@ void FundRecordsForm::Command1_Click() {
     setStatus(QStringLiteral("新增记录单"));
 }
 
-void FundRecordsForm::Command2_Click() {
+template <class F>
+void FundRecordsForm<F>::Command2_Click() {
     const int row = MSFlexGrid1->Row();
     if (row < 1 || row > int(list_.size()) || !mayLeavePanel())
         return;
-    const RecordListRow r = list_[row - 1];
+    const Row r = list_[row - 1];
     resetPanel();
     editing_ = r;
     fund_ = r.fund;
@@ -582,7 +613,8 @@ void FundRecordsForm::Command2_Click() {
     setStatus(QStringLiteral("修改记录单"));
 }
 
-void FundRecordsForm::Command6_Click() {
+template <class F>
+void FundRecordsForm<F>::Command6_Click() {
     TreeView1->hide();
     if (texts_.calendarAtDateBox)
         MonthView1->move(Text1->x() + Text1->width() - MonthView1->width(), Command6->y() + Command6->height());
@@ -594,7 +626,8 @@ void FundRecordsForm::Command6_Click() {
     MonthView1->raise();
 }
 
-void FundRecordsForm::Command7_Click() {
+template <class F>
+void FundRecordsForm<F>::Command7_Click() {
     if (texts_.treeUnderFundBox)
         TreeView1->move(Text3->x(), Text3->y() + Text3->height() + tw(15));
     else if (family_.allocation)
@@ -603,19 +636,22 @@ void FundRecordsForm::Command7_Click() {
     TreeView1->raise();
 }
 
-void FundRecordsForm::Command10_Click() {
+template <class F>
+void FundRecordsForm<F>::Command10_Click() {
     TreeView2->setVisible(!TreeView2->isVisible());
     TreeView2->raise();
 }
 
-void FundRecordsForm::Command11_Click() {
+template <class F>
+void FundRecordsForm<F>::Command11_Click() {
     if (Text8->text().isEmpty())
         return;
     TreeView3->setVisible(!TreeView3->isVisible());
     TreeView3->raise();
 }
 
-void FundRecordsForm::takeFund(Node *node) {
+template <class F>
+void FundRecordsForm<F>::takeFund(Node *node) {
     TreeView1->hide();
     details_.clear();
     shareEntered_.clear();
@@ -628,7 +664,11 @@ void FundRecordsForm::takeFund(Node *node) {
         if (it != funds_.end())
             fund_ = it->fund;
         try {
-            details_ = loadFundSubjects(db::Db::shared(), family_, fund_.code);
+            for (const SubjectShare &s : loadFundSubjects(db::Db::shared(), family_, fund_.code)) {
+                Detail d;
+                static_cast<SubjectShare &>(d) = s;
+                details_.push_back(std::move(d));
+            }
         } catch (const db::DbError &e) {
             core::showNumberedError(e);
         }
@@ -639,7 +679,8 @@ void FundRecordsForm::takeFund(Node *node) {
 }
 
 // A new category empties the item: an item belongs to its category.
-void FundRecordsForm::takeCategory(Node *node) {
+template <class F>
+void FundRecordsForm<F>::takeCategory(Node *node) {
     TreeView2->hide();
     const QString code = node->Key().mid(1);
     if (code == source_.categoryCode)
@@ -661,19 +702,21 @@ void FundRecordsForm::takeCategory(Node *node) {
     Text9->clear();
 }
 
-void FundRecordsForm::到位记录列表(const QString &number) {
-    details_ = loadRecordDetails(db::Db::shared(), family_, number);
+template <class F>
+void FundRecordsForm<F>::到位记录列表(const QString &number) {
+    details_ = loadRecordDetails<F>(db::Db::shared(), number);
     shareEntered_.assign(details_.size(), true);
     detailsStored_ = true;
     showDetails();
     showSummary();
 }
 
-void FundRecordsForm::showDetails() {
+template <class F>
+void FundRecordsForm<F>::showDetails() {
     MSFlexGrid2->setRedraw(false);
     MSFlexGrid2->setRows(1);
     for (size_t i = 0; i < details_.size(); ++i) {
-        const SubjectShare &s = details_[i];
+        const Detail &s = details_[i];
         MSFlexGrid2->AddItem(QString());
         const int row = MSFlexGrid2->Rows() - 1;
         MSFlexGrid2->setTextMatrix(row, dNo, QString::number(row));
@@ -682,12 +725,13 @@ void FundRecordsForm::showDetails() {
         MSFlexGrid2->setTextMatrix(row, dPlan, detailsStored_ ? s.plan.toGrouped() : s.plan.toShortText());
         MSFlexGrid2->setTextMatrix(row, dBefore, s.before.toGrouped());
         MSFlexGrid2->setTextMatrix(row, dShare, shareEntered_[i] ? s.share.toGrouped() : QString());
-        MSFlexGrid2->setTextMatrix(row, dId, s.detailId ? QString::number(s.detailId) : QString());
+        MSFlexGrid2->setTextMatrix(row, dId, s.image ? QString::number(s.detailId()) : QString());
     }
     MSFlexGrid2->setRedraw(true);
 }
 
-void FundRecordsForm::showSummary() {
+template <class F>
+void FundRecordsForm<F>::showSummary() {
     Money plan, before;
     for (const SubjectShare &s : details_) {
         plan += s.plan;
@@ -699,12 +743,14 @@ void FundRecordsForm::showSummary() {
     showDetailTotals();
 }
 
-void FundRecordsForm::showDetailTotals() {
+template <class F>
+void FundRecordsForm<F>::showDetailTotals() {
     Text6[3]->setText(合计().toGrouped());
     Text6[4]->setText((amountIn(Text2) - 合计()).toPlain());
 }
 
-Money FundRecordsForm::合计() const {
+template <class F>
+Money FundRecordsForm<F>::合计() const {
     Money sum;
     for (const SubjectShare &s : details_)
         sum += s.share;
@@ -713,7 +759,8 @@ Money FundRecordsForm::合计() const {
 
 // ------------------------------------------------------------ cell editor
 
-void FundRecordsForm::MSFlexGrid2_Click() {
+template <class F>
+void FundRecordsForm<F>::MSFlexGrid2_Click() {
     TreeView1->hide();
     MonthView1->hide();
     Text5->hide();
@@ -722,7 +769,8 @@ void FundRecordsForm::MSFlexGrid2_Click() {
     openEditor(true);
 }
 
-void FundRecordsForm::openEditor(bool useDefault) {
+template <class F>
+void FundRecordsForm<F>::openEditor(bool useDefault) {
     MSFlexGrid2->setCol(dShare);
     const size_t i = size_t(MSFlexGrid2->Row() - 1);
     Text5->setGeometry(MSFlexGrid2->x() + tw(MSFlexGrid2->CellLeft()), MSFlexGrid2->y() + tw(MSFlexGrid2->CellTop()),
@@ -739,7 +787,8 @@ void FundRecordsForm::openEditor(bool useDefault) {
     Text5->selectAll();
 }
 
-void FundRecordsForm::Text5_KeyPress(int &keyAscii) {
+template <class F>
+void FundRecordsForm<F>::Text5_KeyPress(int &keyAscii) {
     if (keyAscii != vbKeyReturn) {
         core::FilterDecimalKey(keyAscii, Text5);
         return;
@@ -773,7 +822,8 @@ void FundRecordsForm::Text5_KeyPress(int &keyAscii) {
 
 // ------------------------------------------------------------------ saving
 
-bool FundRecordsForm::confirmInput(QDate &date, Money &amount) {
+template <class F>
+bool FundRecordsForm<F>::confirmInput(QDate &date, Money &amount) {
     const QString word = family_.recordWord;
     if (fund_.code.isEmpty()) {
         say(QStringLiteral("请选择") + texts_.fundWord);
@@ -814,7 +864,8 @@ bool FundRecordsForm::confirmInput(QDate &date, Money &amount) {
     return true;
 }
 
-void FundRecordsForm::Command8_Click() {
+template <class F>
+void FundRecordsForm<F>::Command8_Click() {
     Text5->hide();
     QDate date;
     Money amount;
@@ -830,7 +881,8 @@ void FundRecordsForm::Command8_Click() {
     }
 }
 
-void FundRecordsForm::saveNew(const QDate &date, Money amount) {
+template <class F>
+void FundRecordsForm<F>::saveNew(const QDate &date, Money amount) {
     NewRecord r;
     r.fundCode = fund_.code;
     r.date = date;
@@ -838,12 +890,11 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
     for (const SubjectShare &s : details_)
         r.shares.emplace_back(s.code, s.share);
     r.source = source_;
-    const db::WriteResult result = insertRecord(db::Db::shared(), family_, r, core::logon().LogonUserId);
+    const db::WriteResult result = insertRecord<F>(db::Db::shared(), core::actingUser(), r);
     if (!told(result, texts_.fundWord + fund_.code))
         return;
     const QVariantList made = result.value.toList();
-    RecordListRow row;
-    row.id = made.value(0).toLongLong();
+    Row row;
     row.number = made.value(1).toString();
     row.date = date;
     row.amount = amount;
@@ -854,7 +905,7 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
     row.itemCode = source_.itemCode;
     row.itemName = source_.itemName;
     // The record as stored: what a further change compares.
-    if (const std::optional<RecordListRow> stored = loadRecord(db::Db::shared(), family_, row.id))
+    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), made.value(0).toLongLong()))
         row = *stored;
     appendListRow(row);
     editing_ = row;
@@ -872,29 +923,34 @@ void FundRecordsForm::saveNew(const QDate &date, Money amount) {
 
 // Saves the record the panel holds, by its key: the list may show another
 // year or have lost the row meanwhile.
-void FundRecordsForm::saveChange(const QDate &date, Money amount) {
-    if (!editing_)
+template <class F>
+void FundRecordsForm<F>::saveChange(const QDate &date, Money amount) {
+    if (!editing_ || !editing_->image)
         return;
-    RecordListRow &record = *editing_;
-    RecordChange c;
-    c.asRead = record.image;
+    Row &record = *editing_;
+    RecordChange<F> c;
     c.date = date;
     c.amount = amount;
     c.shares = details_;
-    const db::WriteResult result = updateRecord(db::Db::shared(), family_, c, core::logon().LogonUserId);
+    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), *record.image, c);
     if (!told(result, family_.recordWord + QStringLiteral("记录") + record.number))
         return;
     // The record as stored: what the list shows and a further change compares.
-    if (const std::optional<RecordListRow> stored = loadRecord(db::Db::shared(), family_, record.id)) {
+    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), record.id())) {
         record = *stored;
     } else {
         record.date = date;
         record.amount = amount;
     }
-    if (const int row = listRowOf(record.id)) {
+    if (const int row = listRowOf(record.id())) {
         list_[size_t(row - 1)] = record;
         fillListRow(row, record);
     }
     到位记录列表(record.number);
     shownInput_ = panelInput();
 }
+
+template class FundRecordsForm<families::ResearchReceipts>;
+template class FundRecordsForm<families::SpecialReceipts>;
+template class FundRecordsForm<families::ManagedReceipts>;
+template class FundRecordsForm<families::ResearchAllocations>;

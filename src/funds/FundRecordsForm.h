@@ -28,13 +28,18 @@ struct RecordsWindowTexts {
     bool treeUnderFundBox = false;   // the fund tree opens under the fund box
 };
 
-// A year's records of one family in a list; one record at a time in the
-// edit panel that floats over it: a new one, a saved one that may still be
-// changed (its fund's latest), or one shown only. Allocations add the budget
-// source: category and item of the budget year's started annual plan.
+// A year's records of one family `F` (funds::families) in a list; one
+// record at a time in the edit panel that floats over it: a new one, a
+// saved one that may still be changed (its fund's latest), or one shown
+// only. Allocations add the budget source: category and item of the budget
+// year's started annual plan. Its writes are the session user's.
+template <class F>
 class FundRecordsForm : public Form {
 public:
-    FundRecordsForm(const funds::RecordFamily &family, const RecordsWindowTexts &texts);
+    using Row = funds::RecordListRow<F>;
+    using Detail = funds::RecordDetail<F>;
+
+    explicit FundRecordsForm(const RecordsWindowTexts &texts);
 
     // Receipt list and detail grid columns; allocations add three list
     // columns after the fund (see listColumn()).
@@ -80,12 +85,12 @@ public:
     static inline const QString kViewOnly = QStringLiteral("不能修改");
 
     const funds::RecordFamily &family() const { return family_; }
-    const std::vector<funds::RecordListRow> &listRows() const { return list_; }
-    const std::vector<funds::SubjectShare> &details() const { return details_; }
+    const std::vector<Row> &listRows() const { return list_; }
+    const std::vector<Detail> &details() const { return details_; }
     int budgetYear() const { return budgetYear_; }
     QString budgetPlanNumber() const { return budgetPlan_; }
     // The saved record the panel holds, as it was read; none for a new one.
-    const std::optional<funds::RecordListRow> &panelRecord() const { return editing_; }
+    const std::optional<Row> &panelRecord() const { return editing_; }
 
     void 获取年度到款记录(int year);
     void 获取未终止课题();
@@ -119,8 +124,8 @@ private:
     void connectEvents();
 
     void showList();
-    void appendListRow(const funds::RecordListRow &r);
-    void fillListRow(int gridRow, const funds::RecordListRow &r);
+    void appendListRow(const Row &r);
+    void fillListRow(int gridRow, const Row &r);
     void fitListColumns();
     int listRowOf(qint64 id) const;
     void showDetails();
@@ -151,14 +156,14 @@ private:
     QString budgetPlan_;
     std::vector<plan::AnnualPlanRow> budgetRows_;
     std::vector<funds::FundNode> funds_;
-    std::vector<funds::RecordListRow> list_;
-    std::vector<funds::SubjectShare> details_;
+    std::vector<Row> list_;
+    std::vector<Detail> details_;
     std::vector<bool> shareEntered_;
     bool detailsStored_ = false;  // the details are a saved record's, not the fund's plan
     funds::FundRef fund_;
     funds::BudgetSource source_;
     // The saved record in the panel, by its key and as it was read, whatever
     // the list shows meanwhile; none while the panel holds a new record.
-    std::optional<funds::RecordListRow> editing_;
+    std::optional<Row> editing_;
     QString shownInput_;  // panelInput() as the panel was opened or last saved
 };

@@ -1,6 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -8,13 +9,30 @@
 #include <QDateTime>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
-#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the fund tables share when they stamp their rows and read their plans.
+// Nothing here writes: each family's own functions do, with its checks.
 namespace funds {
+
+// Runs `write(actor)` in one transaction once the user may act through the
+// window `right` names (core::actAs), committing only what comes back Done:
+// the first step of every write of the funds.
+template <class Write>
+db::WriteResult actingAs(const db::Db &db, const core::ActingUser &user, const core::Right &right, Write write) {
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, right);
+    if (!acting)
+        return *acting.refusal;
+    const db::WriteResult r = write(acting.actor);
+    if (r)
+        tx.commit();
+    return r;
+}
 
 // Whether anything has been booked on a fund: a receipt in its receipt
 // table (`receiptTable` with the fund's number in `fundColumn`), or a line of
@@ -42,69 +60,93 @@ struct FundTable {
 QSqlQuery selectFunds(const db::Db &db, const QString &select, const QString &endColumn, const QDate &notEndedBefore,
                       const QString &orderBy);
 
-// Why a write conditioned on the fund not having started changed nothing:
-// ChangedMeanwhile while the fund whose `keyColumn` holds `key` (its ID or
-// number) still exists, Gone when it does not.
-db::WriteResult whyNotWritable(const db::Db &db, const FundTable &t, const QString &keyColumn, const QVariant &key);
+// "专项经费“ZX-…”": a fund of the table named in a refusal.
+QString whichFund(const FundTable &t, const QString &number);
 
-// A fund as a window read it (`asRead`: its image, keyed by ID), held for a
-// write of the fund itself for the rest of the transaction: nothing when it
-// stands as read and has not started; Gone when it went, ChangedMeanwhile
-// when another workstation changed it since (started it, say), Refused when
-// it was read as started already.
-std::optional<db::WriteResult> unstartedFundAsRead(const db::Db &db, const FundTable &t, const db::RecordImage &asRead);
+// The refusal of a fund that has started, once it is held (nothing while it
+// has not): it is not changed, deleted or started again.
+std::optional<db::WriteResult> startedFundRefusal(const db::Db &db, const FundTable &t, const QVariant &id,
+                                                  const QString &which);
 
-// Records the start of execution of the fund as read, only while it has not
-// started.
-db::WriteResult startFund(const db::Db &db, const FundTable &t, const db::RecordImage &asRead, const QString &userId);
+// The fund a window read (`asRead`), held for a write of the fund itself for
+// the rest of the transaction: nothing when it stands as read and has not
+// started; Gone when it went, ChangedMeanwhile when another workstation
+// changed it since (started it, say), Refused when it was read as started
+// already.
+template <db::RecordKind K>
+std::optional<db::WriteResult> unstartedFundAsRead(const db::Db &db, const FundTable &t, const db::Image<K> &asRead) {
+    const QString which = whichFund(t, asRead.value(t.numberColumn).toString());
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
+        return held.refusal;
+    return startedFundRefusal(db, t, asRead.key(), which);
+}
 
-// Deletes the fund as read with its parts in one transaction, only while it
-// has not started and nothing has been booked on it (receipts,
-// reimbursement lines); its row is taken first, so that nothing is booked on
-// it between the check and the delete.
-db::WriteResult deleteUnbookedFund(const db::Db &db, const FundTable &t, const db::RecordImage &asRead);
+// The steps of a fund's route that a save did not write (`written`), in
+// their stored order, each with the number (序) it takes after `lastStep`:
+// steps another workstation added meanwhile follow the route just written,
+// and 序 stays unique within the fund. `table` and `numberColumn` are our own
+// names.
+std::vector<std::pair<qint64, int>> otherStepsAfter(const db::Db &db, const QString &table, const QString &numberColumn,
+                                                    const QString &number, const QSet<qint64> &written, int lastStep);
 
-// Gives the steps of a fund's route that were not `written` the numbers
-// (序) after `lastStep`, in their stored order: steps another workstation
-// added meanwhile follow the route just written, and 序 stays unique within
-// the fund. `table` and `numberColumn` are our own names.
-void numberOtherSteps(const db::Db &db, const QString &table, const QString &numberColumn, const QString &number,
-                      const QSet<qint64> &written, int lastStep);
-
-// A line of a fund's plan: a finance subject and its amount.
-struct PlanLine {
-    qint64 id = 0;        // 0 while not stored
+// A line of a fund's plan: a finance subject and its amount, of the kind `K`
+// of plan line (a row under its fund).
+template <class K>
+struct PlanLineOf {
     QString subjectCode;  // 经费代号
     QString subjectName;  // 科目名称 of 财务科目
     Money amount;
-    db::RecordImage image{};  // a stored line as read: its subject and amount
+    std::optional<db::Image<K>> image;  // a stored line as read: none for a new one
+
+    bool isStored() const { return image.has_value(); }
+    // The stored line's key, for the grids that show it; 0 for a new one.
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
+
 // Where a fund's plan lines are: `table` with the fund's number in
 // `fundColumn` (our own tables' names, never user text).
 struct PlanTable {
     QString table;
     QString fundColumn;
 };
+// What a window reads of a plan line, and compares when it changes or
+// deletes it: its fund, subject and amount.
+db::RecordShape planLineShape(const PlanTable &t);
 enum class PlanOrder {
     BySubject,  // shorter subject codes first, then by code
     Stored,     // in the order the lines were stored
 };
-// The plan lines of a fund whose subject is in 财务科目.
-std::vector<PlanLine> loadPlanLines(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order);
+// The plan lines of a fund whose subject is in 财务科目: each row holds the
+// shape's columns and 科目名称.
+std::vector<QSqlRecord> planLineRows(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order);
+// The lines of those rows, each with its image made by its kind's reader.
+template <class K, class ImageOf>
+std::vector<PlanLineOf<K>> planLinesOf(const std::vector<QSqlRecord> &rows, ImageOf imageOf) {
+    std::vector<PlanLineOf<K>> out;
+    for (const QSqlRecord &r : rows)
+        out.push_back({r.value(QStringLiteral("经费代号")).toString(), r.value(QStringLiteral("科目名称")).toString(),
+                       Money::fromVariant(r.value(QStringLiteral("经费"))), imageOf(r)});
+    return out;
+}
 // The total of plan lines.
-Money planTotal(const std::vector<PlanLine> &lines);
+template <class K>
+Money planTotal(const std::vector<PlanLineOf<K>> &lines) {
+    Money sum;
+    for (const PlanLineOf<K> &l : lines)
+        sum += l.amount;
+    return sum;
+}
 
-// A row under a fund (a plan line, a step, a member) that a window read and
-// now changes or deletes, held for the rest of the transaction: nothing when
-// it is still the fund's (`fundColumn` holds `number`) and as read; Gone when
-// it is no longer there or no longer the fund's; ChangedMeanwhile when
-// another workstation changed it since. A row named without the image it
-// was read with (an ID alone) is refused: it cannot be checked.
-std::optional<db::WriteResult> rowHeldAsRead(const db::Db &db, const db::RecordImage &asRead, const QString &fundColumn,
-                                             const QString &number, const QString &which = {});
-
-// The refusal of the same stored row (by ID) twice in one call, or nothing.
-std::optional<db::WriteResult> sameRowTwice(const std::vector<qint64> &ids);
+// The refusal of the same stored row (by its key) twice in one call, or
+// nothing.
+std::optional<db::WriteResult> sameRowTwice(const QVariantList &keys);
+// The keys of the stored rows among `rows` (each with an optional image).
+template <class Rows>
+void addStoredKeys(QVariantList &keys, const Rows &rows) {
+    for (const auto &r : rows)
+        if (r.image)
+            keys << r.image->key();
+}
 
 // The refusal of an amount a box would not take, naming the box.
 std::optional<db::WriteResult> amountAtDoor(const Money &amount, const QString &caption);

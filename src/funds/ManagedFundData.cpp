@@ -6,6 +6,7 @@
 
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -30,34 +31,13 @@ const FundTable kFunds{QStringLiteral("DG代管经费信息"),
                         {QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")},
                         {QStringLiteral("DG小组成员"), QStringLiteral("代管经费编号")}}};
 
+const PlanTable kPlanTable{QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")};
+
 const QString kFundColumns = QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
                                             "FROM DG代管经费信息 ");
 
-const db::RecordShape &fundShape() {
-    static const db::RecordShape shape{
-        QStringLiteral("DG代管经费信息"), QStringLiteral("ID"),
-        {QStringLiteral("代管编号"), QStringLiteral("代管名称"), QStringLiteral("经费来源"), QStringLiteral("代管经费"),
-         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行")}};
-    return shape;
-}
-
-const db::RecordShape &memberShape() {
-    static const db::RecordShape shape{QStringLiteral("DG小组成员"), QStringLiteral("ID"),
-                                       {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("职务"),
-                                        QStringLiteral("主要任务")}};
-    return shape;
-}
-
-const db::RecordShape &approverShape() {
-    static const db::RecordShape shape{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"),
-                                       {QStringLiteral("工号"), QStringLiteral("姓名")}};
-    return shape;
-}
-
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
-    f.image = db::RecordImage(fundShape(), q.record());
-    f.id = q.value(0).toLongLong();
     f.number = q.value(1).toString();
     f.name = q.value(2).toString();
     f.source = q.value(3).toString();
@@ -69,46 +49,54 @@ Fund fundFrom(const QSqlQuery &q) {
     return f;
 }
 
-// Why a write conditioned on the fund not being started changed nothing.
-db::WriteResult whyNotWritable(const db::Db &db, const QString &number) {
-    return funds::whyNotWritable(db, kFunds, kFunds.numberColumn, number);
-}
-
-// Takes the fund's row for the rest of the transaction, so that nothing is
-// written under a fund that is being deleted or started meanwhile. With
-// `mustBeOpen` the fund must not have started.
-db::WriteResult lockFund(const db::Db &db, const QString &number, bool mustBeOpen) {
-    const int n = db.execAffected(QStringLiteral("UPDATE DG代管经费信息 SET 代管编号 = 代管编号 WHERE 代管编号 = ?%1")
-                                      .arg(mustBeOpen ? QStringLiteral(" AND ") + kFunds.notStarted : QString()),
-                                  {number});
-    return n == 1 ? db::WriteResult::done() : whyNotWritable(db, number);
-}
-
 // A text stored as typed: an empty box is an empty text, never NULL.
 QVariant asTyped(const QString &text) { return text.isNull() ? QVariant(QString::fromUtf8("")) : QVariant(text); }
-
-// A stored row of the fund held as read: the member table names the fund
-// in 代管经费编号, the others in 代管编号.
-std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
-    const QString column =
-        image.shape().table == QStringLiteral("DG小组成员") ? QStringLiteral("代管经费编号") : kFunds.numberColumn;
-    return rowHeldAsRead(db, image, column, number);
-}
 
 QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
-db::WriteResult insertOnce(const db::Db &db, const Fund &f, db::NumberTaker &number) {
-    const db::NewNumber n = number.take();
-    if (numberHook())
-        numberHook()(n.text);
-    QVariantList values = headerValues(f);
-    values << n.text << n.running;
-    db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, 代管编号, "
-                                   "流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values);
-    return db::WriteResult::done(n.text);
+db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number) {
+    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+        const db::NewNumber n = number.take();
+        if (numberHook())
+            numberHook()(n.text);
+        QVariantList values = headerValues(f);
+        values << n.text << n.running;
+        db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, "
+                                       "代管编号, 流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        values);
+        return db::WriteResult::done(n.text);
+    });
+}
+
+// Runs `write(actor, number)` in one transaction once the user may act
+// through the window and the fund is held as the window read it (and, with
+// `mustBeOpen`, has not started); commits only when it comes back Done. The
+// fund's row is held exclusively, so that the writes under one fund take
+// turns, and nothing is written under a fund that is being deleted or
+// started meanwhile.
+template <class Write>
+db::WriteResult writeUnderFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                               bool mustBeOpen, Write write) {
+    return actingAs(db, user, fundRight(), [&](const core::Actor &actor) {
+        const QString number = fund.value(kFunds.numberColumn).toString();
+        const QString which = whichFund(kFunds, number);
+        if (const db::HoldOutcome held = db::holdAsRead(db, fund, db::Lock::Update, which); !held)
+            return *held.refusal;
+        if (mustBeOpen)
+            if (const auto refusal = startedFundRefusal(db, kFunds, fund.key(), which))
+                return *refusal;
+        return write(actor, number);
+    });
+}
+
+// A stored row of the fund held as read: a row of another fund is refused.
+template <class K>
+std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<ManagedFund> &fund, const db::Image<K> &row) {
+    if (const db::HoldOutcome held = db::holdUnder(db, fund, row, db::Lock::Update); !held)
+        return held.refusal;
+    return std::nullopt;
 }
 
 // The approvers as they are stored: a new one, or one given another person
@@ -120,27 +108,19 @@ std::optional<db::WriteResult> checkApprovers(const db::Db &db, const QString &n
         members.insert(m.employeeId, m.name);
     for (Approver &a : approvers) {
         a.employeeId = door::code(a.employeeId);
-        const bool asRead = a.id && a.image.value(QStringLiteral("工号")).toString() == a.employeeId &&
-                            a.image.value(QStringLiteral("姓名")).toString() == a.name;
+        const bool asRead = a.image && a.image->value(QStringLiteral("工号")).toString() == a.employeeId &&
+                            a.image->value(QStringLiteral("姓名")).toString() == a.name;
         if (asRead)  // left as it is: a route whose member has gone can still be reordered or cut
             continue;
-        const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, a.employeeId);
-        if (!members.contains(a.employeeId) || !employee)
+        if (!members.contains(a.employeeId))
             return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + a.name +
                                             QStringLiteral(" 不在小组成员内，不能作为审批人"));
-        if (employee->left)
-            return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + employee->name +
-                                            QStringLiteral(" 已离职，不能作为审批人"));
+        if (const core::Named named = core::namedEmployee(db, a.employeeId); !named)
+            return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，不能作为审批人"));
         a.name = members.value(a.employeeId);
     }
     return std::nullopt;
 }
-
-}  // namespace
-
-QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6, 10, QLatin1Char('0')); }
-
-namespace {
 
 const db::Numbering &fundNumbering() {
     static const db::Numbering n{QStringLiteral("DG代管经费信息"), QStringLiteral("代管编号"), fundNumber};
@@ -151,16 +131,52 @@ const bool kDeclared = db::declareNumbering(fundNumbering());
 
 }  // namespace
 
+QString fundNumber(qint64 serial) { return QStringLiteral("DG-%1").arg(serial, 6, 10, QLatin1Char('0')); }
+
 void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numberHook() = std::move(hook); }
 
 const FundTable &fundTable() { return kFunds; }
+
+const core::Right &fundRight() {
+    // The superuser, whom the menu gives every window, keeps funds too.
+    static const core::Right right{QStringLiteral("代管经费信息"), QStringLiteral("代管经费信息"), true};
+    return right;
+}
+
+const db::RecordShape &ManagedFund::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("DG代管经费信息"), QStringLiteral("ID"),
+        {QStringLiteral("代管编号"), QStringLiteral("代管名称"), QStringLiteral("经费来源"), QStringLiteral("代管经费"),
+         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行")}};
+    return shape;
+}
+
+const db::RecordShape &ManagedPlanLine::shape() {
+    static const db::RecordShape shape = planLineShape(kPlanTable);
+    return shape;
+}
+
+const db::RecordShape &ManagedMember::shape() {
+    static const db::RecordShape shape{QStringLiteral("DG小组成员"), QStringLiteral("ID"),
+                                       {QStringLiteral("代管经费编号"), QStringLiteral("工号"), QStringLiteral("姓名"),
+                                        QStringLiteral("职务"), QStringLiteral("主要任务")}};
+    return shape;
+}
+
+const db::RecordShape &ManagedApprover::shape() {
+    static const db::RecordShape shape{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"),
+                                       {QStringLiteral("代管编号"), QStringLiteral("工号"), QStringLiteral("姓名")}};
+    return shape;
+}
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
     QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("终止日期"), withEnded ? QDate() : today,
                               QStringLiteral("代管编号"));
     std::vector<Fund> out;
-    while (q.next())
+    while (q.next()) {
         out.push_back(fundFrom(q));
+        out.back().image = ManagedFund::imageOf(q.record());
+    }
     return out;
 }
 
@@ -168,28 +184,33 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE 代管编号 = ?"), {number});
     if (!q.next())
         return std::nullopt;
-    return fundFrom(q);
+    Fund f = fundFrom(q);
+    f.image = ManagedFund::imageOf(q.record());
+    return f;
 }
 
-db::WriteResult insertFund(const db::Db &db, const Fund &f) {
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f) {
+    db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, f, n); });
+    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
 }
 
-db::WriteResult updateFund(const db::Db &db, const Fund &f, const Fund &asRead) {
+db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                           const Fund &f) {
+    db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    db::Transaction tx(db);
-    if (const auto refusal = unstartedFundAsRead(db, kFunds, asRead.image))
-        return *refusal;
-    QVariantList values = headerValues(f);
-    values << asRead.image.key();
-    db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
-                           "代管经费 = ? WHERE ID = ?"),
-            values);
-    tx.commit();
-    return db::WriteResult::done();
+    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+        if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
+            return *refusal;
+        QVariantList values = headerValues(f);
+        values << fund.key();
+        db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
+                               "代管经费 = ? WHERE ID = ?"),
+                values);
+        return db::WriteResult::done();
+    });
 }
 
 QString storedFundRefusal(const db::Db &db, const QString &number) {
@@ -219,227 +240,203 @@ QString storedFundRefusal(const db::Db &db, const QString &number) {
     return {};
 }
 
-db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId) {
-    db::Transaction tx(db);
-    if (const auto refusal = unstartedFundAsRead(db, kFunds, asRead.image))
-        return *refusal;
-    const QString number = asRead.image.value(kFunds.numberColumn).toString();
-    if (const QString refusal = storedFundRefusal(db, number); !refusal.isEmpty())
-        return db::WriteResult::refused(refusal);
-    const db::WriteResult r = funds::startFund(db, kFunds, asRead.image, userId);
-    if (r)
-        tx.commit();
-    return r;
-}
-
-db::WriteResult deleteFund(const db::Db &db, const Fund &asRead) { return deleteUnbookedFund(db, kFunds, asRead.image); }
-
 // ---------------------------------------------------------------- plan
 
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
-    return loadPlanLines(db, {QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")}, number,
-                         PlanOrder::BySubject);
+    return planLinesOf<ManagedPlanLine>(planLineRows(db, kPlanTable, number, PlanOrder::BySubject),
+                                        [](const QSqlRecord &r) { return ManagedPlanLine::imageOf(r); });
 }
 
-std::optional<PlanLine> loadPlanLine(const db::Db &db, qint64 id) {
-    const QVariant number = db.scalar(QStringLiteral("SELECT 代管编号 FROM DG代管经费计划 WHERE ID = ?"), {id});
-    for (const PlanLine &l : loadPlan(db, number.toString()))
-        if (l.id == id)
-            return l;
-    return std::nullopt;
-}
-
-db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &given, const QString &userId) {
+db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                             const PlanLine &given) {
+    db::GuardedWrite guard;
     PlanLine line = given;
     line.subjectCode = door::code(line.subjectCode);
     if (const auto refusal = amountAtDoor(line.amount, QStringLiteral("经费计划金额")))
         return *refusal;
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, true); !r)
-        return r;
-    if (line.id) {
-        if (const auto refusal = rowAsRead(db, line.image, number))
-            return *refusal;
-    }
-    const QString stored = line.image.value(QStringLiteral("经费代号")).toString();
-    // An ended subject may stay on a line that has it; it is never taken anew.
-    if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), line.subjectCode, db::Lock::Share))
-        return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
-    if (!line.id || stored != line.subjectCode) {
-        const QVariant ended = db.scalar(
-            QStringLiteral("SELECT CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END FROM 财务科目 "
-                           "WHERE 科目代号 = ?"),
-            {QDate::currentDate(), line.subjectCode});
-        if (ended.isNull())
+    return writeUnderFund(db, user, fund, true, [&](const core::Actor &actor, const QString &number) {
+        if (line.image)
+            if (const auto refusal = rowAsRead(db, fund, *line.image))
+                return *refusal;
+        const QString stored = line.image ? line.image->value(QStringLiteral("经费代号")).toString() : QString();
+        // An ended subject may stay on a line that has it; it is never taken anew.
+        if (!db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), line.subjectCode, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
-        if (ended.toInt() == 1)
-            return db::WriteResult::refused(QStringLiteral("不能选择已经终止的科目"));
-    }
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = ? AND 经费代号 = ? AND ID <> ?"),
-                  {number, line.subjectCode, line.id})
-            .toInt() > 0)
-        return db::WriteResult::refused(QStringLiteral("财务科目重复，请核对！"));
-    const QDateTime now = serverNow(db);
-    qint64 id = line.id;
-    if (id) {
-        db.exec(QStringLiteral("UPDATE DG代管经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
-                {line.subjectCode, QVariant::fromValue(line.amount), userId, now, id});
-    } else {
-        id = db.insertReturningId(QStringLiteral("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费, CZYDH, UpdateDate) "
-                                                 "VALUES (?, ?, ?, ?, ?)"),
-                                  {number, line.subjectCode, QVariant::fromValue(line.amount), userId, now});
-    }
-    tx.commit();
-    return db::WriteResult::done(id);
+        if (!line.image || stored != line.subjectCode) {
+            const QVariant ended = db.scalar(
+                QStringLiteral("SELECT CASE WHEN 终止日期 IS NOT NULL AND 终止日期 <= ? THEN 1 ELSE 0 END FROM 财务科目 "
+                               "WHERE 科目代号 = ?"),
+                {QDate::currentDate(), line.subjectCode});
+            if (ended.isNull())
+                return db::WriteResult::refused(QStringLiteral("请选择财务科目"));
+            if (ended.toInt() == 1)
+                return db::WriteResult::refused(QStringLiteral("不能选择已经终止的科目"));
+        }
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = ? AND 经费代号 = ? AND ID <> ?"),
+                      {number, line.subjectCode, line.id()})
+                .toInt() > 0)
+            return db::WriteResult::refused(QStringLiteral("财务科目重复，请核对！"));
+        const QDateTime now = serverNow(db);
+        qint64 id = line.id();
+        if (line.image) {
+            db.exec(QStringLiteral("UPDATE DG代管经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
+                    {line.subjectCode, QVariant::fromValue(line.amount), actor.employeeId, now, line.image->key()});
+        } else {
+            id = db.insertReturningId(QStringLiteral("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费, CZYDH, UpdateDate) "
+                                                     "VALUES (?, ?, ?, ?, ?)"),
+                                      {number, line.subjectCode, QVariant::fromValue(line.amount), actor.employeeId, now});
+        }
+        return db::WriteResult::done(id);
+    });
 }
 
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const PlanLine &line) {
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, true); !r)
-        return r;
-    if (const auto refusal = rowAsRead(db, line.image, number))
-        return *refusal;
-    db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ?"), {line.id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                               const db::Image<ManagedPlanLine> &line) {
+    db::GuardedWrite guard;
+    return writeUnderFund(db, user, fund, true, [&](const core::Actor &, const QString &) {
+        if (const auto refusal = rowAsRead(db, fund, line))
+            return *refusal;
+        db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ?"), {line.key()});
+        return db::WriteResult::done();
+    });
 }
 
 // ---------------------------------------------------------------- members
 
 std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人 FROM DG小组成员 "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号 FROM DG小组成员 "
                                          "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID"),
                           {number});
     std::vector<Member> out;
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                       q.value(4).toString(), q.value(5).toInt() != 0, db::RecordImage(memberShape(), q.record())});
+        out.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                       q.value(5).toInt() != 0, ManagedMember::imageOf(q.record())});
     return out;
 }
 
-std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id) {
-    return db::RecordImage::read(db, memberShape(), id);
-}
-
-db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &given, int position,
-                           const QString &userId) {
+db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                           const Member &given, int position) {
+    db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, false); !r)
-        return r;
-    if (m.id) {
-        if (const auto refusal = rowAsRead(db, m.image, number))
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &actor, const QString &number) {
+        if (m.image)
+            if (const auto refusal = rowAsRead(db, fund, *m.image))
+                return *refusal;
+        // One chosen now must be an employee who has not left; one kept as
+        // read stays, under the archive's name.
+        if (!m.image || m.image->value(QStringLiteral("工号")).toString() != m.employeeId) {
+            const core::Named named = core::namedEmployee(db, m.employeeId);
+            if (!named)
+                return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，请重新选择组员"));
+            m.name = named.name;
+        } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
+            m.name = employee->name;
+        } else {
+            return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择组员").arg(m.employeeId));
+        }
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = ? AND 工号 = ? AND 退出日期 IS NULL "
+                                     "AND ID <> ?"),
+                      {number, m.employeeId, m.id()})
+                .toInt() > 0)
+            return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + m.name + QStringLiteral(" 已经在组成员内了"));
+        if (m.leader)
+            db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id()});
+        const QDateTime now = serverNow(db);
+        qint64 id = m.id();
+        if (m.image) {
+            db.exec(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, CZYDH = ?, "
+                                   "UpdateDate = ? WHERE ID = ?"),
+                    {m.employeeId, m.name, m.leader ? 1 : 0, asTyped(m.duty), asTyped(m.task), actor.employeeId, now,
+                     m.image->key()});
+        } else {
+            id = db.insertReturningId(QStringLiteral("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, "
+                                                     "负责人, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      {number, position, m.employeeId, m.name, asTyped(m.duty), asTyped(m.task), now.date(),
+                                       m.leader ? 1 : 0, actor.employeeId, now});
+        }
+        return db::WriteResult::done(id);
+    });
+}
+
+db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                          const db::Image<ManagedMember> &m, bool leader) {
+    db::GuardedWrite guard;
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &number) {
+        if (const auto refusal = rowAsRead(db, fund, m))
             return *refusal;
-    }
-    const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, m.employeeId);
-    if (!employee)
-        return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择组员").arg(m.employeeId));
-    if (employee->left && (!m.id || m.image.value(QStringLiteral("工号")).toString() != m.employeeId))
-        return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + employee->name +
-                                        QStringLiteral(" 已离职，不能加入小组"));
-    m.name = employee->name;
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = ? AND 工号 = ? AND 退出日期 IS NULL "
-                                 "AND ID <> ?"),
-                  {number, m.employeeId, m.id})
-            .toInt() > 0)
-        return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + m.name + QStringLiteral(" 已经在组成员内了"));
-    if (m.leader)
-        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id});
-    const QDateTime now = serverNow(db);
-    qint64 id = m.id;
-    if (id) {
-        db.exec(QStringLiteral("UPDATE DG小组成员 SET 工号 = ?, 姓名 = ?, 负责人 = ?, 职务 = ?, 主要任务 = ?, CZYDH = ?, "
-                               "UpdateDate = ? WHERE ID = ?"),
-                {m.employeeId, m.name, m.leader ? 1 : 0, asTyped(m.duty), asTyped(m.task), userId, now, id});
-    } else {
-        id = db.insertReturningId(QStringLiteral("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 职务, 主要任务, 加入日期, "
-                                                 "负责人, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                  {number, position, m.employeeId, m.name, asTyped(m.duty), asTyped(m.task), now.date(),
-                                   m.leader ? 1 : 0, userId, now});
-    }
-    tx.commit();
-    return db::WriteResult::done(id);
+        if (leader)
+            db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.key()});
+        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ?"), {leader ? 1 : 0, m.key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult setLeader(const db::Db &db, const QString &number, const Member &m, bool leader) {
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, false); !r)
-        return r;
-    if (const auto refusal = rowAsRead(db, m.image, number))
-        return *refusal;
-    if (leader)
-        db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id});
-    db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ?"), {leader ? 1 : 0, m.id});
-    tx.commit();
-    return db::WriteResult::done();
-}
-
-db::WriteResult deleteMember(const db::Db &db, const QString &number, const Member &m) {
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, false); !r)
-        return r;
-    if (const auto refusal = rowAsRead(db, m.image, number))
-        return *refusal;
-    db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ?"), {m.id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                             const db::Image<ManagedMember> &m) {
+    db::GuardedWrite guard;
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &) {
+        if (const auto refusal = rowAsRead(db, fund, m))
+            return *refusal;
+        db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ?"), {m.key()});
+        return db::WriteResult::done();
+    });
 }
 
 // ---------------------------------------------------------------- approvers
 
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
                                          "ORDER BY 序, ID"),
                           {number});
     std::vector<Approver> out;
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       db::RecordImage(approverShape(), q.record())});
+        out.push_back({q.value(1).toString(), q.value(2).toString(), ManagedApprover::imageOf(q.record())});
     return out;
 }
 
-db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &given,
-                              const std::vector<Approver> &removed, const QString &userId) {
+db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                              const std::vector<Approver> &given, const std::vector<Approver> &removed) {
+    db::GuardedWrite guard;
     std::vector<Approver> approvers = given;
-    std::vector<qint64> ids;
-    for (const auto *rows : {&given, &removed})
-        for (const Approver &a : *rows)
-            ids.push_back(a.id);
-    if (const auto refusal = sameRowTwice(ids))
+    QVariantList keys;
+    addStoredKeys(keys, given);
+    addStoredKeys(keys, removed);
+    if (const auto refusal = sameRowTwice(keys))
         return *refusal;
-    db::Transaction tx(db);
-    if (db::WriteResult r = lockFund(db, number, false); !r)
-        return r;
-    for (const auto *rows : {&given, &removed})
-        for (const Approver &a : *rows)
-            if (a.id)
-                if (const auto refusal = rowAsRead(db, a.image, number))
-                    return *refusal;
-    for (const Approver &a : removed)
-        db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {a.id});
-    if (const auto refusal = checkApprovers(db, number, approvers))
-        return *refusal;
-    const QDateTime now = serverNow(db);
-    QSet<qint64> written;
-    int step = 0;
-    for (const Approver &a : approvers) {
-        ++step;
-        if (a.id) {
-            db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ?, 工号 = ?, 姓名 = ?, CZYDH = ?, UpdateDate = ? "
-                                   "WHERE ID = ?"),
-                    {step, a.employeeId, a.name, userId, now, a.id});
-            written.insert(a.id);
-        } else {
-            written.insert(db.insertReturningId(
-                QStringLiteral("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名, CZYDH, UpdateDate) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {number, step, a.employeeId, a.name, userId, now}));
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &actor, const QString &number) {
+        for (const auto *rows : {&given, &removed})
+            for (const Approver &a : *rows)
+                if (a.image)
+                    if (const auto refusal = rowAsRead(db, fund, *a.image))
+                        return *refusal;
+        for (const Approver &a : removed)
+            if (a.image)
+                db.exec(QStringLiteral("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {a.image->key()});
+        if (const auto refusal = checkApprovers(db, number, approvers))
+            return *refusal;
+        const QDateTime now = serverNow(db);
+        QSet<qint64> written;
+        int step = 0;
+        for (const Approver &a : approvers) {
+            ++step;
+            if (a.image) {
+                db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ?, 工号 = ?, 姓名 = ?, CZYDH = ?, UpdateDate = ? "
+                                       "WHERE ID = ?"),
+                        {step, a.employeeId, a.name, actor.employeeId, now, a.image->key()});
+                written.insert(a.id());
+            } else {
+                written.insert(db.insertReturningId(
+                    QStringLiteral("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名, CZYDH, UpdateDate) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number, step, a.employeeId, a.name, actor.employeeId, now}));
+            }
         }
-    }
-    numberOtherSteps(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step);
-    tx.commit();
-    return db::WriteResult::done();
+        for (const auto &[id, seq] :
+             otherStepsAfter(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step))
+            db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {seq, id});
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace funds::managed

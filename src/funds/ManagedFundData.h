@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "funds/FundTables.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -21,8 +22,63 @@ namespace funds::managed {
 // "DG-" followed by the running number, at least six digits.
 QString fundNumber(qint64 serial);
 
+struct Fund;
+struct Member;
+struct Approver;
+
+// A fund's header as the window reads it, and compares before a write of
+// the fund or of the rows under it.
+class ManagedFund {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ManagedFund)
+    friend std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
+    friend std::optional<Fund> loadFund(const db::Db &db, const QString &number);
+};
+
+// The rows under a fund, each naming it by its number.
+class ManagedPlanLine {
+public:
+    using Parent = ManagedFund;
+    static QString parentColumn() { return QStringLiteral("代管编号"); }
+    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ManagedPlanLine)
+    friend std::vector<PlanLineOf<ManagedPlanLine>> loadPlan(const db::Db &db, const QString &number);
+};
+
+// A member as read. The leader's mark is not part of it: making one member
+// the leader takes it from the others.
+class ManagedMember {
+public:
+    using Parent = ManagedFund;
+    static QString parentColumn() { return QStringLiteral("代管经费编号"); }
+    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ManagedMember)
+    friend std::vector<Member> loadMembers(const db::Db &db, const QString &number);
+};
+
+// An approver as read: the person, not the step number.
+class ManagedApprover {
+public:
+    using Parent = ManagedFund;
+    static QString parentColumn() { return QStringLiteral("代管编号"); }
+    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ManagedApprover)
+    friend std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
+};
+
 struct Fund {
-    qint64 id = 0;
     QString number;  // 代管编号
     QString name;    // 代管名称
     QString source;  // 经费来源; stored as typed, empty included
@@ -30,45 +86,50 @@ struct Fund {
     QString unit;    // 说明: the cooperating unit; empty is stored as NULL
     QDate start, end;
     bool started = false;  // 执行 = 1
-    db::RecordImage image{};  // the header as read; none for a new fund
+    std::optional<db::Image<ManagedFund>> image;  // the header as read; none for a new fund
 
     bool isStarted() const { return started; }
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
-using PlanLine = funds::PlanLine;
+using PlanLine = PlanLineOf<ManagedPlanLine>;
 
 struct Member {
-    qint64 id = 0;
     QString employeeId;  // 工号
     QString name;        // 姓名
     QString duty;        // 职务
     QString task;        // 主要任务
     bool leader = false; // 负责人 = 1
-    // A stored member as read. The leader's mark is not part of it: making
-    // one member the leader takes it from the others.
-    db::RecordImage image{};
+    std::optional<db::Image<ManagedMember>> image;  // a stored member as read; none for a new one
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 struct Approver {
-    qint64 id = 0;
     QString employeeId;
     QString name;
-    db::RecordImage image{};  // a stored approver as read (the person, not the step number)
+    std::optional<db::Image<ManagedApprover>> image;  // a stored approver as read; none for a new one
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 // Funds not ended before `today` (or all), by number.
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
 std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 
-// Every write of a stored row below holds it as it was read (its image):
-// Gone when it went, ChangedMeanwhile when another workstation changed it
-// since; a row named without its image is refused. Amounts pass the
-// two-decimal rule of the boxes; codes are taken without blanks around them.
+// Every write below is the act of the user the log-in made, through the
+// window 代管经费信息 (core::actAs), who is stamped as its operator (CZYDH)
+// where the rows carry one. A write of a stored fund, or of the rows under
+// it, holds the fund as the window read it (`fund`): Gone when it went,
+// ChangedMeanwhile when another workstation changed it since. Every write of
+// a stored row holds it as it was read (its image): a row of another fund is
+// refused, Gone when it went, ChangedMeanwhile when another workstation
+// changed it since. Amounts pass the two-decimal rule of the boxes; codes are
+// taken without blanks around them.
 //
 // Stores a new fund under the next free number (the result's value).
-db::WriteResult insertFund(const db::Db &db, const Fund &f);
-// Writes the header over the fund as read (asRead), while it has not started.
-db::WriteResult updateFund(const db::Db &db, const Fund &f, const Fund &asRead);
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f);
+// Writes the header over the fund as read, while it has not started.
+db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                           const Fund &f);
 // Why the fund may not be left or started as it is stored, in the window's
 // words: its plan total differs from its amount (not asked of a started
 // fund, whose plan is frozen), no current member or more than one leads it,
@@ -77,44 +138,48 @@ db::WriteResult updateFund(const db::Db &db, const Fund &f, const Fund &asRead);
 QString storedFundRefusal(const db::Db &db, const QString &number);
 // Records the start of the fund as read, while it has not started, in one
 // transaction with storedFundRefusal, which refuses it otherwise.
-db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId);
+db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund);
 // Deletes the fund as read, while it has not started and has nothing booked
 // on it, with its plan, members and approvers.
-db::WriteResult deleteFund(const db::Db &db, const Fund &asRead);
+db::WriteResult deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund);
 
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
-// One stored line as it is now.
-std::optional<PlanLine> loadPlanLine(const db::Db &db, qint64 id);
 // Inserts or updates one line (the new line's ID is the result's value).
 // Refused when the fund has started, the subject is missing or ended (for a
 // new subject), or another line of the fund has the subject.
-db::WriteResult savePlanLine(const db::Db &db, const QString &number, const PlanLine &line, const QString &userId);
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const PlanLine &line);
+db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                             const PlanLine &line);
+db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                               const db::Image<ManagedPlanLine> &line);
 
 std::vector<Member> loadMembers(const db::Db &db, const QString &number);
-// The member as stored now.
-std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id);
-// Inserts (at `position`) or updates one member, an employee of the archive
-// whose name is the archive's; one newly chosen must not have left. Refused
-// when the employee is in another row of the group. A member saved as the
-// leader takes the mark from the one who had it.
-db::WriteResult saveMember(const db::Db &db, const QString &number, const Member &m, int position,
-                           const QString &userId);
+// Inserts (at `position`) or updates one member, named as the archive names
+// him; one newly chosen must be an employee who has not left
+// (core::namedEmployee). Refused when the employee is in another row of the
+// group. A member saved as the leader takes the mark from the one who had
+// it. Members stay writable after the fund's start.
+db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                           const Member &m, int position);
 // Makes the stored member the leader (every other member loses the mark),
 // or takes the mark away.
-db::WriteResult setLeader(const db::Db &db, const QString &number, const Member &m, bool leader);
-db::WriteResult deleteMember(const db::Db &db, const QString &number, const Member &m);
+db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                          const db::Image<ManagedMember> &m, bool leader);
+db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                             const db::Image<ManagedMember> &m);
 
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
 // Deletes the removed approvers and writes the rest with 序 = 1..n in order;
 // approvers another workstation added meanwhile follow them. A new approver,
-// or one given another person, must be a current member of the fund who has
-// not left; an approver's name is the one the member table holds.
-db::WriteResult saveApprovers(const db::Db &db, const QString &number, const std::vector<Approver> &approvers,
-                              const std::vector<Approver> &removed, const QString &userId);
+// or one given another person, must be a current member of the fund and an
+// employee who has not left (core::namedEmployee); an approver's name is
+// the one the member table holds.
+db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                              const std::vector<Approver> &approvers, const std::vector<Approver> &removed);
 
 // The fund table with what goes with it: its number, start, receipts and parts.
 const FundTable &fundTable();
+// The window whose acts the writes are.
+const core::Right &fundRight();
 
 // Called with the candidate number just before a new fund is inserted; tests
 // use it to let another workstation take the number first.

@@ -54,8 +54,7 @@ QLineEdit *cellEditor(QWidget *parent) {
 }  // namespace
 
 frm代管经费信息::frm代管经费信息()
-    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, [](mg::Fund &f) { f.started = true; },
-                      true}) {
+    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, &mg::loadFund, true}) {
     setCaption(QStringLiteral("代管经费信息"));
     buildList();
     buildPanel();
@@ -290,7 +289,7 @@ void frm代管经费信息::代管经费列表(bool all) {
 void frm代管经费信息::paintListRow(int row) {
     const mg::Fund &f = funds_[size_t(row - 1)];
     const QStringList cells{QString::number(row), f.number, f.name, f.source, f.amount.toPlain(), f.unit,
-                            dates::show(f.start), dates::show(f.end), QString::number(f.id)};
+                            dates::show(f.start), dates::show(f.end), QString::number(f.id())};
     for (int c = 0; c < listColumns; ++c)
         MSFlexGrid1->setTextMatrix(row, c, cells[c]);
     MSFlexGrid1->setRowData(row, f.started ? 1 : 0);
@@ -471,7 +470,7 @@ bool frm代管经费信息::AddNew() {
     mg::Fund f;
     if (!readHeader(f))
         return false;
-    const db::WriteResult r = mg::insertFund(db::Db::shared(), f);
+    const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f);
     if (!kit::tellResult(r, QStringLiteral("新代管经费")))
         return false;
     const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), r.value.toString());
@@ -489,7 +488,9 @@ void frm代管经费信息::Update() {
     if (!readHeader(f))
         return;
     f.number = openNumber();
-    const db::WriteResult r = mg::updateFund(db::Db::shared(), f, shown_);
+    if (!shown_.image)
+        return;
+    const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), *shown_.image, f);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
     // The list may have been filled anew or cut since the fund was opened:
@@ -581,7 +582,7 @@ void frm代管经费信息::经费计划列表(const QString &number) {
     plan_.clear();
     planTotal_ = Money();
     for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
-        plan_.push_back({l.id, l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount, l.image});
+        plan_.push_back({l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount, l.image});
         planTotal_ += l.amount;
     }
     paintPlan();
@@ -594,9 +595,9 @@ void frm代管经费信息::paintPlan() {
     g->setRows(1);
     for (size_t i = 0; i < plan_.size(); ++i) {
         const PlanRow &r = plan_[i];
-        g->AddItem((r.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') +
+        g->AddItem((r.image ? QString::number(i + 1) : QString()) + QLatin1Char('\t') +
                    (r.subjectCode.isEmpty() ? QString() : r.subjectCode + QLatin1Char(' ') + r.subjectName) +
-                   QLatin1Char('\t') + r.amountText + QLatin1Char('\t') + (r.id ? QString::number(r.id) : QString()));
+                   QLatin1Char('\t') + r.amountText + QLatin1Char('\t') + (r.image ? QString::number(r.id()) : QString()));
     }
     g->setRedraw(true);
 }
@@ -613,7 +614,7 @@ void frm代管经费信息::MSFlexGrid2_Click() {
     if (row < 1 || row > int(plan_.size()) || started_)
         return;
     Command9->setEnabled(true);
-    Command10->setEnabled(plan_[size_t(row - 1)].id != 0);
+    Command10->setEnabled(plan_[size_t(row - 1)].image.has_value());
     if (MSFlexGrid2->Col() <= planSubject) {
         MSFlexGrid2->setCol(planSubject);
         funds::placeCellButton(MSFlexGrid2, Command20);
@@ -671,7 +672,7 @@ void frm代管经费信息::Command8_Click() {
     Command20->hide();
     List1->hide();
     Text8->hide();
-    if (plan_.empty() || plan_.back().id != 0) {
+    if (plan_.empty() || plan_.back().image) {
         plan_.push_back(PlanRow());
         paintPlan();
     }
@@ -703,22 +704,26 @@ void frm代管经费信息::Command9_Click() {
         return refuseAt("请输入金额", planAmount);
     if (!amount)
         return refuseAt("金额非法，请输入数字，最多两位小数", planAmount);
-    const db::WriteResult w = mg::savePlanLine(db::Db::shared(), openNumber(),
-                                               {r.id, r.subjectCode, r.subjectName, *amount, r.image},
-                                               core::logon().LogonUserId);
+    if (!shown_.image)
+        return;
+    const db::WriteResult w = mg::savePlanLine(db::Db::shared(), core::actingUser(), *shown_.image,
+                                               {r.subjectCode, r.subjectName, *amount, r.image});
     if (conflict(w, QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     List1->hide();
     Text8->hide();
     Command20->hide();
-    if (r.id == 0) {
+    if (!r.image) {
         经费计划列表(openNumber());
         return;
     }
+    const qint64 id = r.id();
     plan_[size_t(row - 1)].amountText = amount->toPlain();
     plan_[size_t(row - 1)].storedAmount = *amount;
-    if (const std::optional<mg::PlanLine> stored = mg::loadPlanLine(db::Db::shared(), r.id))
-        plan_[size_t(row - 1)].image = stored->image;
+    // The line as stored now, what its next write compares.
+    for (const mg::PlanLine &stored : mg::loadPlan(db::Db::shared(), openNumber()))
+        if (stored.id() == id)
+            plan_[size_t(row - 1)].image = stored.image;
     // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
     for (const PlanRow &p : plan_)
@@ -734,9 +739,9 @@ void frm代管经费信息::Command10_Click() {
     const PlanRow r = plan_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
         return;
-    if (r.id != 0 && conflict(mg::deletePlanLine(db::Db::shared(), openNumber(),
-                                                 {r.id, r.subjectCode, r.subjectName, r.storedAmount, r.image}),
-                              QStringLiteral("代管经费“%1”").arg(openNumber())))
+    if (r.image && shown_.image &&
+        conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), *shown_.image, *r.image),
+                 QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     经费计划列表(openNumber());
     List1->hide();
@@ -759,9 +764,9 @@ void frm代管经费信息::paintMembers() {
     g->setRows(1);
     for (size_t i = 0; i < members_.size(); ++i) {
         const mg::Member &m = members_[i];
-        g->AddItem((m.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + m.employeeId + QLatin1Char('\t') +
+        g->AddItem((m.image ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + m.employeeId + QLatin1Char('\t') +
                    m.name + QLatin1Char('\t') + (showsLeader(i) ? kLeaderMark : kNoLeaderMark) + QLatin1Char('\t') + m.duty +
-                   QLatin1Char('\t') + m.task + QLatin1Char('\t') + (m.id ? QString::number(m.id) : QString()));
+                   QLatin1Char('\t') + m.task + QLatin1Char('\t') + (m.image ? QString::number(m.id()) : QString()));
         g->setRow(g->Rows() - 1);
         g->setCol(memLeader);
         g->setCellAlignment(flexAlignCenterCenter);
@@ -792,7 +797,7 @@ void frm代管经费信息::MSFlexGrid3_Click() {
         Text9->selectAll();
     }
     Command12->setEnabled(true);
-    Command11->setEnabled(members_[size_t(row - 1)].id != 0);
+    Command11->setEnabled(members_[size_t(row - 1)].image.has_value());
 }
 
 // A row not yet stored that is marked as the leader shows the mark in place
@@ -801,8 +806,8 @@ bool frm代管经费信息::showsLeader(size_t index) const {
     const mg::Member &m = members_[index];
     if (!m.leader)
         return false;
-    return m.id == 0 || std::none_of(members_.begin(), members_.end(),
-                                     [](const mg::Member &x) { return x.id == 0 && x.leader; });
+    return !m.image || std::none_of(members_.begin(), members_.end(),
+                                    [](const mg::Member &x) { return !x.image && x.leader; });
 }
 
 // At most one member shows the mark; a click on it takes it away. A stored
@@ -810,11 +815,13 @@ bool frm代管经费信息::showsLeader(size_t index) const {
 // into its insert, which takes it from the stored leader then.
 void frm代管经费信息::toggleLeader(int index) {
     mg::Member &m = members_[size_t(index)];
-    if (m.id == 0) {
+    if (!m.image) {
         m.leader = !m.leader;
     } else {
         const bool lead = !showsLeader(size_t(index));
-        if (conflict(mg::setLeader(db::Db::shared(), openNumber(), m, lead),
+        if (!shown_.image)
+            return;
+        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), *shown_.image, *m.image, lead),
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
@@ -859,7 +866,7 @@ void frm代管经费信息::TreeView1_NodeClick(Node *node) {
     mg::Member &m = members_[size_t(row - 1)];
     m.employeeId = id;
     m.name = text.section(QLatin1Char(' '), 1);
-    if (!m.id)
+    if (!m.image)
         m.leader = false;
     paintMembers();
     MSFlexGrid3->setRow(row);
@@ -884,7 +891,7 @@ void frm代管经费信息::Command13_Click() {
     Command19->hide();
     TreeView1->hide();
     Text9->hide();
-    if (members_.empty() || members_.back().id != 0) {
+    if (members_.empty() || members_.back().image) {
         members_.push_back(mg::Member());
         paintMembers();
     }
@@ -905,20 +912,24 @@ void frm代管经费信息::Command12_Click() {
         MSFlexGrid3_Click();
         return;
     }
-    const db::WriteResult r = mg::saveMember(db::Db::shared(), openNumber(), m, row, core::logon().LogonUserId);
+    if (!shown_.image)
+        return;
+    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), *shown_.image, m, row);
     if (conflict(r, QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
-    if (m.id == 0) {
+    if (!m.image) {
         小组成员列表(openNumber());
         return;
     }
     // The member as stored: his name is the archive's.
-    if (const std::optional<db::RecordImage> stored = mg::memberAsStored(db::Db::shared(), m.id)) {
-        members_[size_t(row - 1)].image = *stored;
-        members_[size_t(row - 1)].name = stored->value(QStringLiteral("姓名")).toString();
+    for (const mg::Member &stored : mg::loadMembers(db::Db::shared(), openNumber())) {
+        if (stored.id() != m.id())
+            continue;
+        members_[size_t(row - 1)].image = stored.image;
+        members_[size_t(row - 1)].name = stored.name;
         paintMembers();
         MSFlexGrid3->setRow(row);
     }
@@ -931,8 +942,9 @@ void frm代管经费信息::Command11_Click() {
     const mg::Member m = members_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
         return;
-    if (m.id && conflict(mg::deleteMember(db::Db::shared(), openNumber(), m),
-                         QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
+    if (m.image && shown_.image &&
+        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), *shown_.image, *m.image),
+                 QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     Command11->setEnabled(false);
     Command12->setEnabled(false);
@@ -960,8 +972,8 @@ void frm代管经费信息::paintApprovers() {
     approverMember_.resize(approvers_.size(), true);
     for (size_t i = 0; i < approvers_.size(); ++i) {
         const mg::Approver &a = approvers_[i];
-        g->AddItem((a.id ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + a.employeeId + QLatin1Char('\t') +
-                   a.name + QLatin1Char('\t') + (a.id ? QString::number(a.id) : QString()));
+        g->AddItem((a.image ? QString::number(i + 1) : QString()) + QLatin1Char('\t') + a.employeeId + QLatin1Char('\t') +
+                   a.name + QLatin1Char('\t') + (a.image ? QString::number(a.id()) : QString()));
         kit::paintRange(g, g->Rows() - 1, appEmployee, g->Rows() - 1, appName,
                         approverMember_[i] ? OleColorValue(vbWindowBackground) : kNotMemberColour, vbWindowText);
     }
@@ -1013,7 +1025,7 @@ void frm代管经费信息::MSFlexGrid4_Click() {
         return;
     MSFlexGrid4->setCol(appName);
     funds::placeCellButton(MSFlexGrid4, Command21);
-    const bool stored = approvers_[size_t(row - 1)].id != 0;
+    const bool stored = approvers_[size_t(row - 1)].image.has_value();
     if (stored) {
         for (QPushButton *b : {Command15, Command16, Command17[0], Command17[1]})
             b->setEnabled(true);
@@ -1047,7 +1059,9 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
     if (!rows.empty() && rows.back().employeeId.isEmpty())
         rows.pop_back();
     Command21->hide();
-    const db::WriteResult r = mg::saveApprovers(db::Db::shared(), openNumber(), rows, removed, core::logon().LogonUserId);
+    if (!shown_.image)
+        return;
+    const db::WriteResult r = mg::saveApprovers(db::Db::shared(), core::actingUser(), *shown_.image, rows, removed);
     if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
         // A refusal puts the stored route back, the pick or the removal undone
         // (after a conflict the whole fund was shown afresh).
@@ -1067,7 +1081,7 @@ void frm代管经费信息::Command14_Click() {
     Command15->setEnabled(true);
     for (QPushButton *b : {Command16, Command17[0], Command17[1]})
         b->setEnabled(false);
-    if (approvers_.empty() || approvers_.back().id != 0) {
+    if (approvers_.empty() || approvers_.back().image) {
         approvers_.push_back(mg::Approver());
         approverMember_.push_back(true);
         paintApprovers();
@@ -1095,7 +1109,7 @@ void frm代管经费信息::Command16_Click() {
         b->setEnabled(false);
     List2->hide();
     Command21->hide();
-    writeApprovers(a.id ? std::vector<mg::Approver>{a} : std::vector<mg::Approver>{});
+    writeApprovers(a.image ? std::vector<mg::Approver>{a} : std::vector<mg::Approver>{});
 }
 
 void frm代管经费信息::Command17_Click(int index) {
@@ -1104,7 +1118,7 @@ void frm代管经费信息::Command17_Click(int index) {
     const int n = int(approvers_.size());
     if (row < 1 || row > n)
         return;
-    const bool lastUnsaved = approvers_.back().id == 0;
+    const bool lastUnsaved = !approvers_.back().image;
     const int other = index == 0 ? row - 1 : row + 1;
     if (other < 1 || other > n || (index == 1 && lastUnsaved && other == n))
         return;

@@ -67,11 +67,11 @@ public:
     // One plan row as the grid shows it; the amount as typed, and as stored
     // (0 while the row is not).
     struct PlanRow {
-        qint64 id = 0;
         QString subjectCode, subjectName;
         QString amountText;
         Money storedAmount;
-        db::RecordImage image{};  // a stored line as read
+        std::optional<db::Image<funds::managed::ManagedPlanLine>> image;  // a stored line as read
+        qint64 id() const { return image ? image->key().toLongLong() : 0; }
     };
 
     // What the window holds, readable by tests.

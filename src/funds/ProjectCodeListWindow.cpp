@@ -1,5 +1,6 @@
 #include "funds/ProjectCodeListWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/UserStatusBar.h"
@@ -77,23 +78,6 @@ void ProjectCodeListWindow::Form_Resize() {
         placeTw(MSFlexGrid1, 30, kGridTop, 8265, gridH);
 }
 
-void ProjectCodeListWindow::fill() {
-    FlexGrid *g = MSFlexGrid1;
-    g->setRows(1);
-    asRead_.clear();
-    for (const rp::CodeEntry &e : rp::listCodeEntries(db::Db::shared(), texts_.list)) {
-        asRead_.insert(e.id, e);
-        g->AddItem(QString());
-        const int r = g->Rows() - 1;
-        g->setTextMatrix(r, colNo, QString::number(r));
-        g->setTextMatrix(r, colText, e.text);
-        g->setTextMatrix(r, colId, QString::number(e.id));
-    }
-    g->AddItem(QString());
-    g->setRow(g->Rows() - 1);
-    g->setCol(colText);
-}
-
 void ProjectCodeListWindow::clickCell(int row, int col) {
     MSFlexGrid1->setRow(row);
     MSFlexGrid1->setCol(col);
@@ -132,43 +116,61 @@ void ProjectCodeListWindow::Picture2_Click(int index) {
     }
 }
 
-rp::CodeEntry ProjectCodeListWindow::entryOf(int row) const {
-    return asRead_.value(MSFlexGrid1->TextMatrix(row, colId).toLongLong());
-}
-
 void ProjectCodeListWindow::afterConflict(const db::WriteResult &result, const QString &text) {
     kit::tellResult(result, u("“%1”").arg(text));
     fill();
     goToEntryRow();
 }
 
-void ProjectCodeListWindow::save() {
+template <rp::CodeList L>
+void ProjectCodeList<L>::fill() {
+    FlexGrid *g = MSFlexGrid1;
+    g->setRows(1);
+    asRead_.clear();
+    for (const rp::CodeEntry<L> &e : rp::listCodeEntries<L>(db::Db::shared())) {
+        asRead_.insert_or_assign(e.id(), e);
+        g->AddItem(QString());
+        const int r = g->Rows() - 1;
+        g->setTextMatrix(r, colNo, QString::number(r));
+        g->setTextMatrix(r, colText, e.text);
+        g->setTextMatrix(r, colId, QString::number(e.id()));
+    }
+    g->AddItem(QString());
+    g->setRow(g->Rows() - 1);
+    g->setCol(colText);
+}
+
+template <rp::CodeList L>
+void ProjectCodeList<L>::save() {
     FlexGrid *g = MSFlexGrid1;
     const int r = g->Row();
     if (r < 1)
         return;
     const QString text = g->TextMatrix(r, colText);
+    const db::Db db = db::Db::shared();
     if (isStored(r)) {
-        const rp::CodeEntry asRead = entryOf(r);
-        const db::WriteResult result = rp::updateCodeEntry(db::Db::shared(), texts_.list, asRead, text);
+        const auto asRead = asRead_.find(keyOf(r));
+        if (asRead == asRead_.end())
+            return;
+        const db::WriteResult result = rp::updateCodeEntry<L>(db, core::actingUser(), asRead->second.image, text);
         if (!result) {
             afterConflict(result, text);
             return;
         }
-        if (const auto stored = rp::loadCodeEntry(db::Db::shared(), texts_.list, asRead.id))
-            asRead_.insert(stored->id, *stored);
+        if (const auto stored = rp::loadCodeEntry<L>(db, keyOf(r)))
+            asRead_.insert_or_assign(stored->id(), *stored);
     } else if (text.isEmpty()) {
         MsgBox(u(texts_.emptyEntry));
         return;
     } else {
-        const db::WriteResult result = rp::insertCodeEntry(db::Db::shared(), texts_.list, text);
+        const db::WriteResult result = rp::insertCodeEntry<L>(db, core::actingUser(), text);
         if (!result) {
             afterConflict(result, text);
             return;
         }
         const qint64 id = result.value.toLongLong();
-        if (const auto stored = rp::loadCodeEntry(db::Db::shared(), texts_.list, id))
-            asRead_.insert(id, *stored);
+        if (const auto stored = rp::loadCodeEntry<L>(db, id))
+            asRead_.insert_or_assign(id, *stored);
         g->setTextMatrix(r, colId, QString::number(id));
         g->setTextMatrix(r, colNo, QString::number(r));
         g->AddItem(QString());
@@ -176,21 +178,28 @@ void ProjectCodeListWindow::save() {
     goToEntryRow();
 }
 
-void ProjectCodeListWindow::remove() {
+template <rp::CodeList L>
+void ProjectCodeList<L>::remove() {
     FlexGrid *g = MSFlexGrid1;
     const int r = g->Row();
     if (r < 1 || !isStored(r))
         return;
+    const auto asRead = asRead_.find(keyOf(r));
+    if (asRead == asRead_.end())
+        return;
     if (MsgBox(u("确认要删除[") + Text1->text() + u("]这个") + u(texts_.deleteWhat) + u("?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const db::WriteResult result = rp::deleteCodeEntry(db::Db::shared(), texts_.list, entryOf(r));
+    const db::WriteResult result = rp::deleteCodeEntry<L>(db::Db::shared(), core::actingUser(), asRead->second.image);
     if (!result) {
         afterConflict(result, g->TextMatrix(r, colText));
         return;
     }
-    asRead_.remove(g->TextMatrix(r, colId).toLongLong());
+    asRead_.erase(asRead);
     g->RemoveItem(r);
     for (int i = r; i < g->Rows() - 1; ++i)
         g->setTextMatrix(i, colNo, QString::number(i));
     goToEntryRow();
 }
+
+template class ProjectCodeList<rp::CodeList::Category>;
+template class ProjectCodeList<rp::CodeList::Level>;

@@ -6,9 +6,9 @@
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/forms/Form.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <map>
 
 // The windows that keep the research projects' category and level lists
 // (frm课题类别设置, frm课题级别设置): one grid typed in place, 保存 for
@@ -46,18 +46,36 @@ protected:
     void Form_Activate() override;
     void Form_Resize() override;
 
-private:
-    void fill();
+protected:
+    // What the list's own kind of entry does (ProjectCodeList below): reads
+    // the list into the grid, saves the current row, deletes it.
+    virtual void fill() = 0;
+    virtual void save() = 0;
+    virtual void remove() = 0;
+
     void goToEntryRow();
-    void save();
-    void remove();
     bool isStored(int row) const { return !MSFlexGrid1->TextMatrix(row, colId).isEmpty(); }
-    // The stored entry of a row as read; what its writes compare.
-    funds::research::CodeEntry entryOf(int row) const;
+    qint64 keyOf(int row) const { return MSFlexGrid1->TextMatrix(row, colId).toLongLong(); }
     // Tells that another workstation changed the entry and reads the list anew.
     void afterConflict(const db::WriteResult &result, const QString &text);
-    QHash<qint64, funds::research::CodeEntry> asRead_;
 
     Texts texts_;
+
+private:
     std::vector<funds::PictureButton> bar_;
+};
+
+// The window of one list, with the entries as read: what its writes compare.
+template <funds::research::CodeList L>
+class ProjectCodeList : public ProjectCodeListWindow {
+public:
+    using ProjectCodeListWindow::ProjectCodeListWindow;
+
+protected:
+    void fill() override;
+    void save() override;
+    void remove() override;
+
+private:
+    std::map<qint64, funds::research::CodeEntry<L>> asRead_;
 };

@@ -3,6 +3,7 @@
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -19,33 +20,17 @@ namespace {
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
 const QString kPlanTable = QStringLiteral("额度计划");
+const PostTable kStepTable{QStringLiteral("额度报销审批路径设置"), QStringLiteral("编号")};
 
-// What the list shows of a plan, and what the panel shows besides.
-const db::RecordShape &summaryShape() {
-    static const db::RecordShape shape{kPlanTable, QStringLiteral("ID"),
-                                       {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("年份"),
-                                        QStringLiteral("额度计划"), QStringLiteral("说明"), QStringLiteral("开始日期"),
-                                        QStringLiteral("终止日期"), QStringLiteral("拨付日期")}};
-    return shape;
-}
-const db::RecordShape &planShape() {
-    static const db::RecordShape shape = [] {
-        db::RecordShape s = summaryShape();
-        s.columns << QStringLiteral("经费类别") << QStringLiteral("经费科目");
-        return s;
-    }();
-    return shape;
-}
-const db::RecordShape &allowanceShape() {
-    static const db::RecordShape shape{QStringLiteral("额度计划详细"), QStringLiteral("ID"),
-                                       {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("额度")}};
-    return shape;
+// The window whose acts the writes are: its menu item. The superuser, whom
+// the menu gives every window, keeps quota plans too.
+const core::Right &planRight() {
+    static const core::Right right{QStringLiteral("额度计划信息"), QStringLiteral("额度计划信息"), true};
+    return right;
 }
 
 QuotaPlanSummary summaryFrom(const QSqlQuery &q) {
     QuotaPlanSummary p;
-    p.image = db::RecordImage(summaryShape(), q.record());
-    p.id = q.value(0).toLongLong();
     p.number = q.value(1).toString();
     p.name = q.value(2).toString();
     p.year = q.value(3).toString();
@@ -57,8 +42,8 @@ QuotaPlanSummary summaryFrom(const QSqlQuery &q) {
     return p;
 }
 
-const QString kSummaryColumns =
-    QStringLiteral("e.ID, e.编号, e.名称, e.年份, e.额度计划, e.说明, e.开始日期, e.终止日期, e.拨付日期");
+const QString kSummaryColumns = QStringLiteral(
+    "e.ID, e.编号, e.名称, e.年份, e.额度计划, e.说明, e.开始日期, e.终止日期, e.拨付日期, e.经费类别, e.经费科目");
 
 bool budgetHasRow(const db::Db &db, int year, const QString &category, const QString &item) {
     const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
@@ -72,7 +57,7 @@ bool budgetHasRow(const db::Db &db, int year, const QString &category, const QSt
 }
 
 // The step's post is its department's, and the department exists.
-bool stepStandsOnItsDepartment(const db::Db &db, const PostRow &s) {
+bool stepStandsOnItsDepartment(const db::Db &db, const PostPlace &s) {
     return !db.scalar(QStringLiteral("SELECT p.岗位代号 FROM 岗位信息new p INNER JOIN 职能部门new d "
                                      "ON d.职能部门编号 = p.职能部门代号 WHERE p.岗位代号 = ? AND p.职能部门代号 = ?"),
                       {s.postCode, s.departmentCode})
@@ -82,9 +67,8 @@ bool stepStandsOnItsDepartment(const db::Db &db, const PostRow &s) {
 // The plan as read, held for a write of the plan itself: nothing while it
 // stands as read and has not started; Gone, ChangedMeanwhile (with the
 // started text when it started meanwhile) otherwise.
-std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::RecordImage &asRead) {
-    if (asRead.isNull())
-        return db::WriteResult::refused(QStringLiteral("没有读出要修改的额度计划，请重新打开后再试"));
+std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::Image<QuotaPlanHeader> &asRead) {
+    // The window names the plan in its own words: the refusal names nothing.
     const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
         return held.refusal;
@@ -95,14 +79,13 @@ std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::Recor
     return held.refusal;
 }
 
-// A stored row of the plan held as read.
-std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
-    return rowHeldAsRead(db, image, QStringLiteral("编号"), number);
-}
-
-bool putAtPost(const PostRow &r) {
-    return r.id == 0 || r.image.value(QStringLiteral("部门")).toString() != r.departmentCode ||
-           r.image.value(QStringLiteral("岗位")).toString() != r.postCode;
+// A stored row of the plan held as read: a row of another plan is refused.
+template <class K>
+std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<QuotaPlanHeader> &plan,
+                                         const db::Image<K> &row) {
+    if (const db::HoldOutcome held = db::holdUnder(db, plan, row, db::Lock::Update); !held)
+        return held.refusal;
+    return std::nullopt;
 }
 
 // The edit as it is checked and stored: codes without the blanks around them.
@@ -112,7 +95,7 @@ QuotaPlanEdit checkedAtDoor(const QuotaPlanEdit &given) {
     e.itemCode = door::code(e.itemCode);
     for (Allowance &a : e.allowances)
         a.employeeId = door::code(a.employeeId);
-    for (PostRow &r : e.steps) {
+    for (QuotaStepRow &r : e.steps) {
         r.departmentCode = door::code(r.departmentCode);
         r.postCode = door::code(r.postCode);
     }
@@ -120,9 +103,10 @@ QuotaPlanEdit checkedAtDoor(const QuotaPlanEdit &given) {
 }
 
 // What the rows of an edit may not hold, whatever the database says: an
-// amount a box would not take, a row or an employee twice.
+// amount a box would not take, a row or an employee twice, stored rows under
+// a plan not yet stored.
 std::optional<db::WriteResult> rowsRefusal(const QuotaPlanEdit &e) {
-    std::vector<qint64> allowanceIds, stepIds;
+    QVariantList allowanceKeys, stepKeys;
     QSet<QString> employees;
     for (const Allowance &a : e.allowances) {
         if (const auto refusal = amountAtDoor(a.amount, QStringLiteral("%1 %2的额度").arg(a.employeeId, a.name)))
@@ -130,30 +114,33 @@ std::optional<db::WriteResult> rowsRefusal(const QuotaPlanEdit &e) {
         if (employees.contains(a.employeeId))
             return db::WriteResult::refused(QStringLiteral("%1 %2已经在额度计划中了").arg(a.employeeId, a.name));
         employees.insert(a.employeeId);
-        allowanceIds.push_back(a.id);
     }
-    for (const Allowance &a : e.removedAllowances)
-        allowanceIds.push_back(a.id);
-    for (const auto *rows : {&e.steps, &e.removedSteps})
-        for (const PostRow &r : *rows)
-            stepIds.push_back(r.id);
-    if (const auto refusal = sameRowTwice(allowanceIds))
+    addStoredKeys(allowanceKeys, e.allowances);
+    addStoredKeys(allowanceKeys, e.removedAllowances);
+    addStoredKeys(stepKeys, e.steps);
+    addStoredKeys(stepKeys, e.removedSteps);
+    if (!e.image && !(allowanceKeys.isEmpty() && stepKeys.isEmpty()))
+        return db::notUnderRecord(QStringLiteral("新的额度计划"));
+    if (const auto refusal = sameRowTwice(allowanceKeys))
         return refusal;
-    return sameRowTwice(stepIds);
+    return sameRowTwice(stepKeys);
 }
 
 // The allowances as stored: each names an employee of the archive, by the
-// archive's name; one newly named must not have left.
+// archive's name; one newly named must be an employee who has not left.
 std::optional<db::WriteResult> checkAllowances(const db::Db &db, std::vector<Allowance> &allowances) {
     for (Allowance &a : allowances) {
-        const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, a.employeeId);
-        if (!employee)
+        const bool namedNow = !a.image || a.image->value(QStringLiteral("工号")).toString() != a.employeeId;
+        if (namedNow) {
+            const core::Named named = core::namedEmployee(db, a.employeeId);
+            if (!named)
+                return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，不能列入额度计划"));
+            a.name = named.name;
+        } else if (const auto employee = core::archivedEmployee(db, a.employeeId)) {
+            a.name = employee->name;
+        } else {
             return db::WriteResult::refused(QStringLiteral("员工“%1”不存在，请重新选择").arg(a.employeeId));
-        const bool named = a.id == 0 || a.image.value(QStringLiteral("工号")).toString() != a.employeeId;
-        if (named && employee->left)
-            return db::WriteResult::refused(
-                QStringLiteral("%1 %2已离职，不能列入额度计划").arg(a.employeeId, employee->name));
-        a.name = employee->name;
+        }
     }
     return std::nullopt;
 }
@@ -163,7 +150,7 @@ std::optional<db::WriteResult> checkAllowances(const db::Db &db, std::vector<All
 std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int year) {
     if (e.steps.empty())
         return QStringLiteral("请确定报销审批环节");
-    for (const PostRow &s : e.steps) {
+    for (const QuotaStepRow &s : e.steps) {
         if (!s.isComplete())
             return QStringLiteral("审批环节数据不完整，请修改后再按[确定]按钮");
     }
@@ -172,12 +159,12 @@ std::optional<QString> refusal(const db::Db &db, const QuotaPlanEdit &e, int yea
             .arg(e.categoryCode, e.itemCode)
             .arg(year);
     for (int i = 0; i < int(e.steps.size()); ++i) {
-        const PostRow &s = e.steps[i];
+        const QuotaStepRow &s = e.steps[i];
         if (!stepStandsOnItsDepartment(db, s))
             return QStringLiteral("第%1个审批环节的岗位%2不属于部门%3（或已撤销），请删除或重新选择。")
                 .arg(i + 1)
                 .arg(s.postCode, s.departmentCode);
-        if (putAtPost(s))
+        if (s.putAtPost())
             if (const auto unanswered = core::unansweredPost(db, s.departmentCode, s.postCode))
                 return QStringLiteral("第%1个审批环节%2，请重新选择。").arg(i + 1).arg(unanswered->text());
     }
@@ -201,11 +188,11 @@ QString insertHeader(const db::Db &db, const QuotaPlanEdit &e, const db::NewNumb
 
 // Changes the header of the plan as read, while it has not started; its row
 // lock keeps other workstations off the plan until the commit.
-db::WriteResult updateHeader(const db::Db &db, const QuotaPlanEdit &e) {
-    if (const auto refusal = unstartedAsRead(db, e.image))
+db::WriteResult updateHeader(const db::Db &db, const db::Image<QuotaPlanHeader> &plan, const QuotaPlanEdit &e) {
+    if (const auto refusal = unstartedAsRead(db, plan))
         return *refusal;
     QVariantList values = headerValues(e);
-    values << e.image.key();
+    values << plan.key();
     db.exec(QStringLiteral("UPDATE 额度计划 SET 名称 = ?, 经费类别 = ?, 经费科目 = ?, 说明 = ?, 开始日期 = ?, 终止日期 = ? "
                            "WHERE ID = ?"),
             values);
@@ -213,16 +200,17 @@ db::WriteResult updateHeader(const db::Db &db, const QuotaPlanEdit &e) {
 }
 
 // The stored rows the edit changes or removes, each held as read.
-std::optional<db::WriteResult> holdRows(const db::Db &db, const QString &number, const QuotaPlanEdit &e) {
+std::optional<db::WriteResult> holdRows(const db::Db &db, const db::Image<QuotaPlanHeader> &plan,
+                                        const QuotaPlanEdit &e) {
     for (const auto *rows : {&e.allowances, &e.removedAllowances})
         for (const Allowance &a : *rows)
-            if (a.id != 0)
-                if (const auto refusal = rowAsRead(db, a.image, number))
+            if (a.image)
+                if (const auto refusal = rowAsRead(db, plan, *a.image))
                     return refusal;
     for (const auto *rows : {&e.steps, &e.removedSteps})
-        for (const PostRow &r : *rows)
-            if (r.id != 0)
-                if (const auto refusal = rowAsRead(db, r.image, number))
+        for (const QuotaStepRow &r : *rows)
+            if (r.image)
+                if (const auto refusal = rowAsRead(db, plan, *r.image))
                     return refusal;
     return std::nullopt;
 }
@@ -230,12 +218,12 @@ std::optional<db::WriteResult> holdRows(const db::Db &db, const QString &number,
 bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdit &e, const QString &userId) {
     const QString now = db.dialect().now();
     for (const Allowance &a : e.removedAllowances)
-        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE ID = ? AND 编号 = ?"), {a.id, number});
+        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE ID = ? AND 编号 = ?"), {a.image->key(), number});
     for (const Allowance &a : e.allowances) {
-        if (a.id != 0) {
+        if (a.image) {
             if (db.execAffected(QStringLiteral("UPDATE 额度计划详细 SET 姓名 = ?, 额度 = ?, czydh = ?, UpdateDate = %1 "
                                                "WHERE ID = ? AND 编号 = ?").arg(now),
-                                {a.name, money(a.amount), userId, a.id, number}) != 1)
+                                {a.name, money(a.amount), userId, a.image->key(), number}) != 1)
                 return false;
         } else {
             db.execAffected(QStringLiteral("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度, czydh, UpdateDate) "
@@ -248,14 +236,14 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
 
 bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e, const QString &userId) {
     const QString now = db.dialect().now();
-    for (const PostRow &r : e.removedSteps)
-        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE ID = ? AND 编号 = ?"), {r.id, number});
+    for (const QuotaStepRow &r : e.removedSteps)
+        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE ID = ? AND 编号 = ?"), {r.image->key(), number});
     for (int i = 0; i < int(e.steps.size()); ++i) {
-        const PostRow &s = e.steps[i];
-        if (s.id != 0) {
+        const QuotaStepRow &s = e.steps[i];
+        if (s.image) {
             if (db.execAffected(QStringLiteral("UPDATE 额度报销审批路径设置 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDh = ?, "
                                                "UpdateDate = %1 WHERE ID = ? AND 编号 = ?").arg(now),
-                                {i + 1, s.departmentCode, s.postCode, userId, s.id, number}) != 1)
+                                {i + 1, s.departmentCode, s.postCode, userId, s.image->key(), number}) != 1)
                 return false;
         } else {
             db.execAffected(QStringLiteral("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位, CzyDh, UpdateDate) "
@@ -278,30 +266,39 @@ enum class Step { Header, Rows };
 
 const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工的报销额度");
 
+db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
+                            Step &step);
+
 // One attempt of the save: a new plan under a number of `fresh`, taken once
 // the plan has passed its checks, or the stored one when it is null; `step`
 // tells the caller where a failure came from.
-db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &given, const QString &userId,
+db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &given,
                           db::NumberTaker *fresh, Step &step) {
     if (given.notes.size() > kNotesMaxChars)
         return db::WriteResult::refused(notesTooLongText());
     QuotaPlanEdit e = checkedAtDoor(given);
     if (const auto refusal = rowsRefusal(e))
         return *refusal;
-    db::Transaction tx(db);
-    QString number = fresh ? QString() : e.image.value(QStringLiteral("编号")).toString();
+    return actingAs(db, user, planRight(),
+                    [&](const core::Actor &actor) { return writePlanAs(db, actor.employeeId, e, fresh, step); });
+}
+
+// The save once its actor may act, inside his transaction.
+db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
+                            Step &step) {
+    QString number = fresh ? QString() : e.image->value(QStringLiteral("编号")).toString();
     step = Step::Header;
     if (!fresh) {
-        const db::WriteResult r = updateHeader(db, e);
+        const db::WriteResult r = updateHeader(db, *e.image, e);
         if (!r)
             return r;
-        if (const auto refusal = holdRows(db, number, e))
+        if (const auto refusal = holdRows(db, *e.image, e))
             return *refusal;
     }
     if (const auto refusal = checkAllowances(db, e.allowances))
         return *refusal;
     const int year =
-        fresh ? e.year : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE ID = ?"), {e.image.key()}).toInt();
+        fresh ? e.year : db.scalar(QStringLiteral("SELECT 年份 FROM 额度计划 WHERE ID = ?"), {e.image->key()}).toInt();
     if (const std::optional<QString> why = refusal(db, e, year))
         return db::WriteResult::refused(*why);
     if (fresh) {
@@ -318,7 +315,6 @@ db::WriteResult writePlan(const db::Db &db, const QuotaPlanEdit &given, const QS
         return db::WriteResult::changedMeanwhile();
     if (!fresh && storeTotal(db, number).isZero())
         return db::WriteResult::refused(kNoAllowanceMessage);
-    tx.commit();
     return db::WriteResult::done(number);
 }
 
@@ -341,14 +337,16 @@ std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, c
     }
     QSqlQuery q = db.exec(sql + QStringLiteral(" ORDER BY e.编号"), params);
     std::vector<QuotaPlanSummary> out;
-    while (q.next())
+    while (q.next()) {
         out.push_back(summaryFrom(q));
+        out.back().image = QuotaPlanHeader::imageOf(q.record());
+    }
     return out;
 }
 
 std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kSummaryColumns +
-                              QStringLiteral(", e.经费类别, c.经费类别名称, e.经费科目, s.科目名称 FROM 额度计划 e "
+                              QStringLiteral(", c.经费类别名称, s.科目名称 FROM 额度计划 e "
                                              "LEFT JOIN 经费类别设置 c ON c.经费类别编号 = e.经费类别 "
                                              "LEFT JOIN 财务科目 s ON s.科目代号 = e.经费科目 WHERE e.编号 = ?"),
                           {number});
@@ -356,9 +354,9 @@ std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number) 
         return std::nullopt;
     QuotaPlan p;
     static_cast<QuotaPlanSummary &>(p) = summaryFrom(q);
-    p.image = db::RecordImage(planShape(), q.record());
-    p.category = {q.value(9).toString(), q.value(10).toString()};
-    p.item = {q.value(11).toString(), q.value(12).toString()};
+    p.image = QuotaPlanHeader::imageOf(q.record());
+    p.category = {q.value(9).toString(), q.value(11).toString()};
+    p.item = {q.value(10).toString(), q.value(12).toString()};
     return p;
 }
 
@@ -385,19 +383,40 @@ std::vector<CodeName> loadBudgetItems(const db::Db &db, const QString &planNumbe
     return out;
 }
 
+const db::RecordShape &QuotaPlanHeader::shape() {
+    static const db::RecordShape shape{kPlanTable, QStringLiteral("ID"),
+                                       {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("年份"),
+                                        QStringLiteral("额度计划"), QStringLiteral("说明"), QStringLiteral("开始日期"),
+                                        QStringLiteral("终止日期"), QStringLiteral("拨付日期"), QStringLiteral("经费类别"),
+                                        QStringLiteral("经费科目")}};
+    return shape;
+}
+
+const db::RecordShape &QuotaAllowance::shape() {
+    static const db::RecordShape shape{QStringLiteral("额度计划详细"), QStringLiteral("ID"),
+                                       {QStringLiteral("编号"), QStringLiteral("工号"), QStringLiteral("姓名"),
+                                        QStringLiteral("额度")}};
+    return shape;
+}
+
+const db::RecordShape &QuotaStep::shape() {
+    static const db::RecordShape shape = postRowShape(kStepTable);
+    return shape;
+}
+
 std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 额度 FROM 额度计划详细 WHERE 编号 = ? ORDER BY ID"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 额度, 编号 FROM 额度计划详细 WHERE 编号 = ? ORDER BY ID"),
                           {number});
     std::vector<Allowance> out;
     while (q.next())
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       Money::fromVariant(q.value(3)), db::RecordImage(allowanceShape(), q.record())});
+        out.push_back({q.value(1).toString(), q.value(2).toString(), Money::fromVariant(q.value(3)),
+                       QuotaAllowance::imageOf(q.record())});
     return out;
 }
 
-std::vector<PostRow> loadQuotaSteps(const db::Db &db, const QString &number) {
-    return loadPostRows(db, {QStringLiteral("额度报销审批路径设置"), QStringLiteral("编号")}, number,
-                        QStringLiteral("t.序, t.ID"));
+std::vector<QuotaStepRow> loadQuotaSteps(const db::Db &db, const QString &number) {
+    return postRowsOf<QuotaStep>(postRowRecords(db, kStepTable, number, QStringLiteral("t.序, t.ID")),
+                                 [](const QSqlRecord &r) { return QuotaStep::imageOf(r); });
 }
 
 std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &departmentCode) {
@@ -422,43 +441,47 @@ const bool kDeclared = db::declareNumbering(planNumbering());
 
 }  // namespace
 
-db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId) {
+db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit) {
+    db::GuardedWrite guard;
     const bool nested = db.transactionDepth() > 0;
     const auto attempt = [&](db::NumberTaker *fresh) {
         Step step = Step::Header;
         try {
-            return writePlan(db, edit, userId, fresh, step);
+            return writePlan(db, user, edit, fresh, step);
         } catch (const db::DbError &e) {
             if (step == Step::Rows && db::isUniqueViolation(e) && !nested)
                 return db::WriteResult::changedMeanwhile();  // an employee added meanwhile
             throw;
         }
     };
-    if (!edit.number.isEmpty())
+    if (edit.image)
         return attempt(nullptr);
     return db::writeWithNewNumber(db, planNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
-db::WriteResult startQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead, const QString &userId) {
-    db::Transaction tx(db);
-    if (const auto refusal = unstartedAsRead(db, asRead.image))
-        return *refusal;
-    db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?").arg(db.dialect().now()),
-            {userId, asRead.image.key()});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
+    db::GuardedWrite guard;
+    return actingAs(db, user, planRight(), [&](const core::Actor &actor) {
+        if (const auto refusal = unstartedAsRead(db, plan))
+            return *refusal;
+        db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?")
+                    .arg(db.dialect().now()),
+                {actor.employeeId, plan.key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult deleteQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead) {
-    db::Transaction tx(db);
-    if (const auto refusal = unstartedAsRead(db, asRead.image))
-        return *refusal;
-    const QVariant number = db.scalar(QStringLiteral("SELECT 编号 FROM 额度计划 WHERE ID = ?"), {asRead.image.key()});
-    db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
-    db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {asRead.image.key()});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
+    db::GuardedWrite guard;
+    return actingAs(db, user, planRight(), [&](const core::Actor &) {
+        if (const auto refusal = unstartedAsRead(db, plan))
+            return *refusal;
+        const QVariant number = plan.value(QStringLiteral("编号"));
+        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
+        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
+        db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {plan.key()});
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace funds

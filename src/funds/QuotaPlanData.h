@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "funds/DepartmentPosts.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -19,9 +20,49 @@ namespace funds {
 // "ED-" followed by the running number, at least eight digits.
 QString quotaPlanNumber(int runningNumber);
 
+struct QuotaPlanSummary;
+struct QuotaPlan;
+struct Allowance;
+
+// A plan as the list and the panel read it, and compare before a write of
+// the plan or of the rows under it.
+class QuotaPlanHeader {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(QuotaPlanHeader)
+    friend std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, const QDate &today);
+    friend std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number);
+};
+
+// The rows under a plan, each naming it by its number.
+class QuotaAllowance {
+public:
+    using Parent = QuotaPlanHeader;
+    static QString parentColumn() { return QStringLiteral("编号"); }
+    static QString parentValueColumn() { return QStringLiteral("编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(QuotaAllowance)
+    friend std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number);
+};
+
+class QuotaStep {
+public:
+    using Parent = QuotaPlanHeader;
+    static QString parentColumn() { return QStringLiteral("编号"); }
+    static QString parentValueColumn() { return QStringLiteral("编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(QuotaStep)
+    friend std::vector<PostRowOf<QuotaStep>> loadQuotaSteps(const db::Db &db, const QString &number);
+};
+
 // One plan of the list.
 struct QuotaPlanSummary {
-    qint64 id = 0;
     QString number;
     QString name;
     QString year;
@@ -30,7 +71,8 @@ struct QuotaPlanSummary {
     QDate start;
     QDate end;
     bool started = false;  // 拨付日期 set
-    db::RecordImage image{};  // the plan as read: what its start, delete and save compare
+    std::optional<db::Image<QuotaPlanHeader>> image;  // the plan as read: what its start, delete and save compare
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 // Plans by number; without `withEnded` only those whose end month is not
@@ -55,31 +97,31 @@ std::optional<BudgetCategories> loadBudgetCategories(const db::Db &db, int year)
 // The funding items of one category of an annual plan.
 std::vector<CodeName> loadBudgetItems(const db::Db &db, const QString &planNumber, const QString &categoryCode);
 
-// An employee's allowance under a plan; id 0 while not stored.
+// An employee's allowance under a plan.
 struct Allowance {
-    qint64 id = 0;
     QString employeeId;
     QString name;
     Money amount;
-    db::RecordImage image{};  // a stored allowance as read
+    std::optional<db::Image<QuotaAllowance>> image;  // a stored allowance as read; none for a new one
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 // In the order they were stored.
 std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number);
 
+using QuotaStepRow = PostRowOf<QuotaStep>;
 // The approval steps of a plan in the order of 序; steps whose department or
 // post has gone (or whose post is no longer the department's) are kept,
 // marked, so that they can be removed.
-std::vector<PostRow> loadQuotaSteps(const db::Db &db, const QString &number);
+std::vector<QuotaStepRow> loadQuotaSteps(const db::Db &db, const QString &number);
 
 // The holders of the department's posts (工号, 姓名), by 工号; one entry a
 // post, so an employee holding two posts comes twice.
 std::vector<CodeName> loadDepartmentStaff(const db::Db &db, const QString &departmentCode);
 
-// What the edit panel saves. An empty number makes a new plan of `year`.
-// Stored rows (and the stored plan) carry the image they were read with.
+// What the edit panel saves. No image makes a new plan of `year`. Stored
+// rows (and the stored plan) carry the image they were read with.
 struct QuotaPlanEdit {
-    QString number;
-    db::RecordImage image;  // the stored plan as read
+    std::optional<db::Image<QuotaPlanHeader>> image;  // the stored plan as read; none for a new one
     int year = 0;  // the budget year of a new plan
     QString name;
     QDate start;
@@ -89,10 +131,13 @@ struct QuotaPlanEdit {
     QString notes;
     std::vector<Allowance> allowances;
     std::vector<Allowance> removedAllowances;  // stored rows removed in the panel
-    std::vector<PostRow> steps;                // in route order
-    std::vector<PostRow> removedSteps;
+    std::vector<QuotaStepRow> steps;           // in route order
+    std::vector<QuotaStepRow> removedSteps;
 };
 
+// Every write of a plan is the act of the user the log-in made, through the
+// window 额度计划信息 (core::actAs), who is stamped as its operator.
+//
 // Writes the plan, its allowances and its steps in one transaction: the
 // header (a new one under the next free "ED-" number, retried when another
 // workstation took it), the removed allowances and steps deleted, the others
@@ -104,20 +149,21 @@ struct QuotaPlanEdit {
 // department (or either has gone), when a step is put at a post nobody
 // answers now (core::unansweredPost), when there is no complete step or the
 // total is zero, when an allowance names nobody of the archive, one newly
-// named who has left, or has more than two decimals, and when a row or an
-// employee comes twice. An allowance's name is the archive's. Codes are
-// taken without blanks around them. ChangedMeanwhile when the plan was
-// started meanwhile (reason set), or the plan, an allowance or a step was
-// changed by another workstation; Gone when the plan was deleted. Done
-// carries the plan's number.
-db::WriteResult saveQuotaPlan(const db::Db &db, const QuotaPlanEdit &edit, const QString &userId);
+// named who has left (core::namedEmployee), or has more than two decimals,
+// when a row or an employee comes twice, and when a row is another plan's.
+// An allowance's name is the archive's. Codes are taken without blanks
+// around them. ChangedMeanwhile when the plan was started meanwhile (reason
+// set), or the plan, an allowance or a step was changed by another
+// workstation; Gone when the plan was deleted. Done carries the plan's
+// number.
+db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit);
 
 // Starts execution (拨付日期 = now) of the plan as read, while it has not
 // started.
-db::WriteResult startQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead, const QString &userId);
+db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan);
 // Deletes the plan as read, while it has not started, with its allowances
 // and steps.
-db::WriteResult deleteQuotaPlan(const db::Db &db, const QuotaPlanSummary &asRead);
+db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan);
 
 // The message for a plan that another workstation started meanwhile.
 QString startedMeanwhileText(const QString &planName);

@@ -206,7 +206,7 @@ void frm额度计划信息::buildStepPage() {
     TreeView3->resize(tw(3600), tw(2700));
     List3 = new ListBox(Picture4);
     List3->resize(tw(3600), tw(2100));
-    DepartmentPostGrid::Style style;
+    DepartmentPostGridStyle style;
     style.format = kStepFormat;
     style.departmentGone = style.postGone = kStepGone;
     style.goneColour = vbRed;
@@ -214,8 +214,8 @@ void frm额度计划信息::buildStepPage() {
     style.buttonsFitCell = true;
     style.postOrder = PostOrder::Code;
     style.beforeHolder = QStringLiteral(" [");
-    steps_ = std::make_unique<DepartmentPostGrid>(
-        db::Db::shared(), DepartmentPostGrid::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
+    steps_ = std::make_unique<DepartmentPostGrid<QuotaStepRow>>(
+        db::Db::shared(), DepartmentPostGridBase::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
         QStringLiteral("审批人"), style);
     steps_->onRowButtons = [this](bool stepRow) {
         for (QPushButton *b : {Command17, Command18, Command19})
@@ -388,7 +388,7 @@ void frm额度计划信息::showPlans() {
 void frm额度计划信息::paintPlanRow(int row) {
     const QuotaPlanSummary &p = plans_[size_t(row - 1)];
     const QString texts[listCols] = {QString::number(row), p.number, p.name, p.year, p.total.toGrouped(),
-                                     p.notes, dates::show(p.start), dates::show(p.end), QString::number(p.id)};
+                                     p.notes, dates::show(p.start), dates::show(p.end), QString::number(p.id())};
     for (int c = 0; c < listCols; ++c)
         MSFlexGrid1->setTextMatrix(row, c, texts[c]);
     if (p.started)
@@ -530,7 +530,7 @@ void frm额度计划信息::Command2_Click() {
 
 void frm额度计划信息::openPlan(int row) {
     std::optional<QuotaPlan> p;
-    std::vector<PostRow> steps;
+    std::vector<QuotaStepRow> steps;
     try {
         p = loadQuotaPlan(db::Db::shared(), plans_[row - 1].number);
         if (p) {
@@ -611,8 +611,8 @@ QString frm额度计划信息::panelInput() const {
     for (const Allowance &a : allowances_)
         parts << a.employeeId + QLatin1Char('=') + a.amount.toDbText();
     for (const Allowance &a : removedAllowances_)
-        parts << QStringLiteral("-a") + QString::number(a.id);
-    for (const PostRow &r : steps_->rows())
+        parts << QStringLiteral("-a") + QString::number(a.id());
+    for (const QuotaStepRow &r : steps_->rows())
         parts << r.departmentCode + QLatin1Char('/') + r.postCode;
     for (qint64 id : steps_->removedIds())
         parts << QStringLiteral("-s") + QString::number(id);
@@ -652,7 +652,7 @@ void frm额度计划信息::paintAllowances() {
         MSFlexGrid2->setTextMatrix(row, allowEmployee, a.employeeId);
         MSFlexGrid2->setTextMatrix(row, allowName, a.name);
         MSFlexGrid2->setTextMatrix(row, allowAmount, a.amount.toPlain());
-        MSFlexGrid2->setTextMatrix(row, allowId, a.id ? QString::number(a.id) : QString());
+        MSFlexGrid2->setTextMatrix(row, allowId, a.image ? QString::number(a.id()) : QString());
     }
     if (MSFlexGrid2->Rows() > 1)
         MSFlexGrid2->setRow(MSFlexGrid2->Rows() - 1);
@@ -689,7 +689,7 @@ void frm额度计划信息::Command10_Click() {
     for (int i = 0; i < List2->ListCount() && i < int(staff_.size()); ++i) {
         if (!List2->Selected(i) || hasEmployee(staff_[i].code))
             continue;
-        allowances_.push_back({0, staff_[i].code, staff_[i].name, amount});
+        allowances_.push_back({staff_[i].code, staff_[i].name, amount, std::nullopt});
     }
     paintAllowances();
     Text2->hide();
@@ -754,7 +754,7 @@ void frm额度计划信息::Command11_Click() {
     if (msg(QStringLiteral("是否要移除%1 %2?").arg(a.employeeId, a.name), dlg::vbYesNo) != dlg::vbYes)
         return;
     // The stored row goes with the next save, so that 取消 keeps it.
-    if (a.id != 0)
+    if (a.image)
         removedAllowances_.push_back(a);
     allowances_.erase(allowances_.begin() + (row - 1));
     paintAllowances();
@@ -788,7 +788,7 @@ void frm额度计划信息::Command17_Click() {
             dlg::vbYesNo) != dlg::vbYes)
         return;
     // The stored step goes with the next save, so that 取消 keeps it.
-    steps_->removeCurrent(DepartmentPostGrid::AfterRemoval::SameRow);
+    steps_->removeCurrent(DepartmentPostGridBase::AfterRemoval::SameRow);
 }
 
 void frm额度计划信息::moveStep(int by) {
@@ -832,8 +832,8 @@ void frm额度计划信息::Command8_Click() {
 
 void frm额度计划信息::save() {
     QuotaPlanEdit e;
-    e.number = number_;
-    e.image = number_.isEmpty() ? db::RecordImage() : planAsRead_;
+    if (!number_.isEmpty())
+        e.image = planAsRead_;
     e.year = currentYear_;
     e.name = Text4->text().trimmed();
     e.start = *dates::parse(Text5->text());
@@ -848,7 +848,7 @@ void frm额度计划信息::save() {
     db::WriteResult r;
     kit::Hourglass wait;
     try {
-        r = saveQuotaPlan(db::Db::shared(), e, core::logon().LogonUserId);
+        r = saveQuotaPlan(db::Db::shared(), core::actingUser(), e);
     } catch (const db::DbError &err) {
         wait.restore();
         core::showDescriptionError(err);
@@ -933,7 +933,7 @@ void frm额度计划信息::Command3_Click() {
         return;
     db::WriteResult r;
     try {
-        r = deleteQuotaPlan(db::Db::shared(), p);
+        r = p.image ? deleteQuotaPlan(db::Db::shared(), core::actingUser(), *p.image) : db::WriteResult::gone();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -961,7 +961,7 @@ void frm额度计划信息::Command4_Click() {
         return;
     db::WriteResult r;
     try {
-        r = startQuotaPlan(db::Db::shared(), p, core::logon().LogonUserId);
+        r = p.image ? startQuotaPlan(db::Db::shared(), core::actingUser(), *p.image) : db::WriteResult::gone();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -969,6 +969,14 @@ void frm额度计划信息::Command4_Click() {
     if (!r) {
         tellNotDone(r, QStringLiteral("额度计划") + p.number, panelsPlan);
         return;
+    }
+    // The plan as the start left it, so that what the window writes next
+    // compares with what is stored.
+    try {
+        if (const std::optional<QuotaPlan> started = loadQuotaPlan(db::Db::shared(), p.number))
+            p = *started;
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
     }
     p.started = true;
     paintStarted(row);

@@ -89,7 +89,7 @@ public:
 
     // Window state, readable by tests.
     const std::vector<funds::Allowance> &allowances() const { return allowances_; }
-    const std::vector<funds::PostRow> &steps() const { return steps_->rows(); }
+    const std::vector<funds::QuotaStepRow> &steps() const { return steps_->rows(); }
     bool isEditable() const { return editable_; }
 
     void 获取额度计划();
@@ -177,8 +177,8 @@ private:
     std::vector<funds::CodeName> staff_;
     std::vector<funds::Allowance> allowances_;
     std::vector<funds::Allowance> removedAllowances_;  // stored rows removed, as read
-    db::RecordImage planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
+    std::optional<db::Image<funds::QuotaPlanHeader>> planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
     int highlighted_ = 0;
 
-    std::unique_ptr<funds::DepartmentPostGrid> steps_;  // on MSFlexGrid3, with its pickers
+    std::unique_ptr<funds::DepartmentPostGrid<funds::QuotaStepRow>> steps_;  // on MSFlexGrid3, with its pickers
 };

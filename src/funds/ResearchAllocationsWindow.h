@@ -4,11 +4,10 @@
 
 // School funds of one category and item of the year's started annual plan
 // given to research projects, split over each project's plan subjects.
-class frm课题经费划拨记录 : public FundRecordsForm {
+class frm课题经费划拨记录 : public FundRecordsForm<funds::families::ResearchAllocations> {
 public:
     frm课题经费划拨记录()
-        : FundRecordsForm(funds::researchAllocations(),
-                          {.caption = QStringLiteral("课题经费划拨记录"),
+        : FundRecordsForm({.caption = QStringLiteral("课题经费划拨记录"),
                            .panelTitle = QStringLiteral("课题经费划拨记录信息"),
                            .fundLabel = QStringLiteral("课题选择"),
                            .fundWord = QStringLiteral("课题"),

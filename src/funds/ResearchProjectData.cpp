@@ -2,6 +2,7 @@
 
 #include "core/PostHolders.h"
 #include "funds/DepartmentPosts.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -18,35 +19,18 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 
 constexpr int kNumberLength = 30;  // KT课题信息.课题编号
 
-// The condition that makes a project writable by its creator: his, neither
-// locked nor ended.
-const char *const kOpenOfUser = "课题编号 = ? AND CZYDH = ? AND COALESCE(锁定, 0) = 0 AND 终止日期 IS NULL";
-
 const char *const kProjectColumns =
     "ID, 课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, 课题完成形式, "
     "锁定, 锁定日期, 终止日期, CZYDH";
 
-Project projectFrom(const QSqlRecord &r) {
-    Project p;
-    p.id = r.value(0).toLongLong();
-    p.number = r.value(1).toString();
-    p.name = r.value(2).toString();
-    p.category = r.value(3).toString();
-    p.level = r.value(4).toString();
-    p.description = r.value(5).toString();
-    p.leader = r.value(6).toString();
-    p.amount = Money::fromVariant(r.value(7));
-    p.source = r.value(8).toString();
-    p.start = dates::dateFromDb(r.value(9));
-    p.period = r.value(10).toString();
-    p.completion = r.value(11).toString();
-    p.locked = !r.value(12).isNull() && r.value(12).toInt() != 0;
-    p.lockedAt = dates::fromDb(r.value(13));
-    p.ended = dates::dateFromDb(r.value(14));
-    p.creator = r.value(15).toString();
-    p.image = db::RecordImage(projectShape(), r);
-    return p;
+// The window whose acts the project writes are: its menu item. The
+// superuser, whom the menu gives every window, keeps projects of his own.
+const core::Right &projectRight() {
+    static const core::Right right{u("课题信息"), u("课题信息"), true};
+    return right;
 }
+
+QString whichProject(const QString &number) { return u("课题“%1”").arg(number); }
 
 // The header values that an insert and an update write, in this order.
 QVariantList headerValues(const Project &p) {
@@ -55,25 +39,45 @@ QVariantList headerValues(const Project &p) {
             db::orNull(p.completion)};
 }
 
-// The refusal of a user who has left: he acts on no project any more.
-std::optional<db::WriteResult> userRefusal(const db::Db &db, const QString &userId) {
-    if (const auto employee = core::archivedEmployee(db, userId); employee && employee->left)
-        return db::WriteResult::refused(u("员工“%1”已离职，不能再修改课题信息").arg(userId));
+// Why the actor may not write the project as stored: another's, locked or
+// ended (as the window read it; a change meanwhile was told before).
+std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, const core::Actor &actor) {
+    if (stored.value(u("CZYDH")).toString() != actor.employeeId)
+        return db::WriteResult::refused(stored.value(u("课题名称")).toString() + u(" 课题信息非您输入，您无法修改课题信息"));
+    const QString which = whichProject(stored.value(u("课题编号")).toString());
+    if (!stored.value(u("锁定")).isNull() && stored.value(u("锁定")).toInt() != 0)
+        return db::WriteResult::refused(which + u("已经锁定，不能再修改"));
+    if (!stored.value(u("终止日期")).isNull())
+        return db::WriteResult::refused(which + u("已经终止，不能再修改"));
     return std::nullopt;
 }
 
-// Holds the project's header row for the rest of the transaction (shared by
-// writers of its children, exclusive for its delete and its lock), then
-// checks that it is still an open project of the user, who has not left.
-// The first step of every transaction that writes the project or its
-// children.
-db::WriteResult guardOpenProject(const db::Db &db, const QString &number, const QString &userId, db::Lock lock) {
-    if (!db::lockRow(db, u("KT课题信息"), u("课题编号"), number, lock))
-        return db::WriteResult::gone();
-    if (const auto refusal = userRefusal(db, userId))
-        return *refusal;
-    const int open = db.scalar(u("SELECT COUNT(*) FROM KT课题信息 WHERE ") + u(kOpenOfUser), {number, userId}).toInt();
-    return open == 1 ? db::WriteResult::done() : db::WriteResult::changedMeanwhile();
+// Runs `write(number)` in one transaction once the user may act through the
+// window and the project is held as the window read it (shared by writers of
+// its rows, exclusive for its own writes), his and open; commits only when
+// it comes back Done.
+template <class Write>
+db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                               db::Lock lock, Write write) {
+    return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+        const QString number = project.key().toString();
+        const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
+        if (!held)
+            return *held.refusal;
+        if (const auto refusal = closedProjectRefusal(held.stored, actor))
+            return *refusal;
+        return write(number);
+    });
+}
+
+// A row under the project that the window read, held as read: a row of
+// another project is refused, one changed or gone meanwhile said so.
+template <class K>
+std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<ResearchProject> &project,
+                                         const db::Image<K> &row) {
+    if (const db::HoldOutcome held = db::holdUnder(db, project, row, db::Lock::Update); !held)
+        return held.refusal;
+    return std::nullopt;
 }
 
 // Makes the writes of the project's `table` take turns, before a write that
@@ -89,7 +93,7 @@ void holdProjectRows(const db::Db &db, const QString &table, const QString &numb
 
 // Numbers the rows of `table` of the project 1..n in the order of `ids`
 // (a row listed twice keeps its first place), then the project's other rows
-// in their stored order.
+// in their stored order. A key that is no row of the project numbers nothing.
 void renumber(const db::Db &db, const QString &table, const QString &number, const std::vector<qint64> &listed) {
     std::vector<qint64> ids;
     QSet<qint64> placed;
@@ -114,46 +118,36 @@ std::vector<qint64> storedOrder(const db::Db &db, const QString &table, const QS
     return ids;
 }
 
-// Runs `write` inside one transaction after the project's guard; commits
-// only when it comes back Done.
-template <class Write>
-db::WriteResult writeOpenProject(const db::Db &db, const QString &number, const QString &userId, db::Lock lock,
-                                 Write write) {
-    db::Transaction t(db);
-    db::WriteResult r = guardOpenProject(db, number, userId, lock);
-    if (!r)
-        return r;
-    r = write();
-    if (r)
-        t.commit();
-    return r;
-}
-
-// The same for a write of the header itself, which must also be as the
-// window read it.
-template <class Write>
-db::WriteResult writeShownProject(const db::Db &db, const Project &asRead, const QString &userId, Write write) {
-    return writeOpenProject(db, asRead.number, userId, db::Lock::Update, [&] {
-        if (const db::HoldOutcome held = db::holdAsRead(db, asRead.image, db::Lock::Update); !held)
-            return *held.refusal;
-        return write();
-    });
-}
-
-// A child row of the project that the window read, held as read.
-std::optional<db::WriteResult> childAsRead(const db::Db &db, const db::RecordImage &image, const QString &number) {
-    return funds::rowHeldAsRead(db, image, u("课题编号"), number);
-}
-
 int count(const db::Db &db, const char *sql, const QVariantList &params) {
     return db.scalar(u(sql), params).toInt();
+}
+
+Project projectFrom(const QSqlRecord &r) {
+    Project p;
+    p.id = r.value(0).toLongLong();
+    p.number = r.value(1).toString();
+    p.name = r.value(2).toString();
+    p.category = r.value(3).toString();
+    p.level = r.value(4).toString();
+    p.description = r.value(5).toString();
+    p.leader = r.value(6).toString();
+    p.amount = Money::fromVariant(r.value(7));
+    p.source = r.value(8).toString();
+    p.start = dates::dateFromDb(r.value(9));
+    p.period = r.value(10).toString();
+    p.completion = r.value(11).toString();
+    p.locked = !r.value(12).isNull() && r.value(12).toInt() != 0;
+    p.lockedAt = dates::fromDb(r.value(13));
+    p.ended = dates::dateFromDb(r.value(14));
+    p.creator = r.value(15).toString();
+    return p;
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ header
 
-const db::RecordShape &projectShape() {
+const db::RecordShape &ResearchProject::shape() {
     static const db::RecordShape shape{
         u("KT课题信息"), u("课题编号"),
         {u("课题名称"), u("类别"), u("级别"), u("课题简介"), u("负责人"), u("经费"), u("来源"), u("开始时间"), u("周期"),
@@ -164,8 +158,10 @@ const db::RecordShape &projectShape() {
 std::vector<Project> listRunningProjects(const db::Db &db) {
     std::vector<Project> out;
     for (const QSqlRecord &r : db.rows(u("SELECT ") + u(kProjectColumns) +
-                                       u(" FROM KT课题信息 WHERE 终止日期 IS NULL ORDER BY 课题编号")))
+                                       u(" FROM KT课题信息 WHERE 终止日期 IS NULL ORDER BY 课题编号"))) {
         out.push_back(projectFrom(r));
+        out.back().image = ResearchProject::imageOf(r);
+    }
     return out;
 }
 
@@ -173,7 +169,9 @@ std::optional<Project> loadProject(const db::Db &db, const QString &number) {
     const auto rows = db.rows(u("SELECT ") + u(kProjectColumns) + u(" FROM KT课题信息 WHERE 课题编号 = ?"), {number});
     if (rows.empty())
         return std::nullopt;
-    return projectFrom(rows.front());
+    Project p = projectFrom(rows.front());
+    p.image = ResearchProject::imageOf(rows.front());
+    return p;
 }
 
 NumberCheck checkProjectNumber(const QString &typed) {
@@ -190,27 +188,27 @@ NumberCheck checkProjectNumber(const QString &typed) {
 QString numberTakenMessage(const QString &number) { return number + u(" 课题编号已经存在，请核对！"); }
 QString numberMissingMessage(const QString &number) { return number + u(" 课题编号不存在，请核对！"); }
 
-db::WriteResult insertProject(const db::Db &db, const Project &given, const QString &userId) {
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given) {
+    db::GuardedWrite guard;
     const NumberCheck checked = checkProjectNumber(given.number);
     if (!checked.reason.isEmpty())
         return db::WriteResult::refused(checked.reason);
     if (const auto refusal = funds::amountAtDoor(given.amount, u("课题经费")))
         return *refusal;
-    if (const auto refusal = userRefusal(db, userId))
-        return *refusal;
     Project p = given;
     p.number = checked.number;
-    // The unique index on the number decides, also between two workstations
-    // saving one number at the same moment.
-    QVariantList values{p.number};
-    values += headerValues(p);
-    values << userId << QDateTime::currentDateTime();
     try {
-        const qint64 id = db.insertReturningId(
-            u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
-              "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
-        return db::WriteResult::done(id);
+        return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+            // The unique index on the number decides, also between two
+            // workstations saving one number at the same moment.
+            QVariantList values{p.number};
+            values += headerValues(p);
+            values << actor.employeeId << serverNow(db);
+            return db::WriteResult::done(db.insertReturningId(
+                u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
+                  "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values));
+        });
     } catch (const db::DbError &e) {
         if (db::isUniqueViolation(e))
             return db::WriteResult::refused(numberTakenMessage(p.number));
@@ -218,12 +216,14 @@ db::WriteResult insertProject(const db::Db &db, const Project &given, const QStr
     }
 }
 
-db::WriteResult updateProject(const db::Db &db, const Project &p, const Project &asRead, const QString &userId) {
+db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                              const Project &p) {
+    db::GuardedWrite guard;
     if (const auto refusal = funds::amountAtDoor(p.amount, u("课题经费")))
         return *refusal;
-    return writeShownProject(db, asRead, userId, [&] {
+    return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number) {
         QVariantList values = headerValues(p);
-        values << QDateTime::currentDateTime() << asRead.number;
+        values << serverNow(db) << number;
         db.exec(u("UPDATE KT课题信息 SET 课题名称 = ?, 类别 = ?, 级别 = ?, 课题简介 = ?, 负责人 = ?, 经费 = ?, 来源 = ?, "
                   "开始时间 = ?, 周期 = ?, 课题完成形式 = ?, UpdateDate = ? WHERE 课题编号 = ?"),
                 values);
@@ -237,9 +237,9 @@ bool projectHasBookings(const db::Db &db, const QString &number) {
            count(db, "SELECT COUNT(*) FROM 报销单表 WHERE 报销单类别 = ? AND 经费类别 = ?", {u("课题经费"), number}) > 0;
 }
 
-db::WriteResult deleteProject(const db::Db &db, const Project &asRead, const QString &userId) {
-    const QString number = asRead.number;
-    return writeShownProject(db, asRead, userId, [&] {
+db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project) {
+    db::GuardedWrite guard;
+    return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number) {
         if (projectHasBookings(db, number))
             return db::WriteResult::refused(number + u(" 课题已有到款、划拨或报销记录，不能删除"));
         for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员", "KT课题信息"})
@@ -272,28 +272,41 @@ QString lockRefusal(const db::Db &db, const QString &number) {
     return {};
 }
 
-db::WriteResult lockProject(const db::Db &db, const Project &asRead, const QString &userId) {
-    return writeShownProject(db, asRead, userId, [&] {
-        const QString refusal = lockRefusal(db, asRead.number);
+db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project) {
+    db::GuardedWrite guard;
+    return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number) {
+        const QString refusal = lockRefusal(db, number);
         if (!refusal.isEmpty())
             return db::WriteResult::refused(refusal);
-        const QDateTime now = QDateTime::currentDateTime();
-        db.exec(u("UPDATE KT课题信息 SET 锁定 = 1, 锁定日期 = ?, UpdateDate = ? WHERE 课题编号 = ?"),
-                {now, now, asRead.number});
+        const QDateTime now = serverNow(db);
+        db.exec(u("UPDATE KT课题信息 SET 锁定 = 1, 锁定日期 = ?, UpdateDate = ? WHERE 课题编号 = ?"), {now, now, number});
         return db::WriteResult::done();
     });
 }
 
 // ------------------------------------------------------------ plan lines
 
-std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
-    return loadPlanLines(db, {QStringLiteral("KT课题经费计划"), QStringLiteral("课题编号")}, number, PlanOrder::Stored);
+namespace {
+
+const PlanTable kPlanTable{QStringLiteral("KT课题经费计划"), QStringLiteral("课题编号")};
+
+}  // namespace
+
+const db::RecordShape &ProjectPlanLine::shape() {
+    static const db::RecordShape shape = planLineShape(kPlanTable);
+    return shape;
 }
 
-db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QString &userId,
+std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
+    return planLinesOf<ProjectPlanLine>(planLineRows(db, kPlanTable, number, PlanOrder::Stored),
+                                        [](const QSqlRecord &r) { return ProjectPlanLine::imageOf(r); });
+}
+
+db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const std::vector<PlanLine> &given) {
+    db::GuardedWrite guard;
     std::vector<PlanLine> lines = given;
-    std::vector<qint64> ids;
+    QVariantList keys;
     QSet<QString> seen;
     for (PlanLine &l : lines) {
         l.subjectCode = door::code(l.subjectCode);
@@ -302,12 +315,12 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
         seen.insert(l.subjectCode);
         if (const auto refusal = funds::amountAtDoor(l.amount, u("经费计划金额")))
             return *refusal;
-        ids.push_back(l.id);
     }
-    if (const auto refusal = funds::sameRowTwice(ids))
+    addStoredKeys(keys, lines);
+    if (const auto refusal = funds::sameRowTwice(keys))
         return *refusal;
     try {
-        return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+        return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
             holdProjectRows(db, u("KT课题经费计划"), number);
             QHash<qint64, QString> stored;
             for (const QSqlRecord &r : db.rows(u("SELECT ID, 经费代号 FROM KT课题经费计划 WHERE 课题编号 = ?"), {number}))
@@ -319,9 +332,9 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
             for (const PlanLine &l : lines) {
                 if (missing.contains(l.subjectCode))
                     return db::WriteResult::refused(l.subjectCode + u(" 财务科目不存在，请核对"));
-                if (l.id == 0)
+                if (!l.image)
                     continue;
-                if (const auto refusal = childAsRead(db, l.image, number))
+                if (const auto refusal = rowAsRead(db, project, *l.image))
                     return refusal->kind == db::WriteResult::Kind::Refused ? *refusal
                                                                            : db::WriteResult::changedMeanwhile();
             }
@@ -329,12 +342,12 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
             // of theirs first, so that no line meets a subject another line
             // is about to give up; each keeps its ID.
             for (const PlanLine &l : lines)
-                if (l.id != 0 && stored.value(l.id) != l.subjectCode)
-                    db.exec(u("UPDATE KT课题经费计划 SET 经费代号 = NULL WHERE ID = ?"), {l.id});
+                if (l.image && stored.value(l.id()) != l.subjectCode)
+                    db.exec(u("UPDATE KT课题经费计划 SET 经费代号 = NULL WHERE ID = ?"), {l.image->key()});
             for (const PlanLine &l : lines) {
-                if (l.id != 0)
+                if (l.image)
                     db.exec(u("UPDATE KT课题经费计划 SET 经费代号 = ?, 经费 = ? WHERE ID = ?"),
-                            {l.subjectCode, QVariant::fromValue(l.amount), l.id});
+                            {l.subjectCode, QVariant::fromValue(l.amount), l.image->key()});
                 else
                     db.exec(u("INSERT INTO KT课题经费计划 (课题编号, 经费代号, 经费) VALUES (?, ?, ?)"),
                             {number, l.subjectCode, QVariant::fromValue(l.amount)});
@@ -355,77 +368,70 @@ db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QSt
     }
 }
 
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const QString &userId, const PlanLine &line) {
-    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
-        if (const auto refusal = childAsRead(db, line.image, number))
+db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                               const db::Image<ProjectPlanLine> &line) {
+    db::GuardedWrite guard;
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &) {
+        if (const auto refusal = rowAsRead(db, project, line))
             return *refusal;
-        db.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {line.id});
+        db.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {line.key()});
         return db::WriteResult::done();
     });
 }
 
 // ------------------------------------------------------------ approval route
 
-namespace {
-
-const db::RecordShape &routeStepShape() {
-    static const db::RecordShape shape{u("KT课题报销审批路径"), u("ID"), {u("部门"), u("岗位"), u("审批人")}};
+const db::RecordShape &ProjectRouteStep::shape() {
+    static const db::RecordShape shape{u("KT课题报销审批路径"), u("ID"), {u("课题编号"), u("部门"), u("岗位"), u("审批人")}};
     return shape;
 }
 
-const db::RecordShape &memberShape() {
+const db::RecordShape &ProjectMember::shape() {
     static const db::RecordShape shape{u("KT课题小组成员"), u("ID"),
-                                       {u("工号"), u("姓名"), u("单位"), u("职务"), u("职称"), u("主要任务"),
-                                        u("加入日期"), u("退出日期")}};
+                                       {u("课题编号"), u("工号"), u("姓名"), u("单位"), u("职务"), u("职称"),
+                                        u("主要任务"), u("加入日期"), u("退出日期")}};
     return shape;
 }
-
-}  // namespace
 
 std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
     std::vector<RouteStep> out;
-    for (const QSqlRecord &r :
-         db.rows(u("SELECT r.ID, r.序, r.部门, r.岗位, r.审批人, d.职能部门名称, p.岗位名称 FROM KT课题报销审批路径 r "
-                   "LEFT JOIN 职能部门new d ON r.部门 = d.职能部门编号 "
-                   "LEFT JOIN 岗位信息new p ON r.岗位 = p.岗位代号 "
-                   "WHERE r.课题编号 = ? ORDER BY r.序, r.ID"),
-                 {number})) {
+    for (const QSqlRecord &r : db.rows(
+             u("SELECT r.ID, r.序, r.部门, r.岗位, r.审批人, d.职能部门名称, p.岗位名称, r.课题编号 FROM KT课题报销审批路径 r "
+               "LEFT JOIN 职能部门new d ON r.部门 = d.职能部门编号 "
+               "LEFT JOIN 岗位信息new p ON r.岗位 = p.岗位代号 "
+               "WHERE r.课题编号 = ? ORDER BY r.序, r.ID"),
+             {number})) {
         RouteStep s;
-        s.id = r.value(0).toLongLong();
         s.seq = r.value(1).toInt();
         s.departmentCode = r.value(2).toString();
         s.postCode = r.value(3).toString();
         s.approver = r.value(4).toString();
         s.departmentName = r.value(5).toString();
         s.postName = r.value(6).toString();
-        s.image = db::RecordImage(routeStepShape(), r);
+        s.image = ProjectRouteStep::imageOf(r);
         out.push_back(s);
     }
     return out;
 }
 
-std::optional<db::RecordImage> routeStepAsStored(const db::Db &db, qint64 id) {
-    return db::RecordImage::read(db, routeStepShape(), id);
-}
-
-db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
+db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const RouteStep &given, const std::vector<qint64> &order) {
+    db::GuardedWrite guard;
     RouteStep step = given;
     step.departmentCode = door::code(step.departmentCode);
     step.postCode = door::code(step.postCode);
-    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         holdProjectRows(db, u("KT课题报销审批路径"), number);
-        if (step.id != 0) {
-            if (const auto refusal = childAsRead(db, step.image, number))
+        if (step.image)
+            if (const auto refusal = rowAsRead(db, project, *step.image))
                 return *refusal;
-        }
         if (!postBelongsToDepartment(db, step.postCode, step.departmentCode))
             return db::WriteResult::refused(postNotOfDepartmentText(step.postCode, step.departmentCode));
         // A step put at a post must be one somebody answers; a step left
         // where it stands keeps its approver as stored.
-        QVariant approver = step.image.value(u("审批人"));
-        const bool moved = step.id == 0 || step.image.value(u("部门")).toString() != step.departmentCode ||
-                           step.image.value(u("岗位")).toString() != step.postCode;
+        QVariant approver = step.image ? step.image->value(u("审批人")) : QVariant();
+        const bool moved = !step.image || step.image->value(u("部门")).toString() != step.departmentCode ||
+                           step.image->value(u("岗位")).toString() != step.postCode;
         if (moved) {
             if (const auto unanswered = core::unansweredPost(db, step.departmentCode, step.postCode))
                 return db::WriteResult::refused(u("审批环节%1，请重新选择").arg(unanswered->text()));
@@ -433,10 +439,10 @@ db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QSt
                                    "WHERE p.岗位代号 = ?"),
                                  {step.postCode});
         }
-        qint64 id = step.id;
-        if (id != 0) {
+        qint64 id = step.id();
+        if (step.image) {
             db.exec(u("UPDATE KT课题报销审批路径 SET 部门 = ?, 岗位 = ?, 审批人 = ? WHERE ID = ?"),
-                    {step.departmentCode, step.postCode, approver, id});
+                    {step.departmentCode, step.postCode, approver, step.image->key()});
         } else {
             id = db.insertReturningId(
                 u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位, 审批人) VALUES (?, 0, ?, ?, ?)"),
@@ -452,12 +458,14 @@ db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QSt
     });
 }
 
-db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, const RouteStep &step) {
-    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                                const db::Image<ProjectRouteStep> &step) {
+    db::GuardedWrite guard;
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         holdProjectRows(db, u("KT课题报销审批路径"), number);
-        if (const auto refusal = childAsRead(db, step.image, number))
+        if (const auto refusal = rowAsRead(db, project, step))
             return *refusal;
-        db.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {step.id});
+        db.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {step.key()});
         renumber(db, u("KT课题报销审批路径"), number, storedOrder(db, u("KT课题报销审批路径"), number));
         return db::WriteResult::done();
     });
@@ -468,11 +476,10 @@ db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const Q
 std::vector<Member> listMembers(const db::Db &db, const QString &number) {
     std::vector<Member> out;
     for (const QSqlRecord &r :
-         db.rows(u("SELECT ID, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 退出日期, 报销 "
+         db.rows(u("SELECT ID, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 退出日期, 报销, 课题编号 "
                    "FROM KT课题小组成员 WHERE 课题编号 = ? ORDER BY 序, ID"),
                  {number})) {
         Member m;
-        m.id = r.value(0).toLongLong();
         m.seq = r.value(1).toInt();
         m.employeeId = r.value(2).toString();
         m.name = r.value(3).toString();
@@ -483,44 +490,45 @@ std::vector<Member> listMembers(const db::Db &db, const QString &number) {
         m.joined = dates::dateFromDb(r.value(8));
         m.left = dates::dateFromDb(r.value(9));
         m.firstReviewer = !r.value(10).isNull() && r.value(10).toInt() != 0;
-        m.image = db::RecordImage(memberShape(), r);
+        m.image = ProjectMember::imageOf(r);
         out.push_back(m);
     }
     return out;
 }
 
-std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id) {
-    return db::RecordImage::read(db, memberShape(), id);
-}
-
-db::WriteResult saveMember(const db::Db &db, const QString &number, const QString &userId, const Member &given) {
+db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                           const Member &given) {
+    db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
     if (m.firstReviewer && m.employeeId.isEmpty())
         return db::WriteResult::refused(u("报销初审人必须是从单位岗位中选择的成员"));
-    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         holdProjectRows(db, u("KT课题小组成员"), number);
-        if (m.id != 0) {
-            if (const auto refusal = childAsRead(db, m.image, number))
+        if (m.image)
+            if (const auto refusal = rowAsRead(db, project, *m.image))
                 return *refusal;
-        }
         if (!m.employeeId.isEmpty()) {
-            // The name of a member chosen from the posts is the archive's.
-            const std::optional<core::ArchivedEmployee> employee = core::archivedEmployee(db, m.employeeId);
-            if (!employee)
+            // The name of a member chosen from the posts is the archive's; one
+            // chosen now must be an employee who has not left.
+            const bool chosenNow = !m.image || m.image->value(u("工号")).toString() != m.employeeId;
+            if (chosenNow) {
+                const core::Named named = core::namedEmployee(db, m.employeeId);
+                if (!named)
+                    return db::WriteResult::refused(named.refusal->reason + u("，请从单位岗位中重新选择"));
+                m.name = named.name;
+            } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
+                m.name = employee->name;
+            } else {
                 return db::WriteResult::refused(u("员工“%1”不存在，请从单位岗位中重新选择").arg(m.employeeId));
-            const bool chosenNow = m.id == 0 || m.image.value(u("工号")).toString() != m.employeeId;
-            if (chosenNow && employee->left)
-                return db::WriteResult::refused(
-                    u("员工“%1 %2”已离职，不能加入课题组").arg(m.employeeId, employee->name));
-            m.name = employee->name;
+            }
         }
         const QVariantList values{db::orNull(m.employeeId), m.role, m.name, m.unit, db::orNull(m.title),
                                   db::orNull(m.task), m.joined, db::orNull(m.left), m.firstReviewer ? 1 : 0};
-        qint64 id = m.id;
-        if (id != 0) {
+        qint64 id = m.id();
+        if (m.image) {
             QVariantList params = values;
-            params << id;
+            params << m.image->key();
             db.exec(u("UPDATE KT课题小组成员 SET 工号 = ?, 职务 = ?, 姓名 = ?, 单位 = ?, 职称 = ?, 主要任务 = ?, "
                       "加入日期 = ?, 退出日期 = ?, 报销 = ? WHERE ID = ?"),
                     params);
@@ -540,12 +548,14 @@ db::WriteResult saveMember(const db::Db &db, const QString &number, const QStrin
     });
 }
 
-db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, const Member &m) {
-    return writeOpenProject(db, number, userId, db::Lock::Share, [&] {
+db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                             const db::Image<ProjectMember> &m) {
+    db::GuardedWrite guard;
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         holdProjectRows(db, u("KT课题小组成员"), number);
-        if (const auto refusal = childAsRead(db, m.image, number))
+        if (const auto refusal = rowAsRead(db, project, m))
             return *refusal;
-        db.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {m.id});
+        db.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {m.key()});
         renumber(db, u("KT课题小组成员"), number, storedOrder(db, u("KT课题小组成员"), number));
         return db::WriteResult::done();
     });
@@ -554,73 +564,116 @@ db::WriteResult deleteMember(const db::Db &db, const QString &number, const QStr
 // ------------------------------------------------------------ code lists
 
 CodeListTable codeListTable(CodeList list) {
-    return list == CodeList::Category ? CodeListTable{"KT课题类别信息", "类别"} : CodeListTable{"KT课题级别信息", "级别"};
+    return list == CodeList::Category ? CodeListTable{"KT课题类别信息", "类别", "课题类别设置"}
+                                      : CodeListTable{"KT课题级别信息", "级别", "课题级别设置"};
 }
 
 namespace {
 
-db::RecordShape codeEntryShape(CodeList list) {
-    const CodeListTable t = codeListTable(list);
-    return {u(t.table), u("ID"), {u(t.column)}};
+// The list's window: its menu item, given to the superuser with every other.
+core::Right codeListRight(CodeList list) {
+    const QString control = u(codeListTable(list).control);
+    return {control, control, true};
 }
 
-CodeEntry codeEntryFrom(CodeList list, const QSqlRecord &r) {
-    return {r.value(0).toLongLong(), r.value(1).toString(), db::RecordImage(codeEntryShape(list), r)};
+template <CodeList L>
+CodeEntry<L> codeEntryFrom(const QSqlRecord &r, db::Image<ProjectCodeEntry<L>> image) {
+    return {r.value(1).toString(), std::move(image)};
 }
 
-// Runs `write` on the entry held as read, in one transaction.
-template <class Write>
-db::WriteResult writeStoredEntry(const db::Db &db, CodeList list, const CodeEntry &asRead, Write write) {
-    db::Transaction tx(db);
-    const QString which = u("“%1”").arg(asRead.text);
-    if (asRead.image.isNull())
-        return db::WriteResult::refused(u("没有读出要修改的条目，请重新打开后再试"));
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead.image, db::Lock::Update, which); !held)
-        return *held.refusal;
-    const CodeListTable t = codeListTable(list);
-    write(u(t.table), u(t.column));
-    tx.commit();
-    return db::WriteResult::done();
+// Runs `write(table, column)` on the entry held as read, in one transaction,
+// once the user may act through the list's window.
+template <CodeList L, class Write>
+db::WriteResult writeStoredEntry(const db::Db &db, const core::ActingUser &user,
+                                 const db::Image<ProjectCodeEntry<L>> &asRead, Write write) {
+    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+        const CodeListTable t = codeListTable(L);
+        const QString which = u("“%1”").arg(asRead.value(u(t.column)).toString());
+        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
+            return *held.refusal;
+        write(u(t.table), u(t.column));
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace
 
-std::vector<CodeEntry> listCodeEntries(const db::Db &db, CodeList list) {
-    const CodeListTable t = codeListTable(list);
-    std::vector<CodeEntry> out;
+namespace {
+
+db::RecordShape codeEntryShape(CodeList list) {
+    return {u(codeListTable(list).table), u("ID"), {u(codeListTable(list).column)}};
+}
+
+}  // namespace
+
+const db::RecordShape &ProjectCategory::shape() {
+    static const db::RecordShape shape = codeEntryShape(CodeList::Category);
+    return shape;
+}
+
+const db::RecordShape &ProjectLevel::shape() {
+    static const db::RecordShape shape = codeEntryShape(CodeList::Level);
+    return shape;
+}
+
+template <CodeList L>
+std::vector<CodeEntry<L>> listCodeEntries(const db::Db &db) {
+    const CodeListTable t = codeListTable(L);
+    std::vector<CodeEntry<L>> out;
     for (const QSqlRecord &r : db.rows(u("SELECT ID, %1 FROM %2 ORDER BY ID").arg(u(t.column), u(t.table))))
-        out.push_back(codeEntryFrom(list, r));
+        out.push_back(codeEntryFrom<L>(r, ProjectCodeEntry<L>::imageOf(r)));
     return out;
 }
 
-std::optional<CodeEntry> loadCodeEntry(const db::Db &db, CodeList list, qint64 id) {
-    const CodeListTable t = codeListTable(list);
+template <CodeList L>
+std::optional<CodeEntry<L>> loadCodeEntry(const db::Db &db, qint64 id) {
+    const CodeListTable t = codeListTable(L);
     const auto rows = db.rows(u("SELECT ID, %1 FROM %2 WHERE ID = ?").arg(u(t.column), u(t.table)), {id});
     if (rows.empty())
         return std::nullopt;
-    return codeEntryFrom(list, rows.front());
+    return codeEntryFrom<L>(rows.front(), ProjectCodeEntry<L>::imageOf(rows.front()));
 }
 
-db::WriteResult insertCodeEntry(const db::Db &db, CodeList list, const QString &text) {
+template <CodeList L>
+db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text) {
+    db::GuardedWrite guard;
     if (text.isEmpty())
-        return db::WriteResult::refused(list == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
-    const CodeListTable t = codeListTable(list);
-    return db::WriteResult::done(
-        db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));
-}
-
-db::WriteResult updateCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead, const QString &text) {
-    return writeStoredEntry(db, list, asRead, [&](const QString &table, const QString &column) {
-        db.exec(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, column), {text, asRead.id});
+        return db::WriteResult::refused(L == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
+    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+        const CodeListTable t = codeListTable(L);
+        return db::WriteResult::done(
+            db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));
     });
 }
 
-db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead) {
-    return writeStoredEntry(db, list, asRead, [&](const QString &table, const QString &) {
-        db.exec(u("DELETE FROM %1 WHERE ID = ?").arg(table), {asRead.id});
+template <CodeList L>
+db::WriteResult updateCodeEntry(const db::Db &db, const core::ActingUser &user, const db::Image<ProjectCodeEntry<L>> &asRead,
+                                const QString &text) {
+    db::GuardedWrite guard;
+    return writeStoredEntry<L>(db, user, asRead, [&](const QString &table, const QString &column) {
+        db.exec(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, column), {text, asRead.key()});
     });
 }
 
-// ------------------------------------------------------------ organisation
+template <CodeList L>
+db::WriteResult deleteCodeEntry(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<ProjectCodeEntry<L>> &asRead) {
+    db::GuardedWrite guard;
+    return writeStoredEntry<L>(db, user, asRead, [&](const QString &table, const QString &) {
+        db.exec(u("DELETE FROM %1 WHERE ID = ?").arg(table), {asRead.key()});
+    });
+}
+
+#define TESSALY_CODE_LIST(L)                                                                                           \
+    template std::vector<CodeEntry<L>> listCodeEntries<L>(const db::Db &);                                             \
+    template std::optional<CodeEntry<L>> loadCodeEntry<L>(const db::Db &, qint64);                                     \
+    template db::WriteResult insertCodeEntry<L>(const db::Db &, const core::ActingUser &, const QString &);           \
+    template db::WriteResult updateCodeEntry<L>(const db::Db &, const core::ActingUser &,                             \
+                                                const db::Image<ProjectCodeEntry<L>> &, const QString &);              \
+    template db::WriteResult deleteCodeEntry<L>(const db::Db &, const core::ActingUser &,                             \
+                                                const db::Image<ProjectCodeEntry<L>> &);
+TESSALY_CODE_LIST(CodeList::Category)
+TESSALY_CODE_LIST(CodeList::Level)
+#undef TESSALY_CODE_LIST
 
 }  // namespace funds::research

@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "funds/FundTables.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -17,15 +18,67 @@
 //
 // A project is open while 锁定 is NULL or 0 and only its creator (CZYDH)
 // may change it. Every write below runs in one transaction that first holds
-// the header row (db::lockRow: shared for the children's writes, exclusive
-// for the delete and the lock) and checks "this number, this creator, not
-// locked", so a project locked or deleted at another workstation is never
+// the header row as the window read it (shared for the children's writes,
+// exclusive for the header's own) and checks "this creator, not locked, not
+// ended", so a project locked or deleted at another workstation is never
 // written, and a lock or delete waits for the children's writes in flight.
 namespace funds::research {
 
+struct Project;
+struct RouteStep;
+struct Member;
+
+// The project header as the window reads it, and compares before a write of
+// the header (update, delete, lock) or of the rows under it.
+class ResearchProject {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ResearchProject)
+    friend std::vector<Project> listRunningProjects(const db::Db &db);
+    friend std::optional<Project> loadProject(const db::Db &db, const QString &number);
+};
+
+// The rows under a project, each named by the project's number.
+class ProjectPlanLine {
+public:
+    using Parent = ResearchProject;
+    static QString parentColumn() { return QStringLiteral("课题编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ProjectPlanLine)
+    friend std::vector<PlanLineOf<ProjectPlanLine>> listPlanLines(const db::Db &db, const QString &number);
+};
+
+class ProjectRouteStep {
+public:
+    using Parent = ResearchProject;
+    static QString parentColumn() { return QStringLiteral("课题编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ProjectRouteStep)
+    friend std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
+};
+
+// A member as read. The first-reviewer mark is not part of it: saving one
+// member as first reviewer takes it from the others.
+class ProjectMember {
+public:
+    using Parent = ResearchProject;
+    static QString parentColumn() { return QStringLiteral("课题编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(ProjectMember)
+    friend std::vector<Member> listMembers(const db::Db &db, const QString &number);
+};
+
 // The project header as stored.
 struct Project {
-    qint64 id = 0;
+    qint64 id = 0;        // ID, as the list shows it (writes name the project by its image)
     QString number;       // 课题编号
     QString name;         // 课题名称
     QString category;     // 类别; empty is stored as NULL (so are the texts below)
@@ -41,12 +94,8 @@ struct Project {
     QDateTime lockedAt;   // 锁定日期
     QDate ended;          // 终止日期: set outside the system
     QString creator;      // CZYDH
-    db::RecordImage image{};  // the header as read (projectShape)
+    std::optional<db::Image<ResearchProject>> image;  // the header as read; none for a new one
 };
-
-// What the window shows of a project's header, and compares before a write
-// of the header (update, delete, lock).
-const db::RecordShape &projectShape();
 
 // The running projects (终止日期 empty), by number.
 std::vector<Project> listRunningProjects(const db::Db &db);
@@ -65,27 +114,31 @@ NumberCheck checkProjectNumber(const QString &typed);
 QString numberTakenMessage(const QString &number);    // " 课题编号已经存在，请核对！"
 QString numberMissingMessage(const QString &number);  // " 课题编号不存在，请核对！"
 
-// Every write of a project runs as its creator `userId`: refused when the
-// user has left; ChangedMeanwhile when the project is someone else's, was
-// locked or ended meanwhile; Gone when it no longer exists.
+// Every write of a project is the act of the user the log-in made, through
+// the window 课题信息 (core::actAs: refused when he may not act now, or his
+// post is not granted the window), and only of the project's creator: the
+// project's CZYDH is his 工号 ("超级用户" for the superuser). A write of a
+// stored project, or of the rows under it, holds the project as the window
+// read it (`project`): ChangedMeanwhile when another workstation changed it
+// since (locked or ended it, say), Gone when it no longer exists; refused
+// when it was read locked or ended, or is someone else's.
 //
-// Inserts a new project for `userId` (CZYDH), never locked, under its number
-// as checkProjectNumber takes it. Refused with the check's reason, for an
-// amount a box would not take, and with numberTakenMessage when any project,
-// ended ones included, has the number (also when another workstation takes it
-// meanwhile). Done carries the ID.
-db::WriteResult insertProject(const db::Db &db, const Project &p, const QString &userId);
-// Writes the header of an open project of `userId` back by number, over the
-// header as it was read (asRead.image): ChangedMeanwhile when another
-// workstation changed it since. The number and the creator stay.
-db::WriteResult updateProject(const db::Db &db, const Project &p, const Project &asRead, const QString &userId);
+// Inserts a new project with the user as its creator, never locked, under
+// its number as checkProjectNumber takes it. Refused with the check's
+// reason, for an amount a box would not take, and with numberTakenMessage
+// when any project, ended ones included, has the number (also when another
+// workstation takes it meanwhile). Done carries the ID.
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &p);
+// Writes the header of the project as read back: its number and creator stay.
+db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                              const Project &p);
 
 // Whether receipts, allocations or reimbursement forms name the project.
 bool projectHasBookings(const db::Db &db, const QString &number);
-// Deletes an open project of `userId`, as it was read, with its route, plan
-// lines and members in one transaction. Refused while receipts, allocations
-// or reimbursement forms name it.
-db::WriteResult deleteProject(const db::Db &db, const Project &asRead, const QString &userId);
+// Deletes the project as read with its route, plan lines and members in one
+// transaction. Refused while receipts, allocations or reimbursement forms
+// name it.
+db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project);
 
 // The lock's checks, on what is stored: the plan total equals the amount,
 // there are members, exactly one current member with a 工号 is the first
@@ -93,71 +146,68 @@ db::WriteResult deleteProject(const db::Db &db, const Project &asRead, const QSt
 // reason of the first failing check, or empty when the project may be
 // locked.
 QString lockRefusal(const db::Db &db, const QString &number);
-// Locks an open project of `userId`, as it was read, after lockRefusal
-// passed, in one transaction with it: 锁定 = 1, 锁定日期 and UpdateDate the
-// present time.
-db::WriteResult lockProject(const db::Db &db, const Project &asRead, const QString &userId);
+// Locks the project as read, after lockRefusal passed, in one transaction
+// with it: 锁定 = 1, 锁定日期 and UpdateDate the present time.
+db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project);
 
 // ------------------------------------------------------------ plan lines
 
-using PlanLine = funds::PlanLine;
+using PlanLine = PlanLineOf<ProjectPlanLine>;
 
 // The lines whose subject exists in 财务科目, in stored order.
 std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number);
 using funds::planTotal;
 
-// Writes the lines of an open project of `userId` in one transaction:
-// stored lines (id set) are updated over the line as read (image), new ones
-// inserted. Subject codes are taken without blanks around them. Refused when
-// a subject does not exist or occurs twice in the plan, a line comes twice,
-// or an amount has more than two decimals; ChangedMeanwhile when a stored
-// line changed or went meanwhile, or the project was locked meanwhile.
-db::WriteResult savePlanLines(const db::Db &db, const QString &number, const QString &userId,
+// Writes the lines of the project in one transaction: stored lines are
+// updated over the line as read (each must be a line of this project), new
+// ones inserted. Subject codes are taken without blanks around them.
+// Refused when a subject does not exist or occurs twice in the plan, a line
+// comes twice, a line is another project's, or an amount has more than two
+// decimals; ChangedMeanwhile when a stored line changed or went meanwhile.
+db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const std::vector<PlanLine> &lines);
-// Deletes a stored line as it was read.
-db::WriteResult deletePlanLine(const db::Db &db, const QString &number, const QString &userId, const PlanLine &line);
+// Deletes a stored line of the project as it was read.
+db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                               const db::Image<ProjectPlanLine> &line);
 
 // ------------------------------------------------------------ approval route
 
 struct RouteStep {
-    qint64 id = 0;  // 0 while not stored
     int seq = 0;    // 序
     QString departmentCode;  // 部门
     QString postCode;        // 岗位
     QString approver;        // 审批人; empty is stored as NULL
     QString departmentName;  // empty when the department no longer exists
     QString postName;        // empty when the post no longer exists
-    db::RecordImage image{};  // a stored step as read: department, post, approver
+    std::optional<db::Image<ProjectRouteStep>> image;  // a stored step as read; none for a new one
     // Whether the department or post has gone from the organisation tables.
     bool isOrphan() const { return departmentName.isEmpty() || postName.isEmpty(); }
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 // Every step of the project by 序 (then ID), also those whose department or
 // post has gone (isOrphan), so that they can be seen and deleted.
 std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
 
-// Stores one step of an open project of `userId` (updated over the step as
-// read when it has an id, inserted otherwise) and numbers the whole route
-// 1..n in one transaction: `order` lists the ids of the stored steps as the
-// route list shows them, with 0 where the step being saved stands; steps
-// stored meanwhile by another workstation follow in their stored order.
-// The codes are taken without blanks around them; a step put at a post
-// (new, or moved) must be one somebody answers now (core::unansweredPost),
-// and its approver is that post's holder as the tables name him, whatever
+// Stores one step of the project (updated over the step as read when it has
+// an image, inserted otherwise) and numbers the whole route 1..n in one
+// transaction: `order` lists the keys of the stored steps as the route list
+// shows them, with 0 where the step being saved stands; steps stored
+// meanwhile by another workstation follow in their stored order. The codes
+// are taken without blanks around them; a step put at a post (new, or
+// moved) must be one somebody answers now (core::unansweredPost), and its
+// approver is that post's holder as the tables name him, whatever
 // step.approver says. Done carries the step's ID.
-db::WriteResult saveRouteStep(const db::Db &db, const QString &number, const QString &userId,
+db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const RouteStep &step, const std::vector<qint64> &order);
 // Deletes a step as it was read and numbers the remaining ones 1..n in their
 // stored order.
-db::WriteResult deleteRouteStep(const db::Db &db, const QString &number, const QString &userId, const RouteStep &step);
-
-// The step as stored now, for a window that keeps it after saving it.
-std::optional<db::RecordImage> routeStepAsStored(const db::Db &db, qint64 id);
+db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                                const db::Image<ProjectRouteStep> &step);
 
 // ------------------------------------------------------------ members
 
 struct Member {
-    qint64 id = 0;  // 0 while not stored
     int seq = 0;    // 序
     QString employeeId;  // 工号; empty for a member typed by name
     QString name;        // 姓名
@@ -168,58 +218,94 @@ struct Member {
     QDate joined;        // 加入日期
     QDate left;          // 退出日期; null while a member
     bool firstReviewer = false;  // 报销
-    // A stored member as read. The first-reviewer mark is not part of it:
-    // saving one member as first reviewer takes it from the others.
-    db::RecordImage image{};
+    std::optional<db::Image<ProjectMember>> image;  // a stored member as read; none for a new one
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
 std::vector<Member> listMembers(const db::Db &db, const QString &number);
 
-// Stores one member of an open project of `userId`: a stored one over the
-// member as read, a new one with the next 序. When the member is the first
-// reviewer, every other member of the project loses the mark in the same
-// transaction. A member chosen from the posts (m.employeeId set, taken
-// without blanks around it) must be an employee of the archive, and his
-// name is the archive's; one newly chosen must not have left. Refused when
-// the first reviewer has no 工号. Done carries the member's ID.
-db::WriteResult saveMember(const db::Db &db, const QString &number, const QString &userId, const Member &m);
+// Stores one member of the project: a stored one over the member as read, a
+// new one with the next 序. When the member is the first reviewer, every
+// other member of the project loses the mark in the same transaction. A
+// member chosen from the posts (m.employeeId set, taken without blanks
+// around it) is named as the archive names him; one newly chosen must be an
+// employee who has not left (core::namedEmployee). Refused when the first
+// reviewer has no 工号. Done carries the member's ID.
+db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                           const Member &m);
 // Deletes a member as read and numbers the remaining ones 1..n in their
 // stored order.
-db::WriteResult deleteMember(const db::Db &db, const QString &number, const QString &userId, const Member &m);
-
-// The member as stored now, for a window that keeps it after saving it.
-std::optional<db::RecordImage> memberAsStored(const db::Db &db, qint64 id);
+db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                             const db::Image<ProjectMember> &m);
 
 // ------------------------------------------------------------ code lists
 
 // The two lists of texts that a project's category and level are taken
-// from: KT课题类别信息.类别 and KT课题级别信息.级别.
+// from: KT课题类别信息.类别 and KT课题级别信息.级别, each kept in its own
+// window (课题类别设置, 课题级别设置).
 enum class CodeList { Category, Level };
 
 // The table and column that hold a list's texts.
 struct CodeListTable {
     const char *table;
     const char *column;
+    const char *control;  // the menu item of the window that keeps it
 };
 CodeListTable codeListTable(CodeList list);
 
+template <CodeList L>
+struct CodeEntry;
+template <CodeList L>
+std::vector<CodeEntry<L>> listCodeEntries(const db::Db &db);
+// The entry as stored now; nothing when it is gone.
+template <CodeList L>
+std::optional<CodeEntry<L>> loadCodeEntry(const db::Db &db, qint64 id);
+
+// An entry of one of the lists, as read: a kind for each list.
+template <CodeList L>
+struct CodeListKinds;
+template <CodeList L>
+using ProjectCodeEntry = typename CodeListKinds<L>::Entry;
+#define TESSALY_CODE_LIST_KIND(L, Kind)                                                                                \
+    class Kind {                                                                                                       \
+    public:                                                                                                            \
+        static const db::RecordShape &shape();                                                                         \
+                                                                                                                       \
+    private:                                                                                                           \
+        TESSALY_IMAGE_READERS(Kind)                                                                                    \
+        friend std::vector<CodeEntry<L>> listCodeEntries<L>(const db::Db &db);                                         \
+        friend std::optional<CodeEntry<L>> loadCodeEntry<L>(const db::Db &db, qint64 id);                              \
+    };                                                                                                                 \
+    template <>                                                                                                        \
+    struct CodeListKinds<L> {                                                                                          \
+        using Entry = Kind;                                                                                            \
+    };
+TESSALY_CODE_LIST_KIND(CodeList::Category, ProjectCategory)
+TESSALY_CODE_LIST_KIND(CodeList::Level, ProjectLevel)
+#undef TESSALY_CODE_LIST_KIND
+
+template <CodeList L>
 struct CodeEntry {
-    qint64 id = 0;
     QString text;
-    db::RecordImage image{};  // as read
+    db::Image<ProjectCodeEntry<L>> image;  // as read
+    qint64 id() const { return image.key().toLongLong(); }
 };
 
-std::vector<CodeEntry> listCodeEntries(const db::Db &db, CodeList list);
+// The writes of a list are the acts of the user the log-in made, through
+// the list's window.
+//
 // Inserts an entry (Done with its ID); an empty text is refused.
-db::WriteResult insertCodeEntry(const db::Db &db, CodeList list, const QString &text);
+template <CodeList L>
+db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text);
 // Changes or deletes an entry as it was read: Gone when it no longer exists,
 // ChangedMeanwhile when another workstation changed it since. A stored
 // entry may be cleared to the empty text.
-db::WriteResult updateCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead, const QString &text);
-db::WriteResult deleteCodeEntry(const db::Db &db, CodeList list, const CodeEntry &asRead);
-// The entry as stored now; nothing when it is gone.
-std::optional<CodeEntry> loadCodeEntry(const db::Db &db, CodeList list, qint64 id);
+template <CodeList L>
+db::WriteResult updateCodeEntry(const db::Db &db, const core::ActingUser &user, const db::Image<ProjectCodeEntry<L>> &asRead,
+                                const QString &text);
+template <CodeList L>
+db::WriteResult deleteCodeEntry(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<ProjectCodeEntry<L>> &asRead);
 
-// ------------------------------------------------------------ organisation
 
 }  // namespace funds::research

@@ -26,7 +26,17 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 const QString kYes = QStringLiteral("是");
 
 db::Db shared() { return db::Db::shared(); }
-QString userId() { return core::logon().LogonUserId; }
+const core::ActingUser &user() { return core::actingUser(); }
+
+// The image kept for a stored row of a grid, by its key; none for a row not
+// stored.
+template <class K>
+std::optional<db::Image<K>> keptImage(const std::map<qint64, db::Image<K>> &kept, qint64 id) {
+    const auto it = kept.find(id);
+    if (it == kept.end())
+        return std::nullopt;
+    return it->second;
+}
 
 void headingInTeal(FlexGrid *g, int lastCol) {
     const int r = g->Row(), c = g->Col();
@@ -391,14 +401,14 @@ int frm课题设置::rowOfNumber(const QString &number) const {
 
 void frm课题设置::类别列表() {
     List1->Clear();
-    for (const rp::CodeEntry &e : rp::listCodeEntries(shared(), rp::CodeList::Category))
+    for (const auto &e : rp::listCodeEntries<rp::CodeList::Category>(shared()))
         List1->AddItem(e.text);
     List1->AddItem(u("其他"));
 }
 
 void frm课题设置::级别列表() {
     List2->Clear();
-    for (const rp::CodeEntry &e : rp::listCodeEntries(shared(), rp::CodeList::Level))
+    for (const auto &e : rp::listCodeEntries<rp::CodeList::Level>(shared()))
         List2->AddItem(e.text);
     List2->AddItem(u("无"));
 }
@@ -415,13 +425,13 @@ void frm课题设置::经费计划列表(const QString &number) {
     g->setRows(1);
     planAsRead_.clear();
     for (const rp::PlanLine &l : lines) {
-        planAsRead_.insert(l.id, l.image);
+        planAsRead_.insert_or_assign(l.id(), *l.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         g->setTextMatrix(r, planNo, QString::number(r));
         g->setTextMatrix(r, planSubject, l.subjectCode + QLatin1Char(' ') + l.subjectName);
         g->setTextMatrix(r, planAmount, l.amount.toPlain());
-        g->setTextMatrix(r, planId, QString::number(l.id));
+        g->setTextMatrix(r, planId, QString::number(l.id()));
     }
     g->AddItem(QString());
     g->setRedraw(true);
@@ -440,7 +450,7 @@ void frm课题设置::审批环节列表(const QString &number) {
     g->setRows(1);
     routeAsRead_.clear();
     for (const rp::RouteStep &s : steps) {
-        routeAsRead_.insert(s.id, s.image);
+        routeAsRead_.insert_or_assign(s.id(), *s.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         QString post = (s.departmentName.isEmpty() ? s.departmentCode : s.departmentName) + QLatin1Char(' ') +
@@ -448,7 +458,7 @@ void frm课题设置::审批环节列表(const QString &number) {
         if (s.isOrphan())  // listed so that it can be deleted
             post += u(" (部门或岗位已不存在)");
         const QString texts[] = {QString::number(r), post, s.approver, s.departmentCode, s.postCode,
-                                 QString::number(s.id)};
+                                 QString::number(s.id())};
         for (int c = 0; c < routeCols; ++c)
             g->setTextMatrix(r, c, texts[c]);
         if (s.isOrphan())
@@ -465,12 +475,12 @@ void frm课题设置::小组成员列表(const QString &number) {
     g->setRows(1);
     memberAsRead_.clear();
     for (const rp::Member &m : members) {
-        memberAsRead_.insert(m.id, m.image);
+        memberAsRead_.insert_or_assign(m.id(), *m.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
         const QString texts[] = {QString::number(r), m.role, m.name, m.unit, m.title, m.task,
                                  m.firstReviewer ? kYes : QString(), dates::show(m.joined), dates::show(m.left),
-                                 m.employeeId, QString::number(m.id)};
+                                 m.employeeId, QString::number(m.id())};
         for (int c = 0; c < memberCols; ++c)
             g->setTextMatrix(r, c, texts[c]);
     }
@@ -605,7 +615,7 @@ void frm课题设置::Command6_Click() {
     const int r = MSFlexGrid1->Row();
     if (r < 1)
         return;
-    if (MSFlexGrid1->TextMatrix(r, listCreator) != userId()) {
+    if (MSFlexGrid1->TextMatrix(r, listCreator) != user().employeeId()) {
         MsgBox(MSFlexGrid1->TextMatrix(r, listName) + u(" 课题信息非您输入，您无法修改课题信息"));
         return;
     }
@@ -648,6 +658,12 @@ void frm课题设置::showHeader(const rp::Project &p) {
     for (int i = 0; i < 11; ++i)
         setField(i, values[i]);
     asRead_ = p;
+}
+
+const db::Image<rp::ResearchProject> &frm课题设置::openProjectImage() const {
+    if (!asRead_.image)
+        throw db::DbError(-1, u("没有打开的课题"));
+    return *asRead_.image;
 }
 
 void frm课题设置::返回处理() { showListView(); }
@@ -736,7 +752,7 @@ std::optional<rp::Project> frm课题设置::projectFromFields() {
     p.start = *start;
     p.period = Text1[9]->text();
     p.completion = Text1[10]->text();
-    p.creator = userId();
+    p.creator = user().employeeId();
     return p;
 }
 
@@ -755,7 +771,7 @@ void frm课题设置::保存处理() {
 }
 
 void frm课题设置::新增(const rp::Project &p) {
-    const db::WriteResult r = rp::insertProject(shared(), p, userId());
+    const db::WriteResult r = rp::insertProject(shared(), user(), p);
     if (!r) {
         MsgBox(r.reason);
         return;
@@ -777,7 +793,7 @@ void frm课题设置::新增(const rp::Project &p) {
 }
 
 void frm课题设置::修改(const rp::Project &p) {
-    const db::WriteResult r = rp::updateProject(shared(), p, asRead_, userId());
+    const db::WriteResult r = rp::updateProject(shared(), user(), openProjectImage(), p);
     if (r.kind == db::WriteResult::Kind::Gone) {
         MsgBox(rp::numberMissingMessage(p.number));
         return;
@@ -829,7 +845,7 @@ void frm课题设置::删除处理() {
     const QString no = number();
     if (MsgBox(u("确认要删除编号 ") + no + u(" ") + Text1[1]->text() + u(" 的课题信息"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (!applyWrite([&] { return rp::deleteProject(shared(), asRead_, userId()); }))
+    if (!applyWrite([&] { return rp::deleteProject(shared(), user(), openProjectImage()); }))
         return;
     const int row = rowOfNumber(no);
     if (row > 0) {
@@ -856,7 +872,7 @@ void frm课题设置::锁定处理() {
         return;
     if (MsgBox(u("请确认要锁定课题信息？\r\n\r\n【提醒】一旦锁定，课题的任何信息都不能再修改了"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (!applyWrite([&] { return rp::lockProject(shared(), asRead_, userId()); }))
+    if (!applyWrite([&] { return rp::lockProject(shared(), user(), openProjectImage()); }))
         return;
     if (const std::optional<rp::Project> stored = rp::loadProject(shared(), no); stored && rowOfNumber(no) > 0) {
         asRead_ = *stored;
@@ -1025,10 +1041,10 @@ void frm课题设置::经费计划保存() {
             return;
         }
         const qint64 id = g->TextMatrix(r, planId).toLongLong();
-        lines.push_back({id, g->TextMatrix(r, planSubject).section(QLatin1Char(' '), 0, 0), {}, *amount,
-                         planAsRead_.value(id)});
+        lines.push_back({g->TextMatrix(r, planSubject).section(QLatin1Char(' '), 0, 0), {}, *amount,
+                         keptImage(planAsRead_, id)});
     }
-    if (!lines.empty() && !applyWrite([&] { return rp::savePlanLines(shared(), number(), userId(), lines); }))
+    if (!lines.empty() && !applyWrite([&] { return rp::savePlanLines(shared(), user(), openProjectImage(), lines); }))
         return;
     经费计划列表(number());
     Command1->hide();
@@ -1047,10 +1063,8 @@ void frm课题设置::经费计划删除() {
         removeUnsavedRow(g, row);
         return;
     }
-    rp::PlanLine line;
-    line.id = id;
-    line.image = planAsRead_.value(id);
-    if (applyWrite([&] { return rp::deletePlanLine(shared(), number(), userId(), line); }))
+    const std::optional<db::Image<rp::ProjectPlanLine>> line = keptImage(planAsRead_, id);
+    if (line && applyWrite([&] { return rp::deletePlanLine(shared(), user(), openProjectImage(), *line); }))
         经费计划列表(number());
 }
 
@@ -1113,29 +1127,30 @@ void frm课题设置::审批人保存() {
     FlexGrid *g = MSFlexGrid4;
     const int row = g->Row();
     rp::RouteStep step;
-    step.id = g->TextMatrix(row, routeId).toLongLong();
+    const qint64 stepId = g->TextMatrix(row, routeId).toLongLong();
     step.departmentCode = g->TextMatrix(row, routeDepartment);
     step.postCode = g->TextMatrix(row, routePostCode);
     step.approver = g->TextMatrix(row, routeApprover);
-    step.image = routeAsRead_.value(step.id);
+    step.image = keptImage(routeAsRead_, stepId);
     // The stored steps in the order shown, the one saved where it stands.
     std::vector<qint64> order;
     for (int r = 1; r < g->Rows(); ++r) {
         const qint64 id = g->TextMatrix(r, routeId).toLongLong();
         if (r == row)
-            order.push_back(step.id);
+            order.push_back(stepId);
         else if (id != 0)
             order.push_back(id);
     }
     QVariant id;
-    if (!applyWrite([&] { return rp::saveRouteStep(shared(), number(), userId(), step, order); }, &id))
+    if (!applyWrite([&] { return rp::saveRouteStep(shared(), user(), openProjectImage(), step, order); }, &id))
         return;
     g->setTextMatrix(row, routeId, QString::number(id.toLongLong()));
     // The step as stored: its approver is the post's holder as the tables name him.
-    if (const auto stored = rp::routeStepAsStored(shared(), id.toLongLong())) {
-        routeAsRead_.insert(id.toLongLong(), *stored);
-        g->setTextMatrix(row, routeApprover, stored->value(u("审批人")).toString());
-    }
+    for (const rp::RouteStep &stored : rp::listRouteSteps(shared(), number()))
+        if (stored.id() == id.toLongLong()) {
+            routeAsRead_.insert_or_assign(stored.id(), *stored.image);
+            g->setTextMatrix(row, routeApprover, stored.approver);
+        }
     // The numbers as stored: the saved steps 1..n in the order shown.
     int seq = 0;
     for (int r = 1; r < g->Rows(); ++r)
@@ -1159,10 +1174,8 @@ void frm课题设置::删除审批人() {
     }
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, routePost) + u("这个审批人?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    rp::RouteStep step;
-    step.id = id;
-    step.image = routeAsRead_.value(id);
-    if (applyWrite([&] { return rp::deleteRouteStep(shared(), number(), userId(), step); }))
+    const std::optional<db::Image<rp::ProjectRouteStep>> step = keptImage(routeAsRead_, id);
+    if (step && applyWrite([&] { return rp::deleteRouteStep(shared(), user(), openProjectImage(), *step); }))
         审批环节列表(number());
 }
 
@@ -1261,7 +1274,7 @@ void frm课题设置::组员保存() {
     FlexGrid *g = MSFlexGrid2;
     const int r = g->Row();
     rp::Member m;
-    m.id = g->TextMatrix(r, memberId).toLongLong();
+    const qint64 memberKey = g->TextMatrix(r, memberId).toLongLong();
     m.employeeId = g->TextMatrix(r, memberEmployee);
     m.role = g->TextMatrix(r, memberRole);
     m.name = g->TextMatrix(r, memberName);
@@ -1271,15 +1284,17 @@ void frm课题设置::组员保存() {
     m.firstReviewer = !g->TextMatrix(r, memberReviewer).isEmpty();
     m.joined = *dates::parse(g->TextMatrix(r, memberJoined).trimmed());
     m.left = dates::parse(g->TextMatrix(r, memberLeft).trimmed()).value_or(QDate());
-    m.image = memberAsRead_.value(m.id);
+    m.image = keptImage(memberAsRead_, memberKey);
     QVariant id;
-    if (!applyWrite([&] { return rp::saveMember(shared(), number(), userId(), m); }, &id))
+    if (!applyWrite([&] { return rp::saveMember(shared(), user(), openProjectImage(), m); }, &id))
         return;
     g->setTextMatrix(r, memberId, QString::number(id.toLongLong()));
-    if (const auto stored = rp::memberAsStored(shared(), id.toLongLong())) {
-        memberAsRead_.insert(id.toLongLong(), *stored);
-        g->setTextMatrix(r, memberName, stored->value(u("姓名")).toString());
-    }
+    // The member as stored: a member chosen from the posts has the archive's name.
+    for (const rp::Member &stored : rp::listMembers(shared(), number()))
+        if (stored.id() == id.toLongLong()) {
+            memberAsRead_.insert_or_assign(stored.id(), *stored.image);
+            g->setTextMatrix(r, memberName, stored.name);
+        }
     g->setTextMatrix(r, memberNo, QString::number(r));
     g->setTextMatrix(r, memberJoined, dates::show(m.joined));
     g->setTextMatrix(r, memberLeft, dates::show(m.left));
@@ -1308,9 +1323,7 @@ void frm课题设置::组员删除() {
     }
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, memberName) + u("这个小组成员?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    rp::Member m;
-    m.id = id;
-    m.image = memberAsRead_.value(id);
-    if (applyWrite([&] { return rp::deleteMember(shared(), number(), userId(), m); }))
+    const std::optional<db::Image<rp::ProjectMember>> m = keptImage(memberAsRead_, id);
+    if (m && applyWrite([&] { return rp::deleteMember(shared(), user(), openProjectImage(), *m); }))
         小组成员列表(number());
 }

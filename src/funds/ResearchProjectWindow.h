@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The research projects: the list of running projects with their lock
@@ -192,7 +193,11 @@ private:
     // What the writes compare with the stored rows: the open project's
     // header, and its plan lines, steps and members by ID, as read.
     funds::research::Project asRead_;
-    QHash<qint64, db::RecordImage> planAsRead_, routeAsRead_, memberAsRead_;
+    std::map<qint64, db::Image<funds::research::ProjectPlanLine>> planAsRead_;
+    std::map<qint64, db::Image<funds::research::ProjectRouteStep>> routeAsRead_;
+    std::map<qint64, db::Image<funds::research::ProjectMember>> memberAsRead_;
+    // The open project as read; throws db::DbError when none is open.
+    const db::Image<funds::research::ResearchProject> &openProjectImage() const;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::PictureButton> mainBar_, planBar_, routeBar_, memberBar_;
 };

@@ -3,11 +3,10 @@
 #include "funds/FundRecordsForm.h"
 
 // Money arrived for research projects, split over each project's plan subjects.
-class frm课题经费到款记录 : public FundRecordsForm {
+class frm课题经费到款记录 : public FundRecordsForm<funds::families::ResearchReceipts> {
 public:
     frm课题经费到款记录()
-        : FundRecordsForm(funds::researchReceipts(),
-                          {.caption = QStringLiteral("课题经费到款记录"),
+        : FundRecordsForm({.caption = QStringLiteral("课题经费到款记录"),
                            .panelTitle = QStringLiteral("课题经费到款记录"),
                            .fundLabel = QStringLiteral("课题选择"),
                            .fundWord = QStringLiteral("课题"),

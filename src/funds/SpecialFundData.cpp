@@ -3,8 +3,9 @@
 #include "core/PostHolders.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
-#include "platform/util/DoorChecks.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
+#include "platform/util/DoorChecks.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -35,6 +36,10 @@ const FundTable kFunds{QStringLiteral("ZX专项信息"),
                         {QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")},
                         {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号")}}};
 
+const PlanTable kPlanTable{QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")};
+const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")};
+const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true};
+
 const QString kFundColumns = QStringLiteral(
     "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
     "z.负责部门, d.职能部门名称, z.负责岗位, p.岗位名称, e.姓名 FROM ZX专项信息 z "
@@ -42,19 +47,8 @@ const QString kFundColumns = QStringLiteral(
     "INNER JOIN 岗位信息new p ON z.负责岗位 = p.岗位代号 "
     "LEFT JOIN 员工档案 e ON p.工号 = e.工号 ");
 
-const db::RecordShape &fundShape() {
-    static const db::RecordShape shape{
-        QStringLiteral("ZX专项信息"), QStringLiteral("ID"),
-        {QStringLiteral("专项编号"), QStringLiteral("专项名称"), QStringLiteral("经费来源"), QStringLiteral("专项经费"),
-         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行日期"),
-         QStringLiteral("负责部门"), QStringLiteral("负责岗位")}};
-    return shape;
-}
-
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
-    f.image = db::RecordImage(fundShape(), q.record());
-    f.id = q.value(0).toLongLong();
     f.number = q.value(1).toString();
     f.name = q.value(2).toString();
     f.source = q.value(3).toString();
@@ -81,16 +75,12 @@ void refuse(const std::optional<db::WriteResult> &refusal) {
         throw Refusal{*refusal};
 }
 
-// A stored row of the fund, held as the window read it.
-void holdRow(const db::Db &db, const db::RecordImage &image, const QString &number) {
-    refuse(rowHeldAsRead(db, image, QStringLiteral("专项编号"), number));
-}
-
-// Whether a stored row now stands at another department or post than it
-// was read with: a new row, or one moved.
-bool putAtPost(const PostRow &r) {
-    return r.id == 0 || r.image.value(QStringLiteral("部门")).toString() != r.departmentCode ||
-           r.image.value(QStringLiteral("岗位")).toString() != r.postCode;
+// A stored row of the fund, held as the window read it: a row of another
+// fund is refused.
+template <class K>
+void holdRow(const db::Db &db, const db::Image<SpecialFund> &fund, const db::Image<K> &row) {
+    if (const db::HoldOutcome held = db::holdUnder(db, fund, row, db::Lock::Update); !held)
+        throw Refusal{*held.refusal};
 }
 
 // The edit as it is checked and stored: codes without blanks around them.
@@ -100,34 +90,36 @@ FundEdit checkedAtDoor(const FundEdit &given) {
     e.header.postCode = door::code(e.header.postCode);
     for (PlanLine &l : e.plan)
         l.subjectCode = door::code(l.subjectCode);
-    for (auto *rows : {&e.route, &e.handlers})
-        for (PostRow &r : *rows) {
+    const auto codes = [](auto &rows) {
+        for (PostPlace &r : rows) {
             r.departmentCode = door::code(r.departmentCode);
             r.postCode = door::code(r.postCode);
         }
+    };
+    codes(e.route);
+    codes(e.handlers);
     return e;
 }
 
 // What the edit may not hold, whatever is stored: notes too long, an amount
-// a box would not take, a row twice.
+// a box would not take, a row twice, stored rows under a fund not yet stored.
 void checkValues(const FundEdit &e) {
     if (e.header.remark.size() > kNotesMaxChars)
         throw Refusal{db::WriteResult::refused(notesTooLongText())};
     refuse(amountAtDoor(e.header.amount, QStringLiteral("专项经费")));
     for (const PlanLine &l : e.plan)
         refuse(amountAtDoor(l.amount, QStringLiteral("经费计划金额")));
-    std::vector<qint64> planIds, stepIds, handlerIds;
-    for (const auto *lines : {&e.plan, &e.removedPlanLines})
-        for (const PlanLine &l : *lines)
-            planIds.push_back(l.id);
-    for (const auto *rows : {&e.route, &e.removedSteps})
-        for (const PostRow &r : *rows)
-            stepIds.push_back(r.id);
-    for (const auto *rows : {&e.handlers, &e.removedHandlers})
-        for (const PostRow &r : *rows)
-            handlerIds.push_back(r.id);
-    for (const auto *ids : {&planIds, &stepIds, &handlerIds})
-        refuse(sameRowTwice(*ids));
+    QVariantList planKeys, stepKeys, handlerKeys;
+    addStoredKeys(planKeys, e.plan);
+    addStoredKeys(planKeys, e.removedPlanLines);
+    addStoredKeys(stepKeys, e.route);
+    addStoredKeys(stepKeys, e.removedSteps);
+    addStoredKeys(handlerKeys, e.handlers);
+    addStoredKeys(handlerKeys, e.removedHandlers);
+    for (const QVariantList *keys : {&planKeys, &stepKeys, &handlerKeys})
+        refuse(sameRowTwice(*keys));
+    if (!e.header.image && !(planKeys.isEmpty() && stepKeys.isEmpty() && handlerKeys.isEmpty()))
+        throw Refusal{db::notUnderRecord(QStringLiteral("新的专项经费"))};
 }
 
 // Checks what the edit refers to, and gives the approver of each step: the
@@ -149,14 +141,15 @@ std::vector<QVariant> checkReferences(const db::Db &db, const FundEdit &e) {
     for (const PlanLine &l : e.plan)
         if (missing.contains(l.subjectCode))
             throw Refusal{db::WriteResult::refused(QStringLiteral("财务科目 %1 已不存在，请核对").arg(l.subjectCode))};
-    for (const auto *rows : {&e.route, &e.handlers})
-        for (const PostRow &r : *rows)
-            if (r.id == 0 || !r.ended)
-                refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
+    for (const RouteStep &r : e.route)
+        refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
+    for (const Handler &r : e.handlers)
+        if (!r.isStored() || !r.ended)
+            refuseUnlessPostOfDepartment(db, r.postCode, r.departmentCode);
     // A step put at a post must be one that somebody answers now.
     std::vector<QVariant> approvers;
-    for (const PostRow &r : e.route) {
-        if (putAtPost(r))
+    for (const RouteStep &r : e.route) {
+        if (r.putAtPost())
             if (const auto unanswered = core::unansweredPost(db, r.departmentCode, r.postCode))
                 throw Refusal{db::WriteResult::refused(QStringLiteral("审批环节%1，请重新选择").arg(unanswered->text()))};
         approvers.push_back(db.scalar(QStringLiteral("SELECT e.姓名 FROM 岗位信息new p INNER JOIN 员工档案 e "
@@ -178,111 +171,120 @@ const db::Numbering &fundNumbering() {
 
 const bool kDeclared = db::declareNumbering(fundNumbering());
 
-QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, const QString &userId,
-                     const QDateTime &now) {
+// What one save stamps on the rows it writes.
+struct Stamp {
+    QString operatorId;  // CZYDH: the acting user's 工号
+    QDateTime now;
+};
+
+QString insertHeader(const db::Db &db, const Fund &f, const db::NewNumber &n, const Stamp &stamp) {
     if (numberHook())
         numberHook()(n.text);
     QVariantList values = headerValues(f);
-    values << n.text << n.running << userId << now;
+    values << n.text << n.running << stamp.operatorId << stamp.now;
     db.execAffected(QStringLiteral("INSERT INTO ZX专项信息 (专项名称, 经费来源, 负责部门, 负责岗位, 专项经费, 说明, 开始日期, "
                                    "终止日期, 专项编号, 流水号, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     values);
     return n.text;
 }
 
-// Changes the header of the fund as it was read, while it has not started.
-QString updateHeader(const db::Db &db, const Fund &f) {
-    refuse(unstartedFundAsRead(db, kFunds, f.image));
+// Changes the header of the fund as it was read, while it has not started;
+// its creator's stamp stays.
+QString updateHeader(const db::Db &db, const db::Image<SpecialFund> &asRead, const Fund &f) {
+    refuse(unstartedFundAsRead(db, kFunds, asRead));
     QVariantList values = headerValues(f);
-    values << f.image.key();
+    values << asRead.key();
     db.exec(QStringLiteral("UPDATE ZX专项信息 SET 专项名称 = ?, 经费来源 = ?, 负责部门 = ?, 负责岗位 = ?, 专项经费 = ?, "
                            "说明 = ?, 开始日期 = ?, 终止日期 = ? WHERE ID = ?"),
             values);
-    return f.image.value(kFunds.numberColumn).toString();
+    return asRead.value(kFunds.numberColumn).toString();
 }
 
 // Deletes stored rows of the fund, each held as read.
 template <class Row>
-void removeRows(const db::Db &db, const QString &table, const QString &number, const std::vector<Row> &rows) {
+void removeRows(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fund, const QString &table,
+                const std::vector<Row> &rows) {
     for (const Row &r : rows) {
-        holdRow(db, r.image, number);
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {r.id});
+        holdRow(db, *fund, *r.image);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {r.image->key()});
     }
 }
 
-void writePlan(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
-               const QDateTime &now) {
-    removeRows(db, QStringLiteral("ZX专项经费计划"), number, e.removedPlanLines);
+void writePlan(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fund, const QString &number,
+               const FundEdit &e, const Stamp &stamp) {
+    removeRows(db, fund, kPlanTable.table, e.removedPlanLines);
     for (const PlanLine &l : e.plan) {
-        if (l.id != 0) {
-            holdRow(db, l.image, number);
+        if (l.image) {
+            holdRow(db, *fund, *l.image);
             db.exec(QStringLiteral("UPDATE ZX专项经费计划 SET 经费代号 = ?, 经费 = ?, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
-                    {l.subjectCode, QVariant::fromValue(l.amount), userId, now, l.id});
+                    {l.subjectCode, QVariant::fromValue(l.amount), stamp.operatorId, stamp.now, l.image->key()});
         } else
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费, CZYDH, UpdateDate) "
                                            "VALUES (?, ?, ?, ?, ?)"),
-                            {number, l.subjectCode, QVariant::fromValue(l.amount), userId, now});
+                            {number, l.subjectCode, QVariant::fromValue(l.amount), stamp.operatorId, stamp.now});
     }
 }
 
-void writeRoute(const db::Db &db, const QString &number, const FundEdit &e, const std::vector<QVariant> &approvers,
-                const QString &userId, const QDateTime &now) {
-    const QString table = QStringLiteral("ZX专项经费报销审批路径");
-    removeRows(db, table, number, e.removedSteps);
+void writeRoute(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fund, const QString &number,
+                const FundEdit &e, const std::vector<QVariant> &approvers, const Stamp &stamp) {
+    removeRows(db, fund, kRouteTable.table, e.removedSteps);
     QSet<qint64> written;
     int step = 0;
-    for (const PostRow &r : e.route) {
+    for (const RouteStep &r : e.route) {
         const QVariant approver = approvers.at(size_t(step));
         ++step;
-        if (r.id != 0) {
-            holdRow(db, r.image, number);
+        if (r.image) {
+            holdRow(db, *fund, *r.image);
             db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ?, 部门 = ?, 岗位 = ?, 审批人 = ?, CZYDH = ?, "
                                    "UpdateDate = ? WHERE ID = ?"),
-                    {step, r.departmentCode, r.postCode, approver, userId, now, r.id});
-            written.insert(r.id);
+                    {step, r.departmentCode, r.postCode, approver, stamp.operatorId, stamp.now, r.image->key()});
+            written.insert(r.key());
         } else {
             written.insert(db.insertReturningId(
                 QStringLiteral("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位, 审批人, CZYDH, UpdateDate) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {number, step, r.departmentCode, r.postCode, approver, userId, now}));
+                {number, step, r.departmentCode, r.postCode, approver, stamp.operatorId, stamp.now}));
         }
     }
-    if (!e.header.number.isEmpty())  // a new fund has no other steps
-        numberOtherSteps(db, table, kFunds.numberColumn, number, written, step);
+    if (!fund)  // a new fund has no other steps
+        return;
+    for (const auto &[id, seq] : otherStepsAfter(db, kRouteTable.table, kFunds.numberColumn, number, written, step))
+        db.exec(QStringLiteral("UPDATE ZX专项经费报销审批路径 SET 序 = ? WHERE ID = ?"), {seq, id});
 }
 
-void writeHandlers(const db::Db &db, const QString &number, const FundEdit &e, const QString &userId,
-                   const QDateTime &now) {
-    removeRows(db, QStringLiteral("ZX专项经费经办人员"), number, e.removedHandlers);
-    for (const PostRow &r : e.handlers) {
-        if (r.id != 0) {
-            holdRow(db, r.image, number);
+void writeHandlers(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fund, const QString &number,
+                   const FundEdit &e, const Stamp &stamp) {
+    removeRows(db, fund, kHandlerTable.table, e.removedHandlers);
+    for (const Handler &r : e.handlers) {
+        if (r.image) {
+            holdRow(db, *fund, *r.image);
             // Ending keeps the date of the first end.
             db.exec(QStringLiteral("UPDATE ZX专项经费经办人员 SET 部门 = ?, 岗位 = ?, 终止日期 = CASE WHEN ? = 1 THEN "
                                    "COALESCE(终止日期, ?) ELSE NULL END, CZYDH = ?, UpdateDate = ? WHERE ID = ?"),
-                    {r.departmentCode, r.postCode, r.ended ? 1 : 0, now.date(), userId, now, r.id});
+                    {r.departmentCode, r.postCode, r.ended ? 1 : 0, stamp.now.date(), stamp.operatorId, stamp.now,
+                     r.image->key()});
         } else if (!r.ended) {
             db.execAffected(QStringLiteral("INSERT INTO ZX专项经费经办人员 (专项编号, 部门, 岗位, 开始日期, CZYDH, UpdateDate) "
                                            "VALUES (?, ?, ?, ?, ?, ?)"),
-                            {number, r.departmentCode, r.postCode, now.date(), userId, now});
+                            {number, r.departmentCode, r.postCode, stamp.now.date(), stamp.operatorId, stamp.now});
         }
     }
 }
 
 // Stores a new fund under a number of `fresh`, taken once its references
-// are checked, or changes the stored one when it is null.
-db::WriteResult writeOnce(const db::Db &db, const FundEdit &e, const QString &userId, db::NumberTaker *fresh) {
-    db::Transaction tx(db);
-    const QDateTime now = serverNow(db);
+// are checked, or changes the stored one when it is null, inside the
+// actor's transaction.
+db::WriteResult writeOnce(const db::Db &db, const core::Actor &actor, const FundEdit &e, db::NumberTaker *fresh) {
+    const Stamp stamp{actor.employeeId, serverNow(db)};
+    const std::optional<db::Image<SpecialFund>> &fund = e.header.image;
     // The fund is held first, so that its rows are checked and written
     // while nobody else writes it.
-    const QString number = fresh ? QString() : updateHeader(db, e.header);
+    const QString number = fresh ? QString() : updateHeader(db, *fund, e.header);
     const std::vector<QVariant> approvers = checkReferences(db, e);
-    const QString written = fresh ? insertHeader(db, e.header, fresh->take(), userId, now) : number;
-    writePlan(db, written, e, userId, now);
-    writeRoute(db, written, e, approvers, userId, now);
-    writeHandlers(db, written, e, userId, now);
-    tx.commit();
+    const QString written = fresh ? insertHeader(db, e.header, fresh->take(), stamp) : number;
+    writePlan(db, fund, written, e, stamp);
+    writeRoute(db, fund, written, e, approvers, stamp);
+    writeHandlers(db, fund, written, e, stamp);
     return db::WriteResult::done(written);
 }
 
@@ -294,12 +296,44 @@ void setBeforeNumberInsertHook(std::function<void(const QString &)> hook) { numb
 
 const FundTable &fundTable() { return kFunds; }
 
+const core::Right &fundRight() {
+    // The superuser, whom the menu gives every window, keeps funds too.
+    static const core::Right right{QStringLiteral("专项计划信息"), QStringLiteral("专项计划信息"), true};
+    return right;
+}
+
+const db::RecordShape &SpecialFund::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("ZX专项信息"), QStringLiteral("ID"),
+        {QStringLiteral("专项编号"), QStringLiteral("专项名称"), QStringLiteral("经费来源"), QStringLiteral("专项经费"),
+         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行日期"),
+         QStringLiteral("负责部门"), QStringLiteral("负责岗位")}};
+    return shape;
+}
+
+const db::RecordShape &SpecialPlanLine::shape() {
+    static const db::RecordShape shape = planLineShape(kPlanTable);
+    return shape;
+}
+
+const db::RecordShape &SpecialRouteStep::shape() {
+    static const db::RecordShape shape = postRowShape(kRouteTable);
+    return shape;
+}
+
+const db::RecordShape &SpecialHandler::shape() {
+    static const db::RecordShape shape = postRowShape(kHandlerTable);
+    return shape;
+}
+
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
     QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("z.终止日期"),
                               withEnded ? QDate() : QDate(today.year(), today.month(), 1), QStringLiteral("z.专项编号"));
     std::vector<Fund> out;
-    while (q.next())
+    while (q.next()) {
         out.push_back(fundFrom(q));
+        out.back().image = SpecialFund::imageOf(q.record());
+    }
     return out;
 }
 
@@ -307,25 +341,28 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE z.专项编号 = ?"), {number});
     if (!q.next())
         return std::nullopt;
-    return fundFrom(q);
+    Fund f = fundFrom(q);
+    f.image = SpecialFund::imageOf(q.record());
+    return f;
 }
 
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
-    return loadPlanLines(db, {QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")}, number,
-                         PlanOrder::BySubject);
+    return planLinesOf<SpecialPlanLine>(planLineRows(db, kPlanTable, number, PlanOrder::BySubject),
+                                        [](const QSqlRecord &r) { return SpecialPlanLine::imageOf(r); });
 }
 
-std::vector<PostRow> loadRoute(const db::Db &db, const QString &number) {
-    return loadPostRows(db, {QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")}, number,
-                        QStringLiteral("t.序, t.ID"));
+std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number) {
+    return postRowsOf<SpecialRouteStep>(postRowRecords(db, kRouteTable, number, QStringLiteral("t.序, t.ID")),
+                                        [](const QSqlRecord &r) { return SpecialRouteStep::imageOf(r); });
 }
 
-std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number) {
-    return loadPostRows(db, {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true}, number,
-                        QStringLiteral("t.ID"));
+std::vector<Handler> loadHandlers(const db::Db &db, const QString &number) {
+    return postRowsOf<SpecialHandler>(postRowRecords(db, kHandlerTable, number, QStringLiteral("t.ID")),
+                                      [](const QSqlRecord &r) { return SpecialHandler::imageOf(r); });
 }
 
-db::WriteResult saveFund(const db::Db &db, const FundEdit &given, const QString &userId) {
+db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &given) {
+    db::GuardedWrite guard;
     const FundEdit edit = checkedAtDoor(given);
     try {
         checkValues(edit);
@@ -334,22 +371,15 @@ db::WriteResult saveFund(const db::Db &db, const FundEdit &given, const QString 
     }
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
-            return writeOnce(db, edit, userId, fresh);
+            return actingAs(db, user, fundRight(),
+                            [&](const core::Actor &actor) { return writeOnce(db, actor, edit, fresh); });
         } catch (const Refusal &r) {
             return r.result;
         }
     };
-    if (!edit.header.number.isEmpty())
+    if (edit.header.image)
         return attempt(nullptr);
     return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
-}
-
-db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId) {
-    return funds::startFund(db, kFunds, asRead.image, userId);
-}
-
-db::WriteResult deleteFund(const db::Db &db, const Fund &asRead) {
-    return deleteUnbookedFund(db, kFunds, asRead.image);
 }
 
 }  // namespace funds::special

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/FundTables.h"
 #include "platform/db/Db.h"
@@ -19,8 +20,58 @@ namespace funds::special {
 // "ZX-" followed by the running number, at least eight digits.
 QString fundNumber(qint64 serial);
 
+struct Fund;
+
+// A fund's header as the window reads it, and compares before a write of
+// the fund.
+class SpecialFund {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SpecialFund)
+    friend std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
+    friend std::optional<Fund> loadFund(const db::Db &db, const QString &number);
+};
+
+// The rows under a fund, each naming it by its number.
+class SpecialPlanLine {
+public:
+    using Parent = SpecialFund;
+    static QString parentColumn() { return QStringLiteral("专项编号"); }
+    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SpecialPlanLine)
+    friend std::vector<PlanLineOf<SpecialPlanLine>> loadPlan(const db::Db &db, const QString &number);
+};
+
+class SpecialRouteStep {
+public:
+    using Parent = SpecialFund;
+    static QString parentColumn() { return QStringLiteral("专项编号"); }
+    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SpecialRouteStep)
+    friend std::vector<PostRowOf<SpecialRouteStep>> loadRoute(const db::Db &db, const QString &number);
+};
+
+class SpecialHandler {
+public:
+    using Parent = SpecialFund;
+    static QString parentColumn() { return QStringLiteral("专项编号"); }
+    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SpecialHandler)
+    friend std::vector<PostRowOf<SpecialHandler>> loadHandlers(const db::Db &db, const QString &number);
+};
+
 struct Fund {
-    qint64 id = 0;        // 0 while not stored
     QString number;       // 专项编号; empty while not stored
     QString name;         // 专项名称
     QString source;       // 经费来源
@@ -32,12 +83,15 @@ struct Fund {
     QString departmentCode, departmentName;  // first-review department
     QString postCode, postName;              // first-review post
     QString holderName;                      // the post's holder, empty when vacant
-    db::RecordImage image{};                 // the header as read; none for a new fund
+    std::optional<db::Image<SpecialFund>> image;  // the header as read; none for a new fund
 
     bool isStarted() const { return startedAt.isValid(); }
+    qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
-using PlanLine = funds::PlanLine;
+using PlanLine = PlanLineOf<SpecialPlanLine>;
+using RouteStep = PostRowOf<SpecialRouteStep>;
+using Handler = PostRowOf<SpecialHandler>;
 
 // The funds of the list by number: those not ended before the month of
 // `today`, or all of them. A fund whose first-review department or post has
@@ -48,46 +102,51 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 // Plan lines whose subject is in 财务科目, shorter codes first, then by code.
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
 // Approval steps by 序, then ID.
-std::vector<PostRow> loadRoute(const db::Db &db, const QString &number);
+std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number);
 // Handler posts by ID, ended ones included.
-std::vector<PostRow> loadHandlers(const db::Db &db, const QString &number);
+std::vector<Handler> loadHandlers(const db::Db &db, const QString &number);
 
-// Everything one "确定" writes. Stored rows (an ID set) carry the image they
-// were read with; so do the stored rows removed.
+// Everything one "确定" writes. Stored rows carry the image they were read
+// with; so do the stored rows removed.
 struct FundEdit {
-    Fund header;  // header.number empty: a new fund
+    Fund header;  // header.image none: a new fund
     std::vector<PlanLine> plan;
     std::vector<PlanLine> removedPlanLines;
-    std::vector<PostRow> route;  // in step order
-    std::vector<PostRow> removedSteps;
-    std::vector<PostRow> handlers;
-    std::vector<PostRow> removedHandlers;
+    std::vector<RouteStep> route;  // in step order
+    std::vector<RouteStep> removedSteps;
+    std::vector<Handler> handlers;
+    std::vector<Handler> removedHandlers;
 };
 
+// Every write of a fund is the act of the user the log-in made, through the
+// window 专项计划信息 (core::actAs), who is stamped as its operator (CZYDH).
+//
 // Writes header, plan, route and handlers in one transaction. A new fund gets
 // the next free number (value of the result); an existing one is written
 // only while it has not started, over the header and rows as they were read
 // (ChangedMeanwhile when another workstation changed one since, Gone when
-// the fund or a row went). Codes are taken without blanks around them.
-// Refused, with nothing written, when a post is not one of its department's,
-// a step is put at a post nobody answers now (core::unansweredPost), a plan
-// subject is missing or repeated, a row comes twice, or an amount has more
-// than two decimals. A step's approver is its post's holder as the tables
-// name him. Steps are numbered 1..n in route order; steps another
-// workstation added meanwhile follow them.
-db::WriteResult saveFund(const db::Db &db, const FundEdit &edit, const QString &userId);
+// the fund or a row went; a row of another fund is refused). Codes are taken
+// without blanks around them. Refused, with nothing written, when a post is
+// not one of its department's, a step is put at a post nobody answers now
+// (core::unansweredPost), a plan subject is missing or repeated, a row comes
+// twice, or an amount has more than two decimals. A step's approver is its
+// post's holder as the tables name him. Steps are numbered 1..n in route
+// order; steps another workstation added meanwhile follow them.
+db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &edit);
 
 // Records the start of execution of the fund as it was read, only while it
 // has not started.
-db::WriteResult startFund(const db::Db &db, const Fund &asRead, const QString &userId);
+db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund);
 
 // Deletes the fund as it was read with its plan, route and handlers, only
 // while it has not started and nothing has been booked on it (receipts,
 // reimbursement lines).
-db::WriteResult deleteFund(const db::Db &db, const Fund &asRead);
+db::WriteResult deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund);
 
 // The fund table with what goes with it: its number, start, receipts and parts.
 const FundTable &fundTable();
+// The window whose acts the writes are.
+const core::Right &fundRight();
 
 // Called with the candidate number just before a new fund is inserted; tests
 // use it to let another workstation take the number first.

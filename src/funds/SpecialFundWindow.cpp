@@ -44,8 +44,7 @@ bool ask(const QString &question) { return MsgBox(question, dlg::vbYesNo) == dlg
 }  // namespace
 
 frm专项计划信息::frm专项计划信息()
-    : FundListWindow({QStringLiteral("专项经费"), &sp::deleteFund, &sp::startFund,
-                      [](sp::Fund &f) { f.startedAt = QDateTime::currentDateTime(); }, true}) {
+    : FundListWindow({QStringLiteral("专项经费"), &sp::deleteFund, &sp::startFund, &sp::loadFund, true}) {
     setCaption(QStringLiteral("专项计划信息"));
     buildList();
     buildPanel();
@@ -192,20 +191,20 @@ void frm专项计划信息::buildPostPages() {
 
     const db::Db db = db::Db::shared();
     // Their post pickers list a department's posts by code.
-    funds::DepartmentPostGrid::Style style;
+    funds::DepartmentPostGridStyle style;
     style.postOrder = funds::PostOrder::Code;
     style.beforeHolder = QStringLiteral(" [");
-    handlers_ = std::make_unique<funds::DepartmentPostGrid>(
-        db, funds::DepartmentPostGrid::Controls{Picture5, MSFlexGrid4, Command20, Command21, TreeView2, List4},
+    handlers_ = std::make_unique<funds::DepartmentPostGrid<sp::Handler>>(
+        db, funds::DepartmentPostGridBase::Controls{Picture5, MSFlexGrid4, Command20, Command21, TreeView2, List4},
         QStringLiteral("经办人"), style);
-    route_ = std::make_unique<funds::DepartmentPostGrid>(
-        db, funds::DepartmentPostGrid::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
+    route_ = std::make_unique<funds::DepartmentPostGrid<sp::RouteStep>>(
+        db, funds::DepartmentPostGridBase::Controls{Picture4, MSFlexGrid3, Command15, Command16, TreeView3, List3},
         QStringLiteral("审批人"), style);
     handlers_->onClick = [this] { hideHeaderPickers(); };
     route_->onClick = [this] { hideHeaderPickers(); };
     handlers_->onRowButtons = [this](bool itemRow) {
-        const funds::PostRow *r = handlers_->currentItem() >= 0 ? handlers_->currentRow() : nullptr;
-        Command22->setEnabled(itemRow && r && r->id != 0 && !r->ended);
+        const sp::Handler *r = handlers_->currentItemRow();
+        Command22->setEnabled(itemRow && r && r->isStored() && !r->ended);
         Command12->setEnabled(itemRow);
     };
     route_->onRowButtons = [this](bool itemRow) {
@@ -308,7 +307,7 @@ void frm专项计划信息::paintListRow(int row) {
     const QStringList cells{QString::number(row), f.number, f.name, f.source, f.amount.toGrouped(), f.remark,
                             dates::show(f.start), dates::show(f.end),
                             f.departmentCode + QLatin1Char(' ') + f.departmentName,
-                            f.postCode + QLatin1Char(' ') + f.postName, f.holderName, QString::number(f.id)};
+                            f.postCode + QLatin1Char(' ') + f.postName, f.holderName, QString::number(f.id())};
     for (int c = 0; c < listColumns; ++c)
         MSFlexGrid1->setTextMatrix(row, c, cells[c]);
     MSFlexGrid1->setRowData(row, f.isStarted() ? 1 : 0);
@@ -441,10 +440,13 @@ QString frm专项计划信息::panelInput() const {
                       Text1[1]->text(), Text2->text().trimmed(), Text3->toPlainText()};
     for (const sp::PlanLine &l : plan_)
         parts << l.subjectCode + QLatin1Char('=') + l.amount.toDbText();
-    for (const auto *grid : {route_.get(), handlers_.get()}) {
+    for (const funds::DepartmentPostGridBase *grid :
+         std::initializer_list<const funds::DepartmentPostGridBase *>{route_.get(), handlers_.get()}) {
         parts << QStringLiteral("|");
-        for (const funds::PostRow &r : grid->rows())
+        for (int i = 0; i < grid->size(); ++i) {
+            const funds::PostPlace &r = grid->at(i);
             parts << r.departmentCode + QLatin1Char('/') + r.postCode + (r.ended ? QStringLiteral("/ended") : QString());
+        }
     }
     for (const std::vector<qint64> &removed : {removedPlanIds(), route_->removedIds(), handlers_->removedIds()}) {
         parts << QStringLiteral("|");
@@ -457,7 +459,7 @@ QString frm专项计划信息::panelInput() const {
 std::vector<qint64> frm专项计划信息::removedPlanIds() const {
     std::vector<qint64> ids;
     for (const sp::PlanLine &l : removedPlan_)
-        ids.push_back(l.id);
+        ids.push_back(l.id());
     return ids;
 }
 
@@ -551,7 +553,7 @@ void frm专项计划信息::paintPlan() {
     for (size_t i = 0; i < plan_.size(); ++i) {
         const sp::PlanLine &l = plan_[i];
         g->AddItem(QString::number(i + 1) + QLatin1Char('\t') + l.subjectCode + QLatin1Char('\t') + l.subjectName +
-                   QLatin1Char('\t') + l.amount.toPlain() + QLatin1Char('\t') + (l.id ? QString::number(l.id) : QString()));
+                   QLatin1Char('\t') + l.amount.toPlain() + QLatin1Char('\t') + (l.isStored() ? QString::number(l.id()) : QString()));
     }
     g->AddItem(QLatin1Char('\t') + entryLine_.subjectCode + QLatin1Char('\t') + entryLine_.subjectName);
     g->setRedraw(true);
@@ -660,7 +662,7 @@ void frm专项计划信息::Command11_Click() {
     if (!ask(QStringLiteral("是否要移除") + l.subjectCode + QLatin1Char(' ') + l.subjectName + QLatin1Char('?')))
         return;
     // Removed from the store only when the fund is saved.
-    if (l.id != 0)
+    if (l.isStored())
         removedPlan_.push_back(l);
     plan_.erase(plan_.begin() + (row - 1));
     paintPlan();
@@ -673,7 +675,7 @@ void frm专项计划信息::Command11_Click() {
 void frm专项计划信息::Command12_Click() {
     if (viewOnly_ || handlers_->currentItem() < 0)
         return;
-    const funds::PostRow *r = handlers_->currentRow();
+    const funds::PostPlace *r = handlers_->currentRow();
     if (!ask(QStringLiteral("确认要删除") + r->postCode + QLatin1Char(' ') + r->postName + QLatin1Char(' ') +
              r->holderName + QStringLiteral(" 这个经办人?")))
         return;
@@ -683,8 +685,8 @@ void frm专项计划信息::Command12_Click() {
 void frm专项计划信息::Command22_Click() {
     if (viewOnly_ || handlers_->currentItem() < 0)
         return;
-    const funds::PostRow *r = handlers_->currentRow();
-    if (r->id == 0 || r->ended)
+    const sp::Handler *r = handlers_->currentItemRow();
+    if (!r || !r->isStored() || r->ended)
         return;
     if (!ask(QStringLiteral("确认终止") + r->postCode + QLatin1Char(' ') + r->postName + QLatin1Char(' ') +
              r->holderName + QStringLiteral(" 的经办权限?")))
@@ -695,7 +697,7 @@ void frm专项计划信息::Command22_Click() {
 void frm专项计划信息::Command17_Click() {
     if (viewOnly_ || route_->currentItem() < 0)
         return;
-    const funds::PostRow *r = route_->currentRow();
+    const funds::PostPlace *r = route_->currentRow();
     if (!ask(QStringLiteral("确认要删除") + r->postCode + QLatin1Char(' ') + r->postName + QLatin1Char(' ') +
              r->holderName + QStringLiteral(" 这个审批环节?")))
         return;
@@ -752,7 +754,8 @@ sp::FundEdit frm专项计划信息::collectEdit(Money amount) const {
     h.postCode = codeOf(Text1[1]->text());
     h.postName = nameOf(Text1[1]->text());
     h.holderName = Text1[2]->text();
-    h.image = h.number.isEmpty() ? db::RecordImage() : shown_.image;
+    if (!h.number.isEmpty())
+        h.image = shown_.image;
     e.plan = plan_;
     e.removedPlanLines = removedPlan_;
     e.route = route_->rows();
@@ -775,7 +778,7 @@ void frm专项计划信息::Command8_Click() {
     db::WriteResult r;
     {
         kit::Hourglass hourglass;
-        r = sp::saveFund(db::Db::shared(), edit, core::logon().LogonUserId);
+        r = sp::saveFund(db::Db::shared(), core::actingUser(), edit);
     }
     if (!kit::tellResult(r, what)) {
         if (kit::isConflict(r))

@@ -74,8 +74,8 @@ public:
     QPushButton *Command19;   // 向下
 
     // The grids of the route and handler tabs.
-    funds::DepartmentPostGrid &routeGrid() { return *route_; }
-    funds::DepartmentPostGrid &handlerGrid() { return *handlers_; }
+    funds::DepartmentPostGrid<funds::special::RouteStep> &routeGrid() { return *route_; }
+    funds::DepartmentPostGrid<funds::special::Handler> &handlerGrid() { return *handlers_; }
     // What the window holds, readable by tests.
     const std::vector<funds::special::PlanLine> &planLines() const { return plan_; }
     bool isViewOnly() const { return viewOnly_; }
@@ -140,8 +140,8 @@ private:
     std::vector<qint64> removedPlanIds() const;
     funds::special::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
-    std::unique_ptr<funds::DepartmentPostGrid> route_;
-    std::unique_ptr<funds::DepartmentPostGrid> handlers_;
+    std::unique_ptr<funds::DepartmentPostGrid<funds::special::RouteStep>> route_;
+    std::unique_ptr<funds::DepartmentPostGrid<funds::special::Handler>> handlers_;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::DepartmentPost> headerPosts_;  // what List2 offers
     QString shownInput_;  // panelInput() as the panel was opened or last saved

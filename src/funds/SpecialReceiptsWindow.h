@@ -3,11 +3,10 @@
 #include "funds/FundRecordsForm.h"
 
 // Money arrived for special funds, split over each fund's plan subjects.
-class frm专项经费到款记录 : public FundRecordsForm {
+class frm专项经费到款记录 : public FundRecordsForm<funds::families::SpecialReceipts> {
 public:
     frm专项经费到款记录()
-        : FundRecordsForm(funds::specialReceipts(),
-                          {.caption = QStringLiteral("专项经费到款记录"),
+        : FundRecordsForm({.caption = QStringLiteral("专项经费到款记录"),
                            .panelTitle = QStringLiteral("专项经费到款记录"),
                            .fundLabel = QStringLiteral("专项选择"),
                            .fundWord = QStringLiteral("专项"),

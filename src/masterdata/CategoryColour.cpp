@@ -1,5 +1,7 @@
 #include "masterdata/CategoryColour.h"
 
+#include <algorithm>
+
 namespace masterdata::categories {
 
 namespace {
@@ -15,6 +17,10 @@ std::optional<OleColorValue> colourFromDb(const QVariant &value) {
     if (!ok || v <= 0 || v > 0xFFFFFF)  // 0, system colour references, negatives
         return std::nullopt;
     return OleColorValue(v);
+}
+
+bool isOfferedColour(std::optional<OleColorValue> colour) {
+    return !colour || std::find(kCategoryPalette.begin(), kCategoryPalette.end(), *colour) != kCategoryPalette.end();
 }
 
 QVariant colourToDb(std::optional<OleColorValue> colour) {

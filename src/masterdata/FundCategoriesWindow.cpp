@@ -22,10 +22,8 @@ namespace {
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 
-constexpr OleColorValue kPalette[frm经费类别设置::kSwatches] = {
-    0x00B4FEFE, 0x00A5E3FE, 0x00B0CFFD, 0x0082C7F0, 0x00FAFA91, 0x00FAC87D, 0x00FABE69, 0x00FAAA73,
-    0x0096FCCB, 0x003EF79E, 0x0081CC6A, 0x0071C758, 0x00FCC0C1, 0x00FA8F93, 0x00F28782, 0x00F0716A,
-};
+constexpr const auto &kPalette = cat::kCategoryPalette;
+static_assert(kPalette.size() == frm经费类别设置::kSwatches);
 
 QString today() { return dates::show(QDate::currentDate()); }
 
@@ -567,7 +565,16 @@ bool frm经费类别设置::writeRow(int row) {
     cat::Category c = categoryOfRow(row);
     db::WriteResult result;
     try {
-        result = c.id == 0 ? cat::insert(db::Db::shared(), c) : cat::update(db::Db::shared(), c, asRead_.value(c.id));
+        if (c.id == 0) {
+            result = cat::insert(db::Db::shared(), core::actingUser(), c);
+        } else {
+            const auto asRead = asRead_.constFind(c.id);
+            if (asRead == asRead_.constEnd() || !asRead->image) {  // not a row of the list: read it anew
+                reloadRow(row);
+                return false;
+            }
+            result = cat::update(db::Db::shared(), core::actingUser(), *asRead->image, c);
+        }
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return false;
@@ -585,15 +592,19 @@ bool frm经费类别设置::writeRow(int row) {
         MSFlexGrid1->setTextMatrix(row, colNo, QString::number(row));
         MSFlexGrid1->setTextMatrix(row, colId, QString::number(c.id));
     }
-    // The grid shows what was stored, and an update starts from it.
+    // The grid shows what was stored, and the next save compares with the
+    // row as it is stored now.
     MSFlexGrid1->setTextMatrix(row, colReimburse, c.forReimbursement ? kYes : kNo);
     MSFlexGrid1->setTextMatrix(row, colStart, dates::show(c.start));
     MSFlexGrid1->setRowData(row, 0);
-    const cat::Category before = asRead_.value(c.id);
-    c.departmentName = MSFlexGrid1->TextMatrix(row, colDepartment).section(QLatin1Char(' '), 1);
-    c.postName = MSFlexGrid1->TextMatrix(row, colPost).section(QLatin1Char(' '), 1);
-    c.end = before.end;
-    asRead_.insert(c.id, c);
+    try {
+        if (const std::optional<cat::Category> stored = cat::readStored(db::Db::shared(), c.id))
+            asRead_.insert(c.id, *stored);
+        else
+            asRead_.remove(c.id);
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
     return true;
 }
 
@@ -643,9 +654,14 @@ void frm经费类别设置::Command3_Click() {
     const QString label = code + QLatin1Char(' ') + MSFlexGrid1->TextMatrix(r, colName);
     if (MsgBox(QStringLiteral("确定要删除经费类别“%1”吗？").arg(label), dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
         return;
+    const auto asRead = asRead_.constFind(id);
+    if (asRead == asRead_.constEnd() || !asRead->image) {  // not a row of the list: read it anew
+        经费类别列表();
+        return;
+    }
     db::WriteResult deleted;
     try {
-        deleted = cat::remove(db::Db::shared(), asRead_.value(id));
+        deleted = cat::remove(db::Db::shared(), core::actingUser(), *asRead->image);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;

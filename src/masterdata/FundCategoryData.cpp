@@ -2,7 +2,9 @@
 
 #include "masterdata/TableReferences.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -10,15 +12,17 @@ namespace masterdata::categories {
 
 namespace {
 
+// The category's own columns under their own names: its image is made of them.
 const QString kSelect = QStringLiteral(
-    "SELECT c.ID, c.经费类别编号, c.经费类别名称, c.经费审批部门, c.经费审批岗位, c.用于报销, "
-    "c.开始日期, c.终止日期, c.说明, c.底色, d.职能部门名称, p.岗位名称 "
+    "SELECT c.ID AS ID, c.经费类别编号 AS 经费类别编号, c.经费类别名称 AS 经费类别名称, c.经费审批部门 AS 经费审批部门, "
+    "c.经费审批岗位 AS 经费审批岗位, c.用于报销 AS 用于报销, c.开始日期 AS 开始日期, c.终止日期 AS 终止日期, "
+    "c.说明 AS 说明, c.底色 AS 底色, d.职能部门名称, p.岗位名称 "
     "FROM 经费类别设置 c "
     "INNER JOIN 职能部门new d ON c.经费审批部门 = d.职能部门编号 "
     "INNER JOIN 岗位信息new p ON c.经费审批岗位 = p.岗位代号 "
     "WHERE (c.终止日期 IS NULL OR c.终止日期 >= ?)");
 
-Category categoryFrom(const QSqlRecord &r) {
+Category categoryFrom(const QSqlRecord &r, db::Image<FundCategory> image) {
     Category c;
     c.id = r.value(0).toLongLong();
     c.code = r.value(1).toString();
@@ -32,6 +36,7 @@ Category categoryFrom(const QSqlRecord &r) {
     c.colour = colourFromDb(r.value(9));
     c.departmentName = r.value(10).toString();
     c.postName = r.value(11).toString();
+    c.image = std::move(image);
     return c;
 }
 
@@ -44,44 +49,23 @@ QVariantList editableValues(const Category &c) {
             colourToDb(c.colour), c.start};
 }
 
-// A text compared with COALESCE(column, ''): never bound as NULL, which a
-// null QString would be.
-QVariant compared(const QString &text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
-
-// The condition that the stored row still is as `r` was read, with its
-// values. Readers take NULL for an empty text and 0, NULL and system colour
-// references alike for no colour, so those compare the same way here.
-QString asReadCondition(const db::Db &db, const Category &r, QVariantList &values) {
-    QString sql = QStringLiteral(
-        "ID = ? AND 经费类别编号 = ? AND COALESCE(经费类别名称, '') = ? "
-        "AND (CASE WHEN COALESCE(用于报销, 0) <> 0 THEN 1 ELSE 0 END) = ? "
-        "AND COALESCE(经费审批部门, '') = ? AND COALESCE(经费审批岗位, '') = ? AND COALESCE(说明, '') = ? "
-        "AND 终止日期 IS NULL");
-    values << r.id << r.code << compared(r.name) << (r.forReimbursement ? 1 : 0) << compared(r.departmentCode)
-           << compared(r.postCode) << compared(r.note);
-    if (r.colour) {
-        sql += QStringLiteral(" AND 底色 = ?");
-        values << int(*r.colour);
-    } else {
-        sql += QStringLiteral(" AND (底色 IS NULL OR 底色 <= 0 OR 底色 > 16777215)");
-    }
-    if (r.start.isValid()) {
-        sql += QStringLiteral(" AND ") + db.dialect().ymdText(QStringLiteral("开始日期")) + QStringLiteral(" = ?");
-        values << r.start.toString(QStringLiteral("yyyyMMdd"));
-    } else {
-        sql += QStringLiteral(" AND 开始日期 IS NULL");
-    }
-    return sql;
-}
-
 }  // namespace
+
+const db::RecordShape &FundCategory::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("经费类别设置"), QStringLiteral("ID"),
+        {QStringLiteral("经费类别编号"), QStringLiteral("经费类别名称"), QStringLiteral("用于报销"),
+         QStringLiteral("经费审批部门"), QStringLiteral("经费审批岗位"), QStringLiteral("说明"), QStringLiteral("底色"),
+         QStringLiteral("开始日期"), QStringLiteral("终止日期")}};
+    return shape;
+}
 
 std::vector<Category> listCurrent(const db::Db &db, const QDate &today) {
     const auto rows = db.rows(kSelect + QStringLiteral(" ORDER BY c.经费类别编号"), {firstOfMonth(today)});
     std::vector<Category> out;
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
-        out.push_back(categoryFrom(r));
+        out.push_back(categoryFrom(r, FundCategory::imageOf(r)));
     return out;
 }
 
@@ -89,7 +73,7 @@ std::optional<Category> readCurrent(const db::Db &db, qint64 id, const QDate &to
     const auto rows = db.rows(kSelect + QStringLiteral(" AND c.ID = ?"), {firstOfMonth(today), id});
     if (rows.empty())
         return std::nullopt;
-    return categoryFrom(rows.front());
+    return categoryFrom(rows.front(), FundCategory::imageOf(rows.front()));
 }
 
 std::optional<Category> readStored(const db::Db &db, qint64 id) {
@@ -98,7 +82,7 @@ std::optional<Category> readStored(const db::Db &db, qint64 id) {
     const auto rows = db.rows(sql.left(sql.indexOf(QStringLiteral("WHERE"))) + QStringLiteral("WHERE c.ID = ?"), {id});
     if (rows.empty())
         return std::nullopt;
-    return categoryFrom(rows.front());
+    return categoryFrom(rows.front(), FundCategory::imageOf(rows.front()));
 }
 
 bool codeExists(const db::Db &db, const QString &code) {
@@ -120,8 +104,12 @@ QString duplicateCodeMessage(const QString &code) { return code + QStringLiteral
 
 namespace {
 
+// The category window's right: its menu control. The superuser's menu holds
+// every item, this window's too.
+const core::Right kCategoriesRight{QStringLiteral("经费类别设置"), QStringLiteral("经费类别设置"), true};
+
 // The category as its data functions store it: codes without blanks around
-// them, the first-review post one of the first-review department's.
+// them.
 Category checkedAtDoor(const Category &given) {
     Category c = given;
     c.code = door::code(c.code);
@@ -131,8 +119,12 @@ Category checkedAtDoor(const Category &given) {
 }
 
 // The first review is stored at a post of its department that somebody
-// answers now; a post kept as it was read is left as it is.
-std::optional<QString> firstReviewRefusal(const db::Db &db, const Category &c, const Category *asRead = nullptr) {
+// answers now; a post kept as it was read is left as it is. A colour is
+// one the window offers, unless it is kept as it was read.
+std::optional<QString> valueRefusal(const db::Db &db, const Category &c, const Category *asRead = nullptr) {
+    if (!(asRead && asRead->colour == c.colour) && !isOfferedColour(c.colour))
+        return QStringLiteral("颜色“%1”不是可选的颜色，请在调色板中选择。")
+            .arg(QStringLiteral("%1").arg(*c.colour, 8, 16, QLatin1Char('0')).toUpper());
     if (!postBelongsTo(db, c.postCode, c.departmentCode))
         return QStringLiteral("初审岗位“%1”不属于初审部门“%2”，请重新选择初审岗位。").arg(c.postCode, c.departmentCode);
     if (asRead && asRead->postCode == c.postCode && asRead->departmentCode == c.departmentCode)
@@ -142,21 +134,69 @@ std::optional<QString> firstReviewRefusal(const db::Db &db, const Category &c, c
     return std::nullopt;
 }
 
+// Runs `write()` in one transaction once the user may act through the
+// category window, committing only what is done.
+template <class Write>
+db::WriteResult actOnCategories(const db::Db &db, const core::ActingUser &user, Write write) {
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, kCategoriesRight);
+        if (!acting)
+            return *acting.refusal;
+        const db::WriteResult r = write();
+        if (r)
+            tx.commit();
+        return r;
+    });
+}
+
+QString whichCategory(const db::Image<FundCategory> &asRead) {
+    return QStringLiteral("经费类别“%1 %2”")
+        .arg(asRead.value(QStringLiteral("经费类别编号")).toString(), asRead.value(QStringLiteral("经费类别名称")).toString());
+}
+
+// Holds the category of the image for its update or deletion: there, as
+// read, and not ended. The stored row, or the refusal; "changed meanwhile"
+// and "gone" name the category as `which` says (empty: as the window does).
+db::HoldOutcome holdShownCategory(const db::Db &db, const db::Image<FundCategory> &asRead, const QString &which) {
+    db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which);
+    if (held && !held.stored.value(QStringLiteral("终止日期")).isNull())
+        held.refusal = db::WriteResult::refused(whichCategory(asRead) + QStringLiteral("已终止，不能修改或删除。"));
+    return held;
+}
+
+// The category of a stored row (the shape's columns), for the checks that
+// compare what is kept with what was read.
+Category categoryOfImage(const db::Image<FundCategory> &asRead) {
+    Category c;
+    c.code = asRead.value(QStringLiteral("经费类别编号")).toString();
+    c.departmentCode = asRead.value(QStringLiteral("经费审批部门")).toString();
+    c.postCode = asRead.value(QStringLiteral("经费审批岗位")).toString();
+    c.colour = colourFromDb(asRead.value(QStringLiteral("底色")));
+    return c;
+}
+
 }  // namespace
 
-db::WriteResult insert(const db::Db &db, const Category &given) {
-    const Category c = checkedAtDoor(given);
-    if (const auto refusal = firstReviewRefusal(db, c))
-        return db::WriteResult::refused(*refusal);
-    if (codeExists(db, c.code))  // ended categories keep their codes too
-        return db::WriteResult::refused(duplicateCodeMessage(c.code));
-    QVariantList values{c.code};
-    values += editableValues(c);
+db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Category &given) {
+    db::GuardedWrite guard;
+    Category c = checkedAtDoor(given);
+    const door::Checked code = door::newCode(given.code, QStringLiteral("类别编号"));
+    if (!code)
+        return db::WriteResult::refused(*code.refusal);
     try {
-        return db::WriteResult::done(db.insertReturningId(
-            QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 用于报销, 经费审批部门, 经费审批岗位, "
-                           "说明, 底色, 开始日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            values));
+        return actOnCategories(db, user, [&] {
+            if (const auto refusal = valueRefusal(db, c))
+                return db::WriteResult::refused(*refusal);
+            if (codeExists(db, c.code))  // ended categories keep their codes too
+                return db::WriteResult::refused(duplicateCodeMessage(c.code));
+            QVariantList values{c.code};
+            values += editableValues(c);
+            return db::WriteResult::done(db.insertReturningId(
+                QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 用于报销, 经费审批部门, 经费审批岗位, "
+                               "说明, 底色, 开始日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                values));
+        });
     } catch (const db::DbError &e) {
         if (db::isUniqueViolation(e) && db.transactionDepth() == 0)  // taken by another workstation meanwhile
             return db::WriteResult::refused(duplicateCodeMessage(c.code));
@@ -164,43 +204,41 @@ db::WriteResult insert(const db::Db &db, const Category &given) {
     }
 }
 
-db::WriteResult update(const db::Db &db, const Category &given, const Category &asRead) {
+db::WriteResult update(const db::Db &db, const core::ActingUser &user, const db::Image<FundCategory> &asRead,
+                       const Category &given) {
+    db::GuardedWrite guard;
     const Category c = checkedAtDoor(given);
-    if (const auto refusal = firstReviewRefusal(db, c, &asRead))
-        return db::WriteResult::refused(*refusal);
-    QVariantList values = editableValues(c);
-    const QString where = asReadCondition(db, asRead, values);
-    const int n = db.execAffected(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "
-                                                 "经费审批岗位 = ?, 说明 = ?, 底色 = ?, 开始日期 = ? WHERE ") +
-                                      where,
-                                  values);
-    if (n == 1)
+    return actOnCategories(db, user, [&] {
+        if (const db::HoldOutcome held = holdShownCategory(db, asRead, {}); !held)
+            return *held.refusal;
+        const Category before = categoryOfImage(asRead);
+        if (const auto refusal = valueRefusal(db, c, &before))
+            return db::WriteResult::refused(*refusal);
+        QVariantList values = editableValues(c);
+        values << asRead.key();
+        db.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "
+                               "经费审批岗位 = ?, 说明 = ?, 底色 = ?, 开始日期 = ? WHERE ID = ?"),
+                values);
         return db::WriteResult::done();
-    const bool exists =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE ID = ?"), {asRead.id}).toInt() > 0;
-    return exists ? db::WriteResult::changedMeanwhile() : db::WriteResult::gone();
+    });
 }
 
-db::WriteResult remove(const db::Db &db, const Category &asRead) {
-    db::Transaction tx(db);
-    // Held before the check: a plan that names the category waits, or is seen.
-    if (!db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("ID"), asRead.id, db::Lock::Update))
-        return db::WriteResult::gone();
-    const QString which = QStringLiteral("经费类别“%1 %2”").arg(asRead.code, asRead.name);
-    if (!db.scalar(QStringLiteral("SELECT 终止日期 FROM 经费类别设置 WHERE ID = ?"), {asRead.id}).isNull())
-        return db::WriteResult::refused(which + QStringLiteral("已终止，不能删除。"));
-    QVariantList values;
-    const QString asReadNow = asReadCondition(db, asRead, values);
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费类别设置 WHERE ") + asReadNow, values).toInt() != 1)
-        return db::WriteResult::changedMeanwhile(which);
-    const std::optional<QStringList> references = findReferences(db, Referred::Category, asRead.code);
-    if (!references)
-        return db::WriteResult::refused(kUseUnknownMessage);
-    if (!references->isEmpty())
-        return db::WriteResult::refused(which + QStringLiteral("已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。"));
-    db.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {asRead.id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<FundCategory> &asRead) {
+    db::GuardedWrite guard;
+    const QString which = whichCategory(asRead);
+    return actOnCategories(db, user, [&] {
+        // Held before the check: a plan that names the category waits, or is seen.
+        if (const db::HoldOutcome held = holdShownCategory(db, asRead, which); !held)
+            return *held.refusal;
+        const QString code = asRead.value(QStringLiteral("经费类别编号")).toString();
+        const std::optional<QStringList> references = findReferences(db, Referred::Category, code);
+        if (!references)
+            return db::WriteResult::refused(kUseUnknownMessage);
+        if (!references->isEmpty())
+            return db::WriteResult::refused(which + QStringLiteral("已在预算计划、额度计划、课题划拨或报销单中使用，不能删除。"));
+        db.exec(QStringLiteral("DELETE FROM 经费类别设置 WHERE ID = ?"), {asRead.key()});
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace masterdata::categories

@@ -1,10 +1,13 @@
 #include "masterdata/SubjectData.h"
 
 #include "masterdata/TableReferences.h"
+#include "core/Connection.h"
 #include "core/SubjectTree.h"
 #include "platform/util/DoorChecks.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 
 namespace masterdata {
 bool isValidSubjectCode(const QString &code) {
@@ -38,39 +41,70 @@ bool subjectCodeTaken(const db::Db &db, const QString &code) {
     return db.scalar(QStringLiteral("SELECT 1 FROM 财务科目 WHERE 科目代号 = ?"), {code}).isValid();
 }
 
-db::WriteResult insertSubject(const db::Db &db, const QString &givenCode, const QString &name, const QString &remark,
-                              const QString &operatorId) {
-    const QString code = door::code(givenCode);
-    if (code.isEmpty())
+namespace {
+
+// The subjects window's right: its menu control. The superuser's menu holds
+// every item, this window's too.
+const core::Right kSubjectsRight{QStringLiteral("经费科目设置"), QStringLiteral("经费科目设置"), true};
+
+// Runs `write(actor)` in one transaction once the user may act through the
+// subjects window, committing only what is done.
+template <class Write>
+db::WriteResult actOnSubjects(const db::Db &db, const core::ActingUser &user, Write write) {
+    return db::refuseTooLongText([&] {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, kSubjectsRight);
+        if (!acting)
+            return *acting.refusal;
+        const db::WriteResult r = write(acting.actor);
+        if (r)
+            tx.commit();
+        return r;
+    });
+}
+
+}  // namespace
+
+db::WriteResult insertSubject(const db::Db &db, const core::ActingUser &user, const QString &givenCode,
+                              const QString &name, const QString &remark) {
+    db::GuardedWrite guard;
+    const door::Checked code = door::newCode(givenCode, QStringLiteral("经费代号"));
+    if (code.value.isEmpty())
         return db::WriteResult::refused(QStringLiteral("科目代号不为空!"));
-    if (!isValidSubjectCode(code))
+    if (!code || !isValidSubjectCode(code.value))
         return db::WriteResult::refused(QStringLiteral("科目代号只能由数字、小数点和减号组成,请重新输入!"));
     if (name.isEmpty())
         return db::WriteResult::refused(QStringLiteral("科目名称不能为空!"));
     const db::WriteResult taken = db::WriteResult::refused(QStringLiteral("科目代号重复,请重新输入!"));
-    if (subjectCodeTaken(db, code))
-        return taken;
     try {
-        db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 备注, CzyDH, updatedate) VALUES (?, ?, ?, ?, ") +
-                    db.dialect().now() + QStringLiteral(")"),
-                {code, name, db::orNull(remark), operatorId});
+        return actOnSubjects(db, user, [&](const core::Actor &actor) {
+            if (subjectCodeTaken(db, code.value))
+                return taken;
+            db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 备注, CzyDH, updatedate) VALUES (?, ?, ?, ?, ") +
+                        db.dialect().now() + QStringLiteral(")"),
+                    {code.value, name, db::orNull(remark), actor.employeeId});
+            return db::WriteResult::done();
+        });
     } catch (const db::DbError &e) {
+        // Taken by another workstation between the check and the insert; in
+        // a caller's transaction the caller hears of it.
         if (db::isUniqueViolation(e) && db.transactionDepth() == 0)
             return taken;
         throw;
     }
-    return db::WriteResult::done();
 }
 
-std::optional<db::RecordImage> subjectAsStored(const db::Db &db, const QString &code) {
-    return db::RecordImage::read(db, core::subjectShape(), code);
+std::optional<db::Image<core::FinanceSubject>> subjectAsStored(const db::Db &db, const QString &code) {
+    if (std::optional<core::SubjectRow> row = core::readSubject(db, code))
+        return row->image;
+    return std::nullopt;
 }
 
 namespace {
 
 // Holds the subject the window shows for the rest of the transaction: there,
 // as read, and in use. The first step of every write of a shown subject.
-std::optional<db::WriteResult> holdSubjectInUse(const db::Db &db, const db::RecordImage &asRead) {
+std::optional<db::WriteResult> holdSubjectInUse(const db::Db &db, const db::Image<core::FinanceSubject> &asRead) {
     const QString which = QStringLiteral("科目“%1”").arg(asRead.key().toString());
     // Ended since it was read: "changed meanwhile", and the window reads the
     // list anew; read as ended, it was never offered the write.
@@ -82,34 +116,38 @@ std::optional<db::WriteResult> holdSubjectInUse(const db::Db &db, const db::Reco
     return std::nullopt;
 }
 
-// Runs `write` on the subject held as read, in one transaction.
+// Runs `write` on the subject of the image, held as read, in one
+// transaction, once the user may act through the window.
 template <class Write>
-db::WriteResult writeShownSubject(const db::Db &db, const db::RecordImage &asRead, Write write) {
-    db::Transaction tx(db);
-    if (const auto refusal = holdSubjectInUse(db, asRead))
-        return *refusal;
-    const db::WriteResult r = write(asRead.key().toString());
-    if (r)
-        tx.commit();
-    return r;
+db::WriteResult writeShownSubject(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<core::FinanceSubject> &asRead, Write write) {
+    return actOnSubjects(db, user, [&](const core::Actor &) {
+        if (const auto refusal = holdSubjectInUse(db, asRead))
+            return *refusal;
+        return write(asRead.key().toString());
+    });
 }
 
 }  // namespace
 
-db::WriteResult renameSubject(const db::Db &db, const db::RecordImage &asRead, const QString &name,
+db::WriteResult renameSubject(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<core::FinanceSubject> &asRead, const QString &name,
                               const QString &remark) {
+    db::GuardedWrite guard;
     if (name.isEmpty())
         return db::WriteResult::refused(QStringLiteral("科目名称不能为空!"));
-    return writeShownSubject(db, asRead, [&](const QString &code) {
+    return writeShownSubject(db, user, asRead, [&](const QString &code) {
         db.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ?"),
                 {name, db::orNull(remark), code});
         return db::WriteResult::done();
     });
 }
 
-db::WriteResult endSubject(const db::Db &db, const db::RecordImage &asRead, const QDate &day) {
-    return writeShownSubject(db, asRead, [&](const QString &code) {
-        db.exec(QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ?"), {day, code});
+db::WriteResult endSubject(const db::Db &db, const core::ActingUser &user,
+                           const db::Image<core::FinanceSubject> &asRead) {
+    db::GuardedWrite guard;
+    return writeShownSubject(db, user, asRead, [&](const QString &code) {
+        db.exec(QStringLiteral("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ?"), {core::serverDate(db), code});
         return db::WriteResult::done();
     });
 }
@@ -118,9 +156,11 @@ std::optional<QStringList> subjectReferences(const db::Db &db, const QString &co
     return findReferences(db, Referred::Subject, code);
 }
 
-db::WriteResult deleteSubject(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteSubject(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<core::FinanceSubject> &asRead) {
+    db::GuardedWrite guard;
     // Held before the check: a plan or form that names the subject waits, or is seen.
-    return writeShownSubject(db, asRead, [&](const QString &code) {
+    return writeShownSubject(db, user, asRead, [&](const QString &code) {
         const std::optional<QStringList> references = subjectReferences(db, code);
         if (!references)
             return db::WriteResult::refused(kUseUnknownMessage);

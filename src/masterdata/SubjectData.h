@@ -1,6 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
+#include "core/SubjectTree.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -18,29 +20,36 @@ namespace masterdata {
 // Whether any row, ended ones included, has this code.
 bool subjectCodeTaken(const db::Db &db, const QString &code);
 
+// Every write below is the subjects window's act: the user acts through it
+// (core::actAs with its menu control; the superuser, whose menu holds every
+// item, too), and the operator stored is the acting user as the archive
+// keeps him.
+//
 // Adds a subject at the top level (no parent code, no kind flags); an empty
 // remark is stored as NULL. The code is taken without the blanks around it
 // and stored so. Refused when the code is empty or holds other characters
 // than the code box takes, when the name is empty, and when the code is taken
 // (also when another workstation took it between the check and the insert).
-db::WriteResult insertSubject(const db::Db &db, const QString &code, const QString &name, const QString &remark,
-                              const QString &operatorId);
+db::WriteResult insertSubject(const db::Db &db, const core::ActingUser &user, const QString &code,
+                              const QString &name, const QString &remark);
 
-// The subject as stored now, as the subjects window reads it
-// (core::subjectShape); nothing when there is no such subject.
-std::optional<db::RecordImage> subjectAsStored(const db::Db &db, const QString &code);
+// The subject as stored now, as the subjects window reads it; nothing when
+// there is no such subject.
+std::optional<db::Image<core::FinanceSubject>> subjectAsStored(const db::Db &db, const QString &code);
 
-// The writes of a subject the window shows: each holds the subject as the
-// window read it (`asRead`, core::SubjectRow::image). Gone when it was
-// deleted meanwhile, ChangedMeanwhile when its name, remark or end changed
-// meanwhile, Refused for an ended subject (the window offers none of them
-// for one) and for an empty name.
+// The writes of a subject the window shows: each holds the subject of the
+// image the window read (core::SubjectRow::image) and writes that subject.
+// Gone when it was deleted meanwhile, ChangedMeanwhile when its name, remark
+// or end changed meanwhile, Refused for an ended subject (the window offers
+// none of them for one) and for an empty name.
 //
 // Changes the name and remark; an empty remark is stored as NULL.
-db::WriteResult renameSubject(const db::Db &db, const db::RecordImage &asRead, const QString &name,
+db::WriteResult renameSubject(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<core::FinanceSubject> &asRead, const QString &name,
                               const QString &remark);
-// Ends the subject from `day` on.
-db::WriteResult endSubject(const db::Db &db, const db::RecordImage &asRead, const QDate &day);
+// Ends the subject from the server's today on.
+db::WriteResult endSubject(const db::Db &db, const core::ActingUser &user,
+                           const db::Image<core::FinanceSubject> &asRead);
 
 // What still refers to a subject, each as a short description ("下级科目",
 // "报销单明细" ...): every table registered as referring to subjects
@@ -52,7 +61,8 @@ std::optional<QStringList> subjectReferences(const db::Db &db, const QString &co
 // deleting in one transaction. Refused, saying what refers to it, while
 // anything does, and when the program cannot tell (it knows no area's
 // tables); otherwise as renameSubject.
-db::WriteResult deleteSubject(const db::Db &db, const db::RecordImage &asRead);
+db::WriteResult deleteSubject(const db::Db &db, const core::ActingUser &user,
+                              const db::Image<core::FinanceSubject> &asRead);
 
 // A finance subject as the subject lists of the fund windows offer it.
 struct SubjectEntry {

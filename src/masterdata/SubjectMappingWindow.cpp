@@ -3,7 +3,6 @@
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
-#include "core/LogonContext.h"
 #include "core/WindowHelpers.h"
 #include "core/SubjectPickerWindow.h"
 #include "masterdata/SubjectMappingData.h"
@@ -186,7 +185,7 @@ void frm会计科目转换::saveNew() {
     m.invoiceName = Text2->text();
     m.subjectCode = subject_->code;
     m.remark = Text4->toPlainText();
-    if (!kit::tellResult(masterdata::insertMapping(db::Db::shared(), m, core::logon().LogonUserId), mappingName(),
+    if (!kit::tellResult(masterdata::insertMapping(db::Db::shared(), core::actingUser(), m), mappingName(),
                          dlg::vbInformation))
         return;
     LoadMappings();
@@ -195,7 +194,7 @@ void frm会计科目转换::saveNew() {
 
 std::optional<masterdata::SubjectMapping> frm会计科目转换::chosenAsRead() const {
     const int i = List1->ListIndex();
-    if (i < 0 || !shown_ || shown_->id != List1->ItemData(i))
+    if (i < 0 || !shown_ || !shown_->image || shown_->id != List1->ItemData(i))
         return std::nullopt;
     return shown_;
 }
@@ -212,7 +211,7 @@ void frm会计科目转换::saveChange() {
     m.invoiceName = Text2->text();
     m.subjectCode = subject_->code;
     m.remark = Text4->toPlainText();
-    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), m, *asRead, core::logon().LogonUserId),
+    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), core::actingUser(), *asRead->image, m),
                          mappingName(), dlg::vbInformation)) {
         reloadAfterConflict();
         return;
@@ -237,7 +236,7 @@ void frm会计科目转换::Command3_Click() {
         return;
     }
     try {
-        if (!kit::tellResult(masterdata::deleteMapping(db::Db::shared(), *asRead), mappingName())) {
+        if (!kit::tellResult(masterdata::deleteMapping(db::Db::shared(), core::actingUser(), *asRead->image), mappingName())) {
             reloadAfterConflict();
             return;
         }

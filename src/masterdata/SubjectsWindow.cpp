@@ -117,7 +117,8 @@ void frm会计科目设置::LoadSubjects() {
     asRead_.clear();
     try {
         for (const core::SubjectRow &r : core::readSubjects(db::Db::shared(), which)) {
-            asRead_.insert(r.code, r.image);
+            if (r.image)
+                asRead_.insert_or_assign(r.code, *r.image);
             Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(r.code),
                                              core::subjectText(r.code, r.name), 1);
             if (!n)
@@ -219,7 +220,7 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         MsgBox(QStringLiteral("科目代号只能由数字、小数点和减号组成,请重新输入!"), dlg::vbInformation);
         return;
     }
-    if (!kit::tellResult(masterdata::insertSubject(db::Db::shared(), code, name, remark, core::logon().LogonUserId),
+    if (!kit::tellResult(masterdata::insertSubject(db::Db::shared(), core::actingUser(), code, name, remark),
                          subjectName(), dlg::vbInformation))
         return;
     Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(code), core::subjectText(code, name), 1);
@@ -236,12 +237,19 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
     Text1[0]->setReadOnly(true);
 }
 
+const db::Image<core::FinanceSubject> *frm会计科目设置::listedAsRead(const QString &code) const {
+    const auto it = asRead_.find(code);
+    return it == asRead_.end() ? nullptr : &it->second;
+}
+
 void frm会计科目设置::saveChange(const QString &code, const QString &name, const QString &remark) {
-    if (!asRead_.contains(code)) {  // not a subject of the list: read it anew
+    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
+    if (!asRead) {  // not a subject of the list: read it anew
         Command2_Click();
         return;
     }
-    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), asRead_.value(code), name, remark), subjectName())) {
+    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), core::actingUser(), *asRead, name, remark),
+                         subjectName())) {
         Command2_Click();
         return;
     }
@@ -249,9 +257,9 @@ void frm会计科目设置::saveChange(const QString &code, const QString &name,
         showStored(*stored);
 }
 
-void frm会计科目设置::showStored(const db::RecordImage &stored) {
+void frm会计科目设置::showStored(const db::Image<core::FinanceSubject> &stored) {
     const QString code = stored.key().toString();
-    asRead_.insert(code, stored);
+    asRead_.insert_or_assign(code, stored);
     if (Node *n = TreeView1->Nodes().Item(core::subjectKey(code))) {
         n->setText(core::subjectText(code, stored.value(QStringLiteral("科目名称")).toString()));
         n->Tag = stored.value(QStringLiteral("备注")).toString();
@@ -263,9 +271,14 @@ void frm会计科目设置::comDel_Click() {
     if (MsgBox(QStringLiteral("确认要删除 ") + Text1[1]->text() + QStringLiteral(" 这个科目?\n\n(系统推荐使用终止处理)"),
                dlg::vbYesNo) != dlg::vbYes)
         return;
+    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
+    if (!asRead) {  // not a subject of the list: read it anew
+        Command2_Click();
+        return;
+    }
     db::WriteResult deleted;
     try {
-        deleted = masterdata::deleteSubject(db::Db::shared(), asRead_.value(code));
+        deleted = masterdata::deleteSubject(db::Db::shared(), core::actingUser(), *asRead);
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;
@@ -287,11 +300,13 @@ void frm会计科目设置::Command1_Click() {
     const QString code = Text1[0]->text();
     if (MsgBox(QStringLiteral("确认要终止 ") + Text1[1]->text() + QStringLiteral(" 这个科目?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const QDate today = core::GetServerDate();
-    if (!today.isValid())
+    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
+    if (!asRead) {  // not a subject of the list: read it anew
+        Command2_Click();
         return;
+    }
     try {
-        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), asRead_.value(code), today), subjectName())) {
+        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), core::actingUser(), *asRead), subjectName())) {
             Command2_Click();
             return;
         }

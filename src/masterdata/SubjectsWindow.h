@@ -3,10 +3,11 @@
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TreeView.h"
-#include "platform/db/RecordCheck.h"
+#include "core/SubjectTree.h"
+#include "platform/db/Image.h"
 #include "platform/ui/forms/Form.h"
 
-#include <QHash>
+#include <map>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,11 +62,13 @@ private:
     void setBoxesEditable(bool on);
     void disableSubjectButtons();
     // Puts the subject as stored now into its node and keeps it as read.
-    void showStored(const db::RecordImage &stored);
+    void showStored(const db::Image<core::FinanceSubject> &stored);
     // The subject in the boxes, as messages name it.
     QString subjectName() const;
 
     // Each listed subject as the list read it, by code: what its writes
     // compare with the stored row.
-    QHash<QString, db::RecordImage> asRead_;
+    std::map<QString, db::Image<core::FinanceSubject>> asRead_;
+    // The listed subject's image as read, or nothing when it is not listed.
+    const db::Image<core::FinanceSubject> *listedAsRead(const QString &code) const;
 };

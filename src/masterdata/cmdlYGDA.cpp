@@ -1,110 +1,238 @@
 #include "masterdata/cmdlYGDA.h"
 
+#include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/util/DoorChecks.h"
+
+namespace masterdata::archive {
 
 namespace {
 
-// A database refusal, as the caller shows it: the database's description.
-db::WriteResult refusedBy(const db::DbError &e) { return db::WriteResult::refused(e.description()); }
+const QString kEmployeeNo = QStringLiteral("工号");
 
-db::WriteResult noEmployee() { return db::WriteResult::refused(QStringLiteral("没有指定员工工号。")); }
-
-// The employee a write names, as it is checked and stored: the number
-// without the blanks around it, of an employee of 员工档案. The refusal when
-// there is none such.
-std::optional<db::WriteResult> employeeRefusal(const db::Db &db, const QString &employeeId) {
-    if (employeeId.isEmpty())
-        return noEmployee();
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM 员工档案 WHERE 工号 = ?"), {employeeId}).isValid())
-        return db::WriteResult::refused(QStringLiteral("员工“%1”不存在。").arg(employeeId));
-    return std::nullopt;
+db::RecordShape entryShape(const char *table, std::initializer_list<const char *> columns) {
+    db::RecordShape shape{QString::fromUtf8(table), QStringLiteral("ID"), {kEmployeeNo}};
+    for (const char *c : columns)
+        shape.columns << QString::fromUtf8(c);
+    return shape;
 }
 
-db::WriteResult doneIfOne(int affected) { return affected > 0 ? db::WriteResult::done() : db::WriteResult::gone(); }
+// The shape's key and columns, for a reader's SELECT.
+QString selectList(const db::RecordShape &shape) {
+    return (QStringList{shape.keyColumn} + shape.columns).join(QStringLiteral(", "));
+}
 
 }  // namespace
 
-// `table` and `columns` are fixed texts of this class, never a caller's.
-db::WriteResult cmdlYGDA::insertEntry(const QString &table, const QStringList &columns, const QVariantList &values) {
-    const QString employee = door::code(ArchiveEmployeeId);
-    const QString placeholders = QStringLiteral(", ?").repeated(columns.size());
+const db::RecordShape &Employee::shape() {
+    static const db::RecordShape shape{QStringLiteral("员工档案"), QStringLiteral("ID"),
+                                       {kEmployeeNo, QStringLiteral("姓名"), QStringLiteral("离职日期")}};
+    return shape;
+}
+
+std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId) {
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 员工档案 WHERE 工号 = ?").arg(selectList(Employee::shape())),
+                              {door::code(employeeId)});
+    if (rows.empty())
+        return std::nullopt;
+    return Employee::imageOf(rows.front());
+}
+
+const db::RecordShape &WorkEntry::shape() {
+    static const db::RecordShape shape = entryShape("工作经历new", {"工作时间", "职位描述", "公司名称", "离职原因", "证明人"});
+    return shape;
+}
+QString WorkEntry::parentColumn() { return kEmployeeNo; }
+QString WorkEntry::parentValueColumn() { return kEmployeeNo; }
+
+const db::RecordShape &EducationEntry::shape() {
+    static const db::RecordShape shape = entryShape("教育经历new", {"学习时间", "毕业学校", "专业", "学历"});
+    return shape;
+}
+QString EducationEntry::parentColumn() { return kEmployeeNo; }
+QString EducationEntry::parentValueColumn() { return kEmployeeNo; }
+
+const db::RecordShape &RelationEntry::shape() {
+    static const db::RecordShape shape =
+        entryShape("社会关系new", {"姓名", "关系", "职业", "工作单位", "家庭地址", "联系电话"});
+    return shape;
+}
+QString RelationEntry::parentColumn() { return kEmployeeNo; }
+QString RelationEntry::parentValueColumn() { return kEmployeeNo; }
+
+template <class Entry>
+std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Employee> &employee) {
+    const db::RecordShape &shape = Entry::shape();
+    std::vector<db::Image<Entry>> out;
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE 工号 = ? ORDER BY ID").arg(selectList(shape), shape.table),
+                 {employee.value(kEmployeeNo)}))
+        out.push_back(Entry::imageOf(r));
+    return out;
+}
+template std::vector<db::Image<WorkEntry>> readEntries<WorkEntry>(const db::Db &, const db::Image<Employee> &);
+template std::vector<db::Image<EducationEntry>> readEntries<EducationEntry>(const db::Db &, const db::Image<Employee> &);
+template std::vector<db::Image<RelationEntry>> readEntries<RelationEntry>(const db::Db &, const db::Image<Employee> &);
+
+const db::RecordShape &EditListEntry::shape() {
+    static const db::RecordShape shape{QStringLiteral("编辑列表信息"), QStringLiteral("ID"),
+                                       {QStringLiteral("NewAdd_Text"), QStringLiteral("Index_Text")}};
+    return shape;
+}
+
+std::vector<db::Image<EditListEntry>> readEditList(const db::Db &db) {
+    std::vector<db::Image<EditListEntry>> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM 编辑列表信息 ORDER BY ID").arg(selectList(EditListEntry::shape()))))
+        out.push_back(EditListEntry::imageOf(r));
+    return out;
+}
+
+}  // namespace masterdata::archive
+
+namespace {
+
+using namespace masterdata::archive;
+
+// No window opens the archive, so no menu control grants it: standing at
+// his post now is what the one who writes needs. The superuser, who has no
+// post, is given no write of it.
+const core::Right kArchiveRight{QString(), QStringLiteral("员工档案"), false};
+
+// Runs `write()` in one transaction once the user may act, committing only
+// what is done. A database refusal is the write's refusal, in the
+// database's words.
+template <class Write>
+db::WriteResult actOnArchive(const db::Db &db, const core::ActingUser &user, Write write) {
+    try {
+        db::Transaction tx(db);
+        const core::Acting acting = core::actAs(db, user, kArchiveRight);
+        if (!acting)
+            return *acting.refusal;
+        const db::WriteResult r = write();
+        if (r)
+            tx.commit();
+        return r;
+    } catch (const db::DbError &e) {
+        return db::WriteResult::refused(e.description());
+    }
+}
+
+QString whichEmployee(const cmdlYGDA::Employee &employee) {
+    return QStringLiteral("员工“%1”").arg(employee.value(QStringLiteral("工号")).toString());
+}
+
+// Holds the employee as read, for a write of a row under him.
+std::optional<db::WriteResult> holdEmployee(const db::Db &db, const cmdlYGDA::Employee &employee) {
+    if (const db::HoldOutcome held = db::holdAsRead(db, employee, db::Lock::Share, whichEmployee(employee)); !held)
+        return held.refusal;
+    return std::nullopt;
+}
+
+}  // namespace
+
+template <class Entry>
+db::WriteResult cmdlYGDA::insertEntry(const core::ActingUser &user, const Employee &employee,
+                                      const QStringList &columns, const QVariantList &values) {
+    // `columns` are fixed texts of this class, never a caller's.
     const QString sql = QStringLiteral("INSERT INTO %1 (工号, %2, updatedate) VALUES (?%3, %4)")
-                            .arg(table, columns.join(QStringLiteral(", ")), placeholders, db_.dialect().now());
-    try {
-        if (const auto refusal = employeeRefusal(db_, employee))
+                            .arg(Entry::shape().table, columns.join(QStringLiteral(", ")),
+                                 QStringLiteral(", ?").repeated(columns.size()), db_.dialect().now());
+    return actOnArchive(db_, user, [&] {
+        if (const auto refusal = holdEmployee(db_, employee))
             return *refusal;
-        return db::WriteResult::done(db_.insertReturningId(sql, QVariantList{employee} + values));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+        return db::WriteResult::done(db_.insertReturningId(sql, QVariantList{employee.value(QStringLiteral("工号"))} + values));
+    });
 }
 
-db::WriteResult cmdlYGDA::deleteEntry(const QString &table, qint64 id) {
-    const QString employee = door::code(ArchiveEmployeeId);
-    try {
-        if (const auto refusal = employeeRefusal(db_, employee))
+template <class Entry>
+db::WriteResult cmdlYGDA::deleteEntry(const core::ActingUser &user, const Employee &employee,
+                                      const db::Image<Entry> &entry) {
+    return actOnArchive(db_, user, [&] {
+        if (const auto refusal = holdEmployee(db_, employee))
             return *refusal;
-        return doneIfOne(db_.execAffected(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND 工号 = ?").arg(table),
-                                          {id, employee}));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+        if (const db::HoldOutcome held = db::holdUnder(db_, employee, entry, db::Lock::Update); !held)
+            return *held.refusal;
+        db_.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(Entry::shape().table), {entry.key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult cmdlYGDA::InsertGZJL(const QString &strTime, const QString &strName, const QString &strGZW,
-                                     const QString &strGLZ, const QString &strZMR) {
-    return insertEntry(QStringLiteral("工作经历new"), {QStringLiteral("工作时间"), QStringLiteral("职位描述"),
-                                                       QStringLiteral("公司名称"), QStringLiteral("离职原因"),
-                                                       QStringLiteral("证明人")},
-                       {strTime, strGZW, strName, strGLZ, strZMR});
+db::WriteResult cmdlYGDA::InsertGZJL(const core::ActingUser &user, const Employee &employee, const QString &strTime,
+                                     const QString &strName, const QString &strGZW, const QString &strGLZ,
+                                     const QString &strZMR) {
+    db::GuardedWrite guard;
+    return insertEntry<WorkEntry>(user, employee,
+                                  {QStringLiteral("工作时间"), QStringLiteral("职位描述"), QStringLiteral("公司名称"),
+                                   QStringLiteral("离职原因"), QStringLiteral("证明人")},
+                                  {strTime, strGZW, strName, strGLZ, strZMR});
 }
 
-db::WriteResult cmdlYGDA::DeleteGZJL(qint64 id) { return deleteEntry(QStringLiteral("工作经历new"), id); }
-
-db::WriteResult cmdlYGDA::InsertJYJL(const QString &strTime, const QString &strShoocl, const QString &strYZY,
-                                     const QString &strYXL) {
-    return insertEntry(QStringLiteral("教育经历new"), {QStringLiteral("学习时间"), QStringLiteral("毕业学校"),
-                                                       QStringLiteral("专业"), QStringLiteral("学历")},
-                       {strTime, strShoocl, strYZY, strYXL});
+db::WriteResult cmdlYGDA::DeleteGZJL(const core::ActingUser &user, const Employee &employee,
+                                     const db::Image<WorkEntry> &entry) {
+    db::GuardedWrite guard;
+    return deleteEntry(user, employee, entry);
 }
 
-db::WriteResult cmdlYGDA::DeleteJYJL(qint64 id) { return deleteEntry(QStringLiteral("教育经历new"), id); }
-
-db::WriteResult cmdlYGDA::InsertSHGX(const QString &strName, const QString &strGX, const QString &strZY,
-                                     const QString &strPhone, const QString &strWork, const QString &strAddress) {
-    return insertEntry(QStringLiteral("社会关系new"),
-                       {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("职业"),
-                        QStringLiteral("工作单位"), QStringLiteral("家庭地址"), QStringLiteral("联系电话")},
-                       {strName, strGX, strZY, strWork, strAddress, strPhone});
+db::WriteResult cmdlYGDA::InsertJYJL(const core::ActingUser &user, const Employee &employee, const QString &strTime,
+                                     const QString &strShoocl, const QString &strYZY, const QString &strYXL) {
+    db::GuardedWrite guard;
+    return insertEntry<EducationEntry>(user, employee,
+                                       {QStringLiteral("学习时间"), QStringLiteral("毕业学校"), QStringLiteral("专业"),
+                                        QStringLiteral("学历")},
+                                       {strTime, strShoocl, strYZY, strYXL});
 }
 
-db::WriteResult cmdlYGDA::DeleteSHGX(qint64 id) { return deleteEntry(QStringLiteral("社会关系new"), id); }
+db::WriteResult cmdlYGDA::DeleteJYJL(const core::ActingUser &user, const Employee &employee,
+                                     const db::Image<EducationEntry> &entry) {
+    db::GuardedWrite guard;
+    return deleteEntry(user, employee, entry);
+}
 
-db::WriteResult cmdlYGDA::InsertBJLBXX(const QString &strText, const QString &strIndexText) {
-    try {
+db::WriteResult cmdlYGDA::InsertSHGX(const core::ActingUser &user, const Employee &employee, const QString &strName,
+                                     const QString &strGX, const QString &strZY, const QString &strPhone,
+                                     const QString &strWork, const QString &strAddress) {
+    db::GuardedWrite guard;
+    return insertEntry<RelationEntry>(user, employee,
+                                      {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("职业"),
+                                       QStringLiteral("工作单位"), QStringLiteral("家庭地址"), QStringLiteral("联系电话")},
+                                      {strName, strGX, strZY, strWork, strAddress, strPhone});
+}
+
+db::WriteResult cmdlYGDA::DeleteSHGX(const core::ActingUser &user, const Employee &employee,
+                                     const db::Image<RelationEntry> &entry) {
+    db::GuardedWrite guard;
+    return deleteEntry(user, employee, entry);
+}
+
+db::WriteResult cmdlYGDA::InsertBJLBXX(const core::ActingUser &user, const QString &strText,
+                                       const QString &strIndexText) {
+    db::GuardedWrite guard;
+    return actOnArchive(db_, user, [&] {
         return db::WriteResult::done(db_.insertReturningId(
             QStringLiteral("INSERT INTO 编辑列表信息 (NewAdd_Text, Index_Text) VALUES (?, ?)"), {strText, strIndexText}));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+    });
 }
 
-db::WriteResult cmdlYGDA::UpdateBJLBXX(qint64 intID, const QString &strText, const QString &strIndexText) {
-    try {
-        return doneIfOne(db_.execAffected(
-            QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ?"),
-            {strText, strIndexText, intID}));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+db::WriteResult cmdlYGDA::UpdateBJLBXX(const core::ActingUser &user, const db::Image<EditListEntry> &entry,
+                                       const QString &strText, const QString &strIndexText) {
+    db::GuardedWrite guard;
+    return actOnArchive(db_, user, [&] {
+        if (const db::HoldOutcome held = db::holdAsRead(db_, entry, db::Lock::Update); !held)
+            return *held.refusal;
+        db_.exec(QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ?"),
+                 {strText, strIndexText, entry.key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult cmdlYGDA::DeleteBJLBXX(qint64 intID) {
-    try {
-        return doneIfOne(db_.execAffected(QStringLiteral("DELETE FROM 编辑列表信息 WHERE ID = ?"), {intID}));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+db::WriteResult cmdlYGDA::DeleteBJLBXX(const core::ActingUser &user, const db::Image<EditListEntry> &entry) {
+    db::GuardedWrite guard;
+    return actOnArchive(db_, user, [&] {
+        if (const db::HoldOutcome held = db::holdAsRead(db_, entry, db::Lock::Update); !held)
+            return *held.refusal;
+        db_.exec(QStringLiteral("DELETE FROM 编辑列表信息 WHERE ID = ?"), {entry.key()});
+        return db::WriteResult::done();
+    });
 }
 
 std::optional<cmdlYGDA::Rows> cmdlYGDA::GetGYDAInfo(qint64 intID) {
@@ -119,30 +247,35 @@ std::optional<cmdlYGDA::Rows> cmdlYGDA::GetGYDAInfo(qint64 intID) {
     }
 }
 
-db::WriteResult cmdlYGDA::InsertYGZP(const QString &strGH, const QByteArray &rm) {
-    const QString employee = door::code(strGH);
-    try {
-        if (const auto refusal = employeeRefusal(db_, employee))
+db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employee &employee,
+                                     const QString &photoFile) {
+    db::GuardedWrite guard;
+    if (const auto why = core::attachmentFileRefusal(photoFile))
+        return db::WriteResult::refused(*why);
+    const QVariant employeeNo = employee.value(QStringLiteral("工号"));
+    // The row first, then the file into it by its key, in the transaction
+    // that took the old photo away: on any failure the old one stays.
+    return actOnArchive(db_, user, [&] {
+        if (const auto refusal = holdEmployee(db_, employee))
             return *refusal;
-        db::Transaction tx(db_);
-        db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employee});
-        db_.exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"), {employee, rm});
-        tx.commit();
-        return db::WriteResult::done();
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+        db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employeeNo});
+        const qint64 id = db_.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
+                                                {employeeNo, QVariant(QByteArray(""))});
+        if (const auto fileError = core::appendFileToField(db_, {QStringLiteral("员工照片"), QStringLiteral("照片"), id}, photoFile))
+            return db::WriteResult::refused(*fileError);
+        return db::WriteResult::done(id);
+    });
 }
 
-db::WriteResult cmdlYGDA::DeleteYGZP(const QString &strGH) {
-    const QString employee = door::code(strGH);
-    try {
-        if (const auto refusal = employeeRefusal(db_, employee))
+db::WriteResult cmdlYGDA::DeleteYGZP(const core::ActingUser &user, const Employee &employee) {
+    db::GuardedWrite guard;
+    return actOnArchive(db_, user, [&] {
+        if (const auto refusal = holdEmployee(db_, employee))
             return *refusal;
-        return doneIfOne(db_.execAffected(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employee}));
-    } catch (const db::DbError &e) {
-        return refusedBy(e);
-    }
+        const int deleted = db_.execAffected(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"),
+                                             {employee.value(QStringLiteral("工号"))});
+        return deleted > 0 ? db::WriteResult::done() : db::WriteResult::gone();
+    });
 }
 
 std::optional<cmdlYGDA::Rows> cmdlYGDA::GetGYZPInfo(const QString &strGH) {

@@ -1,5 +1,6 @@
 #include "plan/AdjustmentCategoryDialog.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -123,9 +124,9 @@ void frm预算调整科目类别设置::Command2_Click() {
         return;  // no row to change
     try {
         const db::WriteResult result =
-            adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text())
-                   : updateAdjustmentCategory(db::Db::shared(), rows_[std::size_t(r) - 1].image, Text1[0]->text(),
-                                              Text1[1]->text());
+            adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text(), core::actingUser())
+                   : updateAdjustmentCategory(db::Db::shared(), *rows_[std::size_t(r) - 1].image, Text1[0]->text(),
+                                              Text1[1]->text(), core::actingUser());
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
             return;
@@ -149,7 +150,10 @@ void frm预算调整科目类别设置::Command4_Click() {
     if (dlg::MsgBox(QStringLiteral("确认删除“%1”科目类别?").arg(c.name), dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        if (const db::WriteResult result = deleteAdjustmentCategory(db::Db::shared(), c.image); !result.isDone())
+        const db::WriteResult result = deleteAdjustmentCategory(db::Db::shared(), *c.image, core::actingUser());
+        if (result.kind == db::WriteResult::Kind::Refused)
+            dlg::MsgBox(result.reason);
+        else if (!result.isDone())
             kit::tellChangedMeanwhile(QStringLiteral("科目类别“%1”").arg(c.name));
         FillGrid();
         if (!rows_.empty())

@@ -1,6 +1,8 @@
 #include "plan/AdjustmentPathData.h"
 
+#include "plan/BudgetSystemData.h"
 #include "platform/db/DbError.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -20,10 +22,10 @@ const QString kCategoryNameMissing = QStringLiteral("请输入科目类别");
 QString numberTaken(const QString &number) { return number + QStringLiteral(" 已经存在，请输入新的路径编号"); }
 QString categoryTaken(const QString &name) { return name + QStringLiteral("科目类别已经设置"); }
 
-QString pathWhat(const db::RecordImage &asRead) {
+QString pathWhat(const db::Image<AdjustmentApprovalPath> &asRead) {
     return QStringLiteral("审批路径“%1”").arg(asRead.value(QStringLiteral("审批路径编号")).toString());
 }
-QString categoryWhat(const db::RecordImage &asRead) {
+QString categoryWhat(const db::Image<AdjustmentSubjectCategory> &asRead) {
     return QStringLiteral("科目类别“%1”").arg(asRead.value(QStringLiteral("科目类别")).toString());
 }
 
@@ -48,25 +50,27 @@ QString refusedPath(const db::Db &db, const AdjustmentPathInput &in) {
     return QString();
 }
 
-// Opens a path write inside the caller's transaction: holds the system's
-// row and checks the path as given (when there is one). The system's number,
-// or the result that ends the write.
-std::variant<QVariant, db::WriteResult> openPathWrite(const db::Db &db, qint64 systemId,
-                                                      const AdjustmentPathInput *in = nullptr) {
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
-        return db::WriteResult::gone();
+// Opens a path write inside the caller's transaction: the acting user's
+// right, the system held exclusively and as read, and the path as given
+// checked (when there is one). The result that ends the write, or nothing.
+std::optional<db::WriteResult> openPathWrite(const db::Db &db, const core::ActingUser &user,
+                                             const db::Image<AdjustmentPathSystem> &system,
+                                             const AdjustmentPathInput *in = nullptr) {
+    if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+        return acting.refusal;
+    const QString what = QStringLiteral("预算体系“%1”").arg(system.value(QStringLiteral("体系编号")).toString());
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, what); !held)
+        return held.refusal;
     if (const QString why = in ? refusedPath(db, *in) : QString(); !why.isEmpty())
         return db::WriteResult::refused(why);
-    return db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
+    return std::nullopt;
 }
 
-// Holds the path as read, which must still be the system's.
-std::optional<db::WriteResult> holdPath(const db::Db &db, const db::RecordImage &asRead, const QVariant &system) {
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, pathWhat(asRead));
-    if (!held)
-        return *held.refusal;
-    if (held.stored.value(QStringLiteral("体系编号")).toString() != system.toString())
-        return db::WriteResult::gone(pathWhat(asRead));
+// Holds the path as read, which must be under the system as read.
+std::optional<db::WriteResult> holdPath(const db::Db &db, const db::Image<AdjustmentPathSystem> &system,
+                                        const db::Image<AdjustmentApprovalPath> &path) {
+    if (const db::HoldOutcome held = db::holdUnder(db, system, path, db::Lock::Update, pathWhat(path)); !held)
+        return held.refusal;
     return std::nullopt;
 }
 
@@ -77,7 +81,12 @@ bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
 
 }  // namespace
 
-const db::RecordShape &adjustmentPathRecord() {
+const db::RecordShape &AdjustmentPathSystem::shape() {
+    static const db::RecordShape shape{QStringLiteral("预算体系索引"), QStringLiteral("ID"), {QStringLiteral("体系编号")}};
+    return shape;
+}
+
+const db::RecordShape &AdjustmentApprovalPath::shape() {
     static const db::RecordShape shape{QStringLiteral("预算调整审批路径设置"), QStringLiteral("ID"),
                                        {QStringLiteral("审批路径编号"), QStringLiteral("审批路径名称"), QStringLiteral("说明"),
                                         QStringLiteral("科目类别"), QStringLiteral("上限"), QStringLiteral("下限"),
@@ -85,44 +94,45 @@ const db::RecordShape &adjustmentPathRecord() {
     return shape;
 }
 
-const db::RecordShape &adjustmentCategoryRecord() {
+const db::RecordShape &AdjustmentSubjectCategory::shape() {
     static const db::RecordShape shape{QStringLiteral("预算调整科目类别"), QStringLiteral("ID"),
                                        {QStringLiteral("科目类别"), QStringLiteral("说明")}};
     return shape;
 }
 
-std::vector<AdjustmentPath> loadAdjustmentPaths(const db::Db &db, qint64 systemId) {
-    std::vector<AdjustmentPath> out;
+std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 systemId) {
+    const auto system = db.rows(QStringLiteral("SELECT ID, 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
+    if (system.empty())
+        return std::nullopt;
+    AdjustmentPaths out{AdjustmentPathSystem::imageOf(system.front()), {}};
     for (const QSqlRecord &r : db.rows(
              QStringLiteral("SELECT p.ID, p.审批路径编号, p.审批路径名称, p.说明, p.科目类别, p.上限, p.下限, p.设置日期, p.终止日期, "
-                            "p.体系编号 "
-                            "FROM 预算调整审批路径设置 p INNER JOIN 预算体系索引 s ON p.体系编号 = s.体系编号 "
-                            "WHERE s.ID = ? ORDER BY p.ID"),
-             {systemId}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
-                       r.value(4).toString(), Money::fromVariant(r.value(5)), Money::fromVariant(r.value(6)),
-                       dates::dateFromDb(r.value(7)), dates::dateFromDb(r.value(8)),
-                       db::RecordImage(adjustmentPathRecord(), r)});
+                            "p.体系编号 FROM 预算调整审批路径设置 p WHERE p.体系编号 = ? ORDER BY p.ID"),
+             {system.front().value(1)}))
+        out.paths.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                             r.value(4).toString(), Money::fromVariant(r.value(5)), Money::fromVariant(r.value(6)),
+                             dates::dateFromDb(r.value(7)), dates::dateFromDb(r.value(8)),
+                             AdjustmentApprovalPath::imageOf(r)});
     return out;
 }
 
-db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const AdjustmentPathInput &given) {
+db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<AdjustmentPathSystem> &system, const AdjustmentPathInput &given) {
+    db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
     if (in.number.isEmpty())
         return db::WriteResult::refused(kNumberMissing);
     try {
         db::Transaction tx(db);
-        const auto opened = openPathWrite(db, systemId, &in);
-        if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        if (const auto ended = openPathWrite(db, user, system, &in))
             return *ended;
-        const QVariant &system = std::get<QVariant>(opened);
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算调整审批路径设置 WHERE 审批路径编号 = ?"), {in.number}).toInt() > 0)
             return db::WriteResult::refused(numberTaken(in.number));
         const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 说明, 设置日期, 体系编号, 科目类别) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {in.number, in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), QDate::currentDate(),
-             system, in.category});
+             db::parentValueOf<AdjustmentApprovalPath>(system), in.category});
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -133,43 +143,48 @@ db::WriteResult addAdjustmentPath(const db::Db &db, qint64 systemId, const Adjus
     }
 }
 
-db::WriteResult updateAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
-                                     const AdjustmentPathInput &given) {
+db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &user,
+                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &given) {
+    db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
     db::Transaction tx(db);
-    const auto opened = openPathWrite(db, systemId, &in);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openPathWrite(db, user, system, &in))
         return *ended;
-    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+    if (const auto refusal = holdPath(db, system, path))
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 审批路径名称 = ?, 上限 = ?, 下限 = ?, 说明 = ?, 科目类别 = ? WHERE ID = ?"),
-            {in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), in.category, asRead.key()});
+            {in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), in.category, path.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult endAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QDate &end) {
+db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<AdjustmentPathSystem> &system,
+                                  const db::Image<AdjustmentApprovalPath> &path, const QDate &end) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto opened = openPathWrite(db, systemId);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openPathWrite(db, user, system))
         return *ended;
-    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+    if (const auto refusal = holdPath(db, system, path))
         return *refusal;
-    db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ?"), {end, asRead.key()});
+    db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ?"), {end, path.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteAdjustmentPath(const db::Db &db, qint64 systemId, const db::RecordImage &asRead) {
+db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
+                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const db::Image<AdjustmentApprovalPath> &path) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto opened = openPathWrite(db, systemId);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openPathWrite(db, user, system))
         return *ended;
-    if (const auto refusal = holdPath(db, asRead, std::get<QVariant>(opened)))
+    if (const auto refusal = holdPath(db, system, path))
         return *refusal;
     // Steps left behind would pass to a later path of that number.
-    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {asRead.value(QStringLiteral("审批路径编号"))});
-    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {asRead.key()});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {path.value(QStringLiteral("审批路径编号"))});
+    db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {path.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -178,16 +193,20 @@ std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db) {
     std::vector<AdjustmentCategory> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 科目类别, 说明 FROM 预算调整科目类别 ORDER BY ID")))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                       db::RecordImage(adjustmentCategoryRecord(), r)});
+                       AdjustmentSubjectCategory::imageOf(r)});
     return out;
 }
 
-db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark) {
+db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark,
+                                      const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+            return *acting.refusal;
         if (categoryNameTaken(db, name, 0))
             return db::WriteResult::refused(categoryTaken(name));
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 预算调整科目类别 (科目类别, 说明) VALUES (?, ?)"),
@@ -201,13 +220,16 @@ db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, co
     }
 }
 
-db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead, const QString &given,
-                                         const QString &remark) {
+db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const QString &given, const QString &remark, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
         return db::WriteResult::refused(kCategoryNameMissing);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+            return *acting.refusal;
         if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
             return *held.refusal;
         if (categoryNameTaken(db, name, asRead.key().toLongLong()))
@@ -223,8 +245,12 @@ db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::RecordImage
     }
 }
 
-db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
+                                         const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+        return *acting.refusal;
     if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, categoryWhat(asRead)); !held)
         return *held.refusal;
     db.exec(QStringLiteral("DELETE FROM 预算调整科目类别 WHERE ID = ?"), {asRead.key()});

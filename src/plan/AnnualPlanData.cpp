@@ -1,6 +1,8 @@
 #include "plan/AnnualPlanData.h"
 
 #include "masterdata/CategoryColour.h"
+#include "plan/RowsUnderPlan.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
@@ -9,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <variant>
 
 namespace plan {
 
@@ -26,50 +29,40 @@ QString rowName(const AnnualPlanRow &r) {
         .arg(r.categoryCode, r.categoryName, r.itemCode, r.itemName);
 }
 
-bool isAnnualPlanNumber(const QString &number) {
-    static const QRegularExpression form(QStringLiteral("^JH-[0-9]{4}$"));
-    return form.match(number).hasMatch();
+QString planName(const QString &number) { return QStringLiteral("计划") + number; }
+
+// The annual plan as read, held for a write on it or on its rows: Gone when
+// it is not there, Refused when it has started and the write is not offered
+// then (even when it also changed meanwhile: reloading would not allow it),
+// ChangedMeanwhile when it is no longer as read.
+std::optional<db::WriteResult> holdAnnualPlan(const db::Db &db, const db::Image<AnnualPlan> &plan, db::Lock lock,
+                                              const QString &refusalWhenStarted) {
+    const QString which = planName(plan.key().toString());
+    const db::HoldOutcome held = db::holdAsRead(db, plan, lock, which);
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
+        return held.refusal;
+    if (!held.stored.isNull(QStringLiteral("审核完成日期")) && !refusalWhenStarted.isEmpty())
+        return db::WriteResult::refused(which + refusalWhenStarted);
+    return held.refusal;
 }
 
-// The annual plan held for a write on it or on its rows: Gone when it is not
-// there (a department plan's number is no annual plan), Refused when it has
-// started and the write is not offered then; its stored row when it may go on.
-struct HeldPlan {
-    std::optional<db::WriteResult> refusal;
-    QSqlRecord stored;
-};
-HeldPlan holdAnnualPlan(const db::Db &db, const QString &number, const db::RecordImage &asRead, db::Lock lock,
-                        const QString &refusalWhenStarted) {
-    const QString which = QStringLiteral("计划") + number;
-    if (!isAnnualPlanNumber(number))
-        return {db::WriteResult::gone(which), {}};
-    const db::RecordImage image =
-        asRead.isNull() ? db::RecordImage::read(db, annualPlanShape(), number).value_or(db::RecordImage()) : asRead;
-    if (image.isNull() || image.key().toString() != number)
-        return {db::WriteResult::gone(which), {}};
-    db::HoldOutcome held = db::holdAsRead(db, image, lock, which);
-    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
-        return {held.refusal, {}};
-    if (!held.stored.isNull(QStringLiteral("审核完成日期")) && !refusalWhenStarted.isEmpty())
-        return {db::WriteResult::refused(which + refusalWhenStarted), held.stored};
-    return {held.refusal, held.stored};
+// The images of the saved rows among those the window read.
+std::vector<db::Image<AnnualPlanItem>> savedImages(const std::vector<AnnualPlanRow> &rows) {
+    std::vector<db::Image<AnnualPlanItem>> out;
+    for (const AnnualPlanRow &r : rows)
+        if (r.image)
+            out.push_back(*r.image);
+    return out;
 }
 
 // Whether the plan's saved rows are those the window read, each as read:
 // none added, gone or changed by another workstation since.
-bool rowsStandAsRead(const db::Db &db, const QString &number, const std::vector<AnnualPlanRow> &rowsAsRead) {
-    QHash<qint64, const db::RecordImage *> read;
-    for (const AnnualPlanRow &r : rowsAsRead)
-        if (r.id != 0 && !r.image.isNull())
-            read.insert(r.id, &r.image);
-    const QString columns = annualRowShape().columns.join(QStringLiteral(", "));
-    const auto stored = db.rows(QStringLiteral("SELECT ID, %1 FROM 预算详细 WHERE 计划编号 = ?").arg(columns), {number});
-    bool same = true;
-    for (const QSqlRecord &row : stored) {
-        const db::RecordImage *image = read.value(row.value(0).toLongLong());
-        same = same && image && db::RecordImage(annualRowShape(), row).sameAs(*image);
-    }
-    return same && qsizetype(stored.size()) == read.size();
+std::optional<db::WriteResult> rowsUnchanged(const db::Db &db, const db::Image<AnnualPlan> &plan,
+                                             const std::vector<AnnualPlanRow> &rowsAsRead, db::Lock lock) {
+    return rowsStandAsRead<AnnualPlanItem>(db, plan, savedImages(rowsAsRead), lock, planName(plan.key().toString()),
+                                           [](const db::Image<AnnualPlanItem> &r) {
+                                               return QStringLiteral("计划行%1").arg(r.key().toString());
+                                           });
 }
 
 // A row that cannot be saved as it is held, or none.
@@ -105,29 +98,24 @@ std::optional<Money> storedAmount(const QVariant &v) {
     return Money::fromVariant(v);
 }
 
-// A saved row written back only while it stands as read and in the plan;
+// A saved row written back only while it stands as read and under the plan;
 // the result that ends the save otherwise.
-std::optional<db::WriteResult> updateRow(const db::Db &db, const QString &number, const AnnualPlanRow &r,
-                                         const QString &userId, const QDateTime &now) {
-    const db::RecordImage image =
-        r.image.isNull() ? db::RecordImage::read(db, annualRowShape(), r.id).value_or(db::RecordImage()) : r.image;
-    if (image.isNull() || image.key().toLongLong() != r.id)
-        return db::WriteResult::changedMeanwhile(rowName(r));
-    const db::HoldOutcome held = db::holdAsRead(db, image, db::Lock::Update, rowName(r), {QStringLiteral("计划编号")});
+std::optional<db::WriteResult> updateRow(const db::Db &db, const db::Image<AnnualPlan> &plan, const AnnualPlanRow &r,
+                                         const QString &operatorId, const QDateTime &now) {
+    const db::HoldOutcome held = db::holdUnder(db, plan, *r.image, db::Lock::Update, rowName(r));
     if (!held)
-        return db::WriteResult::changedMeanwhile(rowName(r));
-    if (held.stored.value(QStringLiteral("计划编号")).toString() != number)
-        return db::WriteResult::changedMeanwhile(rowName(r));
+        return held.refusal->kind == db::WriteResult::Kind::Refused ? *held.refusal
+                                                                     : db::WriteResult::changedMeanwhile(rowName(r));
     db.exec(QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
                            "CzyDH = ?, UpdateDate = ? WHERE ID = ?"),
             {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark),
-             userId, now, r.id});
+             operatorId, now, r.image->key()});
     return std::nullopt;
 }
 
 // False when another workstation saved the same category and item meanwhile.
 // The names are the ones the category and subject tables hold.
-bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, const QString &userId,
+bool insertRow(const db::Db &db, const QVariant &number, const AnnualPlanRow &r, const QString &operatorId,
                const QDateTime &now) {
     const QVariant stored = db.scalar(
         QStringLiteral("SELECT ID FROM 预算详细 WHERE 计划编号 = ? AND 经费类别 = ? AND 经费编号 = ?"),
@@ -140,7 +128,7 @@ bool insertRow(const db::Db &db, const QString &number, const AnnualPlanRow &r, 
     db.exec(QStringLiteral("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, "
                            "用于报销, 是否结转, 备注, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {number, r.categoryCode, categoryName, r.itemCode, itemName, QVariant::fromValue(*r.amount),
-             r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark), userId, now});
+             r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark), operatorId, now});
     return true;
 }
 
@@ -165,12 +153,51 @@ std::optional<db::WriteResult> lockReferencedRows(const db::Db &db, const std::v
     return std::nullopt;
 }
 
-// One attempt of the save. `creatingHeader` tells the caller whether a
+// The rows written under the plan held for them: saved ones as read, new
+// ones inserted.
+db::WriteResult writeRows(const db::Db &db, const std::optional<db::Image<AnnualPlan>> &plan, const QVariant &number,
+                          const std::vector<AnnualPlanRow> &rows, const QString &operatorId, const QDateTime &now) {
+    if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
+        return *missing;
+    for (const AnnualPlanRow &r : rows) {
+        if (r.image) {
+            if (!plan)  // a plan the window found none of holds no saved row
+                return db::notUnderRecord(rowName(r));
+            if (std::optional<db::WriteResult> stale = updateRow(db, *plan, r, operatorId, now))
+                return *stale;
+        } else if (!insertRow(db, number, r, operatorId, now)) {
+            return db::WriteResult::changedMeanwhile(rowName(r));
+        }
+    }
+    return db::WriteResult::done(number);
+}
+
+// The save of a plan as read: held shared until the commit (its delete
+// waits, or came first and leaves it gone), and as read.
+db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                          const std::vector<AnnualPlanRow> &rows) {
+    db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, annualPlanRight());
+    if (!acting)
+        return *acting.refusal;
+    const QDateTime now = serverNow(db);
+    if (std::optional<db::WriteResult> held = holdAnnualPlan(db, plan, db::Lock::Share, {}))
+        return *held;
+    const db::WriteResult r = writeRows(db, plan, plan.key(), rows, acting.actor.employeeId, now);
+    if (r.isDone())
+        tx.commit();
+    return r;
+}
+
+// One attempt of the creation. `creatingHeader` tells the caller whether a
 // failure came from inserting the plan header.
-db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows, const QString &userId,
-                          bool &creatingHeader) {
+db::WriteResult writeNewPlan(const db::Db &db, const core::ActingUser &user, int year,
+                             const std::vector<AnnualPlanRow> &rows, bool &creatingHeader) {
     const QString number = annualPlanNumber(year);
     db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, annualPlanRight());
+    if (!acting)
+        return *acting.refusal;
     const QDateTime now = serverNow(db);
     // The plan, and every category and subject the rows name, are held until
     // the commit: a delete of any of them waits, and a delete that came first
@@ -178,21 +205,26 @@ db::WriteResult writePlan(const db::Db &db, int year, const std::vector<AnnualPl
     if (!db::lockRow(db, QStringLiteral("预算计划"), QStringLiteral("计划编号"), number, db::Lock::Share)) {
         creatingHeader = true;
         db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 年度, CzyDH, UpdateDate) VALUES (?, ?, ?, ?)"),
-                {number, year, userId, now});
+                {number, year, acting.actor.employeeId, now});
         creatingHeader = false;
     }
-    if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
-        return *missing;  // the guard rolls back
-    for (const AnnualPlanRow &r : rows) {
-        if (r.id != 0) {
-            if (std::optional<db::WriteResult> stale = updateRow(db, number, r, userId, now))
-                return *stale;  // the guard rolls back
-        } else if (!insertRow(db, number, r, userId, now)) {
-            return db::WriteResult::changedMeanwhile(rowName(r));  // the guard rolls back
-        }
+    const db::WriteResult r = writeRows(db, std::nullopt, number, rows, acting.actor.employeeId, now);
+    if (r.isDone())
+        tx.commit();
+    return r;
+}
+
+// The rows with their codes as checked and stored, or why they cannot be
+// saved.
+std::variant<std::vector<AnnualPlanRow>, db::WriteResult> rowsAtTheDoor(const std::vector<AnnualPlanRow> &givenRows) {
+    std::vector<AnnualPlanRow> rows = givenRows;
+    for (AnnualPlanRow &r : rows) {
+        r.categoryCode = door::code(r.categoryCode);
+        r.itemCode = door::code(r.itemCode);
     }
-    tx.commit();
-    return db::WriteResult::done(number);
+    if (const std::optional<db::WriteResult> refused = refusedRows(rows))
+        return *refused;
+    return rows;
 }
 
 }  // namespace
@@ -230,7 +262,7 @@ std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
     if (!q.next())
         return std::nullopt;
     return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2)),
-                            db::RecordImage(annualPlanShape(), q.record())};
+                            AnnualPlan::imageOf(q.record())};
 }
 
 qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
@@ -239,7 +271,7 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
 
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, "
-                                         "是否结转, 备注 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
+                                         "是否结转, 备注, 计划编号 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
                           {planNumber});
     std::vector<AnnualPlanRow> out;
     // A plan holds thousands of rows: one allocation instead of a dozen
@@ -258,24 +290,36 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
         r.forReimbursement = q.value(6).toInt() == 1;
         r.carryOver = q.value(7).toInt() == 1;
         r.remark = q.value(8).toString();
-        r.image = db::RecordImage(annualRowShape(), q.record());
+        r.image = AnnualPlanItem::imageOf(q.record());
         out.push_back(std::move(r));
     }
     return out;
 }
 
-db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &givenRows,
-                               const QString &userId) {
-    std::vector<AnnualPlanRow> rows = givenRows;
-    for (AnnualPlanRow &r : rows) {
-        r.categoryCode = door::code(r.categoryCode);
-        r.itemCode = door::code(r.itemCode);
-    }
-    if (const std::optional<db::WriteResult> refused = refusedRows(rows))
+const core::Right &annualPlanRight() {
+    static const core::Right right{QStringLiteral("年度预算计划编制"), QStringLiteral("年度预算计划编制"), true};
+    return right;
+}
+
+db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                               const std::vector<AnnualPlanRow> &givenRows) {
+    db::GuardedWrite guard;
+    const auto rows = rowsAtTheDoor(givenRows);
+    if (const auto *refused = std::get_if<db::WriteResult>(&rows))
         return *refused;
+    return writePlan(db, user, plan, std::get<std::vector<AnnualPlanRow>>(rows));
+}
+
+db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
+                                 const std::vector<AnnualPlanRow> &givenRows) {
+    db::GuardedWrite guard;
+    const auto checked = rowsAtTheDoor(givenRows);
+    if (const auto *refused = std::get_if<db::WriteResult>(&checked))
+        return *refused;
+    const auto &rows = std::get<std::vector<AnnualPlanRow>>(checked);
     bool creatingHeader = false;
     try {
-        return writePlan(db, year, rows, userId, creatingHeader);
+        return writeNewPlan(db, user, year, rows, creatingHeader);
     } catch (const db::DbError &e) {
         // Another workstation inserted the plan between our look-up and our
         // insert: its unique number refused ours. Use that plan.
@@ -283,72 +327,75 @@ db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<Ann
             throw;
     }
     creatingHeader = false;
-    return writePlan(db, year, rows, userId, creatingHeader);
+    return writeNewPlan(db, user, year, rows, creatingHeader);
 }
 
-const db::RecordShape &annualPlanShape() {
+const db::RecordShape &AnnualPlan::shape() {
     static const db::RecordShape shape{QStringLiteral("预算计划"), QStringLiteral("计划编号"),
                                        {QStringLiteral("审核完成日期")}};
     return shape;
 }
 
-const db::RecordShape &annualRowShape() {
+const db::RecordShape &AnnualPlanItem::shape() {
     static const db::RecordShape shape{QStringLiteral("预算详细"), QStringLiteral("ID"),
-                                       {QStringLiteral("年度预算总额"), QStringLiteral("用于报销"),
+                                       {QStringLiteral("计划编号"), QStringLiteral("年度预算总额"), QStringLiteral("用于报销"),
                                         QStringLiteral("是否结转"), QStringLiteral("备注")}};
     return shape;
 }
 
-db::WriteResult startAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
-                                const std::vector<AnnualPlanRow> &rowsAsRead, const QString &userId) {
+db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                                const std::vector<AnnualPlanRow> &rowsAsRead) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, annualPlanRight());
+    if (!acting)
+        return *acting.refusal;
     const QDateTime now = serverNow(db);
-    const HeldPlan held = holdAnnualPlan(db, plan.number, plan.image, db::Lock::Update,
-                                         QStringLiteral("已开始执行，不能再次开始执行！"));
-    if (held.refusal)
-        return *held.refusal;
-    if (!rowsStandAsRead(db, plan.number, rowsAsRead))
-        return db::WriteResult::changedMeanwhile(QStringLiteral("计划") + plan.number);
+    if (const auto refusal =
+            holdAnnualPlan(db, plan, db::Lock::Update, QStringLiteral("已开始执行，不能再次开始执行！")))
+        return *refusal;
+    if (const auto refusal = rowsUnchanged(db, plan, rowsAsRead, db::Lock::Share))
+        return *refusal;
     db.exec(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? WHERE 计划编号 = ?"),
-            {now.date(), userId, now, plan.number});
+            {now.date(), acting.actor.employeeId, now, plan.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, const AnnualPlanRow &row) {
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                                    const db::Image<AnnualPlanItem> &row) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const HeldPlan held =
-        holdAnnualPlan(db, planNumber, {}, db::Lock::Share, QStringLiteral("已开始执行，不能删除经费项目！"));
-    if (held.refusal)
+    const core::Acting acting = core::actAs(db, user, annualPlanRight());
+    if (!acting)
+        return *acting.refusal;
+    if (const auto refusal =
+            holdAnnualPlan(db, plan, db::Lock::Share, QStringLiteral("已开始执行，不能删除经费项目！")))
+        return *refusal;
+    if (const db::HoldOutcome held =
+            db::holdUnder(db, plan, row, db::Lock::Update, QStringLiteral("计划行%1").arg(row.key().toString()));
+        !held)
         return *held.refusal;
-    const db::RecordImage image =
-        row.image.isNull() ? db::RecordImage::read(db, annualRowShape(), row.id).value_or(db::RecordImage()) : row.image;
-    if (image.isNull() || image.key().toLongLong() != row.id)
-        return db::WriteResult::gone(rowName(row));
-    const db::HoldOutcome stored =
-        db::holdAsRead(db, image, db::Lock::Update, rowName(row), {QStringLiteral("计划编号")});
-    if (!stored)
-        return *stored.refusal;
-    if (stored.stored.value(QStringLiteral("计划编号")).toString() != planNumber)
-        return db::WriteResult::gone(rowName(row));
-    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE ID = ?"), {row.id});
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE ID = ?"), {row.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+db::WriteResult deleteAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
                                  const std::vector<AnnualPlanRow> &rowsAsRead) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, annualPlanRight());
+    if (!acting)
+        return *acting.refusal;
     // A save of the plan's rows holds the plan until it commits; the delete
     // then finds the rows it saved, which the user has not seen.
-    const HeldPlan held =
-        holdAnnualPlan(db, plan.number, plan.image, db::Lock::Update, QStringLiteral("已开始执行，不能删除！"));
-    if (held.refusal)
-        return *held.refusal;
-    if (!rowsStandAsRead(db, plan.number, rowsAsRead))
-        return db::WriteResult::changedMeanwhile(QStringLiteral("计划") + plan.number);
-    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan.number});
-    db.exec(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {plan.number});
+    if (const auto refusal = holdAnnualPlan(db, plan, db::Lock::Update, QStringLiteral("已开始执行，不能删除！")))
+        return *refusal;
+    if (const auto refusal = rowsUnchanged(db, plan, rowsAsRead, db::Lock::Update))
+        return *refusal;
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan.key()});
+    db.exec(QStringLiteral("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {plan.key()});
     tx.commit();
     return db::WriteResult::done();
 }

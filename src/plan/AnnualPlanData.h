@@ -1,6 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/ColourValue.h"
 #include "platform/util/Money.h"
@@ -21,6 +22,42 @@ namespace plan {
 // "JH-" followed by the four-digit year.
 QString annualPlanNumber(int year);
 
+struct AnnualPlanHeader;
+struct AnnualPlanRow;
+
+// The annual plan of the year, started or not; nothing when it has none.
+std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year);
+// The rows of a plan by category and item.
+std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber);
+
+// The annual plan as its window reads it (whether it has started): what the
+// writes on the plan and on its rows compare.
+class AnnualPlan {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(AnnualPlan)
+    friend std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &, int);
+};
+
+// A row of the annual plan (预算详细), a row under its plan: its amount,
+// flags and remark as the window shows them.
+class AnnualPlanItem {
+public:
+    using Parent = AnnualPlan;
+    static QString parentColumn() { return QStringLiteral("计划编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(AnnualPlanItem)
+    friend std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &, const QString &);
+};
+
+// What the writes of the annual plan need of whoever acts: the menu item of
+// its window (the superuser, who has every item, too).
+const core::Right &annualPlanRight();
+
 // A fund category valid in a year; colour is its 底色, none when NULL or 0.
 struct FundCategory {
     QString code;
@@ -40,15 +77,14 @@ struct AnnualPlanHeader {
     QString number;
     int year = 0;
     QDate startedOn;  // 审核完成日期: execution started; null while being drawn up
-    // As read (annualPlanShape), for the writes that start or delete the
-    // plan as the window showed it.
-    db::RecordImage image;
+    // As read, for the writes on the plan and its rows as the window
+    // showed it.
+    std::optional<db::Image<AnnualPlan>> image;
     bool isStarted() const { return startedOn.isValid(); }
 };
-const db::RecordShape &annualPlanShape();
 
 struct AnnualPlanRow {
-    qint64 id = 0;  // 0: not saved yet
+    qint64 id = 0;  // 0: not saved yet; shown only, the writes take the image's key
     QString categoryCode;
     QString categoryName;
     QString itemCode;
@@ -61,12 +97,11 @@ struct AnnualPlanRow {
     bool forReimbursement = false;  // 用于报销
     bool carryOver = false;         // 是否结转
     QString remark;                 // empty is stored as NULL
-    // A saved row as read (annualRowShape): its save and its delete compare
-    // it, so that a stale window never writes over another workstation's
-    // change. Null for a new row.
-    db::RecordImage image;
+    // A saved row as read: its save and its delete compare it, so that a
+    // stale window never writes over another workstation's change. None for
+    // a new row.
+    std::optional<db::Image<AnnualPlanItem>> image;
 };
-const db::RecordShape &annualRowShape();
 
 // Categories that are valid in the year (begun by its end, not ended before
 // it), by code.
@@ -74,48 +109,50 @@ std::vector<FundCategory> loadFundCategories(const db::Db &db, int year);
 // Finance subjects not ended before the year, by code.
 std::vector<FundingItem> loadFundingItems(const db::Db &db, int year);
 
-// The annual plan of the year, started or not; nothing when it has none.
-std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year);
-// The rows of a plan by category and item.
-std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber);
-
 // How many rows the plan holds, read from the index, for sizing what holds
 // them once: a vector grown row by row moved its thousands of rows again and
 // again, into fresh memory each time, and took as long as the query.
 qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 
-// Writes the rows into the year's plan in one transaction; Done with the
-// plan's number as value. The plan is created when it does not exist; when
-// another workstation created it meanwhile, that plan is used and the rows
-// it holds stay. Rows with an id
-// are updated only while they are as their image says (a row without an
-// image is taken as stored now) and still in the plan; rows without one are
+// Writes the rows into the plan as read in one transaction; Done with the
+// plan's number as value. Saved rows (with an image) are updated only while
+// they are as their image says and under the plan; rows without one are
 // inserted (their category and item must not be in the plan yet), with the
 // category's and the subject's names as their tables hold them; otherwise
-// ChangedMeanwhile, naming the row. Codes are taken without blanks around
-// them. Refused when a row's amount cannot be read, has a third decimal or
-// goes beyond what a box takes, or a category and item come twice. Every
-// written row is stamped with the user and the server's time. Nothing is
-// written unless the result is Done; database failures throw db::DbError.
-db::WriteResult saveAnnualPlan(const db::Db &db, int year, const std::vector<AnnualPlanRow> &rows,
-                               const QString &userId);
+// ChangedMeanwhile, naming the row. A plan started meanwhile is changed
+// meanwhile too (the window shows whether it started); a started plan still
+// takes rows. Codes are taken without blanks around them. Refused when a
+// row's amount cannot be read, has a third decimal or goes beyond what a box
+// takes, a category and item come twice, or a saved row is of another plan.
+// Every written row is stamped with the acting user's number and the
+// server's time. Nothing is written unless the result is Done; database
+// failures throw db::DbError.
+db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                               const std::vector<AnnualPlanRow> &rows);
+// The same for a year whose plan the window found none of: the plan is
+// created with the rows (none of which may be saved already). When another
+// workstation created it meanwhile, that plan is used and the rows it holds
+// stay.
+db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
+                                 const std::vector<AnnualPlanRow> &rows);
 
 // Starts execution of the plan as read, with the saved rows it was read
 // with (`rowsAsRead`; rows not saved yet are passed over): stamps
-// 审核完成日期 with the server's date. Gone when the plan no longer exists
-// (or the number is not an annual plan's), ChangedMeanwhile when it, or the
-// set of its rows or one of them, changed since it was read, Refused when it
-// had started already.
-db::WriteResult startAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
-                                const std::vector<AnnualPlanRow> &rowsAsRead, const QString &userId);
+// 审核完成日期 with the server's date. Gone when the plan no longer exists,
+// ChangedMeanwhile when it, or the set of its rows or one of them, changed
+// since it was read, Refused when it had started already.
+db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                                const std::vector<AnnualPlanRow> &rowsAsRead);
 // Deletes one saved row as read, only while its plan has not started
 // (results as startAnnualPlan; Gone also when the row is gone,
-// ChangedMeanwhile when it changed since it was read).
-db::WriteResult deleteAnnualPlanRow(const db::Db &db, const QString &planNumber, const AnnualPlanRow &row);
+// ChangedMeanwhile when it changed since it was read, Refused for a row of
+// another plan).
+db::WriteResult deleteAnnualPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
+                                    const db::Image<AnnualPlanItem> &row);
 // Deletes the plan as read with its rows in one transaction, only while it
 // has not started (results as startAnnualPlan: rows another workstation
 // saved since are never deleted unseen).
-db::WriteResult deleteAnnualPlan(const db::Db &db, const AnnualPlanHeader &plan,
+db::WriteResult deleteAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
                                  const std::vector<AnnualPlanRow> &rowsAsRead);
 
 // The amount of a plan row as the grid shows it: grouped, or as stored when

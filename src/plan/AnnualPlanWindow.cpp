@@ -517,10 +517,11 @@ void frm预算计划::Command8_Click() {
     const int row = MS1->Row();
     if (row < 1 || row >= MS1->Rows())
         return;
-    if (rowAt(row).id != 0) {
+    if (rowAt(row).image && header_.image) {
         // Already deleted elsewhere is as good as done: the row is no longer stored.
-        const AnnualPlanRow asRead = rowAt(row);
-        if (!changeStoredPlan([&] { return deleteAnnualPlanRow(db::Db::shared(), planNumber_, asRead); }, true))
+        const db::Image<AnnualPlanItem> asRead = *rowAt(row).image;
+        if (!changeStoredPlan(
+                [&] { return deleteAnnualPlanRow(db::Db::shared(), core::actingUser(), *header_.image, asRead); }, true))
             return;
     }
     if (MS1->Rows() < 3) {
@@ -540,7 +541,8 @@ void frm预算计划::Command1_Click() {
     kit::Hourglass wait;
     db::WriteResult result;
     try {
-        result = saveAnnualPlan(db::Db::shared(), yearShown_, rows_, core::logon().LogonUserId);
+        result = header_.image ? saveAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_)
+                               : createAnnualPlan(db::Db::shared(), core::actingUser(), yearShown_, rows_);
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
@@ -559,11 +561,19 @@ void frm预算计划::Command1_Click() {
 }
 
 void frm预算计划::Command4_Click() {
-    if (planNumber_.isEmpty())
+    if (!header_.image)
         return;
-    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), header_, rows_, core::logon().LogonUserId); },
+    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_); },
                           false))
         return;
+    // The plan as it now stands, for the saves that follow: the grid keeps
+    // what it holds (rows not saved yet too).
+    try {
+        if (const std::optional<AnnualPlanHeader> started = loadAnnualPlan(db::Db::shared(), yearShown_))
+            header_ = *started;
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+    }
     locked_ = true;
     showCaption();
     dlg::MsgBox(QStringLiteral("计划开始执行!"), dlg::vbInformation, kSystemTitle);
@@ -574,11 +584,12 @@ void frm预算计划::Command4_Click() {
 }
 
 void frm预算计划::Command16_Click() {
-    if (!planNumber_.isEmpty()) {
+    if (header_.image) {
         if (dlg::MsgBox(QStringLiteral("确认要删除") + planNumber_ + QStringLiteral("这个计划?"), dlg::vbYesNo) !=
             dlg::vbYes)
             return;
-        if (!changeStoredPlan([&] { return deleteAnnualPlan(db::Db::shared(), header_, rows_); }, true))
+        if (!changeStoredPlan([&] { return deleteAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_); },
+                              true))
             return;
         Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度经费预算计划尚未制定"));
     } else if (MS1->Rows() > 1) {

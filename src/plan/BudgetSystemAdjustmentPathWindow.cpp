@@ -3,6 +3,7 @@
 // each with its ordered steps.
 #include "plan/BudgetSystemWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
@@ -75,8 +76,15 @@ void Frm预算计划体系设置::DataToCombo15() {
 }
 
 void Frm预算计划体系设置::FillGrid6() {
-    setPathControls(CurrentSystemID != 0);
-    paths_ = CurrentSystemID != 0 ? loadAdjustmentPaths(db::Db::shared(), CurrentSystemID) : std::vector<AdjustmentPath>{};
+    std::optional<AdjustmentPaths> read =
+        CurrentSystemID != 0 ? loadAdjustmentPaths(db::Db::shared(), CurrentSystemID) : std::nullopt;
+    setPathControls(read.has_value());
+    adjustingSystem_.reset();
+    paths_.clear();
+    if (read) {
+        adjustingSystem_ = read->system;
+        paths_ = std::move(read->paths);
+    }
     MSFlexGrid6->setRedraw(false);
     MSFlexGrid6->setRows(int(paths_.size()) + 1);
     for (int r = 1; r <= int(paths_.size()); ++r) {
@@ -139,10 +147,11 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
 }
 
 void Frm预算计划体系设置::FillGrid5() {
-    adjustmentSteps_ = loadAdjustmentSteps(db::Db::shared(), editedPathId_);
+    const auto path = pickedPath();
+    adjustmentSteps_ = path ? loadAdjustmentSteps(db::Db::shared(), *path) : std::vector<AdjustmentStep>{};
     MSFlexGrid5->setRows(int(adjustmentSteps_.size()) + 1);
     for (int r = 1; r <= int(adjustmentSteps_.size()); ++r) {
-        const PathStep &s = adjustmentSteps_[std::size_t(r) - 1];
+        const AdjustmentStep &s = adjustmentSteps_[std::size_t(r) - 1];
         const QString texts[] = {QString::number(r), shownDepartment(s), shownPost(s), s.departmentCode, s.postCode,
                                  QString::number(s.id)};
         for (int c = 0; c <= adjId; ++c)
@@ -180,7 +189,7 @@ void Frm预算计划体系设置::MSFlexGrid5_Click() {
     const int r = MSFlexGrid5->Row();
     if (r < 1 || std::size_t(r) > adjustmentSteps_.size())
         return;
-    const PathStep &s = adjustmentSteps_[std::size_t(r) - 1];
+    const AdjustmentStep &s = adjustmentSteps_[std::size_t(r) - 1];
     setNewAdjustmentStepMode(false);
     editedAdjustmentStepId_ = s.id;
     Text8[0]->setText(QString::number(r));
@@ -228,11 +237,11 @@ void Frm预算计划体系设置::tellPathResult(const db::WriteResult &r) {
     FillGrid6();
 }
 
-db::RecordImage Frm预算计划体系设置::pickedPath() const {
+std::optional<db::Image<AdjustmentApprovalPath>> Frm预算计划体系设置::pickedPath() const {
     for (const AdjustmentPath &p : paths_)
         if (p.id == editedPathId_)
             return p.image;
-    return {};
+    return std::nullopt;
 }
 
 void Frm预算计划体系设置::showPath(qint64 id) {
@@ -268,7 +277,7 @@ std::optional<AdjustmentPathInput> Frm预算计划体系设置::pathEditorInput(
 }
 
 void Frm预算计划体系设置::Command20_Click(int index) {
-    if (CurrentSystemID == 0)
+    if (CurrentSystemID == 0 || !adjustingSystem_)
         return;
     const bool adding = Command20[0]->text() == kCancel;
     try {
@@ -291,8 +300,12 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             const auto in = pathEditorInput();
             if (!in)
                 return;
-            const db::WriteResult r = adding ? addAdjustmentPath(db::Db::shared(), CurrentSystemID, *in)
-                                             : updateAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath(), *in);
+            const auto picked = pickedPath();
+            if (!adding && !picked)
+                return;
+            const db::WriteResult r =
+                adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *in)
+                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked, *in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 if (r.reason.contains(QStringLiteral("编号"))) {
@@ -306,15 +319,18 @@ void Frm预算计划体系设置::Command20_Click(int index) {
         }
         case 2:
         case 3: {
-            if (editedPathId_ == 0)
+            const auto picked = pickedPath();
+            if (!picked)
                 return;
             const QString number = Text7[0]->text();
             const bool ending = index == 2;
             if (!confirmed(QStringLiteral("确认要%1%2号审批路径设置？").arg(ending ? QStringLiteral("终止") : QStringLiteral("删除"), number)))
                 return;
             const qint64 id = editedPathId_;
-            const db::WriteResult r = ending ? endAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath(), QDate::currentDate())
-                                             : deleteAdjustmentPath(db::Db::shared(), CurrentSystemID, pickedPath());
+            const db::WriteResult r =
+                ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked,
+                                           QDate::currentDate())
+                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
@@ -355,7 +371,8 @@ void Frm预算计划体系设置::showAdjustmentStep(qint64 id) {
 }
 
 void Frm预算计划体系设置::Command25_Click(int index) {
-    if (editedPathId_ == 0)
+    const auto path = pickedPath();
+    if (!path)
         return;
     const bool adding = Command25[0]->text() == kCancel;
     try {
@@ -379,12 +396,12 @@ void Frm预算计划体系设置::Command25_Click(int index) {
                 return;
             const StepInput in{Text8[1]->property("Tag").toString(), Combo16->Text().section(QLatin1Char(' '), 0, 0), {}};
             const auto edited = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                             [this](const PathStep &s) { return s.id == editedAdjustmentStepId_; });
+                                             [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
             if (!adding && edited == adjustmentSteps_.end())
                 return;
             const db::WriteResult r =
-                adding ? addAdjustmentStep(db::Db::shared(), editedPathId_, in)
-                       : updateAdjustmentStep(db::Db::shared(), editedPathId_, edited->image, in);
+                adding ? addAdjustmentStep(db::Db::shared(), core::actingUser(), *path, in)
+                       : updateAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *edited->image, in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
@@ -396,11 +413,11 @@ void Frm预算计划体系设置::Command25_Click(int index) {
         }
         const int row = MSFlexGrid5->Row();
         const auto it = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                     [this](const PathStep &s) { return s.id == editedAdjustmentStepId_; });
+                                     [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
         if (it == adjustmentSteps_.end() ||
             !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(int(it - adjustmentSteps_.begin()) + 1)))
             return;
-        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), editedPathId_, it->image);
+        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *it->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;
@@ -418,8 +435,9 @@ void Frm预算计划体系设置::Command25_Click(int index) {
 // ↑ and ↓ move the picked step one place, as the plan approval steps do.
 void Frm预算计划体系设置::Command21_Click(int index) {
     const auto it = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                 [this](const PathStep &s) { return s.id == editedAdjustmentStepId_; });
-    if (editedPathId_ == 0 || it == adjustmentSteps_.end())
+                                 [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
+    const auto path = pickedPath();
+    if (!path || it == adjustmentSteps_.end())
         return;
     const auto other = index == 0 ? it - 1 : it + 1;
     if ((index == 0 && it == adjustmentSteps_.begin()) || other == adjustmentSteps_.end())
@@ -428,7 +446,7 @@ void Frm预算计划体系设置::Command21_Click(int index) {
     try {
         const qint64 moved = it->id;
         const db::WriteResult r =
-            swapAdjustmentSteps(db::Db::shared(), editedPathId_, it->image, other->image);
+            swapAdjustmentSteps(db::Db::shared(), core::actingUser(), *path, *it->image, *other->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;

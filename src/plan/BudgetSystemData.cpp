@@ -1,8 +1,8 @@
 #include "plan/BudgetSystemData.h"
 
-#include "core/LogonContext.h"
+#include "core/PostHolders.h"
 #include "plan/cmdlYSTX.h"
-#include "platform/db/RowLock.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
 #include "platform/util/Dates.h"
@@ -54,7 +54,11 @@ HeaderInput headerAtTheDoor(HeaderInput in) {
     return in;
 }
 
-QVariant user() { return core::logon().LogonUserId; }
+// Every write starts here, inside its transaction: the actor, or why the
+// user may not write the budget systems now.
+core::Acting actingOn(const db::Db &db, const core::ActingUser &user) {
+    return core::actAs(db, user, budgetSystemRight());
+}
 
 SystemSummary summaryOf(const QSqlRecord &r) {
     SystemSummary s;
@@ -72,7 +76,6 @@ SystemSummary summaryOf(const QSqlRecord &r) {
     s.profitFormula = r.value(QStringLiteral("利润计算公式")).toString();
     s.profitSubject = r.value(QStringLiteral("利润计算对应科目")).toString();
     s.parallel = r.value(QStringLiteral("平行审批")).toLongLong() != 0;
-    s.image = db::RecordImage(systemRecord(), r);
     return s;
 }
 
@@ -83,12 +86,17 @@ const QString kSystemSelect = QStringLiteral(
 
 }  // namespace
 
-QString systemNamed(const db::RecordImage &asRead) {
+QString systemNamed(const SystemImage &asRead) {
     return systemWhat(asRead.value(QStringLiteral("体系编号")).toString());
 }
 
-QString rowNamed(const db::RecordImage &asRead) {
+QString rowNamed(const RowImage &asRead) {
     return QStringLiteral("科目“%1”").arg(asRead.value(QStringLiteral("明细科目代号")).toString());
+}
+
+const core::Right &budgetSystemRight() {
+    static const core::Right right{QStringLiteral("Frm预算计划体系设置"), QStringLiteral("预算计划体系设置"), true};
+    return right;
 }
 
 std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
@@ -97,7 +105,7 @@ std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
     return db::WriteResult::refused(e.description().contains(QStringLiteral("体系名称")) ? kNameTaken : kNumberTaken);
 }
 
-const db::RecordShape &systemRecord() {
+const db::RecordShape &SystemHeader::shape() {
     static const db::RecordShape shape{kSystems, QStringLiteral("ID"),
                                        {QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字"),
                                         QStringLiteral("部门类别代号"), QStringLiteral("预算类型"), QStringLiteral("预算控制"),
@@ -105,10 +113,10 @@ const db::RecordShape &systemRecord() {
     return shape;
 }
 
-const db::RecordShape &rowRecord() {
+const db::RecordShape &SubjectRow::shape() {
     static const db::RecordShape shape{QStringLiteral("预算体系明细表"), QStringLiteral("ID"),
-                                       {QStringLiteral("明细科目代号"), QStringLiteral("科目名称"), QStringLiteral("是否有公式"),
-                                        QStringLiteral("数据来源"), QStringLiteral("对应数据代号"), QStringLiteral("是否结转"),
+                                       {QStringLiteral("体系ID"), QStringLiteral("明细科目代号"), QStringLiteral("科目名称"),
+                                        QStringLiteral("是否有公式"), QStringLiteral("数据来源"), QStringLiteral("对应数据代号"), QStringLiteral("是否结转"),
                                         QStringLiteral("备注"), QStringLiteral("公式"), QStringLiteral("终止日期")}};
     return shape;
 }
@@ -118,8 +126,10 @@ std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll) {
     const auto rows = db.rows(kSystemSelect + (showAll ? QString() : QStringLiteral(" WHERE A.终止日期 IS NULL")) +
                               QStringLiteral(" ORDER BY A.ID"));
     out.reserve(rows.size());
-    for (const QSqlRecord &r : rows)
+    for (const QSqlRecord &r : rows) {
         out.push_back(summaryOf(r));
+        out.back().image = SystemHeader::imageOf(r);
+    }
     return out;
 }
 
@@ -127,7 +137,9 @@ std::optional<SystemSummary> systemById(const db::Db &db, qint64 id) {
     const auto rows = db.rows(kSystemSelect + QStringLiteral(" WHERE A.ID = ?"), {id});
     if (rows.empty())
         return std::nullopt;
-    return summaryOf(rows.front());
+    SystemSummary s = summaryOf(rows.front());
+    s.image = SystemHeader::imageOf(rows.front());
+    return s;
 }
 
 QString categoryCode(const db::Db &db, const QString &categoryName) {
@@ -169,6 +181,16 @@ std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString 
     return std::nullopt;
 }
 
+std::optional<HeaderProblem> closedListProblem(const QString &budgetType, const QString &control) {
+    if (!budgetType.isEmpty())
+        if (const auto why = door::oneOfRefusal(budgetType, kBudgetTypes, QStringLiteral("预算类别")))
+            return HeaderProblem{HeaderField::BudgetType, *why};
+    if (!control.isEmpty())
+        if (const auto why = door::oneOfRefusal(control, kBudgetControls, QStringLiteral("预算控制类型")))
+            return HeaderProblem{HeaderField::Control, *why};
+    return std::nullopt;
+}
+
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &given, qint64 ownId, HeaderUse use) {
     const HeaderInput in = headerAtTheDoor(given);
     if (const auto problem = checkNumberAndName(db, in.number, in.name, ownId);
@@ -185,21 +207,26 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &gi
         return HeaderProblem{HeaderField::PlanWord, kPlanWordMissing};
     if ((use == HeaderUse::Copy || !in.categoryName.isEmpty()) && categoryCode(db, in.categoryName).isEmpty())
         return HeaderProblem{HeaderField::Category, kChooseCategory};
+    if (const auto problem = closedListProblem(in.budgetType, in.control))
+        return problem;
     const bool emptyAllowed = use == HeaderUse::Add;
     if (in.startText.isEmpty() ? !emptyAllowed : !dates::parse(in.startText))
         return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kBadDate};
     return std::nullopt;
 }
 
-db::WriteResult addSystem(const db::Db &db, const HeaderInput &given) {
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &given, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = actingOn(db, user); !acting)
+            return *acting.refusal;
         if (const auto problem = checkHeader(db, in, 0, HeaderUse::Add))
             return db::WriteResult::refused(problem->message);
         const db::WriteResult added = cmdlYSTX(db).InsertYSTXInfo(in.number, in.name, categoryCode(db, in.categoryName),
                                                                   in.budgetType, in.control, startDateOf(in), in.remark,
-                                                                  in.planWord);
+                                                                  in.planWord, user);
         if (!added.isDone())
             return added;
         tx.commit();
@@ -211,10 +238,14 @@ db::WriteResult addSystem(const db::Db &db, const HeaderInput &given) {
     }
 }
 
-db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, const HeaderInput &given) {
+db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const HeaderInput &given,
+                             const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
+        if (const core::Acting acting = actingOn(db, user); !acting)
+            return *acting.refusal;
         if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
             return *held.refusal;
         const qint64 id = asRead.key().toLongLong();
@@ -226,7 +257,7 @@ db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, co
                 {in.number, id});
         const db::WriteResult written =
             cmdlYSTX(db).UpdateYSTXInfo(asRead, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
-                                        in.control, startDateOf(in), in.remark, in.planWord);
+                                        in.control, startDateOf(in), in.remark, in.planWord, user);
         if (!written.isDone())
             return written;
         tx.commit();
@@ -238,18 +269,25 @@ db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, co
     }
 }
 
-db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const QDate &end) {
+db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    const core::Acting acting = actingOn(db, user);
+    if (!acting)
+        return *acting.refusal;
     if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
         return *held.refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
-            {db::orNull(end), user(), asRead.key()});
+            {db::orNull(end), acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead) {
+db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
+    if (const core::Acting acting = actingOn(db, user); !acting)
+        return *acting.refusal;
     if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
         return *held.refusal;
     const qint64 id = asRead.key().toLongLong();
@@ -264,30 +302,57 @@ db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead) {
                            "(SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE 体系编号 = ?)"),
             {number});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE 体系编号 = ?"), {number});
-    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(asRead); !deleted.isDone())
+    if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSTX(asRead, user); !deleted.isDone())
         return deleted;
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, const HeaderInput &given) {
+namespace {
+
+// Why the source's approval steps cannot be copied: a step at a post nobody
+// could answer now (gone, ended, or held by nobody who has not left). A copy
+// leaving the step out would pass its plans without that approval; one
+// keeping it would hold them there for ever.
+QString unanswerableStep(const db::Db &db, qint64 sourceId) {
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 "
+                                                      "WHERE 体系ID = ? ORDER BY 环节序号"),
+                                       {sourceId}))
+        if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
+            return QStringLiteral("源体系第%1审批环节%2，不能复制体系，请先修改源体系的计划审批路径")
+                .arg(r.value(0).toString(), unanswered->text());
+    return QString();
+}
+
+}  // namespace
+
+db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const HeaderInput &given,
+                           const core::ActingUser &user) {
+    db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
         db::Transaction tx(db);
+        const core::Acting acting = actingOn(db, user);
+        if (!acting)
+            return *acting.refusal;
         if (const auto problem = checkHeader(db, in, 0, HeaderUse::Copy))
             return db::WriteResult::refused(problem->message);
+        // Shared: the source's path cannot change while it is copied.
         if (const db::HoldOutcome held = db::holdAsRead(db, source, db::Lock::Share, systemNamed(source)); !held)
             return *held.refusal;
         const qint64 sourceId = source.key().toLongLong();
+        if (const QString why = unanswerableStep(db, sourceId); !why.isEmpty())
+            return db::WriteResult::refused(why);
         const QVariant parallel =
             db.scalar(QStringLiteral("SELECT 平行审批 FROM 预算体系索引 WHERE ID = ?"), {sourceId});
         const QString now = db.dialect().now();
+        const QString &operatorId = acting.actor.employeeId;
         const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
                            "起始日期, 平行审批, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
                 .arg(now),
             {in.number, in.name, in.planWord, categoryCode(db, in.categoryName), db::orNull(in.budgetType),
-             db::orNull(in.control), db::orNull(in.remark), startDateOf(in), parallel, user()});
+             db::orNull(in.control), db::orNull(in.remark), startDateOf(in), parallel, operatorId});
         // The rows in force in row order, numbered 1…n as in the source, so
         // that their formulas and extraction references name the same rows.
         db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
@@ -298,16 +363,16 @@ db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, cons
                                "CASE WHEN 是否有公式 <> 0 THEN 公式 END, 月度预算输入方式, ?, %2 "
                                "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL")
                     .arg(budgetRowOrder(), now),
-                {id, user(), sourceId});
+                {id, operatorId, sourceId});
         db.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) "
                                "SELECT ID, 公式, ?, ?, %1 FROM 预算体系明细表 WHERE 体系ID = ? AND 是否有公式 <> 0")
                     .arg(now),
-                {QDate::currentDate(), user(), id});
+                {QDate::currentDate(), operatorId, id});
         db.exec(QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
                                "SELECT ?, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, ?, %1 "
                                "FROM 预算审核路径设置 WHERE 体系ID = ?")
                     .arg(now),
-                {id, user(), sourceId});
+                {id, operatorId, sourceId});
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -317,28 +382,48 @@ db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, cons
     }
 }
 
+namespace {
+
+const QString kRowSelect = QStringLiteral(
+    "SELECT ID, 体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转, 终止日期 "
+    "FROM 预算体系明细表");
+
+SystemRow rowOf(const QSqlRecord &r) {
+    SystemRow row;
+    row.id = r.value(QStringLiteral("ID")).toLongLong();
+    row.subject = r.value(QStringLiteral("明细科目代号")).toString();
+    row.name = r.value(QStringLiteral("科目名称")).toString();
+    row.hasFormula = r.value(QStringLiteral("是否有公式")).toLongLong() != 0;
+    row.source = r.value(QStringLiteral("数据来源")).toString();
+    row.remark = r.value(QStringLiteral("备注")).toString();
+    row.formula = r.value(QStringLiteral("公式")).toString();
+    row.extraction = r.value(QStringLiteral("对应数据代号")).toString();
+    row.carryOver = r.value(QStringLiteral("是否结转")).toLongLong() != 0;
+    return row;
+}
+
+}  // namespace
+
 std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转, "
-                                             "终止日期 FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+    const auto rows = db.rows(kRowSelect + QStringLiteral(" WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
                                   budgetRowOrder(),
                               {systemId});
     std::vector<SystemRow> out;
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows) {
-        SystemRow row;
-        row.id = r.value(0).toLongLong();
-        row.subject = r.value(1).toString();
-        row.name = r.value(2).toString();
-        row.hasFormula = r.value(3).toLongLong() != 0;
-        row.source = r.value(4).toString();
-        row.remark = r.value(5).toString();
-        row.formula = r.value(6).toString();
-        row.extraction = r.value(7).toString();
-        row.carryOver = r.value(8).toLongLong() != 0;
-        row.image = db::RecordImage(rowRecord(), r);
-        out.push_back(std::move(row));
+        out.push_back(rowOf(r));
+        out.back().image = SubjectRow::imageOf(r);
     }
     return out;
+}
+
+std::optional<SystemRow> rowById(const db::Db &db, qint64 id) {
+    const auto rows = db.rows(kRowSelect + QStringLiteral(" WHERE ID = ?"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    SystemRow row = rowOf(rows.front());
+    row.image = SubjectRow::imageOf(rows.front());
+    return row;
 }
 
 QString checkRowRules(const RowInput &in) {
@@ -346,6 +431,8 @@ QString checkRowRules(const RowInput &in) {
         return kChooseSubjectMessage;
     if (in.source.isEmpty())
         return kChooseSourceMessage;
+    if (const auto why = door::oneOfRefusal(in.source, kRowSources, QStringLiteral("预算类型")))
+        return *why;
     if (in.carryOver && in.hasFormula)
         return kFormulaNoCarry;
     if (in.carryOver && in.source != kOnBehalf)
@@ -384,12 +471,26 @@ QString refusedSubject(const db::Db &db, const QString &subject) {
     return QStringLiteral("财务科目中没有科目代码“") + subject + QStringLiteral("”！");
 }
 
-// The rules, the subject, and for a row in place (`position` from 1) an
-// extraction reference that names the row itself or closes a loop.
+// An extraction reference names one row of the system in force, by the
+// number it stands at: "R" n "E" with n from 1 to the number of rows.
+QString refusedExtraction(const QString &extraction, int rows) {
+    if (extraction.isEmpty())
+        return QString();
+    const int n = script::extractionRow(extraction);
+    if (n >= 1 && n <= rows)
+        return QString();
+    return QStringLiteral("提取对应行“%1”不是本体系的行，请重新选择！").arg(extraction);
+}
+
+// The rules, the subject, an extraction reference to a row of the system
+// (`rows`, in force, in row order), and for a row in place (`position` from
+// 1) one that names the row itself or closes a loop.
 QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<StoredRow> &rows, int position) {
     if (QString why = checkRowRules(in); !why.isEmpty())
         return why;
     if (QString why = refusedSubject(db, in.subject); !why.isEmpty())
+        return why;
+    if (QString why = refusedExtraction(in.extraction, int(rows.size())); !why.isEmpty())
         return why;
     if (position < 1)
         return QString();
@@ -414,7 +515,7 @@ QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<Store
 }
 
 struct NumberingChange {
-    const db::RecordImage *deleted = nullptr;  // a row deleted with the numbering, as read
+    const RowImage *deleted = nullptr;         // a row deleted with the numbering, as read
     const RowInput *added = nullptr;           // a row added where the order has ID 0
 };
 
@@ -446,13 +547,16 @@ bool listMatches(const std::vector<StoredRow> &stored, const std::vector<OrderEn
 }
 
 // The numbering of 保存序号, with the row that adding or deleting brings,
-// in one transaction: the system's header is held so that two workstations
-// number one system one after the other.
-db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<OrderEntry> &order,
-                           const NumberingChange &change) {
+// in one transaction: the system's header is held as read, exclusively, so
+// that two workstations number one system one after the other.
+db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
+                           const NumberingChange &change, const core::ActingUser &user) {
     db::Transaction tx(db);
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
-        return db::WriteResult::gone();
+    if (const core::Acting acting = actingOn(db, user); !acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
+    const qint64 systemId = system.key().toLongLong();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const int newRows = int(std::count_if(order.begin(), order.end(), [](const OrderEntry &e) { return e.id == 0; }));
     const qint64 deletedId = change.deleted ? change.deleted->key().toLongLong() : 0;
@@ -463,15 +567,15 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
         byId.insert(r.id, &r);
 
     if (change.deleted) {
-        if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSJHTX(*change.deleted); !deleted.isDone())
+        if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSJHTX(system, *change.deleted, user); !deleted.isDone())
             return deleted;
     }
     qint64 newId = 0;
     if (change.added) {
         const RowInput &in = *change.added;
         const db::WriteResult added = cmdlYSTX(db).InsertYSJHTXInfo(
-            systemId, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
-            in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark);
+            system, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
+            in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
         if (!added.isDone())
             return added;
         newId = added.value.toLongLong();
@@ -517,14 +621,12 @@ db::WriteResult numberRows(const db::Db &db, qint64 systemId, const std::vector<
 
 QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &given) {
     const RowInput in = rowAtTheDoor(given);
-    if (rowId == 0) {
-        if (QString why = refusedRow(db, in, {}, 0); !why.isEmpty())
-            return why;
-        const int rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL"),
-                                   {systemId}).toInt();
-        return rows >= script::kMaxRowNumber ? kTooManyRows : QString();
-    }
     const std::vector<StoredRow> stored = storedRows(db, systemId);
+    if (rowId == 0) {
+        if (QString why = refusedRow(db, in, stored, 0); !why.isEmpty())
+            return why;
+        return stored.size() >= std::size_t(script::kMaxRowNumber) ? kTooManyRows : QString();
+    }
     const auto it = std::find_if(stored.begin(), stored.end(), [rowId](const StoredRow &r) { return r.id == rowId; });
     return refusedRow(db, in, stored, it == stored.end() ? 0 : int(it - stored.begin()) + 1);
 }
@@ -550,65 +652,76 @@ QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QS
     return QString();
 }
 
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order) {
+db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db::Transaction tx(db);
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Share))
-        return db::WriteResult::gone();
+    if (const core::Acting acting = actingOn(db, user); !acting)
+        return *acting.refusal;
+    // Exclusively: the checks read the sibling rows (a loop of extraction
+    // references), which another row's write must not change meanwhile.
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
     // The extraction reference is a row number as the window numbers the
     // rows: it names the row the user chose only while the stored numbering
     // is the one the window read.
-    if (!listMatches(storedRows(db, systemId), order, 0))
+    if (!listMatches(storedRows(db, system.key().toLongLong()), order, 0))
         return db::WriteResult::changedMeanwhile(rowNamed(asRead));
     const db::WriteResult written = cmdlYSTX(db).UpdateYSJHTXInfo(
-        asRead, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
-        in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark);
+        system, asRead, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
+        in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
     if (!written.isDone())
         return written;
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult saveOrder(const db::Db &db, qint64 systemId, const std::vector<OrderEntry> &order) {
-    return numberRows(db, systemId, order, {});
+db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
+                          const core::ActingUser &user) {
+    db::GuardedWrite guard;
+    return numberRows(db, system, order, {}, user);
 }
 
-db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, const std::vector<OrderEntry> &order) {
+db::WriteResult addRow(const db::Db &db, const SystemImage &system, const RowInput &in,
+                       const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
-    return numberRows(db, systemId, order, {0, &in});
+    return numberRows(db, system, order, {nullptr, &in}, user);
 }
 
-db::WriteResult deleteRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
-                          const std::vector<OrderEntry> &order) {
-    return numberRows(db, systemId, order, {&asRead, nullptr});
+db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const RowImage &asRead,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+    db::GuardedWrite guard;
+    return numberRows(db, system, order, {&asRead, nullptr}, user);
 }
 
-db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QString &formula,
-                            const std::vector<qint64> &listed) {
+db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
+                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
-        return db::WriteResult::gone();
-    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    if (const core::Acting acting = actingOn(db, user); !acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
+    const std::vector<StoredRow> stored = storedRows(db, system.key().toLongLong());
     // References are row numbers: they mean what the user clicked only while
     // the window numbers the rows as they are stored.
     const bool sameList = std::equal(stored.begin(), stored.end(), listed.begin(), listed.end(),
                                      [](const StoredRow &r, qint64 id) { return r.id == id; });
     if (!sameList)
         return db::WriteResult::changedMeanwhile(rowNamed(asRead));
-    const db::HoldOutcome held =
-        db::holdAsRead(db, asRead, db::Lock::Update, rowNamed(asRead), {QStringLiteral("体系ID")});
+    const db::HoldOutcome held = db::holdUnder(db, system, asRead, db::Lock::Update, rowNamed(asRead));
     if (!held)
         return *held.refusal;
-    if (held.stored.value(QStringLiteral("体系ID")).toLongLong() != systemId)
-        return db::WriteResult::gone(rowNamed(asRead));
     if (held.stored.value(QStringLiteral("是否有公式")).toLongLong() == 0)
         return db::WriteResult::refused(kNotAFormulaRow);
     if (formula.isEmpty()) {
         db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
-    } else if (const db::WriteResult copied = cmdlYSTX(db).InsertFormula(asRead, formula); !copied.isDone()) {
+    } else if (const db::WriteResult copied = cmdlYSTX(db).InsertFormula(system, asRead, formula, user);
+               !copied.isDone()) {
         return copied;  // the formula refused, with nothing written
     }
     db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ?"), {db::orNull(formula), asRead.key()});
@@ -616,10 +729,15 @@ db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordI
     return db::WriteResult::done();
 }
 
-db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject) {
+db::WriteResult saveProfitFormula(const db::Db &db, const SystemImage &system, const QString &subject,
+                                  const core::ActingUser &user) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (!db::lockRow(db, kSystems, QStringLiteral("ID"), systemId, db::Lock::Update))
-        return db::WriteResult::gone();
+    if (const core::Acting acting = actingOn(db, user); !acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
+    const qint64 systemId = system.key().toLongLong();
     const std::vector<QSqlRecord> rows =
         db.rows(QStringLiteral("SELECT 明细科目代号, 公式 FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
                     budgetRowOrder(),

@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <QDate>
@@ -13,7 +14,10 @@
 // header saves, ending, deleting and copying a system, and the subject rows
 // with their numbering. Every operation that writes more than one row, or
 // checks and then writes, runs in one transaction and re-checks there what
-// the window checked before.
+// the window checked before. Every write takes the acting user the log-in
+// made: he may write only while he stands at his post and it grants the
+// window's menu item (the superuser, who has every item, too); the operator
+// stored is his archived number.
 namespace plan::budgetsystem {
 
 inline const QString kMainTable = QStringLiteral("预算主表");
@@ -26,15 +30,51 @@ inline const QString kOnBehalf = QStringLiteral("代收代付");
 inline const QString kChooseSubjectMessage = QStringLiteral("请选择科目代码！");
 inline const QString kChooseSourceMessage = QStringLiteral("请选择预算类型");
 
+struct SystemSummary;
+struct SystemRow;
+
 // What a window keeps of a record it shows, and every update or delete of
-// the record compares in its transaction (db::holdAsRead): a header as the
-// list and its editor show it; a subject row as the row list, its editor
-// and the formula page show it, its formula included.
-const db::RecordShape &systemRecord();
-const db::RecordShape &rowRecord();
+// the record, or write of a row under it, compares in its transaction: a
+// header as the list and its editor show it (SystemHeader); a subject row as
+// the row list, its editor and the formula page show it, its formula
+// included (SubjectRow, a row under its system). Only the readers below make
+// their images.
+class SystemHeader {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SystemHeader)
+    friend std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll);
+    friend std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
+};
+
+class SubjectRow {
+public:
+    using Parent = SystemHeader;
+    static QString parentColumn() { return QStringLiteral("体系ID"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(SubjectRow)
+    friend std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId);
+    friend std::optional<SystemRow> rowById(const db::Db &db, qint64 id);
+};
+
+using SystemImage = db::Image<SystemHeader>;
+using RowImage = db::Image<SubjectRow>;
+
 // How a "changed meanwhile" names the header or the row as read.
-QString systemNamed(const db::RecordImage &asRead);
-QString rowNamed(const db::RecordImage &asRead);
+QString systemNamed(const SystemImage &asRead);
+QString rowNamed(const RowImage &asRead);
+
+// The right every write of the budget systems needs: the menu item of the
+// window; the superuser, who sees every item, has it too.
+const core::Right &budgetSystemRight();
+
+// The right every write of the budget systems needs: the menu item of the
+// window; the superuser, who sees every item, has it too.
+const core::Right &budgetSystemRight();
 
 // One system of the list.
 struct SystemSummary {
@@ -43,7 +83,7 @@ struct SystemSummary {
     QDate start, end;
     QString profitFormula, profitSubject;
     bool parallel = false;
-    db::RecordImage image;  // the header as read
+    std::optional<SystemImage> image;  // the header as read
 };
 
 // The systems by ID: only those without 终止日期 unless all are asked for.
@@ -59,7 +99,7 @@ struct HeaderInput {
 };
 
 enum class HeaderUse { Add, Modify, Copy };
-enum class HeaderField { Number, Name, PlanWord, Category, Date };
+enum class HeaderField { Number, Name, PlanWord, Category, BudgetType, Control, Date };
 
 // The first check a header fails, with the message and the box to go to.
 struct HeaderProblem {
@@ -72,11 +112,18 @@ struct HeaderProblem {
 std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString &number, const QString &name,
                                                 qint64 ownId);
 
+// The values a header takes from its closed lists: 预算类型 and 预算控制
+// may be left empty, else they are one of their box's items (department
+// plans copy the type, the execution analyses read the control).
+inline const QStringList kBudgetTypes{kMainTable, kAnnexTable};
+inline const QStringList kBudgetControls{QStringLiteral("月度控制"), QStringLiteral("年度控制")};
+std::optional<HeaderProblem> closedListProblem(const QString &budgetType, const QString &control);
+
 // The checks of a header in their order: number and name given and borne by
 // no other system (ended ones too; `ownId` is left out), a number that
 // department plans name kept, the plan word given (a copy), a category that
-// exists (a copy needs one; the editor allows none), a date (a new system's
-// may be empty and means today).
+// exists (a copy needs one; the editor allows none), a type and a control
+// from their lists, a date (a new system's may be empty and means today).
 std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &in, qint64 ownId, HeaderUse use);
 
 // The refusal of a header write that met the unique index of its number or
@@ -90,18 +137,19 @@ QString categoryCode(const db::Db &db, const QString &categoryName);
 QDate startDateOf(const HeaderInput &in);
 
 // 确定 of a new system: Done with the new ID; Refused with the message of
-// the check it fails.
-db::WriteResult addSystem(const db::Db &db, const HeaderInput &in);
+// the check it fails, or when the user may not act.
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &in, const core::ActingUser &user);
 // 修改 of the system as read: Gone when it was deleted meanwhile,
 // ChangedMeanwhile when its header reads otherwise now. A new number
 // carries the system's adjustment paths with it.
-db::WriteResult modifySystem(const db::Db &db, const db::RecordImage &asRead, const HeaderInput &in);
+db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const HeaderInput &in,
+                             const core::ActingUser &user);
 // 终止体系: sets 终止日期 (an invalid date puts the system back in force).
-db::WriteResult endSystem(const db::Db &db, const db::RecordImage &asRead, const QDate &end);
+db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user);
 // 删除体系: refused while a department plan names the system; removes its
 // rows, their formula copies, its approval steps and its adjustment paths
 // with their steps.
-db::WriteResult deleteSystem(const db::Db &db, const db::RecordImage &asRead);
+db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user);
 // Whether a department plan names the system number.
 bool plansNameSystem(const db::Db &db, const QString &number);
 // The refusals while department plans name a system's number (they find
@@ -114,8 +162,12 @@ QString systemKeptForPlans(const QString &number);
 // date; type, control and remark as the editor shows them) with the
 // source's rows in force, in row order, numbered 1…n with their formulas and
 // formula copies, and every approval step of the source. Done with the new
-// ID; ChangedMeanwhile when the source's header no longer reads as read.
-db::WriteResult copySystem(const db::Db &db, const db::RecordImage &source, const HeaderInput &in);
+// ID; ChangedMeanwhile when the source's header no longer reads as read;
+// refused, naming the step, when a step of the source stands at a post
+// nobody could answer now (gone, ended, or held by nobody): the copy's plans
+// would wait there for ever.
+db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const HeaderInput &in,
+                           const core::ActingUser &user);
 
 // One subject row.
 struct SystemRow {
@@ -123,12 +175,14 @@ struct SystemRow {
     QString subject, name, source, remark, formula, extraction;
     bool hasFormula = false;
     bool carryOver = false;
-    db::RecordImage image;  // the row as read
+    std::optional<RowImage> image;  // the row as read; none for a row not yet stored
 };
 
 // The rows in force of a system, in row order (a row's number is its
 // position, from 1).
 std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId);
+// One row as stored now, ended or not; nothing when it is gone.
+std::optional<SystemRow> rowById(const db::Db &db, qint64 id);
 
 // A row as the editor gives it; the extraction reference as "R" n "E" in
 // the numbering the rows had when last numbered, or empty.
@@ -138,9 +192,12 @@ struct RowInput {
     bool carryOver = false;
 };
 
+// The data sources a row takes (its 预算类型 box).
+inline const QStringList kRowSources{kExpense, kIncome, kOnBehalf};
+
 // The checks that need no database, in their order: code and name given, a
-// type chosen, no carry-over on a formula row, carry-over only on a
-// collection-and-payment row. Empty when they pass.
+// type chosen from the list, no carry-over on a formula row, carry-over only
+// on a collection-and-payment row. Empty when they pass.
 QString checkRowRules(const RowInput &in);
 
 // The row as it is checked and stored: its subject code and name without
@@ -149,8 +206,9 @@ RowInput rowAtTheDoor(RowInput in);
 
 // Why a row of the system may not hold `in` (taken as rowAtTheDoor gives
 // it): the rules above, a subject that is not a finance subject, an
-// extraction reference to its own row or closing a loop. `rowId` is the
-// row's, 0 for a row not yet numbered. Empty when it may.
+// extraction reference that is not "R" n "E" of a row the system has in
+// force, names its own row or closes a loop. `rowId` is the row's, 0 for a
+// row not yet numbered. Empty when it may.
 QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in);
 
 // A row of the list in its present place: its ID (0 for the row being
@@ -160,6 +218,12 @@ struct OrderEntry {
     int oldNumber = 0;
 };
 
+// The writes of rows hold their system exclusively, as read: their checks
+// read the sibling rows (a loop of extraction references, the numbering a
+// reference names a row by), which no other write may change until they
+// commit. A row is written only under its own system (`system`); another
+// system's row is refused.
+
 // Saves a changed row (not its place): refused as rowRefusal says; a row
 // without formula loses its formula and formula copy. Gone when the row or
 // its system is gone; ChangedMeanwhile, with nothing written, when the row
@@ -167,22 +231,24 @@ struct OrderEntry {
 // formula), or unless the system's rows in force are exactly the listed
 // ones (`order`, as for 保存序号) in the numbering the list shows, in which
 // the extraction reference names its row.
-db::WriteResult updateRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order);
+db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
 
 // 保存序号: every row gets its place in `order` as 序, and every formula,
 // extraction reference, formula copy and the system's profit formula is
 // renumbered from the old numbers to the places. ChangedMeanwhile, with
 // nothing written, unless the system's rows in force are exactly the listed
 // ones, in the numbering the list shows.
-db::WriteResult saveOrder(const db::Db &db, qint64 systemId, const std::vector<OrderEntry> &order);
+db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
+                          const core::ActingUser &user);
 // Adds a row where `order` has the entry with ID 0 and numbers all rows, in
 // one transaction. Done with the new row's ID.
-db::WriteResult addRow(const db::Db &db, qint64 systemId, const RowInput &in, const std::vector<OrderEntry> &order);
+db::WriteResult addRow(const db::Db &db, const SystemImage &system, const RowInput &in,
+                       const std::vector<OrderEntry> &order, const core::ActingUser &user);
 // Deletes a row as read with its formula copy and numbers the rest
 // (`order`, without the row), in one transaction.
-db::WriteResult deleteRow(const db::Db &db, qint64 systemId, const db::RecordImage &asRead,
-                          const std::vector<OrderEntry> &order);
+db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const RowImage &asRead,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
 
 // Messages of the formula page's writes.
 inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");
@@ -195,8 +261,8 @@ inline const QString kProfitSubjectMissingMessage =
 // ChangedMeanwhile, with nothing written, unless they are the system's rows
 // in force in their stored order and the row reads as read. Refused with
 // formulaRefusal's reason, and for a row without the mark.
-db::WriteResult saveFormula(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const QString &formula,
-                            const std::vector<qint64> &listed);
+db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
+                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user);
 
 // Why row `rowId` of the system may not carry the formula: the evaluator's
 // description when it does not parse, names its own row or a row the system
@@ -210,7 +276,8 @@ QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QS
 // profit formula with the subject. Done with the expansion; Refused with
 // kProfitSubjectMissingMessage, or the expansion's error (a loop, a row that
 // is not there, too long, also once renumbered), with nothing written; Gone
-// without the system.
-db::WriteResult saveProfitFormula(const db::Db &db, qint64 systemId, const QString &subject);
+// when the system is gone, ChangedMeanwhile when its header reads otherwise.
+db::WriteResult saveProfitFormula(const db::Db &db, const SystemImage &system, const QString &subject,
+                                  const core::ActingUser &user);
 
 }  // namespace plan::budgetsystem

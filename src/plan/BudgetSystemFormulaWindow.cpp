@@ -3,6 +3,7 @@
 // the system's profit formula expanded over the rows.
 #include "plan/BudgetSystemWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
@@ -205,11 +206,12 @@ void Frm预算计划体系设置::clearFormulaPage() {
 // click, Enter or an arrow: never to a number typed into the row box and not
 // confirmed, which the box then shows again.
 void Frm预算计划体系设置::Command31_Click() {
-    if (CurrentSystemID == 0 || Text2[8]->text().isEmpty())
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID == 0 || !system || Text2[8]->text().isEmpty())
         return;
     const auto held = std::find_if(rows_.begin(), rows_.end(),
                                    [this](const ListedRow &l) { return editedRowId_ != 0 && l.row.id == editedRowId_; });
-    if (held == rows_.end()) {
+    if (held == rows_.end() || !held->row.image) {
         dlg::MsgBox(kSaveRowFirst);
         return;
     }
@@ -224,8 +226,8 @@ void Frm预算计划体系设置::Command31_Click() {
     for (const ListedRow &l : rows_)
         listed.push_back(l.row.id);
     try {
-        const db::WriteResult result =
-            saveFormula(db::Db::shared(), CurrentSystemID, rows_[std::size_t(r) - 1].row.image, text, listed);
+        const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rows_[std::size_t(r) - 1].row.image,
+                                                   text, listed, core::actingUser());
         if (result.kind == db::WriteResult::Kind::Refused) {
             tellInformation(result.reason);
             caretToEnd();
@@ -257,16 +259,19 @@ void Frm预算计划体系设置::Command43_Click(int index) {
         Command31->setEnabled(false);
         return;
     }
-    if (Text10->text().isEmpty() || CurrentSystemID == 0)
+    const SystemImage *system = chosenSystem();
+    if (Text10->text().isEmpty() || CurrentSystemID == 0 || !system)
         return;
     try {
-        const db::WriteResult result = saveProfitFormula(db::Db::shared(), CurrentSystemID, Text10->text());
+        const db::WriteResult result =
+            saveProfitFormula(db::Db::shared(), *system, Text10->text(), core::actingUser());
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
             return;
         }
         if (!result.isDone()) {
             kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[7]->text() + QStringLiteral("”"));
+            reloadChosenSystem();
             return;
         }
         const QString expansion = result.value.toString();

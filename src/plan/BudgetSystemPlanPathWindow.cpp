@@ -3,6 +3,7 @@
 // they are passed side by side or one after another.
 #include "plan/BudgetSystemWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/WindowHelpers.h"
@@ -48,11 +49,18 @@ void Frm预算计划体系设置::connectPage4() {
 
 void Frm预算计划体系设置::FillGrid4() {
     kit::Hourglass busy;
-    steps_ = loadPlanSteps(db::Db::shared(), CurrentSystemID);
+    std::optional<PlanPath> path = loadPlanPath(db::Db::shared(), CurrentSystemID);
+    pathSystem_.reset();
+    steps_.clear();
+    if (path) {
+        pathSystem_ = path->system;
+        steps_ = std::move(path->steps);
+        Check2->setValue(path->parallel ? vbChecked : vbUnchecked);  // the mode as stored
+    }
     MSFlexGrid4->setRedraw(false);
     MSFlexGrid4->setRows(int(steps_.size()) + 1);
     for (int r = 1; r <= int(steps_.size()); ++r) {
-        const PathStep &s = steps_[std::size_t(r) - 1];
+        const PlanStep &s = steps_[std::size_t(r) - 1];
         const QString texts[] = {QString::number(r), QString::number(s.number), shownDepartment(s), shownPost(s),
                                  s.remark, s.departmentCode, s.postCode, QString(), QString::number(s.id)};
         for (int c = 0; c <= stepId; ++c)
@@ -97,7 +105,7 @@ void Frm预算计划体系设置::MSFlexGrid4_Click() {
 }
 
 void Frm预算计划体系设置::FillStepEditor() {
-    const PathStep &s = steps_[std::size_t(MSFlexGrid4->Row()) - 1];
+    const PlanStep &s = steps_[std::size_t(MSFlexGrid4->Row()) - 1];
     clearStepEditor();
     editedStepId_ = s.id;
     Text5->setText(QString::number(s.number));
@@ -183,12 +191,13 @@ void Frm预算计划体系设置::Command35_Click() {
         return;
     }
     const StepInput in{Text11->property("Tag").toString(), codeOf(Combo11->Text()), Text6->toPlainText()};
-    const auto edited = std::find_if(steps_.begin(), steps_.end(), [this](const PathStep &s) { return s.id == editedStepId_; });
-    if (!adding && edited == steps_.end())
+    const auto edited = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
+    if ((!adding && edited == steps_.end()) || !pathSystem_)
         return;
     try {
-        const db::WriteResult r = adding ? addPlanStep(db::Db::shared(), CurrentSystemID, in)
-                                         : updatePlanStep(db::Db::shared(), CurrentSystemID, edited->image, in);
+        const db::WriteResult r =
+            adding ? addPlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, in)
+                   : updatePlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, *edited->image, in);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -210,14 +219,14 @@ void Frm预算计划体系设置::Command35_Click() {
 }
 
 void Frm预算计划体系设置::Command34_Click() {
-    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PathStep &s) { return s.id == editedStepId_; });
-    if (it == steps_.end())
+    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
+    if (it == steps_.end() || !pathSystem_)
         return;
     if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(shownDepartment(*it)), dlg::vbYesNo) !=
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deletePlanStep(db::Db::shared(), CurrentSystemID, it->image);
+        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, *it->image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -231,8 +240,8 @@ void Frm预算计划体系设置::Command34_Click() {
 }
 
 void Frm预算计划体系设置::Command32_Click(int index) {
-    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PathStep &s) { return s.id == editedStepId_; });
-    if (Text5->text().isEmpty() || it == steps_.end())
+    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
+    if (Text5->text().isEmpty() || it == steps_.end() || !pathSystem_)
         return;
     kit::Hourglass busy;
     const int d = int(it - steps_.begin()) + 1;
@@ -242,9 +251,9 @@ void Frm预算计划体系设置::Command32_Click(int index) {
             MSFlexGrid4_Click();
         return;
     }
-    const PathStep &a = steps_[std::size_t(d) - 1], &b = steps_[std::size_t(other) - 1];
+    const PlanStep &a = steps_[std::size_t(d) - 1], &b = steps_[std::size_t(other) - 1];
     try {
-        const db::WriteResult r = swapPlanSteps(db::Db::shared(), CurrentSystemID, a.image, b.image);
+        const db::WriteResult r = swapPlanSteps(db::Db::shared(), core::actingUser(), *pathSystem_, *a.image, *b.image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -272,18 +281,19 @@ void Frm预算计划体系设置::Command36_Click() {
 
 void Frm预算计划体系设置::Check2_Click() {
     const bool parallel = Check2->Value() == vbChecked;
-    if (CurrentSystemID == 0) {
+    if (CurrentSystemID == 0 || !pathSystem_) {
         Check2->setValue(parallel ? vbUnchecked : vbChecked);
         tell(QStringLiteral("你还没有选择预算体系"));
         return;
     }
     try {
-        const db::WriteResult r = setParallelApproval(db::Db::shared(), CurrentSystemID, parallel);
+        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *pathSystem_, parallel);
         if (!r.isDone()) {
             Check2->setValue(parallel ? vbUnchecked : vbChecked);
             tellStepResult(r);
             return;
         }
+        FillGrid4();  // the mode as now stored, for the next write
         if (const int row = listRowOf(CurrentSystemID); row > 0)
             MSFlexGrid1->setTextMatrix(row, sysParallel, parallel ? QStringLiteral("1") : QStringLiteral("0"));
     } catch (const db::DbError &e) {

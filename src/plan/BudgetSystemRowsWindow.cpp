@@ -1,6 +1,7 @@
 // Page 2 of the budget system window: the subject rows of the chosen system.
 #include "plan/BudgetSystemWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/SubjectPickerWindow.h"
@@ -189,6 +190,9 @@ void Frm预算计划体系设置::FillGrid2(qint64 systemId) {
         Command8->setEnabled(false);
         Command10->setEnabled(true);
     } else {
+        // The editor is empty until a row is clicked: the list highlights
+        // none meanwhile (also after a reload that another workstation's
+        // change brought), so that no row looks like the one it shows.
         clearRowEditor();
         Command12->setText(kAdd);
         Command10->setEnabled(false);
@@ -356,10 +360,13 @@ void Frm预算计划体系设置::Command10_Click() {
             SaveEdit_KeMu();
             return;
         }
+        const SystemImage *system = chosenSystem();
+        if (!system)
+            return;
         std::vector<OrderEntry> order = listOrder();
         if (!insertMode_)
             order.push_back({0, 0});
-        const db::WriteResult r = addRow(db::Db::shared(), CurrentSystemID, rowEditorInput(), order);
+        const db::WriteResult r = addRow(db::Db::shared(), *system, rowEditorInput(), order, core::actingUser());
         if (!tellRowResult(r))
             return;
         setInsertMode(false);
@@ -377,8 +384,12 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
     if (r < 1 || r >= MSFlexGrid2->Rows())
         return;
     ListedRow &listed = rows_[std::size_t(r) - 1];
+    const SystemImage *system = chosenSystem();
+    if (!system || !listed.row.image)
+        return;
     const RowInput in = rowEditorInput();
-    const db::WriteResult result = updateRow(db::Db::shared(), CurrentSystemID, listed.row.image, in, listOrder());
+    const db::WriteResult result =
+        updateRow(db::Db::shared(), *system, *listed.row.image, in, listOrder(), core::actingUser());
     if (!tellRowResult(result))
         return;
     SystemRow &row = listed.row;
@@ -486,8 +497,8 @@ void Frm预算计划体系设置::reloadRows(qint64 currentId) {
 }
 
 void Frm预算计划体系设置::rereadRow(SystemRow &row) {
-    if (auto stored = db::RecordImage::read(db::Db::shared(), rowRecord(), row.id))
-        row.image = std::move(*stored);
+    if (auto stored = rowById(db::Db::shared(), row.id))
+        row.image = std::move(stored->image);
 }
 
 void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint64 currentId) {
@@ -496,12 +507,13 @@ void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint6
 }
 
 void Frm预算计划体系设置::Command28_Click() {
-    if (CurrentSystemID == 0 || rows_.empty())
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID == 0 || !system || rows_.empty())
         return;
     const int r = MSFlexGrid2->Row();
     const qint64 current = r >= 1 && r < MSFlexGrid2->Rows() ? rows_[std::size_t(r) - 1].row.id : 0;
     try {
-        afterNumbering(saveOrder(db::Db::shared(), CurrentSystemID, listOrder()), current);
+        afterNumbering(saveOrder(db::Db::shared(), *system, listOrder(), core::actingUser()), current);
         if (current && MSFlexGrid2->Rows() > 1)
             MSFlexGrid2_Click();
     } catch (const db::DbError &e) {
@@ -511,15 +523,16 @@ void Frm预算计划体系设置::Command28_Click() {
 
 void Frm预算计划体系设置::Command8_Click() {
     const int r = MSFlexGrid2->Row();
-    if (rows_.empty() || r < 1 || r >= MSFlexGrid2->Rows())
+    const SystemImage *system = chosenSystem();
+    if (rows_.empty() || !system || r < 1 || r >= MSFlexGrid2->Rows() || !rows_[std::size_t(r) - 1].row.image)
         return;
     if (ask(QStringLiteral("确认要删除第%1行预算科目?").arg(r), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const db::RecordImage asRead = rows_[std::size_t(r) - 1].row.image;
+    const RowImage asRead = *rows_[std::size_t(r) - 1].row.image;
     std::vector<OrderEntry> order = listOrder();
     order.erase(order.begin() + (r - 1));
     try {
-        if (!tellRowResult(deleteRow(db::Db::shared(), CurrentSystemID, asRead, order)))
+        if (!tellRowResult(deleteRow(db::Db::shared(), *system, asRead, order, core::actingUser())))
             return;
         reloadRows(0);
         clearRowEditor();

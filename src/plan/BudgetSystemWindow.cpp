@@ -1,5 +1,6 @@
 #include "plan/BudgetSystemWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/UserStatusBar.h"
@@ -245,7 +246,12 @@ void Frm预算计划体系设置::showSystemRow(int r, const SystemSummary &s) {
                              QString::number(s.id)};
     for (int c = 0; c < sysCols; ++c)
         MSFlexGrid1->setTextMatrix(r, c, cells[c]);
-    systemImages_.insert(s.id, s.image);
+    systemImages_.insert_or_assign(s.id, *s.image);
+}
+
+const SystemImage *Frm预算计划体系设置::chosenSystem() const {
+    const auto it = systemImages_.find(CurrentSystemID);
+    return it == systemImages_.end() ? nullptr : &it->second;
 }
 
 void Frm预算计划体系设置::showStoredSystem() {
@@ -395,9 +401,11 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     Frame10->hide();
 }
 
-// No system is chosen any more: pages 2 to 5 show nothing.
+// No system is chosen any more: the editor and pages 2 to 5 show nothing,
+// as the list highlights nothing.
 void Frm预算计划体系设置::endChoice() {
     CurrentSystemID = 0;
+    clearEditor();
     fillHeaders({});
     setInsertMode(false);
     rows_.clear();
@@ -457,6 +465,8 @@ void Frm预算计划体系设置::focusProblem(HeaderField field, bool copyPanel
     case HeaderField::Name: target = copyPanel ? Text1[6] : Text1[1]; break;
     case HeaderField::PlanWord: target = Text1[8]; break;
     case HeaderField::Category: target = copyPanel ? Combo13 : Combo1; break;
+    case HeaderField::BudgetType: target = Combo2; break;  // the copy takes the editor's
+    case HeaderField::Control: target = Combo12; break;
     case HeaderField::Date: target = copyPanel ? Text1[9] : Text1[2]; break;
     }
     target->setFocus();
@@ -486,7 +496,7 @@ void Frm预算计划体系设置::Command3_Click() {
     try {
         if (!CheckInput())
             return;
-        const db::WriteResult r = addSystem(db::Db::shared(), editorInput());
+        const db::WriteResult r = addSystem(db::Db::shared(), editorInput(), core::actingUser());
         if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, kTitle))
             return;
         const auto stored = systemById(db::Db::shared(), r.value.toLongLong());
@@ -507,13 +517,14 @@ void Frm预算计划体系设置::Command3_Click() {
 }
 
 void Frm预算计划体系设置::Command2_Click() {
-    if (CurrentSystemID < 1)
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID < 1 || !system)
         return;
     try {
         if (!CheckInput())
             return;
-        const QString number = chosenSystem().value(QStringLiteral("体系编号")).toString();
-        const db::WriteResult r = modifySystem(db::Db::shared(), chosenSystem(), editorInput());
+        const QString number = system->value(QStringLiteral("体系编号")).toString();
+        const db::WriteResult r = modifySystem(db::Db::shared(), *system, editorInput(), core::actingUser());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text().trimmed() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
             if (kit::isConflict(r))
@@ -522,7 +533,8 @@ void Frm预算计划体系设置::Command2_Click() {
         }
         showStoredSystem();
         // The adjustment paths name the system by its number, which they follow.
-        if (chosenSystem().value(QStringLiteral("体系编号")).toString() != number)
+        if (const SystemImage *stored = chosenSystem();
+            stored && stored->value(QStringLiteral("体系编号")).toString() != number)
             FillGrid6();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
@@ -530,7 +542,8 @@ void Frm预算计划体系设置::Command2_Click() {
 }
 
 void Frm预算计划体系设置::Command4_Click() {
-    if (CurrentSystemID < 1)
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID < 1 || !system)
         return;
     const QString text = Text1[10]->text().trimmed();
     const std::optional<QDate> end = text.isEmpty() ? std::optional<QDate>(QDate()) : dates::parse(text);
@@ -541,7 +554,7 @@ void Frm预算计划体系设置::Command4_Click() {
         return;
     }
     try {
-        const db::WriteResult r = endSystem(db::Db::shared(), chosenSystem(), *end);
+        const db::WriteResult r = endSystem(db::Db::shared(), *system, *end, core::actingUser());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
             reloadChosenSystem();
@@ -554,7 +567,8 @@ void Frm预算计划体系设置::Command4_Click() {
 }
 
 void Frm预算计划体系设置::Command5_Click() {
-    if (CurrentSystemID < 1)
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID < 1 || !system)
         return;
     const int row = listRowOf(CurrentSystemID);
     const QString number = row ? MSFlexGrid1->TextMatrix(row, sysNumber) : Text1[0]->text();
@@ -562,7 +576,7 @@ void Frm预算计划体系设置::Command5_Click() {
                     kTitle) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deleteSystem(db::Db::shared(), chosenSystem());
+        const db::WriteResult r = deleteSystem(db::Db::shared(), *system, core::actingUser());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + number + QStringLiteral("”"), dlg::vbInformation, kTitle)) {
             if (kit::isConflict(r))
                 reloadChosenSystem();
@@ -574,7 +588,6 @@ void Frm预算计划体系设置::Command5_Click() {
                 MSFlexGrid1->setTextMatrix(i, sysNo, QString::number(i));
             MSFlexGrid1->setCol(0);
         }
-        clearEditor();
         endChoice();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
@@ -592,7 +605,8 @@ void Frm预算计划体系设置::Command16_Click() {
 }
 
 void Frm预算计划体系设置::Command17_Click() {
-    if (CurrentSystemID <= 0)
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID <= 0 || !system)
         return;
     kit::Hourglass busy;
     const db::Db db = db::Db::shared();
@@ -606,7 +620,7 @@ void Frm预算计划体系设置::Command17_Click() {
             return;
         }
         Frame10->hide();
-        const db::WriteResult r = copySystem(db, chosenSystem(), in);
+        const db::WriteResult r = copySystem(db, *system, in, core::actingUser());
         busy.restore();
         if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, core::programName())) {
             if (kit::isConflict(r))

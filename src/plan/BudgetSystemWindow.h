@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -203,8 +204,9 @@ private:
 
     // Page 1.
     void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
-    // The chosen system's header as the list read it.
-    db::RecordImage chosenSystem() const { return systemImages_.value(CurrentSystemID); }
+    // The chosen system's header as the list read it; none while no system
+    // is chosen.
+    const plan::budgetsystem::SystemImage *chosenSystem() const;
     // Shows the system as stored now in its list row (after a write of it).
     void showStoredSystem();
     void reloadChosenSystem();
@@ -249,7 +251,8 @@ private:
     void setNewStepMode(bool on);
     void tellStepResult(const db::WriteResult &r);
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
-    std::vector<plan::budgetsystem::PathStep> steps_;
+    std::vector<plan::budgetsystem::PlanStep> steps_;
+    std::optional<db::Image<plan::budgetsystem::PlanPathSystem>> pathSystem_;  // the chosen system as page 4 read it
     qint64 editedStepId_ = 0;  // the step the editor was filled from
 
     // Page 5.
@@ -260,15 +263,16 @@ private:
     void clearAdjustmentStepEditor();
     void tellPathResult(const db::WriteResult &r);
     void showPath(qint64 id);
-    db::RecordImage pickedPath() const;  // the path picked, as read
+    std::optional<db::Image<plan::budgetsystem::AdjustmentApprovalPath>> pickedPath() const;  // the path picked, as read
     void showAdjustmentStep(qint64 id);
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
-    std::vector<plan::budgetsystem::PathStep> adjustmentSteps_;
+    std::optional<db::Image<plan::budgetsystem::AdjustmentPathSystem>> adjustingSystem_;  // as page 5 read it
+    std::vector<plan::budgetsystem::AdjustmentStep> adjustmentSteps_;
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
-    QHash<qint64, db::RecordImage> systemImages_;  // the listed headers as read, by ID
+    std::map<qint64, plan::budgetsystem::SystemImage> systemImages_;  // the listed headers as read, by ID
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none

@@ -2,17 +2,19 @@
 
 #include "core/PostHolders.h"
 #include "plan/DeptPlanStates.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/util/Dates.h"
 
 namespace plan {
 
 namespace {
 
-// Named as planShape() names them, for the image a window keeps.
+// Named as DepartmentPlan::shape() names them, for the image a window keeps.
 const QString kPlanColumns = QStringLiteral(
-    "p.ID, p.计划编号 AS 计划编号, p.预算体系编号, p.预算类型, p.部门代号, p.年度, p.审核状态 AS 审核状态, p.审核通过, "
-    "p.审核完成日期, p.审批环节序号 AS 审批环节序号");
+    "p.ID, p.计划编号 AS 计划编号, p.预算体系编号 AS 预算体系编号, p.预算类型, p.部门代号 AS 部门代号, p.年度 AS 年度, "
+    "p.审核状态 AS 审核状态, p.审核通过, p.审核完成日期, p.审批环节序号 AS 审批环节序号");
 
+// A plan as read, but for its image, which only its readers make.
 DeptPlan planOf(const QSqlRecord &r) {
     DeptPlan p;
     p.id = r.value(0).toLongLong();
@@ -25,17 +27,12 @@ DeptPlan planOf(const QSqlRecord &r) {
     p.passed = r.value(7).toInt() != 0;
     p.ended = dates::fromDb(r.value(8));
     p.step = r.value(9).toInt();
-    p.image = db::RecordImage(planShape(), r);
     return p;
 }
 
-std::vector<DeptPlan> plansOf(const db::Db &db, const QString &where, const QVariantList &values,
-                              const QString &order = QStringLiteral("p.计划编号")) {
-    std::vector<DeptPlan> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM 预算计划 p %2 ORDER BY %3").arg(kPlanColumns, where, order),
-                                       values))
-        out.push_back(planOf(r));
-    return out;
+std::vector<QSqlRecord> planRows(const db::Db &db, const QString &where, const QVariantList &values,
+                                 const QString &order = QStringLiteral("p.计划编号")) {
+    return db.rows(QStringLiteral("SELECT %1 FROM 预算计划 p %2 ORDER BY %3").arg(kPlanColumns, where, order), values);
 }
 
 // Department plans only: the annual plan of the school funds ("JH-" + year)
@@ -80,47 +77,88 @@ std::vector<DeptPlanLine> linesOf(const db::Db &db, const QString &sql, const QV
     return out;
 }
 
+// The columns of a line that its image holds, under their own names.
+const QStringList &lineColumns() {
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("计划编号"), QStringLiteral("序"), QStringLiteral("科目代码"),
+                      QStringLiteral("年度预算总额")};
+        c << kMonthColumns.split(QStringLiteral(", "));
+        c << QStringLiteral("公式") << QStringLiteral("数据来源") << QStringLiteral("备注");
+        return c;
+    }();
+    return columns;
+}
+
 }  // namespace
 
 QString DeptPlan::listText() const { return number + QLatin1Char('(') + state + QLatin1Char(')'); }
 
 QString planNumberOfItem(const QString &item) { return item.section(QLatin1Char('('), 0, 0); }
 
+// Each reader makes the images of the plans it read.
 std::vector<DeptPlan> plansOfDepartment(const db::Db &db, const QString &dept, const QString &state) {
-    if (state.isEmpty())
-        return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept});
-    return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND p.审核状态 = ? AND ") + kDeptPlansOnly, {dept, state});
+    std::vector<DeptPlan> out;
+    for (const QSqlRecord &r :
+         state.isEmpty()
+             ? planRows(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept})
+             : planRows(db, QStringLiteral("WHERE p.部门代号 = ? AND p.审核状态 = ? AND ") + kDeptPlansOnly, {dept, state})) {
+        out.push_back(planOf(r));
+        out.back().image = DepartmentPlan::imageOf(r);
+    }
+    return out;
 }
 
 std::vector<DeptPlan> plansOfDepartmentInYears(const db::Db &db, int fromYear, int toYear, const QString &dept) {
-    return plansOf(db, QStringLiteral("WHERE p.年度 BETWEEN ? AND ? AND p.部门代号 = ? AND ") + kDeptPlansOnly,
-                   {fromYear, toYear, dept}, QStringLiteral("p.年度, p.计划编号"));
+    std::vector<DeptPlan> out;
+    for (const QSqlRecord &r : planRows(db, QStringLiteral("WHERE p.年度 BETWEEN ? AND ? AND p.部门代号 = ? AND ") + kDeptPlansOnly,
+                                        {fromYear, toYear, dept}, QStringLiteral("p.年度, p.计划编号"))) {
+        out.push_back(planOf(r));
+        out.back().image = DepartmentPlan::imageOf(r);
+    }
+    return out;
 }
 
 std::vector<DeptPlan> allPlans(const db::Db &db, const QString &dept) {
-    if (dept.isEmpty())
-        return plansOf(db, QStringLiteral("WHERE ") + kDeptPlansOnly, {});
-    return plansOf(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept});
+    std::vector<DeptPlan> out;
+    for (const QSqlRecord &r : dept.isEmpty()
+                                   ? planRows(db, QStringLiteral("WHERE ") + kDeptPlansOnly, {})
+                                   : planRows(db, QStringLiteral("WHERE p.部门代号 = ? AND ") + kDeptPlansOnly, {dept})) {
+        out.push_back(planOf(r));
+        out.back().image = DepartmentPlan::imageOf(r);
+    }
+    return out;
 }
 
 std::optional<DeptPlan> findPlan(const db::Db &db, const QString &number) {
-    const auto found = plansOf(db, QStringLiteral("WHERE p.计划编号 = ? AND ") + kDeptPlansOnly, {number});
+    const auto found = planRows(db, QStringLiteral("WHERE p.计划编号 = ? AND ") + kDeptPlansOnly, {number});
     if (found.empty())
         return std::nullopt;
-    return found.front();
+    DeptPlan p = planOf(found.front());
+    p.image = DepartmentPlan::imageOf(found.front());
+    return p;
+}
+
+const db::RecordShape &DepartmentPlanLine::shape() {
+    static const db::RecordShape shape{QStringLiteral("预算详细"), QStringLiteral("ID"), lineColumns()};
+    return shape;
 }
 
 std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number) {
-    return linesOf(db,
-                   QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, "
+    std::vector<DeptPlanLine> out;
+    for (const QSqlRecord &r : db.rows(
+             QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, "
                                   "(SELECT b.科目名称 FROM 预算体系明细表 b WHERE b.体系ID = d.ID "
                                   "AND b.明细科目代号 = a.科目代码 ORDER BY b.序, b.ID LIMIT 1), "
                                   "c.部门代号, c.年度, d.预算控制, c.预算类型, a.年度预算总额, %1, a.公式, a.数据来源, a.备注 "
                                   "FROM 预算详细 a INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
                                   "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
                                   "WHERE a.计划编号 = ? ORDER BY a.ID")
-                       .arg(monthsOf(QStringLiteral("a"))),
-                   {number});
+                 .arg(monthsOf(QStringLiteral("a"))),
+             {number})) {
+        out.push_back(lineOf(r));
+        out.back().image = DepartmentPlanLine::imageOf(r);
+    }
+    return out;
 }
 
 std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number) {
@@ -133,7 +171,12 @@ std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number
                        "WHERE %2 ORDER BY a.计划编号, a.序, a.ID")
             .arg(monthsOf(QStringLiteral("a")),
                  number.isEmpty() ? QStringLiteral("c.计划编号 NOT LIKE 'JH-%'") : QStringLiteral("a.计划编号 = ?"));
-    return linesOf(db, sql, number.isEmpty() ? QVariantList{} : QVariantList{number});
+    std::vector<DeptPlanLine> out;
+    for (const QSqlRecord &r : db.rows(sql, number.isEmpty() ? QVariantList{} : QVariantList{number})) {
+        out.push_back(lineOf(r));
+        out.back().image = DepartmentPlanLine::imageOf(r);
+    }
+    return out;
 }
 
 namespace {
@@ -162,6 +205,7 @@ std::vector<DeptPlanLine> comparePlans(const db::Db &db, const QString &current,
 }
 
 void storeComparison(const db::Db &db, const QString &current, const QString &other) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
     db.exec(QStringLiteral("DELETE FROM 预算比较结果表"));
     db.exec(QStringLiteral("INSERT INTO 预算比较结果表 (计划编号, 科目代码, 年度预算总额, %1, 备注) "
@@ -223,8 +267,12 @@ std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId
                                                                             QStringLiteral("b.部门代号"))),
                               {userId, kPlanInApproval});
     out.reserve(rows.size());
-    for (const QSqlRecord &r : rows)
-        out.push_back({planOf(r), r.value(10).toString(), r.value(11).toString()});
+    for (const QSqlRecord &r : rows) {
+        WaitingPlan w{planOf(r), r.value(10).toString(), r.value(11).toString(),
+                      DepartmentPlan::handleOf(r.value(1))};
+        w.plan.image = DepartmentPlan::imageOf(r);
+        out.push_back(std::move(w));
+    }
     return out;
 }
 

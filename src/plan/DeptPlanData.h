@@ -1,7 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "plan/PlanLookUps.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/util/Money.h"
 
 #include <QDateTime>
@@ -26,6 +27,64 @@ inline const QString kPlanRefused = QStringLiteral("审核未通过");
 // The budget control under which the plan windows hide the month columns.
 inline const QString kYearlyControl = QStringLiteral("年度控制");
 
+struct DeptPlan;
+struct DeptPlanLine;
+struct WaitingPlan;
+
+// Plans, by plan number (one department's, all of them, or a range of years).
+std::vector<DeptPlan> plansOfDepartment(const db::Db &db, const QString &dept, const QString &state = {});
+std::vector<DeptPlan> plansOfDepartmentInYears(const db::Db &db, int fromYear, int toYear, const QString &dept);
+// Every plan when `dept` is empty, else the department's.
+std::vector<DeptPlan> allPlans(const db::Db &db, const QString &dept = {});
+std::optional<DeptPlan> findPlan(const db::Db &db, const QString &number);
+
+// The lines of a plan in the order they were written (ID), each once, with
+// the subject's name as the plan's own budget system names it (empty when it
+// names it nowhere), the plan's department and year and the system's control.
+std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number);
+// The lines of a plan (of every plan when `number` is empty) in 序 order,
+// with the subject's name from 财务科目: a line whose subject is not there
+// is left out, as the plan data class has always read them.
+std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number);
+
+// The plans waiting for the user: one entry per pending row of a plan still
+// under approval whose post he holds now (core::heldByUser), whichever
+// post he logged in with, by plan number and step. What is listed is what
+// he may decide.
+std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId);
+
+// A department plan as its lists read it: its state, the step it stands at,
+// its department, budget system and year. A write on the plan from a window
+// that shows it (its lines, its submission) compares this image; an in-tray's
+// decision names the plan by its list handle, which the in-tray's reader
+// makes. Only the readers above make them.
+class DepartmentPlan {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(DepartmentPlan)
+    friend std::vector<DeptPlan> plansOfDepartment(const db::Db &, const QString &, const QString &);
+    friend std::vector<DeptPlan> plansOfDepartmentInYears(const db::Db &, int, int, const QString &);
+    friend std::vector<DeptPlan> allPlans(const db::Db &, const QString &);
+    friend std::optional<DeptPlan> findPlan(const db::Db &, const QString &);
+    friend std::vector<WaitingPlan> plansWaitingFor(const db::Db &, const QString &);
+};
+
+// A line of a department plan (预算详细), a row under its plan: every
+// column a line holds is compared when the lines are written over.
+class DepartmentPlanLine {
+public:
+    using Parent = DepartmentPlan;
+    static QString parentColumn() { return QStringLiteral("计划编号"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(DepartmentPlanLine)
+    friend std::vector<DeptPlanLine> planLines(const db::Db &, const QString &);
+    friend std::vector<DeptPlanLine> planLinesBySeq(const db::Db &, const QString &);
+};
+
 struct DeptPlan {
     qint64 id = 0;
     QString number;       // 计划编号
@@ -37,7 +96,7 @@ struct DeptPlan {
     bool passed = false;  // 审核通过
     QDateTime ended;      // 审核完成日期: invalid while the approval runs
     int step = 0;         // 审批环节序号
-    db::RecordImage image;  // as read, for the writes on it (planShape)
+    std::optional<db::Image<DepartmentPlan>> image;  // as read, for the writes on it
 
     // "number(state)", as the plan lists show a plan.
     QString listText() const;
@@ -61,25 +120,11 @@ struct DeptPlanLine {
     QString formula;
     QString source;           // 数据来源
     QString remark;
+    // As read by planLines or planLinesBySeq; none for a comparison's lines.
+    std::optional<db::Image<DepartmentPlanLine>> image;
 
     bool isFormulaLine() const { return !formula.isEmpty(); }
 };
-
-// Plans, by plan number (one department's, all of them, or a range of years).
-std::vector<DeptPlan> plansOfDepartment(const db::Db &db, const QString &dept, const QString &state = {});
-std::vector<DeptPlan> plansOfDepartmentInYears(const db::Db &db, int fromYear, int toYear, const QString &dept);
-// Every plan when `dept` is empty, else the department's.
-std::vector<DeptPlan> allPlans(const db::Db &db, const QString &dept = {});
-std::optional<DeptPlan> findPlan(const db::Db &db, const QString &number);
-
-// The lines of a plan in the order they were written (ID), each once, with
-// the subject's name as the plan's own budget system names it (empty when it
-// names it nowhere), the plan's department and year and the system's control.
-std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number);
-// The lines of a plan (of every plan when `number` is empty) in 序 order,
-// with the subject's name from 财务科目: a line whose subject is not there
-// is left out, as the plan data class has always read them.
-std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number);
 
 // The comparison of two plans: for every subject both contain, the lines of
 // both, by subject and plan number, identical lines once; the subject's name
@@ -114,16 +159,13 @@ std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan)
 // it and not left before it, the latest entry first; empty when nobody did.
 QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when);
 
-// A plan waiting for the user, at the department and post of its pending row.
+// A plan waiting for the user, at the department and post of its pending
+// row; its handle is what a decision from the in-tray takes.
 struct WaitingPlan {
     DeptPlan plan;
     QString dept, post;
+    db::ListHandle<DepartmentPlan> handle;
 };
-// The plans waiting for the user: one entry per pending row of a plan still
-// under approval whose post he holds now (core::heldByUser), whichever
-// post he logged in with, by plan number and step. What is listed is what
-// he may decide.
-std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId);
 
 // The opinion of a plan's row for a department and post ("" when none).
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post);
@@ -135,10 +177,10 @@ std::optional<bool> approvesInParallel(const db::Db &db, const QString &plan);
 
 // What both plan data access classes (cmdlYSSP, cmdlYSJH) offer alike: the
 // look-ups, the combo box items and a department's plans, for the user they
-// act for.
+// act for (the acting user the log-in made, whose act their writes are).
 class PlanDataAccess {
 public:
-    PlanDataAccess(const db::Db &db, const QString &userId) : db_(db), userId_(userId) {}
+    PlanDataAccess(const db::Db &db, const core::ActingUser &user) : db_(db), user_(user) {}
 
     QStringList FillComboBoxFromSQL(const QString &strTableName, const QString &strField,
                                     const QString &strFilter = {}, const QString &strIndexText = {}) const {
@@ -162,7 +204,7 @@ public:
 
 protected:
     db::Db db_;
-    QString userId_;
+    core::ActingUser user_;
 };
 
 }  // namespace plan

@@ -24,6 +24,14 @@ QString refusalOf(const QString &plan, PlanState state, PlanAction action) {
     return {};
 }
 
+// How a plan's state is read and what a refused action is told.
+db::RecordStates<PlanState, PlanAction> planStates(const QString &plan) {
+    return {&planStateTable(),
+            {kState, QStringLiteral("审批环节序号"), QStringLiteral("部门代号"), QStringLiteral("预算体系编号")},
+            [](const QSqlRecord &stored, const QDate &) { return planStateOf(stored.value(kState).toString()); },
+            [plan](PlanState state, PlanAction a) { return refusalOf(plan, state, a); }};
+}
+
 // The first system the condition finds, held, and read again under the lock:
 // nothing when it went, or no longer matches, before the lock was taken.
 std::optional<HeldSystem> heldSystem(const db::Db &db, const QString &column, const QString &value) {
@@ -76,28 +84,24 @@ QString planStateText(PlanState state) {
     return QStringLiteral("未知");
 }
 
-const db::RecordShape &planShape() {
-    static const db::RecordShape shape{kTable, kKey, {kState, QStringLiteral("审批环节序号")}};
+const db::RecordShape &DepartmentPlan::shape() {
+    static const db::RecordShape shape{kTable, kKey,
+                                       {kState, QStringLiteral("审批环节序号"), QStringLiteral("部门代号"),
+                                        QStringLiteral("预算体系编号"), QStringLiteral("年度")}};
     return shape;
 }
 
-db::HeldFor<PlanState, PlanAction> holdPlanFor(const db::Db &db, const QString &plan, const db::RecordImage &asRead,
-                                                PlanAction action, db::Lock lock) {
-    const QString which = QStringLiteral("预算计划“%1”").arg(plan);
-    std::optional<db::RecordImage> image;
-    if (!plan.startsWith(QStringLiteral("JH-")))
-        image = asRead.isNull() ? db::RecordImage::read(db, planShape(), plan) : asRead;
-    if (!image || image->key().toString() != plan) {
-        db::HeldFor<PlanState, PlanAction> gone;
-        gone.refusal = db::WriteResult::gone(which);
-        return gone;
-    }
-    const db::RecordStates<PlanState, PlanAction> states{
-        &planStateTable(),
-        {kState, QStringLiteral("部门代号"), QStringLiteral("预算体系编号")},
-        [](const QSqlRecord &stored, const QDate &) { return planStateOf(stored.value(kState).toString()); },
-        [plan](PlanState state, PlanAction a) { return refusalOf(plan, state, a); }};
-    return db::holdFor(db, states, *image, action, lock, QDate(), which);
+QString whichPlan(const QString &number) { return QStringLiteral("预算计划“%1”").arg(number); }
+
+HeldPlan holdPlanFor(const db::Db &db, const db::Image<DepartmentPlan> &asRead, PlanAction action, db::Lock lock) {
+    const QString plan = asRead.key().toString();
+    return db::holdFor(db, planStates(plan), asRead, action, lock, QDate(), whichPlan(plan));
+}
+
+HeldPlan holdPlanFor(const db::Db &db, const db::ListHandle<DepartmentPlan> &listed, PlanAction action,
+                     db::Lock lock) {
+    const QString plan = listed.key().toString();
+    return db::holdFor(db, planStates(plan), listed, action, lock, QDate(), whichPlan(plan));
 }
 
 std::optional<HeldSystem> systemNumbered(const db::Db &db, const QString &number) {

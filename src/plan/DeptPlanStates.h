@@ -1,4 +1,5 @@
 #pragma once
+#include "plan/DeptPlanData.h"
 #include "platform/db/StateTable.h"
 
 #include <QString>
@@ -25,18 +26,20 @@ const db::StateTable<PlanState, PlanAction> &planStateTable();
 PlanState planStateOf(const QString &stored);
 QString planStateText(PlanState state);
 
-// What a window keeps of a plan it acts on: the state and the step it saw.
-// Its readers select the shape's columns under their own names.
-const db::RecordShape &planShape();
+using HeldPlan = db::HeldFor<PlanState, PlanAction>;
 
-// The plan held for `action`: Gone when it does not exist or is the annual
-// plan ("JH-" + year, which shares the table); Refused, naming the state,
-// when its state does not allow the action; ChangedMeanwhile when it is no
-// longer as `asRead` (a null image: as stored now, for callers that name
-// the plan by its number and keep no window). `stored` holds the shape's
-// columns and 部门代号 and 预算体系编号. Inside the caller's transaction.
-db::HeldFor<PlanState, PlanAction> holdPlanFor(const db::Db &db, const QString &plan, const db::RecordImage &asRead,
-                                                PlanAction action, db::Lock lock);
+// The plan held for `action`: Gone when it does not exist; Refused, naming
+// the state, when its state does not allow the action; ChangedMeanwhile when
+// it is no longer as `asRead`. `stored` holds the shape's columns (its
+// department and budget system among them). Inside the caller's transaction.
+HeldPlan holdPlanFor(const db::Db &db, const db::Image<DepartmentPlan> &asRead, PlanAction action, db::Lock lock);
+// The same for a plan acted on from a list (an in-tray): gone, or refused in
+// a state that does not offer the action; nothing of it is compared.
+HeldPlan holdPlanFor(const db::Db &db, const db::ListHandle<DepartmentPlan> &listed, PlanAction action,
+                     db::Lock lock);
+
+// "预算计划“number”", as refusals name a plan.
+QString whichPlan(const QString &number);
 
 // A budget system as a plan write reads it, held shared until the
 // transaction ends: path writes (which hold it exclusively), a rename of its

@@ -4,7 +4,10 @@
 
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanStates.h"
+#include "plan/RowsUnderPlan.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/script/Formula.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QDate>
@@ -33,38 +36,37 @@ bool departmentInForce(const db::Db &db, const QString &dept) {
                 .isNull();
 }
 
-// Why the user may not write plans of the department, or nothing: the
-// department is gone, or not one of his.
-std::optional<db::WriteResult> notKeeper(const db::Db &db, const QString &dept, const QString &userId) {
+// Why the actor may not write plans of the department, or nothing: the
+// department is gone, or not within his post's reach.
+std::optional<db::WriteResult> notKeeper(const db::Db &db, const QString &dept, const core::Actor &actor) {
     if (!departmentInForce(db, dept))
         return db::WriteResult::refused(departmentMissing(dept));
-    if (!mayKeepPlansOf(db, userId, dept))
+    if (!mayKeepPlansOf(db, actor, dept))
         return db::WriteResult::refused(notPlanKeeperOf(dept));
     return std::nullopt;
 }
 
-// The plan held for a change of its lines, when it is a department plan the
-// user may keep and not yet submitted.
-std::optional<db::WriteResult> linesUnchangeable(const db::Db &db, const QString &plan, const QString &userId) {
-    const auto held = holdPlanFor(db, plan, {}, PlanAction::ChangeLines, db::Lock::Update);
+// The plan as read, held for a change of its lines, when it is a department
+// plan the actor may keep, not yet submitted and as read.
+std::optional<db::WriteResult> linesUnchangeable(const db::Db &db, const db::Image<DepartmentPlan> &plan,
+                                                 const core::Actor &actor) {
+    const HeldPlan held = holdPlanFor(db, plan, PlanAction::ChangeLines, db::Lock::Update);
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
-        return db::WriteResult::gone();
+        return held.refusal;
     const QString dept = held.stored.value(QStringLiteral("部门代号")).toString();
-    if (!mayKeepPlansOf(db, userId, dept))
+    if (!mayKeepPlansOf(db, actor, dept))
         return db::WriteResult::refused(notPlanKeeperOf(dept));
     return held.refusal;
 }
 
 // A line names a finance subject, held until the commit, or a row of the
-// plan's own budget system, held with it (a total row of the system need not
-// be a finance subject).
-bool knownSubject(const db::Db &db, const QString &plan, const QString &subject) {
+// plan's own budget system (`system`, its number), held with it (a total row
+// of the system need not be a finance subject).
+bool knownSubject(const db::Db &db, const QString &system, const QString &subject) {
     if (subject.isEmpty())
         return false;
     if (db::lockRow(db, QStringLiteral("财务科目"), QStringLiteral("科目代号"), subject, db::Lock::Share))
         return true;
-    const QString system =
-        db.scalar(QStringLiteral("SELECT 预算体系编号 FROM 预算计划 WHERE 计划编号 = ?"), {plan}).toString();
     const std::optional<HeldSystem> held = systemNumbered(db, system);
     return held && !db.scalar(QStringLiteral("SELECT 1 FROM 预算体系明细表 WHERE 体系ID = ? AND 明细科目代号 = ?"),
                               {held->id, subject})
@@ -80,6 +82,18 @@ std::optional<QString> refusedAmount(const NewPlanLine &line) {
     for (size_t m = 0; m < line.months.size(); ++m)
         if (auto why = door::amountRefusal(line.months[m], QString::fromUtf8(months[m])))
             return why;
+    return std::nullopt;
+}
+
+// A line's formula is in the row formula language the execution analyses
+// evaluate: one that does not parse is refused here, not stored to fail
+// there.
+std::optional<QString> refusedFormula(const NewPlanLine &line) {
+    if (line.formula.isEmpty())
+        return std::nullopt;
+    const auto compiled = script::compileFormula(line.formula);
+    if (const auto *e = std::get_if<script::FormulaError>(&compiled))
+        return QStringLiteral("公式“%1”有误：%2").arg(line.formula, e->description);
     return std::nullopt;
 }
 
@@ -110,19 +124,22 @@ QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QS
 // The system is held, shared, from the moment it is read until the plan
 // naming it is stored: its delete, or a change of its number, waits and then
 // finds the plan, or comes first and leaves no system to name.
-db::WriteResult insertPlanRow(const db::Db &db, int year, const QString &systemName, const QString &dept,
-                              const QString &userId) {
+db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, int year, const QString &systemName,
+                              const QString &dept) {
     db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, planMakingRight());
+    if (!acting)
+        return *acting.refusal;
     const std::optional<HeldSystem> system = systemNamed(db, systemName);
     if (!system)
         return db::WriteResult::refused(QStringLiteral("预算体系“%1”不存在！").arg(systemName));
-    if (const auto refusal = notKeeper(db, dept, userId))
+    if (const auto refusal = notKeeper(db, dept, acting.actor))
         return *refusal;
     const QString number = takePlanNumber(db, year, dept, system->planWord);
     db.exec(QStringLiteral("INSERT INTO 预算计划 (计划编号, 预算体系编号, 预算类型, 部门代号, 年度, 审核状态, 审核通过, "
                            "审批环节序号, CzyDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, 0, 1, ?, %1)")
                 .arg(db.dialect().now()),
-            {number, system->number, system->type, dept, year, kPlanNotSubmitted, userId});
+            {number, system->number, system->type, dept, year, kPlanNotSubmitted, acting.actor.employeeId});
     tx.commit();
     return db::WriteResult::done(number);
 }
@@ -135,18 +152,18 @@ QString notPlanKeeperOf(const QString &dept) {
 
 QString departmentMissing(const QString &dept) { return QStringLiteral("部门“%1”不存在或已终止！").arg(dept); }
 
-bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept) {
-    // A post the user stands at now (core standing: in force, his, and he
-    // has not left): in the department, or with the right to keep every
-    // department's plans.
-    return !db
-                .scalar(QStringLiteral("SELECT 1 FROM 岗位信息new k WHERE %1 "
-                                       "AND (k.职能部门代号 = ? OR EXISTS (SELECT 1 FROM 专项审核权限表 r "
-                                       "WHERE r.类型 = ? AND r.部门代号 = k.职能部门代号 "
-                                       "AND (r.岗位代号 IS NULL OR r.岗位代号 = k.岗位代号))) LIMIT 1")
-                            .arg(core::heldByUser(db, QStringLiteral("k.岗位代号"))),
-                        {userId, dept, kPlanKeepingRight})
-                .isNull();
+const core::Right &planMakingRight() {
+    static const core::Right right{QString(), QStringLiteral("部门预算计划"), false};
+    return right;
+}
+
+bool mayKeepPlansOf(const db::Db &db, const core::Actor &actor, const QString &dept) {
+    return !core::reachRefusal(db, actor, dept, kPlanKeepingRight);
+}
+
+bool mayKeepPlansOf(const db::Db &db, const core::ActingUser &user, const QString &dept) {
+    return mayKeepPlansOf(db, core::Actor{user.employeeId(), user.name(), user.dept(), user.post(), user.isSuperuser()},
+                          dept);
 }
 
 QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {
@@ -154,13 +171,17 @@ QString deptPlanNumber(int year, const QString &dept, const QString &word, qint6
     return QString::number(year) + dept + word + (text.size() == 2 ? text : QLatin1Char('0') + text);
 }
 
-db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &givenDept, const QString &givenWord,
-                                  const QString &userId) {
+db::WriteResult takePlanNumberFor(const db::Db &db, const core::ActingUser &user, int year, const QString &givenDept,
+                                  const QString &givenWord) {
+    db::GuardedWrite guard;
     const QString dept = door::code(givenDept), word = door::code(givenWord);
     if (!isFourDigitYear(year))
         return db::WriteResult::refused(kYearNotFourDigits);
     db::Transaction tx(db);
-    if (const auto refusal = notKeeper(db, dept, userId))
+    const core::Acting acting = core::actAs(db, user, planMakingRight());
+    if (!acting)
+        return *acting.refusal;
+    if (const auto refusal = notKeeper(db, dept, acting.actor))
         return *refusal;
     if (db.scalar(QStringLiteral("SELECT 1 FROM 预算体系索引 WHERE 预算计划字 = ? LIMIT 1"), {word}).isNull())
         return db::WriteResult::refused(QStringLiteral("没有预算计划字为“%1”的预算体系！").arg(word));
@@ -169,15 +190,16 @@ db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &giv
     return db::WriteResult::done(number);
 }
 
-db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &givenDept,
-                               const QString &userId) {
+db::WriteResult createDeptPlan(const db::Db &db, const core::ActingUser &user, int year, const QString &systemName,
+                               const QString &givenDept) {
+    db::GuardedWrite guard;
     const QString dept = door::code(givenDept);
     if (!isFourDigitYear(year))
         return db::WriteResult::refused(kYearNotFourDigits);
     constexpr int kAttempts = 50;
     for (int attempt = 1;; ++attempt) {
         try {
-            return insertPlanRow(db, year, systemName, dept, userId);
+            return insertPlanRow(db, user, year, systemName, dept);
         } catch (const db::DbError &e) {
             // A first counter row or a number another workstation wrote at
             // the same moment: the whole creation runs again.
@@ -202,18 +224,26 @@ std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName)
     return out;
 }
 
-db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId) {
+db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
+                            const NewPlanLine &line) {
+    db::GuardedWrite guard;
     if (const std::optional<QString> why = refusedAmount(line))
+        return db::WriteResult::refused(*why);
+    if (const std::optional<QString> why = refusedFormula(line))
         return db::WriteResult::refused(*why);
     const QString subject = door::code(line.subject);
     db::Transaction tx(db);
-    if (const auto refusal = linesUnchangeable(db, plan, userId))
+    const core::Acting acting = core::actAs(db, user, planMakingRight());
+    if (!acting)
+        return *acting.refusal;
+    if (const auto refusal = linesUnchangeable(db, plan, acting.actor))
         return *refusal;
-    if (!knownSubject(db, plan, subject))
+    if (!knownSubject(db, plan.value(QStringLiteral("预算体系编号")).toString(), subject))
         return db::WriteResult::refused(QStringLiteral("财务科目中没有科目代码“%1”！").arg(subject));
-    const int seq =
-        db.scalar(QStringLiteral("SELECT COALESCE(MAX(序), 0) + 1 FROM 预算详细 WHERE 计划编号 = ?"), {plan}).toInt();
-    QVariantList values{plan, seq, subject, QVariant::fromValue(line.total)};
+    const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(序), 0) + 1 FROM 预算详细 WHERE 计划编号 = ?"),
+                              {plan.key()})
+                        .toInt();
+    QVariantList values{plan.key(), seq, subject, QVariant::fromValue(line.total)};
     for (const Money &m : line.months)
         values << QVariant::fromValue(m);
     values << db::orNull(line.formula) << db::orNull(line.source) << db::orNull(line.remark);
@@ -225,11 +255,22 @@ db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlan
     return db::WriteResult::done(seq);
 }
 
-db::WriteResult deletePlanLines(const db::Db &db, const QString &plan, const QString &userId) {
+db::WriteResult deletePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
+                                const std::vector<db::Image<DepartmentPlanLine>> &lines) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (const auto refusal = linesUnchangeable(db, plan, userId))
+    const core::Acting acting = core::actAs(db, user, planMakingRight());
+    if (!acting)
+        return *acting.refusal;
+    if (const auto refusal = linesUnchangeable(db, plan, acting.actor))
         return *refusal;
-    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan});
+    const QString planName = whichPlan(plan.key().toString());
+    if (const auto refusal = rowsStandAsRead<DepartmentPlanLine>(
+            db, plan, lines, db::Lock::Update, planName, [&](const db::Image<DepartmentPlanLine> &line) {
+                return planName + QStringLiteral("第%1行明细").arg(line.value(QStringLiteral("序")).toString());
+            }))
+        return *refusal;
+    db.exec(QStringLiteral("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {plan.key()});
     tx.commit();
     return db::WriteResult::done();
 }

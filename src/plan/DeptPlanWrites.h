@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ActingUser.h"
+#include "plan/DeptPlanData.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -8,7 +10,11 @@
 #include <vector>
 
 // Department plans made under a budget system: their numbers, the plan row
-// and its lines.
+// and its lines. Every write takes the acting user the log-in made: he acts
+// while he stands at his post (no window of the system makes plans, so
+// standing is the right: planMakingRight), and only on plans of departments
+// his post may keep (mayKeepPlansOf); what he stores is stamped with his
+// number from the archive.
 namespace plan {
 
 // The number of a department plan: year, department, plan word and running
@@ -23,11 +29,20 @@ inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位�
 // (all of them, or the one the row names) keep every department's plans.
 inline const QString kPlanKeepingRight = QStringLiteral("预算计划");
 
-// Whether the user may write the department's plans: he stands now (core
-// standing: not left, the post in force and his) at one of its posts, or at
-// a post that has the plan-keeping right. Every write of a department plan
-// (creating, numbering, lines, submission) checks it.
-bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept);
+// What a write of department plans needs of whoever acts: standing at his
+// post. No window of the system makes or fills plans (only the plan data
+// class does), so no menu item grants it; the department is checked apart.
+const core::Right &planMakingRight();
+
+// Whether the post the user acts at may keep the department's plans: it is
+// one of the department's posts, or one that has the plan-keeping right
+// (for every department). Every write of a department plan (creating,
+// numbering, lines, submission) checks it, inside its transaction and after
+// the user's standing (core::actAs).
+bool mayKeepPlansOf(const db::Db &db, const core::Actor &actor, const QString &dept);
+// The same for a reader that acts for the user (no write: his standing is
+// the log-in's).
+bool mayKeepPlansOf(const db::Db &db, const core::ActingUser &user, const QString &dept);
 
 // Takes the next running number of (year, plan word, department) from
 // 预算流水号 and gives its plan number, in a transaction of its own: the
@@ -37,8 +52,8 @@ bool mayKeepPlansOf(const db::Db &db, const QString &userId, const QString &dept
 // with no counter written, when the year is not four digits, the department
 // is not one in force, the user may not keep its plans, or no budget system
 // has that plan word. The codes are taken without blanks around them.
-db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dept, const QString &word,
-                                  const QString &userId);
+db::WriteResult takePlanNumberFor(const db::Db &db, const core::ActingUser &user, int year, const QString &dept,
+                                  const QString &word);
 
 // A new plan "未审核" of `dept` for `year` under the budget system named
 // `systemName` (its code and type copied), numbered and stored in one
@@ -48,8 +63,8 @@ db::WriteResult takePlanNumberFor(const db::Db &db, int year, const QString &dep
 // first). Done with the plan number; Refused when the year is not four
 // digits, no system has that name, the department (its code taken without
 // blanks around it) is not one in force or the user may not keep its plans.
-db::WriteResult createDeptPlan(const db::Db &db, int year, const QString &systemName, const QString &dept,
-                               const QString &userId);
+db::WriteResult createDeptPlan(const db::Db &db, const core::ActingUser &user, int year, const QString &systemName,
+                               const QString &dept);
 
 // One line of a budget system, as a new plan takes it over.
 struct SystemLine {
@@ -74,17 +89,24 @@ struct NewPlanLine {
     QString remark;
 };
 
-// Appends a line to a plan that is not yet submitted, numbered 序 after its
-// last line, its subject code stored without blanks around it. Gone when the
-// plan does not exist (or is the annual plan); Refused when it has been
+// Appends a line to the plan as read (not yet submitted), numbered 序 after
+// its last line, its subject code stored without blanks around it. Gone when
+// the plan no longer exists; ChangedMeanwhile when it is no longer as read;
+// Refused when it has been
 // submitted, when the user may not keep the plan's department's plans, when
-// an amount has a third decimal or goes beyond what a box takes, or when the
-// subject is neither a finance subject nor a row of the plan's system.
-db::WriteResult addPlanLine(const db::Db &db, const QString &plan, const NewPlanLine &line, const QString &userId);
+// an amount has a third decimal or goes beyond what a box takes, when the
+// formula does not parse as a row formula, or when the subject is neither a
+// finance subject nor a row of the plan's system.
+db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
+                            const NewPlanLine &line);
 
-// Deletes every line of a plan that is not yet submitted (Gone, Refused as
-// addPlanLine).
-db::WriteResult deletePlanLines(const db::Db &db, const QString &plan, const QString &userId);
+// Deletes the lines of the plan as read (not yet submitted), each line as
+// read (planLines reads every line): ChangedMeanwhile, deleting none, when a
+// line changed or went meanwhile or the plan holds a line not among them (one
+// added meanwhile); a line of another plan, or the same line twice, is
+// refused. Otherwise Gone and Refused as addPlanLine.
+db::WriteResult deletePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
+                                const std::vector<db::Image<DepartmentPlanLine>> &lines);
 
 inline const QString kPlanLinesLocked = QStringLiteral("预算计划已提交审批，不能修改其明细！");
 

@@ -4,6 +4,7 @@
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanStates.h"
 #include "plan/DeptPlanWrites.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
 
@@ -52,7 +53,7 @@ std::vector<PathStep> pathSteps(const db::Db &db, const QVariant &systemId, int 
     return out;
 }
 
-void addPendingRow(const db::Db &db, const QString &plan, const PathStep &s, const QString &userId) {
+void addPendingRow(const db::Db &db, const QVariant &plan, const PathStep &s, const QString &userId) {
     db.exec(QStringLiteral("INSERT INTO 预算计划审批 (计划编码, 环节序号, 部门代号, 岗位代号, 是否通过, updatedate, czydh) "
                            "VALUES (?, ?, ?, ?, 0, %1, ?)")
                 .arg(db.dialect().now()),
@@ -72,8 +73,8 @@ struct RowFilter {
     QVariantList values;
 };
 
-RowFilter userRows(const QString &plan, const PlanApprover &who, std::optional<int> step, bool pendingOnly) {
-    RowFilter f{QStringLiteral("a.计划编码 = ? AND a.部门代号 = ? AND a.岗位代号 = ?"), {plan, who.dept, who.post}};
+RowFilter userRows(const QVariant &plan, const ApproverPost &at, std::optional<int> step, bool pendingOnly) {
+    RowFilter f{QStringLiteral("a.计划编码 = ? AND a.部门代号 = ? AND a.岗位代号 = ?"), {plan, at.dept, at.post}};
     if (pendingOnly)
         f.where += QStringLiteral(" AND a.审核日期 IS NULL");
     if (step) {
@@ -88,13 +89,36 @@ int countRows(const db::Db &db, const RowFilter &f, const QString &extra = {}, c
         .toInt();
 }
 
-db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &what) {
-    return db::WriteResult::refused(QStringLiteral("预算计划“%1”在 %2 的审批环节现在不由您担任，不能%3。")
-                                        .arg(plan, core::deptAndPostNames(db, who.dept, who.post), what));
+// The step's post is not the user's now: the in-tray's words, then why (the
+// post ended or has not started, he has left, the post is another's).
+db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const QString &userId, const ApproverPost &at,
+                            const QString &what) {
+    QString text = QStringLiteral("预算计划“%1”在 %2 的审批环节现在不由您担任，不能%3。")
+                       .arg(plan, core::deptAndPostNames(db, at.dept, at.post), what);
+    if (const std::optional<QString> why = core::standingRefusal(db, userId, at.post, at.dept))
+        text += QLatin1Char('\n') + *why + QStringLiteral("。");
+    return db::WriteResult::refused(text);
+}
+
+// The acting user, and whether he holds the step's post now. The step's post
+// is said first (the in-tray's words, then why), as the window always said
+// it; then the right of the post he acts at.
+struct Approver {
+    std::optional<db::WriteResult> refusal;
+    core::Actor actor;
+};
+Approver approverAt(const db::Db &db, const core::ActingUser &user, const QString &plan, const ApproverPost &at,
+                    const QString &what) {
+    const core::Acting acting = core::actAs(db, user, planApprovalRight());
+    if (!core::standsAt(db, user.employeeId(), at.post, at.dept))
+        return {postNotHeld(db, plan, user.employeeId(), at, what), {}};
+    if (!acting)
+        return {acting.refusal, {}};
+    return {std::nullopt, acting.actor};
 }
 
 // Ends the approval of a plan still under way.
-bool endApproval(const db::Db &db, const QString &plan, bool approved, const QString &userId) {
+bool endApproval(const db::Db &db, const QVariant &plan, bool approved, const QString &userId) {
     return db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核状态 = ?, 审核通过 = ?, 审核完成日期 = %1, updatedate = %1, "
                                           "CzyDH = ? WHERE 计划编号 = ? AND 审核状态 = ?")
                                .arg(db.dialect().now()),
@@ -102,7 +126,7 @@ bool endApproval(const db::Db &db, const QString &plan, bool approved, const QSt
 }
 
 // Sequential: after an agreement the next step's row, or the plan's end.
-bool moveOn(const db::Db &db, const QString &plan, const LockedPlan &p, const QString &userId) {
+bool moveOn(const db::Db &db, const QVariant &plan, const LockedPlan &p, const QString &userId) {
     const auto next = pathSteps(db, p.systemId, p.step, 1);
     if (next.empty())
         return endApproval(db, plan, true, userId);
@@ -116,7 +140,7 @@ bool moveOn(const db::Db &db, const QString &plan, const LockedPlan &p, const QS
 }
 
 // Parallel: the decision that leaves no row pending ends the plan.
-bool endWhenAllDecided(const db::Db &db, const QString &plan, const QString &userId) {
+bool endWhenAllDecided(const db::Db &db, const QVariant &plan, const QString &userId) {
     const auto counts = db.rows(QStringLiteral("SELECT COUNT(CASE WHEN 审核日期 IS NULL THEN 1 END), "
                                                "COUNT(CASE WHEN 审核日期 IS NOT NULL AND 是否通过 = 0 THEN 1 END) "
                                                "FROM 预算计划审批 WHERE 计划编码 = ?"),
@@ -135,20 +159,27 @@ std::optional<QString> unansweredStep(const db::Db &db, const std::vector<PathSt
     return std::nullopt;
 }
 
-// The approver as he is checked and written: his codes without blanks.
-PlanApprover trimmed(const PlanApprover &who) {
-    return {who.userId, door::code(who.dept), door::code(who.post)};
-}
+// The step as it is checked and written: its codes without blanks.
+ApproverPost trimmed(const ApproverPost &at) { return {door::code(at.dept), door::code(at.post)}; }
 
 }  // namespace
 
-db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId) {
+const core::Right &planApprovalRight() {
+    static const core::Right right{QStringLiteral("frm预算计划审批"), QStringLiteral("预算计划审批"), false};
+    return right;
+}
+
+db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto held = holdPlanFor(db, plan, {}, PlanAction::Submit, db::Lock::Update);
+    const core::Acting acting = core::actAs(db, user, planMakingRight());
+    if (!acting)
+        return *acting.refusal;
+    const HeldPlan held = holdPlanFor(db, plan, PlanAction::Submit, db::Lock::Update);
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
         return db::WriteResult::refused(kSystemIncomplete);
     const QString dept = held.stored.value(QStringLiteral("部门代号")).toString();
-    if (!mayKeepPlansOf(db, userId, dept))
+    if (!mayKeepPlansOf(db, acting.actor, dept))
         return db::WriteResult::refused(notPlanKeeperOf(dept));
     if (held.refusal)
         return *held.refusal;
@@ -162,73 +193,81 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
         return db::WriteResult::refused(*why);
     if (!p.parallel)
         steps.resize(1);
+    const QString maker = acting.actor.employeeId;
     for (const PathStep &s : steps)
-        addPendingRow(db, plan, s, userId);
+        addPendingRow(db, plan.key(), s, maker);
     const int changed = db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核状态 = ?, 审批环节序号 = ?, updatedate = %1, "
                                                        "CzyDH = ? WHERE 计划编号 = ? AND 审核状态 = ?")
                                             .arg(db.dialect().now()),
-                                        {kPlanInApproval, steps.front().step, userId, plan, kPlanNotSubmitted});
+                                        {kPlanInApproval, steps.front().step, maker, plan.key(), kPlanNotSubmitted});
     if (changed != 1)
-        return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::changedMeanwhile(whichPlan(plan.key().toString()));
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &givenWho, bool agree,
-                           const std::optional<QString> &opinion, const db::RecordImage &asRead) {
-    const PlanApprover who = trimmed(givenWho);
+db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
+                           const ApproverPost &givenAt, bool agree, const std::optional<QString> &opinion) {
+    db::GuardedWrite guard;
+    const ApproverPost at = trimmed(givenAt);
+    const QString number = plan.key().toString();
     db::Transaction tx(db);
-    const auto held = holdPlanFor(db, plan, asRead, PlanAction::Decide, db::Lock::Update);
+    const Approver who = approverAt(db, user, number, at, QStringLiteral("审批"));
+    if (who.refusal)
+        return *who.refusal;
+    const HeldPlan held = holdPlanFor(db, plan, PlanAction::Decide, db::Lock::Update);
     if (!held)
         return *held.refusal;
-    if (!core::standsAt(db, who.userId, who.post, who.dept))
-        return postNotHeld(db, plan, who, QStringLiteral("审批"));
+    const QString userId = who.actor.employeeId;
     const LockedPlan p = lockedPlan(db, held.stored);
-    const RowFilter mine = userRows(plan, who, p.parallel ? std::nullopt : std::optional<int>(p.step), true);
+    const RowFilter mine = userRows(plan.key(), at, p.parallel ? std::nullopt : std::optional<int>(p.step), true);
     if (countRows(db, mine) == 0)
-        return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::changedMeanwhile(whichPlan(number));
     const int stamped = db.execAffected(
         QStringLiteral("UPDATE 预算计划审批 SET 是否通过 = ?, 审批记录 = COALESCE(?, 审批记录), 审核日期 = %1, "
                        "updatedate = %1, czydh = ? WHERE ID IN (SELECT a.ID FROM 预算计划审批 a WHERE %2 AND %3)")
             .arg(db.dialect().now(), mine.where, heldByUser(db, QStringLiteral("a"))),
-        QVariantList{agree ? 1 : 0, opinion ? QVariant(*opinion) : QVariant(QMetaType(QMetaType::QString)), who.userId} +
-            mine.values + QVariantList{who.userId});
+        QVariantList{agree ? 1 : 0, opinion ? QVariant(*opinion) : QVariant(QMetaType(QMetaType::QString)), userId} +
+            mine.values + QVariantList{userId});
     if (stamped == 0)
-        return postNotHeld(db, plan, who, QStringLiteral("审批"));
+        return postNotHeld(db, number, userId, at, QStringLiteral("审批"));
     bool ended = true;
     if (p.parallel)
-        ended = endWhenAllDecided(db, plan, who.userId);
+        ended = endWhenAllDecided(db, plan.key(), userId);
     else if (agree)
-        ended = moveOn(db, plan, p, who.userId);
+        ended = moveOn(db, plan.key(), p, userId);
     else
-        ended = endApproval(db, plan, false, who.userId);
+        ended = endApproval(db, plan.key(), false, userId);
     if (!ended)
-        return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::changedMeanwhile(whichPlan(number));
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &givenWho,
-                                const QString &opinion, std::optional<int> step, const db::RecordImage &asRead) {
-    const PlanApprover who = trimmed(givenWho);
+db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
+                                const db::ListHandle<DepartmentPlan> &plan, const ApproverPost &givenAt,
+                                const QString &opinion, std::optional<int> step) {
+    db::GuardedWrite guard;
+    const ApproverPost at = trimmed(givenAt);
+    const QString number = plan.key().toString();
     db::Transaction tx(db);
-    const auto held = holdPlanFor(db, plan, asRead, PlanAction::SaveOpinion, db::Lock::Share);
-    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone && asRead.isNull())
-        return db::WriteResult::refused(kOpinionRowMissing);  // named by number: no such plan, so no such row
+    const Approver who = approverAt(db, user, number, at, QStringLiteral("保存审批意见"));
+    if (who.refusal)
+        return *who.refusal;
+    const HeldPlan held = holdPlanFor(db, plan, PlanAction::SaveOpinion, db::Lock::Share);
     if (!held)
         return *held.refusal;
-    if (!core::standsAt(db, who.userId, who.post, who.dept))
-        return postNotHeld(db, plan, who, QStringLiteral("保存审批意见"));
-    if (countRows(db, userRows(plan, who, step, false)) == 0)
+    const QString userId = who.actor.employeeId;
+    if (countRows(db, userRows(plan.key(), at, step, false)) == 0)
         return db::WriteResult::refused(kOpinionRowMissing);
-    const RowFilter pending = userRows(plan, who, step, true);
+    const RowFilter pending = userRows(plan.key(), at, step, true);
     const int saved = db.execAffected(
         QStringLiteral("UPDATE 预算计划审批 SET 审批记录 = ?, updatedate = %1, czydh = ? "
                        "WHERE ID IN (SELECT a.ID FROM 预算计划审批 a WHERE %2 AND %3)")
             .arg(db.dialect().now(), pending.where, heldByUser(db, QStringLiteral("a"))),
-        QVariantList{opinion, who.userId} + pending.values + QVariantList{who.userId});
+        QVariantList{opinion, userId} + pending.values + QVariantList{userId});
     if (saved == 0)
-        return db::WriteResult::changedMeanwhile();  // decided meanwhile
+        return db::WriteResult::changedMeanwhile(whichPlan(number));  // decided meanwhile
     tx.commit();
     return db::WriteResult::done();
 }

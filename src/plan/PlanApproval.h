@@ -1,6 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
+#include "plan/DeptPlanData.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
@@ -26,13 +27,17 @@
 // taken without blanks around them.
 namespace plan {
 
-// Who acts: the logged-on user (LogonUserId) in the department and post he
-// chose at log-in.
-struct PlanApprover {
-    QString userId;
+// The step an approver decides at: the department and post of his pending
+// row (the in-tray's entry), which he must hold now; the acting user the
+// log-in made is who decides.
+struct ApproverPost {
     QString dept;
     QString post;
 };
+
+// What a decision or an opinion needs of whoever acts: the approval window's
+// menu item, besides holding the step's post.
+const core::Right &planApprovalRight();
 
 inline const QString kSystemIncomplete = QStringLiteral("预算体系未建立完整！");
 inline const QString kAlreadySubmitted = QStringLiteral("该预算计划不是未审核状态，不能提交审批！");
@@ -46,8 +51,9 @@ inline const QString kOpinionRowMissing = QStringLiteral("数据保存失败，�
 // its system has no step, with kAlreadySubmitted when the plan is no longer
 // "未审核", when a step of the path is at a post nobody can answer (gone,
 // ended or vacant: core::unansweredPost), and when the user may not keep the
-// plan's department's plans (mayKeepPlansOf).
-db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString &userId);
+// plan's department's plans (mayKeepPlansOf); ChangedMeanwhile when the
+// plan is no longer as read.
+db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan);
 
 // The approver's decision on a plan that waits for him. `opinion` is stored
 // with it when given; otherwise the row keeps the opinion it holds.
@@ -57,25 +63,23 @@ db::WriteResult submitPlan(const db::Db &db, const QString &plan, const QString 
 // department and post; the decision that leaves no row pending ends the
 // plan, refused when any row refused. An approved plan gets 审核通过 1, a
 // refused one 0; both get 审核完成日期.
-// `asRead` is the plan as the window read it (planShape); null for a caller
-// that names the plan by number alone.
-// Gone when the plan does not exist; ChangedMeanwhile when it is no longer as
-// read or no longer waits for this department and post (decided meanwhile,
-// never his); Refused when it is not "审核中" or the user does not stand at
-// the post now (core::standingRefusal).
-db::WriteResult decidePlan(const db::Db &db, const QString &plan, const PlanApprover &who, bool agree,
-                           const std::optional<QString> &opinion = std::nullopt,
-                           const db::RecordImage &asRead = {});
+// The plan is the in-tray's entry, by its handle: Gone when it no longer
+// exists; ChangedMeanwhile when it no longer waits for this department and
+// post (decided meanwhile, never his); Refused when it is not "审核中", the
+// user's post lacks the window's right, or he does not hold the step's post
+// now (naming why: the post ended or has not started, he has left, it is
+// another's).
+db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
+                           const ApproverPost &at, bool agree, const std::optional<QString> &opinion = std::nullopt);
 
 // Stores the opinion on the user's pending rows of the plan (at `step` only,
 // when given), leaving them pending; a decided row keeps its opinion.
-// Refused with kOpinionRowMissing when the plan (named by number) or its row
-// of this department and post (at that step) is not there; ChangedMeanwhile
-// when those rows were decided meanwhile or the plan is no longer as read;
-// Refused when the plan is not "审核中" or the user does not stand at the post
-// now.
-db::WriteResult savePlanOpinion(const db::Db &db, const QString &plan, const PlanApprover &who, const QString &opinion,
-                                std::optional<int> step = std::nullopt, const db::RecordImage &asRead = {});
+// Refused with kOpinionRowMissing when the plan has no row of this department
+// and post (at that step); Gone when the plan is no more; ChangedMeanwhile
+// when those rows were decided meanwhile; Refused as decidePlan.
+db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
+                                const db::ListHandle<DepartmentPlan> &plan, const ApproverPost &at,
+                                const QString &opinion, std::optional<int> step = std::nullopt);
 
 // Whether the plan's approval has ended (审核完成日期 set) or has gone beyond
 // the step of this department and post on its path. False for a plan that

@@ -1,7 +1,10 @@
 #include "plan/PlanApprovalPathData.h"
 
 #include "core/PostHolders.h"
+#include "plan/AdjustmentPathData.h"
+#include "plan/BudgetSystemData.h"
 #include "plan/DeptPlanData.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
 
@@ -12,20 +15,22 @@ namespace plan::budgetsystem {
 
 namespace {
 
-// Opens a write of the steps under one parent inside the caller's
-// transaction: the value the steps name the parent by, or the result that
-// ends the write.
-using Opened = std::variant<QVariant, db::WriteResult>;
-
 // Where a kind of step is kept: fixed names, never outside text.
 struct StepTable {
     QString table;         // the steps
     QString numberColumn;  // their place, 1..n under one parent
-    QString parentColumn;  // the column naming the parent
     bool hasRemark;        // steps carry a 备注, and a start date
-    const db::RecordShape &(*record)();
-    Opened (*open)(const db::Db &, qint64 parentId, const StepInput *choice);
 };
+
+const StepTable kPlanSteps{QStringLiteral("预算审核路径设置"), QStringLiteral("环节序号"), true};
+const StepTable kAdjustmentSteps{QStringLiteral("预算调整审批路径"), QStringLiteral("审批序号"), false};
+
+template <class K>
+const StepTable &stepTable();
+template <>
+const StepTable &stepTable<PlanApprovalStep>() { return kPlanSteps; }
+template <>
+const StepTable &stepTable<AdjustmentApprovalStep>() { return kAdjustmentSteps; }
 
 // A step names a department in force and a post of it that someone can
 // answer now.
@@ -50,99 +55,106 @@ QString planInApproval(const db::Db &db, qint64 systemId) {
     return inApproval ? kPlanInApprovalRefusal : QString();
 }
 
-Opened openPlanSteps(const db::Db &db, qint64 systemId, const StepInput *choice) {
-    if (const auto ended = openPlanPathWrite(db, systemId, choice))
-        return *ended;
-    return QVariant(systemId);
+// Opens a write of the steps under the parent as read, inside the caller's
+// transaction (for a plan path: openPlanPathWrite). The result that ends the
+// write, or nothing.
+std::optional<db::WriteResult> openSteps(const db::Db &db, const core::ActingUser &user,
+                                         const db::Image<PlanPathSystem> &system, const StepInput *choice) {
+    return openPlanPathWrite(db, user, system, choice).refusal;
 }
 
 // The steps of an adjustment path hang under the path's row, by its number.
-Opened openAdjustmentSteps(const db::Db &db, qint64 pathId, const StepInput *choice) {
-    const QString paths = QStringLiteral("预算调整审批路径设置");
-    if (!db::lockRow(db, paths, QStringLiteral("ID"), pathId, db::Lock::Update))
-        return db::WriteResult::gone();
+std::optional<db::WriteResult> openSteps(const db::Db &db, const core::ActingUser &user,
+                                         const db::Image<AdjustmentApprovalPath> &path, const StepInput *choice) {
+    if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
+        return acting.refusal;
+    const QString what = QStringLiteral("审批路径“%1”").arg(path.value(QStringLiteral("审批路径编号")).toString());
+    if (const db::HoldOutcome held = db::holdAsRead(db, path, db::Lock::Update, what); !held)
+        return held.refusal;
     if (const QString why = choice ? refusedChoice(db, *choice) : QString(); !why.isEmpty())
         return db::WriteResult::refused(why);
-    return db.scalar(QStringLiteral("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ?"), {pathId});
+    return std::nullopt;
 }
 
-const StepTable kPlanSteps{QStringLiteral("预算审核路径设置"), QStringLiteral("环节序号"), QStringLiteral("体系ID"), true,
-                           &planStepRecord, &openPlanSteps};
-const StepTable kAdjustmentSteps{QStringLiteral("预算调整审批路径"), QStringLiteral("审批序号"),
-                                 QStringLiteral("审批路径编号"), false, &adjustmentStepRecord, &openAdjustmentSteps};
-
-QString stepWhat(const StepTable &t, const db::RecordImage &asRead) {
-    return QStringLiteral("第%1审批环节").arg(asRead.value(t.numberColumn).toString());
+template <class K>
+QString stepWhat(const db::Image<K> &step) {
+    return QStringLiteral("第%1审批环节").arg(step.value(stepTable<K>().numberColumn).toString());
 }
 
-// Holds the step as read, which must still hang under the parent; its
+// Holds the step as read, which must hang under the parent as read; its
 // number as stored, or the result that ends the write.
-std::variant<int, db::WriteResult> holdStep(const db::Db &db, const StepTable &t, const QVariant &parent,
-                                            const db::RecordImage &asRead) {
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, stepWhat(t, asRead));
+template <db::RowUnderRecord K>
+std::variant<int, db::WriteResult> holdStep(const db::Db &db, const db::Image<typename K::Parent> &parent,
+                                            const db::Image<K> &step) {
+    const db::HoldOutcome held = db::holdUnder(db, parent, step, db::Lock::Update, stepWhat(step));
     if (!held)
         return *held.refusal;
-    if (db::comparedText(held.stored.value(t.parentColumn)) != db::comparedText(parent))
-        return db::WriteResult::gone(stepWhat(t, asRead));
-    return held.stored.value(t.numberColumn).toInt();
+    return held.stored.value(stepTable<K>().numberColumn).toInt();
 }
 
-std::vector<PathStep> loadSteps(const db::Db &db, const StepTable &t, const QVariant &parent) {
-    std::vector<PathStep> out;
+PathStep pathStepOf(const QSqlRecord &r) {
+    return {r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString(),
+            r.value(4).toString(),   r.value(5).toString(), r.value(6).toString()};
+}
+
+// The steps under the parent's value, as read with their department and post
+// joined if present; the rows hold the step shape's columns by name.
+template <db::RowUnderRecord K>
+std::vector<QSqlRecord> stepRows(const db::Db &db, const QVariant &parent) {
+    const StepTable &t = stepTable<K>();
     const QString sql = QStringLiteral(
         "SELECT a.ID, a.%1, a.部门编号, b.职能部门名称, a.岗位编号, c.岗位名称, %2, a.%4 FROM %3 a "
         "LEFT JOIN 职能部门new b ON a.部门编号 = b.职能部门编号 LEFT JOIN 岗位信息new c ON a.岗位编号 = c.岗位代号 "
         "WHERE a.%4 = ? ORDER BY a.%1, a.ID").arg(t.numberColumn, t.hasRemark ? QStringLiteral("a.备注") : QStringLiteral("NULL"),
-                                                 t.table, t.parentColumn);
-    for (const QSqlRecord &r : db.rows(sql, {parent}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString(),
-                       r.value(4).toString(), r.value(5).toString(), r.value(6).toString(),
-                       db::RecordImage(t.record(), r)});
-    return out;
+                                                 t.table, K::parentColumn());
+    return db.rows(sql, {parent});
 }
 
-db::WriteResult addStep(const db::Db &db, const StepTable &t, qint64 parentId, const StepInput &given) {
+template <db::RowUnderRecord K>
+db::WriteResult addStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
+                        const StepInput &given) {
+    const StepTable &t = stepTable<K>();
     const StepInput in = stepAtTheDoor(given);
     db::Transaction tx(db);
-    const Opened opened = t.open(db, parentId, &in);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openSteps(db, user, parent, &in))
         return *ended;
-    const QVariant &parent = std::get<QVariant>(opened);
+    const QVariant under = db::parentValueOf<K>(parent);
     // After the last stored step, hidden ones too: counting the listed steps
     // gave a number a hidden step already held.
     const int number = db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2 WHERE %3 = ?")
-                                     .arg(t.numberColumn, t.table, t.parentColumn),
-                                 {parent})
+                                     .arg(t.numberColumn, t.table, K::parentColumn()),
+                                 {under})
                            .toInt();
     const qint64 id =
         t.hasRemark
             ? db.insertReturningId(QStringLiteral("INSERT INTO %1 (%2, %3, 部门编号, 岗位编号, 起始日期, 备注) VALUES (?, ?, ?, ?, ?, ?)")
-                                       .arg(t.table, t.parentColumn, t.numberColumn),
-                                   {parent, number, in.departmentCode, in.postCode, QDate::currentDate(),
+                                       .arg(t.table, K::parentColumn(), t.numberColumn),
+                                   {under, number, in.departmentCode, in.postCode, QDate::currentDate(),
                                     db::orNull(in.remark)})
             : db.insertReturningId(QStringLiteral("INSERT INTO %1 (%2, %3, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)")
-                                       .arg(t.table, t.parentColumn, t.numberColumn),
-                                   {parent, number, in.departmentCode, in.postCode});
+                                       .arg(t.table, K::parentColumn(), t.numberColumn),
+                                   {under, number, in.departmentCode, in.postCode});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId, const db::RecordImage &asRead,
-                           const StepInput &given) {
+template <db::RowUnderRecord K>
+db::WriteResult updateStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
+                           const db::Image<K> &step, const StepInput &given) {
+    const StepTable &t = stepTable<K>();
     const StepInput in = stepAtTheDoor(given);
     db::Transaction tx(db);
-    const Opened opened = t.open(db, parentId, &in);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openSteps(db, user, parent, &in))
         return *ended;
-    const auto held = holdStep(db, t, std::get<QVariant>(opened), asRead);
+    const auto held = holdStep(db, parent, step);
     if (const auto *ended = std::get_if<db::WriteResult>(&held))
         return *ended;
     if (t.hasRemark)
         db.exec(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ?, 备注 = ? WHERE ID = ?").arg(t.table),
-                {in.departmentCode, in.postCode, db::orNull(in.remark), asRead.key()});
+                {in.departmentCode, in.postCode, db::orNull(in.remark), step.key()});
     else
         db.exec(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?").arg(t.table),
-                {in.departmentCode, in.postCode, asRead.key()});
+                {in.departmentCode, in.postCode, step.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -150,41 +162,43 @@ db::WriteResult updateStep(const db::Db &db, const StepTable &t, qint64 parentId
 // Step numbers are unique under a parent (an index holds it), and the
 // database checks a row as it changes it: numbers moved in one statement
 // pass through negative ones first, which no step carries.
-void moveLaterStepsUp(const db::Db &db, const StepTable &t, const QVariant &parent, int deleted) {
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 - %2 WHERE %3 = ? AND %2 > ?").arg(t.table, t.numberColumn, t.parentColumn),
+template <db::RowUnderRecord K>
+void moveLaterStepsUp(const db::Db &db, const QVariant &parent, int deleted) {
+    const StepTable &t = stepTable<K>();
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 - %2 WHERE %3 = ? AND %2 > ?").arg(t.table, t.numberColumn, K::parentColumn()),
             {parent, deleted});
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = -%2 WHERE %3 = ? AND %2 < 0").arg(t.table, t.numberColumn, t.parentColumn),
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = -%2 WHERE %3 = ? AND %2 < 0").arg(t.table, t.numberColumn, K::parentColumn()),
             {parent});
 }
 
-db::WriteResult deleteStep(const db::Db &db, const StepTable &t, qint64 parentId, const db::RecordImage &asRead) {
+template <db::RowUnderRecord K>
+db::WriteResult deleteStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
+                           const db::Image<K> &step) {
     db::Transaction tx(db);
-    const Opened opened = t.open(db, parentId, nullptr);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openSteps(db, user, parent, nullptr))
         return *ended;
-    const QVariant &parent = std::get<QVariant>(opened);
-    const auto held = holdStep(db, t, parent, asRead);
+    const auto held = holdStep(db, parent, step);
     if (const auto *ended = std::get_if<db::WriteResult>(&held))
         return *ended;
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {asRead.key()});
-    moveLaterStepsUp(db, t, parent, std::get<int>(held));
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(stepTable<K>().table), {step.key()});
+    moveLaterStepsUp<K>(db, db::parentValueOf<K>(parent), std::get<int>(held));
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult swapSteps(const db::Db &db, const StepTable &t, qint64 parentId, const db::RecordImage &step,
-                          const db::RecordImage &other) {
+template <db::RowUnderRecord K>
+db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
+                          const db::Image<K> &step, const db::Image<K> &other) {
     if (db::comparedText(step.key()) == db::comparedText(other.key()))
         return db::WriteResult::refused(QStringLiteral("一个审批环节不能与它自己交换位置"));
+    const StepTable &t = stepTable<K>();
     db::Transaction tx(db);
-    const Opened opened = t.open(db, parentId, nullptr);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+    if (const auto ended = openSteps(db, user, parent, nullptr))
         return *ended;
-    const QVariant &parent = std::get<QVariant>(opened);
-    const auto a = holdStep(db, t, parent, step);
+    const auto a = holdStep(db, parent, step);
     if (const auto *ended = std::get_if<db::WriteResult>(&a))
         return *ended;
-    const auto b = holdStep(db, t, parent, other);
+    const auto b = holdStep(db, parent, other);
     if (const auto *ended = std::get_if<db::WriteResult>(&b))
         return *ended;
     const QString set = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(t.table, t.numberColumn);
@@ -197,14 +211,19 @@ db::WriteResult swapSteps(const db::Db &db, const StepTable &t, qint64 parentId,
 
 }  // namespace
 
-const db::RecordShape &planStepRecord() {
+const db::RecordShape &PlanPathSystem::shape() {
+    static const db::RecordShape shape{QStringLiteral("预算体系索引"), QStringLiteral("ID"), {QStringLiteral("平行审批")}};
+    return shape;
+}
+
+const db::RecordShape &PlanApprovalStep::shape() {
     static const db::RecordShape shape{kPlanSteps.table, QStringLiteral("ID"),
                                        {QStringLiteral("体系ID"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
                                         QStringLiteral("岗位编号"), QStringLiteral("备注")}};
     return shape;
 }
 
-const db::RecordShape &adjustmentStepRecord() {
+const db::RecordShape &AdjustmentApprovalStep::shape() {
     static const db::RecordShape shape{kAdjustmentSteps.table, QStringLiteral("ID"),
                                        {QStringLiteral("审批路径编号"), QStringLiteral("审批序号"), QStringLiteral("部门编号"),
                                         QStringLiteral("岗位编号")}};
@@ -217,7 +236,24 @@ StepInput stepAtTheDoor(StepInput in) {
     return in;
 }
 
-std::vector<PathStep> loadPlanSteps(const db::Db &db, qint64 systemId) { return loadSteps(db, kPlanSteps, systemId); }
+std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId) {
+    const auto system = db.rows(QStringLiteral("SELECT ID, 平行审批 FROM 预算体系索引 WHERE ID = ?"), {systemId});
+    if (system.empty())
+        return std::nullopt;
+    PlanPath path{PlanPathSystem::imageOf(system.front()), system.front().value(1).toInt() != 0, {}};
+    for (const QSqlRecord &r : stepRows<PlanApprovalStep>(db, systemId)) {
+        PlanStep s{pathStepOf(r), PlanApprovalStep::imageOf(r)};
+        path.steps.push_back(std::move(s));
+    }
+    return path;
+}
+
+std::vector<AdjustmentStep> loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path) {
+    std::vector<AdjustmentStep> out;
+    for (const QSqlRecord &r : stepRows<AdjustmentApprovalStep>(db, db::parentValueOf<AdjustmentApprovalStep>(path)))
+        out.push_back({pathStepOf(r), AdjustmentApprovalStep::imageOf(r)});
+    return out;
+}
 
 std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode) {
     std::vector<PostChoice> out;
@@ -229,63 +265,86 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
     return out;
 }
 
-std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId, const StepInput *choice) {
-    if (!db::lockRow(db, QStringLiteral("预算体系索引"), QStringLiteral("ID"), systemId, db::Lock::Update))
-        return db::WriteResult::gone();
-    if (const QString why = planInApproval(db, systemId); !why.isEmpty())
-        return db::WriteResult::refused(why);
+core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const StepInput *choice) {
+    core::Acting acting = core::actAs(db, user, budgetSystemRight());
+    if (!acting)
+        return acting;
+    const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, QStringLiteral("预算体系的审批路径"));
+    if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
+        return {held.refusal, {}};
+    // A plan in approval refuses whatever else changed: reloading would not
+    // let the write through.
+    if (const QString why = planInApproval(db, system.key().toLongLong()); !why.isEmpty())
+        return {db::WriteResult::refused(why), {}};
+    if (held.refusal)
+        return {held.refusal, {}};
     if (const QString why = choice ? refusedChoice(db, stepAtTheDoor(*choice)) : QString(); !why.isEmpty())
-        return db::WriteResult::refused(why);
-    return std::nullopt;
+        return {db::WriteResult::refused(why), {}};
+    return acting;
 }
 
-db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in) {
-    return addStep(db, kPlanSteps, systemId, in);
+db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                            const StepInput &in) {
+    db::GuardedWrite guard;
+    return addStep<PlanApprovalStep>(db, user, system, in);
 }
 
-db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const StepInput &in) {
-    return updateStep(db, kPlanSteps, systemId, asRead, in);
+db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const db::Image<PlanApprovalStep> &step, const StepInput &in) {
+    db::GuardedWrite guard;
+    return updateStep(db, user, system, step, in);
 }
 
-db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead) {
-    return deleteStep(db, kPlanSteps, systemId, asRead);
+db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const db::Image<PlanApprovalStep> &step) {
+    db::GuardedWrite guard;
+    return deleteStep(db, user, system, step);
 }
 
-db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, const db::RecordImage &step,
-                              const db::RecordImage &other) {
-    return swapSteps(db, kPlanSteps, systemId, step, other);
+db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other) {
+    db::GuardedWrite guard;
+    return swapSteps(db, user, system, step, other);
 }
 
-db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel) {
+db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<PlanPathSystem> &system, bool parallel) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (const auto refusal = openPlanPathWrite(db, systemId))
+    if (const auto refusal = openSteps(db, user, system, nullptr))
         return *refusal;
-    db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, systemId});
+    db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, system.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-std::vector<PathStep> loadAdjustmentSteps(const db::Db &db, qint64 pathId) {
-    const QVariant number = db.scalar(QStringLiteral("SELECT 审批路径编号 FROM 预算调整审批路径设置 WHERE ID = ?"), {pathId});
-    return number.isNull() ? std::vector<PathStep>{} : loadSteps(db, kAdjustmentSteps, number);
+db::WriteResult addAdjustmentStep(const db::Db &db, const core::ActingUser &user,
+                                  const db::Image<AdjustmentApprovalPath> &path, const StepInput &in) {
+    db::GuardedWrite guard;
+    return addStep<AdjustmentApprovalStep>(db, user, path, in);
 }
 
-db::WriteResult addAdjustmentStep(const db::Db &db, qint64 pathId, const StepInput &in) {
-    return addStep(db, kAdjustmentSteps, pathId, in);
+db::WriteResult updateAdjustmentStep(const db::Db &db, const core::ActingUser &user,
+                                     const db::Image<AdjustmentApprovalPath> &path,
+                                     const db::Image<AdjustmentApprovalStep> &step, const StepInput &in) {
+    db::GuardedWrite guard;
+    return updateStep(db, user, path, step, in);
 }
 
-db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead,
-                                     const StepInput &in) {
-    return updateStep(db, kAdjustmentSteps, pathId, asRead, in);
+db::WriteResult deleteAdjustmentStep(const db::Db &db, const core::ActingUser &user,
+                                     const db::Image<AdjustmentApprovalPath> &path,
+                                     const db::Image<AdjustmentApprovalStep> &step) {
+    db::GuardedWrite guard;
+    return deleteStep(db, user, path, step);
 }
 
-db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead) {
-    return deleteStep(db, kAdjustmentSteps, pathId, asRead);
-}
-
-db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, const db::RecordImage &step,
-                                    const db::RecordImage &other) {
-    return swapSteps(db, kAdjustmentSteps, pathId, step, other);
+db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<AdjustmentApprovalPath> &path,
+                                    const db::Image<AdjustmentApprovalStep> &step,
+                                    const db::Image<AdjustmentApprovalStep> &other) {
+    db::GuardedWrite guard;
+    return swapSteps(db, user, path, step, other);
 }
 
 }  // namespace plan::budgetsystem

@@ -1,6 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
@@ -10,18 +11,15 @@
 // The approval steps that the department plans of a budget system pass
 // (预算审核路径设置), and the system's choice between parallel and
 // step-by-step approval; and the steps of the budget-adjustment paths. Every
-// change locks the steps' parent row (the system, the path) first; changes
-// that would alter the walk of a plan now in approval are refused.
+// change locks the steps' parent row (the system, the path) first and
+// compares it and the step as the page read them; changes that would alter
+// the walk of a plan now in approval are refused. They are made from the
+// budget system window: every write takes the acting user, who must stand at
+// a post granted that window (budgetSystemRight).
 namespace plan::budgetsystem {
 
 inline const QString kPlanInApprovalRefusal =
     QStringLiteral("该体系有审核中的预算计划，不能修改审批路径");
-
-// What a window keeps of a step it lists, and every change of the step
-// compares: a plan approval step (预算审核路径设置) and a step of an
-// adjustment path (预算调整审批路径), each with its parent and its number.
-const db::RecordShape &planStepRecord();
-const db::RecordShape &adjustmentStepRecord();
 
 // One step as listed: its department and post by code, with their names
 // where they still exist.
@@ -29,13 +27,49 @@ struct PathStep {
     qint64 id = 0;
     int number = 0;  // 环节序号
     QString departmentCode, departmentName, postCode, postName, remark;
-    db::RecordImage image;  // the step as read
     // Listed so that it can be deleted: its department or post is gone.
     bool isOrphan() const { return departmentName.isEmpty() || postName.isEmpty(); }
 };
 
-// A system's steps by number, with departments and posts joined if present.
-std::vector<PathStep> loadPlanSteps(const db::Db &db, qint64 systemId);
+struct PlanPath;
+
+// The system's approval path as page 4 shows it: the system with its mode,
+// its steps by number. Nothing when the system is no more.
+std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId);
+
+// A budget system as its plan approval page reads it (whether its plans are
+// approved side by side): the parent of the plan approval steps, compared by
+// every write of them and of the mode.
+class PlanPathSystem {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(PlanPathSystem)
+    friend std::optional<PlanPath> loadPlanPath(const db::Db &, qint64);
+};
+
+// A step of a system's plan approval path, a row under the system.
+class PlanApprovalStep {
+public:
+    using Parent = PlanPathSystem;
+    static QString parentColumn() { return QStringLiteral("体系ID"); }
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(PlanApprovalStep)
+    friend std::optional<PlanPath> loadPlanPath(const db::Db &, qint64);
+};
+
+struct PlanStep : PathStep {
+    std::optional<db::Image<PlanApprovalStep>> image;  // the step as read
+};
+
+struct PlanPath {
+    db::Image<PlanPathSystem> system;
+    bool parallel = false;  // 平行审批; NULL is step by step
+    std::vector<PlanStep> steps;
+};
 
 // The posts in force of a department, by code, as "代号 名称".
 struct PostChoice {
@@ -53,40 +87,37 @@ struct StepInput {
 StepInput stepAtTheDoor(StepInput in);
 
 // Opens a write of the system's approval path or mode inside the caller's
-// transaction: holds the system's row exclusively (a submission reads the
-// path under the same row, shared, so the two take turns), refuses while a
-// plan of the system is in approval and, given a step's choice (as
-// stepAtTheDoor gives it), when its department is not in force or its post
-// is not the department's, has ended or has nobody in it now: nobody could
-// answer such a step. Every write of the plan steps and of 平行审批, whoever
-// makes it, starts here. Empty when the write may go on; Gone without the
-// system.
-std::optional<db::WriteResult> openPlanPathWrite(const db::Db &db, qint64 systemId,
-                                                 const StepInput *choice = nullptr);
+// transaction: the acting user's right (budgetSystemRight), then the
+// system's row held exclusively (a submission reads the path under the same
+// row, shared, so the two take turns) and as read; refuses while a plan of
+// the system is in approval and, given a step's choice (as stepAtTheDoor
+// gives it), when its department is not in force or its post is not the
+// department's, has ended or has nobody in it now: nobody could answer such
+// a step. Every write of the plan steps and of 平行审批, whoever makes it,
+// starts here. The actor when the write may go on; Gone without the system,
+// ChangedMeanwhile when it is no longer as read.
+core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const StepInput *choice = nullptr);
 
-// A new step after the last one stored (its number max + 1). Done with its
-// ID. Refused as openPlanPathWrite says.
-db::WriteResult addPlanStep(const db::Db &db, qint64 systemId, const StepInput &in);
+// A new step after the last one stored (its number max + 1), under the
+// system as read. Done with its ID. Refused as openPlanPathWrite says;
+// ChangedMeanwhile when the system's mode changed since it was read.
+db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                            const StepInput &in);
 // Changes the department, post and remark of the step as read. Gone when
-// the step is no longer the system's, ChangedMeanwhile when it reads
-// otherwise now; refused as addPlanStep.
-db::WriteResult updatePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead, const StepInput &in);
+// the step is no more, ChangedMeanwhile when it reads otherwise now; Refused
+// for a step of another system; refused as addPlanStep.
+db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const db::Image<PlanApprovalStep> &step, const StepInput &in);
 // Deletes the step as read and moves the later ones up.
-db::WriteResult deletePlanStep(const db::Db &db, qint64 systemId, const db::RecordImage &asRead);
+db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                               const db::Image<PlanApprovalStep> &step);
 // Swaps the numbers of two steps as read.
-db::WriteResult swapPlanSteps(const db::Db &db, qint64 systemId, const db::RecordImage &step,
-                              const db::RecordImage &other);
-// Sets 平行审批 of the system; refused while a plan of it is in approval.
-db::WriteResult setParallelApproval(const db::Db &db, qint64 systemId, bool parallel);
-
-// The same for the steps of a budget-adjustment path (预算调整审批路径),
-// under the path's row (its ID); no plan holds them.
-std::vector<PathStep> loadAdjustmentSteps(const db::Db &db, qint64 pathId);
-db::WriteResult addAdjustmentStep(const db::Db &db, qint64 pathId, const StepInput &in);
-db::WriteResult updateAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead,
-                                     const StepInput &in);
-db::WriteResult deleteAdjustmentStep(const db::Db &db, qint64 pathId, const db::RecordImage &asRead);
-db::WriteResult swapAdjustmentSteps(const db::Db &db, qint64 pathId, const db::RecordImage &step,
-                                    const db::RecordImage &other);
+db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other);
+// Sets 平行审批 of the system as read; refused while a plan of it is in
+// approval, ChangedMeanwhile when the mode changed since it was read.
+db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
+                                    const db::Image<PlanPathSystem> &system, bool parallel);
 
 }  // namespace plan::budgetsystem

@@ -2,6 +2,7 @@
 
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
@@ -150,7 +151,7 @@ void frm预算计划审批::FillPendingPlanList() {
     List1->Clear();
     waiting_.clear();
     try {
-        waiting_ = plan::plansWaitingFor(db::Db::shared(), core::logon().LogonUserId);
+        waiting_ = plan::plansWaitingFor(db::Db::shared(), core::actingUser().employeeId());
         wait.restore();
         if (waiting_.empty()) {
             MsgBox(u("没有需要您审批的预算计划！"), dlg::vbInformation, kTitle);
@@ -164,9 +165,7 @@ void frm预算计划审批::FillPendingPlanList() {
     }
 }
 
-plan::PlanApprover frm预算计划审批::approver() const {
-    return {core::logon().LogonUserId, chosenDept_, chosenPost_};
-}
+plan::ApproverPost frm预算计划审批::approverPost() const { return {chosenDept_, chosenPost_}; }
 
 void frm预算计划审批::List1_Click() {
     const int i = List1->ListIndex();
@@ -175,7 +174,7 @@ void frm预算计划审批::List1_Click() {
     chosenPlanNo_ = waiting_[size_t(i)].plan.number;
     chosenDept_ = waiting_[size_t(i)].dept;
     chosenPost_ = waiting_[size_t(i)].post;
-    chosenImage_ = waiting_[size_t(i)].plan.image;
+    chosenPlan_ = waiting_[size_t(i)].handle;
     FillPlanGrid();
     FillApprovalGrid();
     try {
@@ -249,7 +248,7 @@ bool frm预算计划审批::opinionGiven() {
 // A plan still waits for the user's decision: the last one emptied the
 // choice.
 bool frm预算计划审批::planChosen() {
-    if (!chosenPlanNo_.isEmpty())
+    if (chosenPlan_)
         return true;
     MsgBox(u("请选择预算计划！"), dlg::vbInformation, kTitle);
     return false;
@@ -264,8 +263,8 @@ void frm预算计划审批::decide(bool agree) {
     if (!opinionGiven() || !planChosen())
         return;
     try {
-        const db::WriteResult r = plan::decidePlan(db::Db::shared(), chosenPlanNo_, approver(), agree, Text1->toPlainText(),
-                                                   chosenImage_);
+        const db::WriteResult r = plan::decidePlan(db::Db::shared(), core::actingUser(), *chosenPlan_, approverPost(),
+                                                   agree, Text1->toPlainText());
         if (!r.isDone())
             return tellAndReload(r);
         refreshAfterDecision();
@@ -297,8 +296,8 @@ void frm预算计划审批::Command6_Click() {
     try {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();
-        const db::WriteResult r = plan::savePlanOpinion(db::Db::shared(), chosenPlanNo_, approver(), opinion, std::nullopt,
-                                                            chosenImage_);
+        const db::WriteResult r =
+            plan::savePlanOpinion(db::Db::shared(), core::actingUser(), *chosenPlan_, approverPost(), opinion);
         if (!r.isDone())
             return tellAndReload(r);
         MsgBox(u("数据已保存！"), dlg::vbInformation, kTitle);
@@ -322,7 +321,7 @@ void frm预算计划审批::emptyGrids() {
     chosenPlanNo_.clear();
     chosenDept_.clear();
     chosenPost_.clear();
-    chosenImage_ = {};
+    chosenPlan_.reset();
     approvals_.clear();
     MSFlexGrid1->setRows(1);
     MSFlexGrid2->setRows(1);

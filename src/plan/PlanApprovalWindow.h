@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 // Where the holder of a post takes the department plans waiting for him
@@ -70,8 +71,8 @@ protected:
 
 private:
     void buildGrids();
-    // The user at the department and post of the chosen entry.
-    plan::PlanApprover approver() const;
+    // The department and post of the chosen entry's pending row.
+    plan::ApproverPost approverPost() const;
     void decide(bool agree);
     // Shows what a refused or conflicting write met and reads the list again.
     void tellAndReload(const db::WriteResult &r);
@@ -82,7 +83,7 @@ private:
 
     QString chosenPlanNo_;
     QString chosenDept_, chosenPost_;  // of the chosen entry's pending row
-    db::RecordImage chosenImage_;       // the chosen plan as the list read it
+    std::optional<db::ListHandle<plan::DepartmentPlan>> chosenPlan_;  // the chosen entry's plan
     std::vector<plan::WaitingPlan> waiting_;  // the list's entries, in its order
     bool parallel_ = false;
     std::vector<plan::PlanApprovalRow> approvals_;

@@ -10,8 +10,9 @@ qint64 cmdlYSJH::GetYSJHIDByJHBH(const QString &strJHBH) const {
     return p ? p->id : 0;
 }
 
-QString cmdlYSJH::TJSH(const QString &strJHBH) const {
-    return planWriteMessage(plan::submitPlan(db_, strJHBH, userId_), strJHBH);
+QString cmdlYSJH::TJSH(const db::Image<plan::DepartmentPlan> &plan) const {
+    db::GuardedWrite guard;
+    return planWriteMessage(plan::submitPlan(db_, user_, plan), plan.key().toString());
 }
 
 std::vector<QSqlRecord> cmdlYSJH::GetTXInfoByTXMC(const QString &strName) const {
@@ -25,7 +26,7 @@ std::vector<plan::DeptPlanLine> cmdlYSJH::GetYSJHByNum(const QString &strNum) co
     QHash<QString, bool> mayKeep;
     const auto hidden = [&](const plan::DeptPlanLine &l) {
         const auto known = mayKeep.constFind(l.dept);
-        const bool keeps = known != mayKeep.constEnd() ? *known : plan::mayKeepPlansOf(db_, userId_, l.dept);
+        const bool keeps = known != mayKeep.constEnd() ? *known : plan::mayKeepPlansOf(db_, user_, l.dept);
         mayKeep.insert(l.dept, keeps);
         return !keeps;
     };

@@ -2,14 +2,16 @@
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanWrites.h"
 #include "plan/PlanApproval.h"
+#include "platform/db/GuardedWrite.h"
 
 #include <QSqlRecord>
 
 // Data access of department plans: lists of plans and their lines, the lines
 // a new plan takes from its budget system, numbering and creating a plan and
 // its lines, and submitting it to its approval path (through PlanApproval).
-// Acts for the user it was made for (the operator stamped on what it writes),
-// on the plans of the departments he may keep (plan::mayKeepPlansOf).
+// Acts for the user it was made for (the acting user the log-in made, whose
+// archived number is stamped on what it writes), on the plans of the
+// departments his post may keep (plan::mayKeepPlansOf).
 //
 // Readers return rows (an empty list when nothing matches); writers report
 // through db::WriteResult; database failures travel as DbError.
@@ -35,25 +37,31 @@ public:
     }
     // The plan's ID, 0 when no department plan has the number.
     qint64 GetYSJHIDByJHBH(const QString &strJHBH) const;
-    // Submits the plan ("" when done, else the message to show).
-    QString TJSH(const QString &strJHBH) const;
+    // Submits the plan as read ("" when done, else the message to show).
+    QString TJSH(const db::Image<plan::DepartmentPlan> &plan) const;
     // The budget system rows of that name.
     std::vector<QSqlRecord> GetTXInfoByTXMC(const QString &strName) const;
     // Creates a plan (Done with its number).
     db::WriteResult InsertYSJH(int intYear, const QString &strName, const QString &strDepNum) const {
-        return plan::createDeptPlan(db_, intYear, strName, strDepNum, userId_);
+        db::GuardedWrite guard;
+        return plan::createDeptPlan(db_, user_, intYear, strName, strDepNum);
     }
-    // Deletes a plan's lines while it is not submitted.
-    db::WriteResult DeleteYSJHDetail(const QString &strJHBH) const {
-        return plan::deletePlanLines(db_, strJHBH, userId_);
+    // Deletes the lines of the plan as read, each as read, while it is not
+    // submitted (plan::deletePlanLines).
+    db::WriteResult DeleteYSJHDetail(const db::Image<plan::DepartmentPlan> &plan,
+                                     const std::vector<db::Image<plan::DepartmentPlanLine>> &lines) const {
+        db::GuardedWrite guard;
+        return plan::deletePlanLines(db_, user_, plan, lines);
     }
     // Takes the next plan number of the key in a transaction of its own
     // (Done with the number; refused as plan::takePlanNumberFor).
     db::WriteResult GetLSH(int intYear, const QString &strDepNum, const QString &strJHZ) const {
-        return plan::takePlanNumberFor(db_, intYear, strDepNum, strJHZ, userId_);
+        db::GuardedWrite guard;
+        return plan::takePlanNumberFor(db_, user_, intYear, strDepNum, strJHZ);
     }
-    // Appends a line to a plan not yet submitted.
-    db::WriteResult InsertYSJHDetail(const QString &strJHBH, const plan::NewPlanLine &line) const {
-        return plan::addPlanLine(db_, strJHBH, line, userId_);
+    // Appends a line to the plan as read, not yet submitted.
+    db::WriteResult InsertYSJHDetail(const db::Image<plan::DepartmentPlan> &plan, const plan::NewPlanLine &line) const {
+        db::GuardedWrite guard;
+        return plan::addPlanLine(db_, user_, plan, line);
     }
 };

@@ -25,10 +25,11 @@ QString cmdlYSSP::GetENumByDNumAndWNum(const QString &strDepNum, const QString &
         .toString();
 }
 
-QString cmdlYSSP::UpdateYSSP(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum,
-                             const QString &strOpinion, int strNum) const {
-    return planWriteMessage(plan::savePlanOpinion(db_, strJHBH, {userId_, strDepNum, strWorkNum}, strOpinion, strNum),
-                            strJHBH);
+QString cmdlYSSP::UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+                             const QString &strWorkNum, const QString &strOpinion, int strNum) const {
+    db::GuardedWrite guard;
+    return planWriteMessage(plan::savePlanOpinion(db_, user_, plan, {strDepNum, strWorkNum}, strOpinion, strNum),
+                            plan.key().toString());
 }
 
 QString planWriteMessage(const db::WriteResult &r, const QString &plan) {

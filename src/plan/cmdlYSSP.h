@@ -1,6 +1,7 @@
 #pragma once
 #include "plan/DeptPlanData.h"
 #include "plan/PlanApproval.h"
+#include "platform/db/GuardedWrite.h"
 
 #include <QSqlRecord>
 
@@ -42,21 +43,27 @@ public:
     // last ("" when the post never had one).
     QString GetENumByDNumAndWNum(const QString &strDepNum, const QString &strWorkNum) const;
 
-    // Stores the opinion on the user's pending row of the plan at step strNum.
+    // Stores the opinion on the user's pending row of the plan at step strNum,
+    // the plan named by the handle of the user's in-tray (plan::plansWaitingFor).
     // "" when stored; otherwise the text to show (kOpinionRowMissing when
     // there is no such row, the refusal or conflict otherwise).
-    QString UpdateYSSP(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum,
-                       const QString &strOpinion, int strNum) const;
+    QString UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+                       const QString &strWorkNum, const QString &strOpinion, int strNum) const;
     // Whether the plan's approval has ended or gone past this post's step.
     bool CheckPassed(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum) const {
         return plan::approvalPassed(db_, strJHBH, strDepNum, strWorkNum);
     }
-    // The user's pending step of the plan refuses / agrees, keeping its opinion.
-    db::WriteResult SetUnChecked(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum) const {
-        return plan::decidePlan(db_, strJHBH, {userId_, strDepNum, strWorkNum}, false);
+    // The user's pending step of the plan (his in-tray's entry) refuses /
+    // agrees, keeping its opinion.
+    db::WriteResult SetUnChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+                                 const QString &strWorkNum) const {
+        db::GuardedWrite guard;
+        return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, false);
     }
-    db::WriteResult SetChecked(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum) const {
-        return plan::decidePlan(db_, strJHBH, {userId_, strDepNum, strWorkNum}, true);
+    db::WriteResult SetChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+                               const QString &strWorkNum) const {
+        db::GuardedWrite guard;
+        return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, true);
     }
 
     // The last comparison of two plans, with subject names.

@@ -5,8 +5,11 @@
 #include "plan/PlanApprovalPathData.h"
 #include "plan/PlanLookUps.h"
 #include "platform/db/DbError.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/DoorChecks.h"
+
+namespace bs = plan::budgetsystem;
 
 namespace {
 
@@ -18,19 +21,27 @@ const QString kHeaderColumns = QStringLiteral("体系编号 = ?, 体系名称 = 
                                               "预算控制 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
 const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称 = ?, 是否有公式 = ?, 数据来源 = ?, 对应数据名称 = ?, "
                                            "对应数据代号 = ?, 是否结转 = ?, 备注 = ?, 起始日期 = ?, czydh = ?, updatedate = ");
-const QString kSystems = QStringLiteral("预算体系索引");
 
 
-// The checks of a header's number, name and category code, in the editor's
-// order: the refusal, or nothing.
+// The checks of a header's number, name, category code, type and control,
+// in the editor's order: the refusal, or nothing.
 std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &number, const QString &name,
-                                             const QString &categoryCode, qint64 ownId) {
-    if (const auto problem = plan::budgetsystem::checkNumberAndName(db, number, name, ownId))
+                                             const QString &categoryCode, const QString &type,
+                                             const QString &control, qint64 ownId) {
+    if (const auto problem = bs::checkNumberAndName(db, number, name, ownId))
         return db::WriteResult::refused(problem->message);
     if (!categoryCode.isEmpty() &&
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别 WHERE 部门类别代号 = ?"), {categoryCode}).toInt() == 0)
         return db::WriteResult::refused(QStringLiteral("部门类别代号“%1”不存在，请选择部门类别！").arg(categoryCode));
+    if (const auto problem = bs::closedListProblem(type, control))
+        return db::WriteResult::refused(problem->message);
     return std::nullopt;
+}
+
+// Every write of headers, rows and formula copies starts here, inside its
+// transaction: the actor, or why the user may not write now.
+core::Acting actingOn(const db::Db &db, const core::ActingUser &user) {
+    return core::actAs(db, user, bs::budgetSystemRight());
 }
 
 }  // namespace
@@ -63,9 +74,9 @@ cmdlYSTX::Rows cmdlYSTX::GetYSJHTXInfo(qint64 intID, qint64 intJHID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY ") + plan::budgetRowOrder(), params);
 }
 
-std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::RecordImage &asRead,
+std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const bs::SystemImage &asRead,
                                                                    const QString &newNumber) const {
-    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead));
+    const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, bs::systemNamed(asRead));
     if (!held)
         return *held.refusal;
     const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
@@ -75,8 +86,11 @@ std::optional<db::WriteResult> cmdlYSTX::holdSystemNamedByNoPlan(const db::Recor
                                                        : plan::budgetsystem::numberKeptForPlans(number));
 }
 
-db::WriteResult cmdlYSTX::DeleteYSTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSTX(const bs::SystemImage &asRead, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
+    if (const core::Acting acting = actingOn(db_, user); !acting)
+        return *acting.refusal;
     if (const auto refusal = holdSystemNamedByNoPlan(asRead, QString()))
         return *refusal;
     db_.exec(QStringLiteral("DELETE FROM 预算体系索引 WHERE ID = ?"), {asRead.key()});
@@ -108,18 +122,23 @@ bool cmdlYSTX::IsExistByTYMC(const QString &strName, qint64 intID) const {
 
 db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
                                          const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                                         const QString &strRemark, const QString &strYSJHZ) const {
+                                         const QString &strRemark, const QString &strYSJHZ,
+                                         const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
     try {
         db::Transaction tx(db_);
-        if (const auto refusal = refusedHeader(db_, number, name, category, 0))
+        const core::Acting acting = actingOn(db_, user);
+        if (!acting)
+            return *acting.refusal;
+        if (const auto refusal = refusedHeader(db_, number, name, category, strYSType, strYSKZ, 0))
             return *refusal;
         const qint64 id = db_.insertReturningId(
             QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
                            "起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
                 .arg(db_.dialect().now()),
             {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ), opt(strRemark),
-             db::orNull(strDate), user()});
+             db::orNull(strDate), acting.actor.employeeId});
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -129,21 +148,26 @@ db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &s
     }
 }
 
-db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QString &strNum, const QString &strName,
-                                         const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
-                                         const QDate &strDate, const QString &strRemark,
-                                         const QString &strYSJHZ) const {
+db::WriteResult cmdlYSTX::UpdateYSTXInfo(const bs::SystemImage &asRead, const QString &strNum,
+                                         const QString &strName, const QString &strDepType, const QString &strYSType,
+                                         const QString &strYSKZ, const QDate &strDate, const QString &strRemark,
+                                         const QString &strYSJHZ, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = door::code(strNum), name = strName.trimmed(), category = door::code(strDepType);
     try {
         db::Transaction tx(db_);
+        const core::Acting acting = actingOn(db_, user);
+        if (!acting)
+            return *acting.refusal;
         if (const auto refusal = holdSystemNamedByNoPlan(asRead, number.isNull() ? QStringLiteral("") : number))
             return *refusal;
-        if (const auto refusal = refusedHeader(db_, number, name, category, asRead.key().toLongLong()))
+        if (const auto refusal =
+                refusedHeader(db_, number, name, category, strYSType, strYSKZ, asRead.key().toLongLong()))
             return *refusal;
         db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
                      QStringLiteral(" WHERE ID = ?"),
                  {number, name, opt(door::code(strYSJHZ)), opt(category), opt(strYSType), opt(strYSKZ),
-                  opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+                  opt(strRemark), db::orNull(strDate), acting.actor.employeeId, asRead.key()});
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -153,13 +177,17 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const db::RecordImage &asRead, const QS
     }
 }
 
-db::WriteResult cmdlYSTX::StopYSTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::StopYSTX(const bs::SystemImage &asRead, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, plan::budgetsystem::systemNamed(asRead)); !held)
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update, bs::systemNamed(asRead)); !held)
         return *held.refusal;
     db_.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {QDate::currentDate(), user(), asRead.key()});
+             {QDate::currentDate(), acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -174,76 +202,94 @@ QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField,
     return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
 }
 
-std::variant<qint64, db::WriteResult> cmdlYSTX::holdRow(const db::RecordImage &asRead, db::Lock lock) const {
-    // The system first, as the numbering takes it, then the row.
-    const QVariant system = db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
-    if (system.isNull() || !db::lockRow(db_, kSystems, QStringLiteral("ID"), system, db::Lock::Share))
-        return db::WriteResult::gone(plan::budgetsystem::rowNamed(asRead));
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, lock, plan::budgetsystem::rowNamed(asRead)); !held)
+std::variant<core::Actor, db::WriteResult> cmdlYSTX::openRowWrite(const bs::SystemImage &system,
+                                                                    const bs::RowImage &asRead,
+                                                                    const core::ActingUser &user) const {
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    // The system first, as the numbering takes it, then the row under it.
+    if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
         return *held.refusal;
-    return system.toLongLong();
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update, bs::rowNamed(asRead)); !held)
+        return *held.refusal;
+    return acting.actor;
 }
 
-db::WriteResult cmdlYSTX::DeleteYSJHTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                       const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
-        return std::get<db::WriteResult>(held);
+    if (const auto opened = openRowWrite(system, asRead, user); std::holds_alternative<db::WriteResult>(opened))
+        return std::get<db::WriteResult>(opened);
     db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::StopYSJHTX(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const auto held = holdRow(asRead, db::Lock::Update); std::holds_alternative<db::WriteResult>(held))
-        return std::get<db::WriteResult>(held);
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {user(), asRead.key()});
+             {std::get<core::Actor>(opened).employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
+db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, int intYesOrNo, const QString &strSubjectNum,
                                            const QString &strSubjectName, const QString &strSource,
                                            const QString &strNum, const QString &strName, const QString &strYS,
-                                           const QDate &strDate, const QString &strRemark) const {
-    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+                                           const QDate &strDate, const QString &strRemark,
+                                           const core::ActingUser &user) const {
+    db::GuardedWrite guard;
+    const bs::RowInput in = bs::rowAtTheDoor(
         {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
-    if (!db::lockRow(db_, kSystems, QStringLiteral("ID"), intID, db::Lock::Share))
-        return db::WriteResult::gone();
-    if (const QString why = plan::budgetsystem::rowRefusal(db_, intID, 0, in); !why.isEmpty())
+    const core::Acting acting = actingOn(db_, user);
+    if (!acting)
+        return *acting.refusal;
+    // Exclusively: the checks count and read the sibling rows.
+    if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
+        return *held.refusal;
+    const qint64 systemId = system.key().toLongLong();
+    if (const QString why = bs::rowRefusal(db_, systemId, 0, in); !why.isEmpty())
         return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据名称, "
                        "对应数据代号, 是否结转, 备注, 起始日期, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
-         flag(strYS), opt(strRemark), db::orNull(strDate), user()});
+        {systemId, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
+         flag(strYS), opt(strRemark), db::orNull(strDate), acting.actor.employeeId});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const db::RecordImage &asRead, int intYesOrNo,
-                                           const QString &strSubjectNum, const QString &strSubjectName,
-                                           const QString &strSource, const QString &strNum, const QString &strName,
-                                           const QString &strYS, const QDate &strDate,
-                                           const QString &strRemark) const {
-    const plan::budgetsystem::RowInput in = plan::budgetsystem::rowAtTheDoor(
+db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                           int intYesOrNo, const QString &strSubjectNum,
+                                           const QString &strSubjectName, const QString &strSource,
+                                           const QString &strNum, const QString &strName, const QString &strYS,
+                                           const QDate &strDate, const QString &strRemark,
+                                           const core::ActingUser &user) const {
+    db::GuardedWrite guard;
+    const bs::RowInput in = bs::rowAtTheDoor(
         {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
-    const auto held = holdRow(asRead, db::Lock::Update);
-    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    const qint64 system = std::get<qint64>(held);
-    if (const QString why = plan::budgetsystem::rowRefusal(db_, system, asRead.key().toLongLong(), in); !why.isEmpty())
+    if (const QString why = bs::rowRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), in);
+        !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
              {opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum), flag(strYS),
-              opt(strRemark), db::orNull(strDate), user(), asRead.key()});
+              opt(strRemark), db::orNull(strDate), std::get<core::Actor>(opened).employeeId, asRead.key()});
     // A row without formula keeps none, nor a copy of one.
     if (intYesOrNo == 0) {
         db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {asRead.key()});
@@ -253,19 +299,21 @@ db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const db::RecordImage &asRead, int in
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertFormula(const db::RecordImage &asRead, const QString &strFormula) const {
+db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs::RowImage &asRead,
+                                        const QString &strFormula, const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto held = holdRow(asRead, db::Lock::Share);
-    if (const auto *ended = std::get_if<db::WriteResult>(&held))
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const QString why = plan::budgetsystem::formulaRefusal(db_, std::get<qint64>(held), asRead.key().toLongLong(),
-                                                                strFormula);
+    if (const QString why =
+            bs::formulaRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), strFormula);
         !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, %1)")
                  .arg(db_.dialect().now()),
-             {asRead.key(), opt(strFormula), QDate::currentDate(), user()});
+             {asRead.key(), opt(strFormula), QDate::currentDate(), std::get<core::Actor>(opened).employeeId});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -282,19 +330,6 @@ cmdlYSTX::Rows cmdlYSTX::GetYSSH(qint64 intID, qint64 intYSID) const {
     return db_.rows(sql + QStringLiteral(" ORDER BY A.环节序号"), params);
 }
 
-std::variant<qint64, db::WriteResult> cmdlYSTX::openWriteOfStep(const db::RecordImage &asRead,
-                                                                const plan::budgetsystem::StepInput *choice) const {
-    const qint64 system =
-        db_.scalar(QStringLiteral("SELECT 体系ID FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()}).toLongLong();
-    if (system == 0)
-        return db::WriteResult::gone();
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, system, choice))
-        return *refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db_, asRead, db::Lock::Update); !held)
-        return *held.refusal;
-    return system;
-}
-
 QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const {
     const std::optional<int> number = door::strictInt(strNum);
     if (!number || *number < 1)
@@ -306,11 +341,15 @@ QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint
     return QString();
 }
 
-db::WriteResult cmdlYSTX::DeleteYSSH(const db::RecordImage &asRead) const {
+db::WriteResult cmdlYSTX::DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(asRead);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
+    if (const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system); !acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+        return *held.refusal;
     db_.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
@@ -324,39 +363,47 @@ bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
                       {*number, intYSID}).toInt() > 0;
 }
 
-db::WriteResult cmdlYSTX::InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
-                                     const QString &strWorkName, const QString &strRemark) const {
+db::WriteResult cmdlYSTX::InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+                                     const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    if (const auto refusal = plan::budgetsystem::openPlanPathWrite(db_, intID, &choice))
-        return *refusal;
-    if (const QString why = stepNumberRefusal(intID, strNum, 0); !why.isEmpty())
+    const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
+    if (!acting)
+        return *acting.refusal;
+    const qint64 systemId = system.key().toLongLong();
+    if (const QString why = stepNumberRefusal(systemId, strNum, 0); !why.isEmpty())
         return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 起始日期, 备注, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {intID, *door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-         opt(strRemark), user()});
+        {systemId, *door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
+         opt(strRemark), acting.actor.employeeId});
     tx.commit();
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
-                                     const QString &strWorkName, const QString &strRemark) const {
+db::WriteResult cmdlYSTX::UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
+                                     const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const plan::budgetsystem::StepInput choice = plan::budgetsystem::stepAtTheDoor({strDepName, strWorkName, strRemark});
     db::Transaction tx(db_);
-    const auto opened = openWriteOfStep(asRead, &choice);
-    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
-        return *ended;
-    const qint64 system = std::get<qint64>(opened);
-    if (const QString why = stepNumberRefusal(system, strNum, asRead.key().toLongLong()); !why.isEmpty())
+    const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
+    if (!acting)
+        return *acting.refusal;
+    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+        return *held.refusal;
+    if (const QString why = stepNumberRefusal(system.key().toLongLong(), strNum, asRead.key().toLongLong()); !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
                             "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
              {*door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-              opt(strRemark), user(), asRead.key()});
+              opt(strRemark), acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -375,15 +422,14 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
     return db_.rows(QStringLiteral("SELECT * FROM 公式表 ORDER BY ID"));
 }
 
-db::WriteResult cmdlYSTX::UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const {
-    const int other = blnUp ? intXH - 1 : intXH + 1;
-    const auto step = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intID);
-    const auto next = db::RecordImage::read(db_, plan::budgetsystem::planStepRecord(), intNextID);
+db::WriteResult cmdlYSTX::UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
+                                     const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
+                                     const core::ActingUser &user) const {
+    db::GuardedWrite guard;
     const QString number = QStringLiteral("环节序号");
-    // Two steps of one system that carry the numbers expected; the swap holds
-    // them as read here.
-    if (!step || !next || step->value(number).toInt() != intXH || next->value(number).toInt() != other ||
-        db::comparedText(step->value(QStringLiteral("体系ID"))) != db::comparedText(next->value(QStringLiteral("体系ID"))))
+    // The neighbour that the direction names; the swap holds both as read.
+    if (next.value(number).toInt() != step.value(number).toInt() + (blnUp ? -1 : 1))
         return db::WriteResult::changedMeanwhile();
-    return plan::budgetsystem::swapPlanSteps(db_, step->value(QStringLiteral("体系ID")).toLongLong(), *step, *next);
+    return plan::budgetsystem::swapPlanSteps(db_, user, system, step, next);
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
+#include "plan/PlanApprovalPathData.h"
+#include "plan/BudgetSystemData.h"
 #include "platform/db/Db.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/WriteResult.h"
@@ -11,10 +14,6 @@
 #include <variant>
 #include <vector>
 
-namespace plan::budgetsystem {
-struct StepInput;
-}
-
 // Data access of the budget system tables: system headers (预算体系索引),
 // their subject rows (预算体系明细表), the rows' formula copies (公式表) and
 // the approval steps of the systems' department plans (预算审核路径设置),
@@ -24,15 +23,18 @@ struct StepInput;
 // The class keeps no state. Database failures travel as db::DbError; a
 // table or column outside the fixed list is refused the same way, before
 // any statement runs. Optional texts that are exactly empty are stored as
-// Null; every insert and update stamps czydh with the logged-on user and
-// updatedate with the server's time. IDs are 64-bit throughout.
+// Null; every insert and update of headers, rows and formula copies stamps
+// czydh with the acting user's number and updatedate with the server's
+// time. IDs are 64-bit throughout.
 //
 // Its writes are the ones the window's functions (BudgetSystemData.h,
-// PlanApprovalPathData.h) make, checked as there whoever calls them: an
-// update, stop or delete takes the record as read (its image,
-// plan::budgetsystem::systemRecord(), rowRecord(), planStepRecord()) and
-// meets Gone or ChangedMeanwhile when another workstation deleted or changed
-// it; codes are stored without the blanks around them and must exist.
+// PlanApprovalPathData.h) make, checked as there whoever calls them: the
+// header and row writes take the acting user (who must stand at his post
+// and hold the window's right) and the record as read (the header's image,
+// a row's image under its system's), and meet Gone or ChangedMeanwhile when
+// another workstation deleted or changed it; codes are stored without the
+// blanks around them and must exist; values from a closed list are one of
+// it, an extraction reference names a row of the system.
 class cmdlYSTX {
 public:
     using Rows = std::vector<QSqlRecord>;
@@ -50,7 +52,7 @@ public:
     // plan::budgetsystem::deleteSystem, which takes its rows along. Refused
     // while a department plan names the system (a plan in approval would
     // find no further step and pass at once).
-    db::WriteResult DeleteYSTX(const db::RecordImage &asRead) const;
+    db::WriteResult DeleteYSTX(const plan::budgetsystem::SystemImage &asRead, const core::ActingUser &user) const;
     // The values of column strField of table strTableName ordered by
     // strFilter, only rows whose Index_Text is strIndexText when it is not
     // empty. The combo box is the caller's to fill.
@@ -64,96 +66,117 @@ public:
     bool IsExistByTYBH(const QString &strNum, qint64 intID) const;
     bool IsExistByTYMC(const QString &strName, qint64 intID) const;
     // A new header; Done with the new ID. Refused when the number or the
-    // name is missing or another system's, or the category code names no
-    // category. 平行审批, 终止日期 and the profit columns stay unwritten.
+    // name is missing or another system's, the category code names no
+    // category, or the type or control is not one of its list
+    // (plan::budgetsystem::kBudgetTypes, kBudgetControls; empty is none).
+    // 平行审批, 终止日期 and the profit columns stay unwritten.
     db::WriteResult InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
                                    const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
-                                   const QString &strRemark, const QString &strYSJHZ) const;
+                                   const QString &strRemark, const QString &strYSJHZ,
+                                   const core::ActingUser &user) const;
     // The same columns of the header as read; refused as the insert, and
     // when the number changes while a department plan names it.
-    db::WriteResult UpdateYSTXInfo(const db::RecordImage &asRead, const QString &strNum, const QString &strName,
-                                   const QString &strDepType, const QString &strYSType, const QString &strYSKZ,
-                                   const QDate &strDate, const QString &strRemark, const QString &strYSJHZ) const;
+    db::WriteResult UpdateYSTXInfo(const plan::budgetsystem::SystemImage &asRead, const QString &strNum,
+                                   const QString &strName, const QString &strDepType, const QString &strYSType,
+                                   const QString &strYSKZ, const QDate &strDate, const QString &strRemark,
+                                   const QString &strYSJHZ, const core::ActingUser &user) const;
     // Ends the system as read today.
-    db::WriteResult StopYSTX(const db::RecordImage &asRead) const;
+    db::WriteResult StopYSTX(const plan::budgetsystem::SystemImage &asRead, const core::ActingUser &user) const;
     // Column strReturnField of the first row of strTable whose strField
     // equals the value, as text, or "" when there is none.
     QString GetNumByName(const QString &strTable, const QString &strField, const QString &strName,
                          const QString &strReturnField) const;
     QString GetNameByNum(const QString &strTable, const QString &strField, const QString &strNum,
                          const QString &strReturnField) const;
+    // The writes of a row take its system as read and the row as read under
+    // it (a row of another system is refused), and hold the system
+    // exclusively: their checks read the sibling rows.
     // Deletes the row as read and its formula copy in one transaction.
-    db::WriteResult DeleteYSJHTX(const db::RecordImage &asRead) const;
+    db::WriteResult DeleteYSJHTX(const plan::budgetsystem::SystemImage &system,
+                                 const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // Ends the row as read now.
-    db::WriteResult StopYSJHTX(const db::RecordImage &asRead) const;
-    // A new row of system intID (no 序 and no 公式); Done with the new ID;
-    // Gone without the system; refused as plan::budgetsystem::rowRefusal
+    db::WriteResult StopYSJHTX(const plan::budgetsystem::SystemImage &system,
+                               const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
+    // A new row of the system as read (no 序 and no 公式); Done with the new
+    // ID; Gone without the system; refused as plan::budgetsystem::rowRefusal
     // says. strYS is "1" or "0" (是否结转).
-    db::WriteResult InsertYSJHTXInfo(qint64 intID, int intYesOrNo, const QString &strSubjectNum,
-                                     const QString &strSubjectName, const QString &strSource, const QString &strNum,
-                                     const QString &strName, const QString &strYS, const QDate &strDate,
-                                     const QString &strRemark) const;
+    db::WriteResult InsertYSJHTXInfo(const plan::budgetsystem::SystemImage &system, int intYesOrNo,
+                                     const QString &strSubjectNum, const QString &strSubjectName,
+                                     const QString &strSource, const QString &strNum, const QString &strName,
+                                     const QString &strYS, const QDate &strDate, const QString &strRemark,
+                                     const core::ActingUser &user) const;
     // The same columns of the row as read but 体系ID, refused as the
     // insert; a row without formula (intYesOrNo 0) loses its formula and
     // its formula copy with them.
-    db::WriteResult UpdateYSJHTXInfo(const db::RecordImage &asRead, int intYesOrNo, const QString &strSubjectNum,
-                                     const QString &strSubjectName, const QString &strSource, const QString &strNum,
-                                     const QString &strName, const QString &strYS, const QDate &strDate,
-                                     const QString &strRemark) const;
+    db::WriteResult UpdateYSJHTXInfo(const plan::budgetsystem::SystemImage &system,
+                                     const plan::budgetsystem::RowImage &asRead, int intYesOrNo,
+                                     const QString &strSubjectNum, const QString &strSubjectName,
+                                     const QString &strSource, const QString &strNum, const QString &strName,
+                                     const QString &strYS, const QDate &strDate, const QString &strRemark,
+                                     const core::ActingUser &user) const;
     // Replaces the formula copy of the row as read, in one transaction: at
     // most one copy per row, 公式 Null when the formula is empty; refused as
     // plan::budgetsystem::formulaRefusal says.
-    db::WriteResult InsertFormula(const db::RecordImage &asRead, const QString &strFormula) const;
+    db::WriteResult InsertFormula(const plan::budgetsystem::SystemImage &system,
+                                  const plan::budgetsystem::RowImage &asRead, const QString &strFormula,
+                                  const core::ActingUser &user) const;
     // Steps of system intID in step order with 职能部门名称, 岗位代号 and
     // 岗位名称 (a step whose department or post is gone is left out), or
     // the one step intYSID.
     Rows GetYSSH(qint64 intID, qint64 intYSID) const;
-    // The writes of the steps hold the system's row and are refused while a
-    // plan of the system is in approval (it walks the live path: a change
-    // would skip an approver), as every other write of the steps is
-    // (plan::budgetsystem::openPlanPathWrite); a step names a department in
-    // force and one of its posts that someone holds now. Gone when the step
-    // or the system is gone. The step as read is deleted alone: the later
-    // steps keep their numbers, which the walk passes in order.
-    db::WriteResult DeleteYSSH(const db::RecordImage &asRead) const;
+    // The writes of the steps take the system as page 4 read it and the
+    // acting user, hold the system's row and are refused while a plan of the
+    // system is in approval (it walks the live path: a change would skip an
+    // approver), as every other write of the steps is
+    // (plan::budgetsystem::openPlanPathWrite: the user's right, the system as
+    // read); a step names a department in force and one of its posts that
+    // someone holds now. Gone when the step or the system is gone. The step
+    // as read (one of the system's) is deleted alone: the later steps keep
+    // their numbers, which the walk passes in order.
+    db::WriteResult DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
+                               const core::ActingUser &user) const;
     // Whether a step other than intYSID carries the step number, in any system.
     bool IsExistSHXH(const QString &strNum, qint64 intYSID) const;
-    // A new step of system intID, added today; Done with the new ID. The
-    // step number is a whole number from 1, given as digits, that no other
-    // step of the system carries: the walk passes the steps by number, and
-    // two of one number, or "abc" taken for 0, would skip an approver.
-    db::WriteResult InsertYSSH(qint64 intID, const QString &strNum, const QString &strDepName,
-                               const QString &strWorkName, const QString &strRemark) const;
+    // A new step of the system as read, added today; Done with the new ID.
+    // The step number is a whole number from 1, given as digits, that no
+    // other step of the system carries: the walk passes the steps by number,
+    // and two of one number, or "abc" taken for 0, would skip an approver.
+    db::WriteResult InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+                               const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                               const core::ActingUser &user) const;
     // The step as read, checked as the insert.
-    db::WriteResult UpdateYSSH(const db::RecordImage &asRead, const QString &strNum, const QString &strDepName,
-                               const QString &strWorkName, const QString &strRemark) const;
+    db::WriteResult UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
+                               const QString &strDepName, const QString &strWorkName, const QString &strRemark,
+                               const core::ActingUser &user) const;
     // The row of a budget system table right after (blnNext) or before the
     // ID; empty when there is none.
     Rows GetPreviousOrNextInfo(const QString &strTableName, qint64 intID, bool blnNext) const;
     // Formula copies of row intID, all of them when intID <= 0.
     Rows GetFormulaByID(qint64 intID) const;
-    // Exchanges the step numbers of step intID (carrying intXH) and its
-    // neighbour intNextID above (blnUp) or below it, in one transaction;
-    // ChangedMeanwhile, with nothing written, unless both are steps of one
-    // system and still carried the numbers expected; refused as the other
+    // Exchanges the step numbers of the step as read and its neighbour as
+    // read above (blnUp) or below it, in one transaction; ChangedMeanwhile,
+    // with nothing written, unless both are steps of the system that still
+    // carry the numbers read, one after the other; refused as the other
     // writes of the steps.
-    db::WriteResult UpdateHJXH(int intXH, qint64 intID, qint64 intNextID, bool blnUp) const;
+    db::WriteResult UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
+                               const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
+                               const core::ActingUser &user) const;
 
 private:
     // Holds the header as read for the caller's transaction; refused when
     // department plans name its number and `newNumber` is another (a null
     // text: the header is to go).
-    std::optional<db::WriteResult> holdSystemNamedByNoPlan(const db::RecordImage &asRead,
+    std::optional<db::WriteResult> holdSystemNamedByNoPlan(const plan::budgetsystem::SystemImage &asRead,
                                                            const QString &newNumber) const;
-    // Holds the row as read, under its system's row, for the caller's
-    // transaction: the system's ID, or the result that ends the write.
-    std::variant<qint64, db::WriteResult> holdRow(const db::RecordImage &asRead, db::Lock lock) const;
-    // Opens a write of the step as read in the caller's transaction
-    // (plan::budgetsystem::openPlanPathWrite, with the step's choice when
-    // given, then the step held as read): the system's ID, or the result
-    // that ends the write.
-    std::variant<qint64, db::WriteResult> openWriteOfStep(
-        const db::RecordImage &asRead, const plan::budgetsystem::StepInput *choice = nullptr) const;
+    // Opens a write of a row in the caller's transaction: the acting user
+    // may act, the system as read is held exclusively and the row as read
+    // under it. The actor, or the result that ends the write.
+    std::variant<core::Actor, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
+                                                            const plan::budgetsystem::RowImage &asRead,
+                                                            const core::ActingUser &user) const;
     // Why a step of the system may not carry the number: not a whole number
     // from 1, or another step's (`ownId` left out).
     QString stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const;

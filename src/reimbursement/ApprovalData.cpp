@@ -1,6 +1,7 @@
 #include "reimbursement/ApprovalData.h"
 
 #include "reimbursement/FormStates.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ApprovalRecords.h"
 
@@ -41,6 +42,8 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId) {
                    i.amount = r.money(10);
                    i.fund = r.sharedText(11, shared);
                });
+    for (InTrayItem &i : out)
+        i.handle = StepRecord::handleOf(i.stepId);
     return out;
 }
 
@@ -76,29 +79,35 @@ QString stepOpinion(const db::Db &db, qint64 stepId) {
     return db.scalar(u("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {stepId}).toString();
 }
 
-db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opinion, const QString &userId) {
+db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
+                            const QString &opinion) {
+    db::GuardedWrite guard;
     const QString trimmed = opinion.trimmed();
     if (trimmed.isEmpty())
         return db::WriteResult::refused(kOpinionMissingMessage);
     db::Transaction tx(db);
-    const QVariant form = db.scalar(u("SELECT 报销单ID FROM 报销单审批 WHERE ID = ?"), {stepId});
-    if (form.isNull())
+    const core::Acting acting = core::actAs(db, user, kApprovalRight);
+    if (!acting)
+        return *acting.refusal;
+    const auto row = db.rows(u("SELECT ID, 报销单ID FROM 报销单审批 WHERE ID = ?"), {step.key()});
+    if (row.empty())
         return db::WriteResult::gone();
-    if (const HeldForm held = holdForm(db, form.toLongLong(), FormAction::Decide); !held)
+    if (const HeldForm held = holdFormOfRow(db, row.front(), FormAction::Decide); !held)
         return *held.refusal;
+    const QString userId = acting.actor.employeeId;
     const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
                                           "WHERE ID = ? AND 审批日期 IS NULL AND %2")
                                             .arg(db.dialect().now(), stepHeldByUser(db, u("报销单审批"))),
-                                        {trimmed, userId, stepId, userId});
+                                        {trimmed, userId, step.key(), userId});
     if (changed == 1) {
         tx.commit();
         return db::WriteResult::done();
     }
-    const auto r = db.rows(u("SELECT 审批日期 FROM 报销单审批 WHERE ID = ?"), {stepId});
+    const auto r = db.rows(u("SELECT 审批日期 FROM 报销单审批 WHERE ID = ?"), {step.key()});
     if (r.empty())
         return db::WriteResult::gone();
     if (r[0].isNull(0))
-        return stepNotHeld(db, stepId, u("保存审批意见"));
+        return stepNotHeld(db, step.key().toLongLong(), userId, u("保存审批意见"));
     return db::WriteResult::changedMeanwhile();
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
+#include "reimbursement/ApprovalRecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,7 @@ struct InTrayItem {
     QString payment;     // 付款方式
     Money amount;
     QString fund;        // 经费类别: the fund within its kind
+    std::optional<db::ListHandle<StepRecord>> handle;  // what a decision takes
 };
 
 // The pending steps that the user may decide (stepHeldByUser: the posts he
@@ -49,11 +51,13 @@ QString stepOpinion(const db::Db &db, qint64 stepId);
 
 inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意见！");
 
-// Stores the trimmed opinion on the step while it is still pending (Refused
-// with kOpinionMissingMessage when it is blank; stepNotHeld when the user
-// does not hold the step's post now; ChangedMeanwhile when the step was
-// decided meanwhile: a decided step keeps what it was decided with; Gone when
-// the step does not exist).
-db::WriteResult saveOpinion(const db::Db &db, qint64 stepId, const QString &opinion, const QString &userId);
+// Stores the trimmed opinion on the step of the acting user's in-tray while
+// it is still pending (Refused with kOpinionMissingMessage when it is blank,
+// and when the user may not act now with the approval window's right;
+// stepNotHeld when he does not hold the step's post now; ChangedMeanwhile
+// when the step was decided meanwhile: a decided step keeps what it was
+// decided with; Gone when the step does not exist).
+db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
+                            const QString &opinion);
 
 }  // namespace reimbursement

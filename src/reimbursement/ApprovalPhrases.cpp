@@ -1,55 +1,74 @@
 #include "reimbursement/ApprovalPhrases.h"
 
+#include "platform/db/GuardedWrite.h"
+#include "reimbursement/WriteAsActor.h"
+
 namespace reimbursement {
 
 namespace {
 
-const db::RecordShape kPhraseShape{QStringLiteral("个性化设置"), QStringLiteral("ID"),
-                                   {QStringLiteral("员工编号"), QStringLiteral("关联信息")}};
+const QString kOwner = QStringLiteral("员工编号");
 
-Phrase phraseFrom(const QSqlRecord &r) { return {r.value(0).toLongLong(), r.value(2).toString(), {kPhraseShape, r}}; }
+const QString kSelect = QStringLiteral("SELECT ID, 员工编号, 关联信息 FROM 个性化设置");
 
-// The user's phrase held as read: Gone when it is no more or not his.
-std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const QString &userId, const Phrase &asRead) {
-    if (asRead.image.isNull() || asRead.image.value(QStringLiteral("员工编号")).toString() != userId)
+// The actor's own phrase held as read: Gone when it is no more or not his.
+std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const core::Actor &actor,
+                                             const db::Image<PhraseRecord> &asRead) {
+    if (asRead.value(kOwner).toString() != actor.employeeId)
         return db::WriteResult::gone();
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead.image, db::Lock::Update); !held)
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update); !held)
         return held.refusal;
     return std::nullopt;
 }
 
 }  // namespace
 
+const db::RecordShape &PhraseRecord::shape() {
+    static const db::RecordShape s{QStringLiteral("个性化设置"), QStringLiteral("ID"), {kOwner, QStringLiteral("关联信息")}};
+    return s;
+}
+
 std::vector<Phrase> loadPhrases(const db::Db &db, const QString &userId) {
     std::vector<Phrase> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, 员工编号, 关联信息 FROM 个性化设置 WHERE 员工编号 = ? ORDER BY ID"), {userId}))
-        out.push_back(phraseFrom(r));
+    for (const QSqlRecord &r : db.rows(kSelect + QStringLiteral(" WHERE 员工编号 = ? ORDER BY ID"), {userId}))
+        out.push_back({r.value(0).toLongLong(), r.value(2).toString(), PhraseRecord::imageOf(r)});
     return out;
 }
 
-Phrase addPhrase(const db::Db &db, const QString &userId, const QString &text) {
-    const qint64 id =
-        db.insertReturningId(QStringLiteral("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"), {userId, text});
-    return phraseFrom(db.rows(QStringLiteral("SELECT ID, 员工编号, 关联信息 FROM 个性化设置 WHERE ID = ?"), {id}).front());
+PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QString &text) {
+    db::GuardedWrite guard;
+    PhraseAdded out;
+    QSqlRecord stored;
+    out.result = writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+        const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"),
+                                               {actor.employeeId, text});
+        stored = db.rows(kSelect + QStringLiteral(" WHERE ID = ?"), {id}).front();
+        return db::WriteResult::done(id);
+    });
+    if (out.result.isDone())
+        out.phrase = {stored.value(0).toLongLong(), stored.value(2).toString(), PhraseRecord::imageOf(stored)};
+    return out;
 }
 
-db::WriteResult changePhrase(const db::Db &db, const QString &userId, const Phrase &asRead, const QString &text) {
-    db::Transaction tx(db);
-    if (const auto refusal = holdOwnPhrase(db, userId, asRead))
-        return *refusal;
-    db.execAffected(QStringLiteral("UPDATE 个性化设置 SET 关联信息 = ? WHERE ID = ?"), {text, asRead.id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult changePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead,
+                             const QString &text) {
+    db::GuardedWrite guard;
+    return writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+        if (const auto refusal = holdOwnPhrase(db, actor, asRead))
+            return *refusal;
+        db.execAffected(QStringLiteral("UPDATE 个性化设置 SET 关联信息 = ? WHERE ID = ?"), {text, asRead.key()});
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult deletePhrase(const db::Db &db, const QString &userId, const Phrase &asRead) {
-    db::Transaction tx(db);
-    if (const auto refusal = holdOwnPhrase(db, userId, asRead))
-        return *refusal;
-    db.execAffected(QStringLiteral("DELETE FROM 个性化设置 WHERE ID = ?"), {asRead.id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deletePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead) {
+    db::GuardedWrite guard;
+    return writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+        if (const auto refusal = holdOwnPhrase(db, actor, asRead))
+            return *refusal;
+        db.execAffected(QStringLiteral("DELETE FROM 个性化设置 WHERE ID = ?"), {asRead.key()});
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace reimbursement

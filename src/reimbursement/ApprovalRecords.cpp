@@ -3,9 +3,11 @@
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormStates.h"
+#include "reimbursement/WriteAsActor.h"
 
 #include <optional>
 
@@ -15,46 +17,80 @@ QString stepHeldByUser(const db::Db &db, const QString &step) {
     return core::heldByUser(db, step + QStringLiteral(".岗位代号"), step + QStringLiteral(".部门代号"));
 }
 
+const db::RecordShape &StepRecord::shape() {
+    static const db::RecordShape s{QStringLiteral("报销单审批"), QStringLiteral("ID"), {}};
+    return s;
+}
+
 namespace {
 
+// The pending row of a decision and its form, held for the decision
+// (holdForm: one decision on a form at a time, and only while it is under
+// review); the form's number and source as held.
 struct PendingRow {
+    std::optional<db::WriteResult> refusal;
+    qint64 id = 0;
     qint64 formId = 0;
     int step = 0;
+    QString number, source;
 };
-
-// The row and its form; empty when the row is gone. The form is then held
-// for the decision (holdForm), against a second one.
-std::optional<PendingRow> lockPendingRow(const db::Db &db, qint64 rowId) {
-    const auto rows = db.rows(QStringLiteral("SELECT 报销单ID, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {rowId});
-    if (rows.empty())
-        return std::nullopt;
-    return PendingRow{rows[0].value(0).toLongLong(), rows[0].value(1).toInt()};
+PendingRow holdPendingRow(const db::Db &db, const db::ListHandle<StepRecord> &step) {
+    PendingRow out;
+    const auto rows =
+        db.rows(QStringLiteral("SELECT ID, 报销单ID, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {step.key()});
+    if (rows.empty()) {
+        out.refusal = db::WriteResult::gone();
+        return out;
+    }
+    out.id = rows[0].value(0).toLongLong();
+    out.formId = rows[0].value(1).toLongLong();
+    out.step = rows[0].value(2).toInt();
+    const HeldForm held = holdFormOfRow(db, rows[0], FormAction::Decide);
+    if (!held)
+        out.refusal = held.refusal;
+    out.number = held.stored.value(QStringLiteral("报销单编号")).toString();
+    out.source = held.stored.value(QStringLiteral("报销单来源")).toString();
+    return out;
 }
 
 const QString kStepNotHeldMark = QStringLiteral("step-not-held");
 
 // Marks the row decided while it is still pending and its post is the
 // deciding user's.
-bool decideRow(const db::Db &db, const StepDecision &d, const QString &opinion, bool agreed) {
+bool decideRow(const db::Db &db, qint64 rowId, const core::Actor &actor, const QString &opinion, bool agreed) {
     return db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, 同意 = ?, 审批日期 = %1, 审批人 = ?, "
                                           "updatedate = %1, CzyDH = ? WHERE ID = ? AND 审批日期 IS NULL AND %2")
                                .arg(db.dialect().now(), stepHeldByUser(db, QStringLiteral("报销单审批"))),
-                           {opinion, agreed ? 1 : 0, core::employeeName(db, d.userId), d.userId, d.rowId, d.userId}) == 1;
+                           {opinion, agreed ? 1 : 0, actor.name, actor.employeeId, rowId, actor.employeeId}) == 1;
 }
 
 // Why the row cannot be decided by the user now: decided meanwhile, or its
 // post is not his; nothing when it can.
-std::optional<db::WriteResult> undecidable(const db::Db &db, const StepDecision &d) {
+std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const QString &userId,
+                                           const QString &what) {
     const auto r = db.rows(QStringLiteral("SELECT a.审批日期, CASE WHEN %1 THEN 1 ELSE 0 END FROM 报销单审批 a WHERE a.ID = ?")
                                .arg(stepHeldByUser(db, QStringLiteral("a"))),
-                           {d.userId, d.rowId});
+                           {userId, rowId});
     if (r.empty())
         return db::WriteResult::gone();
     if (!r[0].isNull(0))
         return db::WriteResult::changedMeanwhile();
     if (r[0].value(1).toInt() != 1)
-        return stepNotHeld(db, d.rowId, QStringLiteral("审批"));
+        return stepNotHeld(db, rowId, userId, what);
     return std::nullopt;
+}
+
+// Runs a decision as the user, with the approval window's right, once the
+// step is there and its form held for the decision.
+template <class Decide>
+db::WriteResult decideInTransaction(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
+                                    Decide decide) {
+    return writeAsActor(db, user, kApprovalRight, [&](const core::Actor &actor) {
+        const PendingRow row = holdPendingRow(db, step);
+        if (row.refusal)
+            return *row.refusal;
+        return decide(actor, row);
+    });
 }
 
 // Ends the route of a form under review.
@@ -82,17 +118,27 @@ bool openNextStep(const db::Db &db, const PendingRow &r, const QString &userId) 
 
 }  // namespace
 
-db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what) {
+db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &userId, const QString &what) {
     const auto r = db.rows(QStringLiteral("SELECT f.报销单编号, a.部门代号, a.岗位代号 FROM 报销单审批 a "
                                           "INNER JOIN 报销单表 f ON f.报销单ID = a.报销单ID WHERE a.ID = ?"),
                            {rowId});
-    const QString step =
-        r.empty() ? QStringLiteral("该审批环节")
-                  : QStringLiteral("报销单“%1”的审批环节（%2）")
-                        .arg(r[0].value(0).toString(),
-                             core::deptAndPostNames(db, r[0].value(1).toString(), r[0].value(2).toString()));
+    QString step = QStringLiteral("该审批环节");
+    QString why;
+    if (!r.empty()) {
+        const QString dept = r[0].value(1).toString(), post = r[0].value(2).toString();
+        step = QStringLiteral("报销单“%1”的审批环节（%2）").arg(r[0].value(0).toString(), core::deptAndPostNames(db, dept, post));
+        // Which it is: the post ended or has not started, he has left, it
+        // is another's now (the standing's own words, without their "may
+        // not act" that this refusal says itself).
+        if (const auto standing = core::standingRefusal(db, userId, post, dept)) {
+            why = *standing;
+            if (const qsizetype notActing = why.lastIndexOf(QStringLiteral("，不能")); notActing > 0 && why.endsWith(QStringLiteral("办理")))
+                why.truncate(notActing);
+            why.prepend(QStringLiteral("："));
+        }
+    }
     db::WriteResult refusal = db::WriteResult::refused(
-        step + QStringLiteral("的岗位现在不由您担任，不能%1。\n待审报销单将重新读取。").arg(what));
+        step + QStringLiteral("的岗位现在不由您担任%1，不能%2。\n待审报销单将重新读取。").arg(why, what));
     refusal.value = kStepNotHeldMark;
     return refusal;
 }
@@ -101,55 +147,47 @@ bool isStepNotHeld(const db::WriteResult &r) {
     return r.kind == db::WriteResult::Kind::Refused && r.value.toString() == kStepNotHeldMark;
 }
 
-db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard) {
+db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision,
+                            const BalanceGuard &guard) {
+    db::GuardedWrite guarded;
     // The first review's balance check is part of agreeing, not a choice of
     // the caller: a caller that brings none decides nothing.
     if (!guard)
         return db::WriteResult::refused(kNoBalanceGuardMessage);
-    db::Transaction tx(db);
-    const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
-    if (!row)
-        return db::WriteResult::gone();
-    if (const HeldForm held = holdForm(db, row->formId, FormAction::Decide); !held)
-        return *held.refusal;
-    // Asked before the balances, so that a user who lost the post is not
-    // shown the form's balance messages.
-    if (auto refusal = undecidable(db, decision))
-        return *refusal;
-    if (row->step == 0 && !guard(db, row->formId))
-        return db::WriteResult::refused(kBalanceShortMessage);
-    const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
-    if (!decideRow(db, decision, opinion, true))
-        return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
-    if (!openNextStep(db, *row, decision.userId) && !endRoute(db, row->formId, true, decision.userId))
-        return db::WriteResult::changedMeanwhile();
-    tx.commit();
-    return db::WriteResult::done();
+    return decideInTransaction(db, user, decision.step, [&](const core::Actor &actor, const PendingRow &row) {
+        // Asked before the balances, so that a user who lost the post is
+        // not shown the form's balance messages.
+        const QString what = QStringLiteral("审批");
+        if (auto refusal = undecidable(db, row.id, actor.employeeId, what))
+            return *refusal;
+        if (row.step == 0 && !guard(db, row.formId))
+            return db::WriteResult::refused(kBalanceShortMessage);
+        const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
+        if (!decideRow(db, row.id, actor, opinion, true))
+            return undecidable(db, row.id, actor.employeeId, what).value_or(db::WriteResult::changedMeanwhile());
+        if (!openNextStep(db, row, actor.employeeId) && !endRoute(db, row.formId, true, actor.employeeId))
+            return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::done();
+    });
 }
 
-db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision) {
+db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision) {
+    db::GuardedWrite guarded;
     const QString opinion = decision.opinion.trimmed();
     if (opinion.isEmpty())
         return db::WriteResult::refused(kOpinionRequiredMessage);
-    db::Transaction tx(db);
-    const std::optional<PendingRow> row = lockPendingRow(db, decision.rowId);
-    if (!row)
-        return db::WriteResult::gone();
-    if (const HeldForm held = holdForm(db, row->formId, FormAction::Decide); !held)
-        return *held.refusal;
-    if (!decideRow(db, decision, opinion, false))
-        return undecidable(db, decision).value_or(db::WriteResult::changedMeanwhile());
-    const auto form =
-        db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {row->formId});
-    if (form[0].value(1).toString() == kContractPaymentSource) {
-        voidContractPaymentRecord(db, form[0].value(0).toString(), funds::serverNow(db), core::employeeName(db, decision.userId),
-                                  QStringLiteral("审批不同意"));
-        core::ReverseContractPayments(db, form[0].value(0).toString());
-    }
-    if (!endRoute(db, row->formId, false, decision.userId))
-        return db::WriteResult::changedMeanwhile();
-    tx.commit();
-    return db::WriteResult::done();
+    return decideInTransaction(db, user, decision.step, [&](const core::Actor &actor, const PendingRow &row) {
+        if (!decideRow(db, row.id, actor, opinion, false))
+            return undecidable(db, row.id, actor.employeeId, QStringLiteral("审批"))
+                .value_or(db::WriteResult::changedMeanwhile());
+        if (row.source == kContractPaymentSource) {
+            voidContractPaymentRecord(db, row.number, funds::serverNow(db), actor.name, QStringLiteral("审批不同意"));
+            core::ReverseContractPayments(db, row.number);
+        }
+        if (!endRoute(db, row.formId, false, actor.employeeId))
+            return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::done();
+    });
 }
 
 }  // namespace reimbursement

@@ -1,9 +1,12 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 // The travel of a submitted form along its frozen route (报销审批路径),
 // recorded in 报销单审批: one row per step reached, pending while its
@@ -17,6 +20,24 @@
 // refused.
 namespace reimbursement {
 
+struct InTrayItem;
+
+// The menu item of the approval window, whose right every decision and
+// saved opinion needs.
+inline const core::Right kApprovalRight{QStringLiteral("Frm报销审批处理"), QStringLiteral("报销审批处理")};
+
+// A step of a form's approval (报销单审批) as the in-tray lists it: the
+// in-tray shows nothing of the step itself, so a decision takes its list
+// handle, made by the in-tray's reader.
+class StepRecord {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(StepRecord)
+    friend std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
+};
+
 // The condition that the user holds the post of a step now
 // (core::heldByUser: the post in force, standing in the step's
 // department, names him as its holder). The in-tray lists, and a decision or
@@ -26,15 +47,17 @@ namespace reimbursement {
 QString stepHeldByUser(const db::Db &db, const QString &step);
 
 // The refusal of a write on a step whose post the user no longer holds (the
-// message names the form and the step); the window then reads its in-tray
+// message names the form and the step, and why: the post ended or has not
+// started, he has left, it is another's); the window then reads its in-tray
 // again. `what` is the act refused ("审批", "保存审批意见").
-db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &what);
+db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &userId, const QString &what);
 bool isStepNotHeld(const db::WriteResult &r);
 
+// A decision of the acting user (stored as CzyDH, his archived name as
+// 审批人) on a pending step of his in-tray.
 struct StepDecision {
-    qint64 rowId = 0;  // 报销单审批.ID of the pending row
+    db::ListHandle<StepRecord> step;
     QString opinion;
-    QString userId;  // LogonUserId, stored as CzyDH; his name, from the archive, as 审批人
 };
 
 // The balance check that the first review (step 0) must pass before anything
@@ -45,7 +68,8 @@ inline const QString kBalanceShortMessage = QStringLiteral("报销经费余额�
 inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不能为空！");
 inline const QString kNoBalanceGuardMessage = QStringLiteral("审批未进行经费余额检查，不能通过！");
 
-// Agrees to the pending row: it is marked agreed (an opinion of blanks only
+// Agrees to the pending row, as the acting user with the approval window's
+// right (refused when he may not act now): it is marked agreed (an opinion of blanks only
 // is stored as "同意"), then the route's next step (the smallest step number
 // greater than this one) gets a new pending row, or, when there is none, the
 // form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
@@ -53,7 +77,8 @@ inline const QString kNoBalanceGuardMessage = QStringLiteral("审批未进行经
 // the user does not hold the step's post now; Refused with
 // kBalanceShortMessage when the guard refuses at step 0, and with
 // kNoBalanceGuardMessage, before anything is read, when no guard is given.
-db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, const BalanceGuard &guard);
+db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision,
+                            const BalanceGuard &guard);
 
 // Rejects the form at its pending row: the row is marked not agreed with the
 // trimmed opinion (refused with kOpinionRequiredMessage when it is blank),
@@ -61,6 +86,6 @@ db::WriteResult approveStep(const db::Db &db, const StepDecision &decision, cons
 // undone, and the form gets 审批通过 = 0 and 审批日期 set. No row is opened
 // for the remaining steps. Gone, ChangedMeanwhile and stepNotHeld as for
 // approveStep.
-db::WriteResult rejectStep(const db::Db &db, const StepDecision &decision);
+db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision);
 
 }  // namespace reimbursement

@@ -587,12 +587,13 @@ void Frm报销审批处理::Command2_Click() {
         return;
     }
     try {
-        const db::WriteResult r =
-            rb::saveOpinion(db::Db::shared(), item->stepId, Text5->toPlainText(), core::logon().LogonUserId);
+        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *item->handle, Text5->toPlainText());
         if (r.isDone())
             MsgBox(u("审批意见已保存！"), dlg::vbInformation, kSystemTitle);
         else if (rb::isStepNotHeld(r))
             stepNoLongerHeld(r);
+        else if (r.kind == db::WriteResult::Kind::Refused)
+            MsgBox(r.reason, dlg::vbInformation, kSystemTitle);
         else
             stepChangedMeanwhile();
     } catch (const db::DbError &e) {
@@ -617,7 +618,6 @@ void Frm报销审批处理::Command3_Click() {
         Text5->setPlainText(u("同意"));
     Picture3->hide();
     try {
-        const core::LogonContext &who = core::logon();
         int year = 0;
         if (item->step == 0) {
             const QDate today = core::GetServerDate();
@@ -627,7 +627,7 @@ void Frm报销审批处理::Command3_Click() {
         }
         rb::FirstReviewCheck check;
         const db::WriteResult r =
-            rb::approveStep(db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId},
+            rb::approveStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()},
                             rb::firstReviewGuard(year, &check));
         if (r.isDone()) {
             takeDecidedLineOut();
@@ -657,9 +657,8 @@ void Frm报销审批处理::Command4_Click() {
         return;
     }
     try {
-        const core::LogonContext &who = core::logon();
-        const db::WriteResult r = rb::rejectStep(
-            db::Db::shared(), {item->stepId, Text5->toPlainText(), who.LogonUserId});
+        const db::WriteResult r =
+            rb::rejectStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()});
         if (r.isDone())
             takeDecidedLineOut();
         else if (rb::isStepNotHeld(r))

@@ -2,10 +2,13 @@
 
 #include "core/KeyFilters.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "reimbursement/EntryData.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/FormData.h"
 #include "reimbursement/FormStates.h"
+#include "reimbursement/WriteAsActor.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -35,65 +38,99 @@ bool isNumber(const QString &text) {
     return text.trimmed().isEmpty() || re.match(text).hasMatch();
 }
 
-// Holds the form of a line for a change of its receipts: there, not yet
-// submitted or voided, the user's own, and he still stands in its
-// department. Nothing when he may change them.
-std::optional<db::WriteResult> holdFormOfLine(const db::Db &db, qint64 lineId, const QString &userId) {
-    const QVariant form = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {lineId});
-    if (form.isNull())
-        return db::WriteResult::gone();
-    const HeldForm held = holdForm(db, form.toLongLong(), FormAction::ChangeReceipts);
+// Holds the line's form for a change of its receipts: the line there, its
+// form (the one the line names) not yet submitted or voided, the actor its
+// maker, still holding a post in its department. The form is held before
+// the line, as the form's own save holds them.
+std::optional<db::WriteResult> holdFormOfLine(const db::Db &db, const core::Actor &actor,
+                                              const db::ListHandle<LineRecord> &line) {
+    const auto row = db.rows(QStringLiteral("SELECT 报销单ID FROM 报销单明细 WHERE ID = ?"), {line.key()});
+    if (row.empty())
+        return db::WriteResult::gone(QStringLiteral("报销单明细"));
+    const HeldForm held = holdFormOfRow(db, row.front(), FormAction::ChangeReceipts);
     if (!held)
         return *held.refusal;
-    if (held.stored.value(QStringLiteral("报销人")).toString() != userId)
-        return db::WriteResult::refused(notYourFormMessage(held.stored.value(QStringLiteral("报销单编号")).toString(),
-                                                           QStringLiteral("修改附件")));
-    if (const auto refusal =
-            core::departmentStandingRefusal(db, userId, held.stored.value(QStringLiteral("部门代号")).toString()))
-        return db::WriteResult::refused(*refusal);
+    if (const auto refusal = notMakersRefusal(db, actor, held.stored, QStringLiteral("修改附件")))
+        return refusal;
+    if (const db::HoldOutcome stillThere = db::holdListed(db, line, db::Lock::Share, QStringLiteral("报销单明细")); !stillThere)
+        return stillThere.refusal;
     return std::nullopt;
 }
 
-const db::RecordShape kReceiptShape{
-    QStringLiteral("报销附件"), QStringLiteral("ID"),
-    {QStringLiteral("附件类型"), QStringLiteral("出票单位"), QStringLiteral("项目"), QStringLiteral("品名"),
-     QStringLiteral("型号"), QStringLiteral("签报号"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
-     QStringLiteral("附件数量"), QStringLiteral("票据编号"), QStringLiteral("合同编号"), QStringLiteral("备注")}};
+// The receipt held as read, under the line: refused when it is another
+// line's, Gone or ChangedMeanwhile when another workstation deleted or
+// changed it.
+std::optional<db::WriteResult> holdReceiptAsRead(const db::Db &db, const db::ListHandle<LineRecord> &line,
+                                                 const db::Image<ReceiptRecord> &receipt) {
+    const QString which = QStringLiteral("附件");
+    if (db::comparedText(receipt.parentKey()) != db::comparedText(line.key()))
+        return db::notUnderRecord(which);
+    if (const db::HoldOutcome held = db::holdAsRead(db, receipt, db::Lock::Update, which); !held)
+        return held.refusal;
+    return std::nullopt;
+}
+
+// Runs the write of a receipt as the user, with the entry window's right,
+// once the line's form is held for it.
+template <class Write>
+db::WriteResult writeReceipts(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
+                              Write write) {
+    return writeAsActor(db, user, kEntryRight, [&](const core::Actor &actor) {
+        if (const auto refusal = holdFormOfLine(db, actor, line))
+            return *refusal;
+        return write(actor);
+    });
+}
 
 const QString kReceiptColumns = QStringLiteral(
-    "ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, 附件数量, 票据编号, 合同编号, 备注, 采购单编号, "
+    "ID, 报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, 附件数量, 票据编号, 合同编号, 备注, 采购单编号, "
     "采购清单ID");
 
+// A receipt as read, without its image (its kind's reader adds it).
 Receipt receiptFrom(const QSqlQuery &q) {
     Receipt r;
     r.id = q.value(0).toLongLong();
-    r.type = q.value(1).toString();
-    r.issuer = q.value(2).toString();
-    r.project = q.value(3).toString();
-    r.product = q.value(4).toString();
-    r.model = q.value(5).toString();
-    r.memo = q.value(6).toString();
-    r.quantity = numberText(q.value(7));
-    r.price = numberText(q.value(8));
-    r.amount = q.value(9).isNull() ? QString() : Money::fromVariant(q.value(9)).toPlain();
-    r.bills = q.value(10).isNull() ? QStringLiteral("0") : q.value(10).toString();
-    r.billNo = q.value(11).toString();
-    r.contract = q.value(12).toString();
-    r.notes = q.value(13).toString();
-    r.purchaseOrder = q.value(14).toString();
-    r.purchaseLine = q.value(15).toString();
-    r.image = db::RecordImage(kReceiptShape, q.record());
+    r.type = q.value(2).toString();
+    r.issuer = q.value(3).toString();
+    r.project = q.value(4).toString();
+    r.product = q.value(5).toString();
+    r.model = q.value(6).toString();
+    r.memo = q.value(7).toString();
+    r.quantity = numberText(q.value(8));
+    r.price = numberText(q.value(9));
+    r.amount = q.value(10).isNull() ? QString() : Money::fromVariant(q.value(10)).toPlain();
+    r.bills = q.value(11).isNull() ? QStringLiteral("0") : q.value(11).toString();
+    r.billNo = q.value(12).toString();
+    r.contract = q.value(13).toString();
+    r.notes = q.value(14).toString();
+    r.purchaseOrder = q.value(15).toString();
+    r.purchaseLine = q.value(16).toString();
     return r;
 }
 
 }  // namespace
 
-std::vector<Receipt> loadReceipts(const db::Db &db, qint64 lineId) {
+const db::RecordShape &ReceiptRecord::shape() {
+    static const db::RecordShape shape{
+        QStringLiteral("报销附件"), QStringLiteral("ID"),
+        {QStringLiteral("报销单明细ID"), QStringLiteral("附件类型"), QStringLiteral("出票单位"), QStringLiteral("项目"),
+         QStringLiteral("品名"), QStringLiteral("型号"), QStringLiteral("签报号"), QStringLiteral("数量"),
+         QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("附件数量"), QStringLiteral("票据编号"),
+         QStringLiteral("合同编号"), QStringLiteral("备注")}};
+    return shape;
+}
+
+LineReceipts loadReceipts(const db::Db &db, qint64 lineId) {
+    LineReceipts out;
+    if (db.rows(QStringLiteral("SELECT ID FROM 报销单明细 WHERE ID = ?"), {lineId}).empty())
+        return out;
+    out.line = LineRecord::handleOf(lineId);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 报销附件 WHERE 报销单明细ID = ? ORDER BY ID").arg(kReceiptColumns),
                           {lineId});
-    std::vector<Receipt> out;
-    while (q.next())
-        out.push_back(receiptFrom(q));
+    while (q.next()) {
+        out.receipts.push_back(receiptFrom(q));
+        out.receipts.back().image = ReceiptRecord::imageOf(q.record());
+    }
     return out;
 }
 
@@ -128,73 +165,64 @@ std::optional<QString> receiptProblem(const Receipt &r) {
 
 bool isAmountProblem(const QString &reason) { return reason == kAmountRequired || reason == kAmountNotTyped; }
 
-db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, const QString &userId) {
+db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
+                            const Receipt &r) {
+    db::GuardedWrite guard;
     if (const auto why = receiptProblem(r))
         return db::WriteResult::refused(*why);
-    db::Transaction tx(db);
-    if (const auto refusal = holdFormOfLine(db, lineId, userId))
-        return *refusal;
-    const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
-    const QVariant price =
-        r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
-    const QVariantList values{lineId,
-                              textOrNull(r.type),
-                              textOrNull(r.issuer),
-                              textOrNull(r.project),
-                              textOrNull(r.product),
-                              textOrNull(r.model),
-                              textOrNull(r.memo),
-                              quantity,
-                              price,
-                              QVariant::fromValue(*Money::parseTyped(r.amount)),
-                              core::ParseWholeNumber(r.bills).value_or(0),
-                              textOrNull(r.billNo),
-                              textOrNull(r.contract),
-                              textOrNull(r.notes),
-                              userId};
-    const QString now = db.dialect().now();
-    qint64 id = r.id;
-    if (id == 0) {
-        id = db.insertReturningId(
-            QStringLiteral("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, "
-                           "附件数量, 票据编号, 合同编号, 备注, CzyDH, updatedate) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                .arg(now),
-            values);
-    } else {
+    return writeReceipts(db, user, line, [&](const core::Actor &actor) {
+        const QVariant quantity = r.quantity.trimmed().isEmpty() ? QVariant() : QVariant(r.quantity.trimmed());
+        const QVariant price = r.price.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(*Money::parse(r.price));
+        const QVariantList values{line.key(),
+                                  textOrNull(r.type),
+                                  textOrNull(r.issuer),
+                                  textOrNull(r.project),
+                                  textOrNull(r.product),
+                                  textOrNull(r.model),
+                                  textOrNull(r.memo),
+                                  quantity,
+                                  price,
+                                  QVariant::fromValue(*Money::parseTyped(r.amount)),
+                                  core::ParseWholeNumber(r.bills).value_or(0),
+                                  textOrNull(r.billNo),
+                                  textOrNull(r.contract),
+                                  textOrNull(r.notes),
+                                  actor.employeeId};
+        const QString now = db.dialect().now();
+        if (!r.image) {
+            return db::WriteResult::done(db.insertReturningId(
+                QStringLiteral("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, "
+                               "金额, 附件数量, 票据编号, 合同编号, 备注, CzyDH, updatedate) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                    .arg(now),
+                values));
+        }
         // A receipt another workstation changed or deleted since this one
-        // read it is not written over; one written without having been
-        // read cannot be checked, and is not written either.
-        if (r.image.isNull() || r.image.key().toLongLong() != id)
-            return db::WriteResult::refused(QStringLiteral("请先读出该附件再修改"));
-        if (const db::HoldOutcome held = db::holdAsRead(db, r.image, db::Lock::Update, QStringLiteral("附件")); !held)
-            return *held.refusal;
+        // read it is not written over.
+        if (const auto refusal = holdReceiptAsRead(db, line, *r.image))
+            return *refusal;
         QVariantList params = values.mid(1);
-        params << id << lineId;
+        params << r.image->key() << line.key();
         const int n = db.execAffected(
             QStringLiteral("UPDATE 报销附件 SET 附件类型 = ?, 出票单位 = ?, 项目 = ?, 品名 = ?, 型号 = ?, 签报号 = ?, 数量 = ?, "
                            "单价 = ?, 金额 = ?, 附件数量 = ?, 票据编号 = ?, 合同编号 = ?, 备注 = ?, CzyDH = ?, "
                            "updatedate = %1 WHERE ID = ? AND 报销单明细ID = ?")
                 .arg(now),
             params);
-        if (n != 1)
-            return db::WriteResult::gone();
-    }
-    tx.commit();
-    return db::WriteResult::done(id);
+        return n == 1 ? db::WriteResult::done(r.image->key()) : db::WriteResult::gone(QStringLiteral("附件"));
+    });
 }
 
-db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString &userId) {
-    db::Transaction tx(db);
-    const QVariant line = db.scalar(QStringLiteral("SELECT 报销单明细ID FROM 报销附件 WHERE ID = ?"), {receiptId});
-    if (line.isNull())
-        return db::WriteResult::gone();
-    if (const auto refusal = holdFormOfLine(db, line.toLongLong(), userId))
-        return *refusal;
-    if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receiptId}) != 1)
-        return db::WriteResult::gone();
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deleteReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
+                              const db::Image<ReceiptRecord> &receipt) {
+    db::GuardedWrite guard;
+    return writeReceipts(db, user, line, [&](const core::Actor &) {
+        if (const auto refusal = holdReceiptAsRead(db, line, receipt))
+            return *refusal;
+        if (db.execAffected(QStringLiteral("DELETE FROM 报销附件 WHERE ID = ?"), {receipt.key()}) != 1)
+            return db::WriteResult::gone(QStringLiteral("附件"));
+        return db::WriteResult::done();
+    });
 }
 
 std::vector<PurchasePayment> loadPurchasePayments(const db::Db &db, qint64 formId) {

@@ -1,8 +1,10 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 
 #include <QString>
 #include <optional>
@@ -13,9 +15,21 @@
 // KC采购付款记录, written by the purchasing programs).
 namespace reimbursement {
 
+// A receipt (报销附件) as the receipts window shows it, under its line.
+class ReceiptRecord {
+public:
+    using Parent = LineRecord;
+    static const db::RecordShape &shape();
+    static QString parentColumn() { return QStringLiteral("报销单明细ID"); }
+
+private:
+    TESSALY_IMAGE_READERS(ReceiptRecord)
+    friend LineReceipts loadReceipts(const db::Db &db, qint64 lineId);
+};
+
 // One receipt; texts as stored, empty for NULL.
 struct Receipt {
-    qint64 id = 0;  // 0 while not stored
+    qint64 id = 0;  // as read, 0 while not stored; a write takes the key of the image
     QString type;   // 附件类型
     QString issuer;    // 出票单位
     QString project;   // 项目
@@ -31,13 +45,18 @@ struct Receipt {
     QString notes;     // 备注
     QString purchaseOrder;  // 采购单编号 (read only)
     QString purchaseLine;   // 采购清单ID (read only)
-    // The stored receipt as read, which its update is checked against; null
-    // for a receipt not yet stored.
-    db::RecordImage image;
+    // The stored receipt as read, which its update or delete is checked
+    // against; none for a receipt not yet stored.
+    std::optional<db::Image<ReceiptRecord>> image;
 };
 
-// In the order stored.
-std::vector<Receipt> loadReceipts(const db::Db &db, qint64 lineId);
+// The receipts of a line, in the order stored, and the line they are
+// written under (none when the line is not there).
+struct LineReceipts {
+    std::optional<db::ListHandle<LineRecord>> line;
+    std::vector<Receipt> receipts;
+};
+LineReceipts loadReceipts(const db::Db &db, qint64 lineId);
 
 // The bill count of the receipts (附件数量 summed).
 qint64 billTotal(const std::vector<Receipt> &receipts);
@@ -53,19 +72,24 @@ std::optional<QString> receiptProblem(const Receipt &r);
 // Whether a refusal is about 金额, so that the window puts the focus there.
 bool isAmountProblem(const QString &reason);
 
-// Stores a receipt of the line: a new one (id 0) is added, a stored one
-// overwritten whole. Blank fields are stored as NULL (附件数量 as 0),
-// the others without their outer blanks; 采购单编号 and 采购清单ID are never
-// written. The form is held while it is written, and only a form that is
-// neither submitted nor voided takes receipts (ChangedMeanwhile otherwise);
-// Gone when the line or the receipt was deleted meanwhile; Refused with
-// receiptProblem, and when the form's 报销人 is not `userId` (receipts are
-// the maker's to change). Done carries the receipt's ID.
-db::WriteResult saveReceipt(const db::Db &db, qint64 lineId, const Receipt &r, const QString &userId);
+// Stores a receipt of the line: a new one (without an image) is added, a
+// stored one (the image it was read with) overwritten whole. Blank fields
+// are stored as NULL (附件数量 as 0), the others without their outer blanks;
+// 采购单编号 and 采购清单ID are never written. The line's form is held while
+// it is written, and only a form that is neither submitted nor voided takes
+// receipts (ChangedMeanwhile otherwise); Gone when the line or the receipt
+// was deleted meanwhile, ChangedMeanwhile when the receipt was changed;
+// Refused with receiptProblem, when the user may not act now with the entry
+// window's right, when the form is not his (receipts are the maker's to
+// change) and when the receipt is of another line. Done carries the
+// receipt's ID.
+db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
+                            const Receipt &r);
 
 // Deletes a receipt of the user's own form that is neither submitted nor
-// voided.
-db::WriteResult deleteReceipt(const db::Db &db, qint64 receiptId, const QString &userId);
+// voided, while it stands as read.
+db::WriteResult deleteReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
+                              const db::Image<ReceiptRecord> &receipt);
 
 // One payment booked on a form, with its plan row, purchase line and order.
 struct PurchasePayment {

@@ -5,7 +5,6 @@
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
-#include "core/LogonContext.h"
 #include "platform/ui/controls/ControlEvents.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PurchaseDetailsWindow.h"
@@ -226,7 +225,11 @@ void frm报销单附件::activate() {
 }
 
 void frm报销单附件::读取附件清单() {
-    attempt([this] { receipts_ = rt::loadReceipts(db::Db::shared(), lineId()); });
+    attempt([this] {
+        rt::LineReceipts read = rt::loadReceipts(db::Db::shared(), lineId());
+        receipts_ = std::move(read.receipts);
+        line_ = std::move(read.line);
+    });
 }
 
 void frm报销单附件::showCounter() {
@@ -307,8 +310,11 @@ bool frm报销单附件::saveShown() {
         r.id = receipts_[size_t(position_ - 1)].id;
         r.image = receipts_[size_t(position_ - 1)].image;
     }
-    db::WriteResult result;
-    if (!attempt([&] { result = rt::saveReceipt(db::Db::shared(), lineId(), r, core::logon().LogonUserId); }))
+    db::WriteResult result = db::WriteResult::gone(QStringLiteral("报销单明细"));
+    if (!attempt([&] {
+            if (line_)
+                result = rt::saveReceipt(db::Db::shared(), core::actingUser(), *line_, r);
+        }))
         return false;
     if (!result) {
         if (result.kind == db::WriteResult::Kind::Refused && rt::isAmountProblem(result.reason)) {
@@ -400,9 +406,12 @@ void frm报销单附件::Command5_Click() {
         return;
     if (position_ > int(receipts_.size()))
         return;
-    const qint64 id = receipts_[size_t(position_ - 1)].id;
-    db::WriteResult result;
-    if (!attempt([&] { result = rt::deleteReceipt(db::Db::shared(), id, core::logon().LogonUserId); }))
+    const std::optional<db::Image<rt::ReceiptRecord>> &shown = receipts_[size_t(position_ - 1)].image;
+    db::WriteResult result = db::WriteResult::gone(QStringLiteral("附件"));
+    if (!attempt([&] {
+            if (line_ && shown)
+                result = rt::deleteReceipt(db::Db::shared(), core::actingUser(), *line_, *shown);
+        }))
         return;
     if (!result && result.kind != db::WriteResult::Kind::Gone) {
         kit::tellResult(result, QStringLiteral("附件"), dlg::vbOKOnly);

@@ -105,6 +105,7 @@ private:
     qint64 formId() const;
 
     std::vector<reimbursement::Receipt> receipts_;
+    std::optional<db::ListHandle<reimbursement::LineRecord>> line_;  // the line they were read under
     int position_ = 1;
     reimbursement::Receipt remembered_;  // what the fields showed or saved last
 };

@@ -1,5 +1,6 @@
 #include "reimbursement/ContractPaymentLink.h"
 
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -33,6 +34,7 @@ PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored) {
 
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act) {
+    db::requireGuardedWrite(QStringLiteral("reimbursement::voidContractPaymentRecord"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);

@@ -25,9 +25,11 @@ enum class PaymentRecordAction { Confirm, Void };
 const db::StateTable<PaymentRecordState, PaymentRecordAction> &paymentRecordStates();
 PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored);
 
-// Voids the form's record with that reason, inside the caller's transaction,
-// while its state allows it: a record voided already keeps its first reason,
-// and one the cashier confirmed (paid) is never made owed again.
+// Voids the form's record with that reason, while its state allows it: a
+// record voided already keeps its first reason, and one the cashier confirmed
+// (paid) is never made owed again. A part of the act that ends the form
+// unpaid: it runs only inside that act's guarded write and its transaction
+// (throws db::DbError when called outside one).
 void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
                                const QString &act);
 

@@ -12,6 +12,7 @@
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/FormStates.h"
 #include "platform/util/DoorChecks.h"
+#include "platform/db/GuardedWrite.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -216,26 +217,29 @@ std::optional<db::WriteResult> lockNewLineSubjects(const db::Db &db, const std::
     return std::nullopt;
 }
 
-// Adds the new lines and rewrites the stored ones. A stored line keeps the
-// kind word and cost category that another program wrote while its subject
-// stays the same.
+// Adds the new lines, all in one statement, and rewrites the stored ones,
+// each held as the window read it by the caller (`storedSubjects[i]` is the
+// subject line i holds now). A stored line keeps the kind word and cost
+// category that another program wrote while its subject stays the same.
 db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<LineEntry> &lines,
-                           const QString &userId) {
+                           const std::vector<QString> &storedSubjects, const QString &userId) {
+    std::vector<LineEntry> added;
+    for (const LineEntry &l : lines)
+        if (!l.stored)
+            added.push_back(l);
+    if (!added.empty()) {
+        std::vector<masterdata::SubjectBooking> bookings;
+        if (const auto refusal = lockNewLineSubjects(db, added, bookings))
+            return *refusal;
+        insertLines(db, formId, added, bookings, userId);
+    }
     const QString now = db.dialect().now();
-    for (const LineEntry &l : lines) {
-        if (l.lineId == 0) {
-            std::vector<masterdata::SubjectBooking> booking;
-            if (const auto refusal = lockNewLineSubjects(db, {l}, booking))
-                return *refusal;
-            insertLines(db, formId, {l}, booking, userId);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineEntry &l = lines[i];
+        if (!l.stored)
             continue;
-        }
-        const QVariant stored =
-            db.scalar(u("SELECT 科目代号 FROM 报销单明细 WHERE ID = ? AND 报销单ID = ?"), {l.lineId, formId});
-        if (stored.isNull() && db.rows(u("SELECT 1 FROM 报销单明细 WHERE ID = ?"), {l.lineId}).empty())
-            return db::WriteResult::gone(QStringLiteral("报销单明细"));
         masterdata::SubjectBooking booking;
-        if (stored.toString() != l.subjectCode) {
+        if (storedSubjects[i] != l.subjectCode) {
             const auto b = lockSubject(db, l.subjectCode);
             if (!b)
                 return db::WriteResult::refused(goneSubject(l.subjectCode));
@@ -250,7 +254,7 @@ db::WriteResult writeLines(const db::Db &db, qint64 formId, const std::vector<Li
               "科目代号 = ?, 金额 = ?, updatedate = %1, CzyDH = ? WHERE ID = ? AND 报销单ID = ?")
                 .arg(now),
             {l.summary, l.subjectCode, db::orNull(booking.kindWord), l.subjectCode, db::orNull(booking.costCategory),
-             l.subjectCode, money(l.amount), userId, l.lineId, formId});
+             l.subjectCode, money(l.amount), userId, l.stored->key(), formId});
         if (changed != 1)
             return db::WriteResult::gone(QStringLiteral("报销单明细"));
     }
@@ -297,13 +301,16 @@ std::optional<db::WriteResult> refusePayee(const FormDraft &d) {
 // What a line would be refused for in the voucher's boxes: an amount beyond
 // the cents, or a stored line named twice (it would be written twice).
 std::optional<db::WriteResult> refuseLines(const std::vector<LineEntry> &lines) {
-    QSet<qint64> stored;
+    QSet<QString> stored;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (const auto refusal = door::amountRefusal(lines[i].amount, QStringLiteral("第 %1 行的金额").arg(i + 1)))
             return db::WriteResult::refused(*refusal);
-        if (lines[i].lineId != 0 && stored.contains(lines[i].lineId))
+        if (!lines[i].stored)
+            continue;
+        const QString key = db::comparedText(lines[i].stored->key());
+        if (stored.contains(key))
             return db::WriteResult::refused(QStringLiteral("第 %1 行与前面的一行是同一条明细，不能保存!").arg(i + 1));
-        stored.insert(lines[i].lineId);
+        stored.insert(key);
     }
     return std::nullopt;
 }
@@ -372,8 +379,10 @@ std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, List
     sql += u(" ORDER BY LENGTH(报销单编号), 报销单编号");
     std::vector<FormListRow> out;
     QSqlQuery q = db.exec(sql, binds);
-    while (q.next())
+    while (q.next()) {
         out.push_back(listRowOf(q.record()));
+        out.back().handle = FormRecord::handleOf(out.back().id);
+    }
     return out;
 }
 
@@ -381,7 +390,9 @@ std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId) {
     const auto rows = db.rows(kListColumns + u(" WHERE 报销单ID = ?"), {formId});
     if (rows.empty())
         return std::nullopt;
-    return listRowOf(rows[0]);
+    FormListRow row = listRowOf(rows[0]);
+    row.handle = FormRecord::handleOf(row.id);
+    return row;
 }
 
 namespace {
@@ -508,20 +519,19 @@ namespace {
 FormDraft checkedAtDoor(const FormDraft &given) {
     FormDraft d = given;
     d.fund = door::code(d.fund);
-    d.deptCode = door::code(d.deptCode);
     for (LineEntry &l : d.lines)
         l.subjectCode = door::code(l.subjectCode);
     return d;
 }
 
 // A line's subject must be one the fund offers (the list the voucher picks
-// from), not merely a subject that exists.
+// from), not merely a subject that exists. `startedPlan` is the fund list's
+// (the school funds' started annual plan).
 std::optional<db::WriteResult> refuseSubjectsOutsideFund(const db::Db &db, FundKind kind, const QString &fund,
-                                                         const QString &userId, const QDate &date,
+                                                         const QString &startedPlan,
                                                          const std::vector<LineEntry> &lines) {
-    const FundList funds = fundsOfKind(db, kind, userId, date, 0, fund);
     QSet<QString> offered;
-    for (const SubjectItem &item : listSubjects(db, kind, fund, funds.startedPlan))
+    for (const SubjectItem &item : listSubjects(db, kind, fund, startedPlan))
         offered << item.code;
     for (const LineEntry &l : lines)
         if (!offered.contains(l.subjectCode))
@@ -532,7 +542,8 @@ std::optional<db::WriteResult> refuseSubjectsOutsideFund(const db::Db &db, FundK
 
 }  // namespace
 
-db::WriteResult createForm(const db::Db &db, const FormDraft &given, int year) {
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &given, int year) {
+    db::GuardedWrite guard;
     const FormDraft d = checkedAtDoor(given);
     if (d.fund.isEmpty())
         return db::WriteResult::refused(QStringLiteral("请先选择%1!").arg(fundKindWord(d.kind)));
@@ -549,80 +560,98 @@ db::WriteResult createForm(const db::Db &db, const FormDraft &given, int year) {
     }
     const HeaderSums sums = headerSumsOf(d.lines);
     return db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
+        // The maker as the archive keeps him, at the post he acts in: the
+        // form is booked in that post's department.
+        const core::Acting acting = core::actAs(db, user, kEntryRight);
+        if (!acting)
+            return *acting.refusal;
+        const core::Actor &maker = acting.actor;
         // Fund and subjects are held until the commit.
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
-        if (const auto refusal = core::departmentStandingRefusal(db, d.userId, d.deptCode))
-            return db::WriteResult::refused(*refusal);
-        if (!mayBookOn(db, d.kind, d.userId, d.date, d.fund))
+        const FundList offered = fundsOfKind(db, d.kind, maker.employeeId, d.date, 0, d.fund);
+        if (offered.items.empty())
             return db::WriteResult::refused(
                 QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
-        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, d.userId, d.date, d.lines))
+        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, offered.startedPlan, d.lines))
             return *refusal;
         // The form and its lines go in under a number of their own; its
         // number is taken last (on PostgreSQL by the commit itself), so
         // that every other form waits only for this one's number and its
         // commit, not for its rows.
-        QVariantList values{db::provisionalNumber(), QVariant(),   db::orNull(d.deptCode), fundKindWord(d.kind),
+        QVariantList values{db::provisionalNumber(), QVariant(),   db::orNull(maker.dept), fundKindWord(d.kind),
                             d.fund,                  d.date,       sums.summary,           money(sums.total),
-                            d.cash ? kCash : kOnlineBank, core::employeeName(db, d.userId), d.userId, d.userId};
+                            d.cash ? kCash : kOnlineBank, maker.name, maker.employeeId, maker.employeeId};
         values << payee.second;
         const qint64 id = db.insertReturningId(u("INSERT INTO 报销单表 (%1) VALUES (%2)").arg(columns, marks), values,
                                                u("报销单ID"));
-        insertLines(db, id, d.lines, bookings, d.userId);
+        insertLines(db, id, d.lines, bookings, maker.employeeId);
         number.writeAtCommit(u("报销单ID"), id);
         return db::WriteResult::done(id);
     });
 }
 
-db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &given) {
+db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const db::Image<FormRecord> &asRead,
+                           const FormDraft &given) {
+    db::GuardedWrite guard;
     const FormDraft d = checkedAtDoor(given);
     if (const auto refusal = refuseDraft(d))
         return *refusal;
     const qint64 formId = asRead.key().toLongLong();
     db::Transaction tx(db);
+    const core::Acting acting = core::actAs(db, user, kEntryRight);
+    if (!acting)
+        return *acting.refusal;
     const HeldForm held = holdForm(db, asRead, FormAction::Change);
     if (!held)
         return *held.refusal;
     const QString number = held.stored.value(u("报销单编号")).toString();
-    if (isGeneratedForm(db, formId))
+    if (held.stored.value(u("报销单来源")).toString() == kContractPaymentSource)
         return db::WriteResult::refused(kGeneratedFormFixed);
-    if (held.stored.value(u("报销人")).toString() != d.userId)
-        return db::WriteResult::refused(notYourFormMessage(number, QStringLiteral("修改")));
-    if (const auto refusal = core::departmentStandingRefusal(db, d.userId, held.stored.value(u("部门代号")).toString()))
-        return db::WriteResult::refused(*refusal);
-    // The stored form's fund decides which subjects its new or changed lines
-    // may take, whatever fund the caller names.
-    const auto stored = db.rows(u("SELECT 报销单类别, 经费类别 FROM 报销单表 WHERE 报销单ID = ?"), {formId});
+    if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("修改")))
+        return *refusal;
+    // Each stored line as the window read it, under this form; the lines
+    // whose subject is new or changed.
+    std::vector<QString> storedSubjects(d.lines.size());
     std::vector<LineEntry> changedSubjects;
-    for (const LineEntry &l : d.lines) {
-        const QVariant was = l.lineId == 0 ? QVariant()
-                                           : db.scalar(u("SELECT 科目代号 FROM 报销单明细 WHERE ID = ? AND 报销单ID = ?"),
-                                                       {l.lineId, formId});
-        if (was.isNull() || was.toString() != l.subjectCode)
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        const LineEntry &l = d.lines[i];
+        if (l.stored) {
+            const db::HoldOutcome line =
+                db::holdUnder(db, asRead, *l.stored, db::Lock::Update, QStringLiteral("报销单“%1”的明细").arg(number));
+            if (!line)
+                return *line.refusal;
+            storedSubjects[i] = line.stored.value(u("科目代号")).toString();
+        }
+        if (storedSubjects[i] != l.subjectCode || !l.stored)
             changedSubjects.push_back(l);
     }
-    if (const auto kind = fundKindOf(stored[0].value(0).toString()))
-        if (const auto refusal = refuseSubjectsOutsideFund(db, *kind, stored[0].value(1).toString(), d.userId, d.date,
-                                                           changedSubjects))
+    // The stored form's fund decides which subjects its new or changed lines
+    // may take, whatever fund the caller names.
+    const QString fund = held.stored.value(u("经费类别")).toString();
+    const auto kind = fundKindOf(held.stored.value(u("报销单类别")).toString());
+    if (kind && !changedSubjects.empty()) {
+        const QString startedPlan = fundsOfKind(db, *kind, acting.actor.employeeId, d.date, 0, fund).startedPlan;
+        if (const auto refusal = refuseSubjectsOutsideFund(db, *kind, fund, startedPlan, changedSubjects))
             return *refusal;
+    }
     const auto [payeeNames, payeeValues] = payeeColumns(d);
     QString sets = u("报销日期 = ?, 付款方式 = ?");
     for (const QString &c : payeeNames)
         sets += u(", ") + c + u(" = ?");
     QVariantList values{d.date, d.cash ? kCash : kOnlineBank};
-    values << payeeValues << d.userId;
-    values << formId << d.userId;
+    values << payeeValues << acting.actor.employeeId;
+    values << formId << acting.actor.employeeId;
     const int changed = db.execAffected(u("UPDATE 报销单表 SET %1, updatedate = %2, CzyDH = ? "
                                           "WHERE 报销单ID = ? AND 报销人 = ? AND 报批日期 IS NULL AND 作废日期 IS NULL")
                                             .arg(sets, db.dialect().now()),
                                         values);
     if (changed != 1)
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
-    const db::WriteResult lines = writeLines(db, formId, d.lines, d.userId);
+    const db::WriteResult lines = writeLines(db, formId, d.lines, storedSubjects, acting.actor.employeeId);
     if (!lines.isDone())
         return lines;
     settleHeader(db, formId);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -18,6 +19,11 @@
 // writes that create and modify a form.
 // Every function throws db::DbError when the database refuses.
 namespace reimbursement {
+
+// The menu item of the entry window, whose right every write of a form by
+// its maker needs (creating, changing, submitting, voiding it, its
+// receipts).
+inline const core::Right kEntryRight{QStringLiteral("frm报销单处理"), QStringLiteral("报销单处理")};
 
 // The four kinds of fund that entry offers, stored in 报销单类别 by word.
 enum class FundKind { School, Special, Research, Quota };
@@ -52,6 +58,7 @@ struct FormListRow {
     QString fund;     // 经费类别
     FormStateColumns state;
     QDate paidOn;     // 财务支付确认日期
+    std::optional<db::ListHandle<FormRecord>> handle;  // what the list's buttons act on
 };
 
 // The forms whose 报销人 is the user, shorter numbers first, then by number.
@@ -139,27 +146,29 @@ struct FormDraft {
     QString cardBank, cardNumber;
     QString payee, payeeBank, payeeAccount;
     std::vector<LineEntry> lines;
-    // The user and the department he books in, from the logon; his name is
-    // read from the archive.
-    QString userId, deptCode;
 };
 
 // Numbers the form "BX" + `year` + "-" + running number and writes header
-// and lines in one transaction; Done carries the new 报销单ID. Refused
-// without a fund, with more lines than entry takes, when the fund or a
-// subject no longer exists, when the fund is not one the user may book on
-// (mayBookOn), and when a payee box of the chosen method holds "|", a
+// and lines in one transaction, the acting user its maker (报销人, his
+// archived name, the department of his post); Done carries the new
+// 报销单ID. Refused when he may not act now with the entry window's right
+// (core::actAs), without a fund, with more lines than entry takes, when the
+// fund or a subject no longer exists, when the fund is not one he may book
+// on (mayBookOn), and when a payee box of the chosen method holds "|", a
 // control character or a character GBK cannot hold (bankBoxRefusal, naming
 // the box).
-db::WriteResult createForm(const db::Db &db, const FormDraft &draft, int year);
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &draft, int year);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
-// method's payee columns) and its lines: stored lines by ID, new ones added.
-// `asRead` is the form as the window read it (FormHeader::image):
-// ChangedMeanwhile when it was changed, submitted or voided meanwhile;
-// Refused when its 报销人 is not draft.userId, when he no longer holds a post
-// in its department, and as createForm for the lines (a new or changed
-// line's subject must be one the stored form's fund offers).
-db::WriteResult modifyForm(const db::Db &db, const db::RecordImage &asRead, const FormDraft &draft);
+// method's payee columns) and its lines: the stored lines as the window read
+// them (each compared), new ones added. `asRead` is the form as the window
+// read it (FormHeader::image): ChangedMeanwhile when it or a stored line it
+// rewrites was changed, submitted or voided meanwhile; Refused when the user
+// may not act now, when the form is not his (its 报销人), when he no longer
+// holds a post in its department, when a line is of another form, and as
+// createForm for the lines (a new or changed line's subject must be one the
+// stored form's fund offers).
+db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const db::Image<FormRecord> &asRead,
+                           const FormDraft &draft);
 
 }  // namespace reimbursement

@@ -56,7 +56,7 @@ ScannedVoucher scanVoucher(const std::vector<VoucherCells> &cells) {
                 QStringLiteral("第 %1 行的金额“%2”不是有效的金额：只能是数字，最多两位小数!").arg(k).arg(c.amount.trimmed());
             return out;
         }
-        out.lines.push_back({c.lineId, c.summary, codeOfItem(c.subject.trimmed()), *amount});
+        out.lines.push_back({std::nullopt, c.summary, codeOfItem(c.subject.trimmed()), *amount});
         out.total += *amount;
     }
     if (out.lines.empty())

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,15 +23,18 @@ struct VoucherCells {
     qint64 lineId = 0;
 };
 
-// One line to write.
+// One line to write: a stored line as the window read it (its image), or a
+// new one (none).
 struct LineEntry {
-    qint64 lineId = 0;  // 0: a new line
+    std::optional<db::Image<LineRecord>> stored;
     QString summary;
     QString subjectCode;
     Money amount;
 };
 
-// The lines a save takes, in line order, or the reason it is refused.
+// The lines a save takes, in line order (lines[i] is the voucher's line
+// i + 1: the window puts the stored lines' images in), or the reason it is
+// refused.
 struct ScannedVoucher {
     std::vector<LineEntry> lines;
     Money total;

@@ -14,9 +14,17 @@ QDateTime dateTimeOf(const QSqlRecord &r, const char *column) { return dates::fr
 
 }  // namespace
 
-const db::RecordShape kFormShape{u("报销单表"), u("报销单ID"),
-                                 {u("报销日期"), u("付款方式"), u("发卡银行"), u("银行卡号"), u("对方单位名称"),
-                                  u("对方银行"), u("对方帐号"), u("金额"), u("摘要"), u("updatedate")}};
+const db::RecordShape &FormRecord::shape() {
+    static const db::RecordShape s{u("报销单表"), u("报销单ID"),
+                                   {u("报销日期"), u("付款方式"), u("发卡银行"), u("银行卡号"), u("对方单位名称"),
+                                    u("对方银行"), u("对方帐号"), u("金额"), u("摘要"), u("updatedate")}};
+    return s;
+}
+
+const db::RecordShape &LineRecord::shape() {
+    static const db::RecordShape s{u("报销单明细"), u("ID"), {u("报销单ID"), u("摘要"), u("科目代号"), u("金额"), u("updatedate")}};
+    return s;
+}
 
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
     const auto rows = db.rows(
@@ -48,7 +56,7 @@ std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
     h.payeeAccount = db::textOf(r, "对方帐号");
     h.reimburserId = db::textOf(r, "报销人");
     h.reimburserName = db::textOf(r, "报销人姓名");
-    h.image = db::RecordImage(kFormShape, r);
+    h.image = FormRecord::imageOf(r);
     h.preparer = db::textOf(r, "制单人");
     h.submittedAt = dateTimeOf(r, "报批日期");
     h.state = formStateColumns(r);
@@ -66,7 +74,8 @@ QString FormLine::subjectText(const QString &unknown) const {
 std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId) {
     std::vector<FormLine> out;
     for (const QSqlRecord &r :
-         db.rows(u("SELECT m.ID, m.摘要, m.科目代号, m.金额, m.报销类型, m.报销费用类别, k.科目名称, k.科目代号 AS 财务科目代号 "
+         db.rows(u("SELECT m.ID, m.报销单ID, m.摘要, m.科目代号, m.金额, m.updatedate, m.报销类型, m.报销费用类别, k.科目名称, "
+                   "k.科目代号 AS 财务科目代号 "
                    "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
                  {formId})) {
         FormLine l;
@@ -79,6 +88,7 @@ std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId) {
         l.amount = Money::fromVariant(r.value(u("金额")));
         l.reimbursementType = db::textOf(r, "报销类型");
         l.expenseCategory = db::textOf(r, "报销费用类别");
+        l.image = LineRecord::imageOf(r);
         out.push_back(l);
     }
     return out;

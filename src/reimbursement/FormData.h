@@ -1,11 +1,13 @@
 #pragma once
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
+#include "platform/db/StateTable.h"
 #include "platform/util/Money.h"
 #include "reimbursement/FormState.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlRecord>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -21,6 +23,53 @@ namespace reimbursement {
 // The two payment methods that entry stores in 付款方式.
 inline const QString kCash = QStringLiteral("现金");
 inline const QString kOnlineBank = QStringLiteral("银行-网上银行");
+
+struct FormHeader;
+struct FormLine;
+struct FormListRow;
+enum class ListFilter;
+struct PendingForm;
+struct PendingFilter;
+struct AccountingVoucher;
+struct LineReceipts;
+enum class FormStage;
+enum class FormAction;
+
+// A form (报销单表) as its windows read it: its date, payment and payee, and
+// its total and summary, which follow its lines. Its images are made by the
+// reader of the whole form; its list handles by the lists that act on forms
+// (the maker's list, the cashier's pending lists, the vouchers) and by the
+// hold of a row under a form, which finds its form from that row.
+class FormRecord {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(FormRecord)
+    friend std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
+    friend std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, ListFilter filter,
+                                              const QDate &today, const QDate &from, const QDate &to);
+    friend std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId);
+    friend std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &filter);
+    friend std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId);
+    friend db::HeldFor<FormStage, FormAction> holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow,
+                                                            FormAction action);
+};
+
+// A line of a form (报销单明细) as the entry window shows it, under its form.
+// The entry window's save compares the stored lines it rewrites; the
+// receipts window acts on the receipts of a line by its handle.
+class LineRecord {
+public:
+    using Parent = FormRecord;
+    static const db::RecordShape &shape();
+    static QString parentColumn() { return QStringLiteral("报销单ID"); }
+
+private:
+    TESSALY_IMAGE_READERS(LineRecord)
+    friend std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId);
+    friend LineReceipts loadReceipts(const db::Db &db, qint64 lineId);
+};
 
 struct FormHeader {
     qint64 id = 0;
@@ -45,12 +94,10 @@ struct FormHeader {
     QDate returnedOn;                        // 出纳退回日期
     QString cashier;                         // 出纳
     QString returnReason;                    // 出纳退回原因
-    // The form as read, for the one record check of its writes: its date,
-    // payment and payee, and its total and summary, which follow its lines.
-    db::RecordImage image;
+    // The form as read, for the one record check of its writes.
+    std::optional<db::Image<FormRecord>> image;
     bool isCash() const { return payment == kCash; }
 };
-extern const db::RecordShape kFormShape;
 // Nothing when the form does not exist.
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
 
@@ -68,6 +115,7 @@ struct FormLine {
     bool amountNull = false;    // 金额 is NULL
     QString reimbursementType;  // 报销类型
     QString expenseCategory;    // 报销费用类别
+    std::optional<db::Image<LineRecord>> image;  // as read, which a save of the line is checked against
     // "code name", or "code " + `unknown` while the subject is unknown.
     QString subjectText(const QString &unknown) const;
 };

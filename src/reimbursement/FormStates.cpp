@@ -1,5 +1,7 @@
 #include "reimbursement/FormStates.h"
 
+#include "core/PostHolders.h"
+
 namespace reimbursement {
 
 namespace {
@@ -10,7 +12,8 @@ using S = FormStage;
 const db::RecordStates<FormStage, FormAction> &states() {
     static const db::RecordStates<FormStage, FormAction> s{
         &formActions(),
-        {QStringLiteral("报销单编号"), QStringLiteral("报销人"), QStringLiteral("部门代号"), QStringLiteral("作废日期"),
+        {QStringLiteral("报销单编号"), QStringLiteral("报销人"), QStringLiteral("部门代号"), QStringLiteral("报销单类别"),
+         QStringLiteral("经费类别"), QStringLiteral("报销单来源"), QStringLiteral("报销单类型"), QStringLiteral("作废日期"),
          QStringLiteral("报批日期"), QStringLiteral("审批日期"), QStringLiteral("审批通过"),
          QStringLiteral("报销支付单编号"), QStringLiteral("出纳退回"), QStringLiteral("财务支付确认日期")},
         [](const QSqlRecord &r, const QDate &) {
@@ -27,15 +30,16 @@ const db::RecordStates<FormStage, FormAction> &states() {
 
 const db::StateTable<FormStage, FormAction> &formActions() {
     static const db::StateTable<FormStage, FormAction> t{
-        // A voucher is printed, and its print date stamped, whatever the
-        // form's stage; it is numbered only from the payment list.
+        // A voucher is printed, and its print date stamped, in every stage
+        // but a voided form's, which pays nothing; it is numbered only from
+        // the payment list.
         {S::Unsubmitted, {A::Change, A::ChangeReceipts, A::Submit, A::Void, A::PrintVoucher}},
         {S::UnderReview, {A::Decide, A::PrintVoucher}},
         {S::Rejected, {A::PrintVoucher}},
         {S::AwaitingPayment, {A::Pay, A::Return, A::NumberVoucher, A::PrintVoucher}},
         {S::Returned, {A::PrintVoucher}},
         {S::Paid, {A::PrintVoucher}},
-        {S::Voided, {A::PrintVoucher}},
+        {S::Voided, {}},
     };
     return t;
 }
@@ -68,20 +72,45 @@ QString formStageText(FormStage s) {
     return {};
 }
 
-HeldForm holdForm(const db::Db &db, const db::RecordImage &asRead, FormAction action) {
-    HeldForm held = db::holdFor(db, states(), asRead, action, db::Lock::Update, QDate());
+namespace {
+
+// Every window offers an action only in the stages that allow it, so a form
+// met in another stage changed since the window read it: the window says so
+// and reads it again.
+HeldForm changedWhenRefused(HeldForm held) {
     if (!held.refusal || held.refusal->kind == db::WriteResult::Kind::Gone)
         return held;
-    // Every window offers an action only in the stages that allow it, so a
-    // form met in another stage changed since the window read it: the
-    // window says so and reads it again.
     held.refusal = db::WriteResult::changedMeanwhile(
         QStringLiteral("报销单“%1”").arg(held.stored.value(QStringLiteral("报销单编号")).toString()));
     return held;
 }
 
-HeldForm holdForm(const db::Db &db, qint64 formId, FormAction action) {
-    return holdForm(db, db::RecordImage::keyOnly(QStringLiteral("报销单表"), QStringLiteral("报销单ID"), formId), action);
+}  // namespace
+
+HeldForm holdForm(const db::Db &db, const db::Image<FormRecord> &asRead, FormAction action) {
+    return changedWhenRefused(db::holdFor(db, states(), asRead, action, db::Lock::Update, QDate()));
+}
+
+HeldForm holdForm(const db::Db &db, const db::ListHandle<FormRecord> &listed, FormAction action) {
+    return changedWhenRefused(db::holdFor(db, states(), listed, action, db::Lock::Update, QDate()));
+}
+
+HeldForm holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow, FormAction action) {
+    return holdForm(db, FormRecord::handleOf(heldRow.value(QStringLiteral("报销单ID"))), action);
+}
+
+std::optional<db::WriteResult> notMakersRefusal(const db::Db &db, const core::Actor &actor, const QSqlRecord &heldForm,
+                                                const QString &act) {
+    if (heldForm.value(QStringLiteral("报销人")).toString() != actor.employeeId)
+        return db::WriteResult::refused(notYourFormMessage(heldForm.value(QStringLiteral("报销单编号")).toString(), act));
+    // At the post he acts in, the check that let him act stands for the
+    // department too; another department of his asks once more.
+    const QString dept = heldForm.value(QStringLiteral("部门代号")).toString();
+    if (dept == actor.dept)
+        return std::nullopt;
+    if (const auto refusal = core::departmentStandingRefusal(db, actor.employeeId, dept))
+        return db::WriteResult::refused(*refusal);
+    return std::nullopt;
 }
 
 }  // namespace reimbursement

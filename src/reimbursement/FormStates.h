@@ -1,5 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/StateTable.h"
+#include "reimbursement/FormData.h"
 #include "reimbursement/FormState.h"
 
 #include <QString>
@@ -32,12 +34,25 @@ FormStage formStage(const FormStateColumns &c);
 QString formStageText(FormStage s);
 
 // The form with its lock (Update: the form's own writes and every decision,
-// which one at a time), found, in a stage that allows the action; `which`
-// names it in a Gone or ChangedMeanwhile. The held row holds 报销单编号,
-// 报销人, 部门代号 and the state columns.
+// which one at a time), found, in a stage that allows the action, and as the
+// window read it (`asRead`). The held row holds 报销单编号, 报销人, 部门代号,
+// 报销单类别, 经费类别, 报销单来源, 报销单类型 and the state columns.
 using HeldForm = db::HeldFor<FormStage, FormAction>;
-HeldForm holdForm(const db::Db &db, qint64 formId, FormAction action);
-// The same for a form the window read as `asRead` (a 报销单表 image).
-HeldForm holdForm(const db::Db &db, const db::RecordImage &asRead, FormAction action);
+HeldForm holdForm(const db::Db &db, const db::Image<FormRecord> &asRead, FormAction action);
+// The same for a form acted on from a list: nothing of it is compared.
+HeldForm holdForm(const db::Db &db, const db::ListHandle<FormRecord> &listed, FormAction action);
+// The same for the form of a row under it that the write read inside its
+// transaction (a line, a step: `heldRow` holds its 报销单ID), so that a
+// write on such a row holds the form the row names, never one its caller
+// names.
+HeldForm holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow, FormAction action);
+
+// Why the actor may not act on the held form as its maker: it is not his
+// (its 报销人), or he holds no post in its department now (a form is booked
+// in the department of the post its maker made it at; he acts on it at any
+// post he holds there). `act` names the act ("修改", "提交审批", "作废").
+// Nothing when he may.
+std::optional<db::WriteResult> notMakersRefusal(const db::Db &db, const core::Actor &actor, const QSqlRecord &heldForm,
+                                                const QString &act);
 
 }  // namespace reimbursement

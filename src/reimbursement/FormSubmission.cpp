@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "ledger/CountingRule.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
@@ -308,17 +309,21 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
     return plan;
 }
 
-db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId) {
+db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    const HeldForm held = holdForm(db, formId, FormAction::Submit);
+    const core::Acting acting = core::actAs(db, user, kEntryRight);
+    if (!acting)
+        return *acting.refusal;
+    const HeldForm held = holdForm(db, form, FormAction::Submit);
     if (!held)
         return *held.refusal;
+    if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("提交审批")))
+        return *refusal;
+    const QString userId = acting.actor.employeeId;
+    const qint64 formId = form.key().toLongLong();
     const std::optional<FormHeader> head = readFormHeader(db, formId);
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
-    if (head->reimburserId != userId)
-        return db::WriteResult::refused(notYourFormMessage(head->number, QStringLiteral("提交审批")));
-    if (const auto refusal = core::departmentStandingRefusal(db, userId, head->departmentCode))
-        return db::WriteResult::refused(*refusal);
     const std::vector<FormLine> lines = readFormLines(db, formId);
     if (lines.empty())
         return db::WriteResult::refused(QStringLiteral("报销单没有报销明细，无法提交！"));

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 
 #include <QString>
 #include <vector>
@@ -26,7 +28,9 @@ struct FrozenStep {
 // An amount as plain number text, without trailing zeros: 1234.5, 600, -3.25.
 QString plainNumber(Money m);
 
-// Submits the form. Refused (nothing written) with the message for the user:
+// Submits the form of the maker's list, the acting user being its maker.
+// Refused (nothing written) with the message for the user:
+// - a user who may not act now with the entry window's right (core::actAs);
 // - a form without lines;
 // - a quota form whose amount is 0 or below, or above the quota left to the
 //   form's maker (the message names the plan and the remainder);
@@ -44,10 +48,11 @@ QString plainNumber(Money m);
 // - a step without department or post (the message names the step);
 // - a step whose post has no holder now, or is not in the step's department
 //   (the message names the step): nobody could decide it;
-// - a form that is not the user's (报销人 is another employee).
+// - a form that is not the user's (报销人 is another employee), or of a
+//   department where he holds no post now.
 // Gone when the form does not exist; ChangedMeanwhile when it was submitted
 // or voided meanwhile. Done carries the number of steps frozen.
-db::WriteResult submitForm(const db::Db &db, qint64 formId, const QString &userId);
+db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form);
 
 // The route a form of this kind and fund would be frozen with now, with
 // `largestLine` choosing the school-funds template; step 0 first. Reads only;

@@ -1,6 +1,8 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
+#include "reimbursement/FormData.h"
 
 // Voiding a reimbursement form that has not been submitted: the form keeps
 // its lines and gets the server's date in 作废日期. A form that stands for a
@@ -17,10 +19,12 @@ namespace reimbursement {
 
 inline const QString kNothingToVoidMessage = QStringLiteral("没有可以作废的报销单,请重新查询!");
 
-// Gone when the form does not exist; ChangedMeanwhile when it was submitted
-// or voided meanwhile (the reason names the form); Refused with
-// kNothingToVoidMessage when it has no number, and when its 报销人 is not
-// `userId` (a form is voided only by its maker).
-db::WriteResult voidForm(const db::Db &db, qint64 formId, const QString &userId);
+// The form of the maker's list, voided by the acting user. Gone when the
+// form does not exist; ChangedMeanwhile when it was submitted or voided
+// meanwhile (the reason names the form); Refused when the user may not act
+// now with the entry window's right, with kNothingToVoidMessage when it has
+// no number, and when its 报销人 is not the user (a form is voided only by
+// its maker).
+db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form);
 
 }  // namespace reimbursement

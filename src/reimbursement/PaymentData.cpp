@@ -1,11 +1,11 @@
 #include "reimbursement/PaymentData.h"
 
-#include "core/LogonContext.h"
-#include "core/MenuPrivileges.h"
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ContractPaymentLink.h"
@@ -86,6 +86,8 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
     });
+    for (PendingForm &p : out)
+        p.handle = FormRecord::handleOf(p.id);
     return out;
 }
 
@@ -121,11 +123,11 @@ struct WaitingForms {
     std::vector<qint64> ids;
     Money total;
 };
-WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
+WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c, const std::vector<qint64> &formIds) {
     // Locked in the order of their ids: two cashiers holding overlapping
     // lists never wait for each other in a circle. Whether a form may be paid
     // is its stage's, as the forms' state table says.
-    std::vector<qint64> sorted = c.formIds;
+    std::vector<qint64> sorted = formIds;
     std::sort(sorted.begin(), sorted.end());
     QSet<qint64> waiting;
     WaitingForms out;
@@ -143,20 +145,11 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c) {
             waiting.insert(r.value(0).toLongLong());
         }
     });
-    for (qint64 id : c.formIds) {
+    for (qint64 id : formIds) {
         if (waiting.remove(id))
             out.ids.push_back(id);
     }
     return out;
-}
-
-// The cashier's refusal: he must stand at his post with the payment right.
-std::optional<QString> cashierRefusal(const db::Db &db, const Cashier &c) {
-    return core::privileges::rightRefusal(db, c.userId, c.postCode, kPaymentControl, QStringLiteral("报销支付确认"));
-}
-
-QString cashierName(const db::Db &db, const Cashier &c) {
-    return c.userId == core::kSuperuserId ? core::kSuperuserName : core::employeeName(db, c.userId);
 }
 
 // Stamps the held forms as paid by the sheet, a few statements for the whole
@@ -200,25 +193,27 @@ QString formNumberOf(const db::Db &db, qint64 formId) {
 
 }  // namespace
 
-ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
+ConfirmationResult confirmPayment(const db::Db &db, const core::ActingUser &user, const Confirmation &c) {
+    db::GuardedWrite guard;
     ConfirmationResult out;
-    if (c.formIds.empty()) {
+    if (c.forms.empty()) {
         out.result = db::WriteResult::refused(kNothingTickedMessage);
         return out;
     }
-    if (const auto refusal = cashierRefusal(db, c.cashier)) {
-        out.result = db::WriteResult::refused(*refusal);
-        return out;
-    }
-    const QString confirmedBy = cashierName(db, c.cashier);  // read before the sheet numbers are held
+    std::vector<qint64> formIds;
+    for (const db::ListHandle<FormRecord> &f : c.forms)
+        formIds.push_back(f.key().toLongLong());
     const QDateTime now = funds::serverNow(db);
     const db::Numbering numbering = sheetNumbering(c.method, c.paymentDay.year(), now.date().year());
     const QVariant stampedAt = c.method == PaymentMethod::Cash ? QVariant(now) : QVariant(now.date());
     out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
-        const WaitingForms held = holdWaitingForms(db, c);
+        const core::Acting acting = core::actAs(db, user, kPaymentRight);
+        if (!acting)
+            return *acting.refusal;
+        const WaitingForms held = holdWaitingForms(db, c, formIds);
         out.paid = held.ids;
         out.leftOut.clear();
-        for (qint64 id : c.formIds) {
+        for (qint64 id : formIds) {
             if (std::find(out.paid.begin(), out.paid.end(), id) == out.paid.end())
                 out.leftOut << formNumberOf(db, id);
         }
@@ -228,8 +223,8 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
         const db::NewNumber n = number.take();
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "
                                        "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), confirmedBy, sheetMethodWord(c.method),
-                         QVariant::fromValue(held.total)});
+                        {n.text, n.running, QDateTime(c.paymentDay, now.time()), acting.actor.name,
+                         sheetMethodWord(c.method), QVariant::fromValue(held.total)});
         if (!stampForms(db, c, out.paid, n.text, stampedAt))
             return db::WriteResult::changedMeanwhile();
         writeLines(db, c, out.paid, n.text);
@@ -240,26 +235,28 @@ ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c) {
     return out;
 }
 
-db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r) {
+db::WriteResult returnToSubmitter(const db::Db &db, const core::ActingUser &user, const CashierReturn &r) {
+    db::GuardedWrite guard;
     if (r.reason.trimmed().isEmpty())
         return db::WriteResult::refused(kReasonRequiredMessage);
-    if (const auto refusal = cashierRefusal(db, r.cashier))
-        return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);
-    const HeldForm held = holdForm(db, r.formId, FormAction::Return);
+    const core::Acting acting = core::actAs(db, user, kPaymentRight);
+    if (!acting)
+        return *acting.refusal;
+    const HeldForm held = holdForm(db, r.form, FormAction::Return);
     if (!held)
         return *held.refusal;
-    const auto form = db.rows(QStringLiteral("SELECT 报销单编号, 报销单来源 FROM 报销单表 WHERE 报销单ID = ?"), {r.formId});
     const QDateTime now = funds::serverNow(db);
-    const QString cashier = cashierName(db, r.cashier);
+    const QString &cashier = acting.actor.name;
     const int changed = db.execAffected(
         QStringLiteral("UPDATE 报销单表 SET 出纳退回 = 1, 出纳退回原因 = ?, 出纳 = ?, 出纳退回日期 = ? "
                        "WHERE 报销单ID = ? AND ") + kWaitingForPayment,
-        {r.reason, cashier, now.date(), r.formId});
+        {r.reason, cashier, now.date(), r.form.key()});
     if (changed != 1)
         return db::WriteResult::changedMeanwhile();
-    if (text(form[0].value(1)) == kContractPaymentSource)
-        voidContractPaymentRecord(db, text(form[0].value(0)), now, cashier, QStringLiteral("支付确认时退单"));
+    if (text(held.stored.value(QStringLiteral("报销单来源"))) == kContractPaymentSource)
+        voidContractPaymentRecord(db, text(held.stored.value(QStringLiteral("报销单编号"))), now, cashier,
+                                  QStringLiteral("支付确认时退单"));
     tx.commit();
     return db::WriteResult::done();
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
+#include "reimbursement/FormData.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +50,7 @@ struct PendingForm {
     QString source;           // 报销单来源
     QString kind;             // 报销单类别
     QString voucherNumber;    // 凭证编号, the accounting voucher's number
+    std::optional<db::ListHandle<FormRecord>> handle;  // what the cashier's acts take
 };
 
 // The approved, unpaid, not returned and not voided forms of one payment
@@ -65,20 +68,17 @@ QString sheetNumberText(PaymentMethod m, int year, qint64 running);
 // present one); a number taken by a sheet of another year is stepped over.
 db::Numbering sheetNumbering(PaymentMethod m, int countYear, int numberYear);
 
-// The cashier who acts: the logon's user at the logon's post. His name (确认
-//人, 出纳) is read from the archive, and he must stand at the post now with
-// the payment window's right (kPaymentControl).
-struct Cashier {
-    QString userId;
-    QString postCode;
-};
+// The cashier who acts is the acting user: he must stand at his post now
+// with the payment window's right (kPaymentRight), and his name (确认人,
+// 出纳) comes from the archive. The superuser is no cashier: a payment and a
+// return name the person who made them.
 inline const QString kPaymentControl = QStringLiteral("报销支付确认");  // the menu item of the payment window
+inline const core::Right kPaymentRight{kPaymentControl, QStringLiteral("报销支付确认")};
 
 struct Confirmation {
     PaymentMethod method = PaymentMethod::Cash;
-    QDate paymentDay;               // the day chosen as 支付日期
-    Cashier cashier;                // stored by name as 确认人
-    std::vector<qint64> formIds;    // the ticked forms, in list order
+    QDate paymentDay;                                // the day chosen as 支付日期
+    std::vector<db::ListHandle<FormRecord>> forms;  // the ticked forms of the pending list, in list order
 };
 
 struct ConfirmationResult {
@@ -90,7 +90,9 @@ struct ConfirmationResult {
 
 inline const QString kNothingTickedMessage = QStringLiteral("请先在“选择”列勾选要支付的报销单");
 
-// Writes one sheet in one transaction: the sheet under a new number (the
+// Writes one sheet in one transaction, the acting user its 确认人 (refused
+// when he may not act now with the payment window's right): the sheet under
+// a new number (the
 // year of the number from the server's clock, the count by the year of the
 // payment day; 支付日期 is that day at the server's time of day), then for
 // each form still approved, unpaid, not returned and not voided its stamp
@@ -102,25 +104,25 @@ inline const QString kNothingTickedMessage = QStringLiteral("请先在“选择�
 // Refused with kNothingTickedMessage for no form; ChangedMeanwhile when none
 // of the forms qualifies any more (nothing is written then). A number taken
 // meanwhile by another workstation is retried with the next one.
-ConfirmationResult confirmPayment(const db::Db &db, const Confirmation &c);
+ConfirmationResult confirmPayment(const db::Db &db, const core::ActingUser &user, const Confirmation &c);
 
 // ---- cashier return
 
 struct CashierReturn {
-    qint64 formId = 0;
-    QString reason;   // as typed
-    Cashier cashier;  // stored by name as 出纳
+    db::ListHandle<FormRecord> form;  // of the pending list
+    QString reason;                   // as typed
 };
 
 inline const QString kReasonRequiredMessage = QStringLiteral("请输入退回原因");
 
-// Marks the form returned (出纳退回 = 1 with reason, cashier and the server's
-// day) while it is approved, unpaid, not returned and not voided, and voids
-// the contract records of a contract-payment form with a note naming the
-// moment and the cashier, in one transaction. Refused with
-// kReasonRequiredMessage for a blank reason; Gone when the form does not
-// exist; ChangedMeanwhile when it no longer waits for payment.
-db::WriteResult returnToSubmitter(const db::Db &db, const CashierReturn &r);
+// Marks the form returned (出纳退回 = 1 with reason, the acting user's name
+// as 出纳 and the server's day) while it is approved, unpaid, not returned
+// and not voided, and voids the contract records of a contract-payment form
+// with a note naming the moment and the cashier, in one transaction.
+// Refused with kReasonRequiredMessage for a blank reason, and when the user
+// may not act now with the payment window's right; Gone when the form does
+// not exist; ChangedMeanwhile when it no longer waits for payment.
+db::WriteResult returnToSubmitter(const db::Db &db, const core::ActingUser &user, const CashierReturn &r);
 
 // ---- the sheets browser
 

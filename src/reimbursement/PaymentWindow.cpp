@@ -3,7 +3,6 @@
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
-#include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
@@ -68,9 +67,6 @@ const QPixmap &markPicture(bool select, bool on) {
 void setPicture(FlexGrid *g, int row, int col, const QPixmap &pic) {
     g->setCellPictureAt(row, col, pic, flexAlignCenterCenter);
 }
-
-// The cashier at this workstation: the logon's user at the logon's post.
-reimbursement::Cashier thisCashier() { return {core::logon().LogonUserId, core::logon().LogonPostCode}; }
 
 PaymentMethod methodOf(frm报销支付确认::Tab t) {
     return t == frm报销支付确认::CashTab ? PaymentMethod::Cash : PaymentMethod::OnlineBank;
@@ -441,16 +437,15 @@ void frm报销支付确认::confirmPayment(Tab t) {
     Confirmation c;
     c.method = methodOf(t);
     c.paymentDay = payDay_[t]->Value();
-    c.cashier = thisCashier();
     for (const Row &r : rows_[t]) {
-        if (r.selected)
-            c.formIds.push_back(r.form.id);
+        if (r.selected && r.form.handle)
+            c.forms.push_back(*r.form.handle);
     }
     ConfirmationResult done;
     {
         kit::Hourglass hourglass;
         try {
-            done = reimbursement::confirmPayment(db::Db::shared(), c);
+            done = reimbursement::confirmPayment(db::Db::shared(), core::actingUser(), c);
         } catch (const db::DbError &e) {
             hourglass.restore();
             dlg::MsgBox(e.description());
@@ -502,6 +497,7 @@ void frm报销支付确认::showReturnTarget() {
     const std::vector<Row> &rows = rows_[returnTab_];
     const bool listed = row >= 1 && row <= int(rows.size());
     returnForm_ = listed ? rows[row - 1].form.id : 0;
+    returnHandle_ = listed ? rows[row - 1].form.handle : std::nullopt;
     returnNumber_ = listed ? rows[row - 1].form.number : QString();
     Label4->setText(listed ? QStringLiteral("退回报销单：") + returnNumber_ : QString());
 }
@@ -514,7 +510,7 @@ void frm报销支付确认::Command18_Click() {
         dlg::MsgBox(kReasonRequiredMessage);
         return;
     }
-    if (returnForm_ == 0) {
+    if (!returnHandle_) {
         dlg::MsgBox(QStringLiteral("请在列表中选择要退回的报销单"), dlg::vbExclamation);
         return;
     }
@@ -523,7 +519,7 @@ void frm报销支付确认::Command18_Click() {
     {
         kit::Hourglass hourglass;
         try {
-            r = returnToSubmitter(db::Db::shared(), {returnForm_, Text4->toPlainText(), thisCashier()});
+            r = returnToSubmitter(db::Db::shared(), core::actingUser(), {*returnHandle_, Text4->toPlainText()});
         } catch (const db::DbError &e) {
             hourglass.restore();
             dlg::MsgBox(e.description());
@@ -562,7 +558,11 @@ void frm报销支付确认::printVouchers(Tab t) {
                 if (dlg::MsgBox(QStringLiteral("打印凭证之前必须先获得凭证编号\n是否要生成凭证编号？\n\n*如果选择否，则退出打印*"),
                                 dlg::vbYesNo | dlg::vbExclamation) != dlg::vbYes)
                     return;
-                const VoucherNumbering n = numberVouchers(db, thisCashier(), unnumbered);
+                std::vector<db::ListHandle<reimbursement::FormRecord>> forms;
+                for (const Row &r : rows_[t])
+                    if (r.form.handle && std::find(unnumbered.begin(), unnumbered.end(), r.form.id) != unnumbered.end())
+                        forms.push_back(*r.form.handle);
+                const VoucherNumbering n = numberVouchers(db, core::actingUser(), forms);
                 if (!n.result.isDone()) {
                     dlg::MsgBox(n.result.reason.isEmpty() ? QStringLiteral("凭证编号未能生成，请重试。") : n.result.reason,
                                 dlg::vbExclamation);

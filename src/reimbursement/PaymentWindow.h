@@ -1,5 +1,6 @@
 // frm报销支付确认: menu 报销支付确认.
 #pragma once
+#include <optional>
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/DTPicker.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -141,5 +142,6 @@ private:
     QString departmentCode_;
     Tab returnTab_ = CashTab;
     qint64 returnForm_ = 0;  // the form the return panel names
+    std::optional<db::ListHandle<reimbursement::FormRecord>> returnHandle_;  // that form, as the list read it
     QString returnNumber_;
 };

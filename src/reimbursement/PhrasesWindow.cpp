@@ -135,7 +135,6 @@ void frm常用审批用语设置::MSFlexGrid1_Click() {
 void frm常用审批用语设置::Command2_Click() {
     FlexGrid *g = MSFlexGrid1;
     const QString text = Text1->toPlainText();
-    const QString user = core::logon().LogonUserId;
     // Without a chosen row there is nothing to change: what was typed is a
     // new phrase, and an empty box adds nothing.
     const bool adding = isAdding() || !rowChosen_;
@@ -145,18 +144,23 @@ void frm常用审批用语设置::Command2_Click() {
     }
     try {
         if (adding) {
-            phrases_.push_back(rb::addPhrase(db::Db::shared(), user, text));
+            const rb::PhraseAdded added = rb::addPhrase(db::Db::shared(), core::actingUser(), text);
+            if (!kit::tellResult(added.result, u("常用语")))
+                return;
+            phrases_.push_back(added.phrase);
             g->setRows(g->Rows() + 1);
             showPhrase(g->Rows() - 1, phrases_.back().id, text);
         } else {
             const int r = g->Row();
-            const db::WriteResult result = rb::changePhrase(db::Db::shared(), user, phrases_.at(size_t(r - 1)), text);
+            const rb::Phrase &shown = phrases_.at(size_t(r - 1));
+            const db::WriteResult result =
+                shown.image ? rb::changePhrase(db::Db::shared(), core::actingUser(), *shown.image, text)
+                            : db::WriteResult::gone();
             if (!result) {
-                kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
-                fill();
+                tellRefused(result, g->TextMatrix(r, colPhrase));
                 return;
             }
-            phrases_ = rb::loadPhrases(db::Db::shared(), user);  // the changed phrase as now stored
+            phrases_ = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);  // the changed phrase as now stored
             g->setTextMatrix(r, colPhrase, text);
             fitRowHeight(r);
         }
@@ -166,6 +170,17 @@ void frm常用审批用语设置::Command2_Click() {
     }
     rowChosen_ = true;
     setAdding(false);
+}
+
+// A phrase changed or deleted elsewhere is said to be so and the list read
+// again; another refusal (the user may no longer act) is said as it is.
+void frm常用审批用语设置::tellRefused(const db::WriteResult &result, const QString &phrase) {
+    if (!kit::isConflict(result)) {
+        kit::tellResult(result, u("常用语"));
+        return;
+    }
+    kit::tellChangedMeanwhile(u("常用语“%1”").arg(phrase));
+    fill();
 }
 
 void frm常用审批用语设置::Command3_Click() {
@@ -179,11 +194,12 @@ void frm常用审批用语设置::Command3_Click() {
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult result =
-            rb::deletePhrase(db::Db::shared(), core::logon().LogonUserId, phrases_.at(size_t(r - 1)));
+        const rb::Phrase &shown = phrases_.at(size_t(r - 1));
+        const db::WriteResult result = shown.image
+                                           ? rb::deletePhrase(db::Db::shared(), core::actingUser(), *shown.image)
+                                           : db::WriteResult::gone();
         if (!result) {
-            kit::tellChangedMeanwhile(u("常用语“%1”").arg(g->TextMatrix(r, colPhrase)));
-            fill();
+            tellRefused(result, g->TextMatrix(r, colPhrase));
             return;
         }
     } catch (const db::DbError &e) {

@@ -41,6 +41,7 @@ private:
     void setAdding(bool on);
     void showPhrase(int row, qint64 id, const QString &text);
     void fitRowHeight(int row);
+    void tellRefused(const db::WriteResult &result, const QString &phrase);
     int phraseCount() const { return MSFlexGrid1->Rows() - 1; }
     // A row was chosen (clicked, added or changed) since the list was filled.
     bool rowChosen_ = false;

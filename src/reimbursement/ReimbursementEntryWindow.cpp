@@ -430,6 +430,13 @@ qint64 frm报销单处理::chosenFormId() const {
     return MSFlexGrid1->TextMatrix(r, colId).toLongLong();
 }
 
+std::optional<db::ListHandle<FormRecord>> frm报销单处理::chosenForm() const {
+    const auto it = listed_.find(chosenFormId());
+    if (it == listed_.end())
+        return std::nullopt;
+    return it->second;
+}
+
 void frm报销单处理::Command7_Click() {
     Command1->setEnabled(false);
     Command4->setEnabled(false);
@@ -475,6 +482,7 @@ void frm报销单处理::Command7_Click() {
 
 void frm报销单处理::fillList(const std::vector<FormListRow> &rows) {
     FlexGrid::RedrawOff filling(MSFlexGrid1);
+    listed_.clear();
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setRows(int(rows.size()) + 1);
     for (int i = 0; i < int(rows.size()); ++i)
@@ -483,6 +491,8 @@ void frm报销单处理::fillList(const std::vector<FormListRow> &rows) {
 }
 
 void frm报销单处理::writeListRow(int row, const FormListRow &r) {
+    if (r.handle)
+        listed_.insert_or_assign(r.id, *r.handle);
     const QString cells[] = {QString::number(row), r.number, dates::show(r.date), r.summary, r.kind, r.payment,
                              r.amount.toGrouped(), formStateText(formState(r.state)), paymentWord(r), r.fund,
                              QString::number(r.id)};
@@ -744,7 +754,8 @@ void frm报销单处理::showApproval(qint64 formId) {
 // be what goes to approval, so the user saves it first.
 void frm报销单处理::课题审批提交() {
     const qint64 formId = chosenFormId();
-    if (formId == 0)
+    const std::optional<db::ListHandle<FormRecord>> form = chosenForm();
+    if (!form)
         return;
     if (voucherChanged()) {
         msg(QStringLiteral("报销单的修改尚未保存，请先按“确定”保存，再提交审批!"));
@@ -753,7 +764,7 @@ void frm报销单处理::课题审批提交() {
     db::WriteResult r;
     try {
         kit::Hourglass busy;
-        r = submitForm(db::Db::shared(), formId, core::logon().LogonUserId);
+        r = submitForm(db::Db::shared(), core::actingUser(), *form);
     } catch (const db::DbError &e) {
         msg(e.description());
         return;
@@ -788,9 +799,12 @@ void frm报销单处理::Command5_Click() {
                     QStringLiteral("提示框")) != dlg::vbYes)
         return;
     const qint64 formId = chosenFormId();
+    const std::optional<db::ListHandle<FormRecord>> form = chosenForm();
+    if (!form)
+        return;
     db::WriteResult r;
     try {
-        r = voidForm(db::Db::shared(), formId, core::logon().LogonUserId);
+        r = voidForm(db::Db::shared(), core::actingUser(), *form);
     } catch (const db::DbError &e) {
         msg(e.description());
         return;
@@ -1090,8 +1104,10 @@ FormDraft frm报销单处理::draft(const std::vector<LineEntry> &lines, const Q
     d.payeeBank = Text16[5]->text();
     d.payeeAccount = Text16[6]->text();
     d.lines = lines;
-    d.userId = core::logon().LogonUserId;
-    d.deptCode = core::logon().LogonDeptCode;
+    // The stored lines as read: line i of the voucher is lines[i].
+    for (size_t i = 0; i < d.lines.size() && i < loadedLines_.size(); ++i)
+        if (lineIds_[i] != 0)
+            d.lines[i].stored = loadedLines_[i].image;
     return d;
 }
 
@@ -1136,7 +1152,7 @@ bool frm报销单处理::saveNew(const FormDraft &d) {
     if (!serverDay.isValid())
         return false;
     try {
-        const db::WriteResult r = createForm(db::Db::shared(), d, serverDay.year());
+        const db::WriteResult r = createForm(db::Db::shared(), core::actingUser(), d, serverDay.year());
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             return false;
@@ -1172,7 +1188,9 @@ void frm报销单处理::rememberStoredForm() {
 
 bool frm报销单处理::saveStored(const FormDraft &d) {
     try {
-        const db::WriteResult r = modifyForm(db::Db::shared(), formImage_, d);
+        if (!formImage_)
+            return false;
+        const db::WriteResult r = modifyForm(db::Db::shared(), core::actingUser(), *formImage_, d);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             // A refusal leaves the input for the user to correct; a form

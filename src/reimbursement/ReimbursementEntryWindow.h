@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <array>
+#include <map>
+#include <optional>
 
 // The member of staff's own reimbursement forms: the list of the forms he
 // entered with its query options, and the voucher panel in which he creates
@@ -72,6 +74,8 @@ public:
     const std::vector<reimbursement::FormLine> &loadedLines() const { return loadedLines_; }
     qint64 lineIdOf(int line) const { return lineIds_[size_t(line - 1)]; }  // 0: not stored
     qint64 chosenFormId() const;                            // the list's current row, 0 when none
+    // The form of the list's current row, as the list read it.
+    std::optional<db::ListHandle<reimbursement::FormRecord>> chosenForm() const;
     int activeLine() const { return activeLine_; }
 
     void 报销单显示(const reimbursement::FormHeader &h);
@@ -147,7 +151,8 @@ private:
     QStringList shownVoucher_;  // the voucher's boxes as last loaded or saved
     int activeLine_ = 0;
     qint64 formId_ = 0;  // the form in the voucher panel; 0 for a new one
-    db::RecordImage formImage_;  // that form as read, which a save checks
+    std::optional<db::Image<reimbursement::FormRecord>> formImage_;  // that form as read, which a save checks
+    std::map<qint64, db::ListHandle<reimbursement::FormRecord>> listed_;  // the list's forms by 报销单ID
     void rememberStoredForm();
     QDate today_;
     bool activated_ = false;  // the list is filled at the first activation

@@ -12,6 +12,7 @@
 #include "platform/util/Dates.h"
 
 #include <QStyle>
+#include <algorithm>
 
 namespace rt = reimbursement;
 using dlg::MsgBox;
@@ -113,8 +114,8 @@ void frm报销审批路径设置::buildStepPanel() {
     comSDel = kit::button(Frame2, QStringLiteral("删除"), 5220, 4440, 1020, 405);
     for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
         b->setEnabled(false);
-    steps_ = std::make_unique<funds::DepartmentPostGrid>(
-        db::Db::shared(), funds::DepartmentPostGrid::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
+    steps_ = std::make_unique<funds::DepartmentPostGrid<funds::PostRow>>(
+        db::Db::shared(), funds::DepartmentPostGridBase::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
         QStringLiteral("岗位人员"));
     steps_->onClick = [this] { MonthView1->hide(); };
     steps_->onRowButtons = [this](bool itemRow) {
@@ -316,7 +317,6 @@ void frm报销审批路径设置::comSave_Click() {
     if (!adding && i < 0)
         return;
     rt::TemplateEdit e;
-    e.id = adding ? 0 : templates_[size_t(i)].id;
     if (!adding)
         e.asRead = templates_[size_t(i)].image;
     e.name = Text1[1]->text().trimmed();
@@ -325,7 +325,7 @@ void frm报销审批路径设置::comSave_Click() {
     e.start = dates::parse(Text1[5]->text()).value_or(QDate::currentDate());
     e.notes = Text1Remark->toPlainText();
     funds::guarded([&] {
-        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), e, core::logon().LogonUserId);
+        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), core::actingUser(), e);
         if (!r) {
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(e.name));
             return;
@@ -344,7 +344,7 @@ void frm报销审批路径设置::Command2_Click() {
     if (MsgBox(QStringLiteral("确认要终止 ") + t.name + QStringLiteral(" 这一个报销审批环节设置？"), dlg::vbYesNo) != dlg::vbYes)
         return;
     funds::guarded([&] {
-        const db::WriteResult r = rt::endTemplate(db::Db::shared(), t.id, core::logon().LogonUserId);
+        const db::WriteResult r = rt::endTemplate(db::Db::shared(), core::actingUser(), *t.handle);
         if (!r) {
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
             return;
@@ -377,7 +377,7 @@ void frm报销审批路径设置::comDel_Click() {
         if (MsgBox(QStringLiteral("是否要删除  路径代号=") + t.code + QStringLiteral("的信息？"),
                    dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
             return;
-        const db::WriteResult r = rt::deleteTemplate(db::Db::shared(), t.id);
+        const db::WriteResult r = rt::deleteTemplate(db::Db::shared(), core::actingUser(), *t.handle);
         if (!r) {
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
             return;
@@ -414,9 +414,14 @@ void frm报销审批路径设置::CmdDownUp_Click(int index) {
 
 void frm报销审批路径设置::saveSteps(const std::vector<funds::PostRow> &rows, const std::vector<qint64> &removed) {
     const QString code = currentCode();
+    // The steps belong to the template the panel shows, as the list read it.
+    const auto shown = std::find_if(templates_.begin(), templates_.end(),
+                                    [&code](const rt::RouteTemplate &t) { return t.code == code; });
+    if (shown == templates_.end() || !shown->handle)
+        return;
+    const db::ListHandle<rt::RouteTemplateRecord> listed = *shown->handle;
     funds::guarded([&] {
-        const db::WriteResult r =
-            rt::saveRouteSteps(db::Db::shared(), code, rows, removed, core::logon().LogonUserId);
+        const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed);
         if (r.kind == db::WriteResult::Kind::Refused) {
             MsgBox(r.reason, dlg::vbInformation);
             return;

@@ -57,7 +57,7 @@ public:
     // Window state, readable by tests.
     bool isAdding() const { return comAdd->text() == QStringLiteral("取消新增"); }
     const std::vector<reimbursement::RouteTemplate> &templates() const { return templates_; }
-    funds::DepartmentPostGrid &steps() { return *steps_; }
+    funds::DepartmentPostGrid<funds::PostRow> &steps() { return *steps_; }
 
     void 加载经费类别();
     void 加载路径列表();
@@ -93,5 +93,5 @@ private:
     QString currentCode() const;
 
     std::vector<reimbursement::RouteTemplate> templates_;
-    std::unique_ptr<funds::DepartmentPostGrid> steps_;
+    std::unique_ptr<funds::DepartmentPostGrid<funds::PostRow>> steps_;
 };

@@ -2,6 +2,8 @@
 
 #include "core/Connection.h"
 #include "core/PostHolders.h"
+#include "platform/db/GuardedWrite.h"
+#include "reimbursement/WriteAsActor.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -17,9 +19,6 @@ namespace {
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
 const QString kTemplates = QStringLiteral("经费报销路径设置");
-const db::RecordShape kTemplateShape{kTemplates, QStringLiteral("ID"),
-                                     {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
-                                      QStringLiteral("开始日期"), QStringLiteral("备注")}};
 
 // The amounts of a band as a box takes them.
 std::optional<QString> bandRefusal(const AmountBand &band) {
@@ -77,36 +76,46 @@ db::WriteResult insertTemplate(const db::Db &db, const TemplateEdit &e, db::Numb
     return db::WriteResult::done(id);
 }
 
-db::WriteResult updateTemplate(const db::Db &db, const TemplateEdit &e, const QString &userId) {
-    db::Transaction tx(db);
+db::WriteResult updateTemplate(const db::Db &db, const db::Image<RouteTemplateRecord> &asRead, const TemplateEdit &e,
+                               const QString &userId) {
     const QVariant category = db.scalar(
-        QStringLiteral("SELECT 经费类别编号 FROM 经费报销路径设置 WHERE ID = ? AND 终止日期 IS NULL"), {e.id});
+        QStringLiteral("SELECT 经费类别编号 FROM 经费报销路径设置 WHERE ID = ? AND 终止日期 IS NULL"), {asRead.key()});
     if (category.isNull())
         return db::WriteResult::gone();
     db::lockRow(db, QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), category, db::Lock::Update);
     // Another workstation's change since the window read it is not written over.
-    if (e.asRead.isNull() || e.asRead.key().toLongLong() != e.id)
-        return db::WriteResult::refused(QStringLiteral("请先读出该审批路径再修改"));
-    if (const db::HoldOutcome held = db::holdAsRead(db, e.asRead, db::Lock::Update); !held)
+    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update); !held)
         return *held.refusal;
-    if (const auto other = overlapping(db, category.toString(), e.band, e.id))
+    if (const auto other = overlapping(db, category.toString(), e.band, asRead.key().toLongLong()))
         return overlapRefusal(*other);
     const int n = db.execAffected(
         QStringLiteral("UPDATE 经费报销路径设置 SET 路径名称 = ?, 金额下限 = ?, 金额上限 = ?, 开始日期 = ?, 备注 = ?, "
                        "CzyDH = ?, UpdateDate = %1 WHERE ID = ? AND 终止日期 IS NULL")
             .arg(db.dialect().now()),
-        {e.name, money(e.band.lower), money(e.band.upper), db::orNull(e.start), db::orNull(e.notes), userId, e.id});
+        {e.name, money(e.band.lower), money(e.band.upper), db::orNull(e.start), db::orNull(e.notes), userId,
+         asRead.key()});
     if (n != 1)
         return db::WriteResult::gone();
-    tx.commit();
-    return db::WriteResult::done(e.id);
+    return db::WriteResult::done(asRead.key());
 }
 
-// Locks a live template by its code; false when it is ended or gone.
-bool lockLiveTemplate(const db::Db &db, const QString &code) {
-    return db::lockRow(db, kTemplates, QStringLiteral("路径编号"), code, db::Lock::Update) &&
-           !db.scalar(QStringLiteral("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = ? AND 终止日期 IS NULL"), {code})
-                .isNull();
+// The template of the list held for a write of its own or of its steps:
+// Gone when it was deleted or ended meanwhile; its stored row (路径编号)
+// otherwise.
+db::HoldOutcome holdLiveTemplate(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
+                                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+    if (held && !held.stored.isNull(QStringLiteral("终止日期")))
+        held.refusal = db::WriteResult::gone(
+            QStringLiteral("审批路径“%1”").arg(held.stored.value(QStringLiteral("路径编号")).toString()));
+    return held;
+}
+
+// Runs a write of templates as the user, with the route window's right;
+// the write stores his 工号 as CzyDH.
+template <class Write>
+db::WriteResult writeRoutes(const db::Db &db, const core::ActingUser &user, Write write) {
+    return writeAsActor(db, user, kRouteRight, [&](const core::Actor &actor) { return write(actor.employeeId); });
 }
 
 std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::PostRow> &steps) {
@@ -125,7 +134,60 @@ std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::Po
     return std::nullopt;
 }
 
+// The steps written under the template of the list, held for them.
+db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed,
+                           const std::vector<funds::PostRow> &steps, const std::vector<qint64> &removedIds,
+                           const QString &userId) {
+    const db::HoldOutcome held = holdLiveTemplate(db, listed);
+    if (!held)
+        return *held.refusal;
+    const QString templateCode = held.stored.value(QStringLiteral("路径编号")).toString();
+    if (const auto why = stepRefusal(db, steps))
+        return db::WriteResult::refused(*why);
+    for (const qint64 id : removedIds)
+        db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ? AND 路径编号 = ?"), {id, templateCode});
+    const QDate today = core::serverDate(db);
+    QSet<qint64> written;
+    int position = 0;
+    for (const funds::PostRow &s : steps) {
+        ++position;
+        if (s.id != 0) {
+            const int n = db.execAffected(
+                QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDH = ?, UpdateDate = %1 "
+                               "WHERE ID = ? AND 路径编号 = ? AND 终止日期 IS NULL")
+                    .arg(db.dialect().now()),
+                {position, s.departmentCode, s.postCode, userId, s.id, templateCode});
+            if (n != 1)
+                return db::WriteResult::changedMeanwhile(QStringLiteral("审批路径“%1”的审批环节").arg(templateCode));
+            written.insert(s.id);
+        } else {
+            written.insert(db.insertReturningId(
+                QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
+                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.dialect().now()),
+                {templateCode, position, s.departmentCode, s.postCode, today, userId}));
+        }
+    }
+    // Steps that another workstation added meanwhile follow ours, so that no
+    // two live steps of the template share a number.
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
+                                                      "AND 终止日期 IS NULL ORDER BY 序, ID"),
+                                       {templateCode})) {
+        if (!written.contains(r.value(0).toLongLong()))
+            db.exec(QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ? WHERE ID = ?"), {++position, r.value(0)});
+    }
+    return db::WriteResult::done();
+}
+
+
 }  // namespace
+
+const db::RecordShape &RouteTemplateRecord::shape() {
+    static const db::RecordShape s{kTemplates, QStringLiteral("ID"),
+                                   {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
+                                    QStringLiteral("开始日期"), QStringLiteral("备注")}};
+    return s;
+}
 
 bool bandTakes(const AmountBand &band, Money amount) {
     return (band.lower.isZero() || band.lower <= amount) && (band.upper.isZero() || amount < band.upper);
@@ -192,7 +254,8 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
         t.code = q.value(1).toString();
         t.name = q.value(2).toString();
         t.category = {q.value(3).toString(), q.value(4).toString()};
-        t.image = db::RecordImage(kTemplateShape, q.record());
+        t.image = RouteTemplateRecord::imageOf(q.record());
+        t.handle = RouteTemplateRecord::handleOf(t.id);
         t.band = {Money::fromVariant(q.value(5)), Money::fromVariant(q.value(6))};
         t.start = dates::dateFromDb(q.value(7));
         t.notes = q.value(8).toString();
@@ -201,40 +264,55 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
     return out;
 }
 
-db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &given, const QString &userId) {
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &given) {
+    db::GuardedWrite guard;
     TemplateEdit edit = given;
     edit.categoryCode = door::code(edit.categoryCode);
     if (const auto refusal = bandRefusal(edit.band))
         return db::WriteResult::refused(*refusal);
-    if (edit.id != 0)
-        return updateTemplate(db, edit, userId);
-    return db::writeWithNewNumber(db, templateNumbering(),
-                                  [&](db::NumberTaker &n) { return insertTemplate(db, edit, n, userId); });
+    if (edit.asRead)
+        return writeRoutes(db, user, [&](const QString &userId) { return updateTemplate(db, *edit.asRead, edit, userId); });
+    return db::writeWithNewNumber(db, templateNumbering(), [&](db::NumberTaker &n) {
+        const core::Acting acting = core::actAs(db, user, kRouteRight);
+        if (!acting)
+            return *acting.refusal;
+        return insertTemplate(db, edit, n, acting.actor.employeeId);
+    });
 }
 
-db::WriteResult endTemplate(const db::Db &db, qint64 id, const QString &userId) {
-    const QDate today = core::serverDate(db);
-    return db::oneRowChanged(db.execAffected(
-        QStringLiteral("UPDATE 经费报销路径设置 SET 终止日期 = ?, CzyDH = ?, UpdateDate = %1 "
-                       "WHERE ID = ? AND 终止日期 IS NULL")
-            .arg(db.dialect().now()),
-        {today, userId, id}));
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
+                            const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return writeRoutes(db, user, [&](const QString &userId) {
+        if (const db::HoldOutcome held = holdLiveTemplate(db, listed); !held)
+            return *held.refusal;
+        return db::oneRowChanged(db.execAffected(
+            QStringLiteral("UPDATE 经费报销路径设置 SET 终止日期 = ?, CzyDH = ?, UpdateDate = %1 "
+                           "WHERE ID = ? AND 终止日期 IS NULL")
+                .arg(db.dialect().now()),
+            {core::serverDate(db), userId, listed.key()}));
+    });
 }
 
-db::WriteResult deleteTemplate(const db::Db &db, qint64 id) {
-    db::Transaction tx(db);
-    if (!db::lockRow(db, kTemplates, QStringLiteral("ID"), id, db::Lock::Update))
-        return db::WriteResult::gone();
-    const QString code = db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {id}).toString();
-    const int steps = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费报销审批路径详细 "
-                                               "WHERE 路径编号 = ? AND 终止日期 IS NULL"),
-                                {code})
-                          .toInt();
-    if (steps > 0)
-        return db::WriteResult::refused(QStringLiteral("审批路径代号= ") + code + QStringLiteral(" 有审批路径关联,不能删除!"));
-    db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {id});
-    tx.commit();
-    return db::WriteResult::done();
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return writeRoutes(db, user, [&](const QString &) {
+        const db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
+                                                    {QStringLiteral("路径编号")});
+        if (!held)
+            return *held.refusal;
+        const QString code = held.stored.value(QStringLiteral("路径编号")).toString();
+        const int steps = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费报销审批路径详细 "
+                                                   "WHERE 路径编号 = ? AND 终止日期 IS NULL"),
+                                    {code})
+                              .toInt();
+        if (steps > 0)
+            return db::WriteResult::refused(QStringLiteral("审批路径代号= ") + code +
+                                            QStringLiteral(" 有审批路径关联,不能删除!"));
+        db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {listed.key()});
+        return db::WriteResult::done();
+    });
 }
 
 std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &templateCode) {
@@ -242,52 +320,16 @@ std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &temp
                                templateCode, QStringLiteral("t.序, t.ID"));
 }
 
-db::WriteResult saveRouteSteps(const db::Db &db, const QString &templateCode, const std::vector<funds::PostRow> &given,
-                               const std::vector<qint64> &removedIds, const QString &userId) {
+db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed,
+                               const std::vector<funds::PostRow> &given, const std::vector<qint64> &removedIds) {
+    db::GuardedWrite guard;
     std::vector<funds::PostRow> steps = given;
     for (funds::PostRow &s : steps) {
         s.departmentCode = door::code(s.departmentCode);
         s.postCode = door::code(s.postCode);
     }
-    db::Transaction tx(db);
-    if (!lockLiveTemplate(db, templateCode))
-        return db::WriteResult::gone(QStringLiteral("审批路径“%1”").arg(templateCode));
-    if (const auto why = stepRefusal(db, steps))
-        return db::WriteResult::refused(*why);
-    for (const qint64 id : removedIds)
-        db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ? AND 路径编号 = ?"), {id, templateCode});
-    const QDate today = core::serverDate(db);
-    QSet<qint64> written;
-    int position = 0;
-    for (const funds::PostRow &s : steps) {
-        ++position;
-        if (s.id != 0) {
-            const int n = db.execAffected(
-                QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDH = ?, UpdateDate = %1 "
-                               "WHERE ID = ? AND 路径编号 = ? AND 终止日期 IS NULL")
-                    .arg(db.dialect().now()),
-                {position, s.departmentCode, s.postCode, userId, s.id, templateCode});
-            if (n != 1)
-                return db::WriteResult::changedMeanwhile(QStringLiteral("审批路径“%1”的审批环节").arg(templateCode));
-            written.insert(s.id);
-        } else {
-            written.insert(db.insertReturningId(
-                QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
-                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
-                    .arg(db.dialect().now()),
-                {templateCode, position, s.departmentCode, s.postCode, today, userId}));
-        }
-    }
-    // Steps that another workstation added meanwhile follow ours, so that no
-    // two live steps of the template share a number.
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
-                                                      "AND 终止日期 IS NULL ORDER BY 序, ID"),
-                                       {templateCode})) {
-        if (!written.contains(r.value(0).toLongLong()))
-            db.exec(QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ? WHERE ID = ?"), {++position, r.value(0)});
-    }
-    tx.commit();
-    return db::WriteResult::done();
+    return writeRoutes(db, user, [&](const QString &userId) { return writeSteps(db, listed, steps, removedIds, userId); });
 }
 
 }  // namespace reimbursement

@@ -1,8 +1,9 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "funds/DepartmentPosts.h"
 #include "funds/QuotaPlanData.h"
 #include "platform/db/Db.h"
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
 
@@ -42,6 +43,25 @@ BandReading readBand(const QString &lowerText, const QString &upperText);
 // "B" followed by the running number, at least four digits (B0001, B10000).
 QString routeTemplateCode(qint64 running);
 
+// The menu item of the route settings window, whose right every write of
+// templates and their steps needs. Routes name posts, not who keeps them:
+// the superuser, to whom every menu item is open, keeps them too.
+inline const core::Right kRouteRight{QStringLiteral("报销审批路径设置"), QStringLiteral("报销审批路径设置"), true};
+
+struct RouteTemplate;
+
+// A template (经费报销路径设置) as the template list reads it: its image for
+// the edit panel's save, its handle for ending and deleting it and for the
+// writes of its steps.
+class RouteTemplateRecord {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(RouteTemplateRecord)
+    friend std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db);
+};
+
 // One live template as the list shows it.
 struct RouteTemplate {
     qint64 id = 0;
@@ -51,7 +71,8 @@ struct RouteTemplate {
     AmountBand band;
     QDate start;
     QString notes;
-    db::RecordImage image;  // as read, which its update is checked against
+    std::optional<db::Image<RouteTemplateRecord>> image;         // as read, which its update is checked against
+    std::optional<db::ListHandle<RouteTemplateRecord>> handle;  // what ending, deleting and its steps take
 };
 
 // The fund categories without 终止日期, as stored.
@@ -60,48 +81,52 @@ std::vector<funds::CodeName> liveFundCategories(const db::Db &db);
 // code, then template code.
 std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db);
 
-// What the edit panel saves. id 0 adds a template; otherwise the stored
-// template keeps its code and its category.
+// What the edit panel saves: a new template (without an image), or the
+// stored one as the window read it, which keeps its code and its category.
 struct TemplateEdit {
-    qint64 id = 0;
     QString name;
     QString categoryCode;
     AmountBand band;
     QDate start;
     QString notes;  // empty: NULL
-    // The stored template as the window read it (RouteTemplate::image);
-    // required for an update.
-    db::RecordImage asRead;
+    std::optional<db::Image<RouteTemplateRecord>> asRead;  // RouteTemplate::image; none for a new one
 };
 
-// Adds or updates a template in one transaction with its category held.
-// Refused when the band overlaps the band of another live template of the
-// category (the message names it); Gone when the category row is missing
-// (new template) or the template was deleted or ended meanwhile. A new
-// template takes the largest 流水号 plus one, bumped while its code is
-// taken, and the next one when another workstation takes it meanwhile. Done
-// carries the template's ID.
-db::WriteResult saveTemplate(const db::Db &db, const TemplateEdit &edit, const QString &userId);
+// Adds or updates a template in one transaction with its category held, the
+// acting user its CzyDH. Refused when he may not act now with the route
+// window's right, and when the band overlaps the band of another live
+// template of the category (the message names it); Gone when the category
+// row is missing (new template) or the template was deleted or ended
+// meanwhile, ChangedMeanwhile when it was changed. A new template takes the
+// largest 流水号 plus one, bumped while its code is taken, and the next one
+// when another workstation takes it meanwhile. Done carries the template's
+// ID.
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &edit);
 
-// Ends a live template (终止日期 = the server's date); its steps stay.
-db::WriteResult endTemplate(const db::Db &db, qint64 id, const QString &userId);
+// Ends a live template of the list (终止日期 = the server's date); its steps
+// stay. Gone when it was ended or deleted meanwhile.
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
+                            const db::ListHandle<RouteTemplateRecord> &listed);
 
-// Deletes a template that has no live step; refused with the message of
-// the window otherwise.
-db::WriteResult deleteTemplate(const db::Db &db, qint64 id);
+// Deletes a template of the list that has no live step; refused with the
+// message of the window otherwise.
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed);
 
 // The live steps of a template in 序 order. A step whose department or post
 // is missing (or whose post is no longer the department's) is listed marked,
 // so that it can be removed: it still blocks deleting the template.
 std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &templateCode);
 
-// Writes the steps of a live template in one transaction: the removed
-// stored steps deleted, the others updated or inserted with 序 = their
-// position (1 for the first). Refused when a step lacks its department or
-// post, or its post does not belong to its department; Gone when the
-// template was ended or deleted meanwhile, ChangedMeanwhile when a stored
-// step was deleted meanwhile.
-db::WriteResult saveRouteSteps(const db::Db &db, const QString &templateCode, const std::vector<funds::PostRow> &steps,
-                               const std::vector<qint64> &removedIds, const QString &userId);
+// Writes the steps of a live template of the list in one transaction, the
+// acting user their CzyDH: the removed stored steps deleted, the others
+// updated or inserted with 序 = their position (1 for the first). Refused
+// when the user may not act now with the route window's right, when a step
+// lacks its department or post, or its post does not belong to its
+// department; Gone when the template was ended or deleted meanwhile,
+// ChangedMeanwhile when a stored step was deleted meanwhile.
+db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed,
+                               const std::vector<funds::PostRow> &steps, const std::vector<qint64> &removedIds);
 
 }  // namespace reimbursement

@@ -1,8 +1,9 @@
 #include "reimbursement/VoucherData.h"
 
-#include "core/MenuPrivileges.h"
 #include "funds/FundTables.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/InLists.h"
+#include "reimbursement/EntryData.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -63,6 +64,7 @@ std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId) {
         return std::nullopt;
     AccountingVoucher v;
     v.form = std::move(*form);
+    v.handle = FormRecord::handleOf(formId);
     v.attachments = readReceiptCount(db, formId);
     for (FormLine &l : readFormLines(db, formId))
         if (l.subjectKnown)
@@ -71,12 +73,21 @@ std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId) {
     return v;
 }
 
-db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId) {
+db::WriteResult stampVoucherPrinted(const db::Db &db, const core::ActingUser &user,
+                                    const db::ListHandle<FormRecord> &form, VoucherPrintedFrom from) {
+    db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (const HeldForm held = holdForm(db, formId, FormAction::PrintVoucher); !held)
+    const core::Acting acting = core::actAs(db, user, from == VoucherPrintedFrom::Entry ? kEntryRight : kPaymentRight);
+    if (!acting)
+        return *acting.refusal;
+    const HeldForm held = holdForm(db, form, FormAction::PrintVoucher);
+    if (!held)
         return *held.refusal;
+    if (from == VoucherPrintedFrom::Entry && held.stored.value(QStringLiteral("报销人")).toString() != acting.actor.employeeId)
+        return db::WriteResult::refused(
+            notYourFormMessage(held.stored.value(QStringLiteral("报销单编号")).toString(), QStringLiteral("打印凭证")));
     const QDate today = funds::serverNow(db).date();
-    db.execAffected(QStringLiteral("UPDATE 报销单表 SET 凭证打印日期 = ? WHERE 报销单ID = ?"), {today, formId});
+    db.execAffected(QStringLiteral("UPDATE 报销单表 SET 凭证打印日期 = ? WHERE 报销单ID = ?"), {today, form.key()});
     tx.commit();
     return db::WriteResult::done();
 }
@@ -157,16 +168,19 @@ namespace {
 const bool kDeclared = db::declareNumbering(voucherNumbering(QDate(2024, 1, 1)));
 }  // namespace
 
-VoucherNumbering numberVouchers(const db::Db &db, const Cashier &cashier, const std::vector<qint64> &formIds) {
+VoucherNumbering numberVouchers(const db::Db &db, const core::ActingUser &user,
+                                const std::vector<db::ListHandle<FormRecord>> &listed) {
+    db::GuardedWrite guard;
     VoucherNumbering out;
-    if (const auto refusal = core::privileges::rightRefusal(db, cashier.userId, cashier.postCode, kPaymentControl,
-                                                            QStringLiteral("报销支付确认"))) {
-        out.result = db::WriteResult::refused(*refusal);
-        return out;
-    }
+    std::vector<qint64> formIds;
+    for (const db::ListHandle<FormRecord> &f : listed)
+        formIds.push_back(f.key().toLongLong());
     const db::Numbering numbering = voucherNumbering(funds::serverNow(db).date());
     out.result = db::writeWithNewNumber(db, numbering, [&](db::NumberTaker &number) -> db::WriteResult {
         out.given.clear();
+        const core::Acting acting = core::actAs(db, user, kPaymentRight);
+        if (!acting)
+            return *acting.refusal;
         const QSet<qint64> held = unnumbered(db, formIds, db::lockClause(db, db::Lock::Update));
         // In list order, each form once.
         std::vector<qint64> forms;

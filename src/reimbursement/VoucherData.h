@@ -20,6 +20,7 @@ namespace reimbursement {
 
 struct AccountingVoucher {
     FormHeader form;                     // its department's name is the voucher's unit
+    std::optional<db::ListHandle<FormRecord>> handle;  // what the stamp of its printing takes
     std::optional<qint64> attachments;   // sum of 附件数量; nullopt without attachment rows
     std::vector<FormLine> lines;         // lines whose subject exists, in stored order
     QStringList approvals;               // one entry per decided step, the last step first
@@ -37,10 +38,18 @@ std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId);
 // Who held a post on a day (the one who entered it first), or "".
 QString postHolderOn(const db::Db &db, const QString &postCode, const QDate &day);
 
-// Writes 凭证打印日期 = the server's day, whatever the form's stage (the
-// voucher is printed from every window that shows a form). Gone when the
-// form does not exist.
-db::WriteResult stampVoucherPrinted(const db::Db &db, qint64 formId);
+// The window the voucher window was opened from, whose right the stamp of
+// its printing needs: the maker's entry window (his own forms), or the
+// payment window and its sheets browser (the cashier's).
+enum class VoucherPrintedFrom { Entry, Payment };
+
+// Writes 凭证打印日期 = the server's day on the voucher's form, in every
+// stage but a voided form's (the voucher is printed from every window that
+// shows a form). Refused when the user may not act now with the right of
+// the window it was printed from, from the entry window on a form that is
+// not his, and on a voided form; Gone when the form does not exist.
+db::WriteResult stampVoucherPrinted(const db::Db &db, const core::ActingUser &user,
+                                    const db::ListHandle<FormRecord> &form, VoucherPrintedFrom from);
 
 // "o" + year and month "YYYYMM" + the running number in six digits or more.
 QString voucherNumberText(const QDate &month, qint64 running);
@@ -60,9 +69,10 @@ struct VoucherNumbering {
 // voucher taking the next running number, the month is the server's, and every
 // candidate is tested against the numbers stored; forms that have a number
 // keep it, and so do forms no longer waiting for payment. Refused unless
-// the cashier stands at his post with the payment right. A number taken
-// meanwhile by another workstation is retried.
-VoucherNumbering numberVouchers(const db::Db &db, const Cashier &cashier, const std::vector<qint64> &formIds);
+// the acting user may act now with the payment window's right. A number
+// taken meanwhile by another workstation is retried.
+VoucherNumbering numberVouchers(const db::Db &db, const core::ActingUser &user,
+                                const std::vector<db::ListHandle<FormRecord>> &forms);
 
 // Of the listed forms, those that have no voucher number yet.
 std::vector<qint64> formsWithoutVoucherNumber(const db::Db &db, const std::vector<qint64> &formIds);

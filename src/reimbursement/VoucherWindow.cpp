@@ -201,7 +201,7 @@ bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
     kit::Hourglass hourglass;
     try {
         const db::Db db = db::Db::shared();
-        std::vector<qint64> drawn;
+        std::vector<db::ListHandle<FormRecord>> drawn;
         for (std::size_t i = 0; i < CertificateIds.size(); ++i) {
             const std::optional<AccountingVoucher> v = readVoucher(db, CertificateIds[i]);
             if (!v) {
@@ -209,19 +209,33 @@ bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
                 dlg::MsgBox(QStringLiteral("报销单不存在或其部门已不存在，无法打印凭证。"));
                 return false;
             }
+            // A voided form pays nothing: its voucher is shown, never printed.
+            if (formState(v->form.state) == FormState::Voided) {
+                hourglass.restore();
+                dlg::MsgBox(QStringLiteral("报销单“%1”已作废，不能打印凭证。").arg(v->form.number));
+                return false;
+            }
             if (i > 0)
                 surface.NewPage();
             drawVoucher(surface, *v, core::OrganisationName());
-            drawn.push_back(v->form.id);
+            drawn.push_back(*v->handle);
         }
         if (!surface.EndDoc()) {
             hourglass.restore();
             dlg::MsgBox(surface.errorText());
             return false;
         }
+        // Printed from the entry window, by the form's maker; from the payment
+        // window or its sheets browser, by the cashier.
+        const VoucherPrintedFrom from =
+            Tag.startsWith(QStringLiteral("报销单")) ? VoucherPrintedFrom::Entry : VoucherPrintedFrom::Payment;
         db::Transaction tx(db);
-        for (const qint64 id : drawn)
-            stampVoucherPrinted(db, id);
+        for (const db::ListHandle<FormRecord> &form : drawn)
+            if (const db::WriteResult r = stampVoucherPrinted(db, core::actingUser(), form, from); !r) {
+                hourglass.restore();
+                kit::tellResult(r, QStringLiteral("报销单"));
+                return false;
+            }
         tx.commit();
     } catch (const db::DbError &e) {
         hourglass.restore();

@@ -3,7 +3,10 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
+#include "core/LoginData.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/FormSubmission.h"
+#include "support/LogIn.h"
 #include "support/AdminRun.h"
 #include "support/TestDb.h"
 
@@ -40,7 +43,16 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
                                             "WHERE 报批日期 IS NULL AND 作废日期 IS NULL"));
     EXPECT_GE(open.size(), 4u);
     for (const QSqlRecord &f : open) {
-        const db::WriteResult s = reimbursement::submitForm(d, f.value(0).toLongLong(), f.value(2).toString());
+        // Its maker, logged in at his post in the form's department.
+        const QString maker = f.value(2).toString();
+        const QString dept = d.scalar(QStringLiteral("SELECT 部门代号 FROM 报销单表 WHERE 报销单ID = ?"), {f.value(0)}).toString();
+        QString post;
+        for (const core::login::PostRecord &p : core::login::currentPosts(d, maker))
+            if (p.values[2] == dept)
+                post = p.values[4];
+        const core::ActingUser user = test::logIn(d, maker, QStringLiteral("123456"), dept, post);
+        const db::WriteResult s =
+            reimbursement::submitForm(d, user, *reimbursement::readListRow(d, f.value(0).toLongLong())->handle);
         EXPECT_TRUE(s.isDone()) << f.value(1).toString().toStdString() << ": " << s.reason.toStdString();
     }
     db::Db::close(QStringLiteral("check"));

@@ -1,8 +1,10 @@
 // The demo's budget systems are a state the program itself could have made:
 // every row of every system is one its row editor saves as it stands, and a
 // plan line takes a share of another line only where its system's row does.
+#include "admin/Demo.h"
 #include "plan/BudgetSystemData.h"
 #include "support/DemoDbTest.h"
+#include "support/LogIn.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ protected:
 TEST_F(DemoBudgetSystems, EveryRowIsOneTheRowEditorSavesAsItStands) {
     const std::vector<bs::SystemSummary> systems = bs::listSystems(db(), true);
     ASSERT_GE(systems.size(), 7u);
+    // The head of finance, who keeps the budget systems.
+    const core::ActingUser keeper = test::logIn(db(), u("1002"), admin::demo::kDemoPassword, u("002"), u("002001"));
     int rows = 0;
     for (const bs::SystemSummary &sys : systems) {
         const QStringList before = rowsOf(sys.id);
@@ -32,7 +36,7 @@ TEST_F(DemoBudgetSystems, EveryRowIsOneTheRowEditorSavesAsItStands) {
             order.push_back({r.id, int(order.size()) + 1});
         for (const bs::SystemRow &r : bs::loadRows(db(), sys.id)) {
             const bs::RowInput in{r.subject, r.name, r.source, r.remark, r.extraction, r.hasFormula, r.carryOver};
-            const db::WriteResult saved = bs::updateRow(db(), sys.id, r.image, in, order);
+            const db::WriteResult saved = bs::updateRow(db(), *sys.image, *r.image, in, order, keeper);
             EXPECT_TRUE(saved.isDone()) << sys.number.toStdString() << " " << r.subject.toStdString() << ": "
                                         << saved.reason.toStdString();
             ++rows;

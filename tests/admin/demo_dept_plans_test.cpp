@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QSet>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,8 @@ TEST_F(DemoDeptPlans, EveryPlanUnderApprovalIsApprovedByTheHoldersOfItsPosts) {
     EXPECT_EQ(states, QSet<QString>({plan::kPlanNotSubmitted, plan::kPlanInApproval, plan::kPlanApproved,
                                      plan::kPlanRefused}));
     ASSERT_EQ(underway.size(), 4u);
+    // Each holder logs in once at each post he decides at.
+    std::map<QString, core::ActingUser> loggedIn;
     for (const QString &number : underway) {
         for (int guard = 0; guard < 10 && plan::findPlan(db(), number)->state == plan::kPlanInApproval; ++guard) {
             for (const plan::PlanApprovalRow &row : plan::approvalRows(db(), number)) {
@@ -51,7 +55,17 @@ TEST_F(DemoDeptPlans, EveryPlanUnderApprovalIsApprovedByTheHoldersOfItsPosts) {
                     db().scalar(u("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = ? AND 职能部门代号 = ?"), {row.post, row.dept})
                         .toString();
                 ASSERT_TRUE(opensApproval(holder, row.dept, row.post)) << number.toStdString() << " " << row.post.toStdString();
-                const db::WriteResult r = plan::decidePlan(db(), number, {holder, row.dept, row.post}, true, u("同意"));
+                // He logs in there and decides from his in-tray.
+                const QString at = holder + QLatin1Char('@') + row.post;
+                if (!loggedIn.count(at))
+                    loggedIn.emplace(at, admin::demo::loggedIn(db(), holder, row.dept, row.post));
+                const core::ActingUser &user = loggedIn.at(at);
+                std::optional<db::ListHandle<plan::DepartmentPlan>> listed;
+                for (const plan::WaitingPlan &w : plan::plansWaitingFor(db(), holder))
+                    if (w.plan.number == number && w.post == row.post)
+                        listed = w.handle;
+                ASSERT_TRUE(listed) << number.toStdString() << " " << row.post.toStdString();
+                const db::WriteResult r = plan::decidePlan(db(), user, *listed, {row.dept, row.post}, true, u("同意"));
                 ASSERT_TRUE(r.isDone()) << number.toStdString() << " " << r.reason.toStdString();
                 break;
             }

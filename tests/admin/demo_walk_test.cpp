@@ -13,10 +13,12 @@
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/PaymentData.h"
 #include "support/DemoDbTest.h"
+#include "support/LogIn.h"
 
 #include <QSqlRecord>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -65,6 +67,28 @@ protected:
         return false;
     }
 
+    // The employee logged in at his post with the demo password, once for
+    // the run: a password check takes a while by design.
+    static const core::ActingUser &loggedIn(const QString &employee, const QString &dept, const QString &post) {
+        static std::map<QString, core::ActingUser> users;
+        const QString key = employee + QLatin1Char('/') + dept + QLatin1Char('/') + post;
+        if (const auto it = users.find(key); it != users.end())
+            return it->second;
+        return users.emplace(key, test::logIn(db(), employee, admin::demo::kDemoPassword, dept, post)).first->second;
+    }
+
+    // The maker logged in at a post of his in the department (his first one
+    // when he holds none there).
+    static const core::ActingUser &makerIn(const QString &employee, const QString &dept) {
+        const auto posts = core::login::currentPosts(db(), employee);
+        for (const core::login::PostRecord &p : posts)
+            if (p.values[2] == dept)
+                return loggedIn(employee, p.values[2], p.values[4]);
+        return loggedIn(employee, posts.at(0).values[2], posts.at(0).values[4]);
+    }
+
+    static db::ListHandle<rb::FormRecord> listed(qint64 formId) { return *rb::readListRow(db(), formId)->handle; }
+
     static QString formNumber(qint64 formId) {
         return db().scalar(u("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {formId}).toString();
     }
@@ -81,11 +105,14 @@ protected:
             if (pending.isNull())
                 break;
             const qint64 stepId = pending.toLongLong();
-            const auto post = db().rows(u("SELECT 岗位代号, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {stepId});
+            const auto post = db().rows(u("SELECT 岗位代号, 审批环节序号, 部门代号 FROM 报销单审批 WHERE ID = ?"), {stepId});
             const QString where = u("step %1 (post %2)").arg(post[0].value(1).toString(), post[0].value(0).toString());
+            std::optional<db::ListHandle<rb::StepRecord>> listedStep;
             const auto holds = [&](const Person &p) {
-                const std::vector<rb::InTrayItem> tray = rb::loadInTray(db(), p.id);
-                return std::any_of(tray.begin(), tray.end(), [&](const rb::InTrayItem &i) { return i.stepId == stepId; });
+                for (const rb::InTrayItem &i : rb::loadInTray(db(), p.id))
+                    if (i.stepId == stepId)
+                        listedStep = i.handle;
+                return listedStep.has_value();
             };
             const auto found = std::find_if(people.begin(), people.end(), holds);
             const Person *decider = found == people.end() ? nullptr : &*found;
@@ -94,8 +121,10 @@ protected:
             if (!canOpen(decider->id, kApprovalItem))
                 return where + u(": its holder %1 cannot open the approval window").arg(decider->id);
             rb::FirstReviewCheck check;
-            const db::WriteResult r = rb::approveStep(db(), {stepId, u("同意"), decider->id},
-                                                      rb::firstReviewGuard(year, &check));
+            // He logs in at the step's post, which grants him the approval window.
+            const core::ActingUser &user =
+                loggedIn(decider->id, post[0].value(2).toString(), post[0].value(0).toString());
+            const db::WriteResult r = rb::approveStep(db(), user, {*listedStep, u("同意")}, rb::firstReviewGuard(year, &check));
             if (!r.isDone())
                 return where + u(": refused to %1: %2 %3").arg(decider->id, check.message, r.reason);
         }
@@ -107,8 +136,12 @@ protected:
 
     // Pays the forms on one sheet as the cashier; the forms that it left out.
     static QStringList payAsCashier(rb::PaymentMethod method, const std::vector<qint64> &formIds) {
+        rb::Confirmation c{method, today(), {}};
+        for (const rb::PendingForm &f : rb::pendingForms(db(), {method, today(), QString()}))
+            if (std::find(formIds.begin(), formIds.end(), f.id) != formIds.end())
+                c.forms.push_back(*f.handle);
         const rb::ConfirmationResult paid =
-            rb::confirmPayment(db(), {method, today(), {kCashier, u("002003")}, formIds});  // 出纳 of the finance office
+            rb::confirmPayment(db(), loggedIn(kCashier, u("002"), u("002003")), c);  // 出纳 of the finance office
         EXPECT_TRUE(paid.result.isDone()) << paid.result.reason.toStdString();
         return paid.leftOut;
     }
@@ -173,14 +206,13 @@ protected:
         d.kind = f.kind;
         d.fund = f.fund;
         d.date = today();
-        d.lines = {{0, u("演示走查"), subjects.front().code, f.amount}};
-        d.userId = f.maker;
-        d.deptCode = posts.front().values[2];
+        d.lines = {{std::nullopt, u("演示走查"), subjects.front().code, f.amount}};
         if (const auto card = rb::readBankCard(db(), f.maker)) {
             d.cardBank = card->bank;
             d.cardNumber = card->number;
         }
-        const db::WriteResult made = rb::createForm(db(), d, today().year());
+        const core::ActingUser &maker = makerIn(f.maker, posts.front().values[2]);
+        const db::WriteResult made = rb::createForm(db(), maker, d, today().year());
         if (!made.isDone())
             return made;
         const qint64 formId = made.value.toLongLong();
@@ -190,10 +222,10 @@ protected:
         receipt.amount = f.amount.toPlain();
         receipt.bills = u("1");
         const db::WriteResult saved =
-            rb::saveReceipt(db(), rb::readFormLines(db(), formId).front().id, receipt, f.maker);
+            rb::saveReceipt(db(), maker, *rb::loadReceipts(db(), rb::readFormLines(db(), formId).front().id).line, receipt);
         if (!saved.isDone())
             return saved;
-        const db::WriteResult submitted = rb::submitForm(db(), formId, f.maker);
+        const db::WriteResult submitted = rb::submitForm(db(), maker, listed(formId));
         return submitted.isDone() ? db::WriteResult::done(formId) : submitted;
     }
 };
@@ -234,9 +266,10 @@ class DemoFormsUnderway : public DemoData {};
 // every form under review can be agreed to the end of its route, and every
 // approved form can then be paid.
 TEST_F(DemoFormsUnderway, EveryOpenFormCanBeSubmittedApprovedAndPaid) {
-    for (const QSqlRecord &f : db().rows(u("SELECT 报销单ID, 报销单编号, 报销人 FROM 报销单表 "
+    for (const QSqlRecord &f : db().rows(u("SELECT 报销单ID, 报销单编号, 报销人, 部门代号 FROM 报销单表 "
                                            "WHERE 报批日期 IS NULL AND 作废日期 IS NULL"))) {
-        const db::WriteResult r = rb::submitForm(db(), f.value(0).toLongLong(), f.value(2).toString());
+        const db::WriteResult r = rb::submitForm(db(), makerIn(f.value(2).toString(), f.value(3).toString()),
+                                                 listed(f.value(0).toLongLong()));
         EXPECT_TRUE(r.isDone()) << f.value(1).toString().toStdString() << ": " << r.reason.toStdString();
     }
     const auto underReview = db().rows(u("SELECT 报销单ID, 报销单编号 FROM 报销单表 WHERE 报批日期 IS NOT NULL "

@@ -12,7 +12,9 @@
 #include "funds/WindowDriving.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
+#include "plan/DeptPlanData.h"
 #include "plan/PlanApproval.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
@@ -20,6 +22,7 @@
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
 #include "support/FullDisk.h"
+#include "support/LogIn.h"
 #include "support/LongText.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -36,6 +39,22 @@ namespace {
 
 using drive::s;
 using What = db::ShapeChange::What;
+
+// The upgrade tests do what the administrator's tool does: make a database
+// of an earlier build and upgrade it. Each runs inside the tool's guarded
+// write, as `tessaly-admin upgrade` would.
+class UpgradeScope : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &test) override {
+        if (QString::fromUtf8(test.test_suite_name()).contains(QStringLiteral("Upgrade")))
+            scope_ = std::make_unique<db::GuardedWrite>(QStringLiteral("admin::upgrade"));
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override { scope_.reset(); }
+    std::unique_ptr<db::GuardedWrite> scope_;
+};
+const bool kUpgradeScope = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UpgradeScope);
+    return true;
+}();
 
 QString schemaOf(const char *build) { return s(TESSALY_TEST_DATA "/earlier-schemas/") + s(build); }
 
@@ -481,7 +500,17 @@ QStringList askedUntilTheEnd(const db::Db &d, const QString &plan, const std::ma
             break;
         const QString dept = pending.front().value(0).toString(), post = pending.front().value(1).toString();
         asked << post;
-        const db::WriteResult r = plan::decidePlan(d, plan, {holders.at(post), dept, post}, true, s("同意"));
+        const QString employee = holders.at(post);
+        const core::ActingUser user = test::logIn(d, employee, s("x"), dept, post);
+        std::optional<db::ListHandle<plan::DepartmentPlan>> waiting;
+        for (const plan::WaitingPlan &w : plan::plansWaitingFor(d, employee))
+            if (w.plan.number == plan && w.post == post)
+                waiting = w.handle;
+        if (!waiting) {
+            ADD_FAILURE() << post.toStdString() << ": not in the in-tray";
+            break;
+        }
+        const db::WriteResult r = plan::decidePlan(d, user, *waiting, {dept, post}, true, s("同意"));
         if (!r.isDone()) {
             ADD_FAILURE() << post.toStdString() << ": " << r.reason.toStdString();
             break;
@@ -506,8 +535,12 @@ TEST(Upgrade, APlanWaitingAtASharedNumberAsksEveryStepOfItOnce) {
     org.employee(s("E3"), s("张伟"), s("x"));
     org.post(s("P2"), s("财务处长"), s("D1"), s("E2"));
     org.post(s("P3"), s("校长"), s("D1"), s("E3"));
-    for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P3"}})
+    for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P3"}}) {
         org.assign(s(employee), s(post), true);
+        org.grant(s("GA"), s(post));
+    }
+    org.privilege(s("GA"), plan::planApprovalRight().control, true);
+    d.exec(s("UPDATE 员工档案 SET 帐号密码 = ?"), {test::quickPasswordHash(s("x"))});
     const QString step = s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (7, ?, 'D1', ?)");
     d.exec(step, {3, s("P3")});
     d.exec(step, {2, s("P2")});
@@ -641,6 +674,7 @@ TEST(Upgrade, TheLastBuildsPendingIndexThatCarriedTheSummaryIsReplaced) {
 
 const bool upgradeTaskRegistered = test::registerChildTask(
     s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
+        db::GuardedWrite upgrading(QStringLiteral("admin::upgrade"));
         return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
     });
 
@@ -671,6 +705,14 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
     contracts::registerContractsWindows();
     core::logon().setFields({s("E1"), s("张三"), s("D1"), s("合同处"), s("P1"), s("处长"), s("DC"), s("职能部门"),
                              s("PC"), s("岗位类别")});
+    // 张三 logs in at his post, which the register and the budget systems are granted.
+    test::OrgBuilder org(d);
+    org.assign(s("E1"), s("P1"), true);
+    org.grant(s("GW"), s("P1"));
+    for (const char *control : {"frm合同管理", "Frm预算计划体系设置"})
+        org.privilege(s("GW"), s(control), true);
+    d.exec(s("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = 'E1'"), {test::quickPasswordHash(s("x"))});
+    test::startSessionAs(d, s("E1"), s("x"), s("D1"), s("P1"));
     d.exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES ('T1', '采购', '付款合同', '501', 'FK')"));
     dlg::DialogScript script;
 
@@ -714,6 +756,7 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
               QStringList{s("3000000000 1 5010201")});
     drive::unloadAll();
     core::logon().clear();
+    core::endSession();
 }
 
 // What a workstation of an earlier build does when it logs in after the

@@ -2,7 +2,7 @@
 """Compiles guards.cpp once for each case with the flags the build gives the
 test support library: case 0 must compile, every other case must not, and
 each failure must be the compiler's refusal (not a missing header)."""
-import json, shlex, subprocess, sys, os
+import concurrent.futures, json, os, shlex, subprocess, sys
 
 build, source, cases = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3])
 commands = json.load(open(os.path.join(build, "compile_commands.json")))
@@ -27,10 +27,15 @@ def first_error_is_here(stderr):
     return bool(errors) and errors[0].startswith(source + ":")
 
 
+def compile_case(case):
+    return case, subprocess.run([args[0], *flags, "-fsyntax-only", f"-DCASE={case}", source],
+                                cwd=model["directory"], capture_output=True, text=True)
+
+
 failures = []
-for case in range(cases + 1):
-    run = subprocess.run([args[0], *flags, "-fsyntax-only", f"-DCASE={case}", source],
-                         cwd=model["directory"], capture_output=True, text=True)
+with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
+    results = sorted(pool.map(compile_case, range(cases + 1)), key=lambda r: r[0])
+for case, run in results:
     if case == 0 and run.returncode != 0:
         failures.append(f"case 0 (the readers' way) does not compile:\n{run.stderr[-3000:]}")
     elif case > 0 and run.returncode == 0:

@@ -50,6 +50,12 @@ void tryGuards(const QSqlRecord &row) {
     core::logInAt(db::Db::shared(), core::login::Account(QStringLiteral("1008")), QStringLiteral("D"), QStringLiteral("P"));
 #elif CASE == 8  // a key where a list handle goes
     deleteListed(QVariant(1));
+#elif CASE == 9  // an untyped image made of a row
+    db::holdAsRead(db::Db::shared(), db::RecordImage(Widget::shape(), row), db::Lock::Update);
+#elif CASE == 10  // an untyped image of a key alone
+    db::holdAsRead(db::Db::shared(), db::RecordImage::keyOnly(QStringLiteral("t"), QStringLiteral("ID"), 1), db::Lock::Update);
+#elif CASE == 11  // an untyped image read "now", not as the window read it
+    db::holdAsRead(db::Db::shared(), *db::RecordImage::read(db::Db::shared(), Widget::shape(), 1), db::Lock::Update);
 #else  // the readers' own way
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));

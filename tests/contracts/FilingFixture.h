@@ -3,10 +3,13 @@
 // use and out of use, their plans, the annual plan of this year and a
 // department plan of the same year, and a stored contract to open.
 #pragma once
+#include "contracts/ContractActing.h"
 #include "contracts/ContractFilingWindow.h"
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -23,7 +26,8 @@ protected:
         clearTables({s("职能部门类别"), s("岗位类别"), s("职能部门new"), s("上级部门new"), s("岗位信息new"), s("员工档案"),
                      s("财务科目"), s("经费类别设置"), s("KT课题信息"), s("KT课题经费计划"), s("ZX专项信息"),
                      s("ZX专项经费计划"), s("DG代管经费信息"), s("DG代管经费计划"), s("预算计划"), s("预算详细"),
-                     s("合同信息"), s("合同信息附件"), s("合同收付款计划表"), s("合同履行计划表"), s("合同收付款记录")});
+                     s("合同信息"), s("合同信息附件"), s("合同收付款计划表"), s("合同履行计划表"), s("合同收付款记录"),
+                     s("岗位员工new"), s("岗位权限设置"), s("GroupPrivilege")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("财务处"));
         org.department(s("D11"), s("出纳室"), s("D1"));
@@ -32,8 +36,11 @@ protected:
         org.employee(s("E1"), s("张三"), s("x"));
         org.post(s("P1"), s("处长"), s("D1"), s("E1"));
         org.post(s("P4"), s("空岗"), s("D1"));
-        core::logon().setFields({s("E1"), s("张三"), s("D1"), s("财务处"), s("P1"), s("处长"), s("01"), s("行政部门"),
-                                 s("02"), s("职员")});
+        // 张三 files contracts: his post is granted the filing.
+        org.assign(s("E1"), s("P1"), true);
+        org.grant(s("G1"), s("P1"));
+        org.privilege(s("G1"), contracts::kFilingRight.control, true);
+        test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
         today = QDate::currentDate();
         year = today.year();
         const QDate thisMonth(year, today.month(), 1);
@@ -71,8 +78,11 @@ protected:
 
     void TearDown() override {
         drive::unloadAll();
-        core::logon().clear();
+        core::endSession();
     }
+
+    // 张三 at his post, as the log-in made him.
+    static const core::ActingUser &user() { return core::actingUser(); }
 
     // A stored contract bound to ZX1 and post P1.
     static qint64 addContract(const char *number, const QVariant &effective = QVariant(), const char *amount = "100",

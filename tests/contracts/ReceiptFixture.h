@@ -2,11 +2,15 @@
 // posts and holders, bill types, books issued to the departments and shared,
 // free, issued and voided bills, receipt methods, finance subjects and a
 // department plan that marks some subjects as formula or extraction rows.
+// Every held post is granted the register list and the single-screen
+// receipt; the session is E1's at P1.
 #pragma once
 #include "contracts/ContractsWindows.h"
 #include "core/LogonContext.h"
+#include "contracts/ContractActing.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "platform/util/Dates.h"
@@ -25,7 +29,8 @@ public:
                      s("员工档案"), s("专项审核权限表"), s("财务科目"), s("预算计划"), s("预算详细"), s("票据类型"),
                      s("票据入库单"), s("票据领用记录"), s("票据领用清单"), s("票据共用设置"), s("票据"),
                      s("票据开票数据"), s("收款方式列表"), s("合同收款计划表"), s("合同收款记录"), s("合同信息"),
-                     s("合同类型"), s("收款计划表"), s("实际收款表")});
+                     s("合同类型"), s("收款计划表"), s("实际收款表"), s("岗位员工new"), s("岗位权限设置"),
+                     s("GroupPrivilege")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("财务处"));
         org.department(s("D2"), s("后勤处"));
@@ -37,6 +42,12 @@ public:
         org.post(s("P2"), s("会计"), s("D1"), s("E2"));
         org.post(s("P3"), s("空岗"), s("D1"));
         org.post(s("P9"), s("科员"), s("D2"), s("E3"));
+        for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P9"}})
+            org.assign(s(employee), s(post), true);
+        for (const QString &control : {contracts::kRegisterControl, contracts::kScreenReceiptControl})
+            org.privilege(s("GR"), control, true);
+        for (const char *post : {"P1", "P2", "P9"})
+            org.grant(s("GR"), s(post));
         logOn("E1", "张三", "D1", "P1");
 
         // Types: 定额 0 with and without the four line flags, a fixed-value
@@ -91,11 +102,12 @@ public:
 
     void TearDown() override {
         drive::unloadAll();
-        core::logon().clear();
+        core::endSession();
     }
 
-    static void logOn(const char *id, const char *name, const char *dept, const char *post) {
-        core::logon().setFields({s(id), s(name), s(dept), s(dept) + s("名"), s(post), s(post) + s("名")});
+    // Logs the employee in at his post: the session the windows act in.
+    static void logOn(const char *id, const char *, const char *dept, const char *post) {
+        test::startSessionAs(db(), s(id), s("x"), s(dept), s(post));
     }
     static void type(const char *code, const char *name, const char *kind, int fixed, int flags) {
         db().exec(s("INSERT INTO 票据类型 (票据类型代号, 票据类型, 类别, 定额, 摘要, 项目, 单价, 数量)"
@@ -119,7 +131,7 @@ public:
     // yet, as a bare contract of that number in force).
     static qint64 planRow(const char *contract, const QDate &date, const char *amount, const QVariant &balance) {
         if (drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {s(contract)}) == 0)
-            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同生效日期) VALUES (?, ?, '履行中', ?)"),
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同生效日期, 对应部门) VALUES (?, ?, '履行中', ?, 'D1')"),
                       {s(contract), s(contract), QDate(2025, 1, 1)});
         return db().insertReturningId(
             s("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, ?, ?)"),

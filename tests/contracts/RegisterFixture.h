@@ -2,9 +2,11 @@
 // receiving with one, one without a prefix), a department with two posts,
 // and builders for contracts in any state.
 #pragma once
+#include "contracts/ContractActing.h"
 #include "contracts/ContractRegisterData.h"
-#include "core/LogonContext.h"
+#include "core/ActingUser.h"
 #include "funds/WindowDriving.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -21,6 +23,10 @@ struct Stage {
 };
 
 class RegisterTest : public test::DbTest {
+public:
+    // 张三 at his post, as the log-in made him.
+    static core::ActingUser user() { return core::actingUser(); }
+
 protected:
     void SetUp() override {
         clearTables({s("职能部门类别"), s("岗位类别"), s("职能部门new"), s("上级部门new"), s("岗位信息new"),
@@ -28,15 +34,21 @@ protected:
                      s("合同单元信息"), s("合同信息附件"), s("合同付款计划表"), s("合同收款计划表"),
                      s("合同付款记录"), s("合同收款记录"), s("合同履行计划表"), s("供方信息"), s("供方单位基本信息"),
                      s("供方对应部门"), s("专项审核权限表"), s("合同收付款计划表"), s("合同收付款记录"),
-                     s("合同实际流转路径设置"), s("收款计划表"), s("实际收款表")});
+                     s("合同实际流转路径设置"), s("收款计划表"), s("实际收款表"), s("岗位员工new"),
+                     s("岗位权限设置"), s("GroupPrivilege")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("合同处"));
         org.department(s("D2"), s("后勤处"));
         org.employee(s("E1"), s("张三"), s("x"));
         org.post(s("P1"), s("处长"), s("D1"), s("E1"));
         org.post(s("P2"), s("科员"), s("D1"));
-        core::logon().setFields({s("E1"), s("张三"), s("D1"), s("合同处"), s("P1"), s("处长"), s("01"), s("行政部门"),
-                                 s("02"), s("职员")});
+        // 张三 keeps the register, its plans and attachments, and the types.
+        org.assign(s("E1"), s("P1"), true);
+        org.grant(s("G1"), s("P1"));
+        for (const core::Right &r : {contracts::kRegisterRight, contracts::kTypesRight, contracts::kAttachmentsRight,
+                                     contracts::kCountersignRight})
+            org.privilege(s("G1"), r.control, true);
+        test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
         db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES"
                     " ('T1', '采购', '付款合同', '501', 'FK'), ('T2', '服务', '收款合同', '601', 'SK'),"
                     " ('T3', '无字', '付款合同', '', NULL)"));
@@ -45,8 +57,9 @@ protected:
     }
     void TearDown() override {
         drive::unloadAll();
-        core::logon().clear();
+        core::endSession();
     }
+
 
     static qint64 addContract(const char *number, const Stage &st = {}, const char *type = "T1",
                               const char *dept = "D1", const QDate &end = QDate(2026, 12, 31)) {

@@ -107,7 +107,7 @@ TEST_F(BudgetFiguresTest, CountsPlanAdjustmentsIncomeAndUsedByTheirRules) {
 TEST_F(BudgetFiguresTest, AGeneratedFormCountsOnceSubmittedUntilTheCashierReturnsIt) {
     contractInForce("C1");
     const qint64 row = planRow("C1", "100", QDate(2026, 1, 5));
-    const auto made = pay(paymentOf("C1", {{row, money("40")}}, "2026-03-05"));
+    const auto made = pay("C1", paymentOf({line(row, "40")}, "2026-03-05"));
     ASSERT_EQ(made.size(), 1u);
     const auto used = [] { return ledger::budgetUsed(db(), s("D1"), 2026, s("501")); };
     EXPECT_EQ(used(), money("30"));  // unsubmitted

@@ -19,12 +19,11 @@ protected:
         addContract("HS", "T2");
         addContract("HP");
         // Sequential at step 2: P1 answered, P2 pending, P3 waiting.
-        ASSERT_TRUE(cc::submit(db(), s("HS"), {step("D1", "P1"), step("D1", "P2", true), step("D2", "P3")},
-                               cc::Mode::Sequential, core::logon())
+        ASSERT_TRUE(submit("HS", {step("D1", "P1"), step("D1", "P2", true), step("D2", "P3")}, cc::Mode::Sequential)
                         .isDone());
         ASSERT_TRUE(answer("HS", "P1", "E1", true).isDone());
         // Parallel: P2 answered, P3 pending.
-        ASSERT_TRUE(cc::submit(db(), s("HP"), {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
+        ASSERT_TRUE(submit("HP", {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
         ASSERT_TRUE(answer("HP", "P2", "E2", true).isDone());
     }
 
@@ -183,8 +182,7 @@ TEST_F(PathEditorWindowTest, ParallelPathAddsAndDeletesPendingPosts) {
 // the contract in its in-tray, and its answer ends the circulation.
 TEST_F(PathEditorWindowTest, AParallelPathStrippedOfEveryPostTakesANewOneInParallel) {
     addContract("HQ");
-    ASSERT_TRUE(cc::submit(db(), s("HQ"), {step("D1", "P2"), step("D2", "P3"), step("D2", "P4")}, cc::Mode::Parallel,
-                           core::logon())
+    ASSERT_TRUE(submit("HQ", {step("D1", "P2"), step("D2", "P3"), step("D2", "P4")}, cc::Mode::Parallel)
                     .isDone());
     dlg::DialogScript script;
     frm合同流转路径修改 *w = openEditor(script, "HQ");
@@ -224,15 +222,15 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
 
     // Another workstation deletes P3 while this one shows it.
     const db::Db other = database()->openSecond(s("path-window-second"));
-    ASSERT_TRUE(cc::deletePathStep(other, s("HS"), w->shownSteps().at(2).id, core::logon()).isDone());
+    ASSERT_TRUE(cc::deletePathStep(other, core::actingUser(), asRead("HS", other), *w->shownSteps().at(2).image).isDone());
     script.clear();
     clickRow(w->MSFlexGrid1, 3);
     drive::click(w->Command8);
-    EXPECT_EQ(script.lastText(), s("合同HS已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(script.lastText(), s("流转环节已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长")}));
 
     // Coming back to the window reads the path and the tree again.
-    ASSERT_TRUE(cc::addPathStep(other, s("HS"), step("D2", "P4"), core::logon()).isDone());
+    ASSERT_TRUE(cc::addPathStep(other, core::actingUser(), asRead("HS", other), step("D2", "P4")).isDone());
     db().exec(s("UPDATE 职能部门new SET 发票领用 = 0 WHERE 职能部门编号 = 'D2'"));
     w->fireActivate();
     EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, kPostCol), (QStringList{s("P1 处长"), s("P2 科长"), s("P4 出纳")}));

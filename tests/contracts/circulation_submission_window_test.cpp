@@ -233,7 +233,7 @@ TEST_F(CirculationSubmissionTest, ASubmissionFromAnotherWorkstationMeanwhileIsTo
     frm合同提交流转 *w = openSubmission(script, "HS");
     ASSERT_NE(w, nullptr);
     const db::Db other = database()->openSecond(s("circulation-submission-second"));
-    ASSERT_TRUE(cc::submit(other, s("HS"), {step("D2", "P4")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HS", {step("D2", "P4")}, cc::Mode::Parallel, other).isDone());
     drive::click(w->Command9);
     EXPECT_EQ(script.lastText(), cc::kAlreadySubmitted);
     EXPECT_EQ(storedPath("HS"), (QStringList{s("0 P4 0 1")}));
@@ -241,7 +241,7 @@ TEST_F(CirculationSubmissionTest, ASubmissionFromAnotherWorkstationMeanwhileIsTo
 }
 
 TEST_F(CirculationSubmissionTest, MenuItemsAskForTheNumberAndSayWhyTheyRefuse) {
-    ASSERT_TRUE(cc::submit(db(), s("HS"), {step("D2", "P4")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HS", {step("D2", "P4")}, cc::Mode::Parallel).isDone());
     // Closed contracts, and one in force that was never submitted: the
     // editor offers them no 提交, and neither does the menu.
     for (const auto &[number, state] : {std::pair{"HV", "已作废"}, {"HF", "履行中"}, {"HC", "履行完成"}, {"HZ", "已中止"}}) {

@@ -3,8 +3,10 @@
 #include "contracts/ContractAttachmentsWindow.h"
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "core/ActingUser.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/FailingWrite.h"
+#include "support/LogIn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,26 @@ namespace ca = contracts::attachments;
 
 class AttachmentsTest : public CirculationTest {
 protected:
+    // Each holds his post as assigned to it: 张三 logs in at P1.
+    void SetUp() override {
+        CirculationTest::SetUp();
+        clearTables({s("岗位员工new")});
+        test::OrgBuilder org(db());
+        for (const auto &[employee, post] : {std::pair{"E1", "P1"}, {"E2", "P2"}, {"E3", "P3"}, {"E1", "P4"}})
+            org.assign(s(employee), s(post), true);
+        test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
+    }
+    void TearDown() override {
+        CirculationTest::TearDown();
+        core::endSession();
+    }
+    static const core::ActingUser &me() { return core::actingUser(); }
+    static core::ActingUser as(const char *employee, const char *dept, const char *post) {
+        return test::logIn(db(), s(employee), s("x"), s(dept), s(post));
+    }
+    static ca::Attachment newAttachment(const char *number, const char *name, const char *type) {
+        return {0, s(number), s(name), s(type), {}};
+    }
     QTemporaryDir dir;
     QString file(const char *name, const QByteArray &bytes) {
         const QString path = dir.filePath(s(name));
@@ -46,7 +68,7 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         const QByteArray bytes = pattern(c.size);
         int max = 0;
         std::vector<int> values;
-        const auto r = ca::upload(db(), {0, s("HT1"), s("说明"), s("bin")}, file("a.bin", bytes), core::logon(),
+        const auto r = ca::upload(db(), me(), newAttachment("HT1", "说明", "bin"), file("a.bin", bytes),
                                   {[&](int m) { max = m; }, [&](int v) { values.push_back(v); }});
         ASSERT_TRUE(r.isDone());
         EXPECT_EQ(max, c.max);
@@ -58,7 +80,7 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         EXPECT_EQ(back.readAll(), bytes);
     }
     EXPECT_EQ(ca::list(db(), s("HT1")).size(), 3u);
-    EXPECT_EQ(ca::upload(db(), {0, s("HT1"), s("x"), s("y")}, dir.filePath(s("missing")), core::logon()).kind,
+    EXPECT_EQ(ca::upload(db(), me(), newAttachment("HT1", "x", "y"), dir.filePath(s("missing"))).kind,
               db::WriteResult::Kind::Refused);
 }
 
@@ -70,10 +92,10 @@ TEST_F(AttachmentsTest, EmptyAndOversizedFilesAreRefusedBeforeTheyAreRead) {
     ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));  // sparse: nothing to read in it
     bool started = false;
     const ca::Progress progress{[&](int) { started = true; }, {}};
-    const auto empty = ca::upload(db(), {0, s("HT1"), s("空"), s("txt")}, file("empty.txt", {}), core::logon(), progress);
+    const auto empty = ca::upload(db(), me(), newAttachment("HT1", "空", "txt"), file("empty.txt", {}), progress);
     EXPECT_EQ(empty.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(empty.reason.startsWith(s("文件为空"))) << empty.reason.toStdString();
-    const auto tooLarge = ca::upload(db(), {0, s("HT1"), s("大"), s("bin")}, big, core::logon(), progress);
+    const auto tooLarge = ca::upload(db(), me(), newAttachment("HT1", "大", "bin"), big, progress);
     EXPECT_EQ(tooLarge.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(tooLarge.reason.contains(s("200 MB"))) << tooLarge.reason.toStdString();
     EXPECT_FALSE(started);
@@ -84,19 +106,25 @@ TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
     addContract("HT1");
     const QString path = file("a.txt", "abc");
     using Kind = db::WriteResult::Kind;
-    const auto upload = [&](const char *number, const core::LogonContext &who) {
-        return ca::upload(db(), {0, s(number), s("a"), s("txt")}, path, who);
+    const auto upload = [&](const char *number, const core::ActingUser &who) {
+        return ca::upload(db(), who, newAttachment(number, "a", "txt"), path);
     };
-    EXPECT_EQ(upload("HT1", user("E2", "P2")).reason, ca::kNoAttachmentRight);
-    EXPECT_EQ(upload("HT1", user("E2", "P1")).reason, s("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"))
-        << "P1 is E1's";
-    EXPECT_EQ(upload("GONE", core::logon()).kind, Kind::Gone);
+    const QString noRight = s("您现在的岗位没有“合同附件处理”的权限，不能办理");
+    EXPECT_EQ(upload("HT1", as("E2", "D1", "P2")).reason, noRight);
+    EXPECT_EQ(upload("GONE", me()).kind, Kind::Gone);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
-    const auto stored = upload("HT1", core::logon());
+    const auto stored = upload("HT1", me());
     ASSERT_TRUE(stored.isDone());
-    EXPECT_EQ(ca::remove(db(), stored.value.toLongLong(), user("E3", "P3")).reason, ca::kNoAttachmentRight);
+    EXPECT_EQ(db().scalar(s("SELECT CzyDH FROM 合同附件")).toString(), s("E1"));
+    const ca::Attachment listed = ca::list(db(), s("HT1")).front();
+    EXPECT_EQ(ca::remove(db(), as("E3", "D2", "P3"), *listed.image).reason, noRight);
+    // P1 given to 李四 after 张三 logged in: 张三 no longer acts there.
+    const core::ActingUser before = me();
+    db().exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P1'"));
+    EXPECT_EQ(ca::remove(db(), before, *listed.image).kind, Kind::Refused);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 1);
-    EXPECT_TRUE(ca::remove(db(), stored.value.toLongLong(), core::logon()).isDone());
+    db().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P1'"));
+    EXPECT_TRUE(ca::remove(db(), me(), *listed.image).isDone());
 }
 
 // The row is stored first and the file written into it by its key, in one
@@ -105,18 +133,18 @@ TEST_F(AttachmentsTest, TheFileGoesIntoItsStoredRowOrNothingIsStored) {
     addContract("HT1");
     {
         test::FailingWrite failing(s("合同附件"), s("UPDATE"), s("1 = 1"));
-        EXPECT_THROW(ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon()),
+        EXPECT_THROW(ca::upload(db(), me(), newAttachment("HT1", "a", "bin"), file("a.bin", pattern(5000))),
                      db::DbError);
     }
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
-    const auto r = ca::upload(db(), {0, s("HT1"), s("a"), s("bin")}, file("a.bin", pattern(5000)), core::logon());
+    const auto r = ca::upload(db(), me(), newAttachment("HT1", "a", "bin"), file("a.bin", pattern(5000)));
     ASSERT_TRUE(r.isDone());
     EXPECT_EQ(db().scalar(s("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.value}).toByteArray(), pattern(5000));
 }
 
 TEST_F(AttachmentsTest, AHostileNameIsWrittenInsideTheOutgoingFolderOnly) {
     addContract("HT1");
-    const auto r = ca::upload(db(), {0, s("HT1"), s("../../evil"), s("sh")}, file("a.txt", "x"), core::logon());
+    const auto r = ca::upload(db(), me(), newAttachment("HT1", "../../evil", "sh"), file("a.txt", "x"));
     ASSERT_TRUE(r.isDone());
     const QString out = ca::writeOut(db(), r.value.toLongLong());
     ASSERT_FALSE(out.isEmpty());
@@ -148,7 +176,7 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     // The in-tray opens it for reading: no upload, no delete.
     contracts::registerContractsWindows();
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT2", {step("D1", "P1")}, cc::Mode::Parallel).isDone());
     core::logon().LogonUserId = s("E1");
     auto *tray = form<frm合同流转信息>();
     tray->Show(vbModeless);
@@ -166,7 +194,7 @@ TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway)
     contracts::registerContractsWindows();
     addContract("HT1");
     addContract("HT2");
-    ASSERT_TRUE(cc::submit(db(), s("HT2"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT2", {step("D1", "P1")}, cc::Mode::Parallel).isDone());
     auto *menu = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
     menu->Show(vbModeless);
     menu->fireActivate();
@@ -203,9 +231,11 @@ namespace {
 TEST_F(AttachmentsTest, ADeletedContractTakesItsAttachmentsAndPathAlong) {
     addContract("HT9");
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT9'")).toLongLong();
-    ASSERT_TRUE(ca::upload(db(), {0, s("HT9"), s("a"), s("txt")}, file("a.txt", "abc"), core::logon()).isDone());
+    ASSERT_TRUE(ca::upload(db(), me(), newAttachment("HT9", "a", "txt"), file("a.txt", "abc")).isDone());
     db().exec(s("INSERT INTO 合同实际流转路径设置 (合同编号, 部门编号, 岗位编号) VALUES ('HT9', 'D1', 'P1')"));
-    ASSERT_TRUE(contracts::reg::deleteContract(db(), contracts::contractWithId(id), contracts::reg::DeleteFrom::List).isDone());
+    // 张三 keeps the register of his department too.
+    test::OrgBuilder(db()).privilege(s("GC"), s("frm合同管理"), true);
+    ASSERT_TRUE(contracts::reg::deleteContract(db(), me(), *contracts::reg::loadContract(db(), id)->image).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件 WHERE 合同编号 = 'HT9'"), 0);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同实际流转路径设置 WHERE 合同编号 = 'HT9'"), 0);
 }

@@ -1,5 +1,6 @@
 #include "CirculationFixture.h"
 #include "contracts/ContractTypes.h"
+#include "core/Connection.h"
 #include "platform/util/Dates.h"
 
 #include <functional>
@@ -9,6 +10,8 @@ namespace {
 
 using State = cc::State;
 using Kind = db::WriteResult::Kind;
+
+const QString kNoPathEditRight = QStringLiteral("您现在的岗位没有“合同流转路径修改”的权限，不能办理");
 
 class PathEditTest : public CirculationTest {
 protected:
@@ -25,16 +28,17 @@ protected:
             const QString post = s(p).remove(QLatin1Char('!'));
             steps.push_back({s(departmentOf(post.toUtf8().constData())), post, s(p).endsWith(QLatin1Char('!'))});
         }
-        ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, mode, core::logon()).isDone());
+        ASSERT_TRUE(submit("HT1", steps, mode).isDone());
         for (const auto &[post, user, agree] : answers)
             ASSERT_TRUE(answer("HT1", post, user, agree).isDone()) << post;
     }
-    static qint64 rowOf(const char *post) {
-        return db().scalar(s("SELECT ID FROM 合同实际流转路径设置 WHERE 合同编号 = 'HT1' AND 岗位编号 = ?"), {s(post)})
-            .toLongLong();
-    }
-    static int stepOf(const char *post) {
-        return db().scalar(s("SELECT 环节序号 FROM 合同实际流转路径设置 WHERE ID = ?"), {rowOf(post)}).toInt();
+    // The steps of HT1 as the path editor lists them, and the one of a post.
+    static std::vector<cc::EditedStep> pathSteps(const db::Db &on = db()) { return cc::pathForEditing(on, s("HT1")).steps; }
+    static db::Image<cc::PathStep> stepOf(const char *post, const db::Db &on = db()) {
+        for (const cc::EditedStep &st : pathSteps(on))
+            if (st.what.post == s(post))
+                return *st.image;
+        throw std::runtime_error("the post is not listed on the path");
     }
     // The stored path as "post:step" in path order.
     static QStringList storedPath() {
@@ -44,14 +48,23 @@ protected:
     static QStringList pendingPosts() {
         return drive::column("SELECT 岗位编号 FROM 合同流转信息表 WHERE 合同编号 = 'HT1' AND 日期 IS NULL ORDER BY ID");
     }
-    static db::WriteResult add(const char *post, bool right = false, const db::Db &on = db()) {
-        return cc::addPathStep(on, s("HT1"), {s(departmentOf(post)), s(post), right}, core::logon());
+    static db::WriteResult add(const char *post, bool right = false, const db::Db &on = db(),
+                               const core::ActingUser &who = core::actingUser()) {
+        return cc::addPathStep(on, who, asRead("HT1", on), {s(departmentOf(post)), s(post), right});
     }
-    static db::WriteResult del(const char *post, const db::Db &on = db()) {
-        return cc::deletePathStep(on, s("HT1"), rowOf(post), core::logon());
+    static db::WriteResult del(const char *post, const db::Db &on = db(), const core::ActingUser &who = core::actingUser()) {
+        return cc::deletePathStep(on, who, asRead("HT1", on), stepOf(post, on));
     }
-    static db::WriteResult move(const char *post, int direction, const db::Db &on = db()) {
-        return cc::movePathStep(on, s("HT1"), rowOf(post), stepOf(post), direction, core::logon());
+    // Swaps the post's step with its listed neighbour before (-1) or after
+    // (+1), as the editor's arrows do.
+    static db::WriteResult move(const char *post, int direction, const db::Db &on = db(),
+                                const core::ActingUser &who = core::actingUser()) {
+        const std::vector<cc::EditedStep> steps = pathSteps(on);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].what.post == s(post))
+                return cc::movePathStep(on, who, asRead("HT1", on), *steps[i].image,
+                                        *steps.at(size_t(int(i) + direction)).image);
+        throw std::runtime_error("the post is not listed on the path");
     }
 };
 
@@ -76,8 +89,6 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
          {"P1:1", "P3:2", "P2:3"}, {"P1"}},
         {"sequential: nothing moves up across the pending step", seq3, [] { return move("P2", -1); }, Kind::Done,
          {}, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
-        {"sequential: the last step stays last", seq3, [] { return move("P3", +1); }, Kind::Done, {},
-         {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"sequential: the pending step does not move", seq3, [] { return move("P1", +1); }, Kind::Refused,
          cc::kStepMoveCirculated, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"sequential: the pending step is not deleted", seq3, [] { return del("P1"); }, Kind::Refused,
@@ -98,7 +109,7 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
         {"a post already on the path is refused", seq3, [] { return add("P2"); }, Kind::Refused, contracts::types::kPostInPath,
          {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a post of another department is refused", seq3,
-         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("P4"), false}, core::logon()); }, Kind::Refused,
+         [] { return cc::addPathStep(db(), core::actingUser(), asRead("HT1"), {s("D1"), s("P4"), false}); }, Kind::Refused,
          QStringLiteral("岗位 P4 不属于部门 D1，请重新选择"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"parallel: an added step is pending at once", par3, [] { return add("P4", true); }, Kind::Done, {},
          {"P1:0", "P2:0", "P3:0", "P4:0"}, {"P1", "P2", "P3", "P4"}},
@@ -130,17 +141,31 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
         {"parallel: with no agreement, deleting the last pending post leaves it open",
          [P] { circulate(P, {"P1", "P2", "P3"}, {{"P1", "E1", false}, {"P2", "E2", false}}); },
          [] { return del("P3"); }, Kind::Done, {}, {"P1:0", "P2:0"}, {}, State::InCirculation},
-        {"a user whose post is not granted the path editor adds nothing", seq3,
-         [] { return cc::addPathStep(db(), s("HT1"), {s("D2"), s("P4"), false}, user("E2", "P2")); }, Kind::Refused,
-         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
-        {"a granted post the user does not hold deletes nothing", seq3,
-         [] { return cc::deletePathStep(db(), s("HT1"), rowOf("P3"), user("E2", "P1")); }, Kind::Refused,
-         QStringLiteral("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
-        {"an ungranted user moves nothing", seq3,
-         [] { return cc::movePathStep(db(), s("HT1"), rowOf("P2"), 2, +1, user("E3", "P3")); }, Kind::Refused,
-         cc::kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a user whose post is not granted the path editor adds nothing", seq3, [] { return add("P4", false, db(), as("E2")); },
+         Kind::Refused, kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a granted post that went to another meanwhile deletes nothing", seq3,
+         [] {
+             db().exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P1'"));
+             const db::WriteResult r = del("P3");
+             db().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P1'"));
+             return r;
+         },
+         Kind::Refused, QStringLiteral("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"an ungranted user moves nothing", seq3, [] { return move("P2", +1, db(), as("E3")); }, Kind::Refused,
+         kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+        {"a step of another contract's path is refused, nothing of either written",
+         [S] {
+             circulate(S, {"P1", "P2", "P3"});
+             addContract("HT2");
+             ASSERT_TRUE(submit("HT2", {step("D1", "P2"), step("D2", "P3")}, S).isDone());
+         },
+         [] {
+             const cc::EditedPath other = cc::pathForEditing(db(), s("HT2"));
+             return cc::deletePathStep(db(), core::actingUser(), asRead("HT1"), *other.steps.back().image);
+         },
+         Kind::Refused, QStringLiteral("流转环节不属于当前记录，未作修改"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a post that does not exist is refused", seq3,
-         [] { return cc::addPathStep(db(), s("HT1"), {s("D1"), s("PX"), false}, core::logon()); }, Kind::Refused,
+         [] { return cc::addPathStep(db(), core::actingUser(), asRead("HT1"), {s("D1"), s("PX"), false}); }, Kind::Refused,
          QStringLiteral("岗位 PX 不属于部门 D1，请重新选择"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"parallel: steps do not move", par3, [] { return move("P2", +1); }, Kind::Refused, cc::kStepMoveCirculated,
          {"P1:0", "P2:0", "P3:0"}, {"P1", "P2", "P3"}},
@@ -177,7 +202,10 @@ TEST_F(PathEditTest, AStrippedParallelCirculationStaysParallelAndCanBeFinished) 
 TEST_F(PathEditTest, NotSubmittedOrMissingContractsAreNotEdited) {
     addContract("HT1");
     EXPECT_EQ(add("P1").reason, cc::kNotInCirculation);
-    EXPECT_EQ(cc::addPathStep(db(), s("NONE"), step("D1", "P1"), core::logon()).kind, Kind::Gone);
+    addContract("HT2");
+    const db::Image<cc::CirculatedContract> gone = asRead("HT2");
+    db().exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT2'"));
+    EXPECT_EQ(cc::addPathStep(db(), core::actingUser(), gone, step("D1", "P1")).kind, Kind::Gone);
     EXPECT_TRUE(storedPath().isEmpty());
 }
 
@@ -206,13 +234,13 @@ TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
     const db::Db other = database()->openSecond(s("path-second"));
     circulate(cc::Mode::Sequential, {"P1", "P2", "P3", "P4"});
     // Both show P3 at step 3; the other workstation moves it first.
-    const qint64 p3 = rowOf("P3");
+    const db::Image<cc::CirculatedContract> contract = asRead("HT1");
+    const db::Image<cc::PathStep> p2 = stepOf("P2"), p3 = stepOf("P3"), p4 = stepOf("P4");
     ASSERT_TRUE(move("P3", +1, other).isDone());
-    EXPECT_EQ(cc::movePathStep(db(), s("HT1"), p3, 3, -1, core::logon()).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::movePathStep(db(), core::actingUser(), contract, p3, p2).kind, Kind::ChangedMeanwhile);
     // Both show P4; the other deletes it first.
-    const qint64 p4 = rowOf("P4");
     ASSERT_TRUE(del("P4", other).isDone());
-    EXPECT_EQ(cc::deletePathStep(db(), s("HT1"), p4, core::logon()).kind, Kind::Gone);
+    EXPECT_EQ(cc::deletePathStep(db(), core::actingUser(), contract, p4).kind, Kind::Gone);
     EXPECT_EQ(storedPath(), (QStringList{s("P1:1"), s("P2:2"), s("P3:3")}));
     // An answer that ended the circulation meanwhile stops an edit.
     clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
@@ -224,29 +252,69 @@ TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
 
 class DirectApprovalTest : public CirculationTest {};
 
-TEST_F(DirectApprovalTest, PassesOnTheDayWithoutPathOrRecordsAndOnlyWithoutADefaultPath) {
-    const QDate day(2026, 3, 5);
+TEST_F(DirectApprovalTest, PassesOnTheServersDayWithoutPathOrRecordsAndOnlyWithoutADefaultPath) {
     addContract("HT1");
     addContract("HT2", "T2");
     db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
                 " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
-    const auto id = [](const char *number) {
-        return db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {s(number)}).toLongLong();
-    };
-    ASSERT_TRUE(cc::approveDirectly(db(), id("HT1"), day, core::logon()).isDone());
+    const db::Image<cc::CirculatedContract> ht1 = asRead("HT1");
+    ASSERT_TRUE(cc::approveDirectly(db(), core::actingUser(), ht1).isDone());
     EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
     const auto row = db().rows(s("SELECT 提交日期, 流转结束日期, 合同状态 FROM 合同信息 WHERE 合同编号 = 'HT1'")).front();
-    EXPECT_EQ(dates::fromDb(row.value(0)), QDateTime(day, QTime(0, 0)));
-    EXPECT_EQ(dates::fromDb(row.value(1)), QDateTime(day, QTime(0, 0)));
+    const QDateTime day(core::serverDate(db()), QTime(0, 0));
+    EXPECT_EQ(dates::fromDb(row.value(0)), day);
+    EXPECT_EQ(dates::fromDb(row.value(1)), day);
     EXPECT_EQ(row.value(2).toString(), s("审批通过"));
     EXPECT_EQ(records("HT1"), 0);
     EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
     // A second press is refused by the state, a type that has a default path
     // meets a changed reading; neither changes anything.
-    EXPECT_EQ(cc::approveDirectly(db(), id("HT1"), day.addDays(1), core::logon()).reason, cc::kAlreadySubmitted);
-    EXPECT_EQ(cc::approveDirectly(db(), id("HT2"), day, core::logon()).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::approveDirectly(db(), core::actingUser(), ht1).reason, cc::kAlreadySubmitted);
+    EXPECT_EQ(cc::approveDirectly(db(), core::actingUser(), asRead("HT2")).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(cc::state(db(), s("HT2")), State::NotSubmitted);
-    EXPECT_EQ(cc::approveDirectly(db(), 999999, day, core::logon()).kind, Kind::Gone);
+    addContract("HT3");
+    const db::Image<cc::CirculatedContract> gone = asRead("HT3");
+    db().exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT3'"));
+    EXPECT_EQ(cc::approveDirectly(db(), core::actingUser(), gone).kind, Kind::Gone);
+}
+
+// A teacher of another department whose post grants only 报销管理 neither
+// approves a contract directly nor submits it; given the register's right he
+// still reaches only his department's contracts, unless his post holds the
+// company's contract right.
+TEST_F(DirectApprovalTest, TheRegistersRightAndReachAreChecked) {
+    test::OrgBuilder org(db());
+    org.department(s("D3"), s("计算机系"));
+    org.employee(s("E9"), s("教师甲"), s("x"));
+    org.post(s("PT"), s("教师"), s("D3"), s("E9"));
+    org.assign(s("E9"), s("PT"), true);
+    org.privilege(s("GT"), s("报销管理"), true);
+    org.grant(s("GT"), s("PT"));
+    addContract("HT1");
+    const core::ActingUser teacher = test::logIn(db(), s("E9"), s("x"), s("D3"), s("PT"));
+    EXPECT_EQ(cc::approveDirectly(db(), teacher, asRead("HT1")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理"));
+    EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel, cc::SubmittedFrom::Editor).reason,
+              s("您现在的岗位没有“合同信息”的权限，不能办理"));
+    EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel,
+                         cc::SubmittedFrom::SubmissionWindow)
+                  .reason,
+              s("您现在的岗位没有“合同提交流转”的权限，不能办理"));
+    org.privilege(s("GT"), s("frm合同管理"), true);
+    const QString outOfReach = s("部门“合同处”的业务不在您的岗位的办理范围内，不能办理");
+    EXPECT_EQ(cc::approveDirectly(db(), teacher, asRead("HT1")).reason, outOfReach);
+    EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel, cc::SubmittedFrom::Editor).reason,
+              outOfReach);
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::NotSubmitted);
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D3', 'PT')"));
+    EXPECT_TRUE(cc::approveDirectly(db(), teacher, asRead("HT1")).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
+}
+
+// The superuser acts through his own log-in: the register's acts are his.
+TEST_F(DirectApprovalTest, TheSuperuserApprovesThroughHisOwnLogIn) {
+    addContract("HT1");
+    EXPECT_TRUE(cc::approveDirectly(db(), test::logInSuperuser(db()), asRead("HT1")).isDone());
+    EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
 }
 
 }  // namespace

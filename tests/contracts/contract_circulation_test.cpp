@@ -52,7 +52,7 @@ TEST_F(CirculationScripts, AnswersMoveTheCirculationAsTheRecordsSay) {
         SCOPED_TRACE(sc.name);
         clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
         addContract("HT1");
-        ASSERT_TRUE(cc::submit(db(), s("HT1"), sc.steps, sc.mode, core::logon()).isDone());
+        ASSERT_TRUE(submit("HT1", sc.steps, sc.mode).isDone());
         for (const Move &m : sc.moves) {
             SCOPED_TRACE(m.post);
             ASSERT_NE(pending("HT1", m.post), 0);
@@ -68,8 +68,8 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     addContract("HP");
     addContract("HS");
     const std::vector<cc::Step> steps = {step("D1", "P1", true), step("D2", "P3"), step("D1", "P2")};
-    ASSERT_TRUE(cc::submit(db(), s("HP"), steps, cc::Mode::Parallel, core::logon()).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HS"), steps, cc::Mode::Sequential, core::logon()).isDone());
+    ASSERT_TRUE(submit("HP", steps, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(submit("HS", steps, cc::Mode::Sequential).isDone());
     const auto parallel = cc::path(db(), s("HP"));
     const auto sequential = cc::path(db(), s("HS"));
     ASSERT_EQ(parallel.size(), 3u);
@@ -87,8 +87,13 @@ TEST_F(CirculationScripts, SubmissionNumbersTheStepsByMode) {
     EXPECT_EQ(drive::column("SELECT 合同编号, 环节序号 FROM 合同信息 ORDER BY 合同编号"), (QStringList{s("HP 0"), s("HS 1")}));
     EXPECT_NE(pending("HS", "P1"), 0);
     EXPECT_EQ(cc::state(db(), s("HS")), State::InCirculation);
-    EXPECT_EQ(cc::submit(db(), s("HX"), steps, cc::Mode::Parallel, core::logon()).kind, db::WriteResult::Kind::Gone);
-    EXPECT_EQ(cc::submit(db(), s("HP"), {}, cc::Mode::Parallel, core::logon()).reason, cc::kNoSteps);
+    // A contract deleted after the window read it is gone.
+    addContract("HX");
+    const db::Image<cc::CirculatedContract> gone = asRead("HX");
+    db().exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HX'"));
+    EXPECT_EQ(cc::submit(db(), core::actingUser(), gone, steps, cc::Mode::Parallel, cc::SubmittedFrom::SubmissionWindow).kind,
+              db::WriteResult::Kind::Gone);
+    EXPECT_EQ(submit("HP", {}, cc::Mode::Parallel).reason, cc::kNoSteps);
 }
 
 TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
@@ -102,7 +107,7 @@ TEST_F(CirculationScripts, ASubmissionNobodyCouldAnswerIsRefused) {
     addContract("HT1");
     for (const auto &[name, bad] : cases) {
         SCOPED_TRACE(name);
-        const db::WriteResult r = cc::submit(db(), s("HT1"), {step("D1", "P1"), bad}, cc::Mode::Parallel, core::logon());
+        const db::WriteResult r = submit("HT1", {step("D1", "P1"), bad}, cc::Mode::Parallel);
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
         EXPECT_EQ(r.reason, s("岗位 %1 不属于部门 %2，请重新选择").arg(bad.post, bad.department));
         EXPECT_EQ(records("HT1"), 0);
@@ -129,43 +134,93 @@ TEST_F(CirculationScripts, SequentialStepOfSeveralPostsOpensTheNextOnceAllAnswer
 
 TEST_F(CirculationScripts, AnAnsweredRecordOrEndedContractIsNotAnsweredAgain) {
     addContract("HT1");
-    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P4"), step("D2", "P3")},
-                           cc::Mode::Parallel, core::logon())
-                    .isDone());
+    ASSERT_TRUE(submit("HT1", {step("D1", "P1"), step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
     // E1 holds P1 and P4: the in-tray lists both; the first answer takes both.
-    const qint64 first = pending("HT1", "P1"), second = pending("HT1", "P4");
-    ASSERT_TRUE(cc::answer(db(), first, s("E1"), cc::Answer::Agree, s("好")).isDone());
-    EXPECT_EQ(cc::answer(db(), second, s("E1"), cc::Answer::Disagree, s("改主意")).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(db().scalar(s("SELECT 同意 FROM 合同流转信息表 WHERE ID = ?"), {second}).toInt(), 1);
-    // Not a holder of the post: told so, nothing written.
-    const db::WriteResult notHis = cc::answer(db(), pending("HT1", "P3"), s("E2"), cc::Answer::Agree, {});
-    EXPECT_EQ(notHis.kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(notHis.reason, s("合同“HT1”的会签环节（财务处 会计）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。"));
-    const qint64 last = pending("HT1", "P3");
-    ASSERT_TRUE(cc::answer(db(), last, s("E3"), cc::Answer::Agree, {}).isDone());
+    const core::ActingUser e1 = as("E1");
+    const auto first = listed(e1, "HT1", "P1"), second = listed(e1, "HT1", "P4");
+    ASSERT_TRUE(first && second);
+    const qint64 secondId = pending("HT1", "P4");
+    ASSERT_TRUE(cc::answer(db(), e1, *first, cc::Answer::Agree, s("好")).isDone());
+    EXPECT_EQ(cc::answer(db(), e1, *second, cc::Answer::Disagree, s("改主意")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(db().scalar(s("SELECT 同意 FROM 合同流转信息表 WHERE ID = ?"), {secondId}).toInt(), 1);
+    const core::ActingUser e3 = as("E3");
+    const auto last = listed(e3, "HT1", "P3");
+    ASSERT_TRUE(cc::answer(db(), e3, *last, cc::Answer::Agree, {}).isDone());
     EXPECT_EQ(cc::state(db(), s("HT1")), State::Passed);
-    EXPECT_EQ(cc::answer(db(), last, s("E3"), cc::Answer::Disagree, s("x")).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::answer(db(), e3, *last, cc::Answer::Disagree, s("x")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+}
+
+// E1, logged in at P1, lists the record of his other post P4; by the time he
+// answers, P4 is no longer his to answer for. The refusal says why.
+TEST_F(CirculationScripts, AnInTrayRefusalSaysWhyThePostIsNoLongerTheUsers) {
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(s("yyyy-MM-dd"));
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(s("yyyy-MM-dd"));
+    const struct {
+        const char *name, *sql;
+        QVariant value;
+        QString why;
+    } cases[] = {
+        {"ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'", QDate::currentDate().addDays(-1),
+         s("岗位“财务处 出纳”已于 %1 终止，不能以该岗位办理").arg(yesterday)},
+        {"not started", "UPDATE 岗位信息new SET 起始日期 = ? WHERE 岗位代号 = 'P4'", QDate::currentDate().addDays(1),
+         s("岗位“财务处 出纳”自 %1 起才设立，不能以该岗位办理").arg(tomorrow)},
+        {"another's", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P4'", s("E2"),
+         s("您现在已不担任岗位“财务处 出纳”，不能以该岗位办理")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = NULL, 起始日期 = NULL, 工号 = 'E1' WHERE 岗位代号 = 'P4'"));
+        addContract("HT1");
+        ASSERT_TRUE(submit("HT1", {step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+        const core::ActingUser e1 = as("E1");
+        const auto record = listed(e1, "HT1", "P4");
+        ASSERT_TRUE(record);
+        db().exec(s(c.sql), {c.value});
+        const db::WriteResult r = cc::answer(db(), e1, *record, cc::Answer::Agree, {});
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, s("合同“HT1”的会签环节（财务处 出纳）的岗位现在不由您担任（%1），不能会签。\n流转合同信息将重新读取。")
+                                .arg(c.why));
+        EXPECT_NE(pending("HT1", "P4"), 0);
+    }
+}
+
+// A user who has left, or whose post lost the in-tray's right, is refused
+// before any record is looked at.
+TEST_F(CirculationScripts, AnsweringNeedsTheInTraysRightAndAStandingUser) {
+    addContract("HT1");
+    ASSERT_TRUE(submit("HT1", {step("D1", "P2"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    const core::ActingUser e2 = as("E2");
+    const auto record = listed(e2, "HT1", "P2");
+    ASSERT_TRUE(record);
+    db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = 'P2'"));
+    EXPECT_EQ(cc::answer(db(), e2, *record, cc::Answer::Agree, {}).reason,
+              s("您现在的岗位没有“合同流转信息”的权限，不能办理"));
+    db().exec(s("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('GA', 'P2', 1)"));
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E2'"), {QDate::currentDate().addDays(-1)});
+    EXPECT_EQ(cc::answer(db(), e2, *record, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::Refused);
+    EXPECT_NE(pending("HT1", "P2"), 0);
 }
 
 // A post that has ended (its 工号 still the user's) lists no record and
 // answers none; one that ends tomorrow still answers.
 TEST_F(CirculationScripts, AnEndedPostListsNothingAndAnswersNothing) {
     addContract("HT1");
-    ASSERT_TRUE(cc::submit(db(), s("HT1"), {step("D1", "P1"), step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT1", {step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    const core::ActingUser e1 = as("E1");
+    const auto record = listed(e1, "HT1", "P4");
+    ASSERT_TRUE(record);
     const QDate today = QDate::currentDate();
     for (const QDate &ended : {QDate(2020, 6, 30), today}) {
-        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {ended});
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {ended});
         EXPECT_TRUE(cc::inTray(db(), s("E1")).empty()) << qPrintable(ended.toString());
-        const db::WriteResult r = answer("HT1", "P1", "E1", true);
-        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << qPrintable(ended.toString());
-        EXPECT_EQ(r.reason, s("合同“HT1”的会签环节（合同处 处长）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。"));
-        EXPECT_NE(pending("HT1", "P1"), 0);
+        EXPECT_EQ(cc::answer(db(), e1, *record, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::Refused)
+            << qPrintable(ended.toString());
+        EXPECT_NE(pending("HT1", "P4"), 0);
     }
-    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P1'"), {today.addDays(1)});
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {today.addDays(1)});
     ASSERT_EQ(cc::inTray(db(), s("E1")).size(), 1u);
-    ASSERT_TRUE(answer("HT1", "P1", "E1", true).isDone());
+    ASSERT_TRUE(cc::answer(db(), e1, *record, cc::Answer::Agree, {}).isDone());
 }
 
 TEST_F(CirculationScripts, TwoWorkstations) {
@@ -173,28 +228,30 @@ TEST_F(CirculationScripts, TwoWorkstations) {
     addContract("HT1");
     const std::vector<cc::Step> steps = {step("D1", "P2", true), step("D2", "P3")};
     // Submitted from both windows: the second is told and writes nothing.
-    ASSERT_TRUE(cc::submit(db(), s("HT1"), steps, cc::Mode::Parallel, core::logon()).isDone());
-    const auto again = cc::submit(other, s("HT1"), steps, cc::Mode::Sequential, core::logon());
+    ASSERT_TRUE(submit("HT1", steps, cc::Mode::Parallel).isDone());
+    const auto again = cc::submit(other, core::actingUser(), asRead("HT1", other), steps, cc::Mode::Sequential,
+                                  cc::SubmittedFrom::SubmissionWindow);
     EXPECT_EQ(again.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(again.reason, cc::kAlreadySubmitted);
     EXPECT_EQ(records("HT1"), 2);
     EXPECT_EQ(cc::path(db(), s("HT1")).size(), 2u);
     // The last two answers on two workstations end the circulation once.
-    const qint64 p3 = pending("HT1", "P3");
+    const core::ActingUser e3 = as("E3");
+    const auto p3 = listed(e3, "HT1", "P3");
     ASSERT_TRUE(answer("HT1", "P2", "E2", false, other).isDone());
     EXPECT_EQ(cc::state(db(), s("HT1")), State::InCirculation);
-    ASSERT_TRUE(cc::answer(db(), p3, s("E3"), cc::Answer::Agree, {}).isDone());
+    ASSERT_TRUE(cc::answer(db(), e3, *p3, cc::Answer::Agree, {}).isDone());
     EXPECT_EQ(cc::state(other, s("HT1")), State::NotPassed);
-    EXPECT_EQ(cc::answer(other, p3, s("E3"), cc::Answer::Agree, {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(cc::answer(other, e3, *p3, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
 }
 
 TEST_F(CirculationScripts, InTrayListsPendingRecordsOfTheUsersPosts) {
     addContract("HA");
     addContract("HB", "T2");
     addContract("HC", "TX");  // a type that does not exist
-    ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1"), step("D2", "P4")}, cc::Mode::Parallel, core::logon()).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P4"), step("D1", "P1")}, cc::Mode::Sequential, core::logon()).isDone());
-    ASSERT_TRUE(cc::submit(db(), s("HC"), {step("D1", "P1")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HA", {step("D1", "P1"), step("D2", "P4")}, cc::Mode::Parallel).isDone());
+    ASSERT_TRUE(submit("HB", {step("D2", "P4"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
+    ASSERT_TRUE(submit("HC", {step("D1", "P1")}, cc::Mode::Parallel).isDone());
     db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-03-01 08:00:00' WHERE 合同编号 = 'HB'"));
     const auto tray = cc::inTray(db(), s("E1"));
     ASSERT_EQ(tray.size(), 3u);

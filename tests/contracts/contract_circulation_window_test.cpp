@@ -145,11 +145,26 @@ TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
     dlg::DialogScript script;
     frm合同会签提交处理 *w = open("服务");
     const db::Db other = database()->openSecond(s("submission-second"));
-    ASSERT_TRUE(cc::submit(other, s("HT1"), {step("D2", "P3")}, cc::Mode::Parallel, core::logon()).isDone());
+    ASSERT_TRUE(submit("HT1", {step("D2", "P3")}, cc::Mode::Parallel, other).isDone());
     drive::click(w->Command3);
     EXPECT_EQ(script.lastText(), cc::kAlreadySubmitted);
     EXPECT_EQ(records("HT1"), 1);
     EXPECT_EQ(cc::path(db(), s("HT1")).size(), 1u);
+}
+
+// Another workstation renamed the contract after the window read it: told,
+// read again, and the path the user put together stays for the next press.
+TEST_F(SubmissionWindowTest, AContractChangedMeanwhileIsReadAgainAndThePathKept) {
+    dlg::DialogScript script;
+    frm合同会签提交处理 *w = open("服务");
+    database()->openSecond(s("submission-rename")).exec(s("UPDATE 合同信息 SET 合同名称 = '改名' WHERE 合同编号 = 'HT1'"));
+    drive::click(w->Command3);
+    EXPECT_EQ(script.lastText(), s("合同“HT1”已被其他用户修改或删除，数据将重新读取。"));
+    ASSERT_TRUE(isFormLoaded<frm合同会签提交处理>());
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
+    drive::click(w->Command3);
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::InCirculation);
 }
 
 class InTrayWindowTest : public CirculationTest {
@@ -159,14 +174,13 @@ protected:
         contracts::registerContractsWindows();
         addContract("HA");
         addContract("HB", "T2");
-        ASSERT_TRUE(cc::submit(db(), s("HA"), {step("D1", "P1", true), step("D2", "P4"), step("D2", "P3")},
-                               cc::Mode::Parallel, core::logon())
-                        .isDone());
-        ASSERT_TRUE(cc::submit(db(), s("HB"), {step("D2", "P3"), step("D1", "P1")}, cc::Mode::Sequential, core::logon()).isDone());
+        ASSERT_TRUE(submit("HA", {step("D1", "P1", true), step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+        ASSERT_TRUE(submit("HB", {step("D2", "P3"), step("D1", "P1")}, cc::Mode::Sequential).isDone());
         db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-01-01 08:00:00' WHERE 合同编号 = 'HB'"));
     }
+    // The in-tray of the user logged in at his post.
     static frm合同流转信息 *openAs(const char *user) {
-        core::logon().LogonUserId = s(user);
+        core::startSession(as(user));
         auto *w = form<frm合同流转信息>();
         w->Show(vbModeless);
         return w;
@@ -237,21 +251,22 @@ TEST_F(InTrayWindowTest, AStaleEntryIsToldAndTheListReloads) {
     EXPECT_EQ(cc::state(db(), s("HA")), cc::State::InCirculation);
 }
 
-// The post given to another holder after the list was read: the window
-// says that the step is no longer his (not that the contract changed), keeps
-// the opinion he typed, and reads the list again.
-TEST_F(InTrayWindowTest, APostGivenToAnotherMeanwhileIsToldByNameAndTheOpinionKept) {
+// E1's other post, P4, given to another holder after the list was read: the
+// window says that the step is no longer his and why (not that the contract
+// changed), keeps the opinion he typed, and reads the list again.
+TEST_F(InTrayWindowTest, APostGivenToAnotherMeanwhileIsToldByNameAndWhyAndTheOpinionKept) {
     dlg::DialogScript script;
-    frm合同流转信息 *w = openAs("E3");
-    ASSERT_EQ(w->Text1->text(), s("HB"));
+    frm合同流转信息 *w = openAs("E1");
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    w->List1->setListIndex(1);  // HA, at P4
+    ASSERT_EQ(w->Text1->text(), s("HA"));
     w->Text13->setPlainText(s("价格偏高"));
-    database()->openSecond(s("in-tray-second")).exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P3'"));
+    database()->openSecond(s("in-tray-second")).exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P4'"));
     drive::click(w->Command4);
-    EXPECT_EQ(script.texts(),
-              QStringList{s("合同“HB”的会签环节（财务处 会计）的岗位现在不由您担任，不能会签。\n流转合同信息将重新读取。")});
+    EXPECT_EQ(script.texts(), QStringList{s("合同“HA”的会签环节（财务处 出纳）的岗位现在不由您担任（您现在已不担任岗位“财务处 出纳”，"
+                                            "不能以该岗位办理），不能会签。\n流转合同信息将重新读取。")});
     EXPECT_EQ(w->Text13->toPlainText(), s("价格偏高"));
-    EXPECT_TRUE(drive::items(w->List1).isEmpty());
-    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(drive::items(w->List1), QStringList{s("HA HA名称[2026-03-01]")}) << "the list was read again";
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同流转信息表 WHERE 日期 IS NOT NULL"), 0);
 }
 
@@ -273,7 +288,7 @@ TEST_F(InTrayWindowTest, TheDetailsShowAsDesignedAndTheUsersPostStandsBelow) {
     frm合同流转信息 *empty = openAs("E2");  // nothing waits for P2
     EXPECT_EQ(empty->Command7->text(), s("合同收付款查看"));
     EXPECT_EQ(empty->StatusBar1->Panels(2)->Text(), s(" 合同处"));
-    EXPECT_EQ(empty->StatusBar1->Panels(4)->Text(), s(" 处长"));
+    EXPECT_EQ(empty->StatusBar1->Panels(4)->Text(), s(" 科长"));
     empty->Unload();
     // The amount in the format "#.00": no digit before the point below 1.
     for (const auto &[stored, shown] : {std::pair{QVariant(0), ".00"}, {QVariant(), "0.00"}, {QVariant(s("1234.5")), "1234.50"}}) {

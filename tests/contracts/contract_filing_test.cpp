@@ -6,6 +6,8 @@
 #include "core/LargeObjects.h"
 #include "funds/DepartmentPosts.h"
 #include "platform/util/Dates.h"
+#include "support/BytesRead.h"
+#include "support/ChildProcesses.h"
 #include "support/FailingWrite.h"
 
 #include <QDir>
@@ -91,6 +93,22 @@ contracts::ContractRecord boundRecord(const char *number) {
     c.postCode = s("P1");
     return c;
 }
+
+// Another workstation, where 张三 opened the stored contract too, types
+// 80 into its first plan row and stores it.
+const bool kAnotherWindowStoresAPlanRow = test::registerChildTask(
+    QStringLiteral("filing-plan-row-stores"), [](const db::Db &conn, const QStringList &args) {
+        test::startSessionAs(conn, s("E1"), s("x"), s("D1"), s("P1"));
+        dlg::DialogScript script;
+        frm合同建档处理 *w = contracts::openContractFiling(args.value(0));
+        drive::click(w->Command2);
+        chooseSubject(w, s("501"));
+        editPlanAmount(w, 1, s("80"));
+        return Money::fromVariant(conn.scalar(s("SELECT 金额 FROM 合同收付款计划表 WHERE 合同编号 = ?"), {args.value(0)})) ==
+                       Money::fromInt(80)
+                   ? 0
+                   : 1;
+    });
 
 QStringList comboItems(ComboBox *c) {
     QStringList out;
@@ -195,12 +213,13 @@ TEST_F(FilingTest, ATakenNumberIsRefusedAlsoWhenAnotherWorkstationTookItFirst) {
     drive::type(w->Text1[0], s("HT-2"));
     const db::Db second = database()->openSecond(s("second"));
     contracts::ContractRecord other = boundRecord("HT-2");
+    other.name = s("另一工作站的合同");
     contracts::SavedContract none;
-    EXPECT_TRUE(contracts::saveContract(second, other, {}, {}, s("E9"), none).isDone());
+    EXPECT_TRUE(contracts::fileContract(second, user(), other, {}, none).isDone());
     script.clear();
     drive::click(w->Command8);
     EXPECT_EQ(script.texts(), QStringList{contracts::kNumberTaken});
-    EXPECT_EQ(column("SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("E9")});
+    EXPECT_EQ(column("SELECT 合同名称 FROM 合同信息 WHERE 合同编号 = 'HT-2'"), QStringList{s("另一工作站的合同")});
     EXPECT_THROW(db().exec(s("INSERT INTO 合同信息 (合同编号) VALUES ('HT-2')")), db::DbError);
 }
 
@@ -231,7 +250,8 @@ TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
         for (contracts::ContractRecord r : {boundRecord("BN"), stored}) {  // a new contract, then the stored one
             c.change(r);
             contracts::SavedContract saved;
-            const db::WriteResult result = contracts::saveContract(db(), r, stored, {}, s("E1"), saved);
+            const db::WriteResult result = r.image ? contracts::saveContract(db(), user(), *stored.image, r, {}, saved)
+                                                   : contracts::fileContract(db(), user(), r, {}, saved);
             EXPECT_EQ(result.reason, c.reason);
         }
         EXPECT_EQ(column("SELECT 合同编号, 对应经费编号, 对应部门, 事务处理岗位 FROM 合同信息"), QStringList{s("BD ZX1 D1 P1")});
@@ -254,7 +274,7 @@ TEST_F(FilingTest, TwoWorkstationsFilingOneNumberAtOnceStoreOneContract) {
                 c.name = s("工作站%1").arg(i);
                 contracts::SavedContract none;
                 ready.arrive_and_wait();
-                results[i] = contracts::saveContract(own, c, {}, {}, s("E%1").arg(i), none);
+                results[i] = contracts::fileContract(own, user(), c, {}, none);
             }
             db::Db::close(name);
         };
@@ -415,9 +435,9 @@ TEST_F(FilingTest, AStaleWindowWritesNothingAndShowsWhatIsStored) {
 // client would: each holds the contract as the caller read it.
 TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
     addContract("DW");
-    const qint64 row = addPlanRow("DW", "100");
+    addPlanRow("DW", "100");
     addContract("OTHER");
-    const qint64 othersRow = addPlanRow("OTHER", "100");
+    addPlanRow("OTHER", "100");
     const contracts::ContractRecord asRead = *contracts::loadContract(db(), s("DW"));
     contracts::PlanRow plan;
     plan.date = QDate(2025, 7, 1);
@@ -437,29 +457,30 @@ TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
             contracts::PlanRow p = plan;
             p.receipt = receipt;
             p.subjectCode = s(subject);
-            return contracts::insertPlanRow(db(), asRead, p, s("E1"));
+            return contracts::insertPlanRow(db(), user(), *asRead.image, p);
         };
     };
-    const auto update = [&](qint64 id) {
-        return [&, id] {
-            contracts::PlanRow p = plan;
-            p.id = id;
-            return contracts::updatePlanRow(db(), asRead, p);
-        };
+    const auto update = [&](const contracts::PlanRow &stored) {
+        return [&, stored] { return contracts::updatePlanRow(db(), user(), *asRead.image, *stored.image, plan); };
     };
-    const auto milestone = [&] { return contracts::insertMilestone(db(), asRead, {0, QDate(2025, 8, 1), s("交付"), s("")}); };
+    const auto milestone = [&] {
+        return contracts::insertMilestone(db(), user(), *asRead.image, {0, QDate(2025, 8, 1), s("交付"), s(""), {}});
+    };
+    const contracts::PlanRow own = contracts::loadPlanRows(db(), s("DW")).front();
+    const contracts::PlanRow others = contracts::loadPlanRows(db(), s("OTHER")).front();
     const Case cases[] = {
         {"renamed meanwhile", "UPDATE 合同信息 SET 合同名称 = '另名' WHERE 合同编号 = 'DW'", insert(false, "502"),
          Kind::ChangedMeanwhile, {}},
-        {"fund changed meanwhile", "UPDATE 合同信息 SET 对应经费编号 = 'ZX2' WHERE 合同编号 = 'DW'", update(row),
+        {"fund changed meanwhile", "UPDATE 合同信息 SET 对应经费编号 = 'ZX2' WHERE 合同编号 = 'DW'", update(own),
+         Kind::ChangedMeanwhile, {}},
+        {"row changed meanwhile", "UPDATE 合同收付款计划表 SET 条件 = '另一条件' WHERE 合同编号 = 'DW'", update(own),
          Kind::ChangedMeanwhile, {}},
         {"in effect meanwhile", "UPDATE 合同信息 SET 合同生效日期 = 合同签订日期 WHERE 合同编号 = 'DW'", milestone,
          Kind::Refused, contracts::kContractInEffect},
         {"deleted meanwhile", "DELETE FROM 合同信息 WHERE 合同编号 = 'DW'", insert(false, "502"), Kind::Gone, {}},
         {"direction not saved", "", insert(true, "502"), Kind::Refused, contracts::kDirectionNotSaved},
         {"subject the fund lacks", "", insert(false, "503"), Kind::Refused, contracts::subjectNotInFundText(s("503"), s("ZX1"))},
-        {"another contract's row", "", update(othersRow), Kind::Gone, {}},
-        {"a row that is gone", "", update(othersRow + 1000), Kind::Gone, {}},
+        {"another contract's row", "", update(others), Kind::Refused, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,12 +497,12 @@ TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
     }
     // As read: stored in the stored direction, under the plan's name of the subject.
     ASSERT_TRUE(insert(false, "502")().isDone());
-    EXPECT_EQ(column("SELECT 收款, 科目编号, 科目名称 FROM 合同收付款计划表 WHERE 合同编号 = 'DW' AND ID <> ?", {row}),
+    EXPECT_EQ(column("SELECT 收款, 科目编号, 科目名称 FROM 合同收付款计划表 WHERE 合同编号 = 'DW' AND ID <> ?", {own.id}),
               QStringList{s("0 502 差旅费")});
     // A contract in effect as read keeps its plans too.
     db().exec(s("UPDATE 合同信息 SET 合同生效日期 = 合同签订日期 WHERE 合同编号 = 'DW'"));
-    const db::WriteResult inEffect =
-        contracts::insertMilestone(db(), *contracts::loadContract(db(), s("DW")), {0, QDate(2025, 8, 1), s("交付"), s("")});
+    const db::WriteResult inEffect = contracts::insertMilestone(db(), user(), *contracts::loadContract(db(), s("DW"))->image,
+                                                                {0, QDate(2025, 8, 1), s("交付"), s(""), {}});
     EXPECT_EQ(inEffect.reason, contracts::kContractInEffect);
 }
 
@@ -665,6 +686,28 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     EXPECT_EQ(w->Caption(), s("合同建档处理"));
 }
 
+// Two workstations edit one plan row of a contract: the window that read
+// it before the other's save is told, writes nothing and shows what is
+// stored now.
+TEST_F(FilingTest, TwoWorkstationsEditingOnePlanRowTheStaleOneIsToldAndWritesNothing) {
+    addContract("PW");
+    addPlanRow("PW", "100");
+    frm合同建档处理 *w = contracts::openContractFiling(s("PW"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    const auto other = test::runTogether(s("filing-plan-row-stores"), database()->settings(), {{s("PW")}});
+    ASSERT_EQ(other.front().exitCode, 0) << other.front().output.toStdString();
+    dlg::DialogScript script;
+    editPlanAmount(w, 1, s("60"));
+    EXPECT_EQ(script.lastText(), s("合同“PW”的收付款计划已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(planAmounts(), QStringList{s("80")});
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("80"));
+    // Read again, it stores the user's amount over what is stored now.
+    chooseSubject(w, s("501"));
+    editPlanAmount(w, 1, s("60"));
+    EXPECT_EQ(planAmounts(), QStringList{s("60")});
+}
+
 TEST_F(FilingTest, APaidPlanRowCannotBeDeleted) {
     addContract("PD");
     const qint64 row = addPlanRow("PD", "100");
@@ -838,6 +881,30 @@ TEST_F(FilingTest, AFileThatCannotBeReadStoresNothing) {
         EXPECT_EQ(w->contractId(), 0);
         drive::unloadAll();
     }
+}
+
+// A document beyond the limit (201 MB, sparse: it takes no disk) refuses the
+// save before a byte of any document is read; nothing is stored.
+TEST_F(FilingTest, ADocumentBeyondTheLimitIsRefusedBeforeAnyFileIsRead) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(s("a.txt")), big = dir.filePath(s("大.pdf"));
+    writeFile(good, "x");
+    writeFile(big, "");
+    ASSERT_TRUE(QFile::resize(big, 201 * 1024 * 1024));
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "BIG");
+    dlg::DialogScript script;
+    script.answerText(good).answerText(big);
+    drive::click(w->Command4);
+    drive::click(w->Command4);
+    const qint64 before = test::bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    drive::click(w->Command8);
+    const qint64 read = test::bytesReadSoFar() - before;
+    EXPECT_LT(read, 1024 * 1024) << "bytes read while refusing: " << read;
+    EXPECT_EQ(script.lastText(), core::fileTooLargeText(big, 201 * 1024 * 1024));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同信息附件"), 0);
 }
 
 TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareName) {

@@ -1,7 +1,10 @@
 // Generated forms on their road: a managed fund's forms go to the fund's
 // approvers; a rejection or the cashier's acts reach the payment record.
 #include "PaymentFixture.h"
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/SignIn.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/PaymentData.h"
 
@@ -33,12 +36,24 @@ protected:
     static qint64 pendingRow(qint64 formId) {
         return db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {formId}).toLongLong();
     }
+    // The pending step of the form as the user's in-tray lists it.
     static reimbursement::StepDecision decision(qint64 formId, const char *user, const char *opinion = "同意") {
-        return {pendingRow(formId), s(opinion), s(user)};
+        for (const reimbursement::InTrayItem &i : reimbursement::loadInTray(db(), s(user)))
+            if (i.stepId == pendingRow(formId))
+                return {*i.handle, s(opinion)};
+        throw db::DbError(-1, s("the step is not in the in-tray"));
+    }
+    // E1 at P1, E2 at his first post P2: the makers and the approvers.
+    static core::ActingUser user(const char *id) {
+        return reimbursement_test::signedIn(db(), s(id), s(id) == s("E1") ? s("P1") : s("P2"),
+                                            {reimbursement::kEntryRight.control, reimbursement::kApprovalRight.control});
+    }
+    static db::ListHandle<reimbursement::FormRecord> listed(qint64 formId) {
+        return *reimbursement::readListRow(db(), formId)->handle;
     }
     static contracts::PaymentMade payOne(const char *contract, const char *amount) {
         const qint64 row = planRow(contract, amount, QDate(2026, 1, 5));
-        const auto made = pay(paymentOf(contract, {{row, money(amount)}}));
+        const auto made = pay(contract, paymentOf({line(row, amount)}));
         return made.at(0);
     }
 };
@@ -46,7 +61,7 @@ protected:
 TEST_F(GeneratedFormRoad, AManagedFundFormGoesToTheFundsApproversAndIsPaidByTheCashier) {
     const auto made = payOne("M1", "100");
     EXPECT_EQ(db().scalar(s("SELECT 报销单类别 FROM 报销单表 WHERE 报销单ID = ?"), {made.formId}).toString(), s("代管经费"));
-    const db::WriteResult submitted = reimbursement::submitForm(db(), made.formId, s("E1"));
+    const db::WriteResult submitted = reimbursement::submitForm(db(), user("E1"), listed(made.formId));
     ASSERT_TRUE(submitted.isDone()) << submitted.reason.toStdString();
     QStringList route;
     for (const QSqlRecord &r : db().rows(s("SELECT 审批环节序号, 部门代号, 岗位代号 FROM 报销审批路径 WHERE 报销单ID = ? "
@@ -56,16 +71,15 @@ TEST_F(GeneratedFormRoad, AManagedFundFormGoesToTheFundsApproversAndIsPaidByTheC
     EXPECT_EQ(route, (QStringList{s("1:D1/P1"), s("2:D11/P2")}));
 
     const auto noGuard = [](const db::Db &, qint64) { return false; };  // no step 0: never asked
-    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E1"), noGuard).isDone());
-    ASSERT_TRUE(reimbursement::approveStep(db(), decision(made.formId, "E2"), noGuard).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), user("E1"), decision(made.formId, "E1"), noGuard).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), user("E2"), decision(made.formId, "E2"), noGuard).isDone());
     EXPECT_EQ(db().scalar(s("SELECT 审批通过 FROM 报销单表 WHERE 报销单ID = ?"), {made.formId}).toInt(), 1);
 
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate(2026, 3, 9);
-    c.cashier = test::cashierNamed(db(), s("出纳"));
-    c.formIds = {made.formId};
-    const auto confirmed = reimbursement::confirmPayment(db(), c);
+    c.forms = {listed(made.formId)};
+    const auto confirmed = reimbursement::confirmPayment(db(), test::cashierNamed(db(), s("出纳")), c);
     ASSERT_TRUE(confirmed.result.isDone()) << confirmed.result.reason.toStdString();
     EXPECT_EQ(db().scalar(s("SELECT 支付确认单编号 FROM 合同收付款记录 WHERE ID = ?"), {made.recordId}).toString(),
               confirmed.sheetNumber);
@@ -87,7 +101,7 @@ TEST_F(GeneratedFormRoad, AManagedFundFormIsNotSubmittedWithoutApproversWhoHoldA
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        const db::WriteResult r = reimbursement::submitForm(db(), made.formId, s("E1"));
+        const db::WriteResult r = reimbursement::submitForm(db(), user("E1"), listed(made.formId));
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
         EXPECT_EQ(r.reason, c.refusal);
         EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销审批路径"), 0);
@@ -97,18 +111,20 @@ TEST_F(GeneratedFormRoad, AManagedFundFormIsNotSubmittedWithoutApproversWhoHoldA
 
 TEST_F(GeneratedFormRoad, ARejectionOrTheCashiersReturnVoidsTheRecordAndTheRowIsOwedAgain) {
     const auto rejected = payOne("M1", "100");
-    ASSERT_TRUE(reimbursement::submitForm(db(), rejected.formId, s("E1")).isDone());
-    ASSERT_TRUE(reimbursement::rejectStep(db(), decision(rejected.formId, "E1", "不同意")).isDone());
+    ASSERT_TRUE(reimbursement::submitForm(db(), user("E1"), listed(rejected.formId)).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(db(), user("E1"), decision(rejected.formId, "E1", "不同意")).isDone());
     const auto rec = db().rows(s("SELECT 作废, 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {rejected.recordId});
     EXPECT_EQ(rec[0].value(0).toInt(), 1);
     EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 张三 审批不同意")));
 
     const auto returned = payOne("M1", "50");
-    ASSERT_TRUE(reimbursement::submitForm(db(), returned.formId, s("E1")).isDone());
+    ASSERT_TRUE(reimbursement::submitForm(db(), user("E1"), listed(returned.formId)).isDone());
     const auto noGuard = [](const db::Db &, qint64) { return false; };
-    reimbursement::approveStep(db(), decision(returned.formId, "E1"), noGuard);
-    reimbursement::approveStep(db(), decision(returned.formId, "E2"), noGuard);
-    ASSERT_TRUE(reimbursement::returnToSubmitter(db(), {returned.formId, s("账号错误"), test::cashierNamed(db(), s("出纳"))}).isDone());
+    reimbursement::approveStep(db(), user("E1"), decision(returned.formId, "E1"), noGuard);
+    reimbursement::approveStep(db(), user("E2"), decision(returned.formId, "E2"), noGuard);
+    ASSERT_TRUE(reimbursement::returnToSubmitter(db(), test::cashierNamed(db(), s("出纳")),
+                                                 {listed(returned.formId), s("账号错误")})
+                    .isDone());
     EXPECT_TRUE(db().scalar(s("SELECT 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {returned.recordId})
                     .toString()
                     .endsWith(s(" 由 出纳 支付确认时退单")));

@@ -6,6 +6,7 @@
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/FormVoiding.h"
+#include "reimbursement/SignIn.h"
 #include "support/ChildProcesses.h"
 
 #include <QSqlRecord>
@@ -126,7 +127,7 @@ TEST_F(ContractPayment, PostsOneRecordAndOneLinkedFormPerRow) {
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5), "501");
     const qint64 b = planRow("C1", "60", QDate(2026, 2, 5), "502");
     db().exec(s("INSERT INTO 报销单表 (报销单编号, 流水号) VALUES ('BX2025-000007', 7)"));
-    const auto made = pay(paymentOf("C1", {{a, money("40")}, {b, money("60")}}));
+    const auto made = pay("C1", paymentOf({line(a, "40"), line(b, "60")}));
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].formNumber, s("BX2026-000008"));
     EXPECT_EQ(made[1].formNumber, s("BX2026-000009"));
@@ -175,46 +176,36 @@ TEST_F(ContractPayment, PostsOneRecordAndOneLinkedFormPerRow) {
 
 TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
     contractInForce("C1");
+    contractInForce("C9");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const qint64 other = planRow("C9", "100", QDate(2026, 1, 5));
     struct Case {
         const char *name;
         contracts::ContractPayment payment;
         db::WriteResult::Kind kind;
         QString reason;
     };
-    auto badBank = paymentOf("C1", {{a, money("10")}});
+    auto badBank = paymentOf({line(a, "10")});
     badBank.payeeAccount = s("62|22");
-    auto badMethod = paymentOf("C1", {{a, money("10")}});
+    auto badMethod = paymentOf({line(a, "10")});
     badMethod.method = s("支票");
-    auto nobody = paymentOf("C1", {{a, money("10")}});
-    nobody.userId = s("E404");
-    auto otherDepartment = paymentOf("C1", {{a, money("10")}});
-    otherDepartment.departmentCode = s("D11");  // E1 holds no post there
-    auto noDepartment = paymentOf("C1", {{a, money("10")}});
-    noDepartment.departmentCode = s("D404");
     const Case cases[] = {
-        {"no amount", paymentOf("C1", {{a, Money()}}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
-        {"no row", paymentOf("C1", {}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
-        {"negative", paymentOf("C1", {{a, money("-1")}}), db::WriteResult::Kind::Refused, contracts::kAmountNotPositive},
-        {"bad date", paymentOf("C1", {{a, money("10")}}, "05/03/2026"), db::WriteResult::Kind::Refused,
-         contracts::kBadPaymentDate},
-        {"above balance", paymentOf("C1", {{a, money("100.01")}}), db::WriteResult::Kind::ChangedMeanwhile, {}},
-        {"another contract's row", paymentOf("C9", {{a, money("10")}}), db::WriteResult::Kind::Gone, {}},
+        {"no amount", paymentOf({line(a, "0")}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
+        {"no row", paymentOf({}), db::WriteResult::Kind::Refused, contracts::kNothingToPay},
+        {"negative", paymentOf({line(a, "-1")}), db::WriteResult::Kind::Refused, contracts::kAmountNotPositive},
+        {"bad date", paymentOf({line(a, "10")}, "05/03/2026"), db::WriteResult::Kind::Refused, contracts::kBadPaymentDate},
+        {"above balance", paymentOf({line(a, "100.01")}), db::WriteResult::Kind::ChangedMeanwhile, {}},
+        {"another contract's row", paymentOf({line(other, "10")}), db::WriteResult::Kind::Refused,
+         s("合同付款计划不属于当前记录，未作修改")},
         {"bank box", badBank, db::WriteResult::Kind::Refused, {}},
-        {"one row twice beyond its balance", paymentOf("C1", {{a, money("60")}, {a, money("60")}}),
+        {"one row twice beyond its balance", paymentOf({line(a, "60"), line(a, "60")}),
          db::WriteResult::Kind::ChangedMeanwhile, {}},
         {"a method that does not exist", badMethod, db::WriteResult::Kind::Refused, contracts::unknownMethodText(s("支票"))},
-        {"a user who does not exist", nobody, db::WriteResult::Kind::Refused,
-         contracts::actorNotOfDepartmentText(s("E404"), s("D1"))},
-        {"a department the user holds no post in", otherDepartment, db::WriteResult::Kind::Refused,
-         contracts::actorNotOfDepartmentText(s("E1"), s("D11"))},
-        {"a department that does not exist", noDepartment, db::WriteResult::Kind::Refused,
-         contracts::actorNotOfDepartmentText(s("E1"), s("D404"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         db::WriteResult r;
-        pay(c.payment, &r);
+        pay("C1", c.payment, &r);
         EXPECT_EQ(r.kind, c.kind);
         if (!c.reason.isEmpty()) {
             EXPECT_EQ(r.reason, c.reason);
@@ -224,11 +215,69 @@ TEST_F(ContractPayment, RefusesBeforeWritingAnything) {
     }
 }
 
+// Who pays: the logged-in user at a post that stands and is granted a window
+// that opens payment, within the contract's department; names and the
+// form's department from the archive and the log-in.
+TEST_F(ContractPayment, OnlyAStandingGrantedUserWhoReachesTheContractPays) {
+    contractInForce("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    test::OrgBuilder org(db());
+    org.employee(s("E8"), s("黄老师"), s("x"));
+    org.post(s("P8"), s("教师"), s("D11"), s("E8"));
+    org.assign(s("E8"), s("P8"), true);
+    org.privilege(s("GT"), s("报销管理"), true);
+    org.grant(s("GT"), s("P8"));
+    // A teacher of another department whose post grants 报销管理 only.
+    const core::ActingUser teacher = test::logIn(db(), s("E8"), s("x"), s("D11"), s("P8"));
+    db::WriteResult r;
+    pay("C1", paymentOf({line(a, "10")}), &r, teacher);
+    EXPECT_EQ(r.reason, s("您现在的岗位没有“合同事务处理”的权限，不能办理"));
+    // Granted the dashboard, he still reaches only his own department.
+    org.privilege(s("GT"), contracts::kAffairsControl, true);
+    pay("C1", paymentOf({line(a, "10")}), &r, teacher);
+    EXPECT_EQ(r.reason, s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理"));
+    // The register list's grant serves as well; the company's contract
+    // right reaches every department.
+    db().exec(s("DELETE FROM GroupPrivilege WHERE GroupID = 'GT' AND FormName = ?"), {contracts::kAffairsControl});
+    org.privilege(s("GT"), contracts::kRegisterControl, true);
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D11', 'P8')"));
+    const auto made = pay("C1", paymentOf({line(a, "10")}), &r, teacher);
+    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
+    EXPECT_EQ(drive::column("SELECT 部门代号 || ' ' || 报销人 || ' ' || 报销人姓名 || ' ' || CzyDH FROM 报销单表"),
+              QStringList{s("D11 E8 黄老师 E8")});
+    // The superuser's forms would belong to no department: he pays nothing.
+    pay("C1", paymentOf({line(a, "10")}), &r, test::logInSuperuser(db()));
+    EXPECT_EQ(r.reason, s("超级用户不能办理“合同事务处理”"));
+    // A user who left after logging in pays nothing.
+    const core::ActingUser e1 = core::actingUser();
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'"), {QDate::currentDate().addDays(-1)});
+    pay("C1", paymentOf({line(a, "10")}), &r, e1);
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 1);
+}
+
+// A contract or a row changed by another workstation after the window read
+// it: changed meanwhile, nothing paid.
+TEST_F(ContractPayment, AContractOrRowChangedMeanwhileIsNotPaid) {
+    contractInForce("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const contracts::ContractPayment p = paymentOf({line(a, "10")});
+    const db::Db other = database()->openSecond(s("payment-second"));
+    const db::Image<contracts::ContractToPay> contract = contractAsRead("C1");
+    other.exec(s("UPDATE 合同收付款计划表 SET 金额 = 90 WHERE ID = ?"), {a});
+    std::vector<contracts::PaymentMade> made;
+    EXPECT_EQ(contracts::payContract(db(), core::actingUser(), contract, p, made).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    other.exec(s("UPDATE 合同信息 SET 对应经费编号 = 'ZX2' WHERE 合同编号 = 'C1'"));
+    EXPECT_EQ(contracts::payContract(db(), core::actingUser(), contract, paymentOf({line(a, "10")}), made).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 0);
+}
+
 // A row named twice counts twice: within its balance each line is paid.
 TEST_F(ContractPayment, ARowNamedTwiceWithinItsBalanceIsPaidTwice) {
     contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
-    const auto made = pay(paymentOf("C1", {{a, money("60")}, {a, money("40")}}));
+    const auto made = pay("C1", paymentOf({line(a, "60"), line(a, "40")}));
     EXPECT_EQ(made.size(), 2u);
     EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), Money());
 }
@@ -240,7 +289,7 @@ TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
     // The attachment table is out of reach: the second row's last insert fails.
     db().exec(s("ALTER TABLE 报销附件 RENAME TO 报销附件_away"));
     db::WriteResult r;
-    EXPECT_THROW(pay(paymentOf("C1", {{a, money("10")}, {b, money("20")}}), &r), db::DbError);
+    EXPECT_THROW(pay("C1", paymentOf({line(a, "10"), line(b, "20")}), &r), db::DbError);
     db().exec(s("ALTER TABLE 报销附件_away RENAME TO 报销附件"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录"), 0);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0);
@@ -249,26 +298,35 @@ TEST_F(ContractPayment, AFailingLastInsertLeavesNothing) {
 
 // ---------------------------------------------------------------- at once
 
-// A cash payment on C1 by E1 of D1, as the workstations below post it.
-contracts::ContractPayment workstationPayment() {
+// A cash payment of `lines` (plan row, amount) on C1 by E1 of D1, as the
+// workstations below post it, each logged in on its own connection.
+db::WriteResult workstationPayment(const db::Db &conn, const core::ActingUser &who,
+                                   const std::vector<std::pair<qint64, Money>> &lines) {
+    const auto contract = contracts::loadPayableContract(conn, QStringLiteral("C1"));
+    const auto rows = contracts::loadPaymentPlan(conn, QStringLiteral("C1"));
     contracts::ContractPayment p;
-    p.contractNumber = QStringLiteral("C1");
     p.dateText = QStringLiteral("2026-03-05");
     p.method = QStringLiteral("现金");
-    p.userId = QStringLiteral("E1");
-    p.departmentCode = QStringLiteral("D1");
-    return p;
+    for (const auto &[id, amount] : lines)
+        for (const contracts::PaymentPlanRow &r : rows)
+            if (r.id == id)
+                p.lines.push_back({*r.image, amount});
+    std::vector<contracts::PaymentMade> made;
+    return contracts::payContract(conn, who, *contract->image, p, made);
+}
+
+core::ActingUser payer(const db::Db &conn) {
+    return test::logIn(conn, QStringLiteral("E1"), QStringLiteral("x"), QStringLiteral("D1"), QStringLiteral("P1"));
 }
 
 // Pays `row` `amount` `times` times (each a payment of its own); exit 0 when
 // at least one was posted, 1 when every one met a payment made meanwhile.
 int payRepeatedly(const db::Db &conn, const QStringList &args) {
-    contracts::ContractPayment p = workstationPayment();
-    p.lines = {{args.value(0).toLongLong(), *Money::parse(args.value(1))}};
+    const core::ActingUser who = payer(conn);
     int done = 0;
     for (int i = 0; i < args.value(2, QStringLiteral("1")).toInt(); ++i) {
-        std::vector<contracts::PaymentMade> made;
-        const db::WriteResult r = contracts::payContract(conn, p, made);
+        const db::WriteResult r =
+            workstationPayment(conn, who, {{args.value(0).toLongLong(), *Money::parse(args.value(1))}});
         if (r.isDone())
             ++done;
         else if (r.kind != db::WriteResult::Kind::ChangedMeanwhile)
@@ -320,12 +378,11 @@ TEST_F(ContractPayment, TwoWorkstationsPayingOneRowAtOnceNeverPayItTwice) {
 // posted or met one made meanwhile, 2 on any other outcome (a database
 // error, a deadlock among them, ends the task with 3).
 int payPairs(const db::Db &conn, const QStringList &args) {
-    contracts::ContractPayment p = workstationPayment();
+    const core::ActingUser who = payer(conn);
     const Money sixty = *Money::parse(QStringLiteral("60"));
     for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
-        p.lines = {{args[i].toLongLong(), sixty}, {args[i + 1].toLongLong(), sixty}};
-        std::vector<contracts::PaymentMade> made;
-        const db::WriteResult r = contracts::payContract(conn, p, made);
+        const db::WriteResult r =
+            workstationPayment(conn, who, {{args[i].toLongLong(), sixty}, {args[i + 1].toLongLong(), sixty}});
         if (!r.isDone() && r.kind != db::WriteResult::Kind::ChangedMeanwhile)
             return 2;
     }
@@ -379,31 +436,47 @@ TEST_F(ContractPayment, PaymentsAndEntryNumberFormsAtOnceWithoutSharingANumber) 
 TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgain) {
     contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
-    const auto made = pay(paymentOf("C1", {{a, money("100")}}));
+    const auto made = pay("C1", paymentOf({line(a, "100")}));
     ASSERT_EQ(made.size(), 1u);
     EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
 
     // 修改 of a generated form is refused in the statement.
+    const core::ActingUser maker = reimbursement_test::signedIn(db(), s("E1"), s("P1"), {reimbursement::kEntryRight.control});
+    const db::ListHandle<reimbursement::FormRecord> listed = *reimbursement::readListRow(db(), made[0].formId)->handle;
     reimbursement::FormDraft draft;
-    draft.userId = s("E1");
     draft.date = QDate(2026, 3, 5);
-    draft.lines.push_back({0, s("改"), s("501"), money("1")});
-    const db::WriteResult modified = reimbursement::modifyForm(db(), reimbursement::readFormHeader(db(), made[0].formId)->image, draft);
+    draft.lines.push_back({std::nullopt, s("改"), s("501"), money("1")});
+    const db::WriteResult modified =
+        reimbursement::modifyForm(db(), maker, *reimbursement::readFormHeader(db(), made[0].formId)->image, draft);
     EXPECT_EQ(modified.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(modified.reason, reimbursement::kGeneratedFormFixed);
 
     // A void that fails (the form was submitted meanwhile) leaves the record valid.
     db().exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate(2026, 3, 6), made[0].formId});
-    EXPECT_EQ(reimbursement::voidForm(db(), made[0].formId, s("E1")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(reimbursement::voidForm(db(), maker, listed).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
 
     db().exec(s("UPDATE 报销单表 SET 报批日期 = NULL WHERE 报销单ID = ?"), {made[0].formId});
-    ASSERT_TRUE(reimbursement::voidForm(db(), made[0].formId, s("E1")).isDone());
+    ASSERT_TRUE(reimbursement::voidForm(db(), maker, listed).isDone());
     const auto rec = db().rows(s("SELECT 作废, 作废原因 FROM 合同收付款记录 WHERE ID = ?"), {made[0].recordId});
     EXPECT_EQ(rec[0].value(0).toInt(), 1);
     EXPECT_TRUE(rec[0].value(1).toString().startsWith(s("在 ")));
     EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 张三 作废报销单")));
     EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("100"));
+}
+
+// Voiding the record is a part of what ends its form unpaid: called by
+// itself it voids nothing, and the row stays paid.
+TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
+    contractInForce("C1");
+    const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
+    const auto made = pay("C1", paymentOf({line(a, "100")}));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), made[0].formNumber, QDateTime::currentDateTime(),
+                                                          s("不存在的人"), s("作废")),
+                 db::DbError);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
+    EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
 }
 
 // ---------------------------------------------------------------- history

@@ -95,8 +95,14 @@ TEST_F(ContractPlansTest, RowsEnteredEditedAndDeletedReachTheTableOnlyAsTheButto
     EXPECT_EQ(script.lastText(), s("确定要删除2025-01-10的收/付款计划吗？"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 1);
 
-    // Clearing deletes every stored row, also one another user added.
+    // Clearing deletes the rows the window shows: one another user added
+    // meanwhile is told and shown first, then cleared with the others.
     addReceipt("HT-1", QDate(2026, 1, 1), "5");
+    script.answer(dlg::vbYes);
+    click(w->Command9);
+    EXPECT_EQ(script.lastText(), s("合同HT-1的计划已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 2);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
     script.answer(dlg::vbYes);
     click(w->Command9);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收款计划表"), 0);
@@ -145,7 +151,14 @@ TEST_F(ContractPlansTest, BookedInstalmentsAreNeverDeleted) {
 
     const qint64 paid = addPayment("HT-1", QDate(2025, 1, 1), "100");
     bookPayment(paid, "100");
-    EXPECT_EQ(contracts::deleteInstalment(db(), contracts::PlanSide::Payment, paid).reason, contracts::kInstalmentBooked);
+    db().exec(s("UPDATE 合同信息 SET 合同类型 = 'TF' WHERE 合同编号 = 'HT-1'"));
+    const auto payment = contracts::loadInstalments(db(), contracts::PlanSide::Payment, s("HT-1"));
+    ASSERT_EQ(payment.size(), 1u);
+    EXPECT_EQ(payment.front().id, paid);
+    EXPECT_EQ(contracts::deleteInstalment(db(), user(), *contracts::reg::loadContractByNumber(db(), s("HT-1"))->image,
+                                          *payment.front().image)
+                  .reason,
+              contracts::kInstalmentBooked);
 }
 
 TEST_F(ContractPlansTest, SaveStoresNothingWhenAnotherWorkstationChangedAStoredRow) {

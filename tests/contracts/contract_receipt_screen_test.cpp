@@ -6,12 +6,38 @@
 #include "contracts/ContractReceiptScreenWindow.h"
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ReceiptFixture.h"
+#include "contracts/ContractActing.h"
+#include "support/LogIn.h"
 
 #include <latch>
+#include <stdexcept>
 #include <thread>
 
 namespace receipts {
 namespace {
+
+// 张三 at P1 keeps the register of his department, as the log-in makes him.
+core::ActingUser registerClerk() {
+    db::Db::shared().exec(s("DELETE FROM 岗位员工new WHERE 员工代号 = 'E1'"));
+    db::Db::shared().exec(s("DELETE FROM 岗位权限设置 WHERE 组代号 = 'GREG'"));
+    db::Db::shared().exec(s("DELETE FROM GroupPrivilege WHERE GroupID = 'GREG'"));
+    test::OrgBuilder org(db::Db::shared());
+    org.assign(s("E1"), s("P1"), true);
+    org.grant(s("GREG"), s("P1"));
+    org.privilege(s("GREG"), contracts::kRegisterRight.control, true);
+    return test::logIn(db::Db::shared(), s("E1"), s("x"), s("D1"), s("P1"));
+}
+
+// The register list's row of the contract, for its deletion.
+db::ListHandle<contracts::reg::RegisteredContract> registerRow(qint64 id) {
+    contracts::reg::ListQuery q;
+    q.filter = contracts::reg::ListFilter::All;
+    q.department = s("D1");
+    for (const contracts::reg::ListRow &r : contracts::reg::registerList(db::Db::shared(), q))
+        if (r.c.id == id)
+            return *r.c.handle;
+    throw db::DbError(-1, s("合同不在列表中"));
+}
 
 class ScreenTest : public ReceiptTest {
 protected:
@@ -52,21 +78,32 @@ protected:
         w->Combo2->setListIndex(1);
     }
     static QStringList openAmounts(frm合同收款 *w) { return drive::gridColumn(w->MSFlexGrid1, 4); }
-    // A receipt of 10 on the contract by 张三 at 处长 of D1, on bill 2001 of
-    // the shared book B21, paid by 转账.
-    static contracts::ScreenReceipt receiptOn(const char *number) {
-        contracts::ScreenReceipt r;
-        r.contractNumber = s(number);
-        r.userId = s("E1");
-        r.department = s("D1");
-        r.postCode = s("P1");
-        r.billKind = s("发票");
-        r.book = s("B21");
-        r.bill = {s("2001"), billId("B21", "2001")};
-        r.method = s("转账");
-        r.amount = Money::fromInt(10);
-        r.date = QDate(2026, 1, 1);
-        return r;
+    // The free bill of a book as its list offers it.
+    static db::Image<contracts::BillToIssue> freeBill(const char *book, const QString &number) {
+        for (const contracts::FreeBill &b : contracts::ListUnissuedBills(db(), s(book)))
+            if (b.number == number)
+                return *b.image;
+        throw std::runtime_error("the bill is not free");
+    }
+    // The receipt contract as the list read it for a user who may book on
+    // every one.
+    static db::Image<contracts::ContractOnScreen> listed(const QString &number) {
+        db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('读', 'D1', 'P1')"));
+        const auto contracts =
+            contracts::readReceiptContracts(db(), s("E1"), s("D1"), s("P1"));
+        db().exec(s("DELETE FROM 专项审核权限表 WHERE 类型 = '读'"));
+        for (const contracts::ReceiptContract &c : contracts)
+            if (c.number == number)
+                return *c.image;
+        throw std::runtime_error("no such receipt contract");
+    }
+    // A receipt of 10 on bill 2001 of the shared book B21, paid by 转账.
+    static contracts::ScreenReceipt receiptOn(const char *book = "B21", const char *number = "2001") {
+        return {freeBill(book, s(number)), s("发票"), s("转账"), QDate(2026, 1, 1), Money::fromInt(10), false};
+    }
+    // Saved on the contract by the session's user, 张三 at 处长 of D1.
+    static db::WriteResult save(const char *contract, const contracts::ScreenReceipt &r) {
+        return contracts::saveScreenReceipt(db(), core::actingUser(), listed(s(contract)), r);
     }
 };
 
@@ -121,19 +158,16 @@ TEST_F(ScreenTest, TheSpecialRightListsEveryReceiptContractOthersTheirDepartment
     // Saving on another department's contract without the right is refused
     // by the save itself.
     db().exec(s("DELETE FROM 专项审核权限表"));
-    contracts::ScreenReceipt r = receiptOn("S-003");
-    r.method.clear();
-    const db::WriteResult result = contracts::saveScreenReceipt(db(), r);
-    EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
-    r.contractNumber = s("S-001");
-    r.book = s("B01");  // a book of another kind of type: not one D1 may issue from here
-    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).kind, db::WriteResult::Kind::Refused);
-    r.book = s("B21");
+    EXPECT_EQ(save("S-003", receiptOn()).reason, s("合同S-003不是您可以收款的收款合同"));
+    bill("B01", "0101");
+    // A book of another kind of type: not one D1 may issue from here.
+    EXPECT_EQ(save("S-001", receiptOn("B01", "0101")).reason, s("票据簿B01不是本部门可以开票的票据簿"));
+    contracts::ScreenReceipt r = receiptOn();
     r.method = s("支票");  // no method of the list
-    EXPECT_EQ(contracts::saveScreenReceipt(db(), r).reason, s("收款方式“支票”不存在"));
+    EXPECT_EQ(save("S-001", r).reason, s("收款方式“支票”不存在"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
     r.method = s("转账");
-    EXPECT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
+    EXPECT_TRUE(save("S-001", r).isDone());
 }
 
 TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
@@ -239,14 +273,13 @@ TEST_F(ScreenTest, SaveRefusesWhatItCannotBook) {
 // its number takes it over), also for a line written before lines named
 // their contract, which its summary names.
 TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
-    contracts::ScreenReceipt r = receiptOn("S-001");
+    contracts::ScreenReceipt r = receiptOn();
     r.preIssue = true;
-    ASSERT_TRUE(contracts::saveScreenReceipt(db(), r).isDone());
+    ASSERT_TRUE(save("S-001", r).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
     const qint64 id = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'S-001'")).toLongLong();
-    const auto deleteIt = [id] {
-        return contracts::reg::deleteContract(db(), contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
-    };
+    const core::ActingUser clerk = registerClerk();
+    const auto deleteIt = [id, &clerk] { return contracts::reg::deleteContract(db(), clerk, registerRow(id)); };
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
     db().exec(s("UPDATE 票据开票数据 SET 合同ID = NULL"));
     EXPECT_EQ(deleteIt().reason, contracts::reg::kHasRecords);
@@ -259,6 +292,7 @@ TEST_F(ScreenTest, AContractWhoseBillWasIssuedAheadIsNotDeleted) {
 // behind for the next contract of that number.
 TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
     enum class Window { Plan, Screen };
+    const core::ActingUser clerk = registerClerk();
     for (const Window window : {Window::Plan, Window::Screen}) {
         for (int round = 0; round < 10; ++round) {
             const QString number = s("R%1-%2").arg(int(window)).arg(round);
@@ -268,7 +302,12 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
                                        : s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES (?, 100)"),
                 {number});
             const QString billNumber = s("9%1%2").arg(int(window)).arg(round, 3, 10, QLatin1Char('0'));
-            const contracts::FreeBill free{billNumber, bill("B21", billNumber.toUtf8().constData())};
+            bill("B21", billNumber.toUtf8().constData());
+            const db::Image<contracts::BillToIssue> free = freeBill("B21", billNumber);
+            const core::ActingUser user = core::actingUser();
+            const std::optional<contracts::ReceivableContract> receivable = contracts::loadReceivableContract(db(), number);
+            const std::vector<contracts::ReceiptPlanRow> plan = contracts::readReceiptPlan(db(), number);
+            const db::Image<contracts::ContractOnScreen> onScreen = listed(number);
             std::latch ready(2);
             db::WriteResult receipt, deletion;
             const auto onOwn = [&](const char *what, const std::function<db::WriteResult(const db::Db &)> &act,
@@ -282,27 +321,17 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
                 db::Db::close(name);
             };
             std::thread a(onOwn, "receipt", [&](const db::Db &own) {
+                const Money amount = Money::fromUnits(1000000);
                 if (window == Window::Screen)
                     return contracts::saveScreenReceipt(
-                        own, {number, s("E1"), s("D1"), s("P1"), s("发票"), s("B21"), free, s("转账"),
-                              QDate(2026, 3, 1), Money::fromUnits(1000000), false});
-                contracts::ContractReceipt r;
-                r.contractNumber = number;
-                r.contractName = number;
-                r.department = s("D1");
-                r.userDepartment = s("D1");
-                r.handlerName = s("张三");
-                r.payer = s("乙公司");
-                r.book = s("B21");
-                r.bill = free;
-                r.method = s("转账");
-                r.date = QDate(2026, 3, 1);
-                r.amount = Money::fromUnits(1000000);
-                r.shares = {{row, r.amount}};
-                return contracts::bookContractReceipt(own, r);
+                        own, user, onScreen, {free, s("发票"), s("转账"), QDate(2026, 3, 1), amount, false});
+                return contracts::bookContractReceipt(own, user, *receivable->image,
+                                                      {free, s("E1"), s("乙公司"), s("转账"), QDate(2026, 3, 1), amount,
+                                                       {}, {{*plan.front().image, amount}}});
             }, std::ref(receipt));
+            const auto handle = registerRow(id);
             std::thread b(onOwn, "delete", [&](const db::Db &own) {
-                return contracts::reg::deleteContract(own, contracts::contractWithId(id), contracts::reg::DeleteFrom::List);
+                return contracts::reg::deleteContract(own, clerk, handle);
             }, std::ref(deletion));
             a.join();
             b.join();

@@ -12,6 +12,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 namespace receipts {
 namespace {
@@ -60,86 +61,155 @@ TEST_F(ReceiptTest, FreeBillsAreNeitherIssuedNorVoidedAndComeByNumber) {
     EXPECT_EQ(contracts::ListUnissuedBills(db(), s("B02")).front().id, billId("B02", "0001"));
 }
 
-// A receipt on plan row `row` with bill `number` of B02.
-contracts::ContractReceipt receiptOn(qint64 row, const char *number, const char *amount) {
-    contracts::ContractReceipt r;
-    r.contractNumber = s("C1");
-    r.contractName = s("合同");
-    r.department = s("D1");
-    r.userDepartment = s("D1");
-    r.handlerName = s("张三");
-    r.payer = s("甲公司");
-    r.book = s("B02");
-    r.bill = {s(number), ReceiptTest::billId("B02", number)};
-    r.date = QDate(2026, 3, 1);
-    r.amount = *Money::parse(s(amount));
-    r.shares = {{row, r.amount}};
-    return r;
+// What the receipt window reads: the free bill of a book, the plan row and
+// its contract.
+db::Image<contracts::BillToIssue> freeBill(const char *book, const char *number, const db::Db &on = db::Db::shared()) {
+    for (const contracts::FreeBill &b : contracts::ListUnissuedBills(on, s(book)))
+        if (b.number == s(number))
+            return *b.image;
+    throw std::runtime_error("the bill is not free");
+}
+QString contractOfRow(qint64 row) {
+    return db::Db::shared().scalar(s("SELECT 合同编号 FROM 合同收款计划表 WHERE ID = ?"), {row}).toString();
+}
+db::Image<contracts::ReceiptPlanLine> planLine(qint64 row, const db::Db &on = db::Db::shared()) {
+    for (const contracts::ReceiptPlanRow &r : contracts::readReceiptPlan(on, contractOfRow(row)))
+        if (r.id == row)
+            return *r.image;
+    throw std::runtime_error("no such plan row");
+}
+db::Image<contracts::ContractToReceive> contractAsRead(const QString &number, const db::Db &on = db::Db::shared()) {
+    return *contracts::loadReceivableContract(on, number)->image;
+}
+
+// A receipt on plan row `row` with bill `number` of B02, handled by E1.
+contracts::ContractReceipt receiptOn(qint64 row, const char *number, const char *amount, const db::Db &on = db::Db::shared()) {
+    const Money m = *Money::parse(s(amount));
+    return {freeBill("B02", number, on), s("E1"), s("甲公司"), {}, QDate(2026, 3, 1), m, {}, {{planLine(row, on), m}}};
+}
+db::WriteResult bookOn(qint64 row, const contracts::ContractReceipt &r, const db::Db &on = db::Db::shared(),
+                       const core::ActingUser &who = core::actingUser()) {
+    return contracts::bookContractReceipt(on, who, contractAsRead(contractOfRow(row), on), r);
 }
 
 TEST_F(ReceiptTest, OneBillIsIssuedOnceAndTheLosersReceiptRollsBackWhole) {
     const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const qint64 other = planRow("C2", QDate(2025, 1, 1), "1000", s("1000"));
     const db::Db second = database()->openSecond(s("ws2"));
-    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(row, "0001", "400")).isDone());
     // The other workstation listed 0001 as free before the first issued it.
-    const db::WriteResult lost = contracts::bookContractReceipt(second, receiptOn(row, "0001", "300"));
+    const contracts::ContractReceipt late = receiptOn(other, "0001", "300", second);
+    ASSERT_TRUE(bookOn(row, receiptOn(row, "0001", "400")).isDone());
+    const db::WriteResult lost = bookOn(other, late, second);
     EXPECT_EQ(lost.kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_TRUE(lost.reason.contains(s("0001")));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 1);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 1);
-    EXPECT_EQ(drive::column("SELECT 金额, 开票人 FROM 票据 WHERE 票据编号 = '0001'").size(), 1);
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 票据 WHERE 票据编号 = '0001'"))).toPlain(), s("400.00"));
     EXPECT_EQ(balanceOf(row), s("600.00"));
-    // A voided bill is never issued either.
-    EXPECT_EQ(contracts::bookContractReceipt(db(), receiptOn(row, "0004", "10")).kind,
-              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(balanceOf(other), s("1000.00"));
+    // A bill voided after it was listed is never issued either.
+    const contracts::ContractReceipt voided = receiptOn(row, "0003", "10");
+    db().exec(s("UPDATE 票据 SET 作废日期 = ? WHERE 票据编号 = '0003'"), {QDate(2026, 1, 1)});
+    EXPECT_EQ(bookOn(row, voided).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(balanceOf(row), s("600.00"));
 }
 
-TEST_F(ReceiptTest, TwoReceiptsOnOnePlanRowBothCount) {
-    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", QVariant());  // no balance yet counts 0
-    const qint64 other = planRow("C1", QDate(2025, 2, 1), "1000", s("1000"));
+// Another receipt booked on a row since the window listed it changed the
+// row's balance: the stale receipt is told and books nothing; read again,
+// it books on what is left.
+TEST_F(ReceiptTest, AReceiptOnARowChangedMeanwhileIsToldAndCountsOnceReadAgain) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
     const db::Db second = database()->openSecond(s("ws2"));
-    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(other, "0001", "300")).isDone());
-    ASSERT_TRUE(contracts::bookContractReceipt(second, receiptOn(other, "0003", "200")).isDone());
-    ASSERT_TRUE(contracts::bookContractReceipt(db(), receiptOn(row, "0002", "5")).kind ==
-                db::WriteResult::Kind::ChangedMeanwhile);  // 0002 is issued already
-    EXPECT_EQ(balanceOf(other), s("500.00"));
-    EXPECT_EQ(balanceOf(row), s("0.00"));
-    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {other}), 2);
+    const contracts::ContractReceipt stale = receiptOn(row, "0003", "200", second);
+    ASSERT_TRUE(bookOn(row, receiptOn(row, "0001", "300")).isDone());
+    EXPECT_EQ(bookOn(row, stale, second).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(balanceOf(row), s("700.00"));
+    ASSERT_TRUE(bookOn(row, receiptOn(row, "0003", "200", second), second).isDone());
+    EXPECT_EQ(balanceOf(row), s("500.00"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {row}), 2);
 }
 
 // What no window offers, called as a modified client would: nothing is
 // issued or booked.
-TEST_F(ReceiptTest, RowsBooksMethodsAndHandlersTheWindowDoesNotOfferAreRefused) {
+TEST_F(ReceiptTest, RowsBooksMethodsSubjectsHandlersAndAmountsTheWindowDoesNotOfferAreRefused) {
     const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
     const qint64 othersRow = planRow("C2", QDate(2025, 1, 1), "1000", s("1000"));
-    using Kind = db::WriteResult::Kind;
+    test::OrgBuilder org(db());
+    org.employee(s("E4"), s("赵六"), s("x"));
+    org.post(s("P4"), s("旧岗"), s("D1"), s("E4"));
+    db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {QDate(2020, 1, 1)});
+    org.employee(s("E5"), s("孙七"), s("x"), QDate(2025, 6, 30));
+    org.post(s("P5"), s("出纳"), s("D1"), s("E5"));
     struct Case {
         const char *name;
         std::function<void(contracts::ContractReceipt &)> change;
-        Kind kind;
+        QString reason;
     };
     const Case cases[] = {
-        {"another contract's plan row", [&](contracts::ContractReceipt &r) { r.shares = {{othersRow, r.amount}}; }, Kind::Gone},
-        {"a book neither the department's nor shared with the user's",
-         [](contracts::ContractReceipt &r) {
-             r.userDepartment = s("D3");
-             r.book = s("B21");
-             r.bill = {s("2001"), ReceiptTest::billId("B21", "2001")};
+        {"another contract's plan row",
+         [&](contracts::ContractReceipt &r) { r.shares = {{planLine(othersRow), r.amount}}; },
+         s("合同收款计划不属于当前记录，未作修改")},
+        {"a share beyond the row's balance",
+         [&](contracts::ContractReceipt &r) {
+             r.amount = Money::fromInt(1500);
+             r.shares = {{planLine(row), r.amount}};
          },
-         Kind::Refused},
-        {"a method not in the list", [](contracts::ContractReceipt &r) { r.method = s("支票"); }, Kind::Refused},
-        {"a handler who holds no post there", [](contracts::ContractReceipt &r) { r.handlerName = s("王五"); }, Kind::Refused},
+         s("收款计划（2025-01-01）的本次收款金额超过其余额 1000.00，请核对")},
+        {"a book neither the department's nor shared with the user's",
+         [](contracts::ContractReceipt &r) { r.bill = freeBill("B22", "2201"); }, s("票据簿B22不是经办部门可以开票的票据簿")},
+        {"a method not in the list", [](contracts::ContractReceipt &r) { r.method = s("支票"); },
+         contracts::unknownReceiptMethodText(s("支票"))},
+        {"a subject that does not exist", [](contracts::ContractReceipt &r) { r.subjectCode = s("NOSUCH"); },
+         s("科目代号“NOSUCH”不存在")},
+        {"a formula subject", [](contracts::ContractReceipt &r) { r.subjectCode = s("4102"); },
+         contracts::kFormulaSubjectMessage},
+        {"a handler who holds no post there", [](contracts::ContractReceipt &r) { r.handlerId = s("E3"); },
+         s("员工“王五”（E3）现在在部门“财务处”没有在任的岗位")},
+        {"a handler whose post has ended", [](contracts::ContractReceipt &r) { r.handlerId = s("E4"); },
+         s("员工“赵六”（E4）现在在部门“财务处”没有在任的岗位")},
+        {"a handler who has left", [](contracts::ContractReceipt &r) { r.handlerId = s("E5"); },
+         s("员工“孙七”（E5）已离职")},
+        {"a handler nobody knows", [](contracts::ContractReceipt &r) { r.handlerId = s("不存在的人"); },
+         s("员工“不存在的人”不存在")},
     };
+    bill("B22", "2201");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         contracts::ContractReceipt r = receiptOn(row, "0001", "100");
         c.change(r);
-        EXPECT_EQ(contracts::bookContractReceipt(db(), r).kind, c.kind);
+        const db::WriteResult result = bookOn(row, r);
+        EXPECT_FALSE(result.isDone());
+        EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
         EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+        EXPECT_EQ(balanceOf(row), s("1000.00"));
         EXPECT_EQ(balanceOf(othersRow), s("1000.00"));
     }
+}
+
+// The handler chosen is named on the bill as the archive names him, as its
+// issuer and receiver; the subject's name comes from the table.
+TEST_F(ReceiptTest, TheBillNamesTheHandlerAndSubjectAsTheArchiveDoes) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    contracts::ContractReceipt r = receiptOn(row, "0001", "100");
+    r.handlerId = s("E2");
+    r.subjectCode = s("4101");
+    ASSERT_TRUE(bookOn(row, r).isDone());
+    EXPECT_EQ(drive::column("SELECT 开票人 || ' ' || 收款人 FROM 票据 WHERE 票据编号 = '0001'"), QStringList{s("李四 李四")});
+    EXPECT_EQ(drive::column("SELECT 项目 FROM 票据开票数据"), QStringList{s("技术 服务收入")});
+}
+
+// Receipts are the register list's act, within its reach: a user without
+// its grant, or of another department, books nothing.
+TEST_F(ReceiptTest, ABookingNeedsTheRegistersRightAndReach) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const core::ActingUser e3 = test::logIn(db(), s("E3"), s("x"), s("D2"), s("P9"));
+    EXPECT_EQ(bookOn(row, receiptOn(row, "0001", "100"), db(), e3).reason,
+              s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理"));
+    db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = 'P1'"));
+    EXPECT_EQ(bookOn(row, receiptOn(row, "0001", "100")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+    EXPECT_EQ(balanceOf(row), s("1000.00"));
 }
 
 TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
@@ -160,12 +230,26 @@ TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
         contracts::ContractReceipt r = receiptOn(row, "0001", c.amount);
         r.shares.clear();
         for (const char *a : c.shares)
-            r.shares.push_back({row, *Money::parse(s(a))});
-        const db::WriteResult result = contracts::bookContractReceipt(db(), r);
+            r.shares.push_back({planLine(row), *Money::parse(s(a))});
+        const db::WriteResult result = bookOn(row, r);
         EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused) << c.name;
         EXPECT_TRUE(result.reason.contains(s(c.refusal))) << c.name << ": " << result.reason.toStdString();
     }
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
+}
+
+// The bill helper is a part of a receipt: called by itself, outside the
+// receipt's guarded write, it writes nothing.
+TEST_F(ReceiptTest, TheBillIsIssuedOnlyInsideAReceipt) {
+    planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    const qint64 contract = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'C1'")).toLongLong();
+    const contracts::BillIssue issue = contracts::issueBy(s("不存在的人"), s("D1"), QDate(2026, 3, 1), s("甲"),
+                                                         Money::fromInt(1), {}, contracts::MoneyReceived::WithIssue);
+    EXPECT_THROW(contracts::issueContractBill(db(), contract, freeBill("B02", "0001"), issue,
+                                              {{}, s("合同款"), Money::fromInt(1), {}}),
+                 db::DbError);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
 }
 
 // The receipt window as the register opens it, shown.
@@ -371,7 +455,7 @@ TEST_F(ReceiptWindowTest, AReceiptIssuesOneBillAndBooksEveryRowTakingPart) {
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 票据 WHERE 票据编号 = '0003'"))).toPlain(), s("1200.00"));
     EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 开票日期 FROM 票据 WHERE 票据编号 = '0003'"))), QDate::currentDate());
     EXPECT_EQ(drive::column("SELECT 票据编号, 入库单编号, 项目, 摘要, 科目代号 FROM 票据开票数据"),
-              QStringList{s("0003 B02 技术 服务收入 合同款技术服务合同 4101")});
+              QStringList{s("0003 B02 技术 服务收入 合同款C1 4101")});  // the contract's name as stored
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据 WHERE 票据ID = ?", {billId("B02", "0003")}), 1);
     EXPECT_EQ(drive::column("SELECT 合同收款计划ID, 票据编号, 入库单编号, 科目代号 FROM 合同收款记录 ORDER BY 合同收款计划ID"),
               (QStringList{QString::number(due) + s(" 0003 B02 4101"), QString::number(part) + s(" 0003 B02 4101")}));
@@ -441,18 +525,21 @@ TEST_F(ReceiptWindowTest, AnOverpaidRowIsNotDueAndSpreadingRefusesAThirdDecimal)
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 6), s("1000.00"));
 }
 
-// The handler is the name on the bill: every holder of a post of the
-// department is offered, the holder of a post that has ended too.
-TEST_F(ReceiptWindowTest, HoldersOfEndedPostsAreOfferedAsHandlers) {
+// The handler is named on the bill as its issuer and receiver: only holders
+// who may act in the department now are offered, not the holder of a post
+// that has ended nor one who has left.
+TEST_F(ReceiptWindowTest, OnlyStandingHoldersAreOfferedAsHandlers) {
     test::OrgBuilder org(db());
     org.employee(s("E4"), s("赵六"), s("x"));
     org.post(s("P4"), s("旧岗"), s("D1"), s("E4"));
     db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'"), {QDate(2020, 1, 1)});
+    org.employee(s("E5"), s("孙七"), s("x"), QDate(2025, 6, 30));
+    org.post(s("P5"), s("出纳"), s("D1"), s("E5"));
     frm合同收款处理 *w = open();
     QStringList handlers;
     for (int i = 0; i < w->Combo4->ListCount(); ++i)
         handlers << w->Combo4->List(i);
-    EXPECT_EQ(handlers, (QStringList{s("E1 张三"), s("E2 李四"), s("E4 赵六")}));
+    EXPECT_EQ(handlers, (QStringList{s("E1 张三"), s("E2 李四")}));
 }
 
 // Between the bill and the end the status line names the receipt records:

@@ -20,12 +20,32 @@ using drive::s;
 namespace {
 
 // The contract as the editor reads it.
-db::RecordImage image(qint64 id) { return loadContract(db::Db::shared(), id)->image; }
+db::Image<RegisteredContract> image(qint64 id) { return *loadContract(db::Db::shared(), id)->image; }
+// The contract as the circulation reads it.
+db::Image<contracts::circulation::CirculatedContract> circulated(const char *number) {
+    return *contracts::circulation::contractHead(db::Db::shared(), s(number))->image;
+}
 
+// The contract of a row of the register list, for its deletion.
+db::ListHandle<RegisteredContract> listed(qint64 id) {
+    ListQuery q;
+    q.filter = ListFilter::All;
+    q.department = s("D1");
+    for (const ListRow &r : registerList(db::Db::shared(), q))
+        if (r.c.id == id)
+            return *r.c.handle;
+    throw db::DbError(-1, s("合同不在列表中"));
+}
+
+// A new contract of 张三's department; with `renewed`, the renewal of the
+// contract of that number as the editor read it.
 QString insertNew(const db::Db &db, const ContractEdit &e, const QString &typeName, const QString &typed = {},
                   const QString &renewed = {}, db::WriteResult *result = nullptr) {
     QString number;
-    const db::WriteResult r = insertContract(db, e, typeName, typed, s("D1"), renewed, number);
+    const db::WriteResult r =
+        renewed.isEmpty()
+            ? insertContract(db, RegisterTest::user(), e, typeName, typed, s("D1"), number)
+            : insertRenewal(db, RegisterTest::user(), *loadContractByNumber(db, renewed)->image, e, typeName, typed, number);
     if (result)
         *result = r;
     return r.isDone() ? number : QString();
@@ -102,7 +122,7 @@ TEST_F(RegisterTest, AContractIsStoredOnlyWithATypeThatStillExists) {
     EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
     insertNew(db(), edit("新合同", "T3"), s("无字"), s("TYPED-1"), {}, &r);
     EXPECT_EQ(r.reason, typeGoneMessage(s("T3")));
-    EXPECT_EQ(updateContract(db(), image(id), edit("改", "T3"), {}).reason, typeGoneMessage(s("T3")));
+    EXPECT_EQ(updateContract(db(), user(), image(id), edit("改", "T3")).reason, typeGoneMessage(s("T3")));
     EXPECT_EQ(drive::column("SELECT 合同编号, 合同类型 FROM 合同信息"), QStringList{s("C1 T1")});
 }
 
@@ -120,7 +140,7 @@ TEST_F(RegisterTest, ASaveWhileAnotherWorkstationHoldsTheNumbersWaitsAndWritesNo
     {
         db::Transaction held(second);
         QString taken;
-        ASSERT_TRUE(insertContract(second, edit(), s("采购"), {}, s("D1"), {}, taken).isDone());
+        ASSERT_TRUE(insertContract(second, user(), edit(), s("采购"), {}, s("D1"), taken).isDone());
         try {
             insertNew(db(), edit(), s("服务"));
             ADD_FAILURE() << "the save did not wait for the other workstation";
@@ -156,25 +176,28 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
     using Action = std::function<db::WriteResult(qint64)>;
     const std::tuple<const char *, std::function<bool(const Offered &)>, Action> actions[] = {
         {"save", [](const Offered &o) { return o.save; },
-         [](qint64 id) { return updateContract(db(), image(id), edit("改"), {}); }},
+         [](qint64 id) { return updateContract(db(), user(), image(id), edit("改")); }},
         {"approve directly", [](const Offered &o) { return o.submit; },
-         [d](qint64 id) { return contracts::circulation::approveDirectly(db(), id, d, core::logon()); }},
+         [](qint64) {
+             return contracts::circulation::approveDirectly(db(), core::actingUser(), circulated("C1"));
+         }},
         {"submit for countersign", [](const Offered &o) { return o.submit; },
          [](qint64) {
-             return contracts::circulation::submit(db(), s("C1"), {{s("D1"), s("P1"), false}},
-                                                   contracts::circulation::Mode::Parallel, core::logon());
+             return contracts::circulation::submit(db(), core::actingUser(), circulated("C1"), {{s("D1"), s("P1"), false}},
+                                                   contracts::circulation::Mode::Parallel,
+                                                   contracts::circulation::SubmittedFrom::Editor);
          }},
         {"sign", [](const Offered &o) { return o.sign; },
-         [d](qint64 id) { return signContract(db(), image(id), d, s("乙"), s("甲"), false); }},
+         [d](qint64 id) { return signContract(db(), user(), image(id), d, s("乙"), s("甲"), false); }},
         {"put into effect", [](const Offered &o) { return o.putIntoEffect; },
-         [d](qint64 id) { return putIntoEffect(db(), image(id), d); }},
+         [d](qint64 id) { return putIntoEffect(db(), user(), image(id), d); }},
         {"terminate", [](const Offered &o) { return o.terminate; },
-         [d](qint64 id) { return terminateContract(db(), image(id), d, QString()); }},
-        {"renew", [](const Offered &o) { return o.renew; }, [d](qint64 id) { return endForRenewal(db(), image(id), d); }},
+         [d](qint64 id) { return terminateContract(db(), user(), image(id), d, QString()); }},
+        {"renew", [](const Offered &o) { return o.renew; }, [d](qint64 id) { return endForRenewal(db(), user(), image(id), d); }},
         {"void", [](const Offered &o) { return o.voidOrDelete; },
-         [d](qint64 id) { return voidContract(db(), image(id), d); }},
+         [d](qint64 id) { return voidContract(db(), user(), image(id), d); }},
         {"delete", [](const Offered &o) { return o.voidOrDelete; },
-         [](qint64 id) { return deleteContract(db(), image(id), DeleteFrom::Editor); }},
+         [](qint64 id) { return deleteContract(db(), user(), image(id)); }},
     };
     for (const auto &[stageName, stage] : stages) {
         for (const auto &[actionName, offeredFlag, act] : actions) {
@@ -198,24 +221,25 @@ TEST_F(RegisterTest, EveryActionActsExactlyInTheStatesThatOfferIt) {
 TEST_F(RegisterTest, ActionsWriteTheirColumnsAndNextStates) {
     const QDate d(2026, 3, 1);
     const qint64 id = addContract("C1", {"审批通过", true, true, 1});
-    ASSERT_TRUE(signContract(db(), image(id), d, s("乙"), s("甲"), false).isDone());
+    ASSERT_TRUE(signContract(db(), user(), image(id), d, s("乙"), s("甲"), false).isDone());
     EXPECT_EQ(state(id), s("签约完成"));
-    ASSERT_TRUE(putIntoEffect(db(), image(id), d.addDays(2)).isDone());
+    ASSERT_TRUE(putIntoEffect(db(), user(), image(id), d.addDays(2)).isDone());
     Contract c = *loadContract(db(), id);
     EXPECT_EQ(c.state, s("履行中"));
     EXPECT_EQ(c.effective, d.addDays(2));
     EXPECT_EQ(c.ownSignatory, s("甲"));
-    ASSERT_TRUE(terminateContract(db(), image(id), d.addDays(9), QString()).isDone());
+    ASSERT_TRUE(terminateContract(db(), user(), image(id), d.addDays(9), QString()).isDone());
     EXPECT_TRUE(db().scalar(s("SELECT 中止原因 FROM 合同信息 WHERE ID = ?"), {id}).isNull());
 
     const qint64 immediate = addContract("C2", {"审批通过", true, true, 1});
-    ASSERT_TRUE(signContract(db(), image(immediate), d, {}, {}, true).isDone());
+    ASSERT_TRUE(signContract(db(), user(), image(immediate), d, {}, {}, true).isDone());
     c = *loadContract(db(), immediate);
     EXPECT_EQ(c.state, s("履行中"));
     EXPECT_EQ(c.effective, d);
 
     const qint64 fresh = addContract("C3");
-    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), fresh, d, core::logon()).isDone());
+    ASSERT_TRUE(contracts::circulation::approveDirectly(db(), core::actingUser(), circulated("C3")).isDone());
+    ASSERT_GT(fresh, 0);
     c = *loadContract(db(), fresh);
     EXPECT_EQ(c.state, s("审批通过"));
     EXPECT_EQ(c.circulation(), Circulation::Passed);
@@ -229,24 +253,24 @@ TEST_F(RegisterTest, AnActionOnAContractAnotherWorkstationChangedIsRefused) {
     const db::Db second = database()->openSecond(s("second"));
     // Another workstation's amount and counterpart are not written over by
     // an editor that read the contract before them.
-    ASSERT_TRUE(updateContract(second, image(id), [] {
+    ASSERT_TRUE(updateContract(second, user(), image(id), [] {
                     ContractEdit e = edit("名称");
                     e.counterparty = s("另一家公司");
                     e.amount = Money::fromInt(2500);
                     return e;
-                }(), {}).isDone());
-    EXPECT_EQ(updateContract(db(), shown.image, edit("改"), {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+                }()).isDone());
+    EXPECT_EQ(updateContract(db(), user(), *shown.image, edit("改")).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(drive::column("SELECT 对方单位 FROM 合同信息"), QStringList{s("另一家公司")});
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 合同金额 FROM 合同信息"))), Money::fromInt(2500));
     // Voided meanwhile: no action of the editor is offered any more.
     const Contract again = *loadContract(db(), id);
-    ASSERT_TRUE(voidContract(second, image(id), QDate(2026, 3, 1)).isDone());
-    EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(contracts::circulation::approveDirectly(db(), id, QDate(2026, 3, 1), core::logon()).reason,
+    ASSERT_TRUE(voidContract(second, user(), image(id), QDate(2026, 3, 1)).isDone());
+    EXPECT_EQ(updateContract(db(), user(), *again.image, edit("改")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(contracts::circulation::approveDirectly(db(), user(), circulated("C1")).reason,
               s("该合同的状态为“已作废”，不能提交流转"));
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
     db().exec(s("DELETE FROM 合同信息"));
-    EXPECT_EQ(updateContract(db(), again.image, edit("改"), {}).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(updateContract(db(), user(), *again.image, edit("改")).kind, db::WriteResult::Kind::Gone);
 }
 
 // A text longer than its column is the save's refusal naming the box and
@@ -263,11 +287,11 @@ TEST_F(RegisterTest, AnOverlongTextIsRefusedNamingItsBoxAndLimit) {
         std::function<db::WriteResult()> save;
         const char *box;
     } cases[] = {
-        {"new, automatic number", [&] { QString n; return insertContract(db(), longName, s("采购"), {}, s("D1"), {}, n); },
+        {"new, automatic number", [&] { QString n; return insertContract(db(), user(), longName, s("采购"), {}, s("D1"), n); },
          "合同名称"},
-        {"new, typed number", [&] { QString n; return insertContract(db(), longName, s("采购"), s("C2"), s("D1"), {}, n); },
+        {"new, typed number", [&] { QString n; return insertContract(db(), user(), longName, s("采购"), s("C2"), s("D1"), n); },
          "合同名称"},
-        {"stored", [&] { return updateContract(db(), image(id), longCounterparty, {}); }, "对方单位"},
+        {"stored", [&] { return updateContract(db(), user(), image(id), longCounterparty); }, "对方单位"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -298,12 +322,12 @@ TEST_F(RegisterTest, RenewalStartsTheDayAfterTheEndAndLinksInItsOwnTransaction) 
 
     const QDate d(2026, 3, 1);
     const qint64 old = addContract("OLD", {"履行中", true, true, 1, d, d});
-    ASSERT_TRUE(endForRenewal(db(), image(old), QDate(2026, 5, 5)).isDone());
+    ASSERT_TRUE(endForRenewal(db(), user(), image(old), QDate(2026, 5, 5)).isDone());
     Contract c = *loadContract(db(), old);
     EXPECT_EQ(c.state, s("已中止"));
     EXPECT_EQ(c.terminated, QDate(2026, 5, 5));
     EXPECT_EQ(c.reason, s("合同续签"));
-    EXPECT_TRUE(endForRenewal(db(), image(old), QDate(2026, 5, 6)).isDone());  // terminated already: left alone
+    EXPECT_TRUE(endForRenewal(db(), user(), image(old), QDate(2026, 5, 6)).isDone());  // terminated already: left alone
     EXPECT_EQ(loadContract(db(), old)->terminated, QDate(2026, 5, 5));
 
     const QString renewal = insertNew(db(), edit(), s("采购"), {}, s("OLD"));
@@ -329,7 +353,7 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     addContract("PREV", {"已中止"});
     db().exec(s("UPDATE 合同信息 SET 对应续约合同编号 = 'C1' WHERE 合同编号 = 'PREV'"));
     // A later contract of the same number must not inherit anything.
-    ASSERT_TRUE(deleteContract(db(), image(id), DeleteFrom::Editor).isDone());
+    ASSERT_TRUE(deleteContract(db(), user(), image(id)).isDone());
     for (const char *table : {"合同单元信息", "合同信息附件", "合同付款计划表", "合同履行计划表", "合同流转信息表"})
         EXPECT_EQ(drive::count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s(table)).toUtf8().constData()), 0)
             << table;
@@ -339,7 +363,7 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     const qint64 plan = db().insertReturningId(
         s("INSERT INTO 合同收款计划表 (合同编号, 收款金额, 余额) VALUES ('C2', 10, 5)"));
     db().exec(s("INSERT INTO 合同收款记录 (合同收款计划ID, 收款金额) VALUES (?, 5)"), {plan});
-    const db::WriteResult r = deleteContract(db(), contracts::contractWithId(paid), DeleteFrom::List);
+    const db::WriteResult r = deleteContract(db(), user(), listed(paid));
     EXPECT_EQ(r.reason, kHasRecords);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款计划表"), 1);
     EXPECT_TRUE(loadContract(db(), paid).has_value());
@@ -349,9 +373,9 @@ TEST_F(RegisterTest, DeletingRemovesTheDependantsOrRefusesWithRecords) {
     const qint64 screen = addContract("C3");
     db().exec(s("INSERT INTO 收款计划表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
     db().exec(s("INSERT INTO 实际收款表 (合同编号, 收款金额) VALUES ('C3', 20000)"));
-    EXPECT_EQ(deleteContract(db(), image(screen), DeleteFrom::Editor).reason, kHasRecords);
+    EXPECT_EQ(deleteContract(db(), user(), image(screen)).reason, kHasRecords);
     db().exec(s("DELETE FROM 实际收款表"));
-    ASSERT_TRUE(deleteContract(db(), image(screen), DeleteFrom::Editor).isDone());
+    ASSERT_TRUE(deleteContract(db(), user(), image(screen)).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 收款计划表"), 0);
 }
 
@@ -359,11 +383,11 @@ TEST_F(RegisterTest, TheListRefusesToDeleteAContractSubmittedMeanwhile) {
     const qint64 id = addContract("C1");
     database()->openSecond(s("second")).exec(s("UPDATE 合同信息 SET 提交日期 = ? WHERE ID = ?"),
                                              {QDateTime::currentDateTime(), id});
-    EXPECT_EQ(deleteContract(db(), contracts::contractWithId(id), DeleteFrom::List).reason, kSubmittedNoDelete);
+    EXPECT_EQ(deleteContract(db(), user(), listed(id)).reason, kSubmittedNoDelete);
     EXPECT_TRUE(loadContract(db(), id).has_value());
     // Ended without a submission date (another program's row): still not deletable.
     db().exec(s("UPDATE 合同信息 SET 提交日期 = NULL, 流转通过 = 0 WHERE ID = ?"), {id});
-    EXPECT_EQ(deleteContract(db(), contracts::contractWithId(id), DeleteFrom::List).reason, kSubmittedNoDelete);
+    EXPECT_EQ(deleteContract(db(), user(), listed(id)).reason, kSubmittedNoDelete);
 }
 
 // ------------------------------------------------------------------ the list
@@ -512,13 +536,13 @@ TEST_F(RegisterTest, AttachmentsAreReadFirstAndHaveACopyEach) {
         f.write(bytes);
         return p;
     };
-    ASSERT_TRUE(addAttachment(db(), id, file(s("a"), "first")).isDone());
-    ASSERT_TRUE(addAttachment(db(), id, file(s("b"), "second")).isDone());
-    const db::WriteResult missing = addAttachment(db(), id, dir.path() + s("/none.doc"));
+    ASSERT_TRUE(addAttachment(db(), user(), image(id), file(s("a"), "first")).isDone());
+    ASSERT_TRUE(addAttachment(db(), user(), image(id), file(s("b"), "second")).isDone());
+    const db::WriteResult missing = addAttachment(db(), user(), image(id), dir.path() + s("/none.doc"));
     EXPECT_EQ(missing.kind, db::WriteResult::Kind::Refused);
-    // An empty file would store nothing to open: refused, as the filing does.
-    EXPECT_EQ(addAttachment(db(), id, file(s("c"), QByteArray())).reason,
-              s("文件为空，不能保存：") + dir.path() + s("/c/同名.doc"));
+    // An empty file would store nothing to open: refused, as every upload does.
+    EXPECT_EQ(addAttachment(db(), user(), image(id), file(s("c"), QByteArray())).reason,
+              s("文件为空，不能上传：") + dir.path() + s("/c/同名.doc"));
     const std::vector<Attachment> list = attachments(db(), id);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, list[1].name);
@@ -529,8 +553,8 @@ TEST_F(RegisterTest, AttachmentsAreReadFirstAndHaveACopyEach) {
     const QString copy = workingCopyPath(climbing);
     EXPECT_EQ(QFileInfo(copy).fileName(), s("7-a.exe"));
     EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(workingCopyPath(list[0])).absolutePath());
-    ASSERT_TRUE(deleteAttachment(db(), list[0].id).isDone());
-    EXPECT_EQ(deleteAttachment(db(), list[0].id).kind, db::WriteResult::Kind::Gone);
+    ASSERT_TRUE(deleteAttachment(db(), user(), image(id), *list[0].image).isDone());
+    EXPECT_EQ(deleteAttachment(db(), user(), image(id), *list[0].image).kind, db::WriteResult::Kind::Gone);
 }
 
 // ------------------------------------------------------------------ approval log

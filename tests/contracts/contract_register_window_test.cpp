@@ -10,11 +10,14 @@
 #include "contracts/ContractsWindows.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/RegisterFixture.h"
+#include "core/LargeObjects.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace contracts::reg;
@@ -72,6 +75,8 @@ protected:
 const bool kAnotherEditorSaves = test::registerChildTask(
     QStringLiteral("register-editor-saves"), [](const db::Db &conn, const QStringList &args) {
         contracts::registerContractsWindows();
+        // Another workstation, where 张三 logged in too.
+        test::startSessionAs(conn, s("E1"), s("x"), s("D1"), s("P1"));
         dlg::DialogScript script;
         Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), args.value(0));
         drive::type(editor->Text1[2], s("另一家公司"));
@@ -242,6 +247,49 @@ TEST_F(RegisterWindowTest, AStaleEditorDoesNotWriteOverAnotherWorkstationsSave) 
     drive::type(editor->Text1[0], s("我的改名"));
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+}
+
+// A type's category says which plan shows a contract's instalments: once
+// the contract has them, the editor offers no other type, and the save
+// refuses another category whoever calls it.
+TEST_F(RegisterWindowTest, TheTypeChoiceClosesOnceTheContractHasInstalments) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    EXPECT_TRUE(editor->Command5->isEnabled());
+    db().exec(s("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES ('C1', ?, 100, 100)"),
+              {QDate(2026, 5, 1)});
+    editor->fireActivate();
+    EXPECT_FALSE(editor->Command5->isEnabled());
+    const Contract c = *loadContractByNumber(db(), s("C1"));
+    ContractEdit toReceipts = edit("名称", "T2");
+    EXPECT_EQ(updateContract(db(), user(), *c.image, toReceipts).reason, categoryFixedMessage(s("付款合同")));
+    EXPECT_TRUE(updateContract(db(), user(), *c.image, edit("名称", "T3")).isDone()) << "another 付款合同 type";
+    EXPECT_EQ(drive::column("SELECT 合同类型 FROM 合同信息"), QStringList{s("T3")});
+}
+
+// 添加资料 with a file beyond the limit (201 MB, sparse: it takes no disk) is
+// refused before a byte of it is read, and stores nothing.
+TEST_F(RegisterWindowTest, AFileBeyondTheLimitIsRefusedBeforeAByteOfItIsRead) {
+    addContract("C1");
+    QTemporaryDir dir;
+    const QString big = dir.filePath(s("大文件.pdf"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::resize(big, 201 * 1024 * 1024));
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    script.answerText(big);
+    const qint64 before = test::bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    drive::click(editor->Command11);
+    const qint64 read = test::bytesReadSoFar() - before;
+    EXPECT_LT(read, 1024 * 1024) << "bytes read while refusing: " << read;
+    EXPECT_EQ(script.lastText(), core::fileTooLargeText(big, 201 * 1024 * 1024));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息附件"), 0);
+    EXPECT_EQ(editor->List2->ListCount(), 0);
 }
 
 // Voided by another workstation while the editor shows it: the save says the

@@ -1,24 +1,56 @@
 #include "CirculationFixture.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractTypes.h"
+#include "core/ActingUser.h"
+#include "support/LogIn.h"
 
 namespace circ {
 namespace {
 
 namespace ct = contracts::types;
 
-class ContractTypesTest : public CirculationTest {
+// 张三 keeps the contract types at P1, logged in there.
+class TypesTest : public CirculationTest {
+protected:
+    void SetUp() override {
+        CirculationTest::SetUp();
+        clearTables({s("岗位员工new")});
+        test::OrgBuilder org(db());
+        org.assign(s("E1"), s("P1"), true);
+        org.privilege(s("GC"), contracts::kTypesRight.control, true);
+        test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
+    }
+    void TearDown() override {
+        CirculationTest::TearDown();
+        core::endSession();
+    }
+    static const core::ActingUser &me() { return core::actingUser(); }
+};
+
+class ContractTypesTest : public TypesTest {
 protected:
     // A type and a step as the window reads them.
-    static db::RecordImage typeNamed(const char *code) {
+    static db::Image<ct::ContractTypeRecord> typeById(qint64 id) {
+        for (const ct::TypeRow &t : ct::listTypes(db()))
+            if (t.id == id)
+                return *t.image;
+        throw db::DbError(-1, s("类型不在列表中"));
+    }
+    static db::Image<ct::ContractTypeRecord> typeNamed(const char *code) {
         return typeById(db().scalar(s("SELECT ID FROM 合同类型 WHERE 合同类型编号 = ?"), {s(code)}).toLongLong());
     }
-    static db::RecordImage typeById(qint64 id) { return *db::RecordImage::read(db(), ct::typeShape(), id); }
-    static db::RecordImage stepById(qint64 id) { return *db::RecordImage::read(db(), ct::typeStepShape(), id); }
+    static db::Image<ct::TypePathStep> stepById(qint64 id) {
+        for (const ct::TypeRow &t : ct::listTypes(db()))
+            for (const ct::TypeStep &st : ct::typeSteps(db(), t.code))
+                if (st.id == id)
+                    return *st.image;
+        throw db::DbError(-1, s("环节不在路径中"));
+    }
     // T1's path: P1, P2, P3, P4 numbered 1..4; returns their IDs.
     static std::vector<qint64> fourSteps() {
         std::vector<qint64> ids;
         for (const char *post : {"P1", "P2", "P3", "P4"}) {
-            const auto r = ct::addTypeStep(db(), typeNamed("T1"), step(post[1] <= '2' ? "D1" : "D2", post));
+            const auto r = ct::addTypeStep(db(), me(), typeNamed("T1"), step(post[1] <= '2' ? "D1" : "D2", post));
             EXPECT_TRUE(r.isDone());
             ids.push_back(r.value.toLongLong());
         }
@@ -39,33 +71,33 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), stepById(ids[1])).isDone()); },
+        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), me(), typeNamed("T1"), stepById(ids[1])).isDone()); },
          {s("1P1"), s("2P3"), s("3P4")}},
         {"move the first earlier writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), stepById(ids[0]), -1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
         {"move the last later writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), stepById(ids[3]), +1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[3]), +1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
-        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), stepById(ids[3]), -1).value.toBool()); },
+        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[3]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P4"), s("4P3")}},
-        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), stepById(ids[0]), +1).value.toBool()); },
+        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), +1).value.toBool()); },
          {s("1P2"), s("2P1"), s("3P3"), s("4P4")}},
         {"a post already on the path is refused",
-         [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
+         [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
         {"a post that does not exist is neither added nor put into a step",
          [](auto &ids) {
              db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES ('P5', '新岗', 'D2', 'E3')"));
-             EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
-             EXPECT_EQ(ct::updateTypeStep(db(), stepById(ids[0]), step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
-             EXPECT_TRUE(ct::updateTypeStep(db(), stepById(ids[0]), step("D2", "P5", true)).isDone());
+             EXPECT_EQ(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_TRUE(ct::updateTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), step("D2", "P5", true)).isDone());
          },
          {s("1P5"), s("2P2"), s("3P3"), s("4P4")}},
         {"another department's post is refused",
          [](auto &ids) {
-             EXPECT_EQ(ct::addTypeStep(db(), typeNamed("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
-             EXPECT_EQ(ct::updateTypeStep(db(), stepById(ids[3]), step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
+             EXPECT_EQ(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D2", "P2")).reason, s("岗位 P2 不属于部门 D2，请重新选择"));
+             EXPECT_EQ(ct::updateTypeStep(db(), me(), typeNamed("T1"), stepById(ids[3]), step("D1", "P4")).kind, db::WriteResult::Kind::Refused);
          },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
     };
@@ -82,22 +114,22 @@ TEST_F(ContractTypesTest, ANewStepIsNumberedAfterAHiddenOne) {
     // A step whose post is gone is not listed but keeps its number.
     db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号)"
                 " VALUES ('T1', 'D1', 'P1', 0, 1), ('T1', 'D1', 'PX', 0, 2)"));
-    ASSERT_TRUE(ct::addTypeStep(db(), typeNamed("T1"), step("D2", "P3")).isDone());
+    ASSERT_TRUE(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D2", "P3")).isDone());
     EXPECT_EQ(order(), (QStringList{s("1P1"), s("3P3")}));
 }
 
 TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
     ct::TypeEdit e{s("T9"), s("工程"), s("付款合同"), QString(), s("GC"), false};
-    const auto made = ct::insertType(db(), e);
+    const auto made = ct::insertType(db(), me(), e);
     ASSERT_TRUE(made.isDone());
     const qint64 id = made.value.toLongLong();
-    EXPECT_EQ(ct::insertType(db(), {s(" T9 "), s("其他"), s("付款合同"), {}, {}, false}).reason, ct::kCodeTaken);
-    EXPECT_EQ(ct::insertType(db(), {s("T8"), s("采购"), s("付款合同"), {}, {}, false}).reason, ct::kNameTaken);
-    ASSERT_TRUE(ct::addTypeStep(db(), typeNamed("T9"), step("D1", "P1")).isDone());
+    EXPECT_EQ(ct::insertType(db(), me(), {s(" T9 "), s("其他"), s("付款合同"), {}, {}, false}).reason, ct::kCodeTaken);
+    EXPECT_EQ(ct::insertType(db(), me(), {s("T8"), s("采购"), s("付款合同"), {}, {}, false}).reason, ct::kNameTaken);
+    ASSERT_TRUE(ct::addTypeStep(db(), me(), typeNamed("T9"), step("D1", "P1")).isDone());
     // Switching the type to parallel rewrites its path rows; the code stays.
     e.single = true;
     e.code = s("ZZ");
-    ASSERT_TRUE(ct::updateType(db(), typeById(id), e).isDone());
+    ASSERT_TRUE(ct::updateType(db(), me(), typeById(id), e).isDone());
     EXPECT_EQ(drive::column("SELECT 合同类型编号 || ':' || 单级流转 FROM 合同类型流转路径设置"), QStringList{s("T9:1")});
     const auto types = ct::listTypes(db());
     EXPECT_EQ(types.back().code, s("T9"));
@@ -105,11 +137,11 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
     // In use: refused. Unused: deleted with its path, which a later type of
     // the same code does not inherit.
     addContract("HT1", "T9");
-    EXPECT_EQ(ct::deleteType(db(), typeById(id)).reason, ct::kTypeInUse);
+    EXPECT_EQ(ct::deleteType(db(), me(), typeById(id)).reason, ct::kTypeInUse);
     db().exec(s("DELETE FROM 合同信息"));
-    ASSERT_TRUE(ct::deleteType(db(), typeById(id)).isDone());
+    ASSERT_TRUE(ct::deleteType(db(), me(), typeById(id)).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = 'T9'"), 0);
-    ASSERT_TRUE(ct::insertType(db(), e).isDone());
+    ASSERT_TRUE(ct::insertType(db(), me(), e).isDone());
     EXPECT_TRUE(ct::typeSteps(db(), s("T9")).empty());
 }
 
@@ -127,7 +159,7 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 namespace circ {
 namespace {
 
-class TypesWindowTest : public CirculationTest {};
+class TypesWindowTest : public TypesTest {};
 
 TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
     db().exec(s("DELETE FROM 合同类型"));

@@ -121,6 +121,7 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {
     const db::Db second = database()->openSecond(s("performance-second"));
     dlg::DialogScript script;
     auto *w = openPerformance("编辑");
+    const auto contract = contracts::reg::loadContractByNumber(db(), s("HT-1"))->image;
     second.exec(s("DELETE FROM 合同信息 WHERE 合同编号 = 'HT-1'"));
     click(w->Command3);
     ASSERT_TRUE(w->inAddMode());
@@ -128,7 +129,7 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {
     EXPECT_EQ(script.lastText(), s("合同“HT-1”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '验收'"), 0);
     // The milestone of a deleted contract takes no completion record either.
-    EXPECT_EQ(contracts::saveCompletionCheck(second, w->nodes().front().id, s("完成"), s("张三"),
+    EXPECT_EQ(contracts::saveCompletionCheck(second, user(), *contract, *w->nodes().front().image, s("完成"), s("张三"),
                                              QDate(2025, 2, 1))
                   .kind,
               db::WriteResult::Kind::Gone);

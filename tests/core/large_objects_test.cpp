@@ -1,4 +1,5 @@
 #include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/LargeValues.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
@@ -18,6 +19,8 @@ using core::SaveFieldToFile;
 class LargeObjectsTest : public test::DbTest {
 protected:
     void SetUp() override { clearTables({QStringLiteral("员工照片")}); }
+    // The helpers stream only inside the guarded write of an upload.
+    const db::GuardedWrite upload_{QStringLiteral("tests::upload")};
 
     // A photo row holding `value` (NULL for a null QVariant); returns its ID.
     static qint64 insertRow(const QString &employee, const QVariant &value) {

@@ -7,6 +7,7 @@
 #include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/OrgBuilder.h"
@@ -259,8 +260,12 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
         form<MDIForm1>()->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    settings::shared::setValue(db(), settings::shared::kSuperuserPasswordHash,
-                               security::hashPassword(QStringLiteral("newpwd")));
+    {
+        // As the administrator's tool stores it.
+        const db::GuardedWrite storing(QStringLiteral("admin::writeSettings"));
+        settings::shared::setValue(db(), settings::shared::kSuperuserPasswordHash,
+                                   security::hashPassword(QStringLiteral("newpwd")));
+    }
     // A hash planted in the workstation's file, where older versions kept it.
     QSettings(settings::kApplication, settings::kApplication)
         .setValue(QStringLiteral("Security/AdminPasswordHash"), security::hashPassword(QStringLiteral("filepwd")));

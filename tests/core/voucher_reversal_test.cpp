@@ -1,5 +1,6 @@
 #include "core/VoucherReversal.h"
 
+#include "platform/db/GuardedWrite.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 #include "support/FailingWrite.h"
@@ -9,8 +10,16 @@
 
 namespace {
 
-using core::ClearRefundVoucher;
-using core::ReverseContractPayments;
+// Both run as parts of the form write that voids or rejects a form: the
+// tests call them inside a guarded write of their own, as that write does.
+void ReverseContractPayments(const QString &number) {
+    db::GuardedWrite guard(QStringLiteral("test::voidForm"));
+    core::ReverseContractPayments(db::Db::shared(), number);
+}
+void ClearRefundVoucher(const QString &number) {
+    db::GuardedWrite guard(QStringLiteral("test::voidForm"));
+    core::ClearRefundVoucher(db::Db::shared(), number);
+}
 
 Money money(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
 
@@ -212,6 +221,16 @@ TEST_F(VoucherReversalTest, AFailingStatementRollsEverythingBack) {
     // And once the fault is gone, the reversal goes through.
     ReverseContractPayments(QStringLiteral("BX2024-000001"));
     EXPECT_EQ(Money::fromVariant(balance(planA)), money("100.40"));
+}
+
+// Called by themselves, outside the write that voids or rejects a form, they
+// give nothing back and clear nothing: a form that stands keeps its
+// payments.
+TEST_F(VoucherReversalTest, OutsideTheFormsWriteNeitherWritesAnything) {
+    const QStringList before = snapshot(db());
+    EXPECT_THROW(core::ReverseContractPayments(db(), QStringLiteral("BX2024-000001")), db::DbError);
+    EXPECT_THROW(core::ClearRefundVoucher(db(), QStringLiteral("BX2024-000009")), db::DbError);
+    EXPECT_EQ(snapshot(db()), before);
 }
 
 }  // namespace

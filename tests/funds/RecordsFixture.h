@@ -2,11 +2,12 @@
 // three kinds with their plans, and records written as another program
 // (or another workstation) would.
 #pragma once
-#include "core/LogonContext.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/forms/Form.h"
 #include "platform/util/Dates.h"
+#include "support/LogIn.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -21,6 +22,16 @@ class RecordsTest : public DbTest {
 protected:
     static void SetUpTestSuite() {
         DbTest::SetUpTestSuite();
+        // The accountant books the receipts and allocations, in their windows.
+        test::OrgBuilder org(db());
+        org.department(u("002"), u("财务处"));
+        org.employee(u("1003"), u("李娜"), u("x"));
+        org.post(u("002002"), u("会计"), u("002"), u("1003"));
+        org.assign(u("1003"), u("002002"), true);
+        org.grant(u("GDK"), u("002002"));
+        for (const funds::RecordFamily *f : {&funds::researchReceipts(), &funds::specialReceipts(), &funds::managedReceipts(),
+                                      &funds::researchAllocations()})
+            org.privilege(u("GDK"), f->control, true);
         for (auto [code, name] : {std::pair{"5010201", "办公费"}, {"5010203", "差旅费"}, {"5010301", "设备 购置费"},
                                   {"501020101", "办公耗材"}})
             db().exec(u("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {u(code), u(name)});
@@ -31,12 +42,12 @@ protected:
                      u("DG代管经费到款记录"), u("DG代管经费到款记录明细"), u("KT课题划拨记录"), u("KT课题划拨记录明细"),
                      u("KT课题信息"), u("KT课题经费计划"), u("ZX专项信息"), u("ZX专项经费计划"), u("DG代管经费信息"),
                      u("DG代管经费计划"), u("预算计划"), u("预算详细")});
-        core::logon().setFields({u("1003"), u("李娜"), u("002"), u("财务处"), u("002002"), u("会计"), u("01"),
-                                 u("行政部门"), u("02"), u("职员")});
+        test::startSessionAs(db(), u("1003"), u("x"));
         year = QDate::currentDate().year();
     }
 
     void TearDown() override {
+        core::endSession();
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -81,6 +92,22 @@ protected:
                        r.section(':', 1), u("科目 ") + r.section(':', 1)});
     }
 
+    // Calls `call` with the family type of `f` (funds::families).
+    template <class Call>
+    static auto withFamily(const funds::RecordFamily &f, Call call) {
+        namespace fam = funds::families;
+        if (&f == &fam::ResearchReceipts::family())
+            return call(fam::ResearchReceipts{});
+        if (&f == &fam::SpecialReceipts::family())
+            return call(fam::SpecialReceipts{});
+        if (&f == &fam::ManagedReceipts::family())
+            return call(fam::ManagedReceipts{});
+        return call(fam::ResearchAllocations{});
+    }
+
+    // The accountant as the log-in makes him.
+    static core::ActingUser accountant() { return test::logIn(db(), u("1003"), u("x")); }
+
     // A record saved through the data function, shares "subject=amount".
     static QString addRecord(const funds::RecordFamily &f, const char *fund, QDate date, const QStringList &shares,
                              const db::Db &on = db::Db::shared(), funds::BudgetSource source = {}) {
@@ -93,7 +120,8 @@ protected:
             r.amount += m;
         }
         r.source = source;
-        const db::WriteResult w = funds::insertRecord(on, f, r, u("1003"));
+        const db::WriteResult w = withFamily(
+            f, [&](auto family) { return funds::insertRecord<decltype(family)>(on, accountant(), r); });
         EXPECT_TRUE(w.isDone()) << w.reason.toStdString();
         return w.value.toList().value(1).toString();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // A small organisation, finance subjects and research project builders
 // shared by the research project tests.
+#include "core/LogonContext.h"
 #include "funds/ResearchProjectData.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -52,6 +54,15 @@ protected:
         org.post(s("001002"), s("科研秘书"), s("001"));  // vacant
         org.post(s("002001"), s("财务处长"), s("002"), s("1002"));
         org.post(s("003001"), s("院长"), s("003"), s("1003"));
+        for (const auto &[employee, post] : {std::pair{"1001", "001001"}, {"1002", "002001"}, {"1003", "003001"}})
+            org.assign(s(employee), s(post), true);
+        // The projects' window and its lists are granted to the finance
+        // office's head and the dean; the research office's head only
+        // approves and reviews.
+        org.grant(s("GKT"), s("002001"));
+        org.grant(s("GKT"), s("003001"));
+        for (const char *control : {"课题信息", "课题类别设置", "课题级别设置"})
+            org.privilege(s("GKT"), s(control), true);
         struct Sub { const char *code, *name; QDate end; };
         for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
                              Sub{"5010206", "招待费", QDate(2023, 12, 31)}, Sub{"5010301", "设备购置费", {}}})
@@ -75,8 +86,14 @@ protected:
         return p;
     }
 
-    static void addProject(const QString &number, const char *amount, const QString &creator = s(kCreator)) {
-        ASSERT_TRUE(funds::research::insertProject(db(), project(number, amount), creator).isDone());
+    // The user the log-in makes of the employee, at his one post.
+    static core::ActingUser as(const char *employee, const db::Db &on = db()) {
+        return test::logIn(on, s(employee), s("x"));
+    }
+    static core::ActingUser creator(const db::Db &on = db()) { return as(kCreator, on); }
+
+    static void addProject(const QString &number, const char *amount, const char *creatorId = kCreator) {
+        ASSERT_TRUE(funds::research::insertProject(db(), as(creatorId), project(number, amount)).isDone());
     }
 
     static qint64 addLine(const QString &number, const char *subject, const char *amount) {
@@ -111,10 +128,13 @@ protected:
     static funds::research::Project asRead(const QString &number, const db::Db &from = db()) {
         return *funds::research::loadProject(from, number);
     }
+    static db::Image<funds::research::ResearchProject> imageOf(const QString &number, const db::Db &from = db()) {
+        return *asRead(number, from).image;
+    }
     template <class Row, class List>
     static Row rowOf(const List &rows, qint64 id) {
         for (const Row &r : rows)
-            if (r.id == id)
+            if (r.id() == id)
                 return r;
         ADD_FAILURE() << "no row " << id;
         return Row();

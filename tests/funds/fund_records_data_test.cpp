@@ -12,6 +12,11 @@ using test::yuan;
 
 namespace {
 
+using Research = families::ResearchReceipts;
+using Special = families::SpecialReceipts;
+using Managed = families::ManagedReceipts;
+using Allocations = families::ResearchAllocations;
+
 class FundRecords : public test::RecordsTest {};
 
 TEST_F(FundRecords, NewReceiptGetsADetailForEveryKnownPlanSubjectWithSnapshots) {
@@ -30,7 +35,7 @@ TEST_F(FundRecords, NewReceiptGetsADetailForEveryKnownPlanSubjectWithSnapshots) 
 
     // The subject unknown to the finance subjects gets no detail; a name with
     // a blank is kept whole; what arrived before is the earlier receipt's.
-    const std::vector<SubjectShare> d = loadRecordDetails(db(), researchReceipts(), second);
+    const std::vector<RecordDetail<Research>> d = loadRecordDetails<Research>(db(), second);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].code, u("5010201"));
     EXPECT_EQ(d[0].plan, yuan("5000"));
@@ -74,7 +79,7 @@ TEST_F(FundRecords, InsertRefusesWhatNoRecordMayHoldAndWritesNothing) {
         r.amount = yuan(c.amount);
         for (auto [s, a] : c.shares)
             r.shares.emplace_back(u(s), yuan(a));
-        const db::WriteResult w = insertRecord(db(), researchReceipts(), r, u("1003"));
+        const db::WriteResult w = insertRecord<Research>(db(), accountant(), r);
         EXPECT_EQ(w.kind, c.kind) << c.what;
         EXPECT_EQ(w.reason, u(c.reason)) << c.what;
     }
@@ -103,7 +108,7 @@ TEST_F(FundRecords, NumbersRunPerTableSkipTakenOnesAndComeFromEitherWorkstation)
 TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheWrite) {
     addManaged("DG-000001", "代管一", {u("5010201=5000")});
     addManaged("DG-000002", "代管二", {u("5010201=5000")});
-    const RecordFamily &f = managedReceipts();
+    const RecordFamily &f = Managed::family();
     const QString march = addRecord(f, "DG-000001", QDate(year, 3, 1), {u("5010201=100")});
     const QString may = addRecord(f, "DG-000001", QDate(year, 5, 1), {u("5010201=200")});
     const QString mayToo = addRecord(f, "DG-000001", QDate(year, 5, 1), {u("5010201=50")});
@@ -113,23 +118,22 @@ TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheW
     EXPECT_FALSE(hasLaterRecord(db(), f, u("DG-000001"), QDate(year, 5, 1)));  // same day is not later
 
     // A change as a window makes it: the record and its details as read.
+    const auto asRead = [&](const QString &number) { return *loadRecord<Managed>(db(), idOf(f, number))->image; };
     const auto change = [&](const QString &number, const char *newAmount) {
-        const RecordListRow read = *loadRecord(db(), f, idOf(f, number));
-        RecordChange c;
-        c.asRead = read.image;
+        const RecordListRow<Managed> read = *loadRecord<Managed>(db(), idOf(f, number));
+        RecordChange<Managed> c;
         c.date = read.date;
         c.amount = yuan(newAmount);
-        SubjectShare detail = loadRecordDetails(db(), f, number).at(0);
+        RecordDetail<Managed> detail = loadRecordDetails<Managed>(db(), number).at(0);
         detail.share = yuan(newAmount);
         c.shares = {detail};
-        return updateRecord(db(), f, c, u("1003"));
+        return updateRecord<Managed>(db(), accountant(), *read.image, c);
     };
-    const auto asRead = [&](const QString &number) { return *loadRecord(db(), f, idOf(f, number)); };
     EXPECT_EQ(change(march, "150").reason, u("已经存在新的到款记录，不能修改。"));
-    EXPECT_EQ(deleteRecord(db(), f, asRead(march)).reason,
+    EXPECT_EQ(deleteRecord<Managed>(db(), accountant(), asRead(march)).reason,
               u("已经存在新的到款记录，不能直接删除。\r\n\r\n如果确要删除，必须从最后一个到款记录删起"));
     EXPECT_TRUE(change(may, "250.50").isDone());
-    EXPECT_EQ(loadRecordDetails(db(), f, may).at(0).share, yuan("250.50"));
+    EXPECT_EQ(loadRecordDetails<Managed>(db(), may).at(0).share, yuan("250.50"));
     EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM DG代管经费到款记录 WHERE 到款记录编号 = ?"), {may})),
               yuan("250.50"));
 
@@ -138,50 +142,85 @@ TEST_F(FundRecords, OnlyTheLatestRecordOfAFundChangesOrGoesAndTheRuleHoldsInTheW
     const db::Db second = database()->openSecond(u("second"));
     addRecord(f, "DG-000001", QDate(year, 6, 1), {u("5010201=1")}, second);
     EXPECT_EQ(change(mayToo, "60").kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(deleteRecord(db(), f, asRead(mayToo)).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(deleteRecord<Managed>(db(), accountant(), asRead(mayToo)).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count(u("DG代管经费到款记录")), 5);
 }
 
 TEST_F(FundRecords, AChangeMeetsAnotherWorkstationsChangeOrDelete) {
     addSpecial("ZX-1", "专项一", {u("5010201=5000"), u("5010203=100")});
-    const RecordFamily &f = specialReceipts();
+    const RecordFamily &f = Special::family();
     const QString number = addRecord(f, "ZX-1", QDate(year, 3, 1), {u("5010201=100")});
     const qint64 id = idOf(f, number);
-    const RecordListRow read = *loadRecord(db(), f, id);
-    RecordChange c;
-    c.asRead = read.image;
+    const auto read = *loadRecord<Special>(db(), id)->image;
+    RecordChange<Special> c;
     c.date = QDate(year, 3, 2);
     c.amount = yuan("80");
-    for (SubjectShare s : loadRecordDetails(db(), f, number)) {
+    for (RecordDetail<Special> s : loadRecordDetails<Special>(db(), number)) {
         s.share = s.code == u("5010201") ? yuan("80") : Money();
         c.shares.push_back(s);
     }
 
     const db::Db second = database()->openSecond(u("second"));
     second.exec(u("UPDATE ZX专项到款记录 SET 到款金额 = 90 WHERE ID = ?"), {id});
-    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    c.asRead = loadRecord(db(), f, id)->image;  // read again, as the window does
+    EXPECT_EQ(updateRecord<Special>(db(), accountant(), read, c).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    const auto again = *loadRecord<Special>(db(), id)->image;  // read again, as the window does
     // A share changed meanwhile, the header left as it was: the detail says so.
-    second.exec(u("UPDATE ZX专项到款记录明细 SET 到位金额 = 70 WHERE ID = ?"), {c.shares.front().detailId});
-    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    second.exec(u("UPDATE ZX专项到款记录明细 SET 到位金额 = 70 WHERE ID = ?"), {c.shares.front().detailId()});
+    EXPECT_EQ(updateRecord<Special>(db(), accountant(), again, c).kind, db::WriteResult::Kind::ChangedMeanwhile);
     // The same detail twice would store one share for two.
-    std::vector<SubjectShare> twice{c.shares.front(), c.shares.front()};
+    std::vector<RecordDetail<Special>> twice{c.shares.front(), c.shares.front()};
     twice[0].share = twice[1].share = yuan("40");
-    EXPECT_EQ(updateRecord(db(), f, {c.asRead, c.date, c.amount, twice}, u("1003")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(updateRecord<Special>(db(), accountant(), again, {c.date, c.amount, twice}).kind,
+              db::WriteResult::Kind::Refused);
     c.shares.pop_back();  // a detail left out is not a complete record
-    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateRecord<Special>(db(), accountant(), again, c).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(Money::fromVariant(db().scalar(u("SELECT 到款金额 FROM ZX专项到款记录 WHERE ID = ?"), {id})), yuan("90"));
-    EXPECT_TRUE(deleteRecord(second, f, *loadRecord(second, f, id)).isDone());
+    EXPECT_TRUE(deleteRecord<Special>(second, accountant(), *loadRecord<Special>(second, id)->image).isDone());
     EXPECT_EQ(count(u("ZX专项到款记录明细")), 0);
-    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).kind, db::WriteResult::Kind::Gone);
-    EXPECT_EQ(deleteRecord(db(), f, read).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(updateRecord<Special>(db(), accountant(), again, c).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(deleteRecord<Special>(db(), accountant(), read).kind, db::WriteResult::Kind::Gone);
+}
+
+// A record is changed as the insert made it: not dated after its fund's end,
+// when nothing arrives on it any more.
+TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEnd) {
+    addProject("KT-1", "课题一", {u("5010201=5000")}, {}, QDate(year, 6, 30));
+    const QString number = addRecord(Research::family(), "KT-1", QDate(year, 3, 1), {u("5010201=100")});
+    const RecordListRow<Research> read = *loadRecord<Research>(db(), idOf(Research::family(), number));
+    const RecordChange<Research> moved{QDate(year, 7, 1), read.amount, loadRecordDetails<Research>(db(), number)};
+    const db::WriteResult r = updateRecord<Research>(db(), accountant(), *read.image, moved);
+    EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(r.reason.contains(u("终止"))) << r.reason.toStdString();
+    EXPECT_EQ(dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM KT课题到款记录"))), QDate(year, 3, 1));
+    const RecordChange<Research> within{QDate(year, 6, 30), read.amount, loadRecordDetails<Research>(db(), number)};
+    EXPECT_TRUE(updateRecord<Research>(db(), accountant(), *read.image, within).isDone());
+}
+
+// A record's writes are the acts of a user whose post is granted the
+// family's window; the operator stored is his.
+TEST_F(FundRecords, OnlyAUserGrantedTheWindowBooksARecord) {
+    addProject("KT-1", "课题一", {u("5010201=5000")});
+    test::OrgBuilder org(db());
+    org.employee(u("1099"), u("路人"), u("x"));
+    org.post(u("002099"), u("文员"), u("002"), u("1099"));
+    org.assign(u("1099"), u("002099"), true);
+    NewRecord r;
+    r.fundCode = u("KT-1");
+    r.date = QDate(year, 4, 1);
+    r.amount = yuan("1");
+    r.shares.emplace_back(u("5010201"), yuan("1"));
+    const db::WriteResult w = insertRecord<Research>(db(), test::logIn(db(), u("1099"), u("x")), r);
+    EXPECT_EQ(w.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(w.reason.contains(u("课题经费到款记录"))) << w.reason.toStdString();
+    EXPECT_EQ(count(u("KT课题到款记录")), 0);
+    ASSERT_TRUE(insertRecord<Research>(db(), accountant(), r).isDone());
+    EXPECT_EQ(db().scalar(u("SELECT CzyDH FROM KT课题到款记录")).toString(), u("1003"));
 }
 
 TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
     addProject("KT-1", "课题一", {u("5010203=5000")});
     addAnnualPlan(year, true, {u("02:5010203"), u("02:5010201")});
     addAnnualPlan(year + 1, false, {u("02:5010203")});
-    const RecordFamily &f = researchAllocations();
     const auto source = [&](int y, const char *item) {
         return BudgetSource{y, plan::annualPlanNumber(y), u("02"), u("类别 02"), u(item), u("科目 ") + u(item)};
     };
@@ -192,7 +231,7 @@ TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
         r.amount = yuan("500");
         r.shares.emplace_back(u("5010203"), yuan("500"));
         r.source = s;
-        return insertRecord(db(), f, r, u("1003"));
+        return insertRecord<Allocations>(db(), accountant(), r);
     };
     const QString notInPlan = u("预算经费类别“02 类别 02”和项目“5010301 科目 5010301”不在%1年度已执行的经费预算计划中，请核对！");
     EXPECT_EQ(allocate(QDate(year, 6, 1), source(year, "5010301")).reason, notInPlan.arg(year));
@@ -203,18 +242,20 @@ TEST_F(FundRecords, AllocationsDrawOnARowOfTheStartedPlanOfTheirYear) {
 
     const db::WriteResult w = allocate(QDate(year, 6, 1), source(year, "5010203"));
     ASSERT_TRUE(w.isDone()) << w.reason.toStdString();
-    const auto rows = loadRecordsOfYear(db(), f, year);
+    const auto rows = loadRecordsOfYear<Allocations>(db(), year);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].number, u("DK-00000001"));
     EXPECT_EQ(rows[0].planNumber, plan::annualPlanNumber(year));
     EXPECT_EQ(rows[0].categoryName, u("类别 02"));
     EXPECT_EQ(rows[0].itemCode, u("5010203"));
     EXPECT_EQ(rows[0].fund.text(), u("KT-1 课题一(省部级)"));
-    EXPECT_EQ(loadRecordDetails(db(), f, rows[0].number).at(0).share, yuan("500"));
+    EXPECT_EQ(loadRecordDetails<Allocations>(db(), rows[0].number).at(0).share, yuan("500"));
 
     // A change may not move it out of its budget year.
-    RecordChange c{rows[0].image, QDate(year - 1, 12, 31), rows[0].amount, loadRecordDetails(db(), f, rows[0].number)};
-    EXPECT_EQ(updateRecord(db(), f, c, u("1003")).reason, u("划拨日期不在%1年度内，请核对！").arg(year));
+    const RecordChange<Allocations> c{QDate(year - 1, 12, 31), rows[0].amount,
+                                      loadRecordDetails<Allocations>(db(), rows[0].number)};
+    EXPECT_EQ(updateRecord<Allocations>(db(), accountant(), *rows[0].image, c).reason,
+              u("划拨日期不在%1年度内，请核对！").arg(year));
 }
 
 TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
@@ -228,7 +269,7 @@ TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     addRecord(researchReceipts(), "KT-1", QDate(year - 1, 12, 31), {u("5010201=9")});
     db().exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = 'KT-3'"));
 
-    const auto rows = loadRecordsOfYear(db(), researchReceipts(), year);
+    const auto rows = loadRecordsOfYear<Research>(db(), year);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].amount, yuan("1"));
     EXPECT_EQ(rows[1].amount, yuan("3"));
@@ -277,7 +318,7 @@ const bool kAddReceiptsTask = test::registerChildTask(
             r.date = QDate::currentDate();
             r.amount = yuan("1");
             r.shares.emplace_back(u("5010201"), yuan("1"));
-            if (!insertRecord(conn, specialReceipts(), r, u("1003")).isDone())
+            if (!insertRecord<Special>(conn, test::logIn(conn, u("1003"), u("x")), r).isDone())
                 return 1;
         }
         return 0;
@@ -294,7 +335,7 @@ TEST_F(FundRecords, ReceiptsOfOneFundAddedAtOnceSeeEveryEarlierOne) {
     const auto numbers = db().rows(u("SELECT 到款记录编号 FROM ZX专项到款记录 ORDER BY 流水号"));
     ASSERT_EQ(numbers.size(), 36u);
     for (size_t i = 0; i < numbers.size(); ++i) {
-        const std::vector<SubjectShare> d = loadRecordDetails(db(), specialReceipts(), numbers[i].value(0).toString());
+        const auto d = loadRecordDetails<Special>(db(), numbers[i].value(0).toString());
         ASSERT_EQ(d.size(), 1u);
         EXPECT_EQ(d[0].before, Money::fromInt(qint64(i))) << numbers[i].value(0).toString().toStdString();
     }

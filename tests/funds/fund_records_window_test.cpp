@@ -10,12 +10,16 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QTest>
+#include <type_traits>
 
 using namespace funds;
 using test::u;
 using test::yuan;
 
 namespace {
+
+// The columns and texts every window of the family shares.
+using AnyRecordsForm = FundRecordsForm<families::ResearchReceipts>;
 
 class RecordsWindow : public test::RecordsTest {
 protected:
@@ -49,14 +53,16 @@ protected:
     }
 
     // Clicks the share cell of a detail row and types into the editor, ending with Enter.
-    static void enterShare(FundRecordsForm *w, int row, const QString &keys) {
-        clickCell(w->MSFlexGrid2, row, FundRecordsForm::dShare);
+    template <class W>
+    static void enterShare(W *w, int row, const QString &keys) {
+        clickCell(w->MSFlexGrid2, row, W::dShare);
         ASSERT_TRUE(w->Text5->isVisible());
         type(w->Text5, keys);
         QTest::keyClick(w->Text5, Qt::Key_Return);
     }
 
-    static void pickFund(FundRecordsForm *w, const char *code) {
+    template <class W>
+    static void pickFund(W *w, const char *code) {
         click(w->Command7);
         clickNode(w->TreeView1, u("Z") + u(code));
     }
@@ -72,13 +78,13 @@ TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
 
     click(w->Command1);
     EXPECT_TRUE(w->Picture2->isVisible());
-    EXPECT_EQ(w->Text4->text(), FundRecordsForm::kUnsaved);
+    EXPECT_EQ(w->Text4->text(), AnyRecordsForm::kUnsaved);
     pickFund(w, "KT-1");
     EXPECT_EQ(w->Text3->text(), u("KT-1 课题一"));
     ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
     // The fund's plan shows its amounts as stored, a saved receipt's (below) as amounts.
-    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dPlan), u("5000"));
-    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dBefore), u("1,000.00"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, AnyRecordsForm::dPlan), u("5000"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, AnyRecordsForm::dBefore), u("1,000.00"));
     EXPECT_EQ(w->Text6[0]->text(), u("25,000.00"));
     EXPECT_EQ(w->Text6[2]->text(), u("24,000.00"));
 
@@ -108,8 +114,8 @@ TEST_F(RecordsWindow, ANewReceiptIsSplitInTheGridSavedAndStaysOpenForChanges) {
     ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 1), u("DK-00000002"));
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(2, 4), u("1,234.50"));
-    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, FundRecordsForm::dShare), u("234.50"));
-    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dPlan), u("5,000.00"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, AnyRecordsForm::dShare), u("234.50"));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, AnyRecordsForm::dPlan), u("5,000.00"));
 
     // A second 确定 changes the saved receipt.
     type(w->Text2, u("1300"));
@@ -155,10 +161,10 @@ TEST_F(RecordsWindow, AnEarlierReceiptIsShownOnlyAndCannotBeDeleted) {
     clickCell(w->MSFlexGrid1, 1, 1);
     ASSERT_TRUE(w->Command2->isEnabled());
     click(w->Command2);
-    EXPECT_EQ(w->panelTag, FundRecordsForm::kViewOnly);
+    EXPECT_EQ(w->panelTag, AnyRecordsForm::kViewOnly);
     EXPECT_TRUE(w->Command8->isHidden());
     EXPECT_EQ(w->Text2->text(), u("1234.50"));  // the stored amount, not the list's text
-    clickCell(w->MSFlexGrid2, 1, FundRecordsForm::dShare);
+    clickCell(w->MSFlexGrid2, 1, AnyRecordsForm::dShare);
     EXPECT_FALSE(w->Text5->isVisible());
 
     dlg::DialogScript script;
@@ -250,10 +256,10 @@ TEST_F(RecordsWindow, AWindowLeftOpenIntoTheNextYearAddsNoAllocation) {
 
 // Each window of the family with two funds: the panel's fund ("F1", its
 // record dated March) and another ("F2", its record dated February).
+template <class W>
 struct FamilyCase {
     const char *name;
     const RecordFamily &family;
-    FundRecordsForm *(*open)();
     void (*addFunds)();
     const char *refusal;  // 确定 on an amount of three decimals
     const char *cellRefusal = "本次到位金额只能是数字，最多两位小数";
@@ -261,34 +267,39 @@ struct FamilyCase {
 
 class RecordsFamilies : public RecordsWindow {
 protected:
-    static std::vector<FamilyCase> families() {
-        return {
-            {"research receipts", researchReceipts(), []() -> FundRecordsForm * { return open<frm课题经费到款记录>(); },
-             [] {
-                 addProject("F1", "课题一", {u("5010201=5000")});
-                 addProject("F2", "课题二", {u("5010201=5000")});
-             },
-             "到款金额最多只能有两位小数"},
-            {"special receipts", specialReceipts(), []() -> FundRecordsForm * { return open<frm专项经费到款记录>(); },
-             [] {
-                 addSpecial("F1", "专项一", {u("5010201=5000")});
-                 addSpecial("F2", "专项二", {u("5010201=5000")});
-             },
-             "到款金额最多只能有两位小数"},
-            {"managed receipts", managedReceipts(), []() -> FundRecordsForm * { return open<frm代管经费到款记录>(); },
-             [] {
-                 addManaged("F1", "代管一", {u("5010201=5000")});
-                 addManaged("F2", "代管二", {u("5010201=5000")});
-             },
-             "到款金额最多只能有两位小数"},
-            {"allocations", researchAllocations(), []() -> FundRecordsForm * { return open<frm课题经费划拨记录>(); },
-             [] {
-                 addProject("F1", "课题一", {u("5010201=5000")});
-                 addProject("F2", "课题二", {u("5010201=5000")});
-                 addAnnualPlan(QDate::currentDate().year(), true, {u("02:5010203")});
-             },
-             "划拨金额最多只能有两位小数"},
-        };
+    // Runs `story` on the case of every window of the family: story(c, open)
+    // with the case and a function that opens its window.
+    template <class Story>
+    static void forEachFamily(Story story) {
+        story(FamilyCase<frm课题经费到款记录>{"research receipts", researchReceipts(),
+                                              [] {
+                                                  addProject("F1", "课题一", {u("5010201=5000")});
+                                                  addProject("F2", "课题二", {u("5010201=5000")});
+                                              },
+                                              "到款金额最多只能有两位小数"},
+              &open<frm课题经费到款记录>);
+        story(FamilyCase<frm专项经费到款记录>{"special receipts", specialReceipts(),
+                                              [] {
+                                                  addSpecial("F1", "专项一", {u("5010201=5000")});
+                                                  addSpecial("F2", "专项二", {u("5010201=5000")});
+                                              },
+                                              "到款金额最多只能有两位小数"},
+              &open<frm专项经费到款记录>);
+        story(FamilyCase<frm代管经费到款记录>{"managed receipts", managedReceipts(),
+                                              [] {
+                                                  addManaged("F1", "代管一", {u("5010201=5000")});
+                                                  addManaged("F2", "代管二", {u("5010201=5000")});
+                                              },
+                                              "到款金额最多只能有两位小数"},
+              &open<frm代管经费到款记录>);
+        story(FamilyCase<frm课题经费划拨记录>{"allocations", researchAllocations(),
+                                              [] {
+                                                  addProject("F1", "课题一", {u("5010201=5000")});
+                                                  addProject("F2", "课题二", {u("5010201=5000")});
+                                                  addAnnualPlan(QDate::currentDate().year(), true, {u("02:5010203")});
+                                              },
+                                              "划拨金额最多只能有两位小数"},
+              &open<frm课题经费划拨记录>);
     }
 
     // The budget row the allocations draw on; nothing for receipts.
@@ -303,9 +314,10 @@ protected:
         return addRecord(f, fund, date, {u("5010201=") + u(share)}, on, sourceFor(f, date.year()));
     }
 
-    static int listRowOf(FundRecordsForm *w, const QString &number) {
+    template <class W>
+    static int listRowOf(W *w, const QString &number) {
         for (int r = 1; r < w->MSFlexGrid1->Rows(); ++r)
-            if (w->MSFlexGrid1->TextMatrix(r, w->listColumn(FundRecordsForm::ListCol::Number)) == number)
+            if (w->MSFlexGrid1->TextMatrix(r, w->listColumn(W::ListCol::Number)) == number)
                 return r;
         return 0;
     }
@@ -322,7 +334,8 @@ protected:
 TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
     enum class Meanwhile { RefreshOtherYear, RefreshAfterEarlierAdded, DeleteOtherRow };
     const db::Db other = database()->openSecond(u("second"));
-    for (const FamilyCase &c : families()) {
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
         for (Meanwhile m : {Meanwhile::RefreshOtherYear, Meanwhile::RefreshAfterEarlierAdded, Meanwhile::DeleteOtherRow}) {
             SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(int(m)));
             RecordsWindow::SetUp();
@@ -330,7 +343,7 @@ TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
             c.addFunds();
             const QString theirs = add(c.family, "F2", QDate(year, 2, 1), "50");
             const QString mine = add(c.family, "F1", QDate(year, 3, 1), "100");
-            FundRecordsForm *w = c.open();
+            W *w = open();
             dlg::DialogScript script;
             clickCell(w->MSFlexGrid1, listRowOf(w, mine), 1);
             click(w->Command2);
@@ -371,23 +384,23 @@ TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
                                                      {mine})),
                       yuan("300"));
             if (const int row = listRowOf(w, mine)) {
-                EXPECT_EQ(w->MSFlexGrid1->TextMatrix(row, w->listColumn(FundRecordsForm::ListCol::Amount)),
-                          u("300.00"));
+                EXPECT_EQ(w->MSFlexGrid1->TextMatrix(row, w->listColumn(W::ListCol::Amount)), u("300.00"));
             }
             EXPECT_EQ(w->panelRecord()->number, mine);
         }
-    }
+    });
 }
 
 // 10.005 in the amount box and in the share editor of every window of the
 // family is refused with the window's own text; nothing is written.
 TEST_F(RecordsFamilies, AThirdDecimalIsRefusedInEveryAmountBox) {
-    for (const FamilyCase &c : families()) {
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
         SCOPED_TRACE(c.name);
         RecordsWindow::SetUp();
         drive::unloadAll();
         c.addFunds();
-        FundRecordsForm *w = c.open();
+        W *w = open();
         dlg::DialogScript script;
         click(w->Command1);
         pickFund(w, "F1");
@@ -399,7 +412,7 @@ TEST_F(RecordsFamilies, AThirdDecimalIsRefusedInEveryAmountBox) {
         }
         enterShare(w, 1, u("10.005"));
         ASSERT_EQ(script.texts(), QStringList{u(c.cellRefusal)});
-        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, FundRecordsForm::dShare), QString());
+        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, W::dShare), QString());
         EXPECT_EQ(w->Text6[3]->text(), u("0.00"));
         script.clear();
         type(w->Text2, u("10.005"));
@@ -407,12 +420,13 @@ TEST_F(RecordsFamilies, AThirdDecimalIsRefusedInEveryAmountBox) {
         click(w->Command8);
         EXPECT_EQ(script.texts(), QStringList{u(c.refusal)});
         EXPECT_EQ(count(c.family.headerTable), 0);
-    }
+    });
 }
 
 // The panel's labels and the list's fund column show their texts whole.
 TEST_F(RecordsFamilies, LabelsAndTheFundColumnShowTheirTextsWhole) {
-    for (const FamilyCase &c : families()) {
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
         SCOPED_TRACE(c.name);
         RecordsWindow::SetUp();
         drive::unloadAll();
@@ -421,19 +435,19 @@ TEST_F(RecordsFamilies, LabelsAndTheFundColumnShowTheirTextsWhole) {
         addSpecial("F3", "一个名称相当长的省级重点实验室建设专项", {u("5010201=5000")});
         addManaged("F3", "一个名称相当长的横向合作代管经费项目", {u("5010201=5000")});
         add(c.family, "F3", QDate(year, 3, 1), "100");
-        FundRecordsForm *w = c.open();
+        W *w = open();
         click(w->Command1);
-        for (QLabel *l : w->Picture2->findChildren<QLabel *>()) {
+        for (QLabel *l : w->Picture2->template findChildren<QLabel *>()) {
             if (!l->text().isEmpty()) {
                 EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
                     << l->text().toStdString();
             }
         }
-        const int col = w->listColumn(FundRecordsForm::ListCol::Fund);
+        const int col = w->listColumn(W::ListCol::Fund);
         const QString fund = w->MSFlexGrid1->TextMatrix(1, col);
         EXPECT_TRUE(fund.startsWith(u("F3 一个名称相当长的")));
         EXPECT_LE(w->MSFlexGrid1->fontMetrics().horizontalAdvance(fund), tw(w->MSFlexGrid1->ColWidth(col)));
-    }
+    });
 }
 
 TEST_F(RecordsWindow, WithoutAStartedPlanNoAllocationCanBeSaved) {

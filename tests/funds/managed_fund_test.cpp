@@ -2,12 +2,12 @@
 // grid cells, tree nodes and list items, typed keys, message boxes answered
 // by a script, a real database and a second connection playing another
 // workstation.
-#include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "funds/ManagedFundData.h"
 #include "funds/ManagedFundWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
@@ -32,6 +32,12 @@ protected:
         org.post(s("001001"), s("财务处长"), s("001"), s("1001"));
         org.post(s("001002"), s("会计"), s("001"), s("1003"));
         org.post(s("002001"), s("教务处长"), s("002"), s("1002"));
+        for (const auto &[employee, post] : {std::pair{"1001", "001001"}, {"1002", "002001"}, {"1003", "001002"}})
+            org.assign(s(employee), s(post), true);
+        // The window is granted to the two heads.
+        org.grant(s("GDG"), s("001001"));
+        org.grant(s("GDG"), s("002001"));
+        org.privilege(s("GDG"), s("代管经费信息"), true);
         struct Sub { const char *code, *name; QDate end; };
         for (const Sub &x : {Sub{"5010201", "办公费", {}}, Sub{"5010203", "差旅费", {}},
                              Sub{"5010206", "招待费", QDate(2020, 12, 31)},
@@ -43,11 +49,11 @@ protected:
     void SetUp() override {
         clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径"),
                      s("DG代管经费到款记录")});
-        core::logon().setFields({s("1001"), s("王芳"), s("001"), s("财务处"), s("001001"), s("财务处长"), s("01"),
-                                 s("行政部门"), s("01"), s("领导")});
+        test::startSessionAs(db(), s("1001"), s("x"));
     }
 
     void TearDown() override {
+        core::endSession();
         mg::setBeforeNumberInsertHook({});
         drive::unloadAll();
     }
@@ -190,7 +196,7 @@ TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {
     f.name = s("合作项目");
     f.start = QDate(2026, 1, 1);
     f.amount = Money::fromInt(10);
-    const db::WriteResult r = mg::insertFund(db(), f);
+    const db::WriteResult r = mg::insertFund(db(), core::actingUser(), f);
     ASSERT_TRUE(r.isDone());
     EXPECT_TRUE(raced);
     EXPECT_EQ(r.value.toString(), s("DG-000002"));
@@ -265,7 +271,8 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     dlg::DialogScript script;
     frm代管经费信息 *f = openFund(1);
     const db::Db second = database()->openSecond(s("managed-started"));
-    ASSERT_TRUE(mg::startFund(second, f->funds()[0], s("1002")).isDone());
+    const core::ActingUser head = test::logIn(second, s("1002"), s("x"));
+    ASSERT_TRUE(mg::startFund(second, head, *f->funds()[0].image).isDone());
     type(f->Text2, s("改名"));
     click(f->Command6);
     EXPECT_FALSE(script.texts().isEmpty());
@@ -278,9 +285,10 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     EXPECT_FALSE(f->Text8->isVisible());
     // The statements refuse a started fund's plan whoever sends them.
     const mg::PlanLine line = mg::loadPlan(db(), s("DG-000001")).front();
-    EXPECT_FALSE(mg::savePlanLine(second, s("DG-000001"), {line.id, line.subjectCode, line.subjectName, Money::fromInt(90), line.image},
-                                  s("1002")).isDone());
-    EXPECT_FALSE(mg::deletePlanLine(second, s("DG-000001"), line).isDone());
+    const auto started = *mg::loadFund(db(), s("DG-000001"))->image;
+    EXPECT_FALSE(mg::savePlanLine(second, head, started, {line.subjectCode, line.subjectName, Money::fromInt(90), line.image})
+                     .isDone());
+    EXPECT_FALSE(mg::deletePlanLine(second, head, started, *line.image).isDone());
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划"))), Money::fromInt(100));
 }
 
@@ -542,10 +550,11 @@ TEST_F(ManagedFund, StartingChecksTheStoredFund) {
     clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
     insertFund(1, s("合作一"));
     const std::vector<mg::Approver> route = mg::loadApprovers(db(), s("DG-000001"));
-    EXPECT_TRUE(mg::saveApprovers(db(), s("DG-000001"), {route[0], {0, s("1003"), s("李娜")}}, {}, s("1001")).kind ==
+    const auto fund = *mg::loadFund(db(), s("DG-000001"))->image;
+    EXPECT_TRUE(mg::saveApprovers(db(), core::actingUser(), fund, {route[0], {s("1003"), s("李娜"), {}}}, {}).kind ==
                 db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径"), 1);
-    ASSERT_TRUE(mg::startFund(db(), *mg::loadFund(db(), s("DG-000001")), s("1001")).isDone());
+    ASSERT_TRUE(mg::startFund(db(), core::actingUser(), fund).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 = 1"), 1);
 }
 
@@ -605,7 +614,7 @@ TEST_F(ManagedFund, ListStartAndDelete) {
     // Another workstation starts the third fund before it is deleted here.
     f->chooseListRow(2);
     const db::Db second = database()->openSecond(s("managed-start"));
-    ASSERT_TRUE(mg::startFund(second, f->funds()[1], s("1002")).isDone());
+    ASSERT_TRUE(mg::startFund(second, test::logIn(second, s("1002"), s("x")), *f->funds()[1].image).isDone());
     click(f->Command3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000003'"), 1);
     EXPECT_TRUE(f->isRowStarted(2));
@@ -629,10 +638,34 @@ TEST_F(ManagedFund, ANewFundHoldsItsNumberOnlyForItsInsert) {
     f.name = s("合作项目");
     f.start = QDate(2026, 1, 1);
     f.amount = Money::fromInt(10);
+    const core::ActingUser user = core::actingUser();
     test::LockedSpan span(s("DG代管经费信息"), s("代管编号"));
-    ASSERT_TRUE(mg::insertFund(db(), f).isDone());
+    ASSERT_TRUE(mg::insertFund(db(), user, f).isDone());
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());
+}
+
+// A row is written, or deleted, as the image it was read with says, and only
+// under the fund it was read under: a plan line, member or approver of
+// another fund is refused, and its fund keeps it as it was.
+TEST_F(ManagedFund, ARowOfAnotherFundIsNeitherWrittenNorDeleted) {
+    insertFund(1, s("合作一"));
+    insertFund(2, s("合作二"));
+    const auto first = *mg::loadFund(db(), s("DG-000001"))->image;
+    mg::PlanLine line = mg::loadPlan(db(), s("DG-000002")).front();
+    line.amount = Money::fromInt(7);
+    const mg::Member member = mg::loadMembers(db(), s("DG-000002")).front();
+    const mg::Approver approver = mg::loadApprovers(db(), s("DG-000002")).front();
+    const core::ActingUser user = core::actingUser();
+    for (const db::WriteResult &r :
+         {mg::savePlanLine(db(), user, first, line), mg::deletePlanLine(db(), user, first, *line.image),
+          mg::saveMember(db(), user, first, member, 1), mg::setLeader(db(), user, first, *member.image, false),
+          mg::deleteMember(db(), user, first, *member.image), mg::saveApprovers(db(), user, first, {}, {approver})})
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << r.reason.toStdString();
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划 WHERE 代管编号 = 'DG-000002'"))),
+              Money::fromInt(100));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000002' AND 负责人 = 1"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = 'DG-000002'"), 1);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The category and level list windows: typed in place, saved row by row.
-#include "core/LogonContext.h"
 #include "funds/ProjectCategoriesWindow.h"
 #include "funds/ProjectLevelsWindow.h"
 #include "funds/ResearchFixture.h"
@@ -15,7 +14,13 @@ namespace rp = funds::research;
 
 class ProjectLists : public test::ResearchDbTest {
 protected:
+    void SetUp() override {
+        test::ResearchDbTest::SetUp();
+        test::startSessionAs(db(), s(kCreator), s("x"));
+    }
+
     void TearDown() override {
+        core::endSession();
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -50,8 +55,8 @@ protected:
     }
 
     // Runs the same story on either window.
-    static void keepsItsList(ProjectCodeListWindow *f, rp::CodeList list, const char *emptyMessage,
-                             const char *deleteWord) {
+    template <rp::CodeList L>
+    static void keepsItsList(ProjectCodeList<L> *f, const char *emptyMessage, const char *deleteWord) {
         using W = ProjectCodeListWindow;
         EXPECT_FALSE(f->Picture2[W::btnDelete].isOn());  // the entry row
         EXPECT_EQ(f->Text1->maxLength(), 100);  // what the list's column holds
@@ -59,7 +64,7 @@ protected:
             dlg::DialogScript script;
             typeAndSave(f, QString());
             EXPECT_EQ(script.texts(), QStringList{s(emptyMessage)});
-            EXPECT_TRUE(rp::listCodeEntries(db(), list).empty());
+            EXPECT_TRUE(rp::listCodeEntries<L>(db()).empty());
         }
         const QString typed = s("纵向 课题' OR '1'='1");
         for (const QString &t : {s("甲"), typed, s("乙"), s("甲")})  // the same text may be stored twice
@@ -73,7 +78,7 @@ protected:
         clickRow(f, 3);
         EXPECT_TRUE(f->Picture2[W::btnDelete].isOn());
         typeAndSave(f, QString());  // a stored entry may be emptied
-        const auto entries = rp::listCodeEntries(db(), list);
+        const auto entries = rp::listCodeEntries<L>(db());
         ASSERT_EQ(entries.size(), 4u);
         EXPECT_EQ(entries[1].text, typed);
         EXPECT_EQ(entries[2].text, QString());
@@ -85,7 +90,7 @@ protected:
         QTest::mouseClick(f->Picture2[W::btnDelete].picture, Qt::LeftButton);
         EXPECT_EQ(script.lastText(), s("确认要删除[") + typed + s("]这个") + s(deleteWord) + s("?"));
         EXPECT_EQ(column(f, W::colNo), (QStringList{s("1"), s("2"), s("3"), QString()}));
-        EXPECT_EQ(rp::listCodeEntries(db(), list).size(), 3u);
+        EXPECT_EQ(rp::listCodeEntries<L>(db()).size(), 3u);
         EXPECT_EQ(f->MSFlexGrid1->Row(), 4);
     }
 };
@@ -93,14 +98,14 @@ protected:
 TEST_F(ProjectLists, CategoriesAreKeptInPlace) {
     auto *f = openWindow<frm课题类别设置>();
     EXPECT_EQ(f->Caption(), s("课题类别设置"));
-    keepsItsList(f, rp::CodeList::Category, "请输入课题类别", "类别");
+    keepsItsList(f, "请输入课题类别", "类别");
 }
 
 TEST_F(ProjectLists, LevelsAreKeptInPlace) {
     auto *f = openWindow<frm课题级别设置>();
     EXPECT_EQ(f->Caption(), s("课级别设置"));
     EXPECT_EQ(f->Label1_0->text(), s("课题级别设置"));
-    keepsItsList(f, rp::CodeList::Level, "请输入课题级别", "级别");
+    keepsItsList(f, "请输入课题级别", "级别");
 }
 
 }  // namespace

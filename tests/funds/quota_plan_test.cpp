@@ -1,13 +1,13 @@
 // The quota plan window driven as a user meets it: clicks on grids, trees
 // and lists, typed amounts, message boxes answered by a script, a real
 // database and a second connection playing another workstation.
-#include "core/LogonContext.h"
 #include "funds/QuotaPlanData.h"
 #include "funds/QuotaPlanWindow.h"
 #include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
@@ -31,7 +31,7 @@ protected:
         org.department(s("D2"), s("计算机学院"), s("D1"));
         org.department(s("D3"), s("财务处"));
         for (const auto &[no, name] : {std::pair{"2001", "张三"}, {"2002", "李四"}, {"2003", "王五"}, {"3001", "赵六"}})
-            org.employee(s(no), s(name), QString());
+            org.employee(s(no), s(name), no == std::string("3001") ? s("x") : QString());
         org.post(s("P11"), s("教务处长"), s("D1"), s("2001"));
         org.post(s("P12"), s("教务干事"), s("D1"), s("2002"));
         org.post(s("P13"), s("教务秘书"), s("D1"));
@@ -40,6 +40,10 @@ protected:
         org.post(s("P31"), s("财务处长"), s("D3"), s("3001"));
         org.post(s("P32"), s("原会计"), s("D3"));  // ended long ago: no step picker offers it
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P32'"), {QDate(2020, 6, 30)});
+        // The finance office's head keeps the plans.
+        org.assign(s("3001"), s("P31"), true);
+        org.grant(s("GED"), s("P31"));
+        org.privilege(s("GED"), s("额度计划信息"), true);
         for (const auto &[code, name] : {std::pair{"01", "教学经费"}, {"02", "行政经费"}})
             db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES (?, ?, ?)"),
                       {s(code), s(name), QDate(2015, 1, 1)});
@@ -57,11 +61,12 @@ protected:
 
     void SetUp() override {
         clearTables({s("额度计划"), s("额度计划详细"), s("额度报销审批路径设置")});
-        core::logon().setFields({s("1002"), s("王芳"), s("D3"), s("财务处"), s("P31"), s("财务处长")});
+        test::startSessionAs(db(), s("3001"), s("x"));
         year = QDate::currentDate().year();
     }
 
     void TearDown() override {
+        core::endSession();
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -259,7 +264,7 @@ TEST_F(QuotaPlan, ANewPlanIsSavedWholeAndASecondConfirmUpdatesIt) {
     EXPECT_TRUE(h[0].value(3).isNull());
     EXPECT_TRUE(h[0].value(4).isNull());
     EXPECT_EQ(h[0].value(5).toInt(), 1);
-    EXPECT_EQ(h[0].value(6).toString(), s("1002"));
+    EXPECT_EQ(h[0].value(6).toString(), s("3001"));
     EXPECT_EQ(dates::dateFromDb(h[0].value(7)), QDate::currentDate());
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listNumber), number);
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm额度计划信息::listTotal), s("200.00"));
@@ -678,8 +683,8 @@ QuotaPlanEdit completeEdit(int year) {
     e.start = QDate(year, 1, 1);
     e.categoryCode = s("01");
     e.itemCode = s("5010201");
-    e.allowances = {{0, s("2001"), s("张三"), Money::fromInt(10)}};
-    PostRow step;
+    e.allowances = {{s("2001"), s("张三"), Money::fromInt(10), {}}};
+    QuotaStepRow step;
     step.departmentCode = s("D1");
     step.postCode = s("P11");
     e.steps = {step};
@@ -698,17 +703,17 @@ TEST_F(QuotaPlan, AnEndedPostIsOfferedForNoNewStepButStillNamesItsStoredOnes) {
 
     const QString number = insertPlan(1, "定额", year);
     db().exec(s("UPDATE 额度报销审批路径设置 SET 岗位 = 'P32' WHERE 序 = 3 AND 编号 = ?"), {number});
-    const std::vector<PostRow> steps = loadQuotaSteps(db(), number);
+    const std::vector<QuotaStepRow> steps = loadQuotaSteps(db(), number);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[2].postName, s("原会计"));
     EXPECT_FALSE(steps[2].isGone());
 }
 
 TEST_F(QuotaPlan, NumbersSkipTakenOnesAndStartAtOne) {
-    EXPECT_EQ(saveQuotaPlan(db(), completeEdit(year), s("1002")).value.toString(), s("ED-00000001"));
+    EXPECT_EQ(saveQuotaPlan(db(), core::actingUser(), completeEdit(year)).value.toString(), s("ED-00000001"));
     db().exec(s("UPDATE 额度计划 SET 流水号 = 7"));
     db().exec(s("INSERT INTO 额度计划 (编号, 名称, 流水号) VALUES ('ED-00000008', 'x', 3)"));
-    const db::WriteResult r = saveQuotaPlan(db(), completeEdit(year), s("1002"));
+    const db::WriteResult r = saveQuotaPlan(db(), core::actingUser(), completeEdit(year));
     ASSERT_TRUE(r.isDone());
     EXPECT_EQ(r.value.toString(), s("ED-00000009"));
     EXPECT_EQ(db().scalar(s("SELECT 流水号 FROM 额度计划 WHERE 编号 = 'ED-00000009'")).toInt(), 9);
@@ -726,14 +731,14 @@ TEST_F(QuotaPlan, ASaveNeverStandsOnAMissingBudgetLineOrAForeignPost) {
         {"a year without a started annual plan", [](QuotaPlanEdit &e) { e.year -= 1; }, "不在"},
         {"post of another department", [](QuotaPlanEdit &e) { e.steps[0].postCode = s("P31"); }, "不属于部门"},
         {"allowances adding up to zero",
-         [](QuotaPlanEdit &e) { e.allowances.push_back({0, s("2002"), s("李四"), Money::fromInt(-10)}); },
+         [](QuotaPlanEdit &e) { e.allowances.push_back({s("2002"), s("李四"), Money::fromInt(-10), {}}); },
          "请确定每个教职员工的报销额度"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QuotaPlanEdit e = completeEdit(year);
         c.change(e);
-        const db::WriteResult r = saveQuotaPlan(db(), e, s("1002"));
+        const db::WriteResult r = saveQuotaPlan(db(), core::actingUser(), e);
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
         EXPECT_TRUE(r.reason.contains(s(c.message))) << r.reason.toStdString();
         EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 额度计划")).toInt(), 0);
@@ -744,8 +749,9 @@ TEST_F(QuotaPlan, ASaveNeverStandsOnAMissingBudgetLineOrAForeignPost) {
 // While a new plan holds the plans' numbers, other workstations creating
 // plans wait for its inserts only; its total is its allowances'.
 TEST_F(QuotaPlan, ANewPlanHoldsItsNumberOnlyForItsInserts) {
+    const core::ActingUser user = core::actingUser();
     test::LockedSpan span(s("额度计划"), s("编号"));
-    const db::WriteResult r = saveQuotaPlan(db(), completeEdit(year), s("1002"));
+    const db::WriteResult r = saveQuotaPlan(db(), user, completeEdit(year));
     ASSERT_TRUE(r.isDone());
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());

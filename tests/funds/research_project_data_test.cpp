@@ -31,7 +31,7 @@ TEST_F(ResearchData, ProjectNumbersAreTrimmedAndMayHoldNoBlank) {
 TEST_F(ResearchData, ANumberIsTakenOnceAmongAllProjectsEndedOnesIncluded) {
     addProject(s("KT-1"), "100");
     db().exec(s("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = 'KT-1'"), {QDate(2025, 1, 1)});
-    const db::WriteResult again = insertProject(db(), project(s("KT-1"), "5"), s("1003"));
+    const db::WriteResult again = insertProject(db(), as("1003"), project(s("KT-1"), "5"));
     EXPECT_EQ(again.kind, Kind::Refused);
     EXPECT_EQ(again.reason, s("KT-1 课题编号已经存在，请核对！"));
     EXPECT_EQ(rowsOf("KT课题信息", s("KT-1")), 1);
@@ -40,8 +40,8 @@ TEST_F(ResearchData, ANumberIsTakenOnceAmongAllProjectsEndedOnesIncluded) {
 
 TEST_F(ResearchData, TwoWorkstationsCreatingOneNumberStoreOneProject) {
     const db::Db other = database()->openSecond(s("other"));
-    ASSERT_TRUE(insertProject(other, project(s("KT-9"), "10"), s("1003")).isDone());
-    const db::WriteResult mine = insertProject(db(), project(s("KT-9"), "20"), s(kCreator));
+    ASSERT_TRUE(insertProject(other, as("1003", other), project(s("KT-9"), "10")).isDone());
+    const db::WriteResult mine = insertProject(db(), creator(), project(s("KT-9"), "20"));
     EXPECT_EQ(mine.kind, Kind::Refused);
     EXPECT_EQ(mine.reason, numberTakenMessage(s("KT-9")));
     EXPECT_EQ(stored(s("KT-9"), "CZYDH").toString(), s("1003"));
@@ -51,23 +51,53 @@ TEST_F(ResearchData, OnlyTheCreatorChangesAnOpenProject) {
     addProject(s("KT-1"), "100");
     Project p = project(s("KT-1"), "-250.5");  // a negative amount is a budget like any other
     p.name = s("新名称 ' OR 1=1 --");
-    EXPECT_EQ(updateProject(db(), p, asRead(s("KT-1")), s("1003")).kind, Kind::ChangedMeanwhile);
-    ASSERT_TRUE(updateProject(db(), p, asRead(s("KT-1")), s(kCreator)).isDone());
+    const db::WriteResult another = updateProject(db(), as("1003"), imageOf(s("KT-1")), p);
+    EXPECT_EQ(another.kind, Kind::Refused);
+    EXPECT_EQ(another.reason, s("课题KT-1 课题信息非您输入，您无法修改课题信息"));
+    ASSERT_TRUE(updateProject(db(), creator(), imageOf(s("KT-1")), p).isDone());
     const Project stored = *loadProject(db(), s("KT-1"));
     EXPECT_EQ(stored.name, p.name);
     EXPECT_EQ(stored.amount, *Money::parse(s("-250.5")));
     EXPECT_EQ(stored.creator, s(kCreator));
 
     db().exec(s("UPDATE KT课题信息 SET 锁定 = 1 WHERE 课题编号 = 'KT-1'"));
-    EXPECT_EQ(updateProject(db(), p, asRead(s("KT-1")), s(kCreator)).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(updateProject(db(), project(s("KT-404"), "1"), project(s("KT-404"), "1"), s(kCreator)).kind, Kind::Gone);
+    EXPECT_EQ(updateProject(db(), creator(), imageOf(s("KT-1")), p).kind, Kind::Refused);
+    const auto gone = imageOf(s("KT-1"));
+    db().exec(s("DELETE FROM KT课题信息 WHERE 课题编号 = 'KT-1'"));
+    EXPECT_EQ(updateProject(db(), creator(), gone, p).kind, Kind::Gone);
+}
+
+// The operator stored is the user the log-in made, never a text the caller
+// passes; whoever may not act through the window now writes nothing.
+TEST_F(ResearchData, TheCreatorIsTheLoggedInUserWhoMayActThroughTheWindow) {
+    addProject(s("KT-1"), "100");
+    EXPECT_EQ(stored(s("KT-1"), "CZYDH").toString(), s(kCreator));
+    const core::ActingUser head = as("1001");  // the research office's head: his post is not granted the window
+    const db::WriteResult refused = insertProject(db(), head, project(s("KT-2"), "5"));
+    EXPECT_EQ(refused.kind, Kind::Refused);
+    EXPECT_TRUE(refused.reason.contains(s("课题信息"))) << refused.reason.toStdString();
+    // An employee of the dean's office, granted the window, who has left.
+    test::OrgBuilder org(db());
+    org.employee(s("1009"), s("赵九"), s("x"));
+    org.post(s("003009"), s("院办主任"), s("003"), s("1009"));
+    org.assign(s("1009"), s("003009"), true);
+    org.grant(s("GKT"), s("003009"));
+    const core::ActingUser gone = as("1009");
+    db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = '1009'"), {QDate::currentDate().addDays(-1)});
+    EXPECT_EQ(insertProject(db(), gone, project(s("KT-3"), "5")).kind, Kind::Refused);
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-2")) + rowsOf("KT课题信息", s("KT-3")), 0);
+    // The superuser, whom the menu gives every window, keeps his own projects.
+    ASSERT_TRUE(insertProject(db(), test::logInSuperuser(db()), project(s("KT-4"), "5")).isDone());
+    EXPECT_EQ(stored(s("KT-4"), "CZYDH").toString(), core::kSuperuserId);
+    EXPECT_EQ(updateProject(db(), test::logInSuperuser(db()), imageOf(s("KT-1")), project(s("KT-1"), "1")).kind,
+              Kind::Refused);
 }
 
 TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked) {
     const QString evil = s("x'OR'1'='1");
     addLockableProject(evil);
     addLockableProject(s("KT-2"));
-    ASSERT_TRUE(deleteProject(db(), asRead(evil), s(kCreator)).isDone());
+    ASSERT_TRUE(deleteProject(db(), creator(), imageOf(evil)).isDone());
     for (const char *table : {"KT课题信息", "KT课题经费计划", "KT课题小组成员", "KT课题报销审批路径"}) {
         EXPECT_EQ(rowsOf(table, evil), 0) << table;
         EXPECT_EQ(rowsOf(table, s("KT-2")), table == std::string("KT课题经费计划") ? 2 : 1) << table;
@@ -79,7 +109,7 @@ TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked
         SetUp();
         addLockableProject(s("KT-2"));
         db().exec(s(sql));
-        const db::WriteResult r = deleteProject(db(), asRead(s("KT-2")), s(kCreator));
+        const db::WriteResult r = deleteProject(db(), creator(), imageOf(s("KT-2")));
         EXPECT_EQ(r.kind, Kind::Refused) << sql;
         EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 2) << sql;
     }
@@ -89,28 +119,29 @@ TEST_F(ResearchData, ASecondWorkstationLockingOrDeletingMeanwhileStopsEveryWrite
     const db::Db other = database()->openSecond(s("other2"));
     addLockableProject(s("KT-1"));
     PlanLine line = listPlanLines(db(), s("KT-1")).front();
-    const Project before = asRead(s("KT-1"));
-    ASSERT_TRUE(lockProject(other, before, s(kCreator)).isDone());
+    const auto before = imageOf(s("KT-1"));
+    ASSERT_TRUE(lockProject(other, creator(other), before).isDone());
 
     line.amount = Money::fromInt(1);
-    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {line}).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(deletePlanLine(db(), s("KT-1"), s(kCreator), line).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(savePlanLines(db(), creator(), before, {line}).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(deletePlanLine(db(), creator(), before, *line.image).kind, Kind::ChangedMeanwhile);
     RouteStep step;
     step.departmentCode = s("002");
     step.postCode = s("002001");
-    EXPECT_EQ(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {0}).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveRouteStep(db(), creator(), before, step, {0}).kind, Kind::ChangedMeanwhile);
     Member m;
     m.name = s("王五");
     m.joined = QDate(2026, 1, 1);
-    EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(deleteProject(db(), before, s(kCreator)).kind, Kind::ChangedMeanwhile);
-    EXPECT_EQ(lockProject(db(), before, s(kCreator)).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveMember(db(), creator(), before, m).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(deleteProject(db(), creator(), before).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(lockProject(db(), creator(), before).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
     EXPECT_EQ(rowsOf("KT课题小组成员", s("KT-1")), 1);
 
     addLockableProject(s("KT-2"));
-    ASSERT_TRUE(deleteProject(other, asRead(s("KT-2")), s(kCreator)).isDone());
-    EXPECT_EQ(savePlanLines(db(), s("KT-2"), s(kCreator), {{0, s("5010301"), {}, Money::fromInt(1)}}).kind, Kind::Gone);
+    const auto deleted = imageOf(s("KT-2"));
+    ASSERT_TRUE(deleteProject(other, creator(other), deleted).isDone());
+    EXPECT_EQ(savePlanLines(db(), creator(), deleted, {{s("5010301"), {}, Money::fromInt(1), {}}}).kind, Kind::Gone);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-2")), 0);
 }
 
@@ -145,7 +176,7 @@ TEST_F(ResearchData, LockingChecksWhatIsStored) {
         SetUp();
         addLockableProject(s("KT-1"));
         c.spoil(s("KT-1"));
-        const db::WriteResult r = lockProject(db(), asRead(s("KT-1")), s(kCreator));
+        const db::WriteResult r = lockProject(db(), creator(), imageOf(s("KT-1")));
         EXPECT_EQ(r.kind, Kind::Refused) << c.what;
         EXPECT_EQ(r.reason, s(c.reason)) << c.what;
         EXPECT_TRUE(stored(s("KT-1"), "锁定").isNull()) << c.what;
@@ -153,46 +184,68 @@ TEST_F(ResearchData, LockingChecksWhatIsStored) {
 
     SetUp();
     addLockableProject(s("KT-1"));  // 100.1 + 200.2 against 300.3
-    EXPECT_EQ(lockProject(db(), asRead(s("KT-1")), s("1003")).kind, Kind::ChangedMeanwhile);
-    ASSERT_TRUE(lockProject(db(), asRead(s("KT-1")), s(kCreator)).isDone());
+    EXPECT_EQ(lockProject(db(), as("1003"), imageOf(s("KT-1"))).kind, Kind::Refused);
+    ASSERT_TRUE(lockProject(db(), creator(), imageOf(s("KT-1"))).isDone());
     EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
     EXPECT_FALSE(stored(s("KT-1"), "锁定日期").isNull());
 
     // A project of amount 0 needs no route.
     addProject(s("KT-0"), "0");
     addMember(s("KT-0"), 1, "1001", "张三", true);
-    EXPECT_TRUE(lockProject(db(), asRead(s("KT-0")), s(kCreator)).isDone());
+    EXPECT_TRUE(lockProject(db(), creator(), imageOf(s("KT-0"))).isDone());
 }
 
 TEST_F(ResearchData, PlanLinesKeepOneLinePerSubject) {
     addProject(s("KT-1"), "300");
+    const auto kt1 = imageOf(s("KT-1"));
     const Money m100 = Money::fromInt(100);
-    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}, {0, s("5010201"), {}, m100}}).kind,
-              Kind::Refused);
-    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("NOPE"), {}, m100}}).kind, Kind::Refused);
+    const auto fresh = [&](const char *subject) { return PlanLine{s(subject), {}, m100, {}}; };
+    EXPECT_EQ(savePlanLines(db(), creator(), kt1, {fresh("5010201"), fresh("5010201")}).kind, Kind::Refused);
+    EXPECT_EQ(savePlanLines(db(), creator(), kt1, {fresh("NOPE")}).kind, Kind::Refused);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 0);
-    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).isDone());
+    ASSERT_TRUE(savePlanLines(db(), creator(), kt1, {fresh("5010201")}).isDone());
     // Another workstation stores the same subject meanwhile: the index refuses it.
-    EXPECT_EQ(savePlanLines(db(), s("KT-1"), s(kCreator), {{0, s("5010201"), {}, m100}}).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(savePlanLines(db(), creator(), kt1, {fresh("5010201")}).kind, Kind::ChangedMeanwhile);
     auto lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].subjectName, s("办公费"));
 
     // Three lines passing their subjects round save in one go, each on its row.
-    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), {lines[0], {0, s("5010203"), {}, m100}, {0, s("5010301"), {}, m100}})
-                    .isDone());
+    ASSERT_TRUE(savePlanLines(db(), creator(), kt1, {lines[0], fresh("5010203"), fresh("5010301")}).isDone());
     lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 3u);
-    const std::vector<PlanLine> turned{{lines[0].id, s("5010203"), {}, m100, lines[0].image},
-                                       {lines[1].id, s("5010301"), {}, m100, lines[1].image},
-                                       {lines[2].id, s("5010201"), {}, m100, lines[2].image}};
-    ASSERT_TRUE(savePlanLines(db(), s("KT-1"), s(kCreator), turned).isDone());
+    const std::vector<PlanLine> turned{{s("5010203"), {}, m100, lines[0].image},
+                                       {s("5010301"), {}, m100, lines[1].image},
+                                       {s("5010201"), {}, m100, lines[2].image}};
+    ASSERT_TRUE(savePlanLines(db(), creator(), kt1, turned).isDone());
     lines = listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(lines[i].id, turned[i].id);
+        EXPECT_EQ(lines[i].id(), turned[i].id());
         EXPECT_EQ(lines[i].subjectCode, turned[i].subjectCode);
     }
+}
+
+// A row's image is written as its own key says, and only under the project
+// it was read under: a line of another project, even of the same creator,
+// is refused, not written over or deleted.
+TEST_F(ResearchData, ARowOfAnotherProjectIsNeitherWrittenNorDeleted) {
+    addProject(s("KT-1"), "100");
+    addProject(s("KT-2"), "100");
+    addLine(s("KT-1"), "5010201", "100");
+    addLine(s("KT-2"), "5010201", "100");
+    addStep(s("KT-2"), 1, "001", "001001");
+    addMember(s("KT-2"), 1, "1001", "张三", true);
+    PlanLine other = listPlanLines(db(), s("KT-2")).front();
+    other.amount = Money::fromInt(1);
+    EXPECT_EQ(savePlanLines(db(), creator(), imageOf(s("KT-1")), {other}).kind, Kind::Refused);
+    EXPECT_EQ(deletePlanLine(db(), creator(), imageOf(s("KT-1")), *other.image).kind, Kind::Refused);
+    EXPECT_EQ(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), *listRouteSteps(db(), s("KT-2")).front().image).kind,
+              Kind::Refused);
+    EXPECT_EQ(deleteMember(db(), creator(), imageOf(s("KT-1")), *listMembers(db(), s("KT-2")).front().image).kind,
+              Kind::Refused);
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 课题编号 = 'KT-2'"))), Money::fromInt(100));
+    EXPECT_EQ(rowsOf("KT课题报销审批路径", s("KT-2")) + rowsOf("KT课题小组成员", s("KT-2")), 2);
 }
 
 TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
@@ -203,17 +256,17 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     RouteStep step;
     step.departmentCode = s("001");
     step.postCode = s("001002");  // vacant: nobody could answer the step
-    EXPECT_EQ(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, 0, b, c}).kind, Kind::Refused);
+    EXPECT_EQ(saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, 0, b, c}).kind, Kind::Refused);
     step.postCode = s("001001");
     step.approver = s("别人");  // the approver is the post's holder, whatever the caller says
     // Inserted above step 2 of three.
-    const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, 0, b, c});
+    const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, 0, b, c});
     ASSERT_TRUE(r.isDone());
     const qint64 d = r.value.toLongLong();
     auto order = [&] {
         std::vector<qint64> ids;
         for (const RouteStep &x : listRouteSteps(db(), s("KT-1")))
-            ids.push_back(x.id);
+            ids.push_back(x.id());
         return ids;
     };
     EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
@@ -225,10 +278,10 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     step = stepOf(s("KT-1"), c);
     step.departmentCode = s("002");
     step.postCode = s("002001");
-    ASSERT_TRUE(saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a, d, b, c}).isDone());
+    ASSERT_TRUE(saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, d, b, c}).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
 
-    ASSERT_TRUE(deleteRouteStep(db(), s("KT-1"), s(kCreator), stepOf(s("KT-1"), d)).isDone());
+    ASSERT_TRUE(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), *stepOf(s("KT-1"), d).image).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, b, c}));
     EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 2, 3}));
 
@@ -253,7 +306,7 @@ TEST_F(ResearchData, RouteStepsRefuseADepartmentOrPostThatDoesNotExist) {
             RouteStep step = id ? stepOf(s("KT-1"), id) : RouteStep();
             step.departmentCode = s(c.dept);
             step.postCode = s(c.post);
-            const db::WriteResult r = saveRouteStep(db(), s("KT-1"), s(kCreator), step, {a});
+            const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a});
             EXPECT_EQ(r.kind, Kind::Refused) << c.dept << "/" << c.post << " id " << id;
             EXPECT_TRUE(r.reason.contains(s("不属于部门"))) << r.reason.toStdString();
         }
@@ -274,16 +327,16 @@ TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     m.role = s("成员");
     m.joined = QDate(2026, 4, 1);
     m.firstReviewer = true;
-    const db::WriteResult r = saveMember(db(), s("KT-1"), s(kCreator), m);
+    const db::WriteResult r = saveMember(db(), creator(), imageOf(s("KT-1")), m);
     ASSERT_TRUE(r.isDone());
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {first}).toInt(), 0);
     EXPECT_EQ(db().scalar(s("SELECT 序 FROM KT课题小组成员 WHERE ID = ?"), {r.value}).toInt(), 3);
 
     m.employeeId.clear();  // typed by name: cannot review
     m.name = s("外单位专家");
-    EXPECT_EQ(saveMember(db(), s("KT-1"), s(kCreator), m).kind, Kind::Refused);
+    EXPECT_EQ(saveMember(db(), creator(), imageOf(s("KT-1")), m).kind, Kind::Refused);
 
-    ASSERT_TRUE(deleteMember(db(), s("KT-1"), s(kCreator), memberOf(s("KT-1"), first)).isDone());
+    ASSERT_TRUE(deleteMember(db(), creator(), imageOf(s("KT-1")), *memberOf(s("KT-1"), first).image).isDone());
     const auto members = listMembers(db(), s("KT-1"));
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].seq, 1);
@@ -307,13 +360,15 @@ TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
         return m;
     };
     const db::Db other = database()->openSecond(s("other"));
+    const auto kt1 = imageOf(s("KT-1"));
+    const core::ActingUser user = creator();
     other.begin();
-    ASSERT_TRUE(saveMember(other, s("KT-1"), s(kCreator), reviewer("1001", "张三")).isDone());
+    ASSERT_TRUE(saveMember(other, user, kt1, reviewer("1001", "张三")).isDone());
     db::WriteResult later;
     std::thread second([&] {
         {
             const db::Db own = db::Db::open(database()->settings(), s("second"));
-            later = saveMember(own, s("KT-1"), s(kCreator), reviewer("1003", "王五"));
+            later = saveMember(own, user, kt1, reviewer("1003", "王五"));
         }
         db::Db::close(s("second"));
     });
@@ -330,23 +385,31 @@ TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
     EXPECT_EQ(members[1].name, s("王五"));
 }
 
+template <CodeList L>
+void storesTextsAsTyped(const core::ActingUser &user) {
+    const db::Db db = db::Db::shared();
+    const QString typed = s("纵向 课题'); DELETE FROM KT课题信息; --");
+    const qint64 id = insertCodeEntry<L>(db, user, typed).value.toLongLong();
+    insertCodeEntry<L>(db, user, typed);  // the same text may be stored twice
+    EXPECT_EQ(insertCodeEntry<L>(db, user, QString()).kind, Kind::Refused);  // a new entry is never empty
+    const CodeEntry<L> read = *loadCodeEntry<L>(db, id);
+    ASSERT_TRUE(updateCodeEntry<L>(db, user, read.image, QString()).isDone());
+    // Written over by a window that read it before: refused.
+    EXPECT_EQ(updateCodeEntry<L>(db, user, read.image, s("旧的")).kind, Kind::ChangedMeanwhile);
+    const auto entries = listCodeEntries<L>(db);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, QString());
+    EXPECT_EQ(entries[1].text, typed);
+    ASSERT_TRUE(deleteCodeEntry<L>(db, user, entries[0].image).isDone());
+    EXPECT_EQ(deleteCodeEntry<L>(db, user, entries[0].image).kind, Kind::Gone);
+    // Kept by whoever the list's window is granted to.
+    EXPECT_EQ(insertCodeEntry<L>(db, test::logIn(db, s("1001"), s("x")), s("无权")).kind, Kind::Refused);
+    EXPECT_EQ(listCodeEntries<L>(db).size(), 1u);
+}
+
 TEST_F(ResearchData, CodeListsStoreTextsAsTyped) {
-    for (CodeList list : {CodeList::Category, CodeList::Level}) {
-        const QString typed = s("纵向 课题'); DELETE FROM KT课题信息; --");
-        const qint64 id = insertCodeEntry(db(), list, typed).value.toLongLong();
-        insertCodeEntry(db(), list, typed);  // the same text may be stored twice
-        EXPECT_EQ(insertCodeEntry(db(), list, QString()).kind, Kind::Refused);  // a new entry is never empty
-        const CodeEntry read = *loadCodeEntry(db(), list, id);
-        ASSERT_TRUE(updateCodeEntry(db(), list, read, QString()).isDone());
-        // Written over by a window that read it before: refused.
-        EXPECT_EQ(updateCodeEntry(db(), list, read, s("旧的")).kind, Kind::ChangedMeanwhile);
-        const auto entries = listCodeEntries(db(), list);
-        ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0].text, QString());
-        EXPECT_EQ(entries[1].text, typed);
-        ASSERT_TRUE(deleteCodeEntry(db(), list, entries[0]).isDone());
-        EXPECT_EQ(deleteCodeEntry(db(), list, entries[0]).kind, Kind::Gone);
-    }
+    storesTextsAsTyped<CodeList::Category>(creator());
+    storesTextsAsTyped<CodeList::Level>(creator());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // list, the toolbars and the grids, typed keys, the pickers, message boxes
 // answered by a script, a real database and a second connection playing
 // another workstation.
-#include "core/LogonContext.h"
 #include "funds/ResearchFixture.h"
 #include "funds/WindowDriving.h"
 #include "funds/ResearchProjectWindow.h"
@@ -22,11 +21,11 @@ class ResearchWindow : public test::ResearchDbTest {
 protected:
     void SetUp() override {
         test::ResearchDbTest::SetUp();
-        core::logon().setFields({s(kCreator), s("李四"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
-                                 s("行政部门"), s("01"), s("领导")});
+        test::startSessionAs(db(), s(kCreator), s("x"));
     }
 
     void TearDown() override {
+        core::endSession();
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -127,7 +126,7 @@ protected:
 };
 
 TEST_F(ResearchWindow, ANewProjectIsValidatedBeforeItIsStored) {
-    addProject(s("KT-OLD"), "10", s("1003"));
+    addProject(s("KT-OLD"), "10", "1003");
     db().exec(s("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = 'KT-OLD'"), {QDate(2025, 12, 31)});
     W *f = openWindow();
     EXPECT_EQ(f->MSFlexGrid1->Rows(), 1);  // the ended project is not listed
@@ -195,7 +194,7 @@ TEST_F(ResearchWindow, TheListShowsLongProjectNumbersWhole) {
 }
 
 TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
-    addProject(s("KT-A"), "100", s("1003"));
+    addProject(s("KT-A"), "100", "1003");
     addProject(s("KT-B"), "100");
     W *f = openWindow();
     {
@@ -218,7 +217,7 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
 
     // Another workstation deletes it meanwhile: the save says so.
     const db::Db other = database()->openSecond(s("ws2"));
-    ASSERT_TRUE(funds::research::deleteProject(other, asRead(s("KT-B")), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::deleteProject(other, creator(other), imageOf(s("KT-B"))).isDone());
     dlg::DialogScript script;
     press(f->Picture2[W::btnSave]);
     EXPECT_EQ(script.lastText(), s("KT-B 课题编号不存在，请核对！"));
@@ -322,7 +321,7 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     W *f = openWindow();
     openProject(f, s("KT-1"));
     const db::Db other = database()->openSecond(s("ws4"));
-    ASSERT_TRUE(funds::research::lockProject(other, asRead(s("KT-1")), s(kCreator)).isDone());
+    ASSERT_TRUE(funds::research::lockProject(other, creator(other), imageOf(s("KT-1"))).isDone());
 
     clickCell(f->MSFlexGrid3, 1, W::planAmount);
     ASSERT_TRUE(f->Text4->isVisible());
@@ -483,10 +482,10 @@ TEST_F(ResearchWindow, LinesTradingSubjectsSave) {
     EXPECT_TRUE(f->Picture6->isVisible());
     const auto lines = funds::research::listPlanLines(db(), s("KT-1"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].id, first);
+    EXPECT_EQ(lines[0].id(), first);
     EXPECT_EQ(lines[0].subjectCode, s("5010203"));
     EXPECT_EQ(lines[0].amount, Money::fromInt(100));
-    EXPECT_EQ(lines[1].id, second);
+    EXPECT_EQ(lines[1].id(), second);
     EXPECT_EQ(lines[1].subjectCode, s("5010201"));
     EXPECT_EQ(column(f->MSFlexGrid3, W::planSubject), (QStringList{s("5010203 差旅费"), s("5010201 办公费"), QString()}));
 }

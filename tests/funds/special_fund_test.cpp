@@ -2,13 +2,13 @@
 // cells, tree nodes and list items, typed keys, message boxes answered by a
 // script, a real database and a second connection playing another
 // workstation.
-#include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "funds/SpecialFundData.h"
 #include "funds/SpecialFundWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
@@ -36,6 +36,12 @@ protected:
         org.post(s("001002"), s("会计"), s("001"), s("1003"));
         org.post(s("001003"), s("出纳"), s("001"));  // vacant
         org.post(s("002001"), s("教务处长"), s("002"), s("1002"));
+        for (const auto &[employee, post] : {std::pair{"1001", "001001"}, {"1002", "002001"}, {"1003", "001002"}})
+            org.assign(s(employee), s(post), true);
+        // The window is granted to the two heads.
+        org.grant(s("GZX"), s("001001"));
+        org.grant(s("GZX"), s("002001"));
+        org.privilege(s("GZX"), s("专项计划信息"), true);
         org.department(s("005"), s("信息工程学院"));
         org.post(s("005001"), s("学院院长兼书记"), s("005"));
         struct Sub { const char *code, *name; QDate end; };
@@ -48,11 +54,11 @@ protected:
     void SetUp() override {
         clearTables({s("ZX专项信息"), s("ZX专项经费计划"), s("ZX专项经费经办人员"), s("ZX专项经费报销审批路径"),
                      s("ZX专项到款记录")});
-        core::logon().setFields({s("1001"), s("王芳"), s("001"), s("财务处"), s("001001"), s("财务处长"), s("01"),
-                                 s("行政部门"), s("01"), s("领导")});
+        test::startSessionAs(db(), s("1001"), s("x"));
     }
 
     void TearDown() override {
+        core::endSession();
         sp::setBeforeNumberInsertHook({});
         drive::unloadAll();
     }
@@ -154,11 +160,14 @@ TEST_F(SpecialFund, EveryColumnShowsItsTextsWholeAndTheNotesTakeTheRest) {
     ASSERT_EQ(g->Rows(), 101);
     ASSERT_EQ(g->TextMatrix(100, 0), s("100"));
     ASSERT_EQ(g->TextMatrix(7, frm专项计划信息::colDepartment), s("005 信息工程学院"));
-    for (int c = 0; c < frm专项计划信息::colId; ++c)
-        if (c != frm专项计划信息::colRemark)
-            for (int r = 0; r < g->Rows(); ++r)
-                ASSERT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6, g->ColWidth(c) / 15)
-                    << g->TextMatrix(r, c).toStdString();
+    for (int c = 0; c < frm专项计划信息::colId; ++c) {
+        if (c == frm专项计划信息::colRemark)
+            continue;
+        for (int r = 0; r < g->Rows(); ++r) {
+            ASSERT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(r, c)) + 6, g->ColWidth(c) / 15)
+                << g->TextMatrix(r, c).toStdString();
+        }
+    }
     int widths = 0;
     for (int c = 0; c < g->Cols(); ++c)
         widths += g->ColWidth(c);
@@ -343,7 +352,7 @@ TEST_F(SpecialFund, NotesHoldFiveHundredCharacters) {
     sp::FundEdit e;
     e.header = *sp::loadFund(db(), f->Label1[13]->text());
     e.header.remark = QString(501, QLatin1Char('x'));
-    const db::WriteResult r = sp::saveFund(db(), e, s("1001"));
+    const db::WriteResult r = sp::saveFund(db(), core::actingUser(), e);
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(r.reason, s("说明最多只能有500个字"));
 }
@@ -617,7 +626,7 @@ TEST_F(SpecialFund, StartAndDeleteActOnlyOnFundsNotStartedAndNotBookedOn) {
     // Another workstation starts the second fund before this one deletes it.
     const db::Db second = database()->openSecond(s("special-start"));
     f->chooseListRow(2);
-    ASSERT_TRUE(sp::startFund(second, f->funds()[1], s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, test::logIn(second, s("1002"), s("x")), *f->funds()[1].image).isDone());
     click(f->Command3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项信息"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = 'ZX-00000002'"), 1);
@@ -642,7 +651,7 @@ TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
     click(f->Command2);
     type(f->Text4, s("改名"));
     const db::Db second = database()->openSecond(s("special-edit"));
-    ASSERT_TRUE(sp::startFund(second, f->funds()[0], s("1002")).isDone());
+    ASSERT_TRUE(sp::startFund(second, test::logIn(second, s("1002"), s("x")), *f->funds()[0].image).isDone());
     click(f->Command8);
     EXPECT_FALSE(script.texts().isEmpty());
     EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("专项一")});
@@ -699,17 +708,18 @@ TEST_F(SpecialFund, ANewFundHoldsItsNumberOnlyForItsInserts) {
     e.header.start = QDate(2026, 1, 1);
     e.header.departmentCode = s("001");
     e.header.postCode = s("001001");
-    e.plan = {{0, s("5010201"), s("办公费"), Money::fromInt(1000)}};
-    funds::PostRow step;
+    e.plan = {{s("5010201"), s("办公费"), Money::fromInt(1000), {}}};
+    sp::RouteStep step;
     step.departmentCode = s("001");
     step.postCode = s("001002");
     e.route = {step};
-    funds::PostRow handler;
+    sp::Handler handler;
     handler.departmentCode = s("002");
     handler.postCode = s("002001");
     e.handlers = {handler};
+    const core::ActingUser user = core::actingUser();
     test::LockedSpan span(s("ZX专项信息"), s("专项编号"));
-    ASSERT_TRUE(sp::saveFund(db(), e, s("1001")).isDone());
+    ASSERT_TRUE(sp::saveFund(db(), user, e).isDone());
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());
 }

@@ -6,6 +6,7 @@
 #include "ledger/KeptTotalsCheck.h"
 #include "ledger/Sums.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/util/Money.h"
 #include "support/TestDb.h"
@@ -176,7 +177,10 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
                 "出纳退回金额 BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (报销单类别, 经费类别, 月份, 科目代号))"));
     addLine(a, u("Y"), money("5"));  // written by the earlier build
 
-    const db::UpgradeReport report = db::upgradeSystemDatabase(db());
+    const db::UpgradeReport report = [] {
+        db::GuardedWrite upgrading(QStringLiteral("admin::upgrade"));
+        return db::upgradeSystemDatabase(db());
+    }();
     const QStringList made = report.names(db::ShapeChange::What::Added);
     const QStringList dropped = report.names(db::ShapeChange::What::Removed);
     EXPECT_TRUE(made.contains(u("经费使用年计")));

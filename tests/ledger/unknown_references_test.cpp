@@ -6,6 +6,7 @@
 #include "masterdata/FundCategoryData.h"
 #include "masterdata/SubjectData.h"
 #include "masterdata/TableReferences.h"
+#include "support/Keeper.h"
 #include "support/TestDb.h"
 
 namespace {
@@ -18,10 +19,12 @@ TEST_F(UnknownReferences, SubjectAndCategoryDeletesAreRefusedWhenNoAreaDeclaredI
     db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010201', '办公费')"));
     const qint64 category = db().insertReturningId(
         s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
-    const db::WriteResult subject = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), s("5010201")));
+    const core::ActingUser keeper = test::masterdataKeeper(db());
+    const db::WriteResult subject =
+        masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), s("5010201")));
     EXPECT_EQ(subject.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(subject.reason, masterdata::kUseUnknownMessage);
-    const db::WriteResult categoryDelete = masterdata::categories::remove(db(), *masterdata::categories::readStored(db(), category));
+    const db::WriteResult categoryDelete = masterdata::categories::remove(db(), keeper, *masterdata::categories::readStored(db(), category)->image);
     EXPECT_EQ(categoryDelete.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(categoryDelete.reason, masterdata::kUseUnknownMessage);
     EXPECT_TRUE(masterdata::categories::isInUse(db(), s("01")));

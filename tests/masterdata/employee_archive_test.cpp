@@ -1,18 +1,27 @@
 #include "masterdata/cmdlYGDA.h"
 
 #include "core/FormKit.h"
+#include "core/LargeObjects.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/FailingWrite.h"
+#include "support/Keeper.h"
 #include "support/TestDb.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
+
+using namespace masterdata::archive;
 
 class cmdlYGDATest : public test::DbTest {
 protected:
     void SetUp() override {
         clearTables({QStringLiteral("工作经历new"), QStringLiteral("教育经历new"), QStringLiteral("社会关系new"),
                      QStringLiteral("员工照片"), QStringLiteral("编辑列表信息"), QStringLiteral("员工档案")});
+        // Nobody grants the archive: standing at a post is all a writer needs.
+        user = test::makeKeeper(db(), {QStringLiteral("K1"), QStringLiteral("D9"), QStringLiteral("P91")}, {});
     }
 
     // The rows of a table as "工号|col|col…" texts, ordered by ID.
@@ -33,51 +42,72 @@ protected:
             db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"),
                       {QString::fromLatin1(no), QStringLiteral("员工") + QString::fromLatin1(no)});
     }
+    static cmdlYGDA::Employee employee(const char *no) { return *readEmployee(db(), QString::fromLatin1(no)); }
+
+    // A file holding `bytes`, in the test's own folder.
+    QString file(const QString &name, const QByteArray &bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
 
     cmdlYGDA archive{db()};
+    std::optional<core::ActingUser> user;
+    QTemporaryDir dir;
 };
 
-// The three history tables: entries are added for the archive's employee
-// with each argument in its own column, and deleted one by one, only the
-// archive employee's own.
-TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
+// The three history tables: entries are added under the employee of the
+// image the caller read, each argument in its own column, and deleted one
+// by one through the images their reader gives, only under their own
+// employee.
+TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedUnderTheirEmployee) {
     struct Kind {
         QString table, columns;
-        std::function<db::WriteResult(cmdlYGDA &, const QString &)> insert;
-        std::function<db::WriteResult(cmdlYGDA &, qint64)> remove;
+        std::function<db::WriteResult(cmdlYGDA &, const core::ActingUser &, const cmdlYGDA::Employee &, const QString &)> insert;
+        // Deletes the employee's first entry, as `under` names the employee.
+        std::function<db::WriteResult(cmdlYGDA &, const core::ActingUser &, const cmdlYGDA::Employee &owner,
+                                      const cmdlYGDA::Employee &under)>
+            removeFirst;
         QString expected;  // the row the insert with tag "x" gives
     };
     const std::vector<Kind> kinds = {
         {QStringLiteral("工作经历new"), QStringLiteral("工号, 工作时间, 公司名称, 职位描述, 离职原因, 证明人"),
-         [](cmdlYGDA &a, const QString &t) { return a.InsertGZJL(t + "时间", t + "公司", t + "职位", t + "原因", t + "证明人"); },
-         [](cmdlYGDA &a, qint64 id) { return a.DeleteGZJL(id); },
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &e, const QString &t) {
+             return a.InsertGZJL(u, e, t + "时间", t + "公司", t + "职位", t + "原因", t + "证明人");
+         },
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &owner, const cmdlYGDA::Employee &under) {
+             return a.DeleteGZJL(u, under, readEntries<WorkEntry>(db(), owner).front());
+         },
          QStringLiteral("E1|x时间|x公司|x职位|x原因|x证明人")},
         {QStringLiteral("教育经历new"), QStringLiteral("工号, 学习时间, 毕业学校, 专业, 学历"),
-         [](cmdlYGDA &a, const QString &t) { return a.InsertJYJL(t + "时间", t + "学校", t + "专业", t + "学历"); },
-         [](cmdlYGDA &a, qint64 id) { return a.DeleteJYJL(id); }, QStringLiteral("E1|x时间|x学校|x专业|x学历")},
-        {QStringLiteral("社会关系new"), QStringLiteral("工号, 姓名, 关系, 职业, 联系电话, 工作单位, 家庭地址"),
-         [](cmdlYGDA &a, const QString &t) {
-             return a.InsertSHGX(t + "姓名", t + "关系", t + "职业", t + "电话", t + "单位", t + "地址");
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &e, const QString &t) {
+             return a.InsertJYJL(u, e, t + "时间", t + "学校", t + "专业", t + "学历");
          },
-         [](cmdlYGDA &a, qint64 id) { return a.DeleteSHGX(id); },
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &owner, const cmdlYGDA::Employee &under) {
+             return a.DeleteJYJL(u, under, readEntries<EducationEntry>(db(), owner).front());
+         },
+         QStringLiteral("E1|x时间|x学校|x专业|x学历")},
+        {QStringLiteral("社会关系new"), QStringLiteral("工号, 姓名, 关系, 职业, 联系电话, 工作单位, 家庭地址"),
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &e, const QString &t) {
+             return a.InsertSHGX(u, e, t + "姓名", t + "关系", t + "职业", t + "电话", t + "单位", t + "地址");
+         },
+         [](cmdlYGDA &a, const core::ActingUser &u, const cmdlYGDA::Employee &owner, const cmdlYGDA::Employee &under) {
+             return a.DeleteSHGX(u, under, readEntries<RelationEntry>(db(), owner).front());
+         },
          QStringLiteral("E1|x姓名|x关系|x职业|x电话|x单位|x地址")},
     };
 
     employees({"E1", "E2"});
+    EXPECT_FALSE(readEmployee(db(), QStringLiteral("E9")));  // nobody of the archive: no image to write under
+    const cmdlYGDA::Employee e1 = employee("E1"), e2 = employee("E2");
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.table.toStdString());
         dlg::DialogScript script;
-
-        archive.ArchiveEmployeeId = QString();
-        EXPECT_FALSE(k.insert(archive, QStringLiteral("x")));
-        archive.ArchiveEmployeeId = QStringLiteral("E9");  // nobody of the archive
-        EXPECT_EQ(k.insert(archive, QStringLiteral("x")).kind, db::WriteResult::Kind::Refused);
-
-        archive.ArchiveEmployeeId = QStringLiteral("E1");
-        const auto first = k.insert(archive, QStringLiteral("x"));
-        const auto second = k.insert(archive, QStringLiteral("O'Neil "));
-        archive.ArchiveEmployeeId = QStringLiteral("E2");
-        const auto other = k.insert(archive, QStringLiteral("y"));
+        const auto first = k.insert(archive, *user, e1, QStringLiteral("x"));
+        const auto second = k.insert(archive, *user, e1, QStringLiteral("O'Neil "));
+        const auto other = k.insert(archive, *user, e2, QStringLiteral("y"));
         ASSERT_TRUE(first && second && other);
         EXPECT_NE(first.value.toLongLong(), second.value.toLongLong());
 
@@ -89,32 +119,45 @@ TEST_F(cmdlYGDATest, HistoryEntriesAreInsertedAndDeletedByRowKey) {
                                QStringLiteral("E1|"), QStringLiteral("E2|")));
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE updatedate IS NULL").arg(k.table)).toInt(), 0);
 
-        // E2's archive cannot delete E1's entry; E1's deletes exactly one row.
-        EXPECT_EQ(k.remove(archive, first.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
-        archive.ArchiveEmployeeId = QStringLiteral("E1");
-        EXPECT_TRUE(k.remove(archive, first.value.toLongLong()));
-        EXPECT_EQ(k.remove(archive, first.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
+        // E1's entry is not deleted under E2; under E1 exactly that row goes.
+        EXPECT_EQ(k.removeFirst(archive, *user, e1, e2).kind, db::WriteResult::Kind::Refused);
+        EXPECT_TRUE(k.removeFirst(archive, *user, e1, e1));
         rows.removeFirst();
         EXPECT_EQ(rowsOf(k.table, k.columns), rows);
         EXPECT_TRUE(script.asked().empty());
     }
+
+    // The employee changed since the caller read him: nothing is written
+    // under the image of what he was.
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'"), {QDate(2024, 1, 1)});
+    EXPECT_EQ(kinds[0].insert(archive, *user, e1, QStringLiteral("z")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(rowsOf(QStringLiteral("工作经历new"), QStringLiteral("ID")).size(), 2);
 }
 
-// Edit-list entries by their ID, which may be wider than 16 bits; updating
-// or deleting a missing entry reports it gone and shows nothing.
-TEST_F(cmdlYGDATest, EditListEntriesByID) {
+// Edit-list entries by the images their reader gives, whose IDs may be wider
+// than 16 bits: an entry changed meanwhile is not written over, one deleted
+// meanwhile is gone; nothing is shown.
+TEST_F(cmdlYGDATest, EditListEntriesAreWrittenAsRead) {
     dlg::DialogScript script;
-    const auto a = archive.InsertBJLBXX(QStringLiteral("甲"), QStringLiteral("1"));
+    const auto a = archive.InsertBJLBXX(*user, QStringLiteral("甲"), QStringLiteral("1"));
     ASSERT_TRUE(a);
     db().exec(QStringLiteral("INSERT INTO 编辑列表信息 (ID, NewAdd_Text, Index_Text) VALUES (70000, '乙', '2')"));
+    const auto entries = readEditList(db());
+    ASSERT_EQ(entries.size(), 2u);
+    const db::Image<EditListEntry> &wide = entries.back();
+    ASSERT_EQ(wide.key().toLongLong(), 70000);
 
-    EXPECT_TRUE(archive.UpdateBJLBXX(70000, QStringLiteral("乙'改"), QStringLiteral("2b")));
+    EXPECT_TRUE(archive.UpdateBJLBXX(*user, wide, QStringLiteral("乙'改"), QStringLiteral("2b")));
     EXPECT_EQ(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID, NewAdd_Text, Index_Text")),
               (QStringList{QStringLiteral("%1|甲|1").arg(a.value.toLongLong()), QStringLiteral("70000|乙'改|2b")}));
-    EXPECT_TRUE(archive.DeleteBJLBXX(70000));
-    EXPECT_EQ(archive.DeleteBJLBXX(70000).kind, db::WriteResult::Kind::Gone);
-    EXPECT_EQ(archive.UpdateBJLBXX(70000 + 65536, QStringLiteral("x"), QStringLiteral("y")).kind,
-              db::WriteResult::Kind::Gone);
+    // Read as 乙: the change made since is kept.
+    EXPECT_EQ(archive.UpdateBJLBXX(*user, wide, QStringLiteral("x"), QStringLiteral("y")).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(archive.DeleteBJLBXX(*user, wide).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    const db::Image<EditListEntry> now = readEditList(db()).back();
+    EXPECT_TRUE(archive.DeleteBJLBXX(*user, now));
+    EXPECT_EQ(archive.DeleteBJLBXX(*user, now).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(archive.UpdateBJLBXX(*user, now, QStringLiteral("x"), QStringLiteral("y")).kind, db::WriteResult::Kind::Gone);
     EXPECT_EQ(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID, NewAdd_Text, Index_Text")),
               QStringList{QStringLiteral("%1|甲|1").arg(a.value.toLongLong())});
     EXPECT_TRUE(script.asked().empty());
@@ -123,7 +166,7 @@ TEST_F(cmdlYGDATest, EditListEntriesByID) {
 TEST_F(cmdlYGDATest, AFailingEditListInsertReportsNoIDAndShowsNothing) {
     dlg::DialogScript script;
     test::FailingWrite refuse(QStringLiteral("编辑列表信息"), QStringLiteral("INSERT"), QStringLiteral("1 = 1"));
-    EXPECT_FALSE(archive.InsertBJLBXX(QStringLiteral("甲"), QStringLiteral("1")));
+    EXPECT_FALSE(archive.InsertBJLBXX(*user, QStringLiteral("甲"), QStringLiteral("1")));
     EXPECT_TRUE(script.asked().empty());
     EXPECT_TRUE(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID")).isEmpty());
 }
@@ -144,7 +187,7 @@ TEST_F(cmdlYGDATest, EmployeesAllByNumberLengthThenNumberOrOneByID) {
     for (qint64 all : {0, -1}) {
         const auto rows = archive.GetGYDAInfo(all);
         ASSERT_TRUE(rows);
-        EXPECT_EQ(numbers(rows), (QStringList{"2", "3", "10", "100"}));
+        EXPECT_EQ(numbers(rows), (QStringList{"2", "3", "10", "K1", "100"}));  // K1 writes the archive
     }
     const auto one = archive.GetGYDAInfo(ids["10"]);
     ASSERT_TRUE(one);
@@ -157,6 +200,8 @@ TEST_F(cmdlYGDATest, EmployeesAllByNumberLengthThenNumberOrOneByID) {
     EXPECT_TRUE(none->empty());
 }
 
+// The photo comes from a file, through the one way files enter the
+// database; a new one replaces what the employee had.
 TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
     dlg::DialogScript script;
     const QByteArray first("\x89PNG\0first", 10);
@@ -164,8 +209,8 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
     employees({"E1", "E2"});
     db().exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES ('E2', ?)"), {QByteArray("other")});
 
-    EXPECT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), first));
-    EXPECT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), second));
+    EXPECT_TRUE(archive.InsertYGZP(*user, employee("E1"), file(QStringLiteral("1.png"), first)));
+    EXPECT_TRUE(archive.InsertYGZP(*user, employee("E1"), file(QStringLiteral("2.jpg"), second)));
     const auto mine = archive.GetGYZPInfo(QStringLiteral("E1"));
     ASSERT_TRUE(mine);
     ASSERT_EQ(mine->size(), 1u);
@@ -175,12 +220,37 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 2u);
 
-    EXPECT_FALSE(archive.InsertYGZP(QStringLiteral(" "), first));
-    EXPECT_TRUE(archive.DeleteYGZP(QStringLiteral("E1")));
-    EXPECT_EQ(archive.DeleteYGZP(QStringLiteral("E1")).kind, db::WriteResult::Kind::Gone);  // none left to delete
+    EXPECT_TRUE(archive.DeleteYGZP(*user, employee("E1")));
+    EXPECT_EQ(archive.DeleteYGZP(*user, employee("E1")).kind, db::WriteResult::Kind::Gone);  // none left to delete
     EXPECT_TRUE(archive.GetGYZPInfo(QStringLiteral("E1"))->empty());
     EXPECT_EQ(archive.GetGYZPInfo(QString())->size(), 1u);
     EXPECT_TRUE(script.asked().empty());
+}
+
+// A file the database cannot take is refused before a byte of it is read:
+// one beyond the limit, an empty one, one that is not there. The photo the
+// employee had stays.
+TEST_F(cmdlYGDATest, APhotoFileTheDatabaseCannotTakeIsRefusedAndTheOldOneStays) {
+    employees({"E1"});
+    ASSERT_TRUE(archive.InsertYGZP(*user, employee("E1"), file(QStringLiteral("old.png"), QByteArray("old"))));
+    const QString big = file(QStringLiteral("big.png"), QByteArray());
+    ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));  // sparse: nothing of it is on the disk
+    const struct {
+        QString path, says;
+    } cases[] = {
+        {big, core::fileTooLargeText(big, core::kLargeObjectLimit + 1)},
+        {file(QStringLiteral("empty.png"), QByteArray()), QStringLiteral("文件为空")},
+        {dir.filePath(QStringLiteral("missing.png")), QStringLiteral("missing.png")},
+    };
+    for (const auto &c : cases) {
+        const db::WriteResult r = archive.InsertYGZP(*user, employee("E1"), c.path);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.path.toStdString();
+        EXPECT_TRUE(r.reason.contains(c.says)) << r.reason.toStdString();
+    }
+    const auto photos = archive.GetGYZPInfo(QStringLiteral("E1"));
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->size(), 1u);
+    EXPECT_EQ(photos->front().value(QStringLiteral("照片")).toByteArray(), QByteArray("old"));
 }
 
 // When storing the new photo fails, the old one is still there; the result
@@ -188,12 +258,12 @@ TEST_F(cmdlYGDATest, PhotoIsReplacedSoTheEmployeeHasExactlyOne) {
 // program's title with the information icon.
 TEST_F(cmdlYGDATest, AFailedPhotoReplacementKeepsTheOldPhotoAndSaysWhy) {
     employees({"E1"});
-    ASSERT_TRUE(archive.InsertYGZP(QStringLiteral("E1"), QByteArray("old")));
+    ASSERT_TRUE(archive.InsertYGZP(*user, employee("E1"), file(QStringLiteral("old.png"), QByteArray("old"))));
     dlg::DialogScript script;
     db::WriteResult result;
     {
         test::FailingWrite refuse(QStringLiteral("员工照片"), QStringLiteral("INSERT"), QStringLiteral("NEW.工号 = 'E1'"));
-        result = archive.InsertYGZP(QStringLiteral("E1"), QByteArray("new"));
+        result = archive.InsertYGZP(*user, employee("E1"), file(QStringLiteral("new.png"), QByteArray("new")));
     }
     EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(script.asked().empty());  // the data class shows nothing itself

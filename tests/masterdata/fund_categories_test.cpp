@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
+#include "support/Keeper.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -44,6 +45,9 @@ protected:
         category("02", "科研经费", "D2", "P21", 0, 0, QVariant());
         category("03", "将止经费", "D1", "P11", 1, QVariant(), nextMonth);
         category("04", "已止经费", "D1", "P11", 1, QVariant(), lastMonth);
+        // The one who keeps the categories, at a post of a department of his own.
+        test::startKeeperSession(db(), {QStringLiteral("K1"), QStringLiteral("D9"), QStringLiteral("P91")},
+                                 {test::kCategoriesControl});
     }
     void TearDown() override {
         if (isFormLoaded<W>()) {
@@ -53,6 +57,7 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    ~FundCategoriesTest() override { core::endSession(); }
 
     static void category(const char *code, const char *name, const char *dept, const char *post, int reimburse,
                          const QVariant &colour, const QVariant &ended) {

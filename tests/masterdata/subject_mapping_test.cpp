@@ -1,9 +1,9 @@
 #include "core/CoreWindows.h"
-#include "core/LogonContext.h"
 #include "core/SubjectPickerWindow.h"
 #include "masterdata/MasterdataWindows.h"
 #include "masterdata/SubjectMappingWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/Keeper.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -26,10 +26,10 @@ protected:
         clearTables({QStringLiteral("票据科目转换"), QStringLiteral("财务科目")});
         core::registerCoreWindows();
         masterdata::registerMasterdataWindows();
-        core::logon().clear();
-        core::logon().LogonUserId = QStringLiteral("1003");
-        core::logon().LogonDeptName = QStringLiteral("财务处");
-        core::logon().LogonPostName = QStringLiteral("会计");
+        test::startKeeperSession(db(),
+                                 {QStringLiteral("1003"), QStringLiteral("002"), QStringLiteral("002002"),
+                                  QStringLiteral("会计"), QStringLiteral("财务处")},
+                                 {test::kMappingControl});
         for (auto [code, name, parent] : {std::tuple{"501", "教育事业支出", ""}, std::tuple{"5010201", "办公费", "501"},
                                           std::tuple{"5010203", "差旅费", "501"}})
             db().exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES (?, ?, ?)"),
@@ -40,7 +40,7 @@ protected:
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::logon().clear();
+        core::endSession();
     }
     static void insertMapping(const char *code, const char *name, const char *subject, const char *subjectName,
                               const char *remark = "") {
@@ -219,6 +219,34 @@ TEST_F(SubjectMappingTest, ChangeAndDeleteReachExactlyTheClickedRow) {
     QTest::mouseClick(w->Command3, Qt::LeftButton);  // nothing selected
     EXPECT_EQ(script.lastText(), QStringLiteral("没有可以删除的信息!"));
     EXPECT_EQ(rows().size(), 2u);
+}
+
+// A new invoice code is a code: a blank or a quote inside it is refused
+// (the list could not find it again), whoever calls the write; a stored row
+// keeps the code it has, whatever an earlier program let into it.
+TEST_F(SubjectMappingTest, NewInvoiceCodesHoldNoBlanksOrQuotesWhileStoredOnesKeepTheirs) {
+    insertMapping("1 2", "带空格", "501", "教育事业支出");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    for (const QString &code : {QStringLiteral("0 7"), QStringLiteral("0'7")}) {
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        w->Text1->setText(code);
+        w->Text2->setText(QStringLiteral("新票据"));
+        w->setSubject({QStringLiteral("501"), QStringLiteral("教育事业支出")});
+        dlg::DialogScript script;
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        EXPECT_TRUE(script.lastText().startsWith(QStringLiteral("发票科目代号“%1”中不能有空格、引号或符号").arg(code)))
+            << script.lastText().toStdString();
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+    }
+    EXPECT_EQ(rows().size(), 1u);
+
+    clickEntry(w, 0);
+    w->Text2->setText(QStringLiteral("仍带空格"));
+    dlg::DialogScript script;
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(rows(), (std::vector<Row>{{"1 2", "仍带空格", "501", "教育事业支出", "", "1003"}}));
 }
 
 TEST_F(SubjectMappingTest, ARowDeletedMeanwhileIsNotRecreated) {

@@ -8,6 +8,8 @@
 #include "platform/db/TextLengths.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/Keeper.h"
+#include "support/LogIn.h"
 #include "support/SuperuserMainWindow.h"
 #include "support/TestDb.h"
 #include "support/TreeLines.h"
@@ -36,17 +38,18 @@ protected:
     void SetUp() override {
         clearTables(referringTables() + QStringList{QStringLiteral("财务科目")});
         masterdata::registerMasterdataWindows();
-        core::logon().clear();
-        core::logon().LogonUserId = QStringLiteral("1002");
-        core::logon().LogonDeptName = QStringLiteral("财务处");
-        core::logon().LogonPostName = QStringLiteral("财务处长");
+        keeper = test::startKeeperSession(db(), kKeeper, {test::kSubjectsControl});
     }
     void TearDown() override {
         for (Form *f : Form::loadedForms())
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::logon().clear();
+        core::endSession();
     }
+    // 1002 at the head of finance's post, which grants this window.
+    const test::Keeper kKeeper{QStringLiteral("1002"), QStringLiteral("002"), QStringLiteral("002001"),
+                               QStringLiteral("财务处长"), QStringLiteral("财务处")};
+    std::optional<core::ActingUser> keeper;
     // 501 with two children, one of them ended and holding a subject in use;
     // 401 on its own.
     static void insertFixture() {
@@ -204,6 +207,54 @@ TEST_F(SubjectsWindowTest, RefusesTakenEmptyAndMalformedCodes) {
     EXPECT_EQ(column("501", QStringLiteral("科目名称")).toString(), QStringLiteral("教育事业支出"));
 }
 
+// Every write is the acting user's act through this window, whoever calls
+// it: once his post no longer grants the window, the window's saves, ends
+// and deletes are refused and write nothing; the superuser, logged in as
+// such, keeps subjects, and the operator stored is always the one logged in.
+TEST_F(SubjectsWindowTest, OnlyAUserTheWindowIsGrantedToWritesAndTheOperatorIsHim) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    db().exec(QStringLiteral("DELETE FROM 岗位权限设置 WHERE 岗位代号 = ?"), {kKeeper.post});
+    const QString noRight = QStringLiteral("您现在的岗位没有“经费科目设置”的权限，不能办理");
+
+    QTest::mouseClick(w->comAdd, Qt::LeftButton);
+    setBoxes(w, QStringLiteral("402"), QStringLiteral("其他收入"), QString());
+    {
+        dlg::DialogScript script;
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), noRight);
+    }
+    EXPECT_FALSE(column("402", kCode).isValid());
+
+    clickNode(w, QStringLiteral("401"));
+    w->Text1[1]->setText(QStringLiteral("改名"));
+    {
+        dlg::DialogScript script;
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), noRight);
+    }
+    for (QPushButton *button : {w->Command1, w->comDel}) {
+        clickNode(w, QStringLiteral("401"));
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(script.lastText(), noRight) << button->text().toStdString();
+    }
+    EXPECT_EQ(column("401", QStringLiteral("科目名称")).toString(), QStringLiteral("事业收入"));
+    EXPECT_TRUE(column("401", QStringLiteral("终止日期")).isNull());
+
+    core::endSession();
+    test::startSuperuserSession(db());
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QTest::mouseClick(w->comAdd, Qt::LeftButton);
+    setBoxes(w, QStringLiteral("402"), QStringLiteral("其他收入"), QString());
+    dlg::DialogScript script;
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("402", QStringLiteral("CzyDH")).toString(), core::kSuperuserId);
+}
+
 // Runs the test's own DDL directly: trigger bodies hold ';', which the
 // layer's one-statement check refuses.
 void runDdl(const QString &sql) {
@@ -226,8 +277,8 @@ TEST_F(SubjectsWindowTest, CodeTakenMeanwhileIsRefusedByTheIndex) {
                               "BEGIN INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (NEW.科目代号, 'first'); END"));
     }
     db::WriteResult inserted;
-    EXPECT_NO_THROW(inserted = masterdata::insertSubject(db(), QStringLiteral("777"), QStringLiteral("second"),
-                                                         QString(), QStringLiteral("1002")));
+    EXPECT_NO_THROW(inserted = masterdata::insertSubject(db(), *keeper, QStringLiteral("777"), QStringLiteral("second"),
+                                                         QString()));
     runDdl(test::usingPostgres() ? QStringLiteral("DROP TRIGGER test_take_code ON 财务科目")
                                  : QStringLiteral("DROP TRIGGER test_take_code"));
     if (test::usingPostgres())
@@ -283,13 +334,10 @@ TEST_F(SubjectsWindowTest, BoxesTakeWhatTheirColumnsHoldAndLongerTextsAreRefused
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
     EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QString(200, QChar(0x5B57)));
 
-    try {
-        masterdata::renameSubject(db(), *masterdata::subjectAsStored(db(), QStringLiteral("50101")),
-                                  QString(201, QChar(0x5B57)), QString());
-        FAIL() << "stored";
-    } catch (const db::TextTooLongError &e) {
-        EXPECT_EQ(e.description(), QStringLiteral("“经费名称”最多只能有200个字，现在有201个字，请删减后再保存。"));
-    }
+    const db::WriteResult renamed = masterdata::renameSubject(
+        db(), *keeper, *masterdata::subjectAsStored(db(), QStringLiteral("50101")), QString(201, QChar(0x5B57)), QString());
+    EXPECT_EQ(renamed.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(renamed.reason, QStringLiteral("“经费名称”最多只能有200个字，现在有201个字，请删减后再保存。"));
     EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QString(200, QChar(0x5B57)));
 }
 

@@ -5,6 +5,7 @@
 #include "masterdata/FundCategoriesWindow.h"
 #include "masterdata/SubjectData.h"
 #include "masterdata/TableReferences.h"
+#include "support/Keeper.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -91,12 +92,13 @@ TEST_F(TableReferencesTest, RegistryHoldsEveryReferringTableOfTheSchema) {
 TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
     EXPECT_EQ(masterdata::subjectReferences(db(), u("401")), QStringList());
     EXPECT_FALSE(masterdata::categories::isInUse(db(), u("01")));
+    const core::ActingUser keeper = test::masterdataKeeper(db());
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
         SetUp();
         db().exec(u(c.insert), {codeOf(c.target)});
         if (c.target == Referred::Subject) {
-            const db::WriteResult out = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), u("401")));
+            const db::WriteResult out = masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), u("401")));
             EXPECT_EQ(out.kind, db::WriteResult::Kind::Refused);
             EXPECT_FALSE(out.reason.isEmpty());
             EXPECT_TRUE(db().scalar(u("SELECT 1 FROM 财务科目 WHERE 科目代号 = '401'")).isValid());
@@ -108,7 +110,7 @@ TEST_F(TableReferencesTest, DeleteGuardsRefuseWhileAnyRegisteredTableRefers) {
         }
     }
     SetUp();
-    EXPECT_TRUE(masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), u("401"))).isDone());
+    EXPECT_TRUE(masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), u("401"))).isDone());
 }
 
 TEST(TableReferenceRegistry, RefusesNamesThatAreNotPlainAndAddsEachOnce) {

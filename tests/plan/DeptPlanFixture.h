@@ -6,10 +6,12 @@
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanWrites.h"
 #include "plan/PlanApproval.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QDate>
+#include <optional>
 #include <vector>
 
 namespace dplan_test {
@@ -30,11 +32,20 @@ struct StepSpec {
     const char *post;
 };
 
+// Who acts at a post: an employee, the department and the post.
+struct Approver {
+    QString employee, dept, post;
+    plan::ApproverPost at() const { return {dept, post}; }
+};
+
 // Approvers: 张一 (D1 P1), 王二 (D2 P2), 李三 (D3 P3), 赵四 (D1 P4).
-inline const plan::PlanApprover kP1{s("E1"), s("D1"), s("P1")};
-inline const plan::PlanApprover kP2{s("E2"), s("D2"), s("P2")};
-inline const plan::PlanApprover kP3{s("E3"), s("D3"), s("P3")};
-inline const plan::PlanApprover kP4{s("E4"), s("D1"), s("P4")};
+inline const Approver kP1{s("E1"), s("D1"), s("P1")};
+inline const Approver kP2{s("E2"), s("D2"), s("P2")};
+inline const Approver kP3{s("E3"), s("D3"), s("P3")};
+inline const Approver kP4{s("E4"), s("D1"), s("P4")};
+
+// Every test employee's password.
+inline const QString kPassword = s("pw");
 
 class DeptPlanTest : public test::DbTest {
 protected:
@@ -45,18 +56,26 @@ protected:
                      s("岗位类别"), s("专项审核权限表")});
     }
 
+    // Four departments' posts, each held, each granted the approval window;
+    // 赵四's (P4) the budget system window too, where paths are kept.
     static void organisation() {
+        clearTables({s("岗位权限设置"), s("GroupPrivilege")});
         test::OrgBuilder org(d());
         org.department(s("D1"), s("财务处"));
         org.department(s("D2"), s("教务处"));
         org.department(s("D3"), s("校长办公室"));
+        const QString hash = test::quickPasswordHash(kPassword);
+        org.privilege(s("GAPP"), s("frm预算计划审批"), true);
         struct Holder { const char *no, *name, *post, *postName, *dept; };
         for (const Holder &h : {Holder{"E1", "张一", "P1", "会计", "D1"}, Holder{"E2", "王二", "P2", "教务处长", "D2"},
                                 Holder{"E3", "李三", "P3", "校长", "D3"}, Holder{"E4", "赵四", "P4", "财务处长", "D1"}}) {
-            org.employee(s(h.no), s(h.name), s("x"));
+            org.employee(s(h.no), s(h.name), hash);
             org.post(s(h.post), s(h.postName), s(h.dept), s(h.no));
             org.assign(s(h.no), s(h.post), true);
+            org.grant(s("GAPP"), s(h.post));
         }
+        org.privilege(s("GSYS"), s("Frm预算计划体系设置"), true);
+        org.grant(s("GSYS"), s("P4"));
         for (const char *code : {"S1", "S2", "S3", "S4", "S5"})
             d().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {s(code), s("科目") + s(code)});
     }
@@ -82,17 +101,37 @@ protected:
         return id;
     }
 
-    // Who makes a department's plans in these tests: a holder of one of its posts.
-    static QString makerOf(const QString &dept) {
-        return dept == s("D2") ? s("E2") : dept == s("D3") ? s("E3") : s("E1");
+    // The employee logged in at the post, as the log-in makes him.
+    static core::ActingUser user(const Approver &who) {
+        return test::logIn(d(), who.employee, kPassword, who.dept, who.post);
+    }
+
+    // Who makes a department's plans in these tests: the holder of one of its posts.
+    static Approver makerOf(const QString &dept) {
+        return dept == s("D2") ? kP2 : dept == s("D3") ? kP3 : kP1;
+    }
+
+    // The plan as the plan lists read it.
+    static db::Image<plan::DepartmentPlan> image(const QString &number) {
+        const auto p = plan::findPlan(d(), number);
+        if (!p)
+            throw db::DbError(-1, s("no plan ") + number);
+        return *p->image;
+    }
+    // Its lines as read, every one of them.
+    static std::vector<db::Image<plan::DepartmentPlanLine>> lineImages(const QString &number) {
+        std::vector<db::Image<plan::DepartmentPlanLine>> out;
+        for (const plan::DeptPlanLine &l : plan::planLines(d(), number))
+            out.push_back(*l.image);
+        return out;
     }
 
     // A plan of D1 made under the named system with one line per
     // (subject, yuan a month); not submitted.
     static QString makePlan(const char *systemName, const std::vector<std::pair<const char *, int>> &lines,
                             int year = 2031, const char *dept = "D1") {
-        const QString maker = makerOf(s(dept));
-        const db::WriteResult made = plan::createDeptPlan(d(), year, s(systemName), s(dept), maker);
+        const core::ActingUser maker = user(makerOf(s(dept)));
+        const db::WriteResult made = plan::createDeptPlan(d(), maker, year, s(systemName), s(dept));
         EXPECT_TRUE(made.isDone()) << made.reason.toStdString();
         const QString number = made.value.toString();
         for (const auto &[subject, monthly] : lines) {
@@ -100,15 +139,43 @@ protected:
             l.subject = s(subject);
             l.total = Money::fromInt(monthly * 12);
             l.months.fill(Money::fromInt(monthly));
-            EXPECT_TRUE(plan::addPlanLine(d(), number, l, maker).isDone());
+            EXPECT_TRUE(plan::addPlanLine(d(), maker, image(number), l).isDone());
         }
         return number;
     }
 
     static QString submitted(const char *systemName, const std::vector<std::pair<const char *, int>> &lines = {{"S1", 10}}) {
         const QString number = makePlan(systemName, lines);
-        EXPECT_TRUE(plan::submitPlan(d(), number, s("E1")).isDone());
+        EXPECT_TRUE(plan::submitPlan(d(), user(kP1), image(number)).isDone());
         return number;
+    }
+
+    // The handle of the plan as the in-tray of the employee lists it at the
+    // post; throws when it does not wait for him there.
+    static db::ListHandle<plan::DepartmentPlan> listed(const QString &plan, const Approver &at) {
+        for (const plan::WaitingPlan &w : plan::plansWaitingFor(d(), at.employee))
+            if (w.plan.number == plan && w.dept == at.dept && w.post == at.post)
+                return w.handle;
+        throw db::DbError(-1, s("%1 does not wait for %2 at %3").arg(plan, at.employee, at.post));
+    }
+    // The plan's handle from whichever in-tray lists it now.
+    static db::ListHandle<plan::DepartmentPlan> anyListed(const QString &plan) {
+        for (const Approver &who : {kP1, kP2, kP3, kP4})
+            for (const plan::WaitingPlan &w : plan::plansWaitingFor(d(), who.employee))
+                if (w.plan.number == plan)
+                    return w.handle;
+        throw db::DbError(-1, s("%1 waits for nobody").arg(plan));
+    }
+
+    // The approver's decision from his in-tray, as the approval window makes it.
+    static db::WriteResult decide(const QString &plan, const Approver &who, bool agree,
+                                  const std::optional<QString> &opinion = std::nullopt) {
+        return plan::decidePlan(d(), user(who), listed(plan, who), who.at(), agree, opinion);
+    }
+    // The same with a handle the caller kept (a stale in-tray).
+    static db::WriteResult decide(const db::ListHandle<plan::DepartmentPlan> &plan, const Approver &who, bool agree,
+                                  const std::optional<QString> &opinion = std::nullopt) {
+        return plan::decidePlan(d(), user(who), plan, who.at(), agree, opinion);
     }
 
     // "step dept post state" of every approval row of the plan, by step and

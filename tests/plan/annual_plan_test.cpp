@@ -1,6 +1,7 @@
 // The annual plan window driven as a user meets it: clicks, typed keys,
 // message boxes answered by a script, a real database (and a second
 // connection playing another workstation).
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
 #include "core/ExportWindow.h"
 #include "plan/AnnualPlanData.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/FailingWrite.h"
+#include "support/LogIn.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -40,12 +43,19 @@ protected:
                              Sub{"5010206", "招待费", QDate(2023, 12, 31)}, Sub{"5010301", "设备购置费", {}}})
             db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES (?, ?, ?)"),
                       {s(x.code), s(x.name), x.end});
+        // 王芳 draws the plan up at a post the menu grants its window.
+        test::OrgBuilder org(db());
+        org.department(s("002"), s("财务处"));
+        org.employee(s("1002"), s("王芳"), test::quickPasswordHash(s("pw")));
+        org.post(s("002001"), s("财务处长"), s("002"), s("1002"));
+        org.assign(s("1002"), s("002001"), true);
+        org.privilege(s("GPLAN"), s("年度预算计划编制"), true);
+        org.grant(s("GPLAN"), s("002001"));
     }
 
     void SetUp() override {
         clearTables({s("预算详细"), s("预算计划")});
-        core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
-                                 s("行政部门"), s("01"), s("领导")});
+        test::startSessionAs(db(), s("1002"), s("pw"), s("002"), s("002001"));
         year = QDate::currentDate().year();
         number = plan::annualPlanNumber(year);
     }
@@ -435,7 +445,7 @@ TEST_F(AnnualPlan, AnAmountThatCannotBeReadIsRefusedOnSaveNotStoredAsZero) {
     unreadable.itemName = s("设备购置费");
     unreadable.amount = std::nullopt;
     unreadable.amountText = s("1,2,3");
-    const db::WriteResult r = plan::saveAnnualPlan(db(), year + 1, {unreadable}, s("1002"));
+    const db::WriteResult r = plan::createAnnualPlan(db(), core::actingUser(), year + 1, {unreadable});
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {plan::annualPlanNumber(year + 1)}), 0);
 }

@@ -5,6 +5,9 @@
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
 #include "support/ChildProcesses.h"
+#include "support/Keeper.h"
+#include "support/LogIn.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 namespace {
@@ -12,6 +15,21 @@ namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
 
 const int kYear = 2031;
+const QString kPassword = QStringLiteral("pw");
+
+// Who draws the plan up: an employee of the finance office at a post the
+// menu grants the plan's window.
+core::ActingUser planner(const db::Db &conn, const char *employee) {
+    return test::logIn(conn, s(employee), kPassword, s("002"), s("P") + s(employee));
+}
+
+// Saves the rows as the window does: into the plan as read, or a new plan
+// when there was none.
+db::WriteResult save(const db::Db &conn, const core::ActingUser &user, const std::vector<plan::AnnualPlanRow> &rows) {
+    if (const auto header = plan::loadAnnualPlan(conn, kYear))
+        return plan::saveAnnualPlan(conn, user, *header->image, rows);
+    return plan::createAnnualPlan(conn, user, kYear, rows);
+}
 
 class PlanWriters : public test::DbTest {
 protected:
@@ -22,6 +40,15 @@ protected:
                       {s(c), s("类别") + s(c), QDate(2015, 1, 1)});
         for (const char *x : {"5010201", "5019999"})
             db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?)"), {s(x), s("科目") + s(x)});
+        test::OrgBuilder org(db());
+        org.department(s("002"), s("财务处"));
+        org.privilege(s("GPLAN"), s("年度预算计划编制"), true);
+        for (const char *no : {"1002", "1003"}) {
+            org.employee(s(no), s("员工") + s(no), test::quickPasswordHash(kPassword));
+            org.post(s("P") + s(no), s("岗位") + s(no), s("002"), s(no));
+            org.assign(s(no), s("P") + s(no), true);
+            org.grant(s("GPLAN"), s("P") + s(no));
+        }
     }
 
     void SetUp() override {
@@ -55,21 +82,22 @@ protected:
 };
 
 TEST_F(PlanWriters, APlanDeletedDuringASaveLeavesNoRowBehind) {
-    ASSERT_TRUE(plan::saveAnnualPlan(db(), kYear, {row("01", "5010201", 100)}, s("1002")));
+    ASSERT_TRUE(save(db(), planner(db(), "1002"), {row("01", "5010201", 100)}));
     const db::Db deleter = database()->openSecond(s("deleter"));
     const db::Db saver = database()->openSecond(s("saver"));
     test::waitBriefly(saver);
+    const core::ActingUser other = planner(saver, "1003");
     {
         db::Transaction held(deleter);
-        ASSERT_TRUE(plan::deleteAnnualPlan(deleter, *plan::loadAnnualPlan(deleter, kYear),
+        ASSERT_TRUE(plan::deleteAnnualPlan(deleter, planner(deleter, "1002"), *plan::loadAnnualPlan(deleter, kYear)->image,
                                            plan::loadAnnualPlanRows(deleter, number)));  // done, not yet committed
-        EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row("02", "5010201", 200)}, s("1003")), db::DbError)
+        EXPECT_THROW(save(saver, other, {row("02", "5010201", 200)}), db::DbError)
             << "the save would have waited for the delete";
         held.commit();
     }
     EXPECT_EQ(orphans(), 0);
     // Saved again once the delete is in: the plan is made anew with the row.
-    ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("02", "5010201", 200)}, s("1003")));
+    ASSERT_TRUE(save(saver, other, {row("02", "5010201", 200)}));
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {number}).toInt(), 1);
     EXPECT_EQ(orphans(), 0);
     db::Db::close(s("deleter"));
@@ -81,27 +109,34 @@ TEST_F(PlanWriters, APlanDeletedDuringASaveLeavesNoRowBehind) {
 TEST_F(PlanWriters, ASaveAfterItsCategoryOrSubjectWasDeletedIsRefused) {
     struct Case {
         const char *category, *item;
-        std::function<db::WriteResult(const db::Db &)> remove;
+        std::function<db::WriteResult(const db::Db &, const core::ActingUser &)> remove;
         const char *named;
     };
     const Case cases[] = {
-        {"09", "5010201", [](const db::Db &d) { return masterdata::categories::remove(d, *masterdata::categories::readStored(d, categoryId("09"))); },
+        {"09", "5010201",
+         [](const db::Db &d, const core::ActingUser &u) {
+             return masterdata::categories::remove(d, u, *masterdata::categories::readStored(d, categoryId("09"))->image);
+         },
          "经费类别“09 类别09”"},
-        {"01", "5019999", [](const db::Db &d) { return masterdata::deleteSubject(d, *masterdata::subjectAsStored(d, s("5019999"))); },
+        {"01", "5019999",
+         [](const db::Db &d, const core::ActingUser &u) {
+             return masterdata::deleteSubject(d, u, *masterdata::subjectAsStored(d, s("5019999")));
+         },
          "经费科目“5019999 科目5019999”"},
     };
+    const core::ActingUser keeper = test::masterdataKeeper(db());
     const db::Db deleter = database()->openSecond(s("deleter"));
     const db::Db saver = database()->openSecond(s("saver"));
     test::waitBriefly(saver);
+    const core::ActingUser other = planner(saver, "1003");
     for (const Case &c : cases) {
         {
             db::Transaction held(deleter);
-            ASSERT_TRUE(c.remove(deleter)) << c.named;
-            EXPECT_THROW(plan::saveAnnualPlan(saver, kYear, {row(c.category, c.item, 5)}, s("1003")), db::DbError)
-                << c.named;
+            ASSERT_TRUE(c.remove(deleter, keeper)) << c.named;
+            EXPECT_THROW(save(saver, other, {row(c.category, c.item, 5)}), db::DbError) << c.named;
             held.commit();
         }
-        const db::WriteResult r = plan::saveAnnualPlan(saver, kYear, {row(c.category, c.item, 5)}, s("1003"));
+        const db::WriteResult r = save(saver, other, {row(c.category, c.item, 5)});
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Gone) << c.named;
         EXPECT_EQ(r.reason, s(c.named));
         EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细")).toInt(), 0) << c.named;
@@ -120,17 +155,19 @@ TEST_F(PlanWriters, ADeleteDuringASaveThatNamesTheRowIsRefused) {
     const db::Db deleter = database()->openSecond(s("deleter"));
     test::waitBriefly(deleter);
     const qint64 id = categoryId("08");
-    const masterdata::categories::Category category = *masterdata::categories::readStored(db(), id);
-    const db::RecordImage subject = *masterdata::subjectAsStored(db(), s("5018888"));
+    const auto category = *masterdata::categories::readStored(db(), id)->image;
+    const auto subject = *masterdata::subjectAsStored(db(), s("5018888"));
+    const core::ActingUser keeper = test::masterdataKeeper(db());
     {
+        const core::ActingUser user = planner(saver, "1002");
         db::Transaction held(saver);
-        ASSERT_TRUE(plan::saveAnnualPlan(saver, kYear, {row("08", "5018888", 5)}, s("1002")));
-        EXPECT_THROW(masterdata::categories::remove(deleter, category), db::DbError);
-        EXPECT_THROW(masterdata::deleteSubject(deleter, subject), db::DbError);
+        ASSERT_TRUE(save(saver, user, {row("08", "5018888", 5)}));
+        EXPECT_THROW(masterdata::categories::remove(deleter, keeper, category), db::DbError);
+        EXPECT_THROW(masterdata::deleteSubject(deleter, keeper, subject), db::DbError);
         held.commit();
     }
-    EXPECT_EQ(masterdata::categories::remove(deleter, category).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(masterdata::deleteSubject(deleter, subject).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::categories::remove(deleter, keeper, category).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::deleteSubject(deleter, keeper, subject).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(orphans(), 0);
     db::Db::close(s("saver"));
     db::Db::close(s("deleter"));
@@ -139,6 +176,7 @@ TEST_F(PlanWriters, ADeleteDuringASaveThatNamesTheRowIsRefused) {
 // One workstation saving its row of the year's plan again and again.
 const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &conn, const QStringList &args) {
     const QString category = args.value(0);
+    const core::ActingUser user = planner(conn, "1002");
     for (int i = 1; i <= 10; ++i) {
         plan::AnnualPlanRow r;
         r.categoryCode = category;
@@ -149,8 +187,8 @@ const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &
         if (const auto header = plan::loadAnnualPlan(conn, kYear))
             for (const plan::AnnualPlanRow &stored : plan::loadAnnualPlanRows(conn, header->number))
                 if (stored.categoryCode == category)
-                    r.id = stored.id;
-        if (!plan::saveAnnualPlan(conn, kYear, {r}, s("proc")))
+                    r.image = stored.image;
+        if (!save(conn, user, {r}))
             return 4;
     }
     return 0;

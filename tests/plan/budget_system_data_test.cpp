@@ -1,15 +1,19 @@
 // The budget system data: headers, rows, their numbering and the copy of a
 // system, on a real database with a second connection playing another
 // workstation.
+#include "BudgetSystemKeeper.h"
 #include "core/LogonContext.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
 #include "support/FailingWrite.h"
+#include "support/LogIn.h"
 #include "support/TestDb.h"
 
 #include <QSqlRecord>
+#include <QThread>
+#include <future>
 
 namespace {
 
@@ -43,7 +47,15 @@ protected:
         clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划")});
         core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
                                  s("行政部门"), s("01"), s("领导")});
+        keeper() = test::budgetKeeper(db());
     }
+
+    // Who writes: the keeper of the budget systems, logged in.
+    static std::optional<core::ActingUser> &keeper() {
+        static std::optional<core::ActingUser> user;
+        return user;
+    }
+    static const core::ActingUser &who() { return *keeper(); }
 
     static HeaderInput header(const char *number, const char *name, const char *category = "行政部门") {
         HeaderInput in;
@@ -58,7 +70,7 @@ protected:
     }
 
     static qint64 system(const char *number, const char *name) {
-        const auto r = addSystem(db(), header(number, name));
+        const auto r = addSystem(db(), header(number, name), who());
         EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
         return r.value.toLongLong();
     }
@@ -87,7 +99,7 @@ protected:
     static qint64 append(qint64 sys, const RowInput &in) {
         std::vector<OrderEntry> order = listed(sys);
         order.push_back({0, 0});
-        const auto r = addRow(db(), sys, in, order);
+        const auto r = addRow(db(), sysImage(sys), in, order, who());
         EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
         return r.value.toLongLong();
     }
@@ -116,15 +128,26 @@ protected:
         return out;
     }
 
+    // Who keeps the approval paths here: the superuser, whose window it is too.
+    static core::ActingUser pathKeeper() { return test::logInSuperuser(db()); }
+    // The system's plan approval path and one of its steps as page 4 reads them.
+    static PlanPath planPath(qint64 sys) { return *loadPlanPath(db(), sys); }
+    static db::Image<PlanApprovalStep> stepImage(qint64 sys, qint64 step) {
+        for (const PlanStep &st : planPath(sys).steps)
+            if (st.id == step)
+                return *st.image;
+        throw db::DbError(-1, s("no step %1").arg(step));
+    }
+
     // A header or a row as a window reads it now.
-    static db::RecordImage sysImage(qint64 id) { return *db::RecordImage::read(db(), systemRecord(), id); }
-    static db::RecordImage rowImage(qint64 id) { return *db::RecordImage::read(db(), rowRecord(), id); }
+    static SystemImage sysImage(qint64 id) { return *systemById(db(), id)->image; }
+    static RowImage rowImage(qint64 id) { return *rowById(db(), id)->image; }
 };
 
 TEST_F(BudgetSystemData, HeaderSavesAsATable) {
     const qint64 first = system("TX01", "行政支出");
     const qint64 ended = system("TX02", "已终止体系");
-    ASSERT_TRUE(endSystem(db(), sysImage(ended), QDate(2025, 12, 31)).isDone());
+    ASSERT_TRUE(endSystem(db(), sysImage(ended), QDate(2025, 12, 31), who()).isDone());
     struct Case {
         const char *what;
         std::function<void(HeaderInput &)> change;
@@ -144,11 +167,24 @@ TEST_F(BudgetSystemData, HeaderSavesAsATable) {
         {"a date that is none", [](HeaderInput &h) { h.startText = s("2026-13-01"); }, 0, "请输入日期格式！"},
         {"no date on 修改", [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); h.startText.clear(); },
          first, "请输入日期格式！"},
+        // Type and control come from their lists, or are left empty.
+        {"a type not in the list", [](HeaderInput &h) { h.budgetType = s("abc"); }, 0,
+         "预算类别“abc”不是可选的值（预算主表、预算附表）"},
+        {"a control not in the list", [](HeaderInput &h) { h.control = s("xyz"); }, 0,
+         "预算控制类型“xyz”不是可选的值（月度控制、年度控制）"},
+        {"a type not in the list on 修改",
+         [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); h.budgetType = s("预算主表 "); }, first,
+         "预算类别“预算主表 ”不是可选的值（预算主表、预算附表）"},
+        {"a control not in the list on 修改",
+         [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); h.control = s("xyz"); }, first,
+         "预算控制类型“xyz”不是可选的值（月度控制、年度控制）"},
+        {"an annex table with yearly control",
+         [](HeaderInput &h) { h.budgetType = kAnnexTable; h.control = s("年度控制"); }, 0, ""},
     };
     for (const Case &c : cases) {
         HeaderInput in = header("TX09", "新体系");
         c.change(in);
-        const auto r = c.ownId ? modifySystem(db(), sysImage(c.ownId), in) : addSystem(db(), in);
+        const auto r = c.ownId ? modifySystem(db(), sysImage(c.ownId), in, who()) : addSystem(db(), in, who());
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
         if (r.isDone() && !c.ownId)
@@ -163,7 +199,7 @@ TEST_F(BudgetSystemData, EmptyOptionalsAreNullAndAnEmptyDateIsToday) {
     in.control.clear();
     in.remark.clear();
     in.startText.clear();
-    const auto r = addSystem(db(), in);
+    const auto r = addSystem(db(), in, who());
     ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
     const QSqlRecord stored = db().rows(s("SELECT 部门类别代号, 预算类型, 预算控制, 备注, 起始日期, 平行审批 FROM 预算体系索引 "
                                           "WHERE ID = ?"), {r.value}).front();
@@ -177,7 +213,7 @@ TEST_F(BudgetSystemData, ListsSystemsInForceOrAllAndPutsAnEndedOneBack) {
     const qint64 a = system("TX01", "甲");
     const qint64 b = system("TX02", "乙");
     db().exec(s("UPDATE 预算体系索引 SET 部门类别代号 = 'XX' WHERE ID = ?"), {b});  // its category is gone
-    ASSERT_TRUE(endSystem(db(), sysImage(a), QDate::currentDate().addYears(1)).isDone());
+    ASSERT_TRUE(endSystem(db(), sysImage(a), QDate::currentDate().addYears(1), who()).isDone());
     auto numbers = [](bool all) {
         QStringList out;
         for (const SystemSummary &x : listSystems(db(), all))
@@ -186,12 +222,12 @@ TEST_F(BudgetSystemData, ListsSystemsInForceOrAllAndPutsAnEndedOneBack) {
     };
     EXPECT_EQ(numbers(false), (QStringList{s("TX02:")}));
     EXPECT_EQ(numbers(true), (QStringList{s("TX01:行政部门"), s("TX02:")}));
-    const db::RecordImage asRead = sysImage(a);
-    ASSERT_TRUE(endSystem(db(), asRead, QDate()).isDone());
+    const SystemImage asRead = sysImage(a);
+    ASSERT_TRUE(endSystem(db(), asRead, QDate(), who()).isDone());
     EXPECT_EQ(numbers(false).size(), 2);
-    EXPECT_EQ(endSystem(db(), asRead, QDate()).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(endSystem(db(), asRead, QDate(), who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     db().exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {a});
-    EXPECT_EQ(endSystem(db(), asRead, QDate()).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(endSystem(db(), asRead, QDate(), who()).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
@@ -217,25 +253,32 @@ TEST_F(BudgetSystemData, GeneralLookupsKeepToTheirListAndBindTheirValues) {
 TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 step1 = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
-    const qint64 step2 = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), s("校长")).value.toLongLong();
-    EXPECT_TRUE(data.UpdateHJXH(2, step2, step1, true).isDone());
+    const core::ActingUser keeper = pathKeeper();
+    const qint64 step1 =
+        data.InsertYSSH(planPath(sys).system, s("1"), s("002"), s("002001"), QString(), keeper).value.toLongLong();
+    const qint64 step2 =
+        data.InsertYSSH(planPath(sys).system, s("2"), s("001"), s("001001"), s("校长"), keeper).value.toLongLong();
+    const auto second = stepImage(sys, step2), first = stepImage(sys, step1);
+    EXPECT_TRUE(data.UpdateHJXH(planPath(sys).system, second, first, true, keeper).isDone());
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step2}), 1);
-    EXPECT_EQ(data.UpdateHJXH(2, step2, step1, true).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(data.UpdateHJXH(planPath(sys).system, second, first, true, keeper).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step1}), 2);
     const qint64 rowId = append(sys, row("5010201"));
     // A copy is a formula too: one naming its own row is refused as on page 3.
-    EXPECT_EQ(data.InsertFormula(rowImage(rowId), s("R1E*2")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("R1E*2"), who()).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    EXPECT_TRUE(data.InsertFormula(rowImage(rowId), s("100*2")).isDone());
-    EXPECT_TRUE(data.InsertFormula(rowImage(rowId), QString()).isDone());
+    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowImage(rowId), s("100*2"), who()).isDone());
+    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowImage(rowId), QString(), who()).isDone());
     const auto copies = data.GetFormulaByID(rowId);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies.front().value(s("公式")).isNull());
-    const db::RecordImage asRead = rowImage(rowId);
-    EXPECT_TRUE(data.DeleteYSJHTX(asRead).isDone());
+    const RowImage asRead = rowImage(rowId);
+    EXPECT_TRUE(data.DeleteYSJHTX(sysImage(sys), asRead, who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    EXPECT_EQ(data.UpdateYSJHTXInfo(asRead, 0, s("x"), s("x"), s("x"), QString(), QString(), s("0"), QDate(), QString()).kind,
+    EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), asRead, 0, s("x"), s("x"), s("支出预算"), QString(), QString(), s("0"),
+                                    QDate(), QString(), who())
+                  .kind,
               db::WriteResult::Kind::Gone);
 }
 
@@ -245,8 +288,11 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
     const qint64 sys = system("TX01", "甲");
     const qint64 other = system("TX02", "乙");
     const cmdlYSTX data(db());
-    ASSERT_TRUE(data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).isDone());
-    const qint64 second = data.InsertYSSH(sys, s(" 2 "), s(" 001 "), s("001001 "), QString()).value.toLongLong();
+    const core::ActingUser keeper = pathKeeper();
+    const auto asRead = planPath(sys).system;
+    ASSERT_TRUE(data.InsertYSSH(asRead, s("1"), s("002"), s("002001"), QString(), keeper).isDone());
+    const qint64 second =
+        data.InsertYSSH(asRead, s(" 2 "), s(" 001 "), s("001001 "), QString(), keeper).value.toLongLong();
     ASSERT_NE(second, 0);
     EXPECT_EQ(db().rows(s("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 WHERE ID = ?"), {second})
                   .front().value(1).toString(),
@@ -257,15 +303,17 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
     } cases[] = {{"abc", true}, {"1.5", true}, {"", true}, {"0", true}, {"-1", true}, {"1", true}, {"2x", true},
                  {"3", false}};
     for (const auto &c : cases) {
-        const auto r = data.InsertYSSH(sys, s(c.number), s("002"), s("002001"), QString());
+        const auto r = data.InsertYSSH(asRead, s(c.number), s("002"), s("002001"), QString(), keeper);
         EXPECT_EQ(r.kind == db::WriteResult::Kind::Refused, c.refused) << c.number << " " << r.reason.toStdString();
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置 WHERE 体系ID = ?", {sys}), 3);
-    EXPECT_TRUE(data.InsertYSSH(other, s("1"), s("002"), s("002001"), QString()).isDone());  // another system's 1
-    const db::RecordImage secondStep = *db::RecordImage::read(db(), planStepRecord(), second);
-    EXPECT_EQ(data.UpdateYSSH(secondStep, s("3"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(data.UpdateYSSH(secondStep, s("abc"), s("001"), s("001001"), QString()).kind, db::WriteResult::Kind::Refused);
-    EXPECT_TRUE(data.UpdateYSSH(secondStep, s("4"), s("001"), s("001001"), QString()).isDone());
+    EXPECT_TRUE(data.InsertYSSH(planPath(other).system, s("1"), s("002"), s("002001"), QString(), keeper).isDone());  // another system's 1
+    const auto secondStep = stepImage(sys, second);
+    EXPECT_EQ(data.UpdateYSSH(asRead, secondStep, s("3"), s("001"), s("001001"), QString(), keeper).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_EQ(data.UpdateYSSH(asRead, secondStep, s("abc"), s("001"), s("001001"), QString(), keeper).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(data.UpdateYSSH(asRead, secondStep, s("4"), s("001"), s("001001"), QString(), keeper).isDone());
     EXPECT_THROW(db().exec(s("INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号) VALUES (?, 4, '002', '002001')"),
                            {sys}),
                  db::DbError);
@@ -280,9 +328,13 @@ TEST_F(BudgetSystemData, StepNumbersAreWholeNumbersFromOneAndOncePerSystem) {
 TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     const qint64 sys = system("TX01", "甲");
     const cmdlYSTX data(db());
-    const qint64 first = data.InsertYSSH(sys, s("1"), s("002"), s("002001"), QString()).value.toLongLong();
-    const qint64 second = data.InsertYSSH(sys, s("2"), s("001"), s("001001"), QString()).value.toLongLong();
-    const auto image = [](qint64 id) { return *db::RecordImage::read(db(), planStepRecord(), id); };
+    const core::ActingUser keeper = pathKeeper();
+    const qint64 first =
+        data.InsertYSSH(planPath(sys).system, s("1"), s("002"), s("002001"), QString(), keeper).value.toLongLong();
+    const qint64 second =
+        data.InsertYSSH(planPath(sys).system, s("2"), s("001"), s("001001"), QString(), keeper).value.toLongLong();
+    const auto image = [sys](qint64 id) { return stepImage(sys, id); };
+    const auto asRead = planPath(sys).system;
     const QStringList before = column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID");
     const db::Db reader = database()->openSecond(s("budget-path-reader"));
     const db::Db writer = database()->openSecond(s("budget-path-writer"));
@@ -293,15 +345,16 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
         const char *what;
         std::function<db::WriteResult()> write;
     } writes[] = {
-        {"addPlanStep", [&] { return addPlanStep(writer, sys, post); }},
-        {"updatePlanStep", [&] { return updatePlanStep(writer, sys, image(first), post); }},
-        {"deletePlanStep", [&] { return deletePlanStep(writer, sys, image(second)); }},
-        {"swapPlanSteps", [&] { return swapPlanSteps(writer, sys, image(first), image(second)); }},
-        {"setParallelApproval", [&] { return setParallelApproval(writer, sys, true); }},
-        {"InsertYSSH", [&] { return other.InsertYSSH(sys, s("3"), s("001"), s("001001"), QString()); }},
-        {"UpdateYSSH", [&] { return other.UpdateYSSH(image(first), s("1"), s("001"), s("001001"), QString()); }},
-        {"DeleteYSSH", [&] { return other.DeleteYSSH(image(second)); }},
-        {"UpdateHJXH", [&] { return other.UpdateHJXH(1, first, second, false); }},
+        {"addPlanStep", [&] { return addPlanStep(writer, keeper, asRead, post); }},
+        {"updatePlanStep", [&] { return updatePlanStep(writer, keeper, asRead, image(first), post); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, image(second)); }},
+        {"swapPlanSteps", [&] { return swapPlanSteps(writer, keeper, asRead, image(first), image(second)); }},
+        {"setParallelApproval", [&] { return setParallelApproval(writer, keeper, asRead, true); }},
+        {"InsertYSSH", [&] { return other.InsertYSSH(asRead, s("3"), s("001"), s("001001"), QString(), keeper); }},
+        {"UpdateYSSH",
+         [&] { return other.UpdateYSSH(asRead, image(first), s("1"), s("001"), s("001001"), QString(), keeper); }},
+        {"DeleteYSSH", [&] { return other.DeleteYSSH(asRead, image(second), keeper); }},
+        {"UpdateHJXH", [&] { return other.UpdateHJXH(asRead, image(first), image(second), false, keeper); }},
     };
     {
         db::Transaction submission(reader);
@@ -312,7 +365,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
     EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
     // The submission over, the path is written again.
-    EXPECT_TRUE(deletePlanStep(writer, sys, image(second)).isDone());
+    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {
@@ -320,6 +373,7 @@ TEST_F(BudgetSystemData, RowChecksAsATable) {
     const qint64 r1 = append(sys, row("5010201"));
     const qint64 r2 = append(sys, row("5010202"));
     append(sys, row("5010203", "支出预算", false, "R1E"));  // row 3 takes a share of row 1
+    append(sys, row("9999"));
     setFormula(r2, "R3E*2");                                 // row 2 reads row 3
     struct Case {
         const char *what;
@@ -341,10 +395,16 @@ TEST_F(BudgetSystemData, RowChecksAsATable) {
         {"its own row as extraction", row("5010201", "支出预算", false, "R1E"), "提取对应行不能是本行（第1行）！"},
         {"an extraction closing a loop", row("5010201", "支出预算", false, "R2E"),
          "提取对应行形成循环引用：第1行→第2行→第3行→第1行，无法计算！"},
-        {"an extraction beyond the rows", row("5010201", "支出预算", false, "R9E"), ""},
+        // An extraction reference names a row of the system: one of its four
+        // rows in force, as "R" n "E".
+        {"an extraction beyond the rows", row("5010201", "支出预算", false, "R999E"), "提取对应行“R999E”不是本体系的行，请重新选择！"},
+        {"an extraction to row 0", row("5010201", "支出预算", false, "R0E"), "提取对应行“R0E”不是本体系的行，请重新选择！"},
+        {"an extraction that is no reference", row("5010201", "支出预算", false, "abc"), "提取对应行“abc”不是本体系的行，请重新选择！"},
+        {"an extraction to the last row", row("5010201", "支出预算", false, "R4E"), ""},
+        {"a source not in the list", row("5010201", "abc"), "预算类型“abc”不是可选的值（支出预算、收入预算、代收代付）"},
     };
     for (const Case &c : cases) {
-        const auto r = updateRow(db(), sys, rowImage(r1), c.in, listed(sys));
+        const auto r = updateRow(db(), sysImage(sys), rowImage(r1), c.in, listed(sys), who());
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
     }
@@ -355,12 +415,12 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     append(sys, row("5010201"));
     const qint64 r2 = append(sys, row("5010202"));
     setFormula(r2, "R1E*2");
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(r2), s("R1E*2")).isDone());
-    const auto refused = updateRow(db(), sys, rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys));
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(r2), s("R1E*2"), who()).isDone());
+    const auto refused = updateRow(db(), sysImage(sys), rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys), who());
     EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
     EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
-    ASSERT_TRUE(updateRow(db(), sys, rowImage(r2), row("5010202"), listed(sys)).isDone());
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(r2), row("5010202"), listed(sys), who()).isDone());
     EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
@@ -373,22 +433,22 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     const qint64 c = append(sys, row("5010203", "支出预算", false, "R1E"));
     const qint64 total = append(sys, row("9999"));
     setFormula(total, "R1E+R2E-R3E");
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(total), s("R1E+R2E-R3E")).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(total), s("R1E+R2E-R3E"), who()).isDone());
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R1E+R2E-R3E' WHERE ID = ?"), {sys});
     // Row 3 moved to the top, then saved.
-    ASSERT_TRUE(saveOrder(db(), sys, {{c, 3}, {a, 1}, {b, 2}, {total, 4}}).isDone());
+    ASSERT_TRUE(saveOrder(db(), sysImage(sys), {{c, 3}, {a, 1}, {b, 2}, {total, 4}}, who()).isDone());
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 5010202   0"),
                                         s("4 9999 R2E+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("R2E+R3E-R1E"));
     EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R2E+R3E-R1E"));
     // A row inserted between rows 2 and 3.
-    const auto added = addRow(db(), sys, row("6001", "收入预算", false, "R1E"),
-                              {{c, 1}, {a, 2}, {0, 0}, {b, 3}, {total, 4}});
+    const auto added = addRow(db(), sysImage(sys), row("6001", "收入预算", false, "R1E"),
+                              {{c, 1}, {a, 2}, {0, 0}, {b, 3}, {total, 4}}, who());
     ASSERT_TRUE(added.isDone()) << added.reason.toStdString();
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 6001  R1E 0"),
                                         s("4 5010202   0"), s("5 9999 R2E+R4E-R1E  0")}));
     // Row 2, named by the formula and an extraction, deleted.
-    ASSERT_TRUE(deleteRow(db(), sys, rowImage(a), {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}).isDone());
+    ASSERT_TRUE(deleteRow(db(), sysImage(sys), rowImage(a), {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}, who()).isDone());
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203   0"), s("2 6001  R1E 0"), s("3 5010202   0"),
                                         s("4 9999 0+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("0+R3E-R1E"));
@@ -403,13 +463,13 @@ TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheR
     const db::Db second = database()->openSecond(s("budget-second"));
     std::vector<OrderEntry> theirs = listed(sys);
     theirs.push_back({0, 0});
-    const auto added = addRow(second, sys, row("5010203"), theirs);
+    const auto added = addRow(second, sysImage(sys), row("5010203"), theirs, who());
     ASSERT_TRUE(added.isDone());
-    EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveOrder(db(), sysImage(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), before + QStringList{s("3 5010203   0")});
-    ASSERT_TRUE(deleteRow(second, sys, rowImage(added.value.toLongLong()), {{a, 1}, {b, 2}}).isDone());
-    ASSERT_TRUE(deleteRow(second, sys, rowImage(a), {{b, 2}}).isDone());
-    EXPECT_EQ(saveOrder(db(), sys, moved).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(added.value.toLongLong()), {{a, 1}, {b, 2}}, who()).isDone());
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(a), {{b, 2}}, who()).isDone());
+    EXPECT_EQ(saveOrder(db(), sysImage(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), QStringList{s("1 5010202   0")});
 }
 
@@ -425,15 +485,15 @@ TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile)
     const db::Db second = database()->openSecond(s("budget-row-second"));
     std::vector<OrderEntry> theirs = listed(sys);
     theirs.erase(theirs.begin());
-    ASSERT_TRUE(deleteRow(second, sys, rowImage(r1), theirs).isDone());
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(r1), theirs, who()).isDone());
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     RowInput remark = row("9999", "支出预算", false, "R2E");
     remark.remark = s("只改备注");
-    EXPECT_EQ(updateRow(db(), sys, rowImage(r4), remark, read).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r4), remark, read, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     // Read again, the same change names the row it means.
     remark.extraction = s("R1E");
-    ASSERT_TRUE(updateRow(db(), sys, rowImage(r4), remark, listed(sys)).isDone());
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(r4), remark, listed(sys), who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
 }
 
@@ -450,28 +510,28 @@ TEST_F(BudgetSystemData, FormulasAreBoundByTheirOwnSystemsRowNumbers) {
     for (int i = 0; i < 9; ++i)
         ids.push_back(append(sys, row(codes[i % 5])));
     const auto sum = [](const char *reference, int references) { return s(reference).repeated(references) + s("1"); };
-    const auto refusal = [&](const QString &formula) { return saveFormula(db(), sys, rowImage(ids[0]), formula, ids).reason; };
+    const auto refusal = [&](const QString &formula) { return saveFormula(db(), sysImage(sys), rowImage(ids[0]), formula, ids, who()).reason; };
 
     // Nine rows: references stay one digit however the rows are ordered.
     setFormula(ids[0], "");
     const QString nines = sum("R9E+", 999);  // 3997 characters
-    ASSERT_TRUE(saveFormula(db(), sys, rowImage(ids[0]), nines, ids).isDone());
+    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowImage(ids[0]), nines, ids, who()).isDone());
     // A row inserted at the top makes R9E the ten-character-longer R10E.
     std::vector<OrderEntry> top = listed(sys);
     top.insert(top.begin(), {0, 0});
-    EXPECT_EQ(addRow(db(), sys, row("9999"), top).reason, s("第2行的公式在行号调整后将超过4000个字符，请先缩短该行的公式！"));
+    EXPECT_EQ(addRow(db(), sysImage(sys), row("9999"), top, who()).reason, s("第2行的公式在行号调整后将超过4000个字符，请先缩短该行的公式！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 9);
     EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + nines + s("  0"));
     // The profit formula likewise.
     setFormula(ids[0], "");
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {nines, sys});
-    EXPECT_EQ(addRow(db(), sys, row("9999"), top).reason,
+    EXPECT_EQ(addRow(db(), sysImage(sys), row("9999"), top, who()).reason,
               s("利润计算公式在行号调整后将超过4000个字符，请先缩短利润计算公式！"));
     ids.push_back(append(sys, row("9999")));  // at the end: no reference moves
 
     // Ten rows: 572 references of one digit take 2289 characters, 2861 at
     // two digits each.
-    EXPECT_TRUE(saveFormula(db(), sys, rowImage(ids[0]), sum("R2E+", 572), ids).isDone());
+    EXPECT_TRUE(saveFormula(db(), sysImage(sys), rowImage(ids[0]), sum("R2E+", 572), ids, who()).isDone());
     EXPECT_EQ(refusal(sum("R2E+", 1250)), s("公式超过4000个字符，请缩短公式！"));
     EXPECT_EQ(refusal(sum("R2E+", 900)), s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
     EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + sum("R2E+", 572) + s("  0"));
@@ -479,9 +539,9 @@ TEST_F(BudgetSystemData, FormulasAreBoundByTheirOwnSystemsRowNumbers) {
     // A profit formula whose expansion outgrows the column is refused as such.
     setFormula(ids[1], sum("R3E+", 600).toUtf8().constData());
     setFormula(ids[9], "R2E+R2E");
-    EXPECT_EQ(saveProfitFormula(db(), sys, s("9999")).reason, s("展开后的公式超过4000个字符"));
+    EXPECT_EQ(saveProfitFormula(db(), sysImage(sys), s("9999"), who()).reason, s("展开后的公式超过4000个字符"));
     setFormula(ids[1], sum("R3E+", 350).toUtf8().constData());
-    EXPECT_TRUE(saveProfitFormula(db(), sys, s("9999")).isDone());
+    EXPECT_TRUE(saveProfitFormula(db(), sysImage(sys), s("9999"), who()).isDone());
 }
 
 // Row numbers are five digits at most: a system full to 32767 rows takes
@@ -495,7 +555,7 @@ TEST_F(BudgetSystemData, ASystemTakesNoRowBeyondItsLastNumber) {
     std::vector<OrderEntry> order = listed(sys);
     ASSERT_EQ(order.size(), 32767u);
     order.push_back({0, 0});
-    EXPECT_EQ(addRow(db(), sys, row("5010202"), order).reason, s("一个预算体系最多只能有32767行！"));
+    EXPECT_EQ(addRow(db(), sysImage(sys), row("5010202"), order, who()).reason, s("一个预算体系最多只能有32767行！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 32767);
 }
 
@@ -508,8 +568,8 @@ TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {
     const QStringList before = stored(sys);
     {
         test::FailingWrite failing(s("预算体系明细表"), s("UPDATE"), QStringLiteral("OLD.ID = %1").arg(c));
-        EXPECT_THROW(saveOrder(db(), sys, {{b, 2}, {a, 1}, {c, 3}}), db::DbError);
-        EXPECT_THROW(deleteRow(db(), sys, rowImage(a), {{b, 2}, {c, 3}}), db::DbError);
+        EXPECT_THROW(saveOrder(db(), sysImage(sys), {{b, 2}, {a, 1}, {c, 3}}, who()), db::DbError);
+        EXPECT_THROW(deleteRow(db(), sysImage(sys), rowImage(a), {{b, 2}, {c, 3}}, who()), db::DbError);
     }
     EXPECT_EQ(stored(sys), before);
 }
@@ -525,12 +585,12 @@ TEST_F(BudgetSystemData, TheCopyTakesTheStoredRowsInOrderWithFormulasAndSteps) {
     db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R9E' WHERE ID = ?"), {a});  // a text without the mark is no formula
     db().exec(s("UPDATE 预算体系索引 SET 平行审批 = 1 WHERE ID = ?"), {src});
     const cmdlYSTX data(db());
-    data.InsertYSSH(src, s("1"), s("002"), s("002001"), QString());
-    data.InsertYSSH(src, s("2"), s("001"), s("001001"), s("校长"));
+    data.InsertYSSH(planPath(src).system, s("1"), s("002"), s("002001"), QString(), pathKeeper());
+    data.InsertYSSH(planPath(src).system, s("2"), s("001"), s("001001"), s("校长"), pathKeeper());
     db().exec(s("UPDATE 预算审核路径设置 SET 终止日期 = ? WHERE 环节序号 = 2"), {QDate(2025, 1, 1)});
     HeaderInput in = header("TX02", "乙", "教学部门");
     in.remark = s("复制");
-    const auto r = copySystem(db(), sysImage(src), in);
+    const auto r = copySystem(db(), sysImage(src), in, who());
     ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
     const qint64 copy = r.value.toLongLong();
     // The source's ended row is left out and the copy's rows run 1…n, so
@@ -572,17 +632,17 @@ TEST_F(BudgetSystemData, ACopyIsRefusedOrLeavesNothing) {
         {"no date", noDate, "请输入"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(copySystem(db(), sysImage(src), c.in).reason, s(c.refusal)) << c.what;
+        EXPECT_EQ(copySystem(db(), sysImage(src), c.in, who()).reason, s(c.refusal)) << c.what;
     {
         test::FailingWrite failing(s("公式表"), s("INSERT"), s("1 = 1"));
-        EXPECT_THROW(copySystem(db(), sysImage(src), header("TX03", "丙")), db::DbError);
+        EXPECT_THROW(copySystem(db(), sysImage(src), header("TX03", "丙"), who()), db::DbError);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 1);
     // Two workstations copying to one number: the second is refused.
     const db::Db second = database()->openSecond(s("budget-copy"));
-    ASSERT_TRUE(copySystem(second, sysImage(src), header("TX03", "丙")).isDone());
-    EXPECT_EQ(copySystem(db(), sysImage(src), header("TX03", "丁")).reason, s("体系编号已存在，请重新输入！"));
+    ASSERT_TRUE(copySystem(second, sysImage(src), header("TX03", "丙"), who()).isDone());
+    EXPECT_EQ(copySystem(db(), sysImage(src), header("TX03", "丁"), who()).reason, s("体系编号已存在，请重新输入！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 3);
 }
 
@@ -590,22 +650,139 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
     const qint64 planned = system("TX01", "甲");
     const qint64 loose = system("TX02", "乙");
     db().exec(s("INSERT INTO 预算计划 (计划编号, 年度, 预算体系编号) VALUES ('2026-002-XZ-001', 2026, 'TX01')"));
-    EXPECT_EQ(deleteSystem(db(), sysImage(planned)).reason, s("已有部门预算计划使用体系“TX01”，不能删除！"));
+    EXPECT_EQ(deleteSystem(db(), sysImage(planned), who()).reason, s("已有部门预算计划使用体系“TX01”，不能删除！"));
     HeaderInput renamed = header("TX09", "甲");
-    EXPECT_EQ(modifySystem(db(), sysImage(planned), renamed).reason,
+    EXPECT_EQ(modifySystem(db(), sysImage(planned), renamed, who()).reason,
               s("已有部门预算计划使用体系编号“TX01”，体系编号不能修改！"));
     HeaderInput same = header("TX01", "甲改");
-    EXPECT_TRUE(modifySystem(db(), sysImage(planned), same).isDone());
+    EXPECT_TRUE(modifySystem(db(), sysImage(planned), same, who()).isDone());
 
     const qint64 rowId = append(loose, row("9999"));
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(rowImage(rowId), s("100")).isDone());
-    ASSERT_TRUE(cmdlYSTX(db()).InsertYSSH(loose, s("1"), s("002"), s("002001"), QString()).isDone());
-    const db::RecordImage asRead = sysImage(loose);
-    ASSERT_TRUE(deleteSystem(db(), asRead).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(loose), rowImage(rowId), s("100"), who()).isDone());
+    ASSERT_TRUE(
+        cmdlYSTX(db()).InsertYSSH(planPath(loose).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
+    const SystemImage asRead = sysImage(loose);
+    ASSERT_TRUE(deleteSystem(db(), asRead, who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置"), 0);
-    EXPECT_EQ(deleteSystem(db(), asRead).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(deleteSystem(db(), asRead, who()).kind, db::WriteResult::Kind::Gone);
+}
+
+// A plan of the copy would wait at a step nobody can answer, or, were the
+// step left out, pass without that approval: the copy is refused, naming
+// the step, and writes nothing until the source's path is mended.
+TEST_F(BudgetSystemData, TheCopyRefusesAStepAtAPostNobodyCanAnswer) {
+    const qint64 src = system("TX01", "甲");
+    append(src, row("5010201"));
+    const cmdlYSTX data(db());
+    ASSERT_TRUE(data.InsertYSSH(planPath(src).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
+    ASSERT_TRUE(data.InsertYSSH(planPath(src).system, s("2"), s("001"), s("001001"), QString(), pathKeeper()).isDone());
+    const struct {
+        const char *what;
+        const char *change;  // what befalls the second step's post
+        const char *undo;
+        const char *refusal;
+    } cases[] = {
+        {"an ended post", "UPDATE 岗位信息new SET 终止日期 = '2020-01-01' WHERE 岗位代号 = '001001'",
+         "UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = '001001'",
+         "源体系第2审批环节（校长办公室 校长）的岗位已于 2020-01-01 终止，不能复制体系，请先修改源体系的计划审批路径"},
+        {"a vacant post", "UPDATE 岗位信息new SET 工号 = NULL WHERE 岗位代号 = '001001'",
+         "UPDATE 岗位信息new SET 工号 = 'E001001' WHERE 岗位代号 = '001001'",
+         "源体系第2审批环节（校长办公室 校长）现在没有在岗人员，不能复制体系，请先修改源体系的计划审批路径"},
+        {"a holder who left", "UPDATE 员工档案 SET 离职日期 = '2020-01-01' WHERE 工号 = 'E001001'",
+         "UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = 'E001001'",
+         "源体系第2审批环节（校长办公室 校长）现在没有在岗人员，不能复制体系，请先修改源体系的计划审批路径"},
+    };
+    for (const auto &c : cases) {
+        db().exec(s(c.change));
+        EXPECT_EQ(copySystem(db(), sysImage(src), header("TX02", "乙"), who()).reason, s(c.refusal)) << c.what;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 1) << c.what;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置"), 2) << c.what;
+        db().exec(s(c.undo));
+    }
+    ASSERT_TRUE(copySystem(db(), sysImage(src), header("TX02", "乙"), who()).isDone());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算审核路径设置"), 4);
+}
+
+// The operator stored is the acting user's own number, whatever the logon
+// context of the workstation says; a user whose post does not grant the
+// window writes nothing.
+TEST_F(BudgetSystemData, WritesStoreTheActingUserAndNeedTheWindowsRight) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r = append(sys, row("5010201"));
+    ASSERT_TRUE(endSystem(db(), sysImage(sys), QDate(2030, 1, 1), who()).isDone());
+    EXPECT_EQ(column("SELECT czydh FROM 预算体系索引 UNION ALL SELECT czydh FROM 预算体系明细表"),
+              (QStringList{test::kBudgetKeeper, test::kBudgetKeeper}));
+    db().exec(s("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = ?"), {test::kBudgetKeeperPost});
+    const QStringList before = stored(sys);
+    const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理");
+    EXPECT_EQ(addSystem(db(), header("TX02", "乙"), who()).reason, refusal);
+    EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r), row("5010202"), listed(sys), who()).reason, refusal);
+    EXPECT_EQ(cmdlYSTX(db()).StopYSTX(sysImage(sys), who()).reason, refusal);
+    EXPECT_EQ(stored(sys), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 1);
+    db().exec(s("UPDATE 岗位权限设置 SET 授权 = 1 WHERE 岗位代号 = ?"), {test::kBudgetKeeperPost});
+}
+
+// A row's write reads its sibling rows for a loop of extraction references
+// and holds its system exclusively while it does: two workstations setting
+// row 1's extraction to row 2 and row 2's to row 1 at the same moment, each
+// change sound alone, never both succeed. A third connection holds the two
+// rows' formula copies, which the writes delete after their checks, so that
+// both writes stand together past their checks before either may commit.
+TEST_F(BudgetSystemData, TwoWorkstationsNeverCloseALoopOfExtractionsTogether) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite lets one writer at a time: the two writes cannot stand together there";
+    const db::ConnectionSettings settings = database()->settings();
+    const core::ActingUser user = who();
+    const db::Db gate = database()->openSecond(s("budget-loop-gate"));
+    constexpr int kTrials = 12;
+    int bothDone = 0, oneDone = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表")});
+        const qint64 sys = system("TX01", "甲");
+        const qint64 r1 = append(sys, row("5010201"));
+        const qint64 r2 = append(sys, row("5010202"));
+        for (qint64 id : {r1, r2})
+            db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, NULL)"), {id});
+        db::Transaction held(gate);
+        gate.rows(s("SELECT ID FROM 公式表 WHERE 体系明细ID IN (?, ?) FOR UPDATE"), {r1, r2});
+        // Each workstation on a connection of its own thread.
+        const auto write = [&](const QString &name, qint64 rowId, const char *extraction) {
+            db::WriteResult::Kind kind;
+            {
+                const db::Db conn = db::Db::open(settings, name);
+                const std::optional<SystemRow> stored = rowById(conn, rowId);
+                const RowInput in = row(rowId == r1 ? "5010201" : "5010202", "支出预算", false, extraction);
+                kind = updateRow(conn, *systemById(conn, sys)->image, *stored->image, in, {{r1, 1}, {r2, 2}}, user).kind;
+            }
+            db::Db::close(name);
+            return kind;
+        };
+        std::future<db::WriteResult::Kind> first =
+            std::async(std::launch::async, write, s("budget-loop-1"), r1, "R2E");
+        std::future<db::WriteResult::Kind> second =
+            std::async(std::launch::async, write, s("budget-loop-2"), r2, "R1E");
+        // Both wait on a lock (the gate's, or the system that the other
+        // holds), as a connection outside any transaction sees the server.
+        int waiting = 0;
+        for (int i = 0; i < 1000 && waiting < 2; ++i) {
+            QThread::msleep(10);
+            waiting = db().scalar(s("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND wait_event_type = 'Lock'"))
+                          .toInt();
+        }
+        ASSERT_EQ(waiting, 2);
+        held.commit();
+        const int done = int(first.get() == db::WriteResult::Kind::Done) + int(second.get() == db::WriteResult::Kind::Done);
+        bothDone += done == 2;
+        oneDone += done == 1;
+    }
+    EXPECT_EQ(bothDone, 0) << "trials in which both writes closed the loop, of " << kTrials;
+    EXPECT_EQ(oneDone, kTrials);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 对应数据代号 IS NOT NULL"), 1);
 }
 
 }  // namespace

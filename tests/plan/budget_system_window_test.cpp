@@ -1,5 +1,6 @@
 // The budget system window as a user meets it: clicks and typed keys on its
 // pages, message boxes answered by a script, a real database.
+#include "BudgetSystemKeeper.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "plan/AdjustmentCategoryDialog.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/ChildProcesses.h"
+#include "support/LogIn.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -33,11 +35,16 @@ protected:
     void SetUp() override {
         clearTables({s("预算体系索引"), s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算计划"),
                      s("预算调整审批路径设置"), s("预算调整审批路径"), s("预算调整科目类别")});
-        core::logon().setFields({s("1002"), s("王芳"), s("002"), s("财务处"), s("002001"), s("财务处长"), s("01"),
-                                 s("行政部门"), s("01"), s("领导")});
+        keeper() = test::startBudgetKeeperSession(db());
     }
 
     void TearDown() override { unloadAll(); }
+
+    // The session's user: the keeper of the budget systems.
+    static std::optional<core::ActingUser> &keeper() {
+        static std::optional<core::ActingUser> user;
+        return user;
+    }
 
     static qint64 insertSystem(const char *number, const char *name, QVariant id = {}, int parallel = 0) {
         const QString sql = id.isValid()
@@ -331,6 +338,88 @@ TEST_F(BudgetSystemWindow, TheListHighlightsOnlyTheChosenSystem) {
     EXPECT_EQ(f->MSFlexGrid1->Row(), 0);
 }
 
+// After another workstation's change met a write, the window reloads: a
+// list highlights the record whose values its editor shows, and nothing
+// while its editor is empty.
+TEST_F(BudgetSystemWindow, AfterAReloadTheListsHighlightOnlyWhatTheEditorsShow) {
+    const qint64 first = insertSystem("TX01", "行政支出");
+    insertRow(first, 1, "5010201", "办公费");
+    insertRow(first, 2, "5010202", "印刷费");
+    const qint64 second = insertSystem("TX02", "教学支出");
+    const db::Db other = database()->openSecond(s("budget-window-reload"));
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    const auto systemListShowsEditor = [f] {
+        const int r = f->MSFlexGrid1->Row();
+        if (f->Text1[0]->text().isEmpty())
+            return r == 0;
+        return r >= 1 && f->MSFlexGrid1->TextMatrix(r, 1) == f->Text1[0]->text();
+    };
+    const auto toldChangedMeanwhile = [&script] { return script.lastText().contains(s("已被其他用户修改")); };
+
+    // Renamed meanwhile: the system is shown again as stored.
+    chooseRow(f, 2);
+    other.exec(s("UPDATE 预算体系索引 SET 体系名称 = '教学支出（另一工作站）' WHERE ID = ?"), {second});
+    type(f->Text1[3], s("只改备注"));
+    click(f->Command2);
+    EXPECT_TRUE(toldChangedMeanwhile()) << script.lastText().toStdString();
+    EXPECT_EQ(f->Text1[1]->text(), s("教学支出（另一工作站）"));
+    EXPECT_TRUE(systemListShowsEditor());
+    // Ended meanwhile, it leaves the list: nothing is chosen, shown or highlighted.
+    other.exec(s("UPDATE 预算体系索引 SET 终止日期 = '2020-01-01' WHERE ID = ?"), {second});
+    type(f->Text1[3], s("又改备注"));
+    click(f->Command2);
+    EXPECT_TRUE(toldChangedMeanwhile()) << script.lastText().toStdString();
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_TRUE(f->Text1[0]->text().isEmpty());
+    EXPECT_TRUE(systemListShowsEditor());
+    // Deleted meanwhile: the same.
+    chooseRow(f, 1);
+    other.exec(s("UPDATE 预算体系索引 SET 终止日期 = NULL WHERE ID = ?"), {second});
+    click(f->Check1);
+    click(f->Check1);
+    chooseRow(f, 2);
+    other.exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {second});
+    type(f->Text1[10], s("2030-01-01"));
+    click(f->Command4);
+    EXPECT_EQ(f->CurrentSystemID, 0);
+    EXPECT_TRUE(f->Text1[0]->text().isEmpty());
+    EXPECT_TRUE(systemListShowsEditor());
+
+    // The rows: a row changed meanwhile empties the row editor, and the row
+    // list highlights no row.
+    chooseRow(f, 1);
+    f->TabStrip1->setSelectedIndex(2);
+    clickRow(f, 2);
+    other.exec(s("UPDATE 预算体系明细表 SET 科目名称 = '印刷及复印费' WHERE 体系ID = ? AND 序 = 2"), {first});
+    type(f->Text3[2], s("只改备注"));
+    click(f->Command10);
+    EXPECT_TRUE(toldChangedMeanwhile()) << script.lastText().toStdString();
+    EXPECT_TRUE(f->Text3[0]->text().isEmpty());
+    EXPECT_EQ(f->MSFlexGrid2->Row(), 0);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2).trimmed(), s("印刷及复印费"));
+}
+
+// A type or control typed into the header editor's boxes that is none of
+// their items is refused there, and nothing is stored.
+TEST_F(BudgetSystemWindow, TheHeaderTakesTypeAndControlFromTheirLists) {
+    insertSystem("TX01", "行政支出");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    f->Combo2->setEditText(s("abc"));
+    click(f->Command2);
+    EXPECT_EQ(script.lastText(), s("预算类别“abc”不是可选的值（预算主表、预算附表）"));
+    f->Combo2->setListIndex(1);
+    f->Combo12->setEditText(s("xyz"));
+    click(f->Command2);
+    EXPECT_EQ(script.lastText(), s("预算控制类型“xyz”不是可选的值（月度控制、年度控制）"));
+    EXPECT_EQ(column("SELECT 预算类型 || ' ' || 预算控制 FROM 预算体系索引"), QStringList{s("预算主表 年度控制")});
+    f->Combo12->setListIndex(0);
+    click(f->Command2);
+    EXPECT_EQ(column("SELECT 预算类型 || ' ' || 预算控制 FROM 预算体系索引"), QStringList{s("预算附表 月度控制")});
+}
+
 // Choosing a system without rows leaves nothing of the system chosen before
 // in the row editor, which then prepares that system's first row.
 TEST_F(BudgetSystemWindow, ChoosingASystemWithoutRowsEmptiesTheRowEditor) {
@@ -373,7 +462,9 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     const auto rows = loadRows(second, sys);
     for (std::size_t i = 1; i < rows.size(); ++i)
         theirs.push_back({rows[i].id, int(i) + 1});
-    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, sys, rows[0].image, theirs).isDone());
+    ASSERT_TRUE(plan::budgetsystem::deleteRow(second, *plan::budgetsystem::systemById(second, sys)->image,
+                                              *rows[0].image, theirs, *keeper())
+                    .isDone());
     EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
 
     type(f->Text3[2], s("只改备注"));
@@ -745,6 +836,9 @@ protected:
 
     void SetUp() override {
         BudgetSystemWindow::SetUp();
+        // The paths are written by whom the log-in made: the superuser, whose
+        // window it is too.
+        test::startSuperuserSession(db());
         sys = insertSystem("TX01", "行政支出");
     }
 
@@ -919,7 +1013,10 @@ TEST_F(PlanPathPage, TwoWorkstationsAddingStepsGetTwoNumbers) {
     EXPECT_EQ(f->Text5->text(), s("2"));
     // Another workstation stores its step 2 while this editor is open.
     const db::Db second = database()->openSecond(s("path-second"));
-    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, sys, {s("D2"), s("P21"), QString()}).isDone());
+    ASSERT_TRUE(plan::budgetsystem::addPlanStep(second, test::logInSuperuser(second),
+                                                plan::budgetsystem::loadPlanPath(second, sys)->system,
+                                                {s("D2"), s("P21"), QString()})
+                    .isDone());
     click(f->Command9);
     clickNode(f->TreeView2, s("$D1"));
     f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
@@ -1024,7 +1121,9 @@ TEST_F(AdjustmentPage, AmountsAndNumbersAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(storedPaths().size(), 1);
     // Another workstation takes TZ01 while the editor is open.
     const db::Db second = database()->openSecond(s("adjust-second"));
-    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, other, {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
+    ASSERT_TRUE(plan::budgetsystem::addAdjustmentPath(second, test::logInSuperuser(second),
+                                                      plan::budgetsystem::loadAdjustmentPaths(second, other)->system,
+                                                      {s("TZ01"), s("另一台"), {}, s("全部科目"), {}, {}})
                     .isDone());
     enterPath(f, "TZ01", "调整", "-1,000.25", "0", "全部科目");
     EXPECT_EQ(script.lastText(), s("TZ01 已经存在，请输入新的路径编号"));
@@ -1064,9 +1163,11 @@ TEST_F(AdjustmentPage, PathsGoWithTheirStepsAndFollowTheirSystem) {
 
     // A new system number carries the paths; deleting the system takes them.
     plan::budgetsystem::HeaderInput h{s("TX09"), s("行政支出"), s("行政部门"), s("预算主表"), s("年度控制"), {}, {}, s("2026-01-01")};
-    ASSERT_TRUE(plan::budgetsystem::modifySystem(db(), plan::budgetsystem::systemById(db(), sys)->image, h).isDone());
+    ASSERT_TRUE(
+        plan::budgetsystem::modifySystem(db(), *plan::budgetsystem::systemById(db(), sys)->image, h, *keeper()).isDone());
     EXPECT_EQ(column("SELECT 体系编号 FROM 预算调整审批路径设置"), QStringList{s("TX09")});
-    ASSERT_TRUE(plan::budgetsystem::deleteSystem(db(), plan::budgetsystem::systemById(db(), sys)->image).isDone());
+    ASSERT_TRUE(
+        plan::budgetsystem::deleteSystem(db(), *plan::budgetsystem::systemById(db(), sys)->image, *keeper()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径设置"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算调整审批路径"), 0);
 }
@@ -1149,6 +1250,8 @@ const bool kAnotherWorkstation = test::registerChildTask(
         namespace bs = plan::budgetsystem;
         const QString what = args.value(0);
         const qint64 sys = args.value(1).toLongLong();
+        const core::ActingUser user = test::budgetKeeper(conn);
+        const auto header = [&] { return *bs::systemById(conn, sys)->image; };
         const auto order = [&] {
             std::vector<bs::OrderEntry> out;
             for (const bs::SystemRow &r : bs::loadRows(conn, sys))
@@ -1166,27 +1269,31 @@ const bool kAnotherWorkstation = test::registerChildTask(
             // Row 2 marked as a formula row under a new name, then its formula saved.
             bs::SystemRow row = bs::loadRows(conn, sys)[1];
             bs::RowInput in{row.subject, QStringLiteral("印刷及复印费"), row.source, row.remark, row.extraction, true, false};
-            r = bs::updateRow(conn, sys, row.image, in, order());
+            r = bs::updateRow(conn, header(), *row.image, in, order(), user);
             if (r.isDone())
-                r = bs::saveFormula(conn, sys, bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"), ids());
+                r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"), ids(),
+                                    user);
         } else if (what == QLatin1String("formula")) {
-            r = bs::saveFormula(conn, sys, bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids());
+            r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids(), user);
         } else if (what == QLatin1String("header")) {
             const bs::SystemSummary h = *bs::systemById(conn, sys);
-            r = bs::modifySystem(conn, h.image,
+            r = bs::modifySystem(conn, *h.image,
                                  {h.number, QStringLiteral("行政支出（另一工作站）"), h.categoryName, h.budgetType, h.control,
-                                  h.remark, h.planWord, h.start.toString(QStringLiteral("yyyy-MM-dd"))});
+                                  h.remark, h.planWord, h.start.toString(QStringLiteral("yyyy-MM-dd"))},
+                                 user);
         } else if (what == QLatin1String("step")) {
-            r = bs::updatePlanStep(conn, sys, bs::loadPlanSteps(conn, sys)[0].image,
+            const bs::PlanPath path = *bs::loadPlanPath(conn, sys);
+            r = bs::updatePlanStep(conn, test::logInSuperuser(conn), path.system, *path.steps[0].image,
                                    {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
         } else if (what == QLatin1String("path")) {
-            const bs::AdjustmentPath p = bs::loadAdjustmentPaths(conn, sys)[0];
-            r = bs::updateAdjustmentPath(conn, sys, p.image,
+            const bs::AdjustmentPaths paths = *bs::loadAdjustmentPaths(conn, sys);
+            const bs::AdjustmentPath &p = paths.paths[0];
+            r = bs::updateAdjustmentPath(conn, test::logInSuperuser(conn), paths.system, *p.image,
                                          {p.number, QStringLiteral("另一工作站的路径"), p.remark, p.category,
                                           Money::fromInt(777), p.lower});
         } else if (what == QLatin1String("category")) {
-            r = bs::updateAdjustmentCategory(conn, bs::loadAdjustmentCategories(conn)[0].image,
-                                             QStringLiteral("另一工作站的类别"), QString());
+            r = bs::updateAdjustmentCategory(conn, *bs::loadAdjustmentCategories(conn)[0].image,
+                                             QStringLiteral("另一工作站的类别"), QString(), user);
         }
         return r.isDone() ? 0 : 4;
     });

@@ -19,8 +19,9 @@ namespace {
 
 const bool kNumbersPlans = test::registerChildTask(QStringLiteral("number-dept-plans"), [](const db::Db &conn,
                                                                                            const QStringList &args) {
+    const core::ActingUser maker = test::logIn(conn, kP1.employee, kPassword, kP1.dept, kP1.post);
     for (int i = 0; i < args.value(0).toInt(); ++i)
-        if (!plan::createDeptPlan(conn, 2031, QStringLiteral("部门支出"), QStringLiteral("D1"), QStringLiteral("E1")).isDone())
+        if (!plan::createDeptPlan(conn, maker, 2031, QStringLiteral("部门支出"), QStringLiteral("D1")).isDone())
             return 1;
     return 0;
 });
@@ -67,8 +68,8 @@ TEST_F(DeptPlanData, TheCounterRunsPerKeyAndStepsOverNumbersTaken) {
     EXPECT_EQ(d().scalar(s("SELECT 流水号 FROM 预算流水号 WHERE 年 = 2031 AND 计划字 = 'YS' AND 部门代号 = 'D1'")).toInt(), 4);
 
     // A creation refused uses no number.
-    EXPECT_EQ(plan::createDeptPlan(d(), 2031, s("没有的体系"), s("D1"), s("E1")).kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(plan::createDeptPlan(d(), 203, s("部门支出"), s("D1"), s("E1")).reason, plan::kYearNotFourDigits);
+    EXPECT_EQ(plan::createDeptPlan(d(), user(kP1), 2031, s("没有的体系"), s("D1")).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(plan::createDeptPlan(d(), user(kP1), 203, s("部门支出"), s("D1")).reason, plan::kYearNotFourDigits);
     EXPECT_EQ(makePlan("部门支出", {}), s("2031D1YS05"));
 }
 
@@ -95,7 +96,7 @@ TEST_F(DeptPlanData, ANewPlanTakesEveryLineOfASystemNeverCopiedInItsOrder) {
     d().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) SELECT ID, 'R1E*2' FROM 预算体系明细表 WHERE 明细科目代号 = 'S2' "
                "AND 体系ID = ?"),
              {id});
-    cmdlYSJH data(d(), s("E1"));
+    cmdlYSJH data(d(), user(kP1));
     const auto lines = data.GetNewYSJH(s("未复制体系"));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].subject, s("S1"));
@@ -104,7 +105,8 @@ TEST_F(DeptPlanData, ANewPlanTakesEveryLineOfASystemNeverCopiedInItsOrder) {
 
     const QString number = data.InsertYSJH(2031, s("未复制体系"), s("D1")).value.toString();
     for (const auto &l : lines)
-        ASSERT_TRUE(data.InsertYSJHDetail(number, {l.subject, Money::fromInt(120), {}, l.formula, l.source, {}}).isDone());
+        ASSERT_TRUE(data.InsertYSJHDetail(image(number), {l.subject, Money::fromInt(120), {}, l.formula, l.source, {}})
+                        .isDone());
     QStringList seqs;
     for (const auto &l : plan::planLines(d(), number))
         seqs << QStringLiteral("%1:%2").arg(l.seq).arg(l.subject);
@@ -121,14 +123,65 @@ TEST_F(DeptPlanData, ALineIsNamedOnceByItsOwnSystem) {
 
 TEST_F(DeptPlanData, LinesChangeOnlyWhileThePlanIsNotSubmitted) {
     const QString number = makePlan("部门支出", {{"S1", 10}});
-    ASSERT_TRUE(plan::submitPlan(d(), number, s("E1")).isDone());
-    EXPECT_EQ(plan::addPlanLine(d(), number, subjectLine("S2"), s("E1")).reason, plan::kPlanLinesLocked);
-    EXPECT_EQ(plan::deletePlanLines(d(), number, s("E1")).reason, plan::kPlanLinesLocked);
-    EXPECT_EQ(plan::deletePlanLines(d(), s("2031D1YS99"), s("E1")).kind, db::WriteResult::Kind::Gone);
+    const auto notSubmitted = image(number);
+    ASSERT_TRUE(plan::submitPlan(d(), user(kP1), notSubmitted).isDone());
+    for (const auto &asRead : {notSubmitted, image(number)}) {
+        EXPECT_EQ(plan::addPlanLine(d(), user(kP1), asRead, subjectLine("S2")).reason, plan::kPlanLinesLocked);
+        EXPECT_EQ(plan::deletePlanLines(d(), user(kP1), asRead, lineImages(number)).reason, plan::kPlanLinesLocked);
+    }
+    const QString gone = makePlan("部门支出", {});
+    const auto goneAsRead = image(gone);
+    d().exec(s("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {gone});
+    EXPECT_EQ(plan::deletePlanLines(d(), user(kP1), goneAsRead, {}).kind, db::WriteResult::Kind::Gone);
     const QString open = makePlan("部门支出", {{"S1", 10}, {"S2", 1}});
-    EXPECT_TRUE(cmdlYSJH(d(), s("E1")).DeleteYSJHDetail(open).isDone());
+    EXPECT_TRUE(cmdlYSJH(d(), user(kP1)).DeleteYSJHDetail(image(open), lineImages(open)).isDone());
     EXPECT_TRUE(plan::planLines(d(), open).empty());
     EXPECT_EQ(plan::planLines(d(), number).size(), 1u);
+}
+
+// The lines are deleted as the caller read them: a line changed, deleted or
+// added meanwhile, a line of another plan or one line twice deletes none.
+TEST_F(DeptPlanData, LinesAreDeletedOnlyAsRead) {
+    const QString other = makePlan("部门支出", {{"S3", 3}});
+    struct Case {
+        const char *what;
+        std::function<void(const QString &plan)> meanwhile;
+        std::function<std::vector<db::Image<plan::DepartmentPlanLine>>(const QString &plan)> given;
+        db::WriteResult::Kind kind;
+    };
+    const auto asRead = [](const QString &plan) { return lineImages(plan); };
+    const Case cases[] = {
+        {"a line changed", [](const QString &plan) {
+             d().exec(s("UPDATE 预算详细 SET 年度预算总额 = 1 WHERE 计划编号 = ? AND 序 = 2"), {plan});
+         }, asRead, db::WriteResult::Kind::ChangedMeanwhile},
+        {"a line deleted", [](const QString &plan) {
+             d().exec(s("DELETE FROM 预算详细 WHERE 计划编号 = ? AND 序 = 1"), {plan});
+         }, asRead, db::WriteResult::Kind::Gone},
+        {"a line added", [](const QString &plan) {
+             plan::NewPlanLine l;
+             l.subject = s("S3");
+             ASSERT_TRUE(plan::addPlanLine(d(), user(kP1), image(plan), l).isDone());
+         }, asRead, db::WriteResult::Kind::ChangedMeanwhile},
+        {"a line of another plan", [](const QString &) {}, [&](const QString &plan) {
+             auto lines = lineImages(plan);
+             lines.push_back(lineImages(other).front());
+             return lines;
+         }, db::WriteResult::Kind::Refused},
+        {"one line twice", [](const QString &) {}, [](const QString &plan) {
+             auto lines = lineImages(plan);
+             lines.push_back(lines.front());
+             return lines;
+         }, db::WriteResult::Kind::Refused},
+    };
+    for (const Case &c : cases) {
+        const QString number = makePlan("部门支出", {{"S1", 10}, {"S2", 20}});
+        const auto lines = c.given(number);
+        c.meanwhile(number);
+        const int stored = int(plan::planLines(d(), number).size());
+        EXPECT_EQ(plan::deletePlanLines(d(), user(kP1), image(number), lines).kind, c.kind) << c.what;
+        EXPECT_EQ(int(plan::planLines(d(), number).size()), stored) << c.what;
+    }
+    EXPECT_EQ(plan::planLines(d(), other).size(), 1u);
 }
 
 TEST_F(DeptPlanData, TheComparisonShowsTheLinesOfSharedSubjectsOfBothPlans) {
@@ -152,7 +205,7 @@ TEST_F(DeptPlanData, TheComparisonShowsTheLinesOfSharedSubjectsOfBothPlans) {
         EXPECT_EQ(shown(plan::comparePlans(d(), k.current, k.other)), k.expected) << k.current.toStdString();
 
     plan::storeComparison(d(), a, b);
-    EXPECT_EQ(cmdlYSSP(d(), s("E1")).GetJHBJJGInfo().size(), 5u);
+    EXPECT_EQ(cmdlYSSP(d(), user(kP1)).GetJHBJJGInfo().size(), 5u);
     plan::storeComparison(d(), a, c);
     EXPECT_TRUE(plan::storedComparison(d()).empty());
 }
@@ -170,13 +223,12 @@ TEST_F(DeptPlanData, ADepartmentPlanStandsBesideItsYearsAnnualPlan) {
     EXPECT_EQ(plan::allPlans(d()).size(), 1u);
     EXPECT_EQ(plan::planLinesBySeq(d(), {}).size(), 1u);
     EXPECT_FALSE(plan::findPlan(d(), s("JH-2031")));
-    EXPECT_EQ(plan::addPlanLine(d(), s("JH-2031"), subjectLine("S1"), s("E1")).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
     const QString first = submitted("部门支出");
     const QString second = makePlan("部门支出", {}, 2032);
-    cmdlYSSP ssp(d(), s("E1"));
+    cmdlYSSP ssp(d(), user(kP1));
     EXPECT_EQ(ssp.GetYSJHInfo(s("D1")).size(), 2u);
     EXPECT_EQ(ssp.GetYSJHInfo(s("D1"), plan::kPlanInApproval).front().number, first);
     EXPECT_EQ(ssp.GetYSJHInfoByDepNumAndYear(2031, 2032, s("D1")).size(), 2u);
@@ -193,7 +245,7 @@ TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].holderName, s("张一"));
 
-    cmdlYSJH jh(d(), s("E1"));
+    cmdlYSJH jh(d(), user(kP1));
     EXPECT_EQ(jh.GetYSJHIDByJHBH(second), plan::findPlan(d(), second)->id);
     EXPECT_EQ(jh.GetYSJHIDByJHBH(s("nothing")), 0);
     EXPECT_EQ(jh.GetYSJHInfoByDepNum().size(), 2u);
@@ -208,12 +260,16 @@ TEST_F(DeptPlanData, ListsAndLookUpsOfTheDataClasses) {
 // a subject; nothing is written then. The plan-keeping right opens every
 // department; a post that has ended opens none.
 TEST_F(DeptPlanData, PlanWritesCheckTheDepartmentAndTheCodes) {
-    const QString open = makePlan("部门支出", {{"S1", 10}});
+    const QString number = makePlan("部门支出", {{"S1", 10}});
+    const auto open = image(number);
     test::OrgBuilder org(d());
-    org.employee(s("E5"), s("钱五"), s("x"));
+    org.employee(s("E5"), s("钱五"), test::quickPasswordHash(kPassword));
     org.post(s("P5"), s("出纳"), s("D1"), s("E5"));
+    org.assign(s("E5"), s("P5"), true);
+    const cmdlYSJH other(d(), user(kP2)), ended(d(), user({s("E5"), s("D1"), s("P5")})), own(d(), user(kP1));
+    // 钱五's post ended after he logged in.
     d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P5'"), {QDate(2020, 1, 1)});
-    const cmdlYSJH other(d(), s("E2")), ended(d(), s("E5")), own(d(), s("E1"));
+    const QString postEnded = s("岗位“财务处 出纳”已于 2020-01-01 终止，不能以该岗位办理");
     plan::NewPlanLine big;
     big.subject = s("S1");
     big.total = Money::fromInt(999999);
@@ -228,19 +284,20 @@ TEST_F(DeptPlanData, PlanWritesCheckTheDepartmentAndTheCodes) {
     };
     const Case cases[] = {
         {"a plan for another department", [&] { return other.InsertYSJH(2031, s("部门支出"), s("D1")); }, notD1},
-        {"a plan by an ended post", [&] { return ended.InsertYSJH(2031, s("部门支出"), s("D1")); }, notD1},
+        {"a plan by an ended post", [&] { return ended.InsertYSJH(2031, s("部门支出"), s("D1")); }, postEnded},
         {"a plan for a department that does not exist",
          [&] { return own.InsertYSJH(2031, s("部门支出"), hostile); }, plan::departmentMissing(hostile)},
         {"a line on another department's plan", [&] { return other.InsertYSJHDetail(open, big); }, notD1},
         {"a line of a subject that does not exist", [&] { return own.InsertYSJHDetail(open, unknown); },
          s("财务科目中没有科目代码“S9”！")},
-        {"the lines of another department's plan deleted", [&] { return other.DeleteYSJHDetail(open); }, notD1},
+        {"the lines of another department's plan deleted",
+         [&] { return other.DeleteYSJHDetail(open, lineImages(number)); }, notD1},
         {"a number of another department", [&] { return other.GetLSH(2031, s("D1"), s("YS")); }, notD1},
         {"a number of any text", [&] { return own.GetLSH(2031, s("<任意>"), s("YS")); }, plan::departmentMissing(s("<任意>"))},
         {"a number of a plan word no system has", [&] { return own.GetLSH(2031, s("D1"), s("ZZ")); },
          s("没有预算计划字为“ZZ”的预算体系！")},
         {"a number of a year not of four digits", [&] { return own.GetLSH(31, s("D1"), s("YS")); }, plan::kYearNotFourDigits},
-        {"another department's plan submitted", [&] { return plan::submitPlan(d(), open, s("E2")); }, notD1},
+        {"another department's plan submitted", [&] { return plan::submitPlan(d(), user(kP2), open); }, notD1},
     };
     const auto stored = [] {
         return d().scalar(s("SELECT (SELECT COUNT(*) FROM 预算计划) || '/' || (SELECT COUNT(*) FROM 预算详细) || '/' || "
@@ -256,7 +313,7 @@ TEST_F(DeptPlanData, PlanWritesCheckTheDepartmentAndTheCodes) {
         EXPECT_EQ(stored(), before) << c.what;
     }
     EXPECT_EQ(other.TJSH(open), notD1);
-    EXPECT_EQ(plan::findPlan(d(), open)->state, plan::kPlanNotSubmitted);
+    EXPECT_EQ(plan::findPlan(d(), number)->state, plan::kPlanNotSubmitted);
 
     // The department's own holder, and a post with the plan-keeping right.
     EXPECT_TRUE(own.GetLSH(2031, s("D1"), s("YS")).isDone());
@@ -278,12 +335,12 @@ TEST_F(DeptPlanData, PlanLinesAreReadForTheirDepartmentsKeepersOnly) {
             out << l.plan + QLatin1Char(' ') + l.subject;
         return out;
     };
-    EXPECT_EQ(subjects(cmdlYSJH(d(), s("E1")).GetYSJHByNum(d1)), QStringList({d1 + s(" S1"), d1 + s(" S2")}));
-    EXPECT_TRUE(cmdlYSJH(d(), s("E2")).GetYSJHByNum(d1).empty());
-    EXPECT_EQ(subjects(cmdlYSJH(d(), s("E2")).GetYSJHByNum()), QStringList({d2 + s(" S3")}));
-    EXPECT_TRUE(cmdlYSJH(d(), s("nobody")).GetYSJHByNum().empty());
+    EXPECT_EQ(subjects(cmdlYSJH(d(), user(kP1)).GetYSJHByNum(d1)), QStringList({d1 + s(" S1"), d1 + s(" S2")}));
+    EXPECT_TRUE(cmdlYSJH(d(), user(kP2)).GetYSJHByNum(d1).empty());
+    EXPECT_EQ(subjects(cmdlYSJH(d(), user(kP2)).GetYSJHByNum()), QStringList({d2 + s(" S3")}));
+    EXPECT_TRUE(cmdlYSJH(d(), user(kP3)).GetYSJHByNum().empty());
     d().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号) VALUES (?, 'D3')"), {plan::kPlanKeepingRight});
-    EXPECT_EQ(cmdlYSJH(d(), s("E3")).GetYSJHByNum().size(), 3u);
+    EXPECT_EQ(cmdlYSJH(d(), user(kP3)).GetYSJHByNum().size(), 3u);
 }
 
 // The budget system's and the department plans' data classes look up over
@@ -292,7 +349,7 @@ TEST_F(DeptPlanData, PlanLinesAreReadForTheirDepartmentsKeepersOnly) {
 TEST_F(DeptPlanData, BothPlanDataClassesLookUpOverOneList) {
     d().exec(s("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称) VALUES ('01', '行政部门')"));
     const cmdlYSTX systems(d());
-    const cmdlYSSP plans(d(), s("E1"));
+    const cmdlYSSP plans(d(), user(kP1));
     struct Case {
         const char *table, *field, *value, *returned;
         const char *found;  // nullptr: refused

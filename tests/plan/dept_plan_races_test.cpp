@@ -5,6 +5,7 @@
 // instant. Whatever order the database puts them in, what stays must be
 // what one order or the other leaves: a plan in approval waits on the path
 // its system has, and no plan names a system that is not there.
+#include "BudgetSystemKeeper.h"
 #include "DeptPlanFixture.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QThread>
+#include <algorithm>
 #include <optional>
 
 using namespace dplan_test;
@@ -31,7 +33,6 @@ void waitFor(qint64 msSinceEpoch) {
 struct Trial {
     qint64 system = 0;
     QString code, name, plan;
-    std::vector<qint64> steps;  // by 环节序号
 };
 
 std::vector<Trial> trials(const db::Db &db, const QString &prefix) {
@@ -39,12 +40,8 @@ std::vector<Trial> trials(const db::Db &db, const QString &prefix) {
     for (const QSqlRecord &r : db.rows(s("SELECT s.ID, s.体系编号, s.体系名称, p.计划编号 FROM 预算体系索引 s "
                                          "LEFT JOIN 预算计划 p ON p.预算体系编号 = s.体系编号 "
                                          "WHERE s.体系编号 LIKE ? ORDER BY s.ID"),
-                                       {prefix + s("%")})) {
-        Trial t{r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), {}};
-        for (const QSqlRecord &st : db.rows(s("SELECT ID FROM 预算审核路径设置 WHERE 体系ID = ? ORDER BY 环节序号"), {t.system}))
-            t.steps.push_back(st.value(0).toLongLong());
-        out.push_back(t);
-    }
+                                       {prefix + s("%")}))
+        out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
     return out;
 }
 
@@ -55,38 +52,73 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
     using namespace plan::budgetsystem;
     const QString role = args.value(0);
     const std::vector<Trial> all = trials(conn, args.value(1));
+    const core::ActingUser keeper = test::budgetKeeper(conn);
     const qint64 first = args.value(2).toLongLong();
+    // What the path and system windows read before their user clicks;
+    // only the path writer reads them (its own writes alone change them).
+    const bool writesPath = role != s("submit") && role != s("create");
+    const Approver &who = writesPath ? kP4 : kP1;
+    const core::ActingUser user = test::logIn(conn, who.employee, kPassword, who.dept, who.post);
     for (size_t i = 0; i < all.size(); ++i) {
         const Trial &t = all[i];
-        // What the path and system windows read before their user clicks;
-        // only the path writer reads them (its own writes alone change them).
-        const bool writesPath = role != s("submit") && role != s("create");
-        const auto image = [&](const db::RecordShape &shape, qint64 id) { return *db::RecordImage::read(conn, shape, id); };
-        std::vector<db::RecordImage> steps;
-        std::optional<db::RecordImage> system;
+        std::optional<PlanPath> path;
+        std::optional<SystemImage> system;
+        std::optional<db::Image<plan::DepartmentPlan>> planAsRead;
         if (writesPath) {
-            for (qint64 id : t.steps)
-                steps.push_back(image(planStepRecord(), id));
-            system = image(systemRecord(), t.system);
+            path = loadPlanPath(conn, t.system);
+            system = *systemById(conn, t.system)->image;
+        } else if (role == s("submit")) {
+            planAsRead = plan::findPlan(conn, t.plan)->image;
         }
+        const auto step = [&](size_t n) { return *path->steps.at(n).image; };
         waitFor(first + qint64(i) * kSlotMs);
         if (role == s("submit"))
-            plan::submitPlan(conn, t.plan, s("E1"));
+            plan::submitPlan(conn, user, *planAsRead);
         else if (role == s("create"))
-            plan::createDeptPlan(conn, 2031, t.name, s("D1"), s("E1"));
+            plan::createDeptPlan(conn, user, 2031, t.name, s("D1"));
         else if (role == s("delete-step-1"))
-            deletePlanStep(conn, t.system, steps.at(0));
+            deletePlanStep(conn, user, path->system, step(0));
         else if (role == s("delete-step-2"))
-            deletePlanStep(conn, t.system, steps.at(1));
+            deletePlanStep(conn, user, path->system, step(1));
         else if (role == s("set-parallel"))
-            setParallelApproval(conn, t.system, true);
+            setParallelApproval(conn, user, path->system, true);
         else if (role == s("swap-steps"))
-            swapPlanSteps(conn, t.system, steps.at(0), steps.at(1));
+            swapPlanSteps(conn, user, path->system, step(0), step(1));
         else if (role == s("delete-system"))
-            deleteSystem(conn, *system);
+            deleteSystem(conn, *system, keeper);
         else if (role == s("renumber-system"))
-            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")});
+            modifySystem(conn, *system, {t.code + s("N"), t.name, {}, s("预算主表"), s("月度控制"), {}, s("YS"), s("2031-01-01")},
+                         keeper);
         else
+            return 2;
+    }
+    return 0;
+});
+
+// One workstation's editor of a department plan's lines: it reads the plan
+// and its lines (args[0]), and at the instant args[2] writes them anew, each
+// line's remark its name args[1], as the plan data class does it (the lines
+// deleted as read, then the new ones added). Exit 0 when written, 10 when it
+// was told that another workstation changed them first (then it writes
+// nothing more).
+const bool kRewritesLines = test::registerChildTask(s("rewrite-dept-plan-lines"), [](const db::Db &conn,
+                                                                                    const QStringList &args) {
+    const core::ActingUser maker = test::logIn(conn, kP1.employee, kPassword, kP1.dept, kP1.post);
+    const auto plan = plan::findPlan(conn, args.value(0));
+    std::vector<db::Image<plan::DepartmentPlanLine>> lines;
+    for (const plan::DeptPlanLine &l : plan::planLines(conn, args.value(0)))
+        lines.push_back(*l.image);
+    waitFor(args.value(2).toLongLong());
+    const db::WriteResult cleared = plan::deletePlanLines(conn, maker, *plan->image, lines);
+    if (cleared.kind == db::WriteResult::Kind::ChangedMeanwhile || cleared.kind == db::WriteResult::Kind::Gone)
+        return 10;
+    if (!cleared)
+        return 1;
+    for (const char *subject : {"S1", "S2"}) {
+        plan::NewPlanLine l;
+        l.subject = s(subject);
+        l.remark = args.value(1);
+        if (!plan::addPlanLine(conn, maker, *plan->image, l))
             return 2;
     }
     return 0;
@@ -97,6 +129,7 @@ protected:
     void SetUp() override {
         clearPlanTables();
         organisation();
+        test::makeBudgetKeeper(d());  // the system's writer, whom both processes log in
     }
 
     // Systems prefix0 … prefix(n-1), each with a path of two steps at D1 P1
@@ -175,6 +208,28 @@ TEST_F(DeptPlanRaces, APathWriteRacingASubmissionNeverLeavesThePlanOnAnotherPath
         const QStringList off = plansOffTheirPath(s(c.prefix));
         EXPECT_TRUE(off.isEmpty()) << c.write << ": " << off.size() << " of " << kTrials << " trials\n  "
                                    << off.join(s("\n  ")).toStdString();
+    }
+}
+
+// Two workstations whose editors show one plan's lines write them anew at
+// the same instant, trial after trial: one writes, the other is told that
+// the lines changed and writes nothing, so the plan holds the lines of one
+// of them, never a mix or both.
+TEST_F(DeptPlanRaces, TwoWorkstationsWritingOnePlansLinesAtOnceLeaveTheLinesOfOne) {
+    budgetSystem("LN", "明细体系", 0, {{"S1", "办公费"}, {"S2", "差旅费"}}, {{1, "D1", "P1"}});
+    for (int trial = 0; trial < 3; ++trial) {
+        const QString number = makePlan("明细体系", {{"S1", 10}, {"S2", 20}});
+        const QString at = QString::number(QDateTime::currentMSecsSinceEpoch() + 3000);
+        const auto outcomes = test::runTogether(s("rewrite-dept-plan-lines"), database()->settings(),
+                                                {{number, s("甲"), at}, {number, s("乙"), at}});
+        QList<int> codes{outcomes[0].exitCode, outcomes[1].exitCode};
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, QList<int>({0, 10})) << outcomes[0].output.toStdString() << outcomes[1].output.toStdString();
+        const QString winner = outcomes[0].exitCode == 0 ? s("甲") : s("乙");
+        QStringList stored;
+        for (const plan::DeptPlanLine &l : plan::planLines(d(), number))
+            stored << l.subject + QLatin1Char(' ') + l.remark;
+        EXPECT_EQ(stored, QStringList({s("S1 ") + winner, s("S2 ") + winner})) << "trial " << trial;
     }
 }
 

@@ -37,9 +37,9 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static A *approver(const plan::PlanApprover &who, const char *name) {
+    static A *approver(const Approver &who) {
         drive::unloadAll();
-        core::logon().setFields({who.userId, s(name), who.dept, s("部门"), who.post, s("岗位")});
+        test::startSessionAs(d(), who.employee, kPassword, who.dept, who.post);
         A *w = form<A>();
         w->Show();
         QApplication::processEvents();
@@ -66,7 +66,7 @@ protected:
 TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
     const QString number = submitted("顺序审批", {{"S1", 100}, {"S2", 50}, {"S3", 150}});
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     ASSERT_EQ(drive::items(w->List1), QStringList({number + s("(审核中)")}));
     clickItem(w->List1, number);
     EXPECT_EQ(w->chosenPlanNo(), number);
@@ -96,8 +96,8 @@ TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
     EXPECT_EQ(texts(script), QStringList({s("确定通过审批吗？"), s("请选择预算计划！")}));
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 1"), s("2 D2 P2 pending")}));
 
-    for (const auto &[who, name] : {std::pair{kP2, "王二"}, {kP3, "李三"}}) {
-        A *next = approver(who, name);
+    for (const Approver &who : {kP2, kP3}) {
+        A *next = approver(who);
         clickItem(next->List1, number);
         typeOpinion(next, s("同意"));
         click(next->Command1);
@@ -112,7 +112,7 @@ TEST_F(PlanWindows, APlanIsApprovedStepByStepByTheHoldersOfItsPosts) {
 TEST_F(PlanWindows, TheOpinionBoxHoldsWhatItsColumnHolds) {
     const QString number = submitted("顺序审批");
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     clickItem(w->List1, number);
     w->Text1->setFocus();
     QApplication::clipboard()->setText(QString(5000, QChar(0x610F)));
@@ -127,7 +127,7 @@ TEST_F(PlanWindows, TheOpinionBoxHoldsWhatItsColumnHolds) {
 TEST_F(PlanWindows, NoAndABlankOpinionChangeNothing) {
     const QString number = submitted("顺序审批");
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     clickItem(w->List1, number);
     typeOpinion(w, s("不行"));
     script.answer(dlg::vbNo);
@@ -149,7 +149,7 @@ TEST_F(PlanWindows, APlanWithoutTheParallelFlagChosenAfterAParallelOneGoesStepBy
     const QString parallel = submitted("平行审批");
     const QString unset = submitted("未定方式");
     dlg::DialogScript script;
-    A *w = approver(kP2, "王二");
+    A *w = approver(kP2);
     ASSERT_EQ(w->List1->ListCount(), 2);
     clickItem(w->List1, parallel);
     EXPECT_TRUE(w->parallelApproval());
@@ -167,7 +167,7 @@ TEST_F(PlanWindows, APlanWithoutTheParallelFlagChosenAfterAParallelOneGoesStepBy
 TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
     const QString number = submitted("平行审批");
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     clickItem(w->List1, number);
     // Saved opinions stay pending; the approvals grid shows them.
     typeOpinion(w, s("  再议  "));
@@ -175,14 +175,14 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("  再议  "));
     EXPECT_EQ(approvalCell(w, 1, A::apOpinion), s("  再议  "));
     // Another row's opinion copied into the box by a click.
-    ASSERT_TRUE(plan::savePlanOpinion(d(), number, kP2, s("王二的意见")).isDone());
+    ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP2), listed(number, kP2), kP2.at(), s("王二的意见")).isDone());
     w->FillApprovalGrid();
     clickCell(w->MSFlexGrid2, 2, A::apOpinion);
     EXPECT_EQ(w->Text1->toPlainText(), s("王二的意见"));
 
     // The same user decides on a second workstation.
     const db::Db second = database()->openSecond(QStringLiteral("second"));
-    ASSERT_TRUE(plan::decidePlan(second, number, kP1, false, s("另一台")).isDone());
+    ASSERT_TRUE(plan::decidePlan(second, user(kP1), listed(number, kP1), kP1.at(), false, s("另一台")).isDone());
     script.clear();
     typeOpinion(w, s("同意"));
     click(w->Command1);
@@ -198,8 +198,9 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
 TEST_F(PlanWindows, ThePlansOfEveryPostTheUserHoldsAreListedAndDecidedAtTheirPost) {
     const QString parallel = submitted("平行审批");  // steps at P1, P2, P3
     d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'"));
+    test::OrgBuilder(d()).assign(s("E1"), s("P2"), false);
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     ASSERT_EQ(drive::items(w->List1), QStringList({parallel + s("(审核中)"), parallel + s("(审核中)")}));
     w->List1->setListIndex(1);  // the entry of P2
     typeOpinion(w, s("教务处同意"));
@@ -211,33 +212,35 @@ TEST_F(PlanWindows, ThePlansOfEveryPostTheUserHoldsAreListedAndDecidedAtTheirPos
 }
 
 // When the post moved or ended after the list was read, the window says that
-// the step is no longer his, keeps the opinion he typed and lists the plan
-// no more, so that he is not offered it again.
+// the step is no longer his and why, keeps the opinion he typed and lists
+// the plan no more, so that he is not offered it again.
 TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOpinionKept) {
     struct Case {
         const char *what;
         QPushButton *A::*button;
         const char *change;  // what another workstation does to P1 meanwhile
         const char *act;
+        const char *why;
     };
     const Case cases[] = {
-        {"agreeing, post reassigned", &A::Command1, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'", "审批"},
+        {"agreeing, post reassigned", &A::Command1, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'", "审批",
+         "您现在已不担任岗位“财务处 会计”，不能以该岗位办理"},
         {"refusing, post ended", &A::Command2, "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P1'",
-         "审批"},
+         "审批", "岗位“财务处 会计”已于 2020-06-30 终止，不能以该岗位办理"},
         {"saving, post reassigned", &A::Command6, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'",
-         "保存审批意见"},
+         "保存审批意见", "您现在已不担任岗位“财务处 会计”，不能以该岗位办理"},
     };
     const db::Db other = database()->openSecond(QStringLiteral("second-post"));
     for (const Case &c : cases) {
         const QString number = submitted("顺序审批");
         dlg::DialogScript script;
-        A *w = approver(kP1, "张一");
+        A *w = approver(kP1);
         clickItem(w->List1, number);
         typeOpinion(w, s("我的意见"));
         other.exec(s(c.change));
         script.clear();
         click(w->*c.button);
-        QStringList asked{s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。").arg(number, s(c.act)),
+        QStringList asked{s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。\n%3。").arg(number, s(c.act), s(c.why)),
                           s("没有需要您审批的预算计划！")};
         if (c.button != &A::Command6)
             asked.prepend(c.button == &A::Command1 ? s("确定通过审批吗？") : s("确定不通过审批吗？"));
@@ -254,10 +257,10 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
 
 TEST_F(PlanWindows, YearlyControlHidesTheMonthsUntilAMonthlyPlanIsShown) {
     const QString yearly = makePlan("年度体系", {{"S1", 0}});
-    plan::submitPlan(d(), yearly, s("E1"));
+    plan::submitPlan(d(), user(kP1), image(yearly));
     const QString monthly = submitted("顺序审批", {{"S1", 1}});
     dlg::DialogScript script;
-    A *w = approver(kP1, "张一");
+    A *w = approver(kP1);
     clickItem(w->List1, yearly);
     EXPECT_EQ(w->MSFlexGrid1->ColWidth(A::colJanuary), 0);
     EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, A::colTotal), s(".00"));
@@ -272,7 +275,7 @@ TEST_F(PlanWindows, TheQueryListsADepartmentsPlansAndComparesTwo) {
     const QString b = makePlan("顺序审批", {{"S2", 30}, {"S3", 40}}, year + 1);
     makePlan("顺序审批", {{"S1", 10}}, year + 3);
     dlg::DialogScript script;
-    core::logon().setFields({s("E1"), s("张一"), s("D1"), s("财务处"), s("P1"), s("会计")});
+    test::startSessionAs(d(), s("E1"), kPassword, s("D1"), s("P1"));
     Q *w = form<Q>();
     w->Show();
     QApplication::processEvents();

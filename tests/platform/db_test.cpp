@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/ExactSum.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/LargeValues.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TextLengths.h"
@@ -467,6 +468,8 @@ TEST_F(DbLayer, AFileWrittenInPiecesIsNeverHeldWholeBySqlite) {
         const sqlite3_int64 before = sqlite3_memory_used();
         sqlite3_memory_highwater(1);
         {
+            // As an upload's guarded write streams it.
+            const db::GuardedWrite upload(QStringLiteral("tests::upload"));
             db::Transaction tx(db());
             db::LargeValueWriter value(db(), at, size);
             for (qint64 written = 0; written < size; written += piece.size())

@@ -71,15 +71,16 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     EXPECT_THROW(settings::shared::setValue(db(), s("guard-test"), s("1")), db::DbError);
     EXPECT_TRUE(stored().isEmpty());
     bool noted = false;
-    for (const QString &w : db::unguardedWrites())
+    const QStringList unguarded = db::takeUnguardedWrites();
+    for (const QString &w : unguarded)
         noted = noted || (w.contains(s("SharedSettings.cpp")) && w.contains(s("系统设置")));
-    EXPECT_TRUE(noted) << db::unguardedWrites().join(s("\n")).toStdString();
+    EXPECT_TRUE(noted) << unguarded.join(s("\n")).toStdString();
     {
         db::GuardedWrite guard(s("test::storeSetting"));
         settings::shared::setValue(db(), s("guard-test"), s("2"));
     }
     EXPECT_EQ(stored(), s("2"));
-    EXPECT_TRUE(db::guardedWritesOpened().contains(s("test::storeSetting")));
+    EXPECT_FALSE(db::guardedWritesOpened().contains(s("test::storeSetting"))) << "a test's own scope is not the program's";
     EXPECT_TRUE(db::takeOpenedOnThisThread().contains(s("test::storeSetting")));
     EXPECT_TRUE(db::takeOpenedOnThisThread().isEmpty());
     // A test's own fixture writes as it pleases.
@@ -89,6 +90,7 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     db::setWriteGuard(db::WriteGuard::Note);
     settings::shared::setValue(db(), s("guard-test"), s("4"));
     EXPECT_EQ(stored(), s("4"));
+    EXPECT_FALSE(db::takeUnguardedWrites().isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The one record check and the state tables: a record held for a write is
 // compared with what the window read of it, and an action reaches only the
 // states its table allows.
-#include "platform/db/RecordCheck.h"
+#include "platform/db/Image.h"
 #include "platform/db/StateTable.h"
 #include "platform/util/DoorChecks.h"
 
@@ -11,6 +11,27 @@ namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
+// A kind of record of this test's own: a category as a window shows it,
+// whose images only its reader makes.
+class Category {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape{s("经费类别设置"), s("ID"), {s("经费类别名称"), s("底色"), s("开始日期")}};
+        return shape;
+    }
+
+private:
+    TESSALY_IMAGE_READERS(Category)
+    friend std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id);
+};
+
+std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id) {
+    const auto rows = db.rows(s("SELECT ID, 经费类别名称, 底色, 开始日期 FROM 经费类别设置 WHERE ID = ?"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    return Category::imageOf(rows.front());
+}
+
 class RecordCheck : public test::DbTest {
 protected:
     void SetUp() override {
@@ -18,9 +39,8 @@ protected:
         id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 底色, 开始日期) VALUES ('01', '教学', 5, ?)"),
                                      {QDate(2026, 1, 1)});
     }
-    static db::RecordShape shape() { return {s("经费类别设置"), s("ID"), {s("经费类别名称"), s("底色"), s("开始日期")}}; }
     // What a write finds when it holds the record as `asRead` was read.
-    db::HoldOutcome hold(const db::RecordImage &asRead) {
+    db::HoldOutcome hold(const db::Image<Category> &asRead) {
         db::Transaction tx(db());
         return db::holdAsRead(db(), asRead, db::Lock::Update, s("类别"));
     }
@@ -29,7 +49,7 @@ protected:
 
 TEST_F(RecordCheck, ARecordStandsAsReadUntilAnotherWorkstationChangesOrDeletesIt) {
     const db::Db other = database()->openSecond(s("record-check-other"));
-    const auto asRead = db::RecordImage::read(db(), shape(), id_);
+    const auto asRead = readCategory(db(), id_);
     ASSERT_TRUE(asRead);
     EXPECT_EQ(asRead->value(s("经费类别名称")).toString(), s("教学"));
     EXPECT_TRUE(hold(*asRead));
@@ -44,25 +64,27 @@ TEST_F(RecordCheck, ARecordStandsAsReadUntilAnotherWorkstationChangesOrDeletesIt
 
     for (const char *change : {"经费类别名称 = '科研'", "底色 = NULL", "开始日期 = '2026-01-02 00:00:00'"}) {
         SCOPED_TRACE(change);
-        const auto fresh = db::RecordImage::read(db(), shape(), id_);
+        const auto fresh = readCategory(db(), id_);
         other.exec(s("UPDATE 经费类别设置 SET %1 WHERE ID = ?").arg(s(change)), {id_});
         const db::HoldOutcome h = hold(*fresh);
         ASSERT_FALSE(h);
         EXPECT_EQ(h.refusal->kind, db::WriteResult::Kind::ChangedMeanwhile);
         EXPECT_EQ(h.refusal->reason, s("类别"));
     }
-    const auto last = db::RecordImage::read(db(), shape(), id_);
+    const auto last = readCategory(db(), id_);
     other.exec(s("DELETE FROM 经费类别设置 WHERE ID = ?"), {id_});
     EXPECT_EQ(hold(*last).refusal->kind, db::WriteResult::Kind::Gone);
-    EXPECT_FALSE(db::RecordImage::read(db(), shape(), id_));
+    EXPECT_FALSE(readCategory(db(), id_));
     db::Db::close(s("record-check-other"));
 }
 
 TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {
-    const auto asRead = db::RecordImage::read(db(), shape(), id_);
+    const auto asRead = readCategory(db(), id_);
     EXPECT_THROW(db::holdAsRead(db(), *asRead, db::Lock::Update), db::DbError);
-    EXPECT_THROW(db::RecordImage::read(db(), {s("经费类别设置; DROP TABLE x"), s("ID"), {}}, id_), db::DbError);
-    EXPECT_THROW(db::RecordImage::read(db(), {s("经费类别设置"), s("ID"), {s("a b")}}, id_), db::DbError);
+    db::Transaction tx(db());
+    EXPECT_THROW(db::holdListed(db(), {s("经费类别设置; DROP TABLE x"), s("ID"), {}}, id_, db::Lock::Update, {}, {}),
+                 db::DbError);
+    EXPECT_THROW(db::holdListed(db(), Category::shape(), id_, db::Lock::Update, {}, {s("a b")}), db::DbError);
 }
 
 enum class Lamp { Off, On, Broken };
@@ -83,7 +105,7 @@ TEST_F(RecordCheck, AnActionReachesOnlyTheStatesItsTableAllows) {
         &lamps, {s("说明")},
         [](const QSqlRecord &r, const QDate &) { return Lamp(r.value(s("底色")).toInt() % 3); },
         [](Lamp, Act) { return s("不能这样做"); }};
-    const auto asRead = db::RecordImage::read(db(), shape(), id_);  // 底色 5: Broken
+    const auto asRead = readCategory(db(), id_);  // 底色 5: Broken
     {
         db::Transaction tx(db());
         EXPECT_TRUE(db::holdFor(db(), states, *asRead, Act::Repair, db::Lock::Update, QDate(2026, 1, 1)));

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
+#include "reimbursement/EntryData.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -71,6 +72,18 @@ protected:
              f.paid ? QVariant(f.date.addDays(3)) : QVariant(), f.returned ? 1 : 0,
              f.voided ? QVariant(f.date.addDays(4)) : QVariant(), db::orNull(f.source)},
             s("报销单ID"));
+    }
+
+    // The form as a list read it (the cashier's pending lists, or another
+    // that listed it before it changed).
+    static db::ListHandle<reimbursement::FormRecord> listed(qint64 id) {
+        return *reimbursement::readListRow(db(), id)->handle;
+    }
+    static std::vector<db::ListHandle<reimbursement::FormRecord>> listedForms(const std::vector<qint64> &ids) {
+        std::vector<db::ListHandle<reimbursement::FormRecord>> out;
+        for (qint64 id : ids)
+            out.push_back(listed(id));
+        return out;
     }
 
     static FormSpec bankForm(const char *payee = "东方公司", const char *amount = "5.20") {

@@ -2,8 +2,10 @@
 // organisation of two departments with posts, fund categories, templates and
 // their steps, funds of every kind and forms with lines and receipts.
 #pragma once
-#include "core/LogonContext.h"
 #include "platform/util/Money.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/RouteTemplateData.h"
+#include "reimbursement/SignIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -41,10 +43,20 @@ protected:
         category(s("01"), s("教学"), s("D1"), s("P1"));
     }
 
-    // The user of the window tests: 张三, 会计 of 财务处, who makes the forms.
-    static void logOnAsMaker() {
-        core::logon().setFields({s("1001"), s("张三"), s("D1"), s("财务处"), s("P1"), s("会计"), s("01"), s("行政部门"),
-                                 s("01"), s("领导")});
+    // The user of the window tests: 张三, 会计 of 财务处, who makes the forms
+    // and keeps the routes.
+    static core::ActingUser logOnAsMaker() {
+        return reimbursement_test::sessionOf(db(), s("1001"), s("P1"), makersControls());
+    }
+    // The same user, logged in for a data function.
+    static core::ActingUser maker() { return reimbursement_test::signedIn(db(), s("1001"), s("P1"), makersControls()); }
+    static QStringList makersControls() {
+        return {reimbursement::kEntryRight.control, reimbursement::kRouteRight.control};
+    }
+
+    // The form as the maker's list holds it.
+    static db::ListHandle<reimbursement::FormRecord> listed(qint64 formId) {
+        return *reimbursement::readListRow(db(), formId)->handle;
     }
 
     static void category(const QString &code, const QString &name, const QString &dept = QString(),

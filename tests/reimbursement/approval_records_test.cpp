@@ -3,8 +3,11 @@
 // ended, and the balance guard of the first review.
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/SignIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
+
+#include <optional>
 
 using namespace reimbursement;
 
@@ -25,7 +28,12 @@ protected:
         org.employee(s("2001"), s("张三"), s("x"));
         for (int step = 0; step < 10; ++step)
             org.post(QStringLiteral("P%1").arg(step), QStringLiteral("岗位%1").arg(step), s("D1"), s("2001"));
+        // He logs in at a post of his that no step names.
+        org.post(s("PA"), s("审批岗"), s("D1"), s("2001"));
+        user_ = reimbursement_test::signedIn(db(), s("2001"), s("PA"), {kApprovalRight.control});
     }
+
+    static const core::ActingUser &user() { return *user_; }
 
     // A form submitted along a route of the given step numbers, its first
     // step open.
@@ -69,9 +77,20 @@ protected:
         return r[0].isNull(1) ? s("open") : r[0].value(0).toString() == s("1") ? s("approved") : s("rejected");
     }
 
-    static StepDecision decision(qint64 row, const QString &opinion = QString()) {
-        return {row, opinion, s("2001")};
+    // The pending row as the user's in-tray lists it.
+    static db::ListHandle<StepRecord> listed(qint64 row) {
+        for (const InTrayItem &i : loadInTray(db(), s("2001")))
+            if (i.stepId == row)
+                return *i.handle;
+        throw db::DbError(-1, s("the step is not in the in-tray"));
     }
+
+    static StepDecision decision(qint64 row, const QString &opinion = QString()) { return {listed(row), opinion}; }
+    static StepDecision decision(const db::ListHandle<StepRecord> &step, const QString &opinion = QString()) {
+        return {step, opinion};
+    }
+
+    static inline std::optional<core::ActingUser> user_;
 };
 
 TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
@@ -98,7 +117,7 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
         QStringList expected;
         for (qsizetype i = 0; i < c.opened.size(); ++i) {
             EXPECT_EQ(formEnd(form), s("open")) << c.what;
-            ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), guard).isDone()) << c.what;
+            ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form)), guard).isDone()) << c.what;
             expected << c.opened[i] + s(":1");
             if (i + 1 < c.opened.size()) {
                 EXPECT_EQ(history(form), expected + QStringList{c.opened[i + 1] + s(":pending")}) << c.what;
@@ -114,14 +133,14 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
 
 TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
     const qint64 form = submitted({0, 3, 7});
-    ASSERT_TRUE(approveStep(db(), decision(pendingRow(form)), kPasses).isDone());
+    ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form)), kPasses).isDone());
     const qint64 row = pendingRow(form);
-    const db::WriteResult blank = rejectStep(db(), decision(row, s("   ")));
+    const db::WriteResult blank = rejectStep(db(), user(), decision(row, s("   ")));
     EXPECT_EQ(blank.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(blank.reason, kOpinionRequiredMessage);
     EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
 
-    ASSERT_TRUE(rejectStep(db(), decision(row, s("  金额不符 "))).isDone());
+    ASSERT_TRUE(rejectStep(db(), user(), decision(row, s("  金额不符 "))).isDone());
     EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:0")}));
     EXPECT_EQ(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).toString(), s("金额不符"));
     EXPECT_EQ(formEnd(form), s("rejected"));
@@ -130,12 +149,15 @@ TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
 TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
     const qint64 form = submitted({0, 3});
     const qint64 row = pendingRow(form);
-    ASSERT_TRUE(approveStep(db(), decision(row), kPasses).isDone());
-    EXPECT_EQ(approveStep(db(), decision(row), kPasses).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(rejectStep(db(), decision(row, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    const db::ListHandle<StepRecord> step = listed(row);  // a second window's in-tray, read before the decision
+    ASSERT_TRUE(approveStep(db(), user(), decision(row), kPasses).isDone());
+    EXPECT_EQ(approveStep(db(), user(), decision(step), kPasses).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(rejectStep(db(), user(), decision(step, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
     EXPECT_EQ(formEnd(form), s("open"));
-    EXPECT_EQ(approveStep(db(), decision(row + 1000), kPasses).kind, db::WriteResult::Kind::Gone);
+    const db::ListHandle<StepRecord> next = listed(pendingRow(form));
+    db().exec(s("DELETE FROM 报销单审批 WHERE ID = ?"), {next.key()});
+    EXPECT_EQ(approveStep(db(), user(), decision(next), kPasses).kind, db::WriteResult::Kind::Gone);
 }
 
 // A post is held only while in force: one that has ended (long ago or
@@ -150,20 +172,25 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
     };
     for (const Case &c : {Case{"ended in 2020", QDate(2020, 6, 30), false}, Case{"ends today", today, false},
                           Case{"ends tomorrow", today.addDays(1), true}}) {
+        db().exec(s("UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = 'P0'"));
         const qint64 form = submitted({0, 3});
         const qint64 row = pendingRow(form);
+        const db::ListHandle<StepRecord> step = listed(row);  // the in-tray read before the post ended
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P0'"), {c.ended});
         const auto inTray = loadInTray(db(), s("2001"));
         EXPECT_EQ(inTray.size(), c.held ? 1u : 0u) << c.what;
-        const db::WriteResult saved = saveOpinion(db(), row, s("再议"), s("2001"));
-        const db::WriteResult rejected = rejectStep(db(), decision(row, s("不同意")));
+        const db::WriteResult saved = saveOpinion(db(), user(), step, s("再议"));
+        const db::WriteResult rejected = rejectStep(db(), user(), decision(step, s("不同意")));
         if (c.held) {
             EXPECT_TRUE(saved.isDone()) << c.what;
             EXPECT_TRUE(rejected.isDone()) << c.what;
             EXPECT_EQ(formEnd(form), s("rejected")) << c.what;
         } else {
-            for (const db::WriteResult &r : {saved, rejected, approveStep(db(), decision(row), kPasses)})
+            for (const db::WriteResult &r : {saved, rejected, approveStep(db(), user(), decision(step), kPasses)}) {
                 EXPECT_TRUE(isStepNotHeld(r)) << c.what << ": " << r.reason.toStdString();
+                // The refusal says which: the post has ended.
+                EXPECT_TRUE(r.reason.contains(s("终止"))) << c.what << ": " << r.reason.toStdString();
+            }
             EXPECT_EQ(history(form), QStringList{s("0:pending")}) << c.what;
             EXPECT_TRUE(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).isNull()) << c.what;
             EXPECT_EQ(formEnd(form), s("open")) << c.what;
@@ -177,7 +204,7 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
 TEST_F(ApprovalRecords, AgreeingWithoutABalanceGuardIsRefused) {
     for (const std::vector<int> &route : {std::vector<int>{0, 3}, std::vector<int>{3}}) {
         const qint64 form = submitted(route);
-        const db::WriteResult r = approveStep(db(), decision(pendingRow(form)), {});
+        const db::WriteResult r = approveStep(db(), user(), decision(pendingRow(form)), {});
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
         EXPECT_EQ(r.reason, kNoBalanceGuardMessage);
         EXPECT_EQ(history(form), QStringList{QString::number(route.front()) + s(":pending")});
@@ -187,7 +214,7 @@ TEST_F(ApprovalRecords, AgreeingWithoutABalanceGuardIsRefused) {
 
 TEST_F(ApprovalRecords, TheFirstReviewWritesNothingWhenTheGuardRefuses) {
     const qint64 form = submitted({0, 3});
-    const db::WriteResult r = approveStep(db(), decision(pendingRow(form), s("可以")),
+    const db::WriteResult r = approveStep(db(), user(), decision(pendingRow(form), s("可以")),
                                           [](const db::Db &, qint64) { return false; });
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(r.reason, kBalanceShortMessage);
@@ -202,7 +229,7 @@ TEST_F(ApprovalRecords, RejectingAContractPaymentFormGivesThePaymentsBack) {
     db().exec(s("INSERT INTO 合同付款记录 (凭证编号, 合同付款计划ID, 付款金额) "
                 "SELECT 报销单编号, ?, 60 FROM 报销单表 WHERE 报销单ID = ?"),
               {plan, form});
-    ASSERT_TRUE(rejectStep(db(), decision(pendingRow(form), s("合同未到期"))).isDone());
+    ASSERT_TRUE(rejectStep(db(), user(), decision(pendingRow(form), s("合同未到期"))).isDone());
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 合同付款记录")).toInt(), 0);
     EXPECT_EQ(db().scalar(s("SELECT 余额 FROM 合同付款计划表")).toDouble(), 100.0);
     EXPECT_EQ(formEnd(form), s("rejected"));

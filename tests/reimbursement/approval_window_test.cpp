@@ -5,11 +5,11 @@
 // check, two workstations deciding one step, and a post given to someone
 // else or ended between the in-tray and the decision.
 #include "ApprovalFixture.h"
-#include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/ApprovalWindow.h"
+#include "reimbursement/SignIn.h"
 #include "support/OrgBuilder.h"
 
 #include <QTimer>
@@ -40,6 +40,9 @@ protected:
         org.post(s("P2"), s("处长"), s("D1"), s("1002"));
         org.post(s("P3"), s("校长"), s("D1"), s("1003"));
         org.post(s("P4"), s("副处长"), s("D1"), s("1001"));  // 张一 holds two posts
+        // Each logs in at a post of his own that no route names.
+        for (const char *no : {"1001", "1002", "1003", "1004"})
+            org.post(s("L") + s(no), s("登录岗"), s("D1"), s(no));
         subject("S1", "办公费");
         subject("S2", "印刷费");
         d().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学经费')"));
@@ -47,13 +50,21 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    static void logonAs(const char *id, const char *name) {
-        core::logon().setFields({s(id), s(name), s("D1"), s("财务处"), s("P1"), s("初审")});
+    static core::ActingUser logonAs(const char *id) {
+        return reimbursement_test::sessionOf(d(), s(id), s("L") + s(id), {reimbursement::kApprovalRight.control});
     }
 
-    static W *openWindow(const char *id, const char *name) {
+    // The user's decision at another workstation, from his in-tray there.
+    static reimbursement::StepDecision elsewhere(const db::Db &other, qint64 form, const char *opinion) {
+        for (const reimbursement::InTrayItem &i : reimbursement::loadInTray(other, s("1002")))
+            if (i.formId == form)
+                return {*i.handle, s(opinion)};
+        throw db::DbError(-1, s("the step is not in the in-tray"));
+    }
+
+    static W *openWindow(const char *id, const char *) {
         drive::unloadAll();
-        logonAs(id, name);
+        logonAs(id);
         W *w = form<W>();
         w->Show();
         QApplication::processEvents();
@@ -152,11 +163,11 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     // The status bar names the department and post he logged in with, as
     // the entry window does; the in-tray is every post's all the same.
     EXPECT_EQ(w->StatusBar2->Panels(1)->Text(), s("部门"));
-    EXPECT_EQ(w->StatusBar2->Panels(2)->Text(), s(" 财务处"));
+    EXPECT_EQ(w->StatusBar2->Panels(2)->Text(), s(" A财务处"));
     EXPECT_EQ(w->StatusBar2->Panels(3)->Text(), s("岗位"));
-    EXPECT_EQ(w->StatusBar2->Panels(4)->Text(), s(" 初审"));
+    EXPECT_EQ(w->StatusBar2->Panels(4)->Text(), s(" 登录岗"));
 
-    W *none = openWindow("1004", "赵四");  // holds no post
+    W *none = openWindow("1004", "赵四");  // holds no post a step names
     EXPECT_EQ(none->Label1_3->text(), s("共有 0 张"));
     EXPECT_EQ(none->MSFlexGrid2->Rows(), 1);
     clickCell(none->MSFlexGrid2, 0, W::colSummary);
@@ -383,8 +394,9 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
 
     // The holder of the post decides the first two at another workstation.
     const db::Db other = database()->openSecond(s("second-a"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002")}, kNoFirstReview).isDone());
-    ASSERT_TRUE(reimbursement::rejectStep(other, {pendingStep(agreedElsewhere), s("他人否决"), s("1002")}).isDone());
+    const core::ActingUser me = reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
+    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意"), kNoFirstReview).isDone());
+    ASSERT_TRUE(reimbursement::rejectStep(other, me, elsewhere(other, agreedElsewhere, "他人否决")).isDone());
 
     open(w, 1);  // the in-tray still shows the decided step
     typeOpinion(w, s("我的意见"));
@@ -404,7 +416,8 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     W *w = openWindow("1002", "王二");
     open(w, 1);
     const db::Db other = database()->openSecond(s("second-b"));
-    ASSERT_TRUE(reimbursement::approveStep(other, {pendingStep(form), s("他人同意"), s("1002")}, kNoFirstReview).isDone());
+    const core::ActingUser me = reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
+    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意"), kNoFirstReview).isDone());
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
                                            s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));
@@ -419,20 +432,24 @@ TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothin
         QPushButton *W::*button;
         const char *change;  // what another workstation does to the post P2 meanwhile
         QStringList asked;   // before the refusal
+        const char *why;     // which it is, as the refusal says
     };
+    const char *reassigned = "您现在已不担任岗位“A财务处 处长”";
+    const char *ended = "岗位“A财务处 处长”已于 2020-06-30 终止";
     const Case cases[] = {
         {"agreeing, post reassigned", &W::Command3, "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'",
-         {s("确定通过审批吗？")}},
+         {s("确定通过审批吗？")}, reassigned},
         {"rejecting, post reassigned", &W::Command4, "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'",
-         {s("确定不通过审批吗？")}},
+         {s("确定不通过审批吗？")}, reassigned},
         {"saving the opinion, post reassigned", &W::Command2,
-         "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'", {}},
+         "UPDATE 岗位信息new SET 工号 = '1003' WHERE 岗位代号 = 'P2'", {}, reassigned},
         {"agreeing, post moved to another department", &W::Command3,
-         "UPDATE 岗位信息new SET 职能部门代号 = 'D2' WHERE 岗位代号 = 'P2'", {s("确定通过审批吗？")}},
+         "UPDATE 岗位信息new SET 职能部门代号 = 'D2' WHERE 岗位代号 = 'P2'", {s("确定通过审批吗？")},
+         "岗位“A财务处 处长”已不存在或不在该部门"},
         {"agreeing, post ended", &W::Command3, "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P2'",
-         {s("确定通过审批吗？")}},
+         {s("确定通过审批吗？")}, ended},
         {"saving the opinion, post ended", &W::Command2,
-         "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P2'", {}},
+         "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P2'", {}, ended},
     };
     const db::Db other = database()->openSecond(s("second-c"));
     for (const Case &c : cases) {
@@ -444,10 +461,10 @@ TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothin
         typeOpinion(w, s("我的意见"));
         other.exec(s(c.change));
         click(w->*c.button);
-        EXPECT_EQ(script.texts(), c.asked + QStringList{s("报销单“%1”的审批环节（A财务处 处长）的岗位现在不由您担任，不能%2。\n"
+        EXPECT_EQ(script.texts(), c.asked + QStringList{s("报销单“%1”的审批环节（A财务处 处长）的岗位现在不由您担任：%2，不能%3。\n"
                                                           "待审报销单将重新读取。")
-                                                           .arg(number(form), c.button == &W::Command2 ? s("保存审批意见")
-                                                                                                       : s("审批"))})
+                                                           .arg(number(form), s(c.why),
+                                                                c.button == &W::Command2 ? s("保存审批意见") : s("审批"))})
             << c.what;
         // Nothing written; the in-tray read again no longer lists the step.
         EXPECT_EQ(steps(form), QStringList{s("1 pending  ")}) << c.what;

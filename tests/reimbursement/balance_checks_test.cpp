@@ -5,7 +5,9 @@
 // research project, and the guard that the approval records run at step 0.
 #include "ApprovalFixture.h"
 #include "reimbursement/ApprovalRecords.h"
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/BalanceChecks.h"
+#include "reimbursement/SignIn.h"
 #include "support/OrgBuilder.h"
 
 using namespace approval_test;
@@ -225,16 +227,20 @@ TEST_F(BalanceChecks, TheGuardRefusesTheFirstReviewAndKeepsItsOutcome) {
     const qint64 form = addForm(f, Stage::Pending);
     route(form, {{0, "P0"}, {1, "P1"}});
     test::OrgBuilder(d()).post(s("P0"), s("初审"), s("D1"), s("u1"));
+    const core::ActingUser u1 = reimbursement_test::signedIn(d(), s("u1"), s("P0"), {kApprovalRight.control});
+    const auto step = [] {
+        for (const InTrayItem &i : loadInTray(d(), s("u1")))
+            return *i.handle;
+        throw db::DbError(-1, s("the step is not in the in-tray"));
+    };
     FirstReviewCheck outcome;
-    const db::WriteResult r = approveStep(d(), {pendingStep(form), s("同意"), s("u1")},
-                                          firstReviewGuard(kYear, &outcome));
+    const db::WriteResult r = approveStep(d(), u1, {step(), s("同意")}, firstReviewGuard(kYear, &outcome));
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(shown(outcome.balances), QStringList{s("S1 办公费=100.00/120.00")});
     EXPECT_EQ(d().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form}).toInt(), 1);
 
     d().exec(s("UPDATE 预算详细 SET 年度预算总额 = 120"));
-    EXPECT_TRUE(approveStep(d(), {pendingStep(form), s("同意"), s("u1")}, firstReviewGuard(kYear, &outcome))
-                    .isDone());
+    EXPECT_TRUE(approveStep(d(), u1, {step(), s("同意")}, firstReviewGuard(kYear, &outcome)).isDone());
     EXPECT_TRUE(outcome.passed);
     EXPECT_EQ(d().scalar(s("SELECT 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {pendingStep(form)}).toInt(), 1);
 }

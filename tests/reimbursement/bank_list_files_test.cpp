@@ -3,6 +3,7 @@
 #include "reimbursement/BankListFiles.h"
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/PaymentFixture.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/settings/SharedSettings.h"
 
 #include <QFile>
@@ -15,6 +16,12 @@ using namespace paytest;
 
 namespace {
 
+// A shared setting stored as the administrator's tool stores it.
+void storeSetting(const QString &key, const QString &value) {
+    const db::GuardedWrite storing(QStringLiteral("admin::writeSettings"));
+    settings::shared::setValue(db::Db::shared(), key, value);
+}
+
 QByteArray expected(const char *name) {
     QFile f(QStringLiteral(TESSALY_TEST_DATA "/") + QString::fromUtf8(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
@@ -24,7 +31,7 @@ QByteArray expected(const char *name) {
 class BankLists : public PaymentTest {
 protected:
     static QString pay(PaymentMethod m, const std::vector<qint64> &ids) {
-        const ConfirmationResult r = confirmPayment(db(), {m, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), ids});
+        const ConfirmationResult r = confirmPayment(db(), test::cashierNamed(db(), s("刘洋")), {m, QDate(2026, 3, 20), listedForms(ids)});
         EXPECT_TRUE(r.result.isDone());
         return r.sheetNumber;
     }
@@ -58,7 +65,7 @@ TEST_F(BankLists, TransferListWritesFenFromExactAmountsAndItsFixedWordsFromTheSe
     const QString sheet = pay(PaymentMethod::OnlineBank, {east, addForm(west)});
     EXPECT_EQ(bankListFile(db(), s("网上银行"), sheet)->bytes, expected("transfer_list.txt"));
 
-    settings::shared::setValue(db(), s("银行清单/转账清单地区码"), s("110000000"));
+    storeSetting(s("银行清单/转账清单地区码"), s("110000000"));
     QStringDecoder gbk("GBK");
     const QString text = gbk.decode(bankListFile(db(), s("网上银行"), sheet)->bytes);
     const QStringList lines = text.split(s("\r\n"));
@@ -147,7 +154,7 @@ TEST_F(BankLists, AFieldThatWouldChangeTheFilesStructureRefusesTheWholeList) {
     EXPECT_EQ(bankListFile(db(), s("支票"), s("支票-1"))->refusal, s("报销单“BX-C1”的用途含有换行等控制字符，银行清单未生成!"));
     // The bank's fixed words are fields too.
     const QString sheet = pay(PaymentMethod::Cash, {addForm({})});
-    settings::shared::setValue(db(), s("银行清单/现金清单行号"), s("GRHH\r\n1|2"));
+    storeSetting(s("银行清单/现金清单行号"), s("GRHH\r\n1|2"));
     EXPECT_EQ(bankListFile(db(), s("现金"), sheet)->refusal, s("银行清单设置“现金清单行号”含有“|”，银行清单未生成!"));
 }
 

@@ -121,7 +121,7 @@ TEST_F(EntrySubmission, TheButtonFreezesTheRouteShowsItAndTurnsTheReceiptsReadOn
 TEST_F(EntrySubmission, TheStepsAheadShowOnlyWhileTheLastRecordedStepIsPending) {
     templ(s("01"), "0", "0", {{s("D1"), s("P2")}, {s("D2"), s("P3")}});
     const qint64 id = makeForm(kSchoolFunds, s("01"), {"100"});
-    ASSERT_TRUE(reimbursement::submitForm(db(), id, s("1001")).isDone());
+    ASSERT_TRUE(reimbursement::submitForm(db(), maker(), listed(id)).isDone());
     // "部门 岗位 ahead?" of each row shown.
     const auto history = [id] {
         QStringList out;
@@ -214,8 +214,8 @@ TEST_F(EntrySubmission, AFormSubmittedOrVoidedElsewhereMeanwhileIsToldAndShownAs
         click(f->Command7);
         choose(f, id);
         click(f->Command1);
-        const db::WriteResult there = c.elsewhereVoids ? reimbursement::voidForm(second, id, s("1001"))
-                                                       : reimbursement::submitForm(second, id, s("1001"));
+        const db::WriteResult there = c.elsewhereVoids ? reimbursement::voidForm(second, maker(), listed(id))
+                                                       : reimbursement::submitForm(second, maker(), listed(id));
         ASSERT_TRUE(there.isDone()) << c.what;
         click(c.hereVoids ? f->Command5 : f->Command4);  // a void is answered Yes by default
         EXPECT_EQ(script.lastText(), s("报销单“") + number(id) + s("”已被其他用户修改或删除，数据将重新读取。")) << c.what;

@@ -1,18 +1,26 @@
 // The payee boxes of the entry window take no more than their columns hold,
 // and a longer text from any caller is refused naming the box.
 #include "EntryWindowDriving.h"
-#include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/db/TextLengths.h"
+#include "reimbursement/EntryData.h"
+#include "reimbursement/SignIn.h"
 #include "support/TestDb.h"
 
 namespace {
 
 class EntryTextLengths : public test::DbTest {
 protected:
+    static void SetUpTestSuite() {
+        test::DbTest::SetUpTestSuite();
+        test::OrgBuilder org(db());
+        org.department(QStringLiteral("D1"), QStringLiteral("教务处"));
+        org.employee(QStringLiteral("2001"), QStringLiteral("张三"), QString());
+        org.post(QStringLiteral("P1"), QStringLiteral("教务处长"), QStringLiteral("D1"), QStringLiteral("2001"));
+    }
     void SetUp() override {
-        core::logon().setFields({QStringLiteral("2001"), QStringLiteral("张三"), QStringLiteral("D1"),
-                                 QStringLiteral("教务处"), QStringLiteral("P1"), QStringLiteral("教务处长")});
+        reimbursement_test::sessionOf(db(), QStringLiteral("2001"), QStringLiteral("P1"),
+                                      {reimbursement::kEntryRight.control});
     }
     void TearDown() override { drive::unloadAll(); }
 };

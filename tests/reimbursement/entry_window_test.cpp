@@ -3,7 +3,6 @@
 // save, stored forms with more lines than entry takes, the payee, the quota
 // remainder and the kind words written per line; on a real database, with a
 // second connection playing another workstation.
-#include "core/LogonContext.h"
 #include "EntryWindowDriving.h"
 #include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
@@ -13,6 +12,7 @@
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/ReimbursementEntryWindow.h"
+#include "reimbursement/SignIn.h"
 #include "support/ChildProcesses.h"
 #include "support/OrgBuilder.h"
 #include "support/QueryPlans.h"
@@ -82,12 +82,14 @@ protected:
 
     void SetUp() override {
         clearTables({s("报销单表"), s("报销单明细"), s("报销单审批")});
-        core::logon().setFields({s("2001"), s("张三"), s("D1"), s("教务处"), s("P1"), s("教务处长")});
+        user_ = reimbursement_test::sessionOf(db(), s("2001"), s("P1"), {kEntryRight.control});
     }
 
     void TearDown() override { drive::unloadAll(); }
 
     static frm报销单处理 *openWindow() { return entrydrive::openEntryWindow(); }
+    static const core::ActingUser &user() { return *user_; }
+    static inline std::optional<core::ActingUser> user_;
 
     // 新增, then the kind and the first fund of it.
     static void newForm(frm报销单处理 *f, int kind) {
@@ -195,7 +197,7 @@ TEST(EntryLinesTest, ScanningTakesTheLinesUpToTheLastFilledAndRefusesHoles) {
     const VoucherCells a{s("文具"), s("5010201 办公费"), s("1,250.00"), 0};
     const VoucherCells b{s("差旅"), s("5010203 差旅费"), s("20.5"), 0};
     const VoucherCells none{};
-    const VoucherCells stored{{}, {}, {}, 42};
+    const VoucherCells stored{{}, {}, {}, 42};  // a stored line
     const Case cases[] = {
         {"two lines, the rest empty", {a, b, none, none}, "", 2, "1270.50"},
         {"nothing typed", {none, none}, "不能保存空白报销单!", 0, "0.00"},
@@ -217,10 +219,13 @@ TEST(EntryLinesTest, ScanningTakesTheLinesUpToTheLastFilledAndRefusesHoles) {
             EXPECT_EQ(v.total.toPlain(), s(c.total)) << c.what;
         }
     }
+    // Line i of the voucher is lines[i]: the window gives the stored ones
+    // the images it read them with.
     const ScannedVoucher stored2 = scanVoucher({a, {b.summary, b.subject, b.amount, 7}});
     ASSERT_EQ(stored2.lines.size(), 2u);
     EXPECT_EQ(stored2.lines[0].subjectCode, s("5010201"));
-    EXPECT_EQ(stored2.lines[1].lineId, 7);
+    EXPECT_EQ(stored2.lines[1].subjectCode, s("5010203"));
+    EXPECT_FALSE(stored2.lines[1].stored.has_value());
     EXPECT_EQ(joinSummaries({s("A"), s("B")}), s("A ; B"));
     EXPECT_EQ(joinSummaries({s(""), s("B"), s("")}), s("B ; "));
 }
@@ -335,9 +340,8 @@ TEST_F(EntryWindow, ASaveThatWouldLeaveAHoleOrAnEighthLineIsRefused) {
     FormDraft d;
     d.fund = s("01");
     d.date = QDate::currentDate();
-    d.userId = s("2001");
-    d.lines.assign(8, LineEntry{0, s("x"), s("5010201"), Money::fromInt(1)});
-    EXPECT_EQ(createForm(db(), d, 2026).reason, s("一张报销单最多填写 7 行，第 8 行不能保存!"));
+    d.lines.assign(8, LineEntry{std::nullopt, s("x"), s("5010201"), Money::fromInt(1)});
+    EXPECT_EQ(createForm(db(), user(), d, 2026).reason, s("一张报销单最多填写 7 行，第 8 行不能保存!"));
 }
 
 TEST_F(EntryWindow, AStoredFormOfNineLinesIsShownWholeAndCounted) {
@@ -422,8 +426,6 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         FormDraft d;
         d.fund = s("01");
         d.date = QDate::currentDate();
-        d.userId = s("2001");
-        d.deptCode = s("D1");
         d.cash = c.cash;
         d.cardBank = s("工商银行");
         d.cardNumber = s("6222001");
@@ -432,15 +434,15 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         d.payeeAccount = s("4400");
         QString *boxes[] = {nullptr, nullptr, &d.cardBank, &d.cardNumber, &d.payee, &d.payeeBank, &d.payeeAccount};
         *boxes[c.box] = c.text;
-        d.lines = {{0, s("x"), s("5010201"), Money::fromInt(1)}};
-        const db::WriteResult r = createForm(db(), d, QDate::currentDate().year());
+        d.lines = {{std::nullopt, s("x"), s("5010201"), Money::fromInt(1)}};
+        const db::WriteResult r = createForm(db(), user(), d, QDate::currentDate().year());
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.what;
         EXPECT_EQ(r.reason, c.notInGbk ? s("%1含有银行清单无法表示的%2，请改正后再保存!").arg(s(c.named), s(c.notInGbk))
                                        : s("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(s(c.named)))
             << c.what;
         // The other method's boxes are not stored, so they do not matter.
         d.cash = !c.cash;
-        EXPECT_TRUE(createForm(db(), d, QDate::currentDate().year()).isDone()) << c.what;
+        EXPECT_TRUE(createForm(db(), user(), d, QDate::currentDate().year()).isDone()) << c.what;
     }
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), int(std::size(cases)));
 
@@ -494,13 +496,13 @@ TEST_F(EntryWindow, AFormIsCreatedOnlyOnAFundItsMakerMayBookOn) {
         d.kind = c.kind;
         d.fund = s(c.fund);
         d.date = c.date;
-        d.userId = s(c.user);
-        d.deptCode = s("D1");
         d.cardNumber = s("6222001");
         // A subject the fund offers, where it offers any.
-        const auto offered = listSubjects(db(), c.kind, d.fund, listFunds(db(), c.kind, d.userId, c.date).startedPlan);
-        d.lines = {{0, s("x"), offered.empty() ? s("5010202") : offered.front().code, Money::fromInt(1)}};
-        const db::WriteResult r = createForm(db(), d, c.date.year());
+        const auto offered = listSubjects(db(), c.kind, d.fund, listFunds(db(), c.kind, s(c.user), c.date).startedPlan);
+        d.lines = {{std::nullopt, s("x"), offered.empty() ? s("5010202") : offered.front().code, Money::fromInt(1)}};
+        const core::ActingUser maker =
+            reimbursement_test::signedIn(db(), s(c.user), s(c.user) == s("2001") ? s("P1") : s("P2"), {kEntryRight.control});
+        const db::WriteResult r = createForm(db(), maker, d, c.date.year());
         EXPECT_EQ(r.isDone(), c.allowed) << c.what << " " << r.reason.toStdString();
         EXPECT_EQ(mayBookOn(db(), c.kind, s(c.user), c.date, s(c.fund)), c.allowed) << c.what;
         if (!c.allowed) {
@@ -575,10 +577,9 @@ TEST_F(EntryWindow, AFormMadeByContractPaymentIsNotModified) {
     EXPECT_EQ(script.lastText(), kGeneratedFormFixed);
     EXPECT_FALSE(f->Picture11->isVisible());
     FormDraft d;
-    d.userId = core::logon().LogonUserId;
     d.date = QDate::currentDate();
-    d.lines.push_back({0, s("改"), s("5010201"), *Money::parse(s("99"))});
-    const db::WriteResult r = modifyForm(db(), readFormHeader(db(), id)->image, d);
+    d.lines.push_back({std::nullopt, s("改"), s("5010201"), *Money::parse(s("99"))});
+    const db::WriteResult r = modifyForm(db(), user(), *readFormHeader(db(), id)->image, d);
     EXPECT_EQ(r.reason, kGeneratedFormFixed);
     EXPECT_EQ(headerAmount(id), s("12.00"));
 }
@@ -729,13 +730,11 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
     FormDraft d;
     d.fund = s("01");
     d.date = QDate::currentDate();
-    d.userId = s("2001");
-    d.deptCode = s("D1");
     d.cardNumber = s("6222001");
     for (int line = 1; line <= 7; ++line)
-        d.lines.push_back({0, QStringLiteral("第%1行").arg(line), s(kSubjects[line % 5].code), Money::fromInt(line)});
+        d.lines.push_back({std::nullopt, QStringLiteral("第%1行").arg(line), s(kSubjects[line % 5].code), Money::fromInt(line)});
     db::WriteResult r;
-    const auto statements = test::statementsOf([&] { r = createForm(db(), d, d.date.year()); });
+    const auto statements = test::statementsOf([&] { r = createForm(db(), user(), d, d.date.year()); });
     ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
     QStringList subjectReads;
     for (const auto &[sql, values] : statements)
@@ -749,7 +748,7 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
                            s("5010203 冲成本 -")}));
 
     d.lines[3].subjectCode = s("5019999");
-    EXPECT_EQ(createForm(db(), d, d.date.year()).reason, s("科目“5019999”已不存在，不能保存!"));
+    EXPECT_EQ(createForm(db(), user(), d, d.date.year()).reason, s("科目“5019999”已不存在，不能保存!"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 7);
 }

@@ -11,8 +11,10 @@
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/RouteTemplateData.h"
 #include "reimbursement/VoucherData.h"
+#include "reimbursement/SignIn.h"
 #include "support/CashierBuilder.h"
 #include "support/ChildProcesses.h"
+#include "support/Keeper.h"
 #include "support/LockedSpan.h"
 
 #include <functional>
@@ -28,15 +30,18 @@ FormDraft draft() {
     d.date = QDate(2026, 3, 10);
     d.cardBank = s("工商银行");
     d.cardNumber = s("6222000011112222");
-    d.lines = {{0, s("办公用品"), s("5010201"), Money::fromInt(120)}, {0, s("差旅"), s("5010203"), Money::fromInt(80)}};
-    d.userId = s("1001");
-    d.deptCode = s("D1");
+    d.lines = {{std::nullopt, s("办公用品"), s("5010201"), Money::fromInt(120)},
+               {std::nullopt, s("差旅"), s("5010203"), Money::fromInt(80)}};
     return d;
 }
 
+// The maker of the forms, 张三 of D1.
+core::ActingUser maker(const db::Db &on) { return reimbursement_test::signedIn(on, s("1001"), s("PD1"), {kEntryRight.control}); }
+
 const bool kSaveFormsTask = test::registerChildTask(s("bx-save-forms"), [](const db::Db &conn, const QStringList &args) {
+    const core::ActingUser user = test::logIn(conn, s("1001"), reimbursement_test::kPassword, s("D1"), s("PD1"));
     for (int i = 0; i < args.value(0).toInt(); ++i)
-        if (!createForm(conn, draft(), 2026).isDone())
+        if (!createForm(conn, user, draft(), 2026).isDone())
             return 1;
     return 0;
 });
@@ -65,17 +70,19 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
         std::function<db::WriteResult()> write;
     };
     const Case cases[] = {
-        {"form", "报销单表", "报销单编号", [] { return createForm(db(), draft(), 2026); }},
+        {"form", "报销单表", "报销单编号", [user = maker(db())] { return createForm(db(), user, draft(), 2026); }},
         {"payment sheet", "报销支付确认单", "报销支付单编号",
-         [] {
-             return confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), test::cashierNamed(db(), s("李出纳")), {addForm({}), addForm({})}})
+         [cashier = test::cashierNamed(db(), s("李出纳"))] {
+             return confirmPayment(db(), cashier, {PaymentMethod::Cash, QDate(2026, 3, 20), listedForms({addForm({}), addForm({})})})
                  .result;
          }},
-        {"vouchers", "报销单表", "凭证编号", [] { return numberVouchers(db(), test::cashierNamed(db(), s("李出纳")), {addForm({}), addForm({})}).result; }},
+        {"vouchers", "报销单表", "凭证编号",
+         [cashier = test::cashierNamed(db(), s("李出纳"))] {
+             return numberVouchers(db(), cashier, listedForms({addForm({}), addForm({})})).result;
+         }},
         {"route template", "经费报销路径设置", "路径编号",
-         [] {
-             return saveTemplate(db(), {0, s("路径"), s("01"), {Money(), Money::fromInt(1000)}, QDate(2026, 1, 1), {}},
-                                 s("1001"));
+         [keeper = reimbursement_test::signedIn(db(), s("1001"), s("PD1"), {kRouteRight.control})] {
+             return saveTemplate(db(), keeper, {s("路径"), s("01"), {Money(), Money::fromInt(1000)}, QDate(2026, 1, 1), {}, {}});
          }},
     };
     for (const Case &c : cases) {
@@ -93,8 +100,9 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
 // once, one after another.
 TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
     {
+        const core::ActingUser user = maker(db());
         test::LockedSpan span(s("报销单表"), s("报销单编号"));
-        const db::WriteResult made = createForm(db(), draft(), 2026);
+        const db::WriteResult made = createForm(db(), user, draft(), 2026);
         ASSERT_TRUE(made.isDone()) << made.reason.toStdString();
         // On PostgreSQL the commit itself takes the lock, reads and writes:
         // the save only asks for it.
@@ -122,12 +130,14 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
 // No start-up registration here: the areas this program links declare their
 // tables by themselves, so forms keep what they use.
 TEST_F(NumberedWrites, MasterDataKeepsASubjectAndACategoryThatAFormUses) {
-    ASSERT_TRUE(createForm(db(), draft(), 2026).isDone());
-    const db::WriteResult subject = masterdata::deleteSubject(db(), *masterdata::subjectAsStored(db(), s("5010201")));
+    ASSERT_TRUE(createForm(db(), maker(db()), draft(), 2026).isDone());
+    const core::ActingUser keeper = test::masterdataKeeper(db());
+    const db::WriteResult subject =
+        masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), s("5010201")));
     EXPECT_EQ(subject.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(subject.reason.contains(s("报销单明细"))) << subject.reason.toStdString();
     const qint64 category = db().scalar(s("SELECT ID FROM 经费类别设置 WHERE 经费类别编号 = '01'")).toLongLong();
-    EXPECT_EQ(masterdata::categories::remove(db(), *masterdata::categories::readStored(db(), category)).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(masterdata::categories::remove(db(), keeper, *masterdata::categories::readStored(db(), category)->image).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = '5010201'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 经费类别设置 WHERE 经费类别编号 = '01'"), 1);
 }

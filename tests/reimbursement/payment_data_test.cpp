@@ -1,15 +1,18 @@
 // The cashier's data: which forms wait for payment, paying them under a
 // numbered sheet, returning one, and reading the sheets back.
+#include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/VoucherData.h"
 #include "reimbursement/PaymentFixture.h"
+#include "reimbursement/SignIn.h"
 #include "support/CashierBuilder.h"
 #include "support/FailingWrite.h"
 #include "support/LongText.h"
 #include "support/QueryPlans.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 using namespace reimbursement;
 using namespace paytest;
@@ -125,6 +128,7 @@ protected:
         test::OrgBuilder org(db());
         org.post(s("P1"), s("审核"), s("D1"), s("2001"));
         org.post(s("P2"), s("批准"), s("D1"), s("2001"));
+        org.post(s("PL"), s("审批岗"), s("D1"), s("2001"));  // where he logs in
     }
 
     // A form submitted along the two steps, its first one open.
@@ -143,10 +147,15 @@ protected:
 
     static void approveEveryStep(qint64 form) {
         const BalanceGuard passes = [](const db::Db &, qint64) { return true; };
+        const core::ActingUser approver =
+            reimbursement_test::signedIn(db(), s("2001"), s("PL"), {kApprovalRight.control});
         for (int step = 0; step < 2; ++step) {
-            const qint64 row =
-                db().scalar(s("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form}).toLongLong();
-            ASSERT_TRUE(approveStep(db(), {row, QString(), s("2001")}, passes).isDone()) << step;
+            std::optional<db::ListHandle<StepRecord>> row;
+            for (const InTrayItem &i : loadInTray(db(), s("2001")))
+                if (i.formId == form)
+                    row = i.handle;
+            ASSERT_TRUE(row) << step;
+            ASSERT_TRUE(approveStep(db(), approver, {*row, QString()}, passes).isDone()) << step;
         }
     }
 };
@@ -165,21 +174,23 @@ TEST_F(LongSummary, IsApprovedNumberedPrintedPaidAndReturned) {
         EXPECT_EQ(listed[0].id, form);
         EXPECT_EQ(listed[0].summary, summary);
     }
-    EXPECT_TRUE(numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {paid}).result.isDone());
-    EXPECT_TRUE(stampVoucherPrinted(db(), paid).isDone());
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::OnlineBank, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), {paid}});
+    const core::ActingUser cashier = test::cashierNamed(db(), s("刘洋"));
+    EXPECT_TRUE(numberVouchers(db(), cashier, listedForms({paid})).result.isDone());
+    EXPECT_TRUE(stampVoucherPrinted(db(), cashier, listed(paid), VoucherPrintedFrom::Payment).isDone());
+    const ConfirmationResult r = confirmPayment(db(), cashier, {PaymentMethod::OnlineBank, QDate(2026, 3, 20), listedForms({paid})});
     ASSERT_TRUE(r.result.isDone()) << r.result.reason.toStdString();
     EXPECT_EQ(r.paid, std::vector<qint64>{paid});
-    EXPECT_TRUE(returnToSubmitter(db(), {returned, s("票据不全"), test::cashierNamed(db(), s("刘洋"))}).isDone());
+    EXPECT_TRUE(returnToSubmitter(db(), cashier, {listed(returned), s("票据不全")}).isDone());
     EXPECT_TRUE(pendingForms(db(), {PaymentMethod::Cash, QDate(2026, 12, 31), QString()}).empty());
     EXPECT_EQ(formColumn(paid, "摘要"), summary);
 }
 
 class Confirming : public PaymentTest {
 protected:
-    static Confirmation confirmation(PaymentMethod m, std::vector<qint64> ids, QDate day = QDate(2026, 3, 20)) {
-        return {m, day, test::cashierNamed(db(), s("刘洋")), std::move(ids)};
+    static Confirmation confirmation(PaymentMethod m, const std::vector<qint64> &ids, QDate day = QDate(2026, 3, 20)) {
+        return {m, day, listedForms(ids)};
     }
+    static core::ActingUser cashier() { return test::cashierNamed(db(), s("刘洋")); }
     static int serverYear() { return QDate::currentDate().year(); }
 };
 
@@ -202,7 +213,7 @@ TEST_F(Confirming, NumbersSheetsPerMethodAndYearOfPaymentSteppingOverTakenNumber
     EXPECT_EQ(n.running, 9);
 
     const qint64 form = addForm({});
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {form}, QDate(2026, 12, 31)));
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {form}, QDate(2026, 12, 31)));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_EQ(r.sheetNumber, sheetNumberText(PaymentMethod::Cash, y, 1));
 }
@@ -216,7 +227,7 @@ TEST_F(Confirming, StampsTheFormsWritesOneLinePerFormAndSumsTheSheet) {
     b.card = QString();
     const qint64 cash2 = addForm(b);
     const qint64 untouched = addForm({});
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {cash1, cash2}));
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {cash1, cash2}));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_EQ(r.paid, (std::vector<qint64>{cash1, cash2}));
     EXPECT_TRUE(r.leftOut.isEmpty());
@@ -243,7 +254,7 @@ TEST_F(Confirming, StampsTheFormsWritesOneLinePerFormAndSumsTheSheet) {
 
     // Online bank: the payee's bank, account and organisation; the stamp is the day alone.
     const qint64 bank = addForm(bankForm());
-    const ConfirmationResult rb = confirmPayment(db(), confirmation(PaymentMethod::OnlineBank, {bank}));
+    const ConfirmationResult rb = confirmPayment(db(), cashier(), confirmation(PaymentMethod::OnlineBank, {bank}));
     ASSERT_TRUE(rb.result.isDone());
     EXPECT_TRUE(rb.sheetNumber.startsWith(s("网上银行-")));
     const auto line = db().rows(s("SELECT 银行, 卡号, 姓名, 单位 FROM 报销支付确认清单 WHERE 报销支付单编号 = ?"), {rb.sheetNumber});
@@ -265,7 +276,7 @@ TEST_F(Confirming, StampsTheContractRecordsOfAContractPaymentFormOnly) {
     const qint64 other = addForm(o);
     db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额, 凭证编号) VALUES (1, 60, 'BX-CONTRACT'), (2, 40, 'BX-CONTRACT'), "
                 "(3, 10, 'BX-OTHER')"));
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {contract, other}));
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {contract, other}));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 支付确认单编号 = ? AND 凭证编号 = 'BX-CONTRACT'", {r.sheetNumber}), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 支付确认单编号 IS NOT NULL AND 凭证编号 = 'BX-OTHER'"), 0);
@@ -277,9 +288,9 @@ TEST_F(Confirming, LeavesOutFormsPaidOrReturnedElsewhereAndRefusesWhenNoneIsLeft
     const qint64 c = addForm({});
     // Another workstation paid b and returned c after this list was read.
     const db::Db other = database()->openSecond(s("cashier2"));
-    ASSERT_TRUE(confirmPayment(other, confirmation(PaymentMethod::Cash, {b})).result.isDone());
-    ASSERT_TRUE(returnToSubmitter(other, {c, s("发票不全"), test::cashierNamed(other, s("王芳"))}).isDone());
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {a, b, c}));
+    ASSERT_TRUE(confirmPayment(other, cashier(), confirmation(PaymentMethod::Cash, {b})).result.isDone());
+    ASSERT_TRUE(returnToSubmitter(other, test::cashierNamed(other, s("王芳")), {listed(c), s("发票不全")}).isDone());
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {a, b, c}));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_EQ(r.paid, std::vector<qint64>{a});
     EXPECT_EQ(r.leftOut, (QStringList{formColumn(b, "报销单编号"), formColumn(c, "报销单编号")}));
@@ -288,14 +299,14 @@ TEST_F(Confirming, LeavesOutFormsPaidOrReturnedElsewhereAndRefusesWhenNoneIsLeft
               s("100.00"));
 
     const int sheets = count("SELECT COUNT(*) FROM 报销支付确认单");
-    EXPECT_EQ(confirmPayment(db(), confirmation(PaymentMethod::Cash, {b, c})).result.kind,
+    EXPECT_EQ(confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {b, c})).result.kind,
               db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销支付确认单"), sheets);
-    const ConfirmationResult none = confirmPayment(db(), confirmation(PaymentMethod::Cash, {}));
+    const ConfirmationResult none = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {}));
     EXPECT_EQ(none.result.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(none.result.reason, kNothingTickedMessage);
     // A cash form is never paid on an online-bank sheet.
-    EXPECT_EQ(confirmPayment(db(), confirmation(PaymentMethod::OnlineBank, {addForm({})})).result.kind,
+    EXPECT_EQ(confirmPayment(db(), cashier(), confirmation(PaymentMethod::OnlineBank, {addForm({})})).result.kind,
               db::WriteResult::Kind::ChangedMeanwhile);
 }
 
@@ -310,9 +321,9 @@ TEST_F(Confirming, ALongListIsPaidWholeInTheOrderGiven) {
         tx.commit();
     }
     const qint64 elsewhere = ids[700];
-    ASSERT_TRUE(confirmPayment(database()->openSecond(s("cashier2")), confirmation(PaymentMethod::Cash, {elsewhere}))
+    ASSERT_TRUE(confirmPayment(database()->openSecond(s("cashier2")), cashier(), confirmation(PaymentMethod::Cash, {elsewhere}))
                     .result.isDone());
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, ids));
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, ids));
     ASSERT_TRUE(r.result.isDone());
     std::vector<qint64> expected = ids;
     expected.erase(expected.begin() + 700);
@@ -336,8 +347,8 @@ TEST_F(Confirming, TwoWorkstationsNeverShareASheetNumber) {
     const db::Db other = database()->openSecond(s("cashier3"));
     // The other workstation takes the number this one is about to use, between its look-up and its insert.
     const QString first = db::nextNumber(db(), sheetNumbering(PaymentMethod::Cash, 2026, serverYear())).text;
-    ASSERT_TRUE(confirmPayment(other, confirmation(PaymentMethod::Cash, {b})).result.isDone());
-    const ConfirmationResult r = confirmPayment(db(), confirmation(PaymentMethod::Cash, {a}));
+    ASSERT_TRUE(confirmPayment(other, cashier(), confirmation(PaymentMethod::Cash, {b})).result.isDone());
+    const ConfirmationResult r = confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {a}));
     ASSERT_TRUE(r.result.isDone());
     EXPECT_NE(r.sheetNumber, first);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT 报销支付单编号) FROM 报销支付确认单"), 2);
@@ -356,10 +367,38 @@ TEST_F(Confirming, AFailureLeavesNothingWritten) {
     db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额, 凭证编号) VALUES (1, 60, 'BX-FAIL')"));
     // The contract stamp of the second form fails.
     test::FailingWrite failing(s("合同收付款记录"), s("UPDATE"), s("1 = 1"));
-    EXPECT_THROW(confirmPayment(db(), confirmation(PaymentMethod::Cash, {a, b})), db::DbError);
+    EXPECT_THROW(confirmPayment(db(), cashier(), confirmation(PaymentMethod::Cash, {a, b})), db::DbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销支付确认单"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销支付确认清单"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销单表 WHERE 报销支付单编号 IS NOT NULL"), 0);
+}
+
+// The cashier's standing and right are asked inside each write's
+// transaction, which holds his post until it ends, never before it: a post
+// ended or taken from him between a check and the write would still pay.
+TEST_F(Confirming, TheCashierIsCheckedInsideTheTransactionOfEachWrite) {
+    const core::ActingUser liu = cashier();
+    const qint64 a = addForm({}), b = addForm({}), c = addForm(bankForm());
+    const std::vector<db::ListHandle<FormRecord>> forms = listedForms({a, b, c});
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"pay", [&] { confirmPayment(db(), liu, {PaymentMethod::Cash, QDate(2026, 3, 20), {forms[0]}}); }},
+        {"return", [&] { returnToSubmitter(db(), liu, {forms[1], s("退")}); }},
+        {"number", [&] { numberVouchers(db(), liu, {forms[2]}); }},
+    };
+    for (const auto &[what, write] : writes) {
+        bool inTransaction = false, asked = false;
+        for (const auto &[sql, values] : test::statementsOf(write)) {
+            inTransaction = inTransaction || sql.startsWith(s("BEGIN"));
+            if (sql.contains(s("GroupPrivilege"))) {
+                asked = true;
+                EXPECT_TRUE(inTransaction) << what << ": " << sql.toStdString();
+            }
+        }
+        EXPECT_TRUE(asked) << what;
+    }
+    EXPECT_FALSE(formColumn(a, "报销支付单编号").isEmpty());
+    EXPECT_EQ(formColumn(b, "出纳"), s("刘洋"));
+    EXPECT_FALSE(formColumn(c, "凭证编号").isEmpty());
 }
 
 class CashierReturns : public PaymentTest {};
@@ -372,8 +411,9 @@ TEST_F(CashierReturns, MarksTheFormAndVoidsItsContractRecordsOnce) {
     const qint64 plain = addForm({});
     db().exec(s("INSERT INTO 合同收付款记录 (计划ID, 金额, 凭证编号) VALUES (1, 60, 'BX-C1'), (2, 5, ?)"),
               {formColumn(plain, "报销单编号")});
-    EXPECT_EQ(returnToSubmitter(db(), {form, s("   "), test::cashierNamed(db(), s("刘洋"))}).reason, kReasonRequiredMessage);
-    ASSERT_TRUE(returnToSubmitter(db(), {form, s("  发票抬头不符"), test::cashierNamed(db(), s("刘洋"))}).isDone());
+    const core::ActingUser liu = test::cashierNamed(db(), s("刘洋"));
+    EXPECT_EQ(returnToSubmitter(db(), liu, {listed(form), s("   ")}).reason, kReasonRequiredMessage);
+    ASSERT_TRUE(returnToSubmitter(db(), liu, {listed(form), s("  发票抬头不符")}).isDone());
     EXPECT_EQ(formColumn(form, "出纳退回"), s("1"));
     EXPECT_EQ(formColumn(form, "出纳退回原因"), s("  发票抬头不符"));
     EXPECT_EQ(formColumn(form, "出纳"), s("刘洋"));
@@ -383,12 +423,16 @@ TEST_F(CashierReturns, MarksTheFormAndVoidsItsContractRecordsOnce) {
     EXPECT_TRUE(rec[0].value(1).toString().startsWith(s("在 ")));
     EXPECT_TRUE(rec[0].value(1).toString().endsWith(s(" 由 刘洋 支付确认时退单")));
     // A second return of the same form, or a return of a paid one, changes nothing.
-    EXPECT_EQ(returnToSubmitter(db(), {form, s("再退"), test::cashierNamed(db(), s("王芳"))}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(returnToSubmitter(db(), test::cashierNamed(db(), s("王芳")), {listed(form), s("再退")}).kind,
+              db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(formColumn(form, "出纳"), s("刘洋"));
-    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 20), test::cashierNamed(db(), s("刘洋")), {plain}}).result.isDone());
-    EXPECT_EQ(returnToSubmitter(db(), {plain, s("退"), test::cashierNamed(db(), s("刘洋"))}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(confirmPayment(db(), liu, {PaymentMethod::Cash, QDate(2026, 3, 20), listedForms({plain})}).result.isDone());
+    EXPECT_EQ(returnToSubmitter(db(), liu, {listed(plain), s("退")}).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 作废 FROM 合同收付款记录 WHERE 计划ID = 2"), 0);
-    EXPECT_EQ(returnToSubmitter(db(), {999999, s("退"), test::cashierNamed(db(), s("刘洋"))}).kind, db::WriteResult::Kind::Gone);
+    const qint64 gone = addForm({});
+    const db::ListHandle<FormRecord> read = listed(gone);
+    db().exec(s("DELETE FROM 报销单表 WHERE 报销单ID = ?"), {gone});
+    EXPECT_EQ(returnToSubmitter(db(), liu, {read, s("退")}).kind, db::WriteResult::Kind::Gone);
 }
 
 class SheetsBrowser : public PaymentTest {};
@@ -397,8 +441,8 @@ TEST_F(SheetsBrowser, FiltersSheetsByMethodDaysDepartmentAndNumber) {
     FormSpec d2;
     d2.dept = s("D2");
     const qint64 a = addForm({}), b = addForm(d2), c = addForm(bankForm());
-    const auto pay = [](PaymentMethod m, QDate day, std::vector<qint64> ids) {
-        return confirmPayment(db(), {m, day, test::cashierNamed(db(), s("刘洋")), std::move(ids)}).sheetNumber;
+    const auto pay = [](PaymentMethod m, QDate day, const std::vector<qint64> &ids) {
+        return confirmPayment(db(), test::cashierNamed(db(), s("刘洋")), {m, day, listedForms(ids)}).sheetNumber;
     };
     const QString both = pay(PaymentMethod::Cash, QDate(2026, 3, 5), {a, b});
     const QString bank = pay(PaymentMethod::OnlineBank, QDate(2026, 3, 6), {c});

@@ -1,7 +1,7 @@
 // The cashier at the payment window: listing, ticking and marking rows,
 // confirming a payment, the bank list file, returning a form, numbering and
 // printing vouchers, and the sheets browser.
-#include "core/LogonContext.h"
+#include "core/ActingUser.h"
 #include "funds/WindowDriving.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -40,13 +40,9 @@ protected:
     }
     void TearDown() override { drive::unloadAll(); }
 
-    // 刘洋, a cashier who stands at a post granted the payment window.
-    static void logOnAsCashier() {
-        const Cashier c = test::cashierNamed(db(), s("刘洋"));
-        core::logon().LogonUserId = c.userId;
-        core::logon().LogonPostCode = c.postCode;
-        core::logon().LogonUserName = s("刘洋");
-    }
+    // 刘洋, a cashier who stands at a post granted the payment window,
+    // logged in there.
+    static void logOnAsCashier() { core::startSession(test::cashierNamed(db(), s("刘洋"))); }
 
     static W *openWindow() {
         W *w = form<W>();
@@ -57,7 +53,7 @@ protected:
     }
 
     // A form of one line and the voucher window opened on it through the
-    // registry, as the entry window opens it.
+    // registry, as the sheets browser opens it.
     static std::pair<qint64, frm财务凭证打印 *> voucherWindowOnAForm() {
         const qint64 id = addForm({});
         db().exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额) VALUES (?, '纸', '5010201', 3)"), {id});
@@ -65,7 +61,7 @@ protected:
         Form *f = windows::open(s("frm财务凭证打印"));
         if (!f)
             return {id, nullptr};
-        f->Tag = s("报销单:") + QString::number(id);
+        f->Tag = s("支付确认清单:") + QString::number(id);
         f->Show(vbModeless);
         f->fireActivate();
         return {id, static_cast<frm财务凭证打印 *>(f)};
@@ -175,7 +171,8 @@ TEST_F(PaymentWindow, LargeAmountsAndLongNumbersShowInFull) {
         for (int c : {int(W::colDate), int(W::colDecided)})
             EXPECT_TRUE(QDate::fromString(g->TextMatrix(1, c), s("yyyy-MM-dd")).isValid()) << qPrintable(g->TextMatrix(1, c));
 
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), test::cashierNamed(db(), s("刘洋")), {cashId}});
+    const ConfirmationResult r =
+        confirmPayment(db(), test::cashierNamed(db(), s("刘洋")), {PaymentMethod::Cash, QDate::currentDate(), listedForms({cashId})});
     ASSERT_TRUE(r.result.isDone());
     drive::click(w->Command9);
     frm报销支付确认单 *b = form<frm报销支付确认单>();
@@ -313,7 +310,8 @@ TEST_F(PaymentWindow, ReturnAfterARefreshActsOnThePanelsOwnForm) {
     drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
     drive::click(w->Command14);
     ASSERT_EQ(w->Label4->text(), s("退回报销单：BX-E2"));
-    ASSERT_TRUE(confirmPayment(db(), {PaymentMethod::Cash, QDate(2026, 3, 25), test::cashierNamed(db(), s("王会计")), {paidId}}).result.isDone());
+    ASSERT_TRUE(confirmPayment(db(), test::cashierNamed(db(), s("王会计")), {PaymentMethod::Cash, QDate(2026, 3, 25), listedForms({paidId})})
+                    .result.isDone());
     drive::click(w->Command12);
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), (QStringList{s("BX-E1"), s("BX-E3")}));
     ASSERT_TRUE(w->Picture1->isVisible());
@@ -463,8 +461,9 @@ TEST_F(PaymentWindow, TheVoucherWindowOpenedAgainShowsAndPrintsTheChosenSheetsFo
     b.number = s("BX-V2");
     const qint64 aId = formWithLine(a), bId = formWithLine(b), bankId = formWithLine(bankForm());
     const QDate today = QDate::currentDate();
-    const QString sheetA = confirmPayment(db(), {PaymentMethod::Cash, today, test::cashierNamed(db(), s("刘洋")), {aId}}).sheetNumber;
-    const QString sheetB = confirmPayment(db(), {PaymentMethod::Cash, today, test::cashierNamed(db(), s("刘洋")), {bId}}).sheetNumber;
+    const core::ActingUser liu = test::cashierNamed(db(), s("刘洋"));
+    const QString sheetA = confirmPayment(db(), liu, {PaymentMethod::Cash, today, listedForms({aId})}).sheetNumber;
+    const QString sheetB = confirmPayment(db(), liu, {PaymentMethod::Cash, today, listedForms({bId})}).sheetNumber;
     ASSERT_FALSE(sheetA.isEmpty() || sheetB.isEmpty());
     const auto printed = [] { return drive::column("SELECT 报销单编号 FROM 报销单表 WHERE 凭证打印日期 IS NOT NULL ORDER BY 1"); };
     const auto framedInMainWindow = [] {
@@ -594,7 +593,8 @@ TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
     FormSpec a;
     a.number = s("BX-S1");
     const qint64 id = addForm(a);
-    const ConfirmationResult r = confirmPayment(db(), {PaymentMethod::Cash, QDate::currentDate(), test::cashierNamed(db(), s("刘洋")), {id}});
+    const ConfirmationResult r =
+        confirmPayment(db(), test::cashierNamed(db(), s("刘洋")), {PaymentMethod::Cash, QDate::currentDate(), listedForms({id})});
     ASSERT_TRUE(r.result.isDone());
     W *w = openWindow();
     drive::click(w->Command9);

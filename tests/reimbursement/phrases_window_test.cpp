@@ -3,10 +3,11 @@
 // opening adding what was typed instead of overwriting the last phrase, and
 // 删除 right after opening asking about the current (last) phrase.
 #include "ApprovalFixture.h"
-#include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PhrasesWindow.h"
+#include "reimbursement/SignIn.h"
+#include "support/OrgBuilder.h"
 
 using namespace approval_test;
 using drive::click;
@@ -19,7 +20,11 @@ class PhrasesWindow : public ApprovalDbTest {
 protected:
     void SetUp() override {
         clearApprovalTables();
-        core::logon().setFields({s("1001"), s("张一")});
+        test::OrgBuilder org(d());
+        org.department(s("D1"), s("财务处"));
+        org.employee(s("1001"), s("张一"), s("x"));
+        org.post(s("P1"), s("审批岗"), s("D1"), s("1001"));
+        reimbursement_test::sessionOf(d(), s("1001"), s("P1"), {reimbursement::kPhrasesRight.control});
         d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('2002', '别人的'), "
                    "('1001', '请补齐发票')"));
     }

@@ -28,10 +28,10 @@ TEST_F(RoutePostPicker, ListsShorterCodesFirstWithTwoBlanksBeforeTheHolder) {
     QApplication::processEvents();
 
     FlexGrid *g = f->MSFlexGrid2;
-    clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colDepartment);
+    clickCell(g, g->Rows() - 1, funds::DepartmentPostGridBase::colDepartment);
     click(f->Command1);
     clickNode(f->TreeView1, s("$D2"));
-    clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colPost);
+    clickCell(g, g->Rows() - 1, funds::DepartmentPostGridBase::colPost);
     click(f->Command4);
     EXPECT_EQ(items(f->List1), (QStringList{s("P3 校长  [王五]"), s("P4 副校长  []"), s("P10 秘书  [张三]")}));
 }

@@ -39,10 +39,10 @@ protected:
 
     static void addStep(frm报销审批路径设置 *f, const QString &dept, const QString &post) {
         FlexGrid *g = f->MSFlexGrid2;
-        clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colDepartment);
+        clickCell(g, g->Rows() - 1, funds::DepartmentPostGridBase::colDepartment);
         click(f->Command1);
         clickNode(f->TreeView1, s("$") + dept);
-        clickCell(g, g->Rows() - 1, funds::DepartmentPostGrid::colPost);
+        clickCell(g, g->Rows() - 1, funds::DepartmentPostGridBase::colPost);
         click(f->Command4);
         clickItem(f->List1, post);
     }
@@ -85,8 +85,8 @@ TEST_F(RouteSettingsWindow, ATemplateIsAddedWithItsStepsReorderedAndSaved) {
     addStep(f, s("D1"), s("P2"));
     addStep(f, s("D2"), s("P3"));
     EXPECT_EQ(f->MSFlexGrid2->Rows(), 5);
-    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, funds::DepartmentPostGrid::colHolder), s("李四"));
-    clickCell(f->MSFlexGrid2, 1, funds::DepartmentPostGrid::colDepartment);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, funds::DepartmentPostGridBase::colHolder), s("李四"));
+    clickCell(f->MSFlexGrid2, 1, funds::DepartmentPostGridBase::colDepartment);
     click(f->CmdDownUp[1]);
     click(f->CmdDownUp[1]);
     EXPECT_EQ(f->MSFlexGrid2->Row(), 3);
@@ -96,7 +96,7 @@ TEST_F(RouteSettingsWindow, ATemplateIsAddedWithItsStepsReorderedAndSaved) {
               (QStringList{s("1 D1 P2"), s("2 D2 P3"), s("3 D1 P1")}));
 
     // Deleting the middle step saves the rest renumbered.
-    clickCell(f->MSFlexGrid2, 2, funds::DepartmentPostGrid::colPost);
+    clickCell(f->MSFlexGrid2, 2, funds::DepartmentPostGridBase::colPost);
     script.answer(dlg::vbYes);
     click(f->comSDel);
     EXPECT_EQ(script.lastText(), s("是否要删除 P3 校长[王五]这个审批环节？"));
@@ -153,10 +153,10 @@ TEST_F(RouteSettingsWindow, ARefusedStepDeleteLeavesTheStepInTheGrid) {
     ASSERT_EQ(g->Rows(), 4);
     // Step 1 gets another department, which empties its post; then step 2 is
     // deleted, and the save that takes it out is refused for step 1.
-    clickCell(g, 1, funds::DepartmentPostGrid::colDepartment);
+    clickCell(g, 1, funds::DepartmentPostGridBase::colDepartment);
     click(f->Command1);
     clickNode(f->TreeView1, s("$D2"));
-    clickCell(g, 2, funds::DepartmentPostGrid::colPost);
+    clickCell(g, 2, funds::DepartmentPostGridBase::colPost);
     click(f->comSDel);
     EXPECT_EQ(script.texts(), (QStringList{s("是否要删除 P2 处长[李四]这个审批环节？"),
                                            s("第1个审批环节没有选择部门或岗位，不能保存!")}));
@@ -164,14 +164,14 @@ TEST_F(RouteSettingsWindow, ARefusedStepDeleteLeavesTheStepInTheGrid) {
               (QStringList{s("1 D1 P1"), s("2 D1 P2")}));
     // The grid still holds both steps, step 1 as edited.
     ASSERT_EQ(g->Rows(), 4);
-    EXPECT_TRUE(g->TextMatrix(1, funds::DepartmentPostGrid::colDepartment).startsWith(s("D2")));
-    EXPECT_TRUE(g->TextMatrix(2, funds::DepartmentPostGrid::colPost).startsWith(s("P2")));
+    EXPECT_TRUE(g->TextMatrix(1, funds::DepartmentPostGridBase::colDepartment).startsWith(s("D2")));
+    EXPECT_TRUE(g->TextMatrix(2, funds::DepartmentPostGridBase::colPost).startsWith(s("P2")));
 
     // Once step 1 is whole the delete goes through.
-    clickCell(g, 1, funds::DepartmentPostGrid::colPost);
+    clickCell(g, 1, funds::DepartmentPostGridBase::colPost);
     click(f->Command4);
     clickItem(f->List1, s("P3"));
-    clickCell(g, 2, funds::DepartmentPostGrid::colPost);
+    clickCell(g, 2, funds::DepartmentPostGridBase::colPost);
     click(f->comSDel);
     EXPECT_EQ(column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"), QStringList{s("1 D2 P3")});
     EXPECT_EQ(g->Rows(), 3);

@@ -12,9 +12,16 @@ namespace {
 class RouteTemplates : public RouteTest {
 protected:
     static db::WriteResult add(const char *lower, const char *upper, const QString &category = s("01")) {
-        return saveTemplate(db(), {0, s("路径"), category, {yuan(lower), yuan(upper)}, QDate(2026, 1, 1), QString()},
-                            s("1001"));
+        return saveTemplate(db(), maker(), {s("路径"), category, {yuan(lower), yuan(upper)}, QDate(2026, 1, 1), QString(), {}});
     }
+    // The template as the list reads it.
+    static RouteTemplate listedTemplate(const QVariant &id) {
+        for (const RouteTemplate &t : loadLiveTemplates(db()))
+            if (t.id == id.toLongLong())
+                return t;
+        throw db::DbError(-1, s("the template is not listed"));
+    }
+    static db::ListHandle<RouteTemplateRecord> listed(const QVariant &id) { return *listedTemplate(id).handle; }
     static QString codeOf(const db::WriteResult &r) {
         return db().scalar(s("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {r.value}).toString();
     }
@@ -74,21 +81,22 @@ TEST_F(RouteTemplates, OverlappingBandsOfOneCategoryAreRefused) {
     // Another category, or an ended template, is no obstacle.
     EXPECT_TRUE(add("0", "0", s("02")).isDone());
     const qint64 id = db().scalar(s("SELECT ID FROM 经费报销路径设置 WHERE 路径编号 = 'B0001'")).toLongLong();
-    ASSERT_TRUE(endTemplate(db(), id, s("1001")).isDone());
-    EXPECT_EQ(endTemplate(db(), id, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    const RouteTemplate first = listedTemplate(id);
+    ASSERT_TRUE(endTemplate(db(), maker(), *first.handle).isDone());
+    EXPECT_EQ(endTemplate(db(), maker(), *first.handle).kind, db::WriteResult::Kind::Gone);
     const db::WriteResult wide = add("0", "0");
     ASSERT_TRUE(wide.isDone());
     // An update is checked against the others too, and keeps its category.
     const db::WriteResult narrow = add("0", "0", s("02"));
     EXPECT_EQ(narrow.kind, db::WriteResult::Kind::Refused);
-    TemplateEdit e{wide.value.toLongLong(), s("新名"), s("02"), {yuan("100"), yuan("0")}, QDate(2026, 2, 1), s("注"), {}};
-    for (const RouteTemplate &t : loadLiveTemplates(db()))
-        if (t.id == e.id)
-            e.asRead = t.image;
-    ASSERT_TRUE(saveTemplate(db(), e, s("1002")).isDone());
-    EXPECT_EQ(db().scalar(s("SELECT 经费类别编号 || 路径名称 || 备注 FROM 经费报销路径设置 WHERE ID = ?"), {e.id}).toString(),
-              s("01新名注"));
-    EXPECT_EQ(saveTemplate(db(), TemplateEdit{id, s("x"), s("01"), {}, QDate(), QString()}, s("1")).kind,
+    TemplateEdit e{s("新名"), s("02"), {yuan("100"), yuan("0")}, QDate(2026, 2, 1), s("注"), listedTemplate(wide.value).image};
+    ASSERT_TRUE(saveTemplate(db(), maker(), e).isDone());
+    EXPECT_EQ(db().scalar(s("SELECT 经费类别编号 || 路径名称 || 备注 || CzyDH FROM 经费报销路径设置 WHERE ID = ?"),
+                          {wide.value})
+                  .toString(),
+              s("01新名注1001"));
+    // The ended one, as the list read it before it ended.
+    EXPECT_EQ(saveTemplate(db(), maker(), TemplateEdit{s("x"), s("01"), {}, QDate(), QString(), first.image}).kind,
               db::WriteResult::Kind::Gone);
 }
 
@@ -115,14 +123,16 @@ TEST_F(RouteTemplates, BoundsAreNumbersWithTheLowerBelowTheUpper) {
 TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     const db::WriteResult t = add("0", "0");
     const QString code = codeOf(t);
-    ASSERT_TRUE(saveRouteSteps(db(), code, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}, s("1001")).isDone());
+    const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const core::ActingUser keeper = maker();
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}).isDone());
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2"), s("3:D2/P3")}));
 
     // Moved down and one removed: the list order is stored as 1, 2.
     std::vector<funds::PostRow> rows = loadRouteSteps(db(), code);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].holderName, s("李四"));
-    ASSERT_TRUE(saveRouteSteps(db(), code, {rows[2], rows[0]}, {rows[1].id}, s("1001")).isDone());
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {rows[2], rows[0]}, {rows[1].id}).isDone());
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D2/P3"), s("2:D1/P1")}));
 
     // Incomplete rows and posts of another department are refused whole.
@@ -135,7 +145,7 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     };
     rows = loadRouteSteps(db(), code);
     for (const auto &c : refusals) {
-        const db::WriteResult r = saveRouteSteps(db(), code, {rows[0], rows[1], c.row}, {}, s("1001"));
+        const db::WriteResult r = saveRouteSteps(db(), keeper, shown, {rows[0], rows[1], c.row}, {});
         EXPECT_EQ(r.reason, s(c.message));
         EXPECT_EQ(storedSteps(code).size(), 2);
     }
@@ -145,16 +155,16 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     rows = loadRouteSteps(db(), code);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].postGone);
-    const db::WriteResult guarded = deleteTemplate(db(), t.value.toLongLong());
+    const db::WriteResult guarded = deleteTemplate(db(), keeper, shown);
     EXPECT_EQ(guarded.reason, s("审批路径代号= ") + code + s(" 有审批路径关联,不能删除!"));
-    ASSERT_TRUE(saveRouteSteps(db(), code, {}, {rows[0].id, rows[1].id}, s("1001")).isDone());
-    EXPECT_TRUE(deleteTemplate(db(), t.value.toLongLong()).isDone());
-    EXPECT_EQ(deleteTemplate(db(), t.value.toLongLong()).kind, db::WriteResult::Kind::Gone);
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {}, {rows[0].id, rows[1].id}).isDone());
+    EXPECT_TRUE(deleteTemplate(db(), keeper, shown).isDone());
+    EXPECT_EQ(deleteTemplate(db(), keeper, shown).kind, db::WriteResult::Kind::Gone);
 
     // The steps of an ended template are not written.
-    const db::WriteResult ended = add("0", "0");
-    ASSERT_TRUE(endTemplate(db(), ended.value.toLongLong(), s("1001")).isDone());
-    EXPECT_EQ(saveRouteSteps(db(), codeOf(ended), {step("D1", "P1")}, {}, s("1001")).kind, db::WriteResult::Kind::Gone);
+    const db::ListHandle<RouteTemplateRecord> ended = listed(add("0", "0").value);
+    ASSERT_TRUE(endTemplate(db(), keeper, ended).isDone());
+    EXPECT_EQ(saveRouteSteps(db(), keeper, ended, {step("D1", "P1")}, {}).kind, db::WriteResult::Kind::Gone);
 }
 
 }  // namespace

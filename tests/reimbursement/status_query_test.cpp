@@ -2,11 +2,12 @@
 // filters, the access rule, the list with its sums, and a form shown with
 // every line, its state and its approval history.
 #include "QueryFixture.h"
-#include "core/LogonContext.h"
+#include "core/ActingUser.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/QueryData.h"
 #include "reimbursement/QueryFilters.h"
+#include "reimbursement/SignIn.h"
 #include "reimbursement/StatusQueryWindow.h"
 
 #include <QApplication>
@@ -136,12 +137,12 @@ class StatusQueryWindow : public QueryTest {
 protected:
     void SetUp() override {
         QueryTest::SetUp();
-        core::logon().setFields({s("E2"), s("李四"), s("D1"), s("财务处"), s("P2"), s("会计")});
+        reimbursement_test::sessionOf(db(), s("E2"), s("P2"), {});
     }
     void TearDown() override {
         if (w)
             w->Unload();
-        core::logon().clear();
+        core::endSession();
     }
     void open() {
         w = form<Frm报销审批查询>();

@@ -29,7 +29,9 @@ const QString kQuotaFunds = ledger::kindWord(ledger::FundKind::Quota);
 
 class Submission : public RouteTest {
 protected:
-    static db::WriteResult submit(qint64 formId, const db::Db &on = db()) { return submitForm(on, formId, s("1001")); }
+    static db::WriteResult submit(qint64 formId, const db::Db &on = db()) {
+        return submitForm(on, maker(), listed(formId));
+    }
 };
 
 TEST_F(Submission, TheBandOfTheLargestLineChoosesOneLiveTemplate) {
@@ -261,7 +263,7 @@ TEST_F(Submission, AQuotaFormMayUseOnlyWhatIsLeftOfTheQuota) {
         const qint64 f = makeForm(kQuotaFunds, s("ED-1"), {amount}, {}, date);
         const db::WriteResult r = submit(f);
         EXPECT_FALSE(submitted(f)) << amount;
-        EXPECT_TRUE(voidForm(db(), f, s("1001")).isDone());
+        EXPECT_TRUE(voidForm(db(), maker(), listed(f)).isDone());
         return r.reason;
     };
     EXPECT_EQ(refusal("499.51"), s("您填写的报销金额大于了编号为 ED-1 的额度计划的报销剩余额度（499.5） ，请核对"));
@@ -280,28 +282,33 @@ TEST_F(Submission, ASecondWorkstationFindsTheFormSubmittedOrVoided) {
     const qint64 a = makeForm(kSchoolFunds, s("01"), {"100"});
     ASSERT_TRUE(submit(a, second).isDone());
     EXPECT_EQ(submit(a).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(voidForm(db(), a, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(voidForm(db(), maker(), listed(a)).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(route(a).size(), 2);
     EXPECT_EQ(pending(a).size(), 1);
     EXPECT_TRUE(db().scalar(s("SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {a}).isNull());
     // Voided there first: it can be neither submitted nor voided here.
     const qint64 b = makeForm(kSchoolFunds, s("01"), {"100"});
-    ASSERT_TRUE(voidForm(second, b, s("1001")).isDone());
+    ASSERT_TRUE(voidForm(second, maker(), listed(b)).isDone());
     EXPECT_EQ(submit(b).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(voidForm(db(), b, s("1001")).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(voidForm(db(), maker(), listed(b)).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_TRUE(route(b).isEmpty());
-    EXPECT_EQ(submit(b + 1000).kind, db::WriteResult::Kind::Gone);
+    // Deleted there after this list read it: gone.
+    const qint64 c = makeForm(kSchoolFunds, s("01"), {"100"});
+    const db::ListHandle<FormRecord> read = listed(c);
+    second.exec(s("DELETE FROM 报销单表 WHERE 报销单ID = ?"), {c});
+    EXPECT_EQ(submitForm(db(), maker(), read).kind, db::WriteResult::Kind::Gone);
 }
 
 TEST_F(Submission, OnlyItsMakerSubmitsModifiesVoidsOrChangesTheReceiptsOfAForm) {
     templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
     const qint64 f = makeForm(kSchoolFunds, s("01"), {"100"});
     const qint64 line = db().scalar(s("SELECT ID FROM 报销单明细 WHERE 报销单ID = ?"), {f}).toLongLong();
-    const qint64 receipt = db().scalar(s("SELECT ID FROM 报销附件 WHERE 报销单明细ID = ?"), {line}).toLongLong();
+    const LineReceipts receipts = loadReceipts(db(), line);
     FormDraft draft;
     draft.date = QDate(2026, 3, 9);
-    draft.lines = {{line, s("改过"), s("101"), yuan("100")}};
-    draft.userId = s("1002");  // not the maker
+    draft.lines = {{readFormLines(db(), f).at(0).image, s("改过"), s("101"), yuan("100")}};
+    // Not the maker: 李四, of the maker's department.
+    const core::ActingUser other = reimbursement_test::signedIn(db(), s("1002"), s("P2"), {kEntryRight.control});
     Receipt more;
     more.amount = s("5");
     const QString notHis = s("报销单“BX2026-000001”不是您本人的报销单，不能%1!");
@@ -310,11 +317,11 @@ TEST_F(Submission, OnlyItsMakerSubmitsModifiesVoidsOrChangesTheReceiptsOfAForm) 
         std::function<db::WriteResult()> run;
     };
     const Case cases[] = {
-        {"提交审批", [&] { return submitForm(db(), f, s("1002")); }},
-        {"修改", [&] { return modifyForm(db(), readFormHeader(db(), f)->image, draft); }},
-        {"作废", [&] { return voidForm(db(), f, s("1002")); }},
-        {"修改附件", [&] { return saveReceipt(db(), line, more, s("1002")); }},
-        {"修改附件", [&] { return deleteReceipt(db(), receipt, s("1002")); }},
+        {"提交审批", [&] { return submitForm(db(), other, listed(f)); }},
+        {"修改", [&] { return modifyForm(db(), other, *readFormHeader(db(), f)->image, draft); }},
+        {"作废", [&] { return voidForm(db(), other, listed(f)); }},
+        {"修改附件", [&] { return saveReceipt(db(), other, *receipts.line, more); }},
+        {"修改附件", [&] { return deleteReceipt(db(), other, *receipts.line, *receipts.receipts.at(0).image); }},
     };
     for (const Case &c : cases) {
         const db::WriteResult r = c.run();
@@ -372,7 +379,7 @@ TEST_F(Voiding, UndoesTheBookingOfTheFormsOrigin) {
         db().exec(s("UPDATE 报销单表 SET 报销单来源 = ?, 报销单类型 = ? WHERE 报销单ID = ?"),
                   {c.source ? s(c.source) : QVariant(), c.type ? s(c.type) : QVariant(), f});
         bookUnder(f);
-        ASSERT_TRUE(voidForm(db(), f, s("1001")).isDone()) << c.what;
+        ASSERT_TRUE(voidForm(db(), maker(), listed(f)).isDone()) << c.what;
         EXPECT_EQ(bookings(), c.after) << c.what;
         const auto head = db().rows(s("SELECT 作废日期, updatedate FROM 报销单表 WHERE 报销单ID = ?"), {f});
         EXPECT_FALSE(head[0].isNull(0)) << c.what;
@@ -387,8 +394,10 @@ TEST_F(Voiding, AFailedVoidKeepsTheBookings) {
         db().exec(s("UPDATE 报销单表 SET 报销单来源 = '导入', 报销单类型 = ? WHERE 报销单ID = ?"), {s(type), f});
         bookUnder(f);
         {
+            const core::ActingUser user = maker();
+            const db::ListHandle<FormRecord> read = listed(f);
             test::FailingWrite fail(s("报销单表"), s("UPDATE"), QStringLiteral("OLD.报销单ID = %1").arg(f));
-            EXPECT_THROW(voidForm(db(), f, s("1001")), db::DbError) << type;
+            EXPECT_THROW(voidForm(db(), user, read), db::DbError) << type;
         }
         EXPECT_EQ(bookings(), s("records 1 balance 40.00 refund 1")) << type;
         EXPECT_TRUE(db().scalar(s("SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?"), {f}).isNull());

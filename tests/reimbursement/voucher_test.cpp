@@ -7,6 +7,7 @@
 #include "reimbursement/PaymentFixture.h"
 #include "reimbursement/VoucherData.h"
 #include "reimbursement/VoucherLayout.h"
+#include "reimbursement/SignIn.h"
 #include "support/CashierBuilder.h"
 #include "support/OrgBuilder.h"
 #include "support/PdfTools.h"
@@ -239,23 +240,47 @@ TEST_F(Vouchers, NumbersContinueOverTheWholeTableInListOrderSteppingOverTakenOne
     EXPECT_EQ(voucherNumberText(QDate(2015, 10, 1), 1234567), s("o2015101234567"));
     const qint64 a = addForm({}), b = addForm({}), c = addForm({});
     EXPECT_EQ(formsWithoutVoucherNumber(db(), {a, b, c}), (std::vector<qint64>{a, b, c}));
-    VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {b, a});
+    const core::ActingUser liu = test::cashierNamed(db(), s("刘洋"));
+    VoucherNumbering n = numberVouchers(db(), liu, listedForms({b, a}));
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(n.given[b], voucherNumberText(month, 1));
     EXPECT_EQ(n.given[a], voucherNumberText(month, 2));
     // A number held by a form whose 凭证流水号 does not show it is stepped over; numbered forms keep theirs.
     db().exec(s("UPDATE 报销单表 SET 凭证编号 = ? WHERE 报销单ID = ?"), {voucherNumberText(month, 3), addForm({})});
-    n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), {a, c});
+    n = numberVouchers(db(), liu, listedForms({a, c}));
     EXPECT_EQ(n.given.size(), 1u);
     EXPECT_EQ(n.given[c], voucherNumberText(month, 4));
     EXPECT_EQ(formColumn(c, "凭证流水号"), s("4"));
     EXPECT_EQ(formColumn(a, "凭证编号"), voucherNumberText(month, 2));
     EXPECT_EQ(formColumn(a, "报销单编号").left(2), s("BX"));
     EXPECT_TRUE(formsWithoutVoucherNumber(db(), {a, b, c}).empty());
-    // The print stamp is the day.
-    ASSERT_TRUE(stampVoucherPrinted(db(), a).isDone());
+    // The print stamp is the day; a form gone meanwhile is gone.
+    ASSERT_TRUE(stampVoucherPrinted(db(), liu, listed(a), VoucherPrintedFrom::Payment).isDone());
     EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 凭证打印日期 FROM 报销单表 WHERE 报销单ID = ?"), {a})), month);
-    EXPECT_EQ(stampVoucherPrinted(db(), 424242).kind, db::WriteResult::Kind::Gone);
+    const qint64 gone = addForm({});
+    const db::ListHandle<FormRecord> read = listed(gone);
+    db().exec(s("DELETE FROM 报销单表 WHERE 报销单ID = ?"), {gone});
+    EXPECT_EQ(stampVoucherPrinted(db(), liu, read, VoucherPrintedFrom::Payment).kind, db::WriteResult::Kind::Gone);
+}
+
+// The stamp of a printed voucher: on a form of every stage but a voided
+// one, which pays nothing; printed from the entry window, by its maker with
+// that window's right.
+TEST_F(Vouchers, AVoidedFormsVoucherIsNeverStampedPrinted) {
+    const core::ActingUser liu = test::cashierNamed(db(), s("刘洋"));
+    FormSpec voided;
+    voided.voided = true;
+    const qint64 v = addForm(voided);
+    const db::WriteResult r = stampVoucherPrinted(db(), liu, listed(v), VoucherPrintedFrom::Payment);
+    EXPECT_FALSE(r.isDone());
+    EXPECT_TRUE(formColumn(v, "凭证打印日期").isEmpty());
+
+    const qint64 mine = addForm({});
+    EXPECT_EQ(stampVoucherPrinted(db(), liu, listed(mine), VoucherPrintedFrom::Entry).kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(formColumn(mine, "凭证打印日期").isEmpty());
+    const core::ActingUser maker = reimbursement_test::signedIn(db(), s("1001"), s("PD1"), {kEntryRight.control});
+    EXPECT_TRUE(stampVoucherPrinted(db(), maker, listed(mine), VoucherPrintedFrom::Entry).isDone());
+    EXPECT_FALSE(formColumn(mine, "凭证打印日期").isEmpty());
 }
 
 // The statements a piece of code runs that read the largest voucher running number.
@@ -282,7 +307,7 @@ TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbe
     const std::vector<qint64> forms = addForms(20);
 
     MaxReads reads;
-    const VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), forms);
+    const VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), listedForms(forms));
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(reads.count, 1);
     ASSERT_EQ(n.given.size(), forms.size());
@@ -306,9 +331,10 @@ TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
     EXPECT_EQ(lookTwenty, 1);
     EXPECT_EQ(lookTwo, 1);
     VoucherNumbering first, second;
-    const Cashier cashier = test::cashierNamed(db(), s("刘洋"));
-    const int numberTwo = statementsOf([&] { first = numberVouchers(db(), cashier, two); });
-    const int numberTwenty = statementsOf([&] { second = numberVouchers(db(), cashier, twenty); });
+    const core::ActingUser cashier = test::cashierNamed(db(), s("刘洋"));
+    const auto twoListed = listedForms(two), twentyListed = listedForms(twenty);
+    const int numberTwo = statementsOf([&] { first = numberVouchers(db(), cashier, twoListed); });
+    const int numberTwenty = statementsOf([&] { second = numberVouchers(db(), cashier, twentyListed); });
     ASSERT_TRUE(first.result.isDone());
     ASSERT_TRUE(second.result.isDone());
     EXPECT_EQ(second.given.size(), twenty.size());
@@ -327,6 +353,7 @@ TEST_F(Vouchers, ANumberTakenMeanwhileByAnotherWorkstationIsNeverGivenTwice) {
     const QDate month = QDate::currentDate();
     const std::vector<qint64> forms = addForms(5);
     const qint64 othersForm = addForm({});
+    const core::ActingUser cashier = test::cashierNamed(db(), s("刘洋"));
     const db::Db other = database()->openSecond(s("voucher-meanwhile"));
     test::waitBriefly(other);
     bool inside = false, otherWrote = false, otherWaited = false;
@@ -345,7 +372,7 @@ TEST_F(Vouchers, ANumberTakenMeanwhileByAnotherWorkstationIsNeverGivenTwice) {
         }
         inside = false;
     });
-    const VoucherNumbering n = numberVouchers(db(), test::cashierNamed(db(), s("刘洋")), forms);
+    const VoucherNumbering n = numberVouchers(db(), cashier, listedForms(forms));
     db::setStatementObserver({});
     ASSERT_TRUE(n.result.isDone());
     EXPECT_EQ(otherWrote, test::usingPostgres());

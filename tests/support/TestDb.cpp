@@ -1,5 +1,6 @@
 #include "support/TestDb.h"
 
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 
@@ -39,8 +40,11 @@ TestDatabase::TestDatabase(bool applySchema) {
         settings_ = {QString(), QString(), QString(), path};
     }
     db::Db d = db::Db::open(settings_);
-    if (applySchema)
+    if (applySchema) {
+        // The schema made as the administrator's tool makes it.
+        db::GuardedWrite init(QStringLiteral("admin::init"));
         db::applySchema(d);
+    }
 }
 
 TestDatabase::~TestDatabase() {

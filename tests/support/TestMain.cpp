@@ -15,12 +15,11 @@
 namespace test {
 
 // Write statements of the program's code run only inside guarded writes:
-// TESSALY_WRITE_GUARD says what a test run does with one that does not
-// ("refuse" fails the test that ran it; "note", for now the default, only
-// tells).
+// one that does not fails the test that ran it. TESSALY_WRITE_GUARD=note
+// only tells (to list every such write of a run at once), "off" ignores it.
 void guardWrites() {
     const QByteArray mode = qgetenv("TESSALY_WRITE_GUARD");
-    db::setWriteGuard(mode == "refuse" ? db::WriteGuard::Refuse : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Note);
+    db::setWriteGuard(mode == "note" ? db::WriteGuard::Note : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Refuse);
 }
 
 // Where TESSALY_WRITE_REPORTS names a folder, each test program (and each

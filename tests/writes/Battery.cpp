@@ -2,6 +2,8 @@
 // each of its probes, on the database the tests run on.
 #include "WriteTable.h"
 
+#include "platform/db/GuardedWrite.h"
+
 #include <gtest/gtest.h>
 
 namespace writes {
@@ -25,8 +27,15 @@ TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
         SCOPED_TRACE("plain call");
         std::shared_ptr<void> c = e.arrange(w);
         const QByteArray before = w.digest();
+        db::takeOpenedOnThisThread();
         const Outcome o = run(w, e, c.get());
+        const QStringList opened = db::takeOpenedOnThisThread();
         ASSERT_TRUE(o.isDone()) << e.function.toStdString() << ": the plain call is " << describe(o).toStdString();
+        // What the entry names is what ran: the guarded write of that name.
+        if (kDeeperProbes)
+            EXPECT_TRUE(opened.contains(e.function))
+                << e.function.toStdString() << ": the call opened no guarded write of that name (opened: "
+                << opened.join(QStringLiteral(", ")).toStdString() << ")";
         EXPECT_NE(w.digest(), before) << e.function.toStdString() << ": the plain call wrote nothing";
         if (e.checkDone)
             e.checkDone(w, c.get());

@@ -29,9 +29,11 @@ const QRegularExpression kWriteVerb(QStringLiteral(
     "generate|import|upload|append|clear|modify|change|assign|allocate|put|answer|cancel|withdraw|hand|transfer|"
     "LoadFileToField|mark|number|stop|renumber|edit|apply|execute|register|take|stamp|open|hold|TJ|SP)(?-i:[A-Z0-9_]|$)"));
 
-// Declared functions that the verb takes for writes and that write nothing
-// of the database, each with why.
-const std::map<QString, QString> &notWrites();
+
+// A maintenance scope is named in NotWrites.inc by the name its guarded
+// write opens under, which no header of the areas declares: its reason
+// begins so.
+bool isMaintenanceScope(const QString &why) { return why.startsWith(QStringLiteral("maintenance scope")); }
 
 QString withoutComments(QString text) {
     static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
@@ -181,7 +183,7 @@ TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
         if (!seen.contains(name))
             stale << name;
     for (const auto &[name, why] : notWrites())
-        if (!seen.contains(name))
+        if (!seen.contains(name) && !isMaintenanceScope(why))
             stale << name + QStringLiteral(" (not a write)");
     EXPECT_TRUE(stale.isEmpty()) << "named in the table but declared nowhere:\n  "
                                  << stale.join(QStringLiteral("\n  ")).toStdString();
@@ -211,12 +213,6 @@ TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
                                 << gaps.join(QStringLiteral("\n  ")).toStdString();
 }
 
-const std::map<QString, QString> &notWrites() {
-    static const std::map<QString, QString> m{
-#include "NotWrites.inc"
-    };
-    return m;
-}
 
 }  // namespace
 }  // namespace writes

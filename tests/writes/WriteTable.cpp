@@ -91,6 +91,13 @@ Outcome guarded(const std::function<Outcome()> &call) {
     }
 }
 
+const std::map<QString, QString> &notWrites() {
+    static const std::map<QString, QString> m{
+#include "NotWrites.inc"
+    };
+    return m;
+}
+
 QString longText() { return QString(5000, QChar(0x5B57)); }  // 字
 
 }  // namespace writes

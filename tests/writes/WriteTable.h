@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,7 @@ const std::vector<Probe> &allProbes();
 // not started, unknown, the superuser) and of another row's image run: true
 // once every area's writes take the acting user the log-in makes and the
 // record's own image.
-inline constexpr bool kDeeperProbes = false;
+inline constexpr bool kDeeperProbes = true;
 // The probes every entry says how it runs or why it does not apply.
 const std::vector<Probe> &requiredProbes();
 QString probeName(Probe p);
@@ -82,6 +83,11 @@ struct Entry {
 
 // The one table.
 std::vector<Entry> &table();
+
+// Functions that are not writes of a workstation although their names read
+// so, or scopes that guard what is no workstation's write (the administrator's
+// tool making a database), each with why (NotWrites.inc).
+const std::map<QString, QString> &notWrites();
 
 // Builds an entry over its own case type `Ctx` (what the arrange made and the
 // act and probes use), and adds it to the table when it goes out of scope:

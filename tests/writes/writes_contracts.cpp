@@ -1,21 +1,18 @@
 // The writes of contracts: the filing window's contract, plan rows,
 // milestones and documents; the register's contracts with their life cycle,
-// attachments, plans and performance plans; contract payment; receipts and
-// the bills issued for them; and the reversals of contract payments that a
-// form's voiding or rejection runs.
+// attachments, plans and performance plans. Contract money (payments,
+// receipts, bills, reversals) is in writes_contract_money.cpp.
+#include "ContractCases.h"
 #include "WriteTable.h"
 
+#include "admin/Demo.h"
 #include "contracts/BillData.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractFilingData.h"
-#include "contracts/ContractPaymentData.h"
 #include "contracts/ContractPlanData.h"
-#include "contracts/ContractReceiptData.h"
-#include "contracts/ContractReceiptScreenData.h"
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ContractState.h"
 #include "contracts/PerformancePlanData.h"
-#include "core/VoucherReversal.h"
-#include "reimbursement/ContractPaymentLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,160 +23,7 @@ namespace writes {
 namespace {
 
 using namespace contracts;
-using S = ContractState;
-using A = ContractAction;
-
-const QString kDept = QStringLiteral("002");
-const QString kOtherDept = QStringLiteral("003");
-
-void require(const db::WriteResult &r, const char *what) {
-    if (!r.isDone())
-        throw db::DbError(-1, u(what) + QStringLiteral("：") + r.reason);
-}
-
-QVariant scalar(World &w, const char *sql, const QVariantList &values) { return w.db.scalar(u(sql), values); }
-Money moneyOf(World &w, const char *sql, const QVariantList &values) {
-    return Money::fromVariant(scalar(w, sql, values));
-}
-
-// ------------------------------------------------------------------ states
-
-QString stateLabel(S s) {
-    switch (s) {
-    case S::Entering: return u("未提交");
-    case S::InCirculation: return u("会签中");
-    case S::NotPassed: return u("会签未通过");
-    case S::Passed: return u("审批通过未签订");
-    case S::Signed: return u("签约完成");
-    case S::Filed: return u("履行中无生效日期");
-    case S::NotYetInForce: return u("尚未到生效日期");
-    case S::InForce: return u("履行中");
-    case S::InEffectUnmarked: return u("已生效未标履行中");
-    case S::Terminated: return u("已中止");
-    case S::CompletedOpen: return u("履行完成无生效日期");
-    case S::Completed: return u("履行完成");
-    case S::Voided: return u("已作废");
-    case S::NoState: return u("无状态");
-    }
-    return {};
-}
-
-// Puts the contract's row into a state, as another workstation (or the
-// contract's life) would have.
-void putInState(const db::Db &db, const QDate &today, qint64 id, S s) {
-    const QVariant no, past(today.addDays(-30)), future(today.addDays(30)),
-        when(QDateTime(today.addDays(-40), QTime(9, 0)));
-    struct Row {
-        QVariant state, submitted, ended, passed, signing, effective, terminated;
-    };
-    const auto row = [&]() -> Row {
-        switch (s) {
-        case S::Entering: return {u("签约中"), no, no, no, no, no, no};
-        case S::InCirculation: return {u("签约中"), when, no, no, no, no, no};
-        case S::NotPassed: return {u("签约中"), when, past, 0, no, no, no};
-        case S::Passed: return {u("审批通过"), when, past, 1, no, no, no};
-        case S::Signed: return {u("签约完成"), when, past, 1, past, no, no};
-        case S::Filed: return {u("履行中"), no, no, no, past, no, no};
-        case S::NotYetInForce: return {u("履行中"), no, no, no, past, future, no};
-        case S::InForce: return {u("履行中"), no, no, no, past, past, no};
-        case S::InEffectUnmarked: return {u("签约完成"), when, past, 1, past, past, no};
-        case S::Terminated: return {u("已中止"), no, no, no, past, past, past};
-        case S::CompletedOpen: return {u("履行完成"), no, no, no, past, no, no};
-        case S::Completed: return {u("履行完成"), no, no, no, past, past, no};
-        case S::Voided: return {u("已作废"), no, no, no, no, no, no};
-        case S::NoState: return {no, no, no, no, no, no, no};
-        }
-        return {};
-    }();
-    db.exec(u("UPDATE 合同信息 SET 合同状态 = ?, 提交日期 = ?, 流转结束日期 = ?, 流转通过 = ?, 合同签订日期 = ?,"
-              " 合同生效日期 = ?, 合同中止日期 = ? WHERE ID = ?"),
-            {row.state, row.submitted, row.ended, row.passed, row.signing, row.effective, row.terminated, id});
-}
-
-// A probe for each state in which the contract's state table does not offer
-// the action: the contract (whose ID `idOf` gives) is put into it by the
-// other workstation after the window read it.
-template <class Ctx>
-void refusedInStates(Add<Ctx> &a, A action, std::function<qint64(Ctx &)> idOf) {
-    for (S s : contractStates().statesRefusing(action))
-        a.probe(Probe::StateNotOffered, stateLabel(s),
-                [s, idOf](World &w, Ctx &c) { putInState(w.other, w.today, idOf(c), s); });
-}
-
-void deleteContractRow(World &w, qint64 id) { w.other.exec(u("DELETE FROM 合同信息 WHERE ID = ?"), {id}); }
-
-// ------------------------------------------------------------------ the filing's contracts
-
-// A special fund of the demo with a plan, and a subject of that plan.
-struct FundPick {
-    QString code, subject;
-};
-const FundPick &specialFund(World &w) {
-    static const FundPick pick = [&w] {
-        for (const FundEntry &f : fundList(w.db, FundKind::Special, w.today)) {
-            const auto subjects = fundSubjects(w.db, FundKind::Special, f.code, w.today.year());
-            if (!subjects.empty())
-                return FundPick{f.code, subjects.front().code};
-        }
-        throw db::DbError(-1, u("演示数据没有带计划的专项经费"));
-    }();
-    return pick;
-}
-
-// A contract of its own filed through the filing window's save, as the
-// window reads it afterwards; in force from a month ago when asked.
-ContractRecord filedContract(World &w, bool inForce = false) {
-    ContractRecord r;
-    r.number = w.unique(u("WHT"));
-    r.name = u("试写合同");
-    r.counterparty = u("对方单位");
-    r.start = r.signing = w.today.addDays(-60);
-    r.amount = Money::fromInt(300);
-    r.ownSignatory = u("甲");
-    r.otherSignatory = u("乙");
-    r.fundKind = fundKindWord(FundKind::Special);
-    r.fundCode = specialFund(w).code;
-    r.departmentCode = kDept;
-    r.postCode = u("002002");
-    SavedContract saved;
-    require(saveContract(w.db, r, {}, {}, u("1003"), saved), "试写合同未能建档");
-    if (inForce)
-        w.db.exec(u("UPDATE 合同信息 SET 合同生效日期 = ? WHERE ID = ?"), {w.today.addDays(-30), saved.stored.id});
-    return *loadContract(w.db, r.number);
-}
-
-// The filing window's payment plan row of the contract.
-PlanRow planRowOf(World &w, qint64 amount = 100) {
-    PlanRow row;
-    row.date = w.today.addDays(-1);
-    row.amount = Money::fromInt(amount);
-    row.condition = u("验收后");
-    row.subjectCode = specialFund(w).subject;
-    return row;
-}
-
-// ------------------------------------------------------------------ the register's contracts
-
-reg::Contract registered(World &w, const char *type = "HT01", const char *typeName = "设备采购") {
-    reg::ContractEdit e;
-    e.name = u("试写登记合同");
-    e.typeCode = u(type);
-    e.counterparty = u("对方单位");
-    e.amount = Money::fromInt(1000);
-    e.start = w.today;
-    e.end = w.today.addYears(1);
-    QString number;
-    const db::WriteResult r = reg::insertContract(w.db, e, u(typeName), w.unique(u("WRG")), kDept, {}, number);
-    require(r, "试写登记合同未能保存");
-    return *reg::loadContract(w.db, r.value.toLongLong());
-}
-
-// A register contract put into a state, as the editor reads it then.
-reg::Contract registeredIn(World &w, S state, const char *type = "HT01", const char *typeName = "设备采购") {
-    const reg::Contract c = registered(w, type, typeName);
-    putInState(w.db, w.today, c.id, state);
-    return *reg::loadContract(w.db, c.id);
-}
+using namespace contractcases;
 
 reg::ContractEdit editOf(const reg::Contract &c) {
     reg::ContractEdit e;
@@ -193,37 +37,118 @@ reg::ContractEdit editOf(const reg::Contract &c) {
     return e;
 }
 
-// ------------------------------------------------------------------ bills
-
-QString demoBook(World &w) { return u("FP%1-001").arg(w.today.year()); }
-
-// A free bill of its own in the finance office's invoice book.
-FreeBill freshBill(World &w) {
-    const QString number = w.unique(u("9"));
-    return {number, w.db.insertReturningId(u("INSERT INTO 票据 (入库单编号, 票据编号, 预开) VALUES (?, ?, 0)"),
-                                           {demoBook(w), number})};
-}
-
-void issueMeanwhile(World &w, const FreeBill &bill) {
-    w.other.exec(u("UPDATE 票据 SET 开票日期 = ?, 金额 = 1 WHERE ID = ?"), {w.today, bill.id});
-}
-
 // ================================================================== filing
 
+// The head of the finance office, logged in once: she files and registers
+// the contracts the cases start from.
+const core::ActingUser &financeHead(World &w) {
+    static const core::ActingUser user = admin::demo::financeHead(w.db);
+    return user;
+}
+
+// A user of the case whose post the menu grants the filing.
+Actor filingClerk(World &w) { return w.actor(kDept, {kFilingRight.control}); }
+
+// A new contract's record, of a number of its own.
+ContractRecord newFiling(World &w) {
+    ContractRecord r = filedContract(w);
+    r.id = 0;
+    r.number = w.unique(u("WHN"));
+    r.image.reset();
+    return r;
+}
+
+// A fund category of its own that ended in 2020: the pickers no longer
+// offer it.
+QString endedCategory(World &w) {
+    const QString code = w.unique(u("WE"));
+    w.other.exec(u("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 终止日期) VALUES (?, ?, ?)"),
+                 {code, u("已终止类别") + code, QDate(2020, 12, 31)});
+    return code;
+}
+
+const QString kAnyPost = u("the filing binds a contract to any department's handling post, as its pickers list every "
+                           "department; the filer acts for the institution");
+const QString kNewContract = u("a new contract: nothing of it was read");
+
 struct FilingCase {
+    Actor who;
     ContractRecord asRead, edit;
+    std::vector<NewDocument> documents;
+    std::shared_ptr<QTemporaryDir> dir = std::make_shared<QTemporaryDir>();
+    qint64 other = 0;  // another contract a probe names
 };
+
+// The probes of the filing save's values, common to a new and a stored
+// contract.
+template <class Ctx>
+Add<Ctx> &filingValueProbes(Add<Ctx> &a) {
+    a.probe(Probe::CodeMissing, u("经费不存在"), [](World &, Ctx &c) { c.edit.fundCode = u("NO-SUCH"); })
+        .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, Ctx &c) { c.edit.postCode = u("NO-SUCH"); })
+        .probe(Probe::CodeMissing, u("经费类别已于2020年终止"),
+               [](World &w, Ctx &c) {
+                   c.edit.fundKind = fundKindWord(FundKind::School);
+                   c.edit.fundCode = endedCategory(w);
+               })
+        .probe(Probe::CodeMissing, u("电子文档不存在"),
+               [](World &, Ctx &c) { c.documents = {{c.dir->filePath(u("没有.doc")), false}}; })
+        .sound(
+            Probe::CodeWithBlanks, u("岗位代号带空格"), [](World &, Ctx &c) { c.edit.postCode = u(" 002002 "); },
+            [](World &w, Ctx &c) {
+                EXPECT_EQ(scalar(w, "SELECT 事务处理岗位 FROM 合同信息 WHERE 合同编号 = ?", {c.edit.number}).toString(),
+                          u("002002"));
+            })
+        .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
+               [](World &, Ctx &c) { c.edit.amount = *Money::parse(u("100.005")); })
+        .probe(Probe::LongText, u("合同名称五千字"), [](World &, Ctx &c) { c.edit.name = longText(); })
+        .actor(&Ctx::who)
+        .na(Probe::OtherDepartment, kAnyPost)
+        .na(Probe::SameRowTwice, kOneRow)
+        .na(Probe::NotGbk, kNoFile);
+    return a;
+}
+
+const bool kFileContract = [] {
+    Add<FilingCase> a("contracts::fileContract", "contracts", "合同信息");
+    a.arrange([](World &w, FilingCase &c) {
+         c.who = filingClerk(w);
+         c.edit = newFiling(w);
+         c.edit.name = u("新建档合同");
+     })
+        .act([](World &w, FilingCase &c) {
+            SavedContract saved;
+            return Outcome::of(fileContract(w.db, c.who.acting(), c.edit, c.documents, saved));
+        })
+        .checkDone([](World &w, FilingCase &c) {
+            // The filer stored is the one who acted.
+            EXPECT_EQ(scalar(w, "SELECT 合同建档人 FROM 合同信息 WHERE 合同编号 = ?", {c.edit.number}).toString(),
+                      c.who.userId);
+        })
+        .probe(Probe::ChangedMeanwhile, u("另一工作站已建同编号合同"),
+               [](World &w, FilingCase &c) {
+                   SavedContract saved;
+                   ContractRecord theirs = c.edit;
+                   theirs.name = u("别人的合同");
+                   require(fileContract(w.other, financeHead(w), theirs, {}, saved), "另一工作站的合同未能建档");
+               })
+        .na(Probe::DeletedMeanwhile, kNewContract)
+        .na(Probe::OtherRowImage, u("takes no image: a new contract (a stored one is saveContract's)"))
+        .na(Probe::StateNotOffered, u("a new contract has no state yet"));
+    filingValueProbes(a);
+    return true;
+}();
 
 const bool kSaveContract = [] {
     Add<FilingCase> a("contracts::saveContract", "contracts", "合同信息");
     a.arrange([](World &w, FilingCase &c) {
+         c.who = filingClerk(w);
          c.asRead = filedContract(w);
          c.edit = c.asRead;
          c.edit.name = u("改过的合同");
      })
         .act([](World &w, FilingCase &c) {
             SavedContract saved;
-            return Outcome::of(saveContract(w.db, c.edit, c.asRead, {}, u("1003"), saved));
+            return Outcome::of(saveContract(w.db, c.who.acting(), *c.asRead.image, c.edit, c.documents, saved));
         })
         .checkDone([](World &w, FilingCase &c) {
             EXPECT_EQ(scalar(w, "SELECT 合同名称 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(), u("改过的合同"));
@@ -234,53 +159,80 @@ const bool kSaveContract = [] {
                })
         .probe(Probe::DeletedMeanwhile, u("合同被删"),
                [](World &w, FilingCase &c) { deleteContractRow(w, c.asRead.id); })
-        .probe(Probe::CodeMissing, u("经费不存在"), [](World &, FilingCase &c) { c.edit.fundCode = u("NO-SUCH"); })
-        .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, FilingCase &c) { c.edit.postCode = u("NO-SUCH"); })
+        // The record names another, voided contract: the save writes the
+        // row of its image, never the record's.
         .sound(
-            Probe::CodeWithBlanks, u("岗位代号带空格"), [](World &, FilingCase &c) { c.edit.postCode = u(" 002002 "); },
+            Probe::OtherRowImage, u("记录的ID和编号是另一份已作废的合同"),
             [](World &w, FilingCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT 事务处理岗位 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(),
-                          u("002002"));
+                const ContractRecord voided = filedContract(w);
+                putInState(w.db, w.today, voided.id, S::Voided);
+                c.other = voided.id;
+                c.edit.id = voided.id;
+                c.edit.number = voided.number;
+            },
+            [](World &w, FilingCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 合同状态 || '|' || 合同名称 FROM 合同信息 WHERE ID = ?", {c.other}).toString(),
+                          u("已作废|试写合同"));
+                EXPECT_EQ(scalar(w, "SELECT 合同名称 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(),
+                          u("改过的合同"));
             })
-        .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
-               [](World &, FilingCase &c) { c.edit.amount = *Money::parse(u("100.005")); })
-        .probe(Probe::LongText, u("合同名称五千字"), [](World &, FilingCase &c) { c.edit.name = longText(); })
-        .na(Probe::OtherDepartment, u("the filing binds a contract to any department's handling post, as its pickers "
-                                      "list every department; the user is only named as the filer"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no post: the user is only named as the filer of a new contract"))
-        .na(Probe::SameRowTwice, u("writes one row"))
-        .na(Probe::NotGbk, kNoFile);
+        .sound(
+            Probe::OtherRowImage, u("另一份合同的图像"),
+            [](World &w, FilingCase &c) {
+                const ContractRecord mine = c.asRead;
+                c.asRead = filedContract(w);
+                c.other = mine.id;
+            },
+            [](World &w, FilingCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 合同名称 FROM 合同信息 WHERE ID = ?", {c.other}).toString(), u("试写合同"));
+                EXPECT_EQ(scalar(w, "SELECT 合同名称 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(),
+                          u("改过的合同"));
+            });
+    filingValueProbes(a);
     refusedInStates<FilingCase>(a, A::EditFiling, [](FilingCase &c) { return c.asRead.id; });
     return true;
 }();
 
 struct PlanRowCase {
+    Actor who;
     ContractRecord asRead;
-    PlanRow row;
-    qint64 stored = 0;  // a stored row of the contract
+    std::optional<ContractRecord> first;  // the case's own contract, when a probe names another
+    PlanRow row;     // the values written
+    PlanRow stored;  // a stored row of the contract, as read
 };
 
 // A filed contract with one stored payment row, and another row to write.
 void filedWithPlan(World &w, PlanRowCase &c) {
+    c.who = filingClerk(w);
     c.asRead = filedContract(w);
-    const db::WriteResult r = insertPlanRow(w.db, c.asRead, planRowOf(w), u("1003"));
-    require(r, "试写收付款计划未能保存");
-    c.stored = r.value.toLongLong();
+    require(insertPlanRow(w.db, financeHead(w), *c.asRead.image, planRowOf(w)), "试写收付款计划未能保存");
+    c.stored = loadPlanRows(w.db, c.asRead.number).front();
     c.row = planRowOf(w, 50);
 }
 
+// Another filed contract with a plan row of its own.
+PlanRow rowOfAnotherContract(World &w) {
+    PlanRowCase other;
+    filedWithPlan(w, other);
+    return other.stored;
+}
+
 template <class Ctx>
-Add<Ctx> &filingPlanProbes(Add<Ctx> &a) {
+Add<Ctx> &filingUnderProbes(Add<Ctx> &a) {
     a.probe(Probe::ChangedMeanwhile, u("合同名称被改"),
             [](World &w, Ctx &c) {
                 w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '别的名称' WHERE ID = ?"), {c.asRead.id});
             })
         .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, Ctx &c) { deleteContractRow(w, c.asRead.id); })
+        .actor(&Ctx::who)
         .na(Probe::OtherDepartment, u("the filing window's plans are kept by whoever the menu grants the filing"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no post: the user is only named as the row's writer"))
         .na(Probe::NotGbk, kNoFile);
+    return a;
+}
+
+template <class Ctx>
+Add<Ctx> &filingPlanProbes(Add<Ctx> &a) {
+    filingUnderProbes(a);
     refusedInStates<Ctx>(a, A::FilingPlan, [](Ctx &c) { return c.asRead.id; });
     return a;
 }
@@ -288,7 +240,24 @@ Add<Ctx> &filingPlanProbes(Add<Ctx> &a) {
 const bool kInsertPlanRow = [] {
     Add<PlanRowCase> a("contracts::insertPlanRow", "contracts", "合同收付款计划表");
     a.arrange(filedWithPlan)
-        .act([](World &w, PlanRowCase &c) { return Outcome::of(insertPlanRow(w.db, c.asRead, c.row, u("1003"))); })
+        .act([](World &w, PlanRowCase &c) {
+            return Outcome::of(insertPlanRow(w.db, c.who.acting(), *c.asRead.image, c.row));
+        })
+        .checkDone([](World &w, PlanRowCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT CzyDH FROM 合同收付款计划表 WHERE 合同编号 = ? AND 金额 = 50", {c.asRead.number})
+                          .toString(),
+                      c.who.userId);
+        })
+        .sound(
+            Probe::OtherRowImage, u("另一份合同的图像"),
+            [](World &w, PlanRowCase &c) {
+                c.first = c.asRead;
+                c.asRead = filedContract(w);
+            },
+            [](World &w, PlanRowCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同收付款计划表 WHERE 合同编号 = ?", {c.first->number}).toInt(), 1);
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同收付款计划表 WHERE 合同编号 = ?", {c.asRead.number}).toInt(), 1);
+            })
         .probe(Probe::CodeMissing, u("科目不在经费计划中"), [](World &, PlanRowCase &c) { c.row.subjectCode = u("NO-SUCH"); })
         .probe(Probe::CodeWithBlanks, u("科目代号带空格"),
                [](World &, PlanRowCase &c) { c.row.subjectCode = u(" ") + c.row.subjectCode + u(" "); })
@@ -305,26 +274,39 @@ const bool kInsertPlanRow = [] {
     return true;
 }();
 
+// The probes of a write of a stored plan row: the row changed, deleted or
+// of another contract.
+template <class Ctx>
+Add<Ctx> &storedPlanRowProbes(Add<Ctx> &a) {
+    a.probe(Probe::ChangedMeanwhile, u("计划行的金额被改"),
+            [](World &w, Ctx &c) {
+                w.other.exec(u("UPDATE 合同收付款计划表 SET 金额 = 77 WHERE ID = ?"), {c.stored.id});
+            })
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
+               [](World &w, Ctx &c) { w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.stored.id}); })
+        .probe(Probe::OtherRowImage, u("另一份合同的计划行"),
+               [](World &w, Ctx &c) { c.stored = rowOfAnotherContract(w); })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("names the row by the image it read; takes no code"));
+    return a;
+}
+
 const bool kUpdatePlanRow = [] {
     Add<PlanRowCase> a("contracts::updatePlanRow", "contracts", "合同收付款计划表");
-    a.arrange([](World &w, PlanRowCase &c) {
-         filedWithPlan(w, c);
-         c.row.id = c.stored;
-     })
-        .act([](World &w, PlanRowCase &c) { return Outcome::of(updatePlanRow(w.db, c.asRead, c.row)); })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, PlanRowCase &c) {
-                   w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.stored});
-               })
-        .probe(Probe::CodeMissing, u("计划行不存在"), [](World &, PlanRowCase &c) { c.row.id = -1; })
+    a.arrange(filedWithPlan)
+        .act([](World &w, PlanRowCase &c) {
+            return Outcome::of(updatePlanRow(w.db, c.who.acting(), *c.asRead.image, *c.stored.image, c.row));
+        })
+        .checkDone([](World &w, PlanRowCase &c) {
+            EXPECT_EQ(moneyOf(w, "SELECT 金额 FROM 合同收付款计划表 WHERE ID = ?", {c.stored.id}), Money::fromInt(50));
+        })
         .probe(Probe::ThreeDecimals, u("金额三位小数"),
                [](World &, PlanRowCase &c) { c.row.amount = *Money::parse(u("50.005")); })
         .sound(Probe::LongText, u("条件五千字"), [](World &, PlanRowCase &c) { c.row.condition = longText(); },
                [](World &w, PlanRowCase &c) {
-                   EXPECT_EQ(scalar(w, "SELECT length(条件) FROM 合同收付款计划表 WHERE ID = ?", {c.stored}).toInt(), 5000);
+                   EXPECT_EQ(scalar(w, "SELECT length(条件) FROM 合同收付款计划表 WHERE ID = ?", {c.stored.id}).toInt(), 5000);
                })
-        .na(Probe::CodeWithBlanks, u("takes no code: the row keeps its subject"))
-        .na(Probe::SameRowTwice, u("writes one row"));
+        .na(Probe::SameRowTwice, kOneRow);
+    storedPlanRowProbes(a);
     filingPlanProbes(a);
     return true;
 }();
@@ -332,43 +314,77 @@ const bool kUpdatePlanRow = [] {
 const bool kDeletePlanRow = [] {
     Add<PlanRowCase> a("contracts::deletePlanRow", "contracts", "合同收付款计划表");
     a.arrange(filedWithPlan)
-        .act([](World &w, PlanRowCase &c) { return Outcome::of(deletePlanRow(w.db, c.asRead, c.stored)); })
-        .probe(
-            Probe::DeletedMeanwhile, u("计划行被删"),
-            [](World &w, PlanRowCase &c) { w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.stored}); })
-        .probe(Probe::CodeMissing, u("计划行不存在"), [](World &, PlanRowCase &c) { c.stored = -1; })
-        .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
+        .act([](World &w, PlanRowCase &c) {
+            return Outcome::of(deletePlanRow(w.db, c.who.acting(), *c.asRead.image, *c.stored.image));
+        })
+        .checkDone([](World &w, PlanRowCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同收付款计划表 WHERE ID = ?", {c.stored.id}).toInt(), 0);
+        })
+        .probe(Probe::StateNotOffered, u("计划行已有收付款记录"),
+               [](World &w, PlanRowCase &c) {
+                   w.other.exec(u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 收款, 作废) VALUES (?, ?, 10, 0, 0)"),
+                                {c.stored.id, w.today});
+               })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
+    storedPlanRowProbes(a);
     filingPlanProbes(a);
     return true;
 }();
 
 struct MilestoneCase {
+    Actor who;
     ContractRecord asRead;
-    Milestone milestone;
-    qint64 stored = 0;
-    // The register's performance plan deletes by the milestone's key alone.
-    bool byKey = false;
-    reg::Contract registered;
+    std::optional<ContractRecord> first;
+    Milestone milestone;  // the values written
+    Milestone stored;     // a stored milestone of the contract, as read
 };
 
 void filedWithMilestone(World &w, MilestoneCase &c) {
+    c.who = filingClerk(w);
     c.asRead = filedContract(w);
-    const db::WriteResult r = insertMilestone(w.db, c.asRead, {0, w.today, u("交付"), u("按清单交付")});
-    require(r, "试写履行计划未能保存");
-    c.stored = r.value.toLongLong();
-    c.milestone = {c.stored, w.today.addDays(10), u("验收"), u("验收合格")};
+    require(insertMilestone(w.db, financeHead(w), *c.asRead.image, {0, w.today, u("交付"), u("按清单交付"), {}}),
+            "试写履行计划未能保存");
+    c.stored = loadMilestones(w.db, c.asRead.number).front();
+    c.milestone = {0, w.today.addDays(10), u("验收"), u("验收合格"), {}};
+}
+
+template <class Ctx>
+Add<Ctx> &storedMilestoneProbes(Add<Ctx> &a) {
+    a.probe(Probe::ChangedMeanwhile, u("节点的要求被改"),
+            [](World &w, Ctx &c) {
+                w.other.exec(u("UPDATE 合同履行计划表 SET 要求 = '另一要求' WHERE ID = ?"), {c.stored.id});
+            })
+        .probe(Probe::DeletedMeanwhile, u("节点被删"),
+               [](World &w, Ctx &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored.id}); })
+        .probe(Probe::OtherRowImage, u("另一份合同的节点"),
+               [](World &w, Ctx &c) {
+                   MilestoneCase other;
+                   filedWithMilestone(w, other);
+                   c.stored = other.stored;
+               })
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("names the milestone by the image it read; takes no code"))
+        .na(Probe::ThreeDecimals, kNoAmount);
+    return a;
 }
 
 const bool kInsertMilestone = [] {
     Add<MilestoneCase> a("contracts::insertMilestone", "contracts", "合同履行计划表");
-    a.arrange([](World &w, MilestoneCase &c) {
-         filedWithMilestone(w, c);
-         c.milestone.id = 0;
-     })
-        .act([](World &w, MilestoneCase &c) { return Outcome::of(insertMilestone(w.db, c.asRead, c.milestone)); })
+    a.arrange(filedWithMilestone)
+        .act([](World &w, MilestoneCase &c) {
+            return Outcome::of(insertMilestone(w.db, c.who.acting(), *c.asRead.image, c.milestone));
+        })
+        .sound(
+            Probe::OtherRowImage, u("另一份合同的图像"),
+            [](World &w, MilestoneCase &c) {
+                c.first = c.asRead;
+                c.asRead = filedContract(w);
+            },
+            [](World &w, MilestoneCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同履行计划表 WHERE 合同编号 = ?", {c.first->number}).toInt(), 1);
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同履行计划表 WHERE 合同编号 = ?", {c.asRead.number}).toInt(), 1);
+            })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, MilestoneCase &c) { c.milestone.stage = longText(); })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
@@ -380,183 +396,123 @@ const bool kInsertMilestone = [] {
 const bool kUpdateMilestone = [] {
     Add<MilestoneCase> a("contracts::updateMilestone", "contracts", "合同履行计划表");
     a.arrange(filedWithMilestone)
-        .act([](World &w, MilestoneCase &c) { return Outcome::of(updateMilestone(w.db, c.asRead, c.milestone)); })
-        .probe(
-            Probe::DeletedMeanwhile, u("节点被删"),
-            [](World &w, MilestoneCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored}); })
-        .probe(Probe::CodeMissing, u("节点不存在"), [](World &, MilestoneCase &c) { c.milestone.id = -1; })
+        .act([](World &w, MilestoneCase &c) {
+            return Outcome::of(updateMilestone(w.db, c.who.acting(), *c.asRead.image, *c.stored.image, c.milestone));
+        })
+        .checkDone([](World &w, MilestoneCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT 阶段 FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toString(), u("验收"));
+        })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, MilestoneCase &c) { c.milestone.stage = longText(); })
-        .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("writes one row"));
+        .na(Probe::SameRowTwice, kOneRow);
+    storedMilestoneProbes(a);
     filingPlanProbes(a);
     return true;
 }();
 
-// Both ways of deleting a milestone: the filing window's (by the contract
-// as read) and the register's performance plan's (by the milestone's key,
-// while the register contract is not submitted).
 const bool kDeleteMilestone = [] {
     Add<MilestoneCase> a("contracts::deleteMilestone", "contracts", "合同履行计划表");
-    const auto onRegister = [](World &w, MilestoneCase &c) {
-        c.byKey = true;
-        c.registered = registered(w);
-        PerformanceNode n;
-        n.stage = u("交付");
-        n.deadline = w.today;
-        const db::WriteResult r = insertPerformanceNode(w.db, c.registered.number, n);
-        require(r, "试写履行节点未能保存");
-        c.stored = r.value.toLongLong();
-    };
     a.arrange(filedWithMilestone)
         .act([](World &w, MilestoneCase &c) {
-            return Outcome::of(c.byKey ? deleteMilestone(w.db, c.stored) : deleteMilestone(w.db, c.asRead, c.stored));
+            return Outcome::of(deleteMilestone(w.db, c.who.acting(), *c.asRead.image, *c.stored.image));
         })
-        .probe(
-            Probe::DeletedMeanwhile, u("节点被删"),
-            [](World &w, MilestoneCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored}); })
-        .probe(Probe::DeletedMeanwhile, u("登记合同的节点被删"),
-               [onRegister](World &w, MilestoneCase &c) {
-                   onRegister(w, c);
-                   w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored});
-               })
-        .probe(Probe::CodeMissing, u("节点不存在"), [](World &, MilestoneCase &c) { c.stored = -1; })
-        .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, kNoAmount)
+        .checkDone([](World &w, MilestoneCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toInt(), 0);
+        })
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
+    storedMilestoneProbes(a);
     filingPlanProbes(a);
-    for (S s : contractStates().statesRefusing(A::EditRegister))
-        a.probe(Probe::StateNotOffered, u("登记合同") + stateLabel(s), [onRegister, s](World &w, MilestoneCase &c) {
-            onRegister(w, c);
-            putInState(w.other, w.today, c.registered.id, s);
-        });
     return true;
 }();
 
 struct DocumentCase {
+    Actor who;
     ContractRecord asRead;
-    qint64 document = 0;
+    StoredDocument document;
 };
+
+// A filed contract with one stored document.
+void filedWithDocument(World &w, DocumentCase &c) {
+    c.who = filingClerk(w);
+    c.asRead = filedContract(w);
+    w.db.insertReturningId(
+        u("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, 'a.txt', '文档', ?)"),
+        {c.asRead.id, c.asRead.number, QByteArray("x")});
+    c.document = loadDocuments(w.db, c.asRead.number).front();
+}
 
 const bool kDeleteDocument = [] {
     Add<DocumentCase> a("contracts::deleteDocument", "contracts", "合同信息附件");
-    a.arrange([](World &w, DocumentCase &c) {
-         c.asRead = filedContract(w);
-         c.document = w.db.insertReturningId(
-             u("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, 'a.txt', '文档', ?)"),
-             {c.asRead.id, c.asRead.number, QByteArray("x")});
-     })
-        .act([](World &w, DocumentCase &c) { return Outcome::of(deleteDocument(w.db, c.asRead, c.document)); })
-        .probe(Probe::ChangedMeanwhile, u("合同名称被改"),
+    a.arrange(filedWithDocument)
+        .act([](World &w, DocumentCase &c) {
+            return Outcome::of(deleteDocument(w.db, c.who.acting(), *c.asRead.image, *c.document.image));
+        })
+        .checkDone([](World &w, DocumentCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息附件 WHERE ID = ?", {c.document.id}).toInt(), 0);
+        })
+        .probe(Probe::ChangedMeanwhile, u("文档被改名"),
                [](World &w, DocumentCase &c) {
-                   w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '别的名称' WHERE ID = ?"), {c.asRead.id});
+                   w.other.exec(u("UPDATE 合同信息附件 SET 名称 = 'b.txt' WHERE ID = ?"), {c.document.id});
                })
-        .probe(
-            Probe::DeletedMeanwhile, u("文档被删"),
-            [](World &w, DocumentCase &c) { w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.document}); })
-        .probe(Probe::CodeMissing, u("另一合同的文档"),
+        .probe(Probe::DeletedMeanwhile, u("文档被删"),
+               [](World &w, DocumentCase &c) { w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.document.id}); })
+        .probe(Probe::OtherRowImage, u("另一份合同的文档"),
                [](World &w, DocumentCase &c) {
-                   const ContractRecord other = filedContract(w);
-                   c.document = w.db.insertReturningId(
-                       u("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, 'b.txt', '文档', ?)"),
-                       {other.id, other.number, QByteArray("y")});
+                   DocumentCase other;
+                   filedWithDocument(w, other);
+                   c.document = other.document;
                })
-        .na(Probe::OtherDepartment, u("the filing window's documents are kept by whoever the menu grants the filing"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft}, u("takes no post"))
-        .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("names the document by the image it read; takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
-        .na(Probe::LongText, u("takes no text"))
-        .na(Probe::NotGbk, u("deletes a stored document; no file receives it"));
+        .na(Probe::LongText, u("takes no text"));
+    filingUnderProbes(a);
     refusedInStates<DocumentCase>(a, A::EditFiling, [](DocumentCase &c) { return c.asRead.id; });
-    return true;
-}();
-
-// ================================================================== payment
-
-struct PaymentCase {
-    Actor actor;
-    ContractRecord contract;
-    qint64 row = 0;
-    ContractPayment payment;
-};
-
-const bool kPayContract = [] {
-    Add<PaymentCase> a("contracts::payContract", "contracts", "合同收付款记录");
-    a.arrange([](World &w, PaymentCase &c) {
-         c.actor = w.actor(kDept);
-         // Its plan is written before it takes effect.
-         const ContractRecord filed = filedContract(w);
-         const db::WriteResult r = insertPlanRow(w.db, filed, planRowOf(w), u("1003"));
-         require(r, "试写付款计划未能保存");
-         c.row = r.value.toLongLong();
-         w.db.exec(u("UPDATE 合同信息 SET 合同生效日期 = ? WHERE ID = ?"), {w.today.addDays(-30), filed.id});
-         c.contract = *loadContract(w.db, filed.number);
-         ContractPayment &p = c.payment;
-         p.contractNumber = c.contract.number;
-         p.dateText = w.today.toString(u("yyyy-MM-dd"));
-         p.method = u("银行-网上银行");
-         p.invoice = u("FP-1");
-         p.payee = u("对方单位");
-         p.payeeBank = u("某银行");
-         p.payeeAccount = u("6222");
-         p.lines = {{c.row, Money::fromInt(40)}};
-         p.userId = c.actor.userId;
-         p.departmentCode = kDept;
-     })
-        .act([](World &w, PaymentCase &c) {
-            std::vector<PaymentMade> made;
-            return Outcome::of(payContract(w.db, c.payment, made));
-        })
-        .checkDone([](World &w, PaymentCase &c) {
-            // The payer's name on the form is the archive's, whatever a caller says.
-            EXPECT_EQ(scalar(w, "SELECT 报销人姓名 FROM 报销单表 WHERE 对应编号 = ?", {c.contract.number}).toString(),
-                      c.actor.name);
-        })
-        .actor(&PaymentCase::actor)
-        .probe(Probe::ChangedMeanwhile, u("另一工作站付了该行"),
-               [](World &w, PaymentCase &c) {
-                   w.other.exec(u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 收款, 作废) VALUES (?, ?, 80, 0, 0)"),
-                                {c.row, w.today});
-               })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, PaymentCase &c) { deleteContractRow(w, c.contract.id); })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, PaymentCase &c) { w.other.exec(u("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {c.row}); })
-        .probe(Probe::OtherDepartment, u("以别的部门付款"),
-               [](World &, PaymentCase &c) { c.payment.departmentCode = kOtherDept; })
-        .probe(Probe::CodeMissing, u("付款方式不存在"), [](World &, PaymentCase &c) { c.payment.method = u("支票"); })
-        .probe(Probe::CodeMissing, u("部门不存在"), [](World &, PaymentCase &c) { c.payment.departmentCode = u("NO-SUCH"); })
-        .probe(Probe::CodeWithBlanks, u("部门代号带空格"),
-               [](World &, PaymentCase &c) { c.payment.departmentCode = u(" 002 "); })
-        .probe(Probe::ThreeDecimals, u("本次付款0.005"),
-               [](World &, PaymentCase &c) { c.payment.lines = {{c.row, *Money::parse(u("0.005"))}}; })
-        .probe(Probe::ThreeDecimals, u("本次付款123.4567"),
-               [](World &, PaymentCase &c) { c.payment.lines = {{c.row, *Money::parse(u("23.4567"))}}; })
-        .probe(Probe::SameRowTwice, u("一行两次超出余额"),
-               [](World &, PaymentCase &c) {
-                   c.payment.lines = {{c.row, Money::fromInt(60)}, {c.row, Money::fromInt(60)}};
-               })
-        .probe(Probe::LongText, u("发票编号五千字"), [](World &, PaymentCase &c) { c.payment.invoice = longText(); })
-        .probe(Probe::NotGbk, u("对方单位含表情符号"),
-               [](World &, PaymentCase &c) { c.payment.payee = u("对方\U0001F600单位"); });
-    refusedInStates<PaymentCase>(a, A::Pay, [](PaymentCase &c) { return c.contract.id; });
     return true;
 }();
 
 // ================================================================== register
 
+// A user of the case whose post the menu grants the register, in the
+// department whose contracts it keeps.
+Actor registerClerk(World &w, const QString &dept = kDept) { return w.actor(dept, {kRegisterRight.control}); }
+
+// A register contract of the department in a state, as the editor reads it.
+reg::Contract registeredInDept(World &w, const QString &dept, S state) {
+    reg::ContractEdit e;
+    e.name = u("别的部门的合同");
+    e.typeCode = u("HT01");
+    e.counterparty = u("对方单位");
+    e.amount = Money::fromInt(1000);
+    e.start = w.today;
+    e.end = w.today.addYears(1);
+    QString number;
+    const db::WriteResult r =
+        reg::insertContract(w.db, financeHead(w), e, u("设备采购"), w.unique(u("WRD")), dept, number);
+    require(r, "试写登记合同未能保存");
+    putInState(w.db, w.today, r.value.toLongLong(), state);
+    return *reg::loadContract(w.db, r.value.toLongLong());
+}
+
+// The current supplier the demo lists first.
+QString aSupplier(World &w) { return scalar(w, "SELECT MIN(供应商编号) FROM 供方信息 WHERE 结束日期 IS NULL", {}).toString(); }
+
 struct RegisterCase {
+    Actor who;
     reg::Contract asRead;
+    std::optional<reg::Contract> first;  // the case's own contract, when a probe names another
     reg::ContractEdit edit;
     QString typeName = u("设备采购");
-    QString typed, department = kDept, renewed;
+    QString typed, department = kDept;
     QString number;  // what an insert stored
+    QString text;    // the signatory, the termination's reason
+    bool fromList = false;
 };
 
 const bool kInsertContract = [] {
     Add<RegisterCase> a("contracts::reg::insertContract", "contracts", "合同信息");
     a.arrange([](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
          c.edit.name = u("新登记合同");
          c.edit.typeCode = u("HT01");
          c.edit.counterparty = u("对方单位");
@@ -566,215 +522,289 @@ const bool kInsertContract = [] {
          c.typed = w.unique(u("WRN"));
      })
         .act([](World &w, RegisterCase &c) {
-            return Outcome::of(reg::insertContract(w.db, c.edit, c.typeName, c.typed, c.department, c.renewed, c.number));
+            return Outcome::of(
+                reg::insertContract(w.db, c.who.acting(), c.edit, c.typeName, c.typed, c.department, c.number));
         })
-        .probe(Probe::StateNotOffered, u("续签的原合同已不是已中止"),
+        .probe(Probe::ChangedMeanwhile, u("另一工作站已用此编号"),
                [](World &w, RegisterCase &c) {
-                   const reg::Contract renewed = registeredIn(w, S::Terminated);
-                   c.renewed = renewed.number;
-                   putInState(w.other, w.today, renewed.id, S::InForce);
+                   QString number;
+                   require(reg::insertContract(w.other, financeHead(w), c.edit, c.typeName, c.typed, kDept, number),
+                           "另一工作站的合同未能保存");
                })
-        .probe(Probe::DeletedMeanwhile, u("续签的原合同被删"),
-               [](World &w, RegisterCase &c) {
-                   const reg::Contract renewed = registeredIn(w, S::Terminated);
-                   c.renewed = renewed.number;
-                   deleteContractRow(w, renewed.id);
-               })
+        .probe(Probe::OtherDepartment, u("别的部门的合同"), [](World &, RegisterCase &c) { c.department = kOtherDept; })
+        .actor(&RegisterCase::who)
         .probe(Probe::CodeMissing, u("部门不存在"), [](World &, RegisterCase &c) { c.department = u("NO-SUCH"); })
         .probe(Probe::CodeMissing, u("合同类型不存在"),
                [](World &, RegisterCase &c) { c.edit.typeCode = u("NO-SUCH"); })
+        .probe(Probe::CodeMissing, u("合格供方不存在"),
+               [](World &, RegisterCase &c) {
+                   c.edit.qualified = true;
+                   c.edit.supplierCode = u("NO-SUPPLIER");
+               })
         .sound(
-            Probe::CodeWithBlanks, u("部门代号带空格"), [](World &, RegisterCase &c) { c.department = u(" 002 "); },
+            Probe::CodeWithBlanks, u("合格供方代号带空格"),
             [](World &w, RegisterCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT 对应部门 FROM 合同信息 WHERE 合同编号 = ?", {c.typed}).toString(), kDept);
+                c.edit.qualified = true;
+                c.edit.supplierCode = u(" ") + aSupplier(w) + u(" ");
+            },
+            [](World &w, RegisterCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 合格供方代码 FROM 合同信息 WHERE 合同编号 = ?", {c.typed}).toString(),
+                          aSupplier(w));
             })
         .probe(Probe::CodeWithBlanks, u("合同编号带空格"),
                [](World &, RegisterCase &c) { c.typed = u(" ") + c.typed + u(" "); })
         .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
                [](World &, RegisterCase &c) { c.edit.amount = *Money::parse(u("500.005")); })
         .probe(Probe::LongText, u("合同名称五千字"), [](World &, RegisterCase &c) { c.edit.name = longText(); })
-        .na(Probe::ChangedMeanwhile, u("a new contract: nothing read can have changed (its renewed contract's state "
-                                       "is probed as a state)"))
-        .na(Probe::OtherDepartment, u("takes no acting user: the register's editor is granted by the menu, and the "
-                                      "list opens it for the departments the user may show"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user or post"))
+        .na(Probe::DeletedMeanwhile, u("a new contract: nothing of it was read (its type and department are codes)"))
+        .na(Probe::OtherRowImage, u("takes no image: a new contract (a renewal's renewed contract is insertRenewal's)"))
+        .na(Probe::StateNotOffered, u("a new contract has no state yet"))
         .na(Probe::SameRowTwice, u("writes one contract"))
         .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
-// The probes common to the register editor's actions on its contract.
+// The image of another contract in the same state: the write goes to it,
+// as its image says, and leaves the case's own contract as it was.
 template <class Ctx>
-Add<Ctx> &editorProbes(Add<Ctx> &a, A action) {
+Add<Ctx> &otherContractWritten(Add<Ctx> &a, S state) {
+    return a.sound(
+        Probe::OtherRowImage, u("另一份合同的图像"),
+        [state](World &w, Ctx &c) {
+            c.first = c.asRead;
+            c.asRead = registeredIn(w, state);
+        },
+        [](World &w, Ctx &c) {
+            EXPECT_TRUE(c.first->image->stillAsRead(w.db)) << "the case's own contract was written";
+            EXPECT_FALSE(c.asRead.image->stillAsRead(w.db)) << "the contract of the image was not written";
+        });
+}
+
+// The probes common to the register editor's writes on its contract (and
+// on the rows under it): another workstation's change or deletion, a
+// contract of another department, the acting user, each state the action
+// is not offered in.
+template <class Ctx>
+Add<Ctx> &editorProbes(Add<Ctx> &a, A action, S offeredIn) {
     a.probe(Probe::ChangedMeanwhile, u("合同金额与对方单位被改"),
             [](World &w, Ctx &c) {
                 w.other.exec(u("UPDATE 合同信息 SET 合同金额 = 999, 对方单位 = '另一家' WHERE ID = ?"), {c.asRead.id});
             })
         .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, Ctx &c) { deleteContractRow(w, c.asRead.id); })
-        .na(Probe::OtherDepartment, u("takes no acting user: the register's editor is granted by the menu, and the "
-                                      "list opens it for the departments the user may show"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user or post"))
+        .probe(Probe::OtherDepartment, u("别的部门的合同"),
+               [offeredIn](World &w, Ctx &c) { c.asRead = registeredInDept(w, kOtherDept, offeredIn); })
+        .actor(&Ctx::who)
         .na(Probe::NotGbk, kNoFile);
     refusedInStates<Ctx>(a, action, [](Ctx &c) { return c.asRead.id; });
     return a;
 }
 
+const bool kInsertRenewal = [] {
+    Add<RegisterCase> a("contracts::reg::insertRenewal", "contracts", "合同信息");
+    a.arrange([](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
+         c.asRead = registeredIn(w, S::Terminated);
+         c.edit = editOf(c.asRead);
+         c.edit.name = u("续签合同");
+         c.typed = w.unique(u("WRR"));
+     })
+        .act([](World &w, RegisterCase &c) {
+            return Outcome::of(
+                reg::insertRenewal(w.db, c.who.acting(), *c.asRead.image, c.edit, c.typeName, c.typed, c.number));
+        })
+        .checkDone([](World &w, RegisterCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT 对应续约合同编号 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(), c.typed);
+        })
+        .probe(Probe::CodeMissing, u("合同类型不存在"), [](World &, RegisterCase &c) { c.edit.typeCode = u("NO-SUCH"); })
+        .probe(Probe::CodeWithBlanks, u("合同编号带空格"),
+               [](World &, RegisterCase &c) { c.typed = u(" ") + c.typed + u(" "); })
+        .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
+               [](World &, RegisterCase &c) { c.edit.amount = *Money::parse(u("500.005")); })
+        .probe(Probe::LongText, u("合同名称五千字"), [](World &, RegisterCase &c) { c.edit.name = longText(); })
+        .na(Probe::SameRowTwice, u("writes one contract and one link"));
+    otherContractWritten(a, S::Terminated);
+    editorProbes(a, A::LinkRenewal, S::Terminated);
+    return true;
+}();
+
 const bool kUpdateContract = [] {
     Add<RegisterCase> a("contracts::reg::updateContract", "contracts", "合同信息");
     a.arrange([](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
          c.asRead = registered(w);
          c.edit = editOf(c.asRead);
          c.edit.name = u("改过的登记合同");
      })
         .act([](World &w, RegisterCase &c) {
-            return Outcome::of(reg::updateContract(w.db, c.asRead.image, c.edit, c.renewed));
+            return Outcome::of(reg::updateContract(w.db, c.who.acting(), *c.asRead.image, c.edit));
         })
         .checkDone([](World &w, RegisterCase &c) {
             EXPECT_EQ(scalar(w, "SELECT 合同名称 FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toString(), u("改过的登记合同"));
         })
+        // The payment rows of a plan vanish from a 收款合同's plan window.
+        .probe(Probe::StateNotOffered, u("有付款计划时改为收款合同的类型"),
+               [](World &w, RegisterCase &c) {
+                   w.other.exec(u("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES (?, ?, 100, 100)"),
+                                {c.asRead.number, w.today});
+                   c.edit.typeCode = scalar(w, "SELECT MIN(合同类型编号) FROM 合同类型 WHERE 合同类别 = '收款合同'", {})
+                                         .toString();
+               })
         .probe(Probe::CodeMissing, u("合同类型不存在"), [](World &, RegisterCase &c) { c.edit.typeCode = u("NO-SUCH"); })
+        .probe(Probe::CodeMissing, u("合格供方不存在"),
+               [](World &, RegisterCase &c) {
+                   c.edit.qualified = true;
+                   c.edit.supplierCode = u("NO-SUPPLIER");
+               })
         .probe(Probe::CodeWithBlanks, u("合同类型代号带空格"),
                [](World &, RegisterCase &c) { c.edit.typeCode = u(" HT01 "); })
         .probe(Probe::ThreeDecimals, u("合同金额三位小数"),
                [](World &, RegisterCase &c) { c.edit.amount = *Money::parse(u("500.005")); })
         .probe(Probe::LongText, u("合同名称五千字"), [](World &, RegisterCase &c) { c.edit.name = longText(); })
         .na(Probe::SameRowTwice, u("writes one contract"));
-    editorProbes(a, A::EditRegister);
+    otherContractWritten(a, S::Entering);
+    editorProbes(a, A::EditRegister, S::Entering);
     return true;
 }();
-
-struct LifeCase {
-    reg::Contract asRead;
-    QString text;  // the signatory, the termination's reason
-    reg::DeleteFrom from = reg::DeleteFrom::Editor;
-};
 
 // An entry of one life-cycle action on a contract in the state that offers it.
 template <class Act>
 void lifeCycle(const char *function, S offeredIn, A action, Act act, const char *longTextColumn = nullptr) {
-    Add<LifeCase> a(u(function), u("contracts"), u("合同信息"));
-    a.arrange([offeredIn](World &w, LifeCase &c) { c.asRead = registeredIn(w, offeredIn); })
-        .act([act](World &w, LifeCase &c) { return Outcome::of(act(w, c)); })
+    Add<RegisterCase> a(u(function), u("contracts"), u("合同信息"));
+    a.arrange([offeredIn](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
+         c.asRead = registeredIn(w, offeredIn);
+     })
+        .act([act](World &w, RegisterCase &c) { return Outcome::of(act(w, c)); })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one contract"));
     if (longTextColumn) {
         const QString column = u(longTextColumn);
-        a.probe(Probe::LongText, column + u("五千字"), [](World &, LifeCase &c) { c.text = longText(); });
+        a.probe(Probe::LongText, column + u("五千字"), [](World &, RegisterCase &c) { c.text = longText(); });
     } else {
         a.na(Probe::LongText, u("takes no text, or one its column holds whole"));
     }
-    editorProbes(a, action);
+    otherContractWritten(a, offeredIn);
+    editorProbes(a, action, offeredIn);
 }
 
 const bool kLifeCycle = [] {
-    lifeCycle("contracts::reg::signContract", S::Passed, A::Sign, [](World &w, LifeCase &c) {
-        return reg::signContract(w.db, c.asRead.image, w.today, c.text.isEmpty() ? u("乙") : c.text, u("甲"), true);
+    lifeCycle("contracts::reg::signContract", S::Passed, A::Sign, [](World &w, RegisterCase &c) {
+        return reg::signContract(w.db, c.who.acting(), *c.asRead.image, w.today, c.text.isEmpty() ? u("乙") : c.text,
+                                 u("甲"), true);
     }, "对方签约人");
-    lifeCycle("contracts::reg::putIntoEffect", S::Signed, A::PutIntoEffect,
-              [](World &w, LifeCase &c) { return reg::putIntoEffect(w.db, c.asRead.image, w.today); });
-    lifeCycle("contracts::reg::endForRenewal", S::InForce, A::Renew,
-              [](World &w, LifeCase &c) { return reg::endForRenewal(w.db, c.asRead.image, w.today); });
-    lifeCycle("contracts::reg::voidContract", S::Entering, A::Void,
-              [](World &w, LifeCase &c) { return reg::voidContract(w.db, c.asRead.image, w.today); });
+    lifeCycle("contracts::reg::putIntoEffect", S::Signed, A::PutIntoEffect, [](World &w, RegisterCase &c) {
+        return reg::putIntoEffect(w.db, c.who.acting(), *c.asRead.image, w.today);
+    });
+    lifeCycle("contracts::reg::endForRenewal", S::InForce, A::Renew, [](World &w, RegisterCase &c) {
+        return reg::endForRenewal(w.db, c.who.acting(), *c.asRead.image, w.today);
+    });
+    lifeCycle("contracts::reg::voidContract", S::Entering, A::Void, [](World &w, RegisterCase &c) {
+        return reg::voidContract(w.db, c.who.acting(), *c.asRead.image, w.today);
+    });
     return true;
 }();
 
 const bool kTerminate = [] {
-    Add<LifeCase> a("contracts::reg::terminateContract", "contracts", "合同信息");
-    a.arrange([](World &w, LifeCase &c) {
+    Add<RegisterCase> a("contracts::reg::terminateContract", "contracts", "合同信息");
+    a.arrange([](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
          c.asRead = registeredIn(w, S::InForce);
          c.text = u("对方违约");
      })
-        .act([](World &w, LifeCase &c) {
-            return Outcome::of(reg::terminateContract(w.db, c.asRead.image, w.today, c.text));
+        .act([](World &w, RegisterCase &c) {
+            return Outcome::of(reg::terminateContract(w.db, c.who.acting(), *c.asRead.image, w.today, c.text));
         })
         .sound(
-            Probe::LongText, u("中止原因五千字"), [](World &, LifeCase &c) { c.text = longText(); },
-            [](World &w, LifeCase &c) {
+            Probe::LongText, u("中止原因五千字"), [](World &, RegisterCase &c) { c.text = longText(); },
+            [](World &w, RegisterCase &c) {
                 EXPECT_EQ(scalar(w, "SELECT length(中止原因) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 5000);
             })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one contract"));
-    editorProbes(a, A::Terminate);
+    otherContractWritten(a, S::InForce);
+    editorProbes(a, A::Terminate, S::InForce);
     return true;
 }();
 
+// The register list's handle of a contract, as its list reads it.
+db::ListHandle<reg::RegisteredContract> listed(World &w, const reg::Contract &c) {
+    reg::ListQuery q;
+    q.filter = reg::ListFilter::All;
+    q.department = c.department;
+    q.today = w.today;
+    for (const reg::ListRow &r : reg::registerList(w.db, q))
+        if (r.c.id == c.id)
+            return *r.c.handle;
+    throw db::DbError(-1, u("合同不在登记列表中"));
+}
+
+// Both ways of deleting a contract: the editor's (as read) and the list's
+// (by the row's handle, while it was never submitted).
 const bool kDeleteContract = [] {
-    Add<LifeCase> a("contracts::reg::deleteContract", "contracts", "合同信息");
-    a.arrange([](World &w, LifeCase &c) { c.asRead = registered(w); })
-        .act([](World &w, LifeCase &c) {
-            const db::RecordImage asRead = c.from == reg::DeleteFrom::Editor ? c.asRead.image : contractWithId(c.asRead.id);
-            return Outcome::of(reg::deleteContract(w.db, asRead, c.from));
+    Add<RegisterCase> a("contracts::reg::deleteContract", "contracts", "合同信息");
+    a.arrange([](World &w, RegisterCase &c) {
+         c.who = registerClerk(w);
+         c.asRead = registered(w);
+     })
+        .act([](World &w, RegisterCase &c) {
+            return Outcome::of(c.fromList ? reg::deleteContract(w.db, c.who.acting(), listed(w, c.asRead))
+                                          : reg::deleteContract(w.db, c.who.acting(), *c.asRead.image));
         })
         .probe(Probe::StateNotOffered, u("列表删除已提交的合同"),
-               [](World &w, LifeCase &c) {
-                   c.from = reg::DeleteFrom::List;
+               [](World &w, RegisterCase &c) {
+                   c.fromList = true;
                    putInState(w.other, w.today, c.asRead.id, S::InCirculation);
                })
         .probe(Probe::StateNotOffered, u("列表删除会签通过后已生效的合同"),
-               [](World &w, LifeCase &c) {
-                   c.from = reg::DeleteFrom::List;
+               [](World &w, RegisterCase &c) {
+                   c.fromList = true;
                    putInState(w.other, w.today, c.asRead.id, S::InForce);
                    w.other.exec(u("UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 流转通过 = 1 WHERE ID = ?"),
                                 {w.today, w.today, c.asRead.id});
                })
         .probe(Probe::StateNotOffered, u("已为其预开票据"),
-               [](World &w, LifeCase &c) {
+               [](World &w, RegisterCase &c) {
                    const FreeBill bill = freshBill(w);
                    w.other.exec(u("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 摘要, 金额, 合同ID)"
                                   " VALUES (?, ?, ?, '预开', 10, ?)"),
                                 {bill.number, demoBook(w), bill.id, c.asRead.id});
                })
+        .probe(Probe::OtherDepartment, u("列表删除别的部门的合同"),
+               [](World &w, RegisterCase &c) {
+                   c.fromList = true;
+                   c.asRead = registeredInDept(w, kOtherDept, S::Entering);
+               })
+        .sound(
+            Probe::ChangedMeanwhile, u("列表删除另一工作站改过的合同"),
+            [](World &w, RegisterCase &c) {
+                c.fromList = true;
+                w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '另一名称' WHERE ID = ?"), {c.asRead.id});
+            },
+            [](World &w, RegisterCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 0);
+            })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one contract with its rows"))
         .na(Probe::LongText, u("takes no text"));
-    editorProbes(a, A::Delete);
-    return true;
-}();
-
-// The circulation's conditional update of a contract, which carries the
-// state it is offered in as its statement's condition.
-const bool kConditionalUpdate = [] {
-    Add<LifeCase> a("contracts::reg::conditionalUpdate", "contracts", "合同信息");
-    a.arrange([](World &w, LifeCase &c) {
-         c.asRead = registered(w);
-         c.text = u("改名");
-     })
-        .act([](World &w, LifeCase &c) {
-            return Outcome::of(
-                reg::conditionalUpdate(w.db, c.asRead.id, u("合同名称 = ?"), reg::offeredForSave(), {c.text}));
-        })
-        .probe(Probe::ChangedMeanwhile, u("另一工作站提交了会签"),
-               [](World &w, LifeCase &c) {
-                   w.other.exec(u("UPDATE 合同信息 SET 提交日期 = ? WHERE ID = ?"), {w.today, c.asRead.id});
-               })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, LifeCase &c) { deleteContractRow(w, c.asRead.id); })
-        .probe(Probe::StateNotOffered, u("已作废"),
-               [](World &w, LifeCase &c) { putInState(w.other, w.today, c.asRead.id, S::Voided); })
-        .probe(Probe::LongText, u("合同名称五千字"), [](World &, LifeCase &c) { c.text = longText(); })
-        .na(Probe::OtherDepartment, u("a helper of the circulation's writes, which take their own users"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("a helper of the circulation's writes, which take their own users"))
-        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code: its columns are the caller's fixed text"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("writes one contract"))
-        .na(Probe::NotGbk, kNoFile);
+    otherContractWritten(a, S::Entering);
+    editorProbes(a, A::Delete, S::Entering);
     return true;
 }();
 
 struct AttachmentCase {
+    Actor who;
     reg::Contract asRead;
+    std::optional<reg::Contract> first;
     std::shared_ptr<QTemporaryDir> dir = std::make_shared<QTemporaryDir>();
     QString path;
-    qint64 attachment = 0;
+    reg::Attachment attachment;  // a stored attachment of the contract, as listed
 };
 
 void withFile(World &w, AttachmentCase &c) {
+    c.who = registerClerk(w);
     c.asRead = registered(w);
     c.path = c.dir->filePath(u("清单.txt"));
     QFile f(c.path);
@@ -782,48 +812,71 @@ void withFile(World &w, AttachmentCase &c) {
     f.write("设备清单");
 }
 
+void withAttachment(World &w, AttachmentCase &c) {
+    withFile(w, c);
+    require(reg::addAttachment(w.db, financeHead(w), *c.asRead.image, c.path), "试写附件未能保存");
+    c.attachment = reg::attachments(w.db, c.asRead.id).front();
+}
+
 template <class Ctx>
 Add<Ctx> &attachmentProbes(Add<Ctx> &a) {
-    a.probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, Ctx &c) { deleteContractRow(w, c.asRead.id); })
-        .na(Probe::ChangedMeanwhile, u("keeps no image of the contract: an attachment goes with whatever it holds "
-                                       "while its state offers the editor's edits"))
-        .na(Probe::OtherDepartment, u("takes no acting user: the register's editor is granted by the menu"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user or post"))
-        .na(Probe::CodeWithBlanks, u("takes keys and a file's path, never typed codes"))
+    a.na(Probe::CodeWithBlanks, u("takes images and a file's path, never typed codes"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("writes one attachment"))
-        .na(Probe::LongText, u("takes no text but a file's own name"))
-        .na(Probe::NotGbk, u("the attachment's bytes are stored as they are; its working copy keeps its name"));
-    refusedInStates<Ctx>(a, A::EditRegister, [](Ctx &c) { return c.asRead.id; });
+        .na(Probe::LongText, u("takes no text but a file's own name"));
+    editorProbes(a, A::EditRegister, S::Entering);
     return a;
 }
 
 const bool kAddAttachment = [] {
     Add<AttachmentCase> a("contracts::reg::addAttachment", "contracts", "合同信息附件");
     a.arrange(withFile)
-        .act([](World &w, AttachmentCase &c) { return Outcome::of(reg::addAttachment(w.db, c.asRead.id, c.path)); })
-        .probe(Probe::CodeMissing, u("合同不存在"), [](World &, AttachmentCase &c) { c.asRead.id = -1; })
+        .act([](World &w, AttachmentCase &c) {
+            return Outcome::of(reg::addAttachment(w.db, c.who.acting(), *c.asRead.image, c.path));
+        })
+        .checkDone([](World &w, AttachmentCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT 附件 FROM 合同信息附件 WHERE 合同ID = ?", {c.asRead.id}).toByteArray(),
+                      QByteArray("设备清单"));
+        })
+        .sound(
+            Probe::OtherRowImage, u("另一份合同的图像"),
+            [](World &w, AttachmentCase &c) {
+                c.first = c.asRead;
+                c.asRead = registered(w);
+            },
+            [](World &w, AttachmentCase &c) {
+                EXPECT_TRUE(reg::attachments(w.db, c.first->id).empty());
+                EXPECT_EQ(reg::attachments(w.db, c.asRead.id).size(), 1u);
+            })
         .probe(Probe::CodeMissing, u("文件不存在"),
-               [](World &, AttachmentCase &c) { c.path = c.dir->filePath(u("没有.txt")); });
+               [](World &, AttachmentCase &c) { c.path = c.dir->filePath(u("没有.txt")); })
+        .na(Probe::NotGbk, u("the attachment's bytes are stored as they are; its working copy keeps its name"));
     attachmentProbes(a);
     return true;
 }();
 
 const bool kDeleteAttachment = [] {
     Add<AttachmentCase> a("contracts::reg::deleteAttachment", "contracts", "合同信息附件");
-    a.arrange([](World &w, AttachmentCase &c) {
-         withFile(w, c);
-         const db::WriteResult r = reg::addAttachment(w.db, c.asRead.id, c.path);
-         require(r, "试写附件未能保存");
-         c.attachment = r.value.toLongLong();
-     })
-        .act([](World &w, AttachmentCase &c) { return Outcome::of(reg::deleteAttachment(w.db, c.attachment)); })
+    a.arrange(withAttachment)
+        .act([](World &w, AttachmentCase &c) {
+            return Outcome::of(reg::deleteAttachment(w.db, c.who.acting(), *c.asRead.image, *c.attachment.image));
+        })
+        .checkDone([](World &w, AttachmentCase &c) { EXPECT_TRUE(reg::attachments(w.db, c.asRead.id).empty()); })
+        .probe(Probe::ChangedMeanwhile, u("附件被改名"),
+               [](World &w, AttachmentCase &c) {
+                   w.other.exec(u("UPDATE 合同信息附件 SET 名称 = '别的.txt' WHERE ID = ?"), {c.attachment.id});
+               })
         .probe(Probe::DeletedMeanwhile, u("附件被删"),
                [](World &w, AttachmentCase &c) {
-                   w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.attachment});
+                   w.other.exec(u("DELETE FROM 合同信息附件 WHERE ID = ?"), {c.attachment.id});
                })
-        .probe(Probe::CodeMissing, u("附件不存在"), [](World &, AttachmentCase &c) { c.attachment = -1; });
+        .probe(Probe::OtherRowImage, u("另一份合同的附件"),
+               [](World &w, AttachmentCase &c) {
+                   AttachmentCase other;
+                   withAttachment(w, other);
+                   c.attachment = other.attachment;
+               })
+        .na(Probe::CodeMissing, u("names the attachment by the image the editor listed"));
     attachmentProbes(a);
     return true;
 }();
@@ -831,20 +884,25 @@ const bool kDeleteAttachment = [] {
 // ================================================================== register plans
 
 struct InstalmentCase {
+    Actor who;
     reg::Contract asRead;
+    PlanSide side = PlanSide::Payment;
     std::vector<PlanInstalment> rows;
-    qint64 stored = 0;
+    std::vector<PlanInstalment> stored;  // as read
 };
 
+// A register contract (a 付款合同) with one stored payment instalment; the
+// grid to save changes it and adds another.
 void withInstalment(World &w, InstalmentCase &c) {
+    c.who = registerClerk(w);
     c.asRead = registered(w);
     std::vector<PlanInstalment> first(1);
     first[0].date = w.today.addMonths(1);
     first[0].amount = Money::fromInt(300);
     first[0].balance = Money::fromInt(300);
-    require(saveInstalments(w.db, PlanSide::Payment, c.asRead.number, first), "试写付款计划未能保存");
-    c.stored = first[0].id;
-    c.rows = first;
+    require(saveInstalments(w.db, financeHead(w), *c.asRead.image, PlanSide::Payment, first), "试写付款计划未能保存");
+    c.stored = loadInstalments(w.db, PlanSide::Payment, c.asRead.number);
+    c.rows = c.stored;
     c.rows[0].amount = Money::fromInt(200);
     c.rows[0].balance = Money::fromInt(200);
     PlanInstalment added;
@@ -854,15 +912,19 @@ void withInstalment(World &w, InstalmentCase &c) {
     c.rows.push_back(added);
 }
 
+qint64 storedId(const InstalmentCase &c) { return c.stored.front().id; }
+
 template <class Ctx>
 Add<Ctx> &instalmentProbes(Add<Ctx> &a) {
-    a.probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, Ctx &c) { deleteContractRow(w, c.asRead.id); })
-        .na(Probe::OtherDepartment, u("takes no acting user: the plan window is the register editor's"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user or post"))
-        .na(Probe::CodeWithBlanks, u("takes keys and the contract's stored number, never typed codes"))
-        .na(Probe::NotGbk, kNoFile);
-    refusedInStates<Ctx>(a, A::EditRegister, [](Ctx &c) { return c.asRead.id; });
+    a.probe(Probe::ChangedMeanwhile, u("收款后计划行的余额被改"),
+            [](World &w, Ctx &c) {
+                w.other.exec(u("UPDATE 合同付款计划表 SET 余额 = 10 WHERE ID = ?"), {storedId(c)});
+            })
+        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
+               [](World &w, Ctx &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {storedId(c)}); })
+        .na(Probe::CodeWithBlanks, u("takes images, never typed codes"))
+        .na(Probe::CodeMissing, u("names the contract and its rows by the images the window read"));
+    editorProbes(a, A::EditRegister, S::Entering);
     return a;
 }
 
@@ -870,22 +932,19 @@ const bool kSaveInstalments = [] {
     Add<InstalmentCase> a("contracts::saveInstalments", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(saveInstalments(w.db, PlanSide::Payment, c.asRead.number, c.rows));
+            return Outcome::of(saveInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, c.rows));
         })
-        .probe(Probe::ChangedMeanwhile, u("收款后余额被改"),
-               [](World &w, InstalmentCase &c) {
-                   w.other.exec(u("UPDATE 合同付款计划表 SET 余额 = 10 WHERE ID = ?"), {c.stored});
-               })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, InstalmentCase &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {c.stored}); })
-        .probe(Probe::CodeMissing, u("合同不存在"),
-               [](World &w, InstalmentCase &c) { c.asRead.number = w.unique(u("NOHT")); })
-        .probe(Probe::CodeMissing, u("另一合同的计划行"),
+        .checkDone([](World &w, InstalmentCase &c) {
+            EXPECT_EQ(moneyOf(w, "SELECT SUM(付款金额) FROM 合同付款计划表 WHERE 合同编号 = ?", {c.asRead.number}),
+                      Money::fromInt(300));
+        })
+        .probe(Probe::OtherRowImage, u("另一份合同的计划行"),
                [](World &w, InstalmentCase &c) {
                    InstalmentCase other;
                    withInstalment(w, other);
-                   c.rows[0] = other.rows[0];
+                   c.rows[0].image = other.stored.front().image;
                })
+        .probe(Probe::StateNotOffered, u("付款合同存入收款计划"), [](World &, InstalmentCase &c) { c.side = PlanSide::Receipt; })
         .probe(Probe::ThreeDecimals, u("金额三位小数"),
                [](World &, InstalmentCase &c) { c.rows[1].amount = *Money::parse(u("100.005")); })
         .probe(Probe::ThreeDecimals, u("余额三位小数"),
@@ -909,13 +968,29 @@ const bool kDeleteInstalment = [] {
     Add<InstalmentCase> a("contracts::deleteInstalment", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(deleteInstalment(w.db, PlanSide::Payment, c.stored));
+            return Outcome::of(deleteInstalment(w.db, c.who.acting(), *c.asRead.image, *c.stored.front().image));
         })
-        .probe(
-            Probe::DeletedMeanwhile, u("计划行被删"),
-            [](World &w, InstalmentCase &c) { w.other.exec(u("DELETE FROM 合同付款计划表 WHERE ID = ?"), {c.stored}); })
-        .probe(Probe::CodeMissing, u("计划行不存在"), [](World &, InstalmentCase &c) { c.stored = -1; })
-        .na(Probe::ChangedMeanwhile, u("deletes by the row's key; a row with records is refused as such"))
+        .checkDone([](World &w, InstalmentCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ?", {storedId(c)}).toInt(), 0);
+        })
+        .probe(Probe::OtherRowImage, u("另一份合同的计划行"),
+               [](World &w, InstalmentCase &c) {
+                   InstalmentCase other;
+                   withInstalment(w, other);
+                   c.stored = other.stored;
+               })
+        .probe(Probe::StateNotOffered, u("已有付款记录"),
+               [](World &w, InstalmentCase &c) {
+                   w.other.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 10, 'X')"),
+                                {storedId(c)});
+               })
+        // A receipt row another program wrote under the 付款合同.
+        .probe(Probe::StateNotOffered, u("付款合同下的收款计划行"),
+               [](World &w, InstalmentCase &c) {
+                   w.db.exec(u("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, 5, 5)"),
+                             {c.asRead.number, w.today});
+                   c.stored = loadInstalments(w.db, PlanSide::Receipt, c.asRead.number);
+               })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::LongText, u("takes no text"));
@@ -927,15 +1002,28 @@ const bool kClearInstalments = [] {
     Add<InstalmentCase> a("contracts::clearInstalments", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(clearInstalments(w.db, PlanSide::Payment, c.asRead.number));
+            return Outcome::of(clearInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, c.stored));
         })
-        .probe(Probe::ChangedMeanwhile, u("另一工作站记了付款"),
+        .checkDone([](World &w, InstalmentCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = ?", {c.asRead.number}).toInt(), 0);
+        })
+        .probe(Probe::ChangedMeanwhile, u("另一工作站添了一行"),
+               [](World &w, InstalmentCase &c) {
+                   w.other.exec(u("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES (?, ?, 5, 5)"),
+                                {c.asRead.number, w.today});
+               })
+        .probe(Probe::StateNotOffered, u("已有付款记录"),
                [](World &w, InstalmentCase &c) {
                    w.other.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 10, 'X')"),
-                                {c.stored});
+                                {storedId(c)});
                })
-        .probe(Probe::CodeMissing, u("合同不存在"),
-               [](World &w, InstalmentCase &c) { c.asRead.number = w.unique(u("NOHT")); })
+        .probe(Probe::StateNotOffered, u("付款合同清空收款计划"), [](World &, InstalmentCase &c) { c.side = PlanSide::Receipt; })
+        .probe(Probe::OtherRowImage, u("另一份合同的计划行"),
+               [](World &w, InstalmentCase &c) {
+                   InstalmentCase other;
+                   withInstalment(w, other);
+                   c.stored = other.stored;
+               })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes the contract's rows once"))
         .na(Probe::LongText, u("takes no text"));
@@ -944,50 +1032,97 @@ const bool kClearInstalments = [] {
 }();
 
 struct NodeCase {
+    Actor who;
     reg::Contract asRead;
-    PerformanceNode node;
-    QString number;
+    std::optional<reg::Contract> first;
+    PerformanceNode node;    // the values written
+    PerformanceNode stored;  // a stored milestone, as read
     QString checker = u("检查人");
 };
 
 void withNode(World &w, NodeCase &c) {
+    c.who = registerClerk(w);
     c.asRead = registered(w);
-    c.number = c.asRead.number;
     c.node.stage = u("交付");
     c.node.requirement = u("按清单交付");
     c.node.deadline = w.today.addMonths(1);
-    const db::WriteResult r = insertPerformanceNode(w.db, c.number, c.node);
-    require(r, "试写履行节点未能保存");
-    c.node.id = r.value.toLongLong();
+    require(insertPerformanceNode(w.db, financeHead(w), *c.asRead.image, c.node), "试写履行节点未能保存");
+    c.stored = loadPerformancePlan(w.db, c.asRead.number).front();
     c.node.stage = u("验收");
+}
+
+template <class Ctx>
+Add<Ctx> &storedNodeProbes(Add<Ctx> &a) {
+    a.probe(Probe::ChangedMeanwhile, u("节点的检查情况被改"),
+            [](World &w, Ctx &c) {
+                w.other.exec(u("UPDATE 合同履行计划表 SET 完成情况 = '另一工作站的记录' WHERE ID = ?"), {c.stored.id});
+            })
+        .probe(Probe::DeletedMeanwhile, u("节点被删"),
+               [](World &w, Ctx &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.stored.id}); })
+        .probe(Probe::OtherRowImage, u("另一份合同的节点"),
+               [](World &w, Ctx &c) {
+                   NodeCase other;
+                   withNode(w, other);
+                   c.stored = other.stored;
+               })
+        .na(Probe::CodeMissing, u("names the milestone by the image the window read"))
+        .na(Probe::CodeWithBlanks, u("takes no code"))
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, kOneRow);
+    return a;
 }
 
 const bool kInsertPerformanceNode = [] {
     Add<NodeCase> a("contracts::insertPerformanceNode", "contracts", "合同履行计划表");
     a.arrange(withNode)
-        .act([](World &w, NodeCase &c) { return Outcome::of(insertPerformanceNode(w.db, c.number, c.node)); })
-        .probe(Probe::CodeMissing, u("合同不存在"), [](World &w, NodeCase &c) { c.number = w.unique(u("NOHT")); })
+        .act([](World &w, NodeCase &c) {
+            return Outcome::of(insertPerformanceNode(w.db, c.who.acting(), *c.asRead.image, c.node));
+        })
+        .sound(
+            Probe::OtherRowImage, u("另一份合同的图像"),
+            [](World &w, NodeCase &c) {
+                c.first = c.asRead;
+                c.asRead = registered(w);
+            },
+            [](World &w, NodeCase &c) {
+                EXPECT_EQ(loadPerformancePlan(w.db, c.first->number).size(), 1u);
+                EXPECT_EQ(loadPerformancePlan(w.db, c.asRead.number).size(), 1u);
+            })
         .probe(Probe::LongText, u("阶段五千字"), [](World &, NodeCase &c) { c.node.stage = longText(); })
-        .na(Probe::ChangedMeanwhile, u("adds a row under the contract by its number; its state is what is checked"))
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("adds one row"));
-    instalmentProbes(a);
+    editorProbes(a, A::EditRegister, S::Entering);
     return true;
 }();
 
 const bool kUpdatePerformanceNode = [] {
     Add<NodeCase> a("contracts::updatePerformanceNode", "contracts", "合同履行计划表");
     a.arrange(withNode)
-        .act([](World &w, NodeCase &c) { return Outcome::of(updatePerformanceNode(w.db, c.node)); })
-        .probe(Probe::DeletedMeanwhile, u("节点被删"),
-               [](World &w, NodeCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.node.id}); })
-        .probe(Probe::CodeMissing, u("节点不存在"), [](World &, NodeCase &c) { c.node.id = -1; })
-        .probe(Probe::LongText, u("阶段五千字"), [](World &, NodeCase &c) { c.node.stage = longText(); })
-        .na(Probe::ChangedMeanwhile,
-            u("the window's panel writes the milestone it shows; its state is what is checked"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("writes one row"));
-    instalmentProbes(a);
+        .act([](World &w, NodeCase &c) {
+            return Outcome::of(updatePerformanceNode(w.db, c.who.acting(), *c.asRead.image, *c.stored.image, c.node));
+        })
+        .checkDone([](World &w, NodeCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT 阶段 FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toString(), u("验收"));
+        })
+        .probe(Probe::LongText, u("阶段五千字"), [](World &, NodeCase &c) { c.node.stage = longText(); });
+    storedNodeProbes(a);
+    editorProbes(a, A::EditRegister, S::Entering);
+    return true;
+}();
+
+const bool kDeletePerformanceNode = [] {
+    Add<NodeCase> a("contracts::deletePerformanceNode", "contracts", "合同履行计划表");
+    a.arrange(withNode)
+        .act([](World &w, NodeCase &c) {
+            return Outcome::of(deletePerformanceNode(w.db, c.who.acting(), *c.asRead.image, *c.stored.image));
+        })
+        .checkDone([](World &w, NodeCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toInt(), 0);
+        })
+        .na(Probe::LongText, u("takes no text"));
+    storedNodeProbes(a);
+    editorProbes(a, A::EditRegister, S::Entering);
     return true;
 }();
 
@@ -996,365 +1131,40 @@ const bool kSaveCompletionCheck = [] {
     a.arrange([](World &w, NodeCase &c) {
          withNode(w, c);
          putInState(w.db, w.today, c.asRead.id, S::InForce);
+         c.asRead = *reg::loadContract(w.db, c.asRead.id);
      })
         .act([](World &w, NodeCase &c) {
-            return Outcome::of(saveCompletionCheck(w.db, c.node.id, u("已交付"), c.checker, w.today));
+            return Outcome::of(
+                saveCompletionCheck(w.db, c.who.acting(), *c.asRead.image, *c.stored.image, u("已交付"), c.checker, w.today));
         })
-        .probe(Probe::DeletedMeanwhile, u("节点被删"),
-               [](World &w, NodeCase &c) { w.other.exec(u("DELETE FROM 合同履行计划表 WHERE ID = ?"), {c.node.id}); })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, NodeCase &c) { deleteContractRow(w, c.asRead.id); })
-        .probe(Probe::CodeMissing, u("节点不存在"), [](World &, NodeCase &c) { c.node.id = -1; })
+        .checkDone([](World &w, NodeCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT 完成情况 || '|' || 检查人 FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toString(),
+                      u("已交付|检查人"));
+        })
+        // An approver of the contract's countersign, of another department,
+        // records the check from his in-tray.
+        .sound(
+            Probe::OtherDepartment, u("会签路径上别的部门的审批人"),
+            [](World &w, NodeCase &c) {
+                c.who = w.actor(kOtherDept, {kCountersignRight.control});
+                w.db.exec(u("INSERT INTO 合同流转信息表 (合同编号, 环节序号, 部门编号, 岗位编号, 决策权) VALUES (?, 1, ?, ?, 0)"),
+                          {c.asRead.number, c.who.dept, c.who.post});
+            },
+            [](World &w, NodeCase &c) {
+                EXPECT_EQ(scalar(w, "SELECT 完成情况 FROM 合同履行计划表 WHERE ID = ?", {c.stored.id}).toString(), u("已交付"));
+            })
+        .probe(Probe::OtherDepartment, u("别的部门的用户，不在会签路径上"),
+               [](World &w, NodeCase &c) { c.who = w.actor(kOtherDept, {kCountersignRight.control}); })
         .probe(Probe::LongText, u("检查人五千字"), [](World &, NodeCase &c) { c.checker = longText(); })
-        .na(Probe::ChangedMeanwhile, u("a completion record is the latest check: the one saved last is the record"))
-        .na(Probe::OtherDepartment, u("takes no acting user: the checker is a name the user types"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user or post"))
-        .na(Probe::CodeWithBlanks, u("takes a row's key, never typed"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("writes one row"))
+        .probe(Probe::ChangedMeanwhile, u("合同名称被改"),
+               [](World &w, NodeCase &c) {
+                   w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '别的名称' WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, NodeCase &c) { deleteContractRow(w, c.asRead.id); })
+        .actor(&NodeCase::who)
         .na(Probe::NotGbk, kNoFile);
+    storedNodeProbes(a);
     refusedInStates<NodeCase>(a, A::CheckCompletion, [](NodeCase &c) { return c.asRead.id; });
-    return true;
-}();
-
-// ================================================================== receipts and bills
-
-struct ReceiptCase {
-    Actor actor;
-    reg::Contract contract;
-    qint64 row = 0;
-    ContractReceipt receipt;
-};
-
-const bool kBookContractReceipt = [] {
-    Add<ReceiptCase> a("contracts::bookContractReceipt", "contracts", "合同收款记录");
-    a.arrange([](World &w, ReceiptCase &c) {
-         c.actor = w.actor(kDept);
-         c.contract = registeredIn(w, S::InForce, "HT02", "技术服务");
-         c.row = w.db.insertReturningId(
-             u("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, 100, 100)"),
-             {c.contract.number, w.today});
-         ContractReceipt &r = c.receipt;
-         r.contractNumber = c.contract.number;
-         r.contractName = c.contract.name;
-         r.department = kDept;
-         r.userDepartment = kDept;
-         r.handlerName = c.actor.name;
-         r.payer = u("对方单位");
-         r.book = demoBook(w);
-         r.bill = freshBill(w);
-         r.method = u("转账");
-         r.date = w.today;
-         r.amount = Money::fromInt(40);
-         r.shares = {{c.row, Money::fromInt(40)}};
-     })
-        .act([](World &w, ReceiptCase &c) { return Outcome::of(bookContractReceipt(w.db, c.receipt)); })
-        .checkDone([](World &w, ReceiptCase &c) {
-            EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同收款计划表 WHERE ID = ?", {c.row}), Money::fromInt(60));
-        })
-        .probe(Probe::ChangedMeanwhile, u("票据已被另一工作站开出"),
-               [](World &w, ReceiptCase &c) { issueMeanwhile(w, c.receipt.bill); })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, ReceiptCase &c) { deleteContractRow(w, c.contract.id); })
-        .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, ReceiptCase &c) { w.other.exec(u("DELETE FROM 合同收款计划表 WHERE ID = ?"), {c.row}); })
-        .probe(Probe::OtherDepartment, u("别的部门经办"), [](World &, ReceiptCase &c) { c.receipt.department = kOtherDept; })
-        .probe(Probe::CodeMissing, u("收款方式不存在"), [](World &, ReceiptCase &c) { c.receipt.method = u("没有"); })
-        .probe(Probe::CodeMissing, u("票据簿不存在"), [](World &, ReceiptCase &c) { c.receipt.book = u("NO-SUCH"); })
-        .probe(Probe::CodeWithBlanks, u("票据簿编号带空格"),
-               [](World &, ReceiptCase &c) { c.receipt.book = u(" ") + c.receipt.book + u(" "); })
-        .probe(Probe::ThreeDecimals, u("收款0.005"),
-               [](World &, ReceiptCase &c) {
-                   c.receipt.amount = *Money::parse(u("0.005"));
-                   c.receipt.shares = {{c.row, c.receipt.amount}};
-               })
-        .sound(Probe::SameRowTwice, u("同一行两次各计一次"),
-               [](World &, ReceiptCase &c) {
-                   c.receipt.amount = Money::fromInt(80);
-                   c.receipt.shares = {{c.row, Money::fromInt(40)}, {c.row, Money::fromInt(40)}};
-               },
-               [](World &w, ReceiptCase &c) {
-                   EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同收款计划表 WHERE ID = ?", {c.row}), Money::fromInt(20));
-                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {c.row}).toInt(), 2);
-               })
-        .probe(Probe::LongText, u("付款单位五千字"), [](World &, ReceiptCase &c) { c.receipt.payer = longText(); })
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the handler is the name the bill bears, any holder of the handling "
-              "department's posts (ended ones too) as the window lists them"))
-        .na(Probe::NotGbk, u("the bill is printed by the bill office's program; no file of ours receives it"));
-    refusedInStates<ReceiptCase>(a, A::Receive, [](ReceiptCase &c) { return c.contract.id; });
-    return true;
-}();
-
-struct ScreenCase {
-    Actor actor;
-    reg::Contract contract;
-    ScreenReceipt receipt;
-};
-
-const bool kSaveScreenReceipt = [] {
-    Add<ScreenCase> a("contracts::saveScreenReceipt", "contracts", "实际收款表");
-    a.arrange([](World &w, ScreenCase &c) {
-         c.actor = w.actor(kDept);
-         c.contract = registeredIn(w, S::InForce, "HT02", "技术服务");
-         ScreenReceipt &r = c.receipt;
-         r.contractNumber = c.contract.number;
-         r.userId = c.actor.userId;
-         r.department = c.actor.dept;
-         r.postCode = c.actor.post;
-         r.billKind = u("发票");
-         r.book = demoBook(w);
-         r.bill = freshBill(w);
-         r.method = u("转账");
-         r.date = w.today;
-         r.amount = Money::fromInt(10);
-     })
-        .act([](World &w, ScreenCase &c) { return Outcome::of(saveScreenReceipt(w.db, c.receipt)); })
-        .checkDone([](World &w, ScreenCase &c) {
-            // The bill names its issuer as the archive does, and its contract.
-            EXPECT_EQ(scalar(w, "SELECT 开票人 FROM 票据 WHERE ID = ?", {c.receipt.bill.id}).toString(), c.actor.name);
-            EXPECT_EQ(scalar(w, "SELECT 合同ID FROM 票据开票数据 WHERE 票据ID = ?", {c.receipt.bill.id}).toLongLong(),
-                      c.contract.id);
-        })
-        .actor(&ScreenCase::actor)
-        .probe(Probe::ChangedMeanwhile, u("票据已被另一工作站开出"),
-               [](World &w, ScreenCase &c) { issueMeanwhile(w, c.receipt.bill); })
-        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, ScreenCase &c) { deleteContractRow(w, c.contract.id); })
-        .probe(Probe::OtherDepartment, u("别的部门的合同"),
-               [](World &w, ScreenCase &c) {
-                   w.other.exec(u("UPDATE 合同信息 SET 对应部门 = ? WHERE ID = ?"), {kOtherDept, c.contract.id});
-               })
-        .probe(Probe::OtherDepartment, u("以不在其任职的岗位收款"),
-               [](World &, ScreenCase &c) { c.receipt.postCode = u("002001"); })
-        .probe(Probe::CodeMissing, u("收款方式不存在"), [](World &, ScreenCase &c) { c.receipt.method = u("没有"); })
-        .probe(Probe::CodeWithBlanks, u("票据簿编号带空格"),
-               [](World &, ScreenCase &c) { c.receipt.book = u(" ") + c.receipt.book + u(" "); })
-        .probe(Probe::ThreeDecimals, u("收款0.005"), [](World &, ScreenCase &c) { c.receipt.amount = *Money::parse(u("0.005")); })
-        .na(Probe::SameRowTwice, u("books one receipt on one bill"))
-        .na(Probe::LongText, u("takes no free text: the payer, names and summary come from the tables"))
-        .na(Probe::NotGbk, u("the bill is printed by the bill office's program; no file of ours receives it"));
-    refusedInStates<ScreenCase>(a, A::Receive, [](ScreenCase &c) { return c.contract.id; });
-    return true;
-}();
-
-struct BillCase {
-    BillLine line;
-    BillIssue issue;
-};
-
-const bool kAddBillLine = [] {
-    Add<BillCase> a("contracts::AddBillLine", "contracts", "票据开票数据");
-    a.arrange([](World &w, BillCase &c) {
-         const FreeBill bill = freshBill(w);
-         w.db.exec(u("UPDATE 票据 SET 开票日期 = ?, 金额 = 10 WHERE ID = ?"), {w.today, bill.id});
-         c.line = {demoBook(w), bill, u("项目"), u("合同款"), Money::fromInt(10), u("40102"), 0};
-     })
-        .act([](World &w, BillCase &c) { return Outcome::of(AddBillLine(w.db, c.line)); })
-        .probe(Probe::ChangedMeanwhile, u("票据被作废"),
-               [](World &w, BillCase &c) {
-                   w.other.exec(u("UPDATE 票据 SET 作废日期 = ? WHERE ID = ?"), {w.today, c.line.bill.id});
-               })
-        .probe(Probe::DeletedMeanwhile, u("票据被删"),
-               [](World &w, BillCase &c) { w.other.exec(u("DELETE FROM 票据 WHERE ID = ?"), {c.line.bill.id}); })
-        .probe(Probe::StateNotOffered, u("票据未开出"),
-               [](World &w, BillCase &c) {
-                   w.other.exec(u("UPDATE 票据 SET 开票日期 = NULL WHERE ID = ?"), {c.line.bill.id});
-               })
-        .probe(Probe::CodeMissing, u("票据不存在"), [](World &, BillCase &c) { c.line.bill.id = -1; })
-        .probe(Probe::CodeWithBlanks, u("票据簿编号带空格"),
-               [](World &, BillCase &c) { c.line.book = u(" ") + c.line.book + u(" "); })
-        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, BillCase &c) { c.line.amount = *Money::parse(u("10.005")); })
-        .probe(Probe::LongText, u("摘要五千字"), [](World &, BillCase &c) { c.line.summary = longText(); })
-        .na(Probe::OtherDepartment, u("runs inside a receipt, which checks the department's books"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the receipt that calls it names the issuer"))
-        .na(Probe::SameRowTwice, u("a bill issued twice has a line for each issue, as the bill office reads it"))
-        .na(Probe::NotGbk, u("the bill is printed by the bill office's program; no file of ours receives it"));
-    return true;
-}();
-
-const bool kIssueBill = [] {
-    Add<BillCase> a("contracts::IssueBill", "contracts", "票据");
-    a.arrange([](World &w, BillCase &c) {
-         c.line.book = demoBook(w);
-         c.line.bill = freshBill(w);
-         c.issue = issueBy(u("出票人"), kDept, w.today, u("付款单位"), Money::fromInt(10), u("转账"), MoneyReceived::WithIssue);
-     })
-        .act([](World &w, BillCase &c) { return Outcome::of(IssueBill(w.db, c.line.book, c.line.bill, c.issue)); })
-        .probe(Probe::ChangedMeanwhile, u("票据已被另一工作站开出"),
-               [](World &w, BillCase &c) { issueMeanwhile(w, c.line.bill); })
-        .probe(Probe::DeletedMeanwhile, u("票据被删"),
-               [](World &w, BillCase &c) { w.other.exec(u("DELETE FROM 票据 WHERE ID = ?"), {c.line.bill.id}); })
-        .probe(Probe::StateNotOffered, u("票据已作废"),
-               [](World &w, BillCase &c) {
-                   w.other.exec(u("UPDATE 票据 SET 作废日期 = ? WHERE ID = ?"), {w.today, c.line.bill.id});
-               })
-        .probe(Probe::CodeMissing, u("票据簿不存在"), [](World &, BillCase &c) { c.line.book = u("NO-SUCH"); })
-        .probe(Probe::CodeWithBlanks, u("票据簿编号带空格"),
-               [](World &, BillCase &c) { c.line.book = u(" ") + c.line.book + u(" "); })
-        .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, BillCase &c) { c.issue.amount = *Money::parse(u("10.005")); })
-        .probe(Probe::LongText, u("付款人五千字"), [](World &, BillCase &c) { c.issue.payer = longText(); })
-        .na(Probe::OtherDepartment, u("runs inside a receipt, which checks the department's books"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the receipt that calls it names the issuer"))
-        .na(Probe::SameRowTwice, u("issues one bill"))
-        .na(Probe::NotGbk, u("the bill is printed by the bill office's program; no file of ours receives it"));
-    return true;
-}();
-
-// ================================================================== reversals of contract payments
-
-struct ReversalCase {
-    QString formNumber, arranged;
-    qint64 row = 0, record = 0;
-};
-
-const bool kReverseContractPayments = [] {
-    Add<ReversalCase> a("core::ReverseContractPayments", "contracts", "合同付款计划表");
-    a.arrange([](World &w, ReversalCase &c) {
-         const reg::Contract contract = registeredIn(w, S::InForce);
-         c.formNumber = w.unique(u("BXW"));
-         c.row = w.db.insertReturningId(
-             u("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES (?, ?, 100, 50)"),
-             {contract.number, w.today});
-         w.db.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 30, ?)"), {c.row, c.formNumber});
-     })
-        .act([](World &w, ReversalCase &c) {
-            core::ReverseContractPayments(w.db, c.formNumber);
-            return Outcome::done();
-        })
-        .checkDone([](World &w, ReversalCase &c) {
-            EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(80));
-        })
-        .sound(
-            Probe::ChangedMeanwhile, u("另一工作站已冲回"),
-            [](World &w, ReversalCase &c) { core::ReverseContractPayments(w.other, c.formNumber); },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(80));
-            })
-        .sound(
-            Probe::SameRowTwice, u("同一计划行两笔"),
-            [](World &w, ReversalCase &c) {
-                w.db.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 15, ?)"),
-                          {c.row, c.formNumber});
-            },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(95));
-                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款记录 WHERE 凭证编号 = ?", {c.formNumber}).toInt(), 0);
-            })
-        .sound(
-            Probe::CodeMissing, u("凭证号下没有付款"),
-            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(moneyOf(w, "SELECT 余额 FROM 合同付款计划表 WHERE ID = ?", {c.row}), Money::fromInt(50));
-            })
-        .na(Probe::DeletedMeanwhile, u("a record whose plan row is gone has nothing to give back to and is deleted "
-                                       "with the others"))
-        .na(Probe::StateNotOffered, u("runs inside the voiding or rejection of the form, whose state the caller holds; "
-                                      "a form is undone whatever its contract's state"))
-        .na(Probe::OtherDepartment, u("the caller's form decision checks whose act it is"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the caller's form decision checks it"))
-        .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
-        .na(Probe::ThreeDecimals, u("takes no amount: it gives back what the records hold"))
-        .na(Probe::LongText, u("takes no text"))
-        .na(Probe::NotGbk, kNoFile);
-    return true;
-}();
-
-const bool kClearRefundVoucher = [] {
-    Add<ReversalCase> a("core::ClearRefundVoucher", "contracts", "WYZJ");
-    a.arrange([](World &w, ReversalCase &c) {
-         c.formNumber = c.arranged = w.unique(u("BXT"));
-         w.db.exec(u("INSERT INTO WYZJ (ZH_ID, ZJ_JE, 退款凭证编号, ZJ_Jzrq, ZJ_Tzrq, ZJ_Tkrq) VALUES (1, 10, ?, ?, ?, ?)"),
-                   {c.formNumber, w.today, w.today, w.today});
-     })
-        .act([](World &w, ReversalCase &c) {
-            core::ClearRefundVoucher(w.db, c.formNumber);
-            return Outcome::done();
-        })
-        .checkDone([](World &w, ReversalCase &c) {
-            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ?", {c.formNumber}).toInt(), 0);
-        })
-        .sound(
-            Probe::ChangedMeanwhile, u("另一工作站已清除"),
-            [](World &w, ReversalCase &c) { core::ClearRefundVoucher(w.other, c.formNumber); },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ?", {c.formNumber}).toInt(), 0);
-            })
-        .sound(
-            Probe::CodeMissing, u("凭证号下没有退款"),
-            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(
-                    scalar(w, "SELECT COUNT(*) FROM WYZJ WHERE 退款凭证编号 = ? AND ZJ_Tkrq IS NOT NULL", {c.arranged})
-                        .toInt(),
-                    1);
-            })
-        .na(Probe::DeletedMeanwhile, u("clears the marks of whatever rows bear the number"))
-        .na(Probe::StateNotOffered, u("runs inside the voiding or rejection of the form, whose state the caller holds"))
-        .na(Probe::OtherDepartment, u("the caller's form decision checks whose act it is"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the caller's form decision checks it"))
-        .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("clears every row of the number once"))
-        .na(Probe::LongText, u("takes no text"))
-        .na(Probe::NotGbk, kNoFile);
-    return true;
-}();
-
-const bool kVoidContractPaymentRecord = [] {
-    Add<ReversalCase> a("reimbursement::voidContractPaymentRecord", "contracts", "合同收付款记录");
-    a.arrange([](World &w, ReversalCase &c) {
-         const ContractRecord contract = filedContract(w, true);
-         c.formNumber = w.unique(u("BXV"));
-         c.row = w.db.insertReturningId(
-             u("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号) VALUES (0, ?, ?, 100, ?)"),
-             {contract.number, w.today, specialFund(w).subject});
-         c.record = w.db.insertReturningId(
-             u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 收款, 凭证编号, 作废) VALUES (?, ?, 40, 0, ?, 0)"),
-             {c.row, w.today, c.formNumber});
-     })
-        .act([](World &w, ReversalCase &c) {
-            reimbursement::voidContractPaymentRecord(w.db, c.formNumber, QDateTime(w.today, QTime(9, 0)), u("出纳"),
-                                                     u("支付确认时退单"));
-            return Outcome::done();
-        })
-        .checkDone([](World &w, ReversalCase &c) {
-            EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 1);
-        })
-        .sound(
-            Probe::ChangedMeanwhile, u("另一工作站已作废"),
-            [](World &w, ReversalCase &c) {
-                w.other.exec(u("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = '先作废' WHERE ID = ?"), {c.record});
-            },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT 作废原因 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toString(),
-                          u("先作废"));
-            })
-        .sound(
-            Probe::StateNotOffered, u("出纳已确认支付"),
-            [](World &w, ReversalCase &c) {
-                w.other.exec(u("UPDATE 合同收付款记录 SET 支付确认单编号 = 'ZF1' WHERE ID = ?"), {c.record});
-            },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
-            })
-        .sound(
-            Probe::CodeMissing, u("凭证号下没有记录"),
-            [](World &w, ReversalCase &c) { c.formNumber = w.unique(u("BXN")); },
-            [](World &w, ReversalCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT 作废 FROM 合同收付款记录 WHERE ID = ?", {c.record}).toInt(), 0);
-            })
-        .na(Probe::DeletedMeanwhile, u("voids whatever record bears the form's number; none left is none to void"))
-        .na(Probe::OtherDepartment, u("the caller's form decision checks whose act it is"))
-        .na({Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother, Probe::EmployeeLeft},
-            u("takes no acting user: the caller's form decision checks it"))
-        .na(Probe::CodeWithBlanks, u("the form number comes from the form's own row, never typed"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::SameRowTwice, u("one record per form"))
-        .na(Probe::LongText, u("its reason is made of the moment, the user's name and the act"))
-        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 

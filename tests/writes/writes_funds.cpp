@@ -1,8 +1,12 @@
 // The writes of the funds: research projects with their plans, routes,
 // members and lists; special and managed funds; quota plans; the receipt
-// and allocation records.
+// and allocation records. Every write is the act of a user the log-in made
+// through the window's menu item; a row is written by the image it was read
+// with, under the record it was read under.
 #include "WriteTable.h"
 
+#include "core/ActingUser.h"
+#include "core/LogonContext.h"
 #include "funds/FundRecordsData.h"
 #include "funds/ManagedFundData.h"
 #include "funds/QuotaPlanData.h"
@@ -18,16 +22,21 @@ namespace mg = funds::managed;
 
 Money yuan(const char *text) { return *Money::parse(u(text)); }
 
-const QString kMenu =
-    u("takes the operator only to stamp the row: funds are kept by whoever the menu grants them, "
-      "in no post's or department's name");
+// The menu items of the windows whose acts the writes are.
+const QString kProjects = u("课题信息");
+const QString kLevels = u("课题级别设置");
+const QString kCategories = u("课题类别设置");
+const QString kSpecialWindow = u("专项计划信息");
+const QString kManagedWindow = u("代管经费信息");
+const QString kQuotaWindow = u("额度计划信息");
+const QString kReceipts = u("课题经费到款记录");
+
+const QString kMenu = u("funds are kept by whoever the menu grants their window, in no department's name");
 const QString kNoText = u("writes no text of the caller's");
-const QString kNamedByRead = u("the row is named by what the window read: one that is not there is the "
+const QString kNamedByRead = u("the row is named by the image the window read: one that is not there is the "
                                "deleted-meanwhile probe");
 const QString kNew = u("makes a new row, which nobody read before");
-const std::initializer_list<Probe> kPosts{Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother};
-const std::initializer_list<Probe> kStanding{Probe::PostEnded, Probe::PostVacant, Probe::PostHeldByAnother,
-                                             Probe::EmployeeLeft};
+const QString kNoImage = u("takes no image: it makes a new row");
 const std::initializer_list<Probe> kCodes{Probe::CodeMissing, Probe::CodeWithBlanks};
 
 // What one stored value reads.
@@ -45,14 +54,20 @@ Entry &stepPostProbes(Entry &e, Actor Ctx::*holder, std::function<void(World &, 
                    [holder](World &w, Ctx &c) { w.unseat(c.*holder, Probe::PostHeldByAnother); }, storedCheck);
 }
 
+// The superuser, whom the menu gives every window, acts in the funds'
+// windows too: the write is done, stamped with his id where it stamps one.
+template <class Entry, class Ctx>
+Entry &superuserActs(Entry &e, Actor Ctx::*actor, std::function<void(World &, Ctx &)> check) {
+    return e.sound(Probe::Superuser, u("超级用户"), [actor](World &w, Ctx &c) { c.*actor = w.superuser(); }, check);
+}
+
 // ================================================================ research projects
 
 // A project of its own, as the window reads it, that passes every lock
 // check: a plan line on 5010201 for its whole amount, a step at a post held
 // now, and a member chosen from the posts who reviews first.
 struct ProjectCase {
-    Actor creator, stepHolder, memberActor;
-    QString user;  // who calls: the creator, unless a probe says otherwise
+    Actor creator, user, stepHolder, memberActor;
     rp::Project asRead, edit;
     rp::PlanLine line;
     rp::RouteStep step;
@@ -60,8 +75,10 @@ struct ProjectCase {
     std::vector<rp::PlanLine> lines;
     std::vector<qint64> order;
     QString listText = u("试写类别");
-    rp::CodeEntry entry;
+    QString firstText;  // the entry the case began with, when a probe writes another
+    std::optional<rp::CodeEntry<rp::CodeList::Level>> entry;
     QString number() const { return asRead.number; }
+    const db::Image<rp::ResearchProject> &project() const { return *asRead.image; }
 };
 
 rp::Project newProject(World &w) {
@@ -82,27 +99,41 @@ void readProject(World &w, ProjectCase &c) {
     c.member = rp::listMembers(w.db, c.number()).at(0);
 }
 
-void storedProject(World &w, ProjectCase &c) {
-    c.creator = w.actor();
-    c.user = c.creator.userId;
-    c.stepHolder = w.actor();
-    c.memberActor = w.actor();
+// A lockable project of the user's, as stored.
+QString lockableProject(World &w, const Actor &creator, const Actor &stepHolder, const Actor &memberActor) {
     const rp::Project p = newProject(w);
-    rp::insertProject(w.db, p, c.user);
-    rp::savePlanLines(w.db, p.number, c.user, {{0, u("5010201"), {}, Money::fromInt(300)}});
+    rp::insertProject(w.db, creator.acting(), p);
+    const db::Image<rp::ResearchProject> image = *rp::loadProject(w.db, p.number)->image;
+    rp::savePlanLines(w.db, creator.acting(), image, {{u("5010201"), {}, Money::fromInt(300), {}}});
     rp::RouteStep s;
-    s.departmentCode = c.stepHolder.dept;
-    s.postCode = c.stepHolder.post;
-    rp::saveRouteStep(w.db, p.number, c.user, s, {0});
+    s.departmentCode = stepHolder.dept;
+    s.postCode = stepHolder.post;
+    rp::saveRouteStep(w.db, creator.acting(), image, s, {0});
     rp::Member m;
-    m.employeeId = c.memberActor.userId;
+    m.employeeId = memberActor.userId;
     m.role = u("成员");
     m.unit = u("单位");
     m.joined = w.today;
     m.firstReviewer = true;
-    rp::saveMember(w.db, p.number, c.user, m);
-    c.asRead.number = p.number;
+    rp::saveMember(w.db, creator.acting(), image, m);
+    return p.number;
+}
+
+void storedProject(World &w, ProjectCase &c) {
+    c.creator = w.actor(u("002"), {kProjects});
+    c.user = c.creator;
+    c.stepHolder = w.actor();
+    c.memberActor = w.actor();
+    c.asRead.number = lockableProject(w, c.creator, c.stepHolder, c.memberActor);
     readProject(w, c);
+}
+
+// Another lockable project of the same creator, as read.
+ProjectCase otherProject(World &w, const ProjectCase &c) {
+    ProjectCase o = c;
+    o.asRead.number = lockableProject(w, c.creator, c.stepHolder, c.memberActor);
+    readProject(w, o);
+    return o;
 }
 
 void otherWorkstationSets(World &w, const QString &assignment, const QString &number) {
@@ -110,48 +141,55 @@ void otherWorkstationSets(World &w, const QString &assignment, const QString &nu
 }
 
 // The probes every write of a stored project meets alike: a project locked
-// or ended (read so, or meanwhile), another user's, a creator who has left.
+// or ended (read so, or meanwhile), another user's, the acting user's
+// standing and right; the superuser is no creator of it.
 template <class Entry>
 Entry &projectProbes(Entry &e) {
     return e
-        .probe(Probe::StateNotOffered, u("已锁定"),
+        .probe(Probe::StateNotOffered, u("其间已锁定"),
+               [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("锁定 = 1"), c.number()); })
+        .probe(Probe::StateNotOffered, u("读出时已锁定"),
                [](World &w, ProjectCase &c) {
                    otherWorkstationSets(w, u("锁定 = 1"), c.number());
                    readProject(w, c);
                })
-        .probe(Probe::StateNotOffered, u("已终止"),
+        .probe(Probe::StateNotOffered, u("读出时已终止"),
                [](World &w, ProjectCase &c) {
                    w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.number()});
                    readProject(w, c);
                })
-        .probe(Probe::OtherDepartment, u("他人的课题"), [](World &w, ProjectCase &c) { c.user = w.actor(u("001")).userId; })
-        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
+        .probe(Probe::OtherDepartment, u("他人的课题"),
+               [](World &w, ProjectCase &c) { c.user = w.actor(u("001"), {kProjects}); })
+        .probe(Probe::Superuser, u("超级用户不是课题的创建人"), [](World &w, ProjectCase &c) { c.user = w.superuser(); })
+        .actor(&ProjectCase::user, {.right = true, .superuser = true})
         .na(Probe::NotGbk, kNoFile);
 }
 
+// A row under the project: another project's row is refused.
 template <class Entry>
-Entry &notInAPostsName(Entry &e) {
-    return e.na(kPosts, u("acts as the project's creator, in no post's name"));
+Entry &otherProjectsRow(Entry &e, std::function<void(ProjectCase &, const ProjectCase &)> take) {
+    return e.probe(Probe::OtherRowImage, u("另一课题的行"),
+                   [take](World &w, ProjectCase &c) { take(c, otherProject(w, c)); });
 }
 
 const bool kResearch = [] {
     Add<ProjectCase> insert("funds::research::insertProject", "funds", "KT课题信息");
     insert
         .arrange([](World &w, ProjectCase &c) {
-            c.creator = w.actor();
-            c.user = c.creator.userId;
+            c.creator = w.actor(u("002"), {kProjects});
+            c.user = c.creator;
             c.edit = newProject(w);
         })
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::insertProject(w.db, c.edit, c.user)); })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::insertProject(w.db, c.user.acting(), c.edit)); })
         .checkDone([](World &w, ProjectCase &c) {
-            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).toString(), c.user);
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).toString(),
+                      c.creator.userId);
         })
         .probe(Probe::StateNotOffered, u("编号属已终止课题"),
                [](World &w, ProjectCase &c) {
-                   rp::insertProject(w.db, c.edit, c.user);
+                   rp::insertProject(w.db, c.user.acting(), c.edit);
                    w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.edit.number});
                })
-        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
         .probe(Probe::CodeMissing, u("编号为空"), [](World &, ProjectCase &c) { c.edit.number = u("  "); })
         .sound(Probe::CodeWithBlanks, u("编号带空格"),
                [](World &, ProjectCase &c) { c.edit.number = QLatin1Char(' ') + c.edit.number + QLatin1Char(' '); },
@@ -160,11 +198,16 @@ const bool kResearch = [] {
                })
         .probe(Probe::ThreeDecimals, u("经费三位小数"), [](World &, ProjectCase &c) { c.edit.amount = yuan("123.456"); })
         .probe(Probe::LongText, u("名称五千字"), [](World &, ProjectCase &c) { c.edit.name = longText(); })
+        .actor(&ProjectCase::user, {.right = true, .superuser = true})
         .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew)
-        .na(Probe::OtherDepartment, u("any user may add a project, which is then his"))
+        .na(Probe::OtherRowImage, kNoImage)
+        .na(Probe::OtherDepartment, u("any user the menu grants the window may add a project, which is then his"))
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::NotGbk, kNoFile);
-    notInAPostsName(insert);
+    superuserActs<Add<ProjectCase>, ProjectCase>(insert, &ProjectCase::user, [](World &w, ProjectCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).toString(),
+                  core::kSuperuserId);
+    });
 
     Add<ProjectCase> update("funds::research::updateProject", "funds", "KT课题信息");
     update
@@ -172,22 +215,41 @@ const bool kResearch = [] {
             storedProject(w, c);
             c.edit.name = u("改过的课题");
         })
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::updateProject(w.db, c.edit, c.asRead, c.user)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::updateProject(w.db, c.user.acting(), c.project(), c.edit));
+        })
         .probe(Probe::ChangedMeanwhile, u("经费被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("经费 = 1"), c.number()); })
         .probe(Probe::DeletedMeanwhile, u("被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .sound(Probe::OtherRowImage, u("另一课题的表头"),
+               [](World &w, ProjectCase &c) { c.asRead = otherProject(w, c).asRead; },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 课题名称 FROM KT课题信息 WHERE 课题编号 = ?"), c.number()).toString(),
+                             u("改过的课题"));
+                   EXPECT_EQ(stored(w, u("SELECT 课题名称 FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).toString(),
+                             u("试写课题"));
+               })
         .probe(Probe::ThreeDecimals, u("经费三位小数"), [](World &, ProjectCase &c) { c.edit.amount = yuan("300.001"); })
         .probe(Probe::LongText, u("名称五千字"), [](World &, ProjectCase &c) { c.edit.name = longText(); })
         .na(kCodes, kNamedByRead)
         .na(Probe::SameRowTwice, kOneRow);
-    notInAPostsName(projectProbes(update));
+    projectProbes(update);
 
     Add<ProjectCase> remove("funds::research::deleteProject", "funds", "KT课题信息");
     remove.arrange(storedProject)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteProject(w.db, c.asRead, c.user)); })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteProject(w.db, c.user.acting(), c.project())); })
         .probe(Probe::ChangedMeanwhile, u("名称被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("课题名称 = 'x'"), c.number()); })
         .probe(Probe::DeletedMeanwhile, u("被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .sound(Probe::OtherRowImage, u("另一课题的表头"),
+               [](World &w, ProjectCase &c) {
+                   c.edit = c.asRead;
+                   c.asRead = otherProject(w, c).asRead;
+               },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_FALSE(rp::loadProject(w.db, c.number()).has_value());
+                   EXPECT_TRUE(rp::loadProject(w.db, c.edit.number).has_value());
+               })
         .probe(Probe::StateNotOffered, u("已有到款"),
                [](World &w, ProjectCase &c) {
                    w.other.exec(u("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号, 到款日期, 到款金额) VALUES (?, ?, ?, 1)"),
@@ -197,22 +259,31 @@ const bool kResearch = [] {
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one project with its rows"))
         .na(Probe::LongText, kNoText);
-    notInAPostsName(projectProbes(remove));
+    projectProbes(remove);
 
     Add<ProjectCase> lock("funds::research::lockProject", "funds", "KT课题信息");
     lock.arrange(storedProject)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::lockProject(w.db, c.asRead, c.user)); })
+        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::lockProject(w.db, c.user.acting(), c.project())); })
         .checkDone([](World &w, ProjectCase &c) {
             EXPECT_EQ(stored(w, u("SELECT 锁定 FROM KT课题信息 WHERE 课题编号 = ?"), c.number()).toInt(), 1);
         })
         .probe(Probe::ChangedMeanwhile, u("简介被改"), [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("课题简介 = 'x'"), c.number()); })
         .probe(Probe::DeletedMeanwhile, u("被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.number()}); })
+        .sound(Probe::OtherRowImage, u("另一课题的表头"),
+               [](World &w, ProjectCase &c) {
+                   c.edit = c.asRead;
+                   c.asRead = otherProject(w, c).asRead;
+               },
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 锁定 FROM KT课题信息 WHERE 课题编号 = ?"), c.number()).toInt(), 1);
+                   EXPECT_TRUE(stored(w, u("SELECT 锁定 FROM KT课题信息 WHERE 课题编号 = ?"), c.edit.number).isNull());
+               })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::LongText, kNoText);
-    notInAPostsName(projectProbes(lock));
+    projectProbes(lock);
 
     // ---------------------------------------------------------------- plan lines
 
@@ -221,13 +292,15 @@ const bool kResearch = [] {
         .arrange([](World &w, ProjectCase &c) {
             storedProject(w, c);
             c.line.amount = Money::fromInt(200);
-            c.lines = {c.line, {0, u("5010203"), {}, Money::fromInt(100)}};
+            c.lines = {c.line, {u("5010203"), {}, Money::fromInt(100), {}}};
         })
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::savePlanLines(w.db, c.number(), c.user, c.lines)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::savePlanLines(w.db, c.user.acting(), c.project(), c.lines));
+        })
         .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id()}); })
         .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id()}); })
         .probe(Probe::CodeMissing, u("科目不存在"), [](World &, ProjectCase &c) { c.lines[1].subjectCode = u("999999999"); })
         .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
                [](World &, ProjectCase &c) { c.lines[1].subjectCode = u(" 5010203 "); },
@@ -244,20 +317,28 @@ const bool kResearch = [] {
             c.lines = {c.line, again};
         })
         .na(Probe::LongText, u("writes no text: the subjects are codes checked against the subject table"));
-    notInAPostsName(projectProbes(lines));
+    otherProjectsRow(lines, [](ProjectCase &c, const ProjectCase &o) {
+        rp::PlanLine theirs = o.line;
+        theirs.amount = Money::fromInt(1);
+        c.lines = {theirs};
+    });
+    projectProbes(lines);
 
     Add<ProjectCase> dropLine("funds::research::deletePlanLine", "funds", "KT课题经费计划");
     dropLine.arrange(storedProject)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deletePlanLine(w.db, c.number(), c.user, c.line)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::deletePlanLine(w.db, c.user.acting(), c.project(), *c.line.image));
+        })
         .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id()}); })
         .probe(Probe::DeletedMeanwhile, u("计划行被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {c.line.id()}); })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::LongText, kNoText);
-    notInAPostsName(projectProbes(dropLine));
+    otherProjectsRow(dropLine, [](ProjectCase &c, const ProjectCase &o) { c.line = o.line; });
+    projectProbes(dropLine);
 
     // ---------------------------------------------------------------- route
 
@@ -268,26 +349,26 @@ const bool kResearch = [] {
             c.stepHolder = w.actor();
             c.step.departmentCode = c.stepHolder.dept;
             c.step.postCode = c.stepHolder.post;
-            c.order = {c.step.id};
+            c.order = {c.step.id()};
         })
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::saveRouteStep(w.db, c.number(), c.user, c.step, c.order));
+            return Outcome::of(rp::saveRouteStep(w.db, c.user.acting(), c.project(), c.step, c.order));
         })
         .checkDone([](World &w, ProjectCase &c) {
-            EXPECT_EQ(stored(w, u("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(),
+            EXPECT_EQ(stored(w, u("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id()).toString(),
                       c.stepHolder.name);
         })
         .probe(Probe::ChangedMeanwhile, u("环节被改"),
                [](World &w, ProjectCase &c) {
-                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id});
+                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id()});
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
         .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, ProjectCase &c) { c.step.postCode = u("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, u("岗位代号带空格"),
                [](World &, ProjectCase &c) { c.step.postCode = QLatin1Char(' ') + c.step.postCode + QLatin1Char(' '); },
                [](World &w, ProjectCase &c) {
-                   EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(),
+                   EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id()).toString(),
                              c.stepHolder.post);
                })
         .sound(Probe::SameRowTwice, u("顺序中同一环节两次"),
@@ -295,45 +376,47 @@ const bool kResearch = [] {
                    rp::RouteStep added;
                    added.departmentCode = c.stepHolder.dept;
                    added.postCode = c.stepHolder.post;
-                   const qint64 id = rp::saveRouteStep(w.db, c.number(), c.user, added, {c.step.id, 0}).value.toLongLong();
-                   c.order = {id, c.step.id, id};
+                   const qint64 id = rp::saveRouteStep(w.db, c.user.acting(), c.project(), added, {c.step.id(), 0})
+                                         .value.toLongLong();
+                   c.order = {id, c.step.id(), id};
                },
                [](World &w, ProjectCase &c) {
                    // Numbered 1..n without a gap, the step listed twice in its first place.
                    QStringList seqs;
                    for (const rp::RouteStep &s : rp::listRouteSteps(w.db, c.number()))
-                       seqs << QString::number(stored(w, u("SELECT 序 FROM KT课题报销审批路径 WHERE ID = ?"), s.id).toInt());
+                       seqs << QString::number(s.seq);
                    EXPECT_EQ(seqs, (QStringList{u("1"), u("2")}));
                })
-        .probe(Probe::EmployeeLeft, u("创建人已离职"), [](World &w, ProjectCase &c) { w.unseat(c.creator, Probe::EmployeeLeft); })
         .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::LongText, u("writes no text of the caller's: the approver is the post's holder as the tables name him"))
-        .na(Probe::NotGbk, kNoFile);
-    stepPostProbes<Add<ProjectCase>, ProjectCase>(step, &ProjectCase::stepHolder, [](World &w, ProjectCase &c) {
-        EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id).toString(), c.stepHolder.post);
+        .na(Probe::LongText, u("writes no text of the caller's: the approver is the post's holder as the tables name him"));
+    otherProjectsRow(step, [](ProjectCase &c, const ProjectCase &o) {
+        rp::RouteStep theirs = o.step;
+        theirs.departmentCode = c.step.departmentCode;
+        theirs.postCode = c.step.postCode;
+        c.step = theirs;
     });
-    step.probe(Probe::StateNotOffered, u("已锁定"),
-               [](World &w, ProjectCase &c) { otherWorkstationSets(w, u("锁定 = 1"), c.number()); })
-        .probe(Probe::StateNotOffered, u("已终止"),
-               [](World &w, ProjectCase &c) {
-                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today.addDays(-1), c.number()});
-               })
-        .probe(Probe::OtherDepartment, u("他人的课题"), [](World &w, ProjectCase &c) { c.user = w.actor(u("001")).userId; });
+    stepPostProbes<Add<ProjectCase>, ProjectCase>(step, &ProjectCase::stepHolder, [](World &w, ProjectCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT 岗位 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id()).toString(), c.stepHolder.post);
+    });
+    projectProbes(step);
 
     Add<ProjectCase> dropStep("funds::research::deleteRouteStep", "funds", "KT课题报销审批路径");
     dropStep.arrange(storedProject)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteRouteStep(w.db, c.number(), c.user, c.step)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::deleteRouteStep(w.db, c.user.acting(), c.project(), *c.step.image));
+        })
         .probe(Probe::ChangedMeanwhile, u("环节被改"),
                [](World &w, ProjectCase &c) {
-                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id});
+                   w.other.exec(u("UPDATE KT课题报销审批路径 SET 审批人 = 'x' WHERE ID = ?"), {c.step.id()});
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::LongText, kNoText);
-    notInAPostsName(projectProbes(dropStep));
+    otherProjectsRow(dropStep, [](ProjectCase &c, const ProjectCase &o) { c.step = o.step; });
+    projectProbes(dropStep);
 
     // ---------------------------------------------------------------- members
 
@@ -344,11 +427,13 @@ const bool kResearch = [] {
             storedProject(w, c);
             c.member.task = u("新任务");
         })
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::saveMember(w.db, c.number(), c.user, c.member)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::saveMember(w.db, c.user.acting(), c.project(), c.member));
+        })
         .probe(Probe::ChangedMeanwhile, u("组员被改"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::DeletedMeanwhile, u("组员被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
                [](World &w, ProjectCase &c) {
                    const Actor gone = w.actor();
@@ -359,81 +444,124 @@ const bool kResearch = [] {
         .sound(Probe::CodeWithBlanks, u("工号带空格"),
                [](World &, ProjectCase &c) { c.member.employeeId = QLatin1Char(' ') + c.member.employeeId + QLatin1Char(' '); },
                [](World &w, ProjectCase &c) {
-                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM KT课题小组成员 WHERE ID = ?"), c.member.id).toString(),
+                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM KT课题小组成员 WHERE ID = ?"), c.member.id()).toString(),
                              c.memberActor.userId);
                })
         .sound(Probe::LongText, u("姓名由档案给出"),
                [](World &, ProjectCase &c) { c.member.name = longText(); },
                [](World &w, ProjectCase &c) {
-                   EXPECT_EQ(stored(w, u("SELECT 姓名 FROM KT课题小组成员 WHERE ID = ?"), c.member.id).toString(),
+                   EXPECT_EQ(stored(w, u("SELECT 姓名 FROM KT课题小组成员 WHERE ID = ?"), c.member.id()).toString(),
                              c.memberActor.name);
                })
         .probe(Probe::LongText, u("任务五千字"), [](World &, ProjectCase &c) { c.member.task = longText(); })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow);
-    notInAPostsName(projectProbes(member));
+    otherProjectsRow(member, [](ProjectCase &c, const ProjectCase &o) {
+        rp::Member theirs = o.member;
+        theirs.task = c.member.task;
+        c.member = theirs;
+    });
+    projectProbes(member);
 
     Add<ProjectCase> dropMember("funds::research::deleteMember", "funds", "KT课题小组成员");
     dropMember.arrange(storedProject)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteMember(w.db, c.number(), c.user, c.member)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::deleteMember(w.db, c.user.acting(), c.project(), *c.member.image));
+        })
         .probe(Probe::ChangedMeanwhile, u("组员被改"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::DeletedMeanwhile, u("组员被删"),
-               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id}); })
+               [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id()}); })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::LongText, kNoText);
-    notInAPostsName(projectProbes(dropMember));
+    otherProjectsRow(dropMember, [](ProjectCase &c, const ProjectCase &o) { c.member = o.member; });
+    projectProbes(dropMember);
 
     // ---------------------------------------------------------------- category and level lists
 
-    const QString kList = u("the lists of categories and levels are kept by whoever the menu grants them");
     const auto listProbes = [&](Add<ProjectCase> &e) {
         e.na(kCodes, u("an entry is a free text, which the project's box may also hold typed"))
             .na(Probe::StateNotOffered, u("an entry has no states"))
-            .na(Probe::OtherDepartment, kList)
-            .na(kStanding, kList)
+            .na(Probe::OtherDepartment, u("the lists are kept by whoever the menu grants their window"))
+            .actor(&ProjectCase::user, {.right = true, .superuser = true})
             .na(Probe::ThreeDecimals, kNoAmount)
             .na(Probe::SameRowTwice, kOneRow)
             .na(Probe::NotGbk, kNoFile);
     };
+    const auto keeper = [](World &w, ProjectCase &c, const QString &control) { c.user = w.actor(u("002"), {control}); };
     const auto storedEntry = [](World &w, ProjectCase &c) {
-        const qint64 id = rp::insertCodeEntry(w.db, rp::CodeList::Level, w.unique(u("级别"))).value.toLongLong();
-        c.entry = *rp::loadCodeEntry(w.db, rp::CodeList::Level, id);
+        c.user = w.actor(u("002"), {kLevels});
+        c.listText = u("改过的级别");
+        const qint64 id =
+            rp::insertCodeEntry<rp::CodeList::Level>(w.db, c.user.acting(), w.unique(u("级别"))).value.toLongLong();
+        c.entry = rp::loadCodeEntry<rp::CodeList::Level>(w.db, id);
+    };
+    const auto otherEntry = [](World &w, ProjectCase &c) {
+        const qint64 id = rp::insertCodeEntry<rp::CodeList::Level>(w.db, c.user.acting(), u("另一级别")).value.toLongLong();
+        c.firstText = c.entry->text;  // which must stay
+        c.entry = rp::loadCodeEntry<rp::CodeList::Level>(w.db, id);
     };
     const auto entryChanged = [](World &w, ProjectCase &c) {
-        w.other.exec(u("UPDATE KT课题级别信息 SET 级别 = 'x' WHERE ID = ?"), {c.entry.id});
+        w.other.exec(u("UPDATE KT课题级别信息 SET 级别 = 'x' WHERE ID = ?"), {c.entry->id()});
     };
     const auto entryDeleted = [](World &w, ProjectCase &c) {
-        w.other.exec(u("DELETE FROM KT课题级别信息 WHERE ID = ?"), {c.entry.id});
+        w.other.exec(u("DELETE FROM KT课题级别信息 WHERE ID = ?"), {c.entry->id()});
     };
 
     Add<ProjectCase> addEntry("funds::research::insertCodeEntry", "funds", "KT课题类别信息");
-    addEntry.arrange([](World &w, ProjectCase &c) { c.listText = w.unique(u("类别")); })
+    addEntry
+        .arrange([keeper](World &w, ProjectCase &c) {
+            keeper(w, c, kCategories);
+            c.listText = w.unique(u("类别"));
+        })
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::insertCodeEntry(w.db, rp::CodeList::Category, c.listText));
+            return Outcome::of(rp::insertCodeEntry<rp::CodeList::Category>(w.db, c.user.acting(), c.listText));
         })
         .probe(Probe::LongText, u("五千字"), [](World &, ProjectCase &c) { c.listText = longText(); })
-        .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew);
+        .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew)
+        .na(Probe::OtherRowImage, kNoImage);
+    superuserActs<Add<ProjectCase>, ProjectCase>(addEntry, &ProjectCase::user, [](World &w, ProjectCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题类别信息 WHERE 类别 = ?"), {c.listText}).toInt(), 1);
+    });
     listProbes(addEntry);
 
     Add<ProjectCase> changeEntry("funds::research::updateCodeEntry", "funds", "KT课题级别信息");
     changeEntry.arrange(storedEntry)
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::updateCodeEntry(w.db, rp::CodeList::Level, c.entry, c.listText));
+            return Outcome::of(rp::updateCodeEntry<rp::CodeList::Level>(w.db, c.user.acting(), c.entry->image, c.listText));
         })
         .probe(Probe::ChangedMeanwhile, u("条目被改"), entryChanged)
         .probe(Probe::DeletedMeanwhile, u("条目被删"), entryDeleted)
+        .sound(Probe::OtherRowImage, u("另一条目"), otherEntry,
+               [](World &w, ProjectCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 级别 FROM KT课题级别信息 WHERE ID = ?"), c.entry->id()).toString(),
+                             u("改过的级别"));
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题级别信息 WHERE 级别 = ?"), {c.firstText}).toInt(), 1);
+               })
         .probe(Probe::LongText, u("五千字"), [](World &, ProjectCase &c) { c.listText = longText(); });
+    superuserActs<Add<ProjectCase>, ProjectCase>(changeEntry, &ProjectCase::user, [](World &w, ProjectCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT 级别 FROM KT课题级别信息 WHERE ID = ?"), c.entry->id()).toString(), u("改过的级别"));
+    });
     listProbes(changeEntry);
 
     Add<ProjectCase> dropEntry("funds::research::deleteCodeEntry", "funds", "KT课题级别信息");
     dropEntry.arrange(storedEntry)
-        .act([](World &w, ProjectCase &c) { return Outcome::of(rp::deleteCodeEntry(w.db, rp::CodeList::Level, c.entry)); })
+        .act([](World &w, ProjectCase &c) {
+            return Outcome::of(rp::deleteCodeEntry<rp::CodeList::Level>(w.db, c.user.acting(), c.entry->image));
+        })
         .probe(Probe::ChangedMeanwhile, u("条目被改"), entryChanged)
         .probe(Probe::DeletedMeanwhile, u("条目被删"), entryDeleted)
+        .sound(Probe::OtherRowImage, u("另一条目"), otherEntry,
+               [](World &w, ProjectCase &c) {
+                   EXPECT_FALSE(rp::loadCodeEntry<rp::CodeList::Level>(w.db, c.entry->id()).has_value());
+                   EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题级别信息 WHERE 级别 = ?"), {c.firstText}).toInt(), 1);
+               })
         .na(Probe::LongText, kNoText);
+    superuserActs<Add<ProjectCase>, ProjectCase>(dropEntry, &ProjectCase::user, [](World &w, ProjectCase &c) {
+        EXPECT_FALSE(rp::loadCodeEntry<rp::CodeList::Level>(w.db, c.entry->id()).has_value());
+    });
     listProbes(dropEntry);
     return true;
 }();
@@ -441,14 +569,17 @@ const bool kResearch = [] {
 // ================================================================ special funds
 
 struct SpecialCase {
-    Actor reviewer, stepHolder, handler, newStep;
+    Actor keeper, reviewer, stepHolder, handler, newStep;
     sp::Fund asRead;
     sp::FundEdit edit;
+    QString first;  // the fund the case began with, when a probe acts on another
     QString number() const { return asRead.number; }
+    const db::Image<sp::SpecialFund> &fund() const { return *asRead.image; }
 };
 
-funds::PostRow postRowAt(const Actor &a) {
-    funds::PostRow r;
+template <class Row>
+Row postRowAt(const Actor &a) {
+    Row r;
     r.departmentCode = a.dept;
     r.postCode = a.post;
     return r;
@@ -463,12 +594,9 @@ void readSpecial(World &w, SpecialCase &c, const QString &number) {
     c.edit.handlers = sp::loadHandlers(w.db, number);
 }
 
-// A fund of its own, as the window reads it: a plan line on 5010201, a step
-// and a handler at posts held now.
-void storedSpecial(World &w, SpecialCase &c) {
-    c.reviewer = w.actor();
-    c.stepHolder = w.actor();
-    c.handler = w.actor();
+// A new fund of the keeper's: a plan line on 5010201, a step and a handler
+// at posts held now.
+QString newSpecial(World &w, const SpecialCase &c) {
     sp::FundEdit e;
     e.header.name = u("试写专项");
     e.header.source = u("来源");
@@ -476,44 +604,61 @@ void storedSpecial(World &w, SpecialCase &c) {
     e.header.start = w.today;
     e.header.departmentCode = c.reviewer.dept;
     e.header.postCode = c.reviewer.post;
-    e.plan = {{0, u("5010201"), {}, Money::fromInt(300)}};
-    e.route = {postRowAt(c.stepHolder)};
-    e.handlers = {postRowAt(c.handler)};
-    readSpecial(w, c, sp::saveFund(w.db, e, u("W")).value.toString());
+    e.plan = {{u("5010201"), {}, Money::fromInt(300), {}}};
+    e.route = {postRowAt<sp::RouteStep>(c.stepHolder)};
+    e.handlers = {postRowAt<sp::Handler>(c.handler)};
+    return sp::saveFund(w.db, c.keeper.acting(), e).value.toString();
+}
+
+void storedSpecial(World &w, SpecialCase &c) {
+    c.keeper = w.actor(u("002"), {kSpecialWindow});
+    c.reviewer = w.actor();
+    c.stepHolder = w.actor();
+    c.handler = w.actor();
+    readSpecial(w, c, newSpecial(w, c));
+}
+
+// The case turned to another fund of the same kind: the write now acts on
+// it, as its image says; the first is remembered.
+void toOtherSpecial(World &w, SpecialCase &c) {
+    c.first = c.number();
+    readSpecial(w, c, newSpecial(w, c));
 }
 
 void specialChanged(World &w, const SpecialCase &c) {
-    w.other.exec(u("UPDATE ZX专项信息 SET 专项名称 = 'x' WHERE ID = ?"), {c.asRead.id});
+    w.other.exec(u("UPDATE ZX专项信息 SET 专项名称 = 'x' WHERE ID = ?"), {c.asRead.id()});
 }
 void specialDeleted(World &w, const SpecialCase &c) {
-    w.other.exec(u("DELETE FROM ZX专项信息 WHERE ID = ?"), {c.asRead.id});
+    w.other.exec(u("DELETE FROM ZX专项信息 WHERE ID = ?"), {c.asRead.id()});
 }
 void specialStarted(World &w, const SpecialCase &c) {
-    w.other.exec(u("UPDATE ZX专项信息 SET 执行日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id});
+    w.other.exec(u("UPDATE ZX专项信息 SET 执行日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id()});
 }
 
 // The probes of a write of the fund itself: changed, deleted or started
-// meanwhile, or read as started already.
+// meanwhile, or read as started already; the acting user's standing and
+// right.
 template <class Entry>
 Entry &specialFundProbes(Entry &e) {
     return e.probe(Probe::ChangedMeanwhile, u("名称被改"), specialChanged)
         .probe(Probe::DeletedMeanwhile, u("被删"), specialDeleted)
         .probe(Probe::StateNotOffered, u("其间已开始执行"), specialStarted)
-        .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, SpecialCase &c) {
-            specialStarted(w, c);
-            readSpecial(w, c, c.number());
-        });
+        .probe(Probe::StateNotOffered, u("读出时已开始执行"),
+               [](World &w, SpecialCase &c) {
+                   specialStarted(w, c);
+                   readSpecial(w, c, c.number());
+               })
+        .actor(&SpecialCase::keeper, {.right = true, .superuser = true})
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
 }
 
 template <class Entry>
 Entry &fundActionProbes(Entry &e) {
-    return e.na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
-        .na(kCodes, kNamedByRead)
+    return e.na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::LongText, kNoText)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::LongText, kNoText);
 }
 
 void receiptOn(World &w, const QString &table, const QString &fundColumn, const QString &number) {
@@ -526,31 +671,52 @@ const bool kSpecial = [] {
     save.arrange([](World &w, SpecialCase &c) {
             storedSpecial(w, c);
             c.edit.header.name = u("改过的专项");
+            c.edit.plan.at(0).amount = Money::fromInt(300);
             c.newStep = w.actor();
-            c.edit.route.push_back(postRowAt(c.newStep));
+            c.edit.route.push_back(postRowAt<sp::RouteStep>(c.newStep));
         })
-        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::saveFund(w.db, c.edit, u("W"))); })
+        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::saveFund(w.db, c.keeper.acting(), c.edit)); })
         .checkDone([](World &w, SpecialCase &c) {
             EXPECT_EQ(stored(w, u("SELECT 审批人 FROM ZX专项经费报销审批路径 WHERE 专项编号 = ? AND 序 = 2"), c.number()).toString(),
                       c.newStep.name);
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM ZX专项经费计划 WHERE 专项编号 = ?"), c.number()).toString(),
+                      c.keeper.userId);
         })
         .probe(Probe::ChangedMeanwhile, u("计划行金额被改"),
                [](World &w, SpecialCase &c) {
-                   w.other.exec(u("UPDATE ZX专项经费计划 SET 经费 = 7 WHERE ID = ?"), {c.edit.plan.at(0).id});
+                   w.other.exec(u("UPDATE ZX专项经费计划 SET 经费 = 7 WHERE ID = ?"), {c.edit.plan.at(0).id()});
                })
         .probe(Probe::ChangedMeanwhile, u("环节岗位被改"),
                [](World &w, SpecialCase &c) {
-                   w.other.exec(u("UPDATE ZX专项经费报销审批路径 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.route.at(0).id});
+                   w.other.exec(u("UPDATE ZX专项经费报销审批路径 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.route.at(0).key()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("经办人被改"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("UPDATE ZX专项经费经办人员 SET 终止日期 = ? WHERE ID = ?"),
+                                {w.today, c.edit.handlers.at(0).key()});
                })
         .probe(Probe::DeletedMeanwhile, u("计划行被删"),
                [](World &w, SpecialCase &c) {
-                   w.other.exec(u("DELETE FROM ZX专项经费计划 WHERE ID = ?"), {c.edit.plan.at(0).id});
+                   w.other.exec(u("DELETE FROM ZX专项经费计划 WHERE ID = ?"), {c.edit.plan.at(0).id()});
+               })
+        .probe(Probe::OtherRowImage, u("另一专项的计划行"),
+               [](World &w, SpecialCase &c) {
+                   SpecialCase o = c;
+                   toOtherSpecial(w, o);
+                   c.edit.plan.push_back(o.edit.plan.at(0));
+                   c.edit.plan.back().subjectCode = u("5010203");
+               })
+        .probe(Probe::OtherRowImage, u("另一专项的表头"),
+               [](World &w, SpecialCase &c) {
+                   SpecialCase o = c;
+                   toOtherSpecial(w, o);
+                   c.edit.header.image = o.asRead.image;
                })
         .probe(Probe::CodeMissing, u("科目不存在"),
-               [](World &, SpecialCase &c) { c.edit.plan.push_back({0, u("999999999"), {}, Money()}); })
+               [](World &, SpecialCase &c) { c.edit.plan.push_back({u("999999999"), {}, Money(), {}}); })
         .probe(Probe::CodeMissing, u("初审岗位不存在"), [](World &, SpecialCase &c) { c.edit.header.postCode = u("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
-               [](World &, SpecialCase &c) { c.edit.plan.push_back({0, u(" 5010203 "), {}, Money()}); },
+               [](World &, SpecialCase &c) { c.edit.plan.push_back({u(" 5010203 "), {}, Money(), {}}); },
                [](World &w, SpecialCase &c) {
                    EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM ZX专项经费计划 WHERE 专项编号 = ? AND 经费代号 = '5010203'"),
                                          {c.number()})
@@ -566,57 +732,67 @@ const bool kSpecial = [] {
                    again.subjectCode = u("5010203");
                    c.edit.plan.push_back(again);
                })
-        .probe(Probe::LongText, u("名称五千字"), [](World &, SpecialCase &c) { c.edit.header.name = longText(); })
-        .na(Probe::OtherDepartment, kMenu)
-        .na(Probe::NotGbk, kNoFile);
+        .probe(Probe::LongText, u("名称五千字"), [](World &, SpecialCase &c) { c.edit.header.name = longText(); });
+    superuserActs<Add<SpecialCase>, SpecialCase>(save, &SpecialCase::keeper, [](World &w, SpecialCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM ZX专项经费计划 WHERE 专项编号 = ?"), c.number()).toString(),
+                  core::kSuperuserId);
+    });
     specialFundProbes(save);
     stepPostProbes<Add<SpecialCase>, SpecialCase>(save, &SpecialCase::newStep, [](World &w, SpecialCase &c) {
         EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM ZX专项经费报销审批路径 WHERE 专项编号 = ?"), {c.number()}).toInt(), 2);
     });
 
+    const auto otherStarted = [](World &w, SpecialCase &c) {
+        EXPECT_FALSE(stored(w, u("SELECT 执行日期 FROM ZX专项信息 WHERE 专项编号 = ?"), c.number()).isNull());
+        EXPECT_TRUE(stored(w, u("SELECT 执行日期 FROM ZX专项信息 WHERE 专项编号 = ?"), c.first).isNull());
+    };
     Add<SpecialCase> start("funds::special::startFund", "funds", "ZX专项信息");
-    start.arrange(storedSpecial).act([](World &w, SpecialCase &c) {
-        return Outcome::of(sp::startFund(w.db, c.asRead, u("W")));
+    start.arrange(storedSpecial)
+        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::startFund(w.db, c.keeper.acting(), c.fund())); })
+        .checkDone([](World &w, SpecialCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM ZX专项信息 WHERE 专项编号 = ?"), c.number()).toString(), c.keeper.userId);
+        })
+        .sound(Probe::OtherRowImage, u("另一专项"), toOtherSpecial, otherStarted);
+    superuserActs<Add<SpecialCase>, SpecialCase>(start, &SpecialCase::keeper, [](World &w, SpecialCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM ZX专项信息 WHERE 专项编号 = ?"), c.number()).toString(), core::kSuperuserId);
     });
     fundActionProbes(specialFundProbes(start));
 
+    const auto otherDeleted = [](World &w, SpecialCase &c) {
+        EXPECT_FALSE(sp::loadFund(w.db, c.number()).has_value());
+        EXPECT_TRUE(sp::loadFund(w.db, c.first).has_value());
+    };
     Add<SpecialCase> remove("funds::special::deleteFund", "funds", "ZX专项信息");
     remove.arrange(storedSpecial)
-        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::deleteFund(w.db, c.asRead)); })
-        .probe(Probe::StateNotOffered, u("已有到款"), [](World &w, SpecialCase &c) {
-            receiptOn(w, u("ZX专项到款记录"), u("专项编号"), c.number());
-        });
-    fundActionProbes(specialFundProbes(remove));
-
-    // The two writes every kind of fund shares, on a special fund.
-    Add<SpecialCase> startAny("funds::startFund", "funds", "ZX专项信息");
-    startAny.arrange(storedSpecial).act([](World &w, SpecialCase &c) {
-        return Outcome::of(funds::startFund(w.db, sp::fundTable(), c.asRead.image, u("W")));
+        .act([](World &w, SpecialCase &c) { return Outcome::of(sp::deleteFund(w.db, c.keeper.acting(), c.fund())); })
+        .probe(Probe::StateNotOffered, u("已有到款"),
+               [](World &w, SpecialCase &c) { receiptOn(w, u("ZX专项到款记录"), u("专项编号"), c.number()); })
+        .probe(Probe::StateNotOffered, u("已有报销"),
+               [](World &w, SpecialCase &c) {
+                   const qint64 form = w.other.insertReturningId(
+                       u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES (?, ?, ?)"),
+                       {w.unique(u("BXW")), u("专项经费"), c.number()}, u("报销单ID"));
+                   w.other.exec(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, '5010201', 1)"), {form});
+               })
+        .sound(Probe::OtherRowImage, u("另一专项"), toOtherSpecial, otherDeleted);
+    superuserActs<Add<SpecialCase>, SpecialCase>(remove, &SpecialCase::keeper, [](World &w, SpecialCase &c) {
+        EXPECT_FALSE(sp::loadFund(w.db, c.number()).has_value());
     });
-    fundActionProbes(specialFundProbes(startAny));
-
-    Add<SpecialCase> removeAny("funds::deleteUnbookedFund", "funds", "ZX专项信息");
-    removeAny.arrange(storedSpecial)
-        .act([](World &w, SpecialCase &c) { return Outcome::of(funds::deleteUnbookedFund(w.db, sp::fundTable(), c.asRead.image)); })
-        .probe(Probe::StateNotOffered, u("已有报销"), [](World &w, SpecialCase &c) {
-            const qint64 form = w.other.insertReturningId(
-                u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别) VALUES (?, ?, ?)"),
-                {w.unique(u("BXW")), u("专项经费"), c.number()}, u("报销单ID"));
-            w.other.exec(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, '5010201', 1)"), {form});
-        });
-    fundActionProbes(specialFundProbes(removeAny));
+    fundActionProbes(specialFundProbes(remove));
     return true;
 }();
 
 // ================================================================ managed funds
 
 struct ManagedCase {
-    Actor memberActor, otherMember;
+    Actor keeper, memberActor, otherMember;
     mg::Fund asRead, edit;
     mg::PlanLine line;
     mg::Member member;
     std::vector<mg::Approver> approvers, removed;
+    QString first;
     QString number() const { return asRead.number; }
+    const db::Image<mg::ManagedFund> &fund() const { return *asRead.image; }
 };
 
 void readManaged(World &w, ManagedCase &c, const QString &number) {
@@ -627,33 +803,63 @@ void readManaged(World &w, ManagedCase &c, const QString &number) {
     c.approvers = mg::loadApprovers(w.db, number);
 }
 
-// A fund of its own that may be started: a plan line for its whole amount,
-// one member who leads it and approves.
-void storedManaged(World &w, ManagedCase &c) {
-    c.memberActor = w.actor();
+// A fund of the keeper's that may be started: a plan line for its whole
+// amount, one member who leads it and approves.
+QString newManaged(World &w, const ManagedCase &c) {
     mg::Fund f;
     f.name = u("试写代管");
     f.source = u("来源");
     f.amount = Money::fromInt(300);
     f.start = w.today;
-    const QString number = mg::insertFund(w.db, f).value.toString();
-    mg::savePlanLine(w.db, number, {0, u("5010201"), {}, Money::fromInt(300)}, u("W"));
-    mg::saveMember(w.db, number, {0, c.memberActor.userId, {}, u("组长"), u("任务"), true}, 1, u("W"));
-    mg::saveApprovers(w.db, number, {{0, c.memberActor.userId, {}}}, {}, u("W"));
-    readManaged(w, c, number);
+    const core::ActingUser &user = c.keeper.acting();
+    const QString number = mg::insertFund(w.db, user, f).value.toString();
+    mg::savePlanLine(w.db, user, *mg::loadFund(w.db, number)->image, {u("5010201"), {}, Money::fromInt(300), {}});
+    mg::saveMember(w.db, user, *mg::loadFund(w.db, number)->image, {c.memberActor.userId, {}, u("组长"), u("任务"), true, {}},
+                   1);
+    mg::saveApprovers(w.db, user, *mg::loadFund(w.db, number)->image, {{c.memberActor.userId, {}, {}}}, {});
+    return number;
+}
+
+void storedManaged(World &w, ManagedCase &c) {
+    c.keeper = w.actor(u("002"), {kManagedWindow});
+    c.memberActor = w.actor();
+    readManaged(w, c, newManaged(w, c));
+}
+
+void toOtherManaged(World &w, ManagedCase &c) {
+    c.first = c.number();
+    readManaged(w, c, newManaged(w, c));
+}
+
+// The rows of another fund of the keeper's.
+ManagedCase otherManaged(World &w, const ManagedCase &c) {
+    ManagedCase o = c;
+    toOtherManaged(w, o);
+    return o;
 }
 
 void managedStarted(World &w, const ManagedCase &c) {
-    w.other.exec(u("UPDATE DG代管经费信息 SET 执行 = 1 WHERE ID = ?"), {c.asRead.id});
+    w.other.exec(u("UPDATE DG代管经费信息 SET 执行 = 1 WHERE ID = ?"), {c.asRead.id()});
 }
 
+// The probes of a fund held as read: changed or deleted meanwhile; the
+// acting user's standing and right.
 template <class Entry>
-Entry &managedFundProbes(Entry &e) {
+Entry &managedHeldProbes(Entry &e) {
     return e
-        .probe(Probe::ChangedMeanwhile, u("名称被改"),
-               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG代管经费信息 SET 代管名称 = 'x' WHERE ID = ?"), {c.asRead.id}); })
-        .probe(Probe::DeletedMeanwhile, u("被删"),
-               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG代管经费信息 WHERE ID = ?"), {c.asRead.id}); })
+        .probe(Probe::ChangedMeanwhile, u("代管经费被改"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG代管经费信息 SET 代管名称 = 'x' WHERE ID = ?"), {c.asRead.id()}); })
+        .probe(Probe::DeletedMeanwhile, u("代管经费被删"),
+               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG代管经费信息 WHERE ID = ?"), {c.asRead.id()}); })
+        .actor(&ManagedCase::keeper, {.right = true, .superuser = true})
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
+}
+
+// … and of a write of the fund or its plan, only while it has not started.
+template <class Entry>
+Entry &managedUnstartedProbes(Entry &e) {
+    return managedHeldProbes(e)
         .probe(Probe::StateNotOffered, u("其间已开始执行"), managedStarted)
         .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, ManagedCase &c) {
             managedStarted(w, c);
@@ -665,9 +871,11 @@ template <class Entry>
 Entry &memberRowProbes(Entry &e) {
     return e
         .probe(Probe::ChangedMeanwhile, u("组员被改"),
-               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id}); })
+               [](World &w, ManagedCase &c) { w.other.exec(u("UPDATE DG小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::DeletedMeanwhile, u("组员被删"),
-               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG小组成员 WHERE ID = ?"), {c.member.id}); });
+               [](World &w, ManagedCase &c) { w.other.exec(u("DELETE FROM DG小组成员 WHERE ID = ?"), {c.member.id()}); })
+        .probe(Probe::OtherRowImage, u("另一代管经费的组员"),
+               [](World &w, ManagedCase &c) { c.member = otherManaged(w, c).member; });
 }
 
 const QString kMembersAfterStart = u("members, leader and approvers stay writable after the start, as the window offers them");
@@ -676,20 +884,25 @@ const bool kManaged = [] {
     Add<ManagedCase> insert("funds::managed::insertFund", "funds", "DG代管经费信息");
     insert
         .arrange([](World &w, ManagedCase &c) {
+            c.keeper = w.actor(u("002"), {kManagedWindow});
             c.edit.name = u("试写代管");
             c.edit.amount = Money::fromInt(300);
             c.edit.start = w.today;
         })
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::insertFund(w.db, c.edit)); })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::insertFund(w.db, c.keeper.acting(), c.edit)); })
         .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.edit.amount = yuan("300.001"); })
         .probe(Probe::LongText, u("名称五千字"), [](World &, ManagedCase &c) { c.edit.name = longText(); })
+        .actor(&ManagedCase::keeper, {.right = true, .superuser = true})
         .na({Probe::ChangedMeanwhile, Probe::DeletedMeanwhile}, kNew)
+        .na(Probe::OtherRowImage, kNoImage)
         .na(Probe::StateNotOffered, u("a new fund has not started"))
         .na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
         .na(kCodes, u("names no code: its number is allocated"))
         .na(Probe::SameRowTwice, kOneRow)
         .na(Probe::NotGbk, kNoFile);
+    superuserActs<Add<ManagedCase>, ManagedCase>(insert, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_GT(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费信息 WHERE 代管名称 = ?"), {c.edit.name}).toInt(), 0);
+    });
 
     Add<ManagedCase> update("funds::managed::updateFund", "funds", "DG代管经费信息");
     update
@@ -697,50 +910,91 @@ const bool kManaged = [] {
             storedManaged(w, c);
             c.edit.name = u("改过的代管");
         })
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::updateFund(w.db, c.edit, c.asRead)); })
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::updateFund(w.db, c.keeper.acting(), c.fund(), c.edit)); })
+        .sound(Probe::OtherRowImage, u("另一代管经费"),
+               [](World &w, ManagedCase &c) {
+                   const mg::Fund edit = c.edit;
+                   toOtherManaged(w, c);
+                   c.edit = edit;
+               },
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = ?"), c.number()).toString(),
+                             u("改过的代管"));
+                   EXPECT_EQ(stored(w, u("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = ?"), c.first).toString(),
+                             u("试写代管"));
+               })
         .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.edit.amount = yuan("300.001"); })
         .probe(Probe::LongText, u("名称五千字"), [](World &, ManagedCase &c) { c.edit.name = longText(); })
-        .na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
         .na(kCodes, kNamedByRead)
-        .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::NotGbk, kNoFile);
-    managedFundProbes(update);
+        .na(Probe::SameRowTwice, kOneRow);
+    superuserActs<Add<ManagedCase>, ManagedCase>(update, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = ?"), c.number()).toString(), u("改过的代管"));
+    });
+    managedUnstartedProbes(update);
 
     Add<ManagedCase> start("funds::managed::startFund", "funds", "DG代管经费信息");
-    start.arrange(storedManaged).act([](World &w, ManagedCase &c) {
-        return Outcome::of(mg::startFund(w.db, c.asRead, u("W")));
+    start.arrange(storedManaged)
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::startFund(w.db, c.keeper.acting(), c.fund())); })
+        .checkDone([](World &w, ManagedCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG代管经费信息 WHERE 代管编号 = ?"), c.number()).toString(), c.keeper.userId);
+        })
+        .probe(Probe::StateNotOffered, u("计划合计不等于经费"),
+               [](World &w, ManagedCase &c) {
+                   w.other.exec(u("UPDATE DG代管经费计划 SET 经费 = 1 WHERE ID = ?"), {c.line.id()});
+               })
+        .sound(Probe::OtherRowImage, u("另一代管经费"), toOtherManaged,
+               [](World &w, ManagedCase &c) {
+                   EXPECT_EQ(stored(w, u("SELECT 执行 FROM DG代管经费信息 WHERE 代管编号 = ?"), c.number()).toInt(), 1);
+                   EXPECT_TRUE(stored(w, u("SELECT 执行 FROM DG代管经费信息 WHERE 代管编号 = ?"), c.first).isNull());
+               });
+    superuserActs<Add<ManagedCase>, ManagedCase>(start, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG代管经费信息 WHERE 代管编号 = ?"), c.number()).toString(), core::kSuperuserId);
     });
-    fundActionProbes(managedFundProbes(start));
+    fundActionProbes(managedUnstartedProbes(start));
 
     Add<ManagedCase> remove("funds::managed::deleteFund", "funds", "DG代管经费信息");
     remove.arrange(storedManaged)
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::deleteFund(w.db, c.asRead)); })
-        .probe(Probe::StateNotOffered, u("已有到款"), [](World &w, ManagedCase &c) {
-            receiptOn(w, u("DG代管经费到款记录"), u("代管编号"), c.number());
+        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::deleteFund(w.db, c.keeper.acting(), c.fund())); })
+        .probe(Probe::StateNotOffered, u("已有到款"),
+               [](World &w, ManagedCase &c) { receiptOn(w, u("DG代管经费到款记录"), u("代管编号"), c.number()); })
+        .sound(Probe::OtherRowImage, u("另一代管经费"), toOtherManaged, [](World &w, ManagedCase &c) {
+            EXPECT_FALSE(mg::loadFund(w.db, c.number()).has_value());
+            EXPECT_TRUE(mg::loadFund(w.db, c.first).has_value());
         });
-    fundActionProbes(managedFundProbes(remove));
+    superuserActs<Add<ManagedCase>, ManagedCase>(remove, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_FALSE(mg::loadFund(w.db, c.number()).has_value());
+    });
+    fundActionProbes(managedUnstartedProbes(remove));
 
     // ---------------------------------------------------------------- plan
 
     const auto lineChanged = [](World &w, ManagedCase &c) {
-        w.other.exec(u("UPDATE DG代管经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id});
+        w.other.exec(u("UPDATE DG代管经费计划 SET 经费 = 7 WHERE ID = ?"), {c.line.id()});
     };
     const auto lineDeleted = [](World &w, ManagedCase &c) {
-        w.other.exec(u("DELETE FROM DG代管经费计划 WHERE ID = ?"), {c.line.id});
+        w.other.exec(u("DELETE FROM DG代管经费计划 WHERE ID = ?"), {c.line.id()});
+    };
+    const auto otherFundsLine = [](World &w, ManagedCase &c) {
+        const mg::PlanLine theirs = otherManaged(w, c).line;
+        c.line.image = theirs.image;
     };
     Add<ManagedCase> line("funds::managed::savePlanLine", "funds", "DG代管经费计划");
     line.arrange([](World &w, ManagedCase &c) {
             storedManaged(w, c);
             c.line.amount = Money::fromInt(250);
         })
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::savePlanLine(w.db, c.number(), c.line, u("W"))); })
+        .act([](World &w, ManagedCase &c) {
+            return Outcome::of(mg::savePlanLine(w.db, c.keeper.acting(), c.fund(), c.line));
+        })
+        .checkDone([](World &w, ManagedCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG代管经费计划 WHERE ID = ?"), c.line.id()).toString(), c.keeper.userId);
+        })
         .probe(Probe::ChangedMeanwhile, u("计划行金额被改"), lineChanged)
         .probe(Probe::DeletedMeanwhile, u("计划行被删"), lineDeleted)
-        .probe(Probe::StateNotOffered, u("已开始执行"), managedStarted)
+        .probe(Probe::OtherRowImage, u("另一代管经费的计划行"), otherFundsLine)
         .probe(Probe::CodeMissing, u("科目不存在"), [](World &, ManagedCase &c) { c.line.subjectCode = u("999999999"); })
         .sound(Probe::CodeWithBlanks, u("科目代号带空格"),
-               [](World &, ManagedCase &c) { c.line = {0, u(" 5010203 "), {}, Money::fromInt(1)}; },
+               [](World &, ManagedCase &c) { c.line = {u(" 5010203 "), {}, Money::fromInt(1), {}}; },
                [](World &w, ManagedCase &c) {
                    EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费计划 WHERE 代管编号 = ? AND 经费代号 = '5010203'"),
                                          {c.number()})
@@ -748,19 +1002,25 @@ const bool kManaged = [] {
                              1);
                })
         .probe(Probe::ThreeDecimals, u("金额三位小数"), [](World &, ManagedCase &c) { c.line.amount = yuan("250.001"); })
-        .na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
         .na(Probe::SameRowTwice, kOneRow)
-        .na(Probe::LongText, kNoText)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::LongText, kNoText);
+    superuserActs<Add<ManagedCase>, ManagedCase>(line, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG代管经费计划 WHERE ID = ?"), c.line.id()).toString(), core::kSuperuserId);
+    });
+    managedUnstartedProbes(line);
 
     Add<ManagedCase> dropLine("funds::managed::deletePlanLine", "funds", "DG代管经费计划");
     dropLine.arrange(storedManaged)
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::deletePlanLine(w.db, c.number(), c.line)); })
+        .act([](World &w, ManagedCase &c) {
+            return Outcome::of(mg::deletePlanLine(w.db, c.keeper.acting(), c.fund(), *c.line.image));
+        })
         .probe(Probe::ChangedMeanwhile, u("计划行金额被改"), lineChanged)
         .probe(Probe::DeletedMeanwhile, u("计划行被删"), lineDeleted)
-        .probe(Probe::StateNotOffered, u("已开始执行"), managedStarted);
-    fundActionProbes(dropLine);
+        .probe(Probe::OtherRowImage, u("另一代管经费的计划行"), otherFundsLine);
+    superuserActs<Add<ManagedCase>, ManagedCase>(dropLine, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费计划 WHERE ID = ?"), {c.line.id()}).toInt(), 0);
+    });
+    fundActionProbes(managedUnstartedProbes(dropLine));
 
     // ---------------------------------------------------------------- members
 
@@ -770,41 +1030,58 @@ const bool kManaged = [] {
             storedManaged(w, c);
             c.member.duty = u("副组长");
         })
-        .act([](World &w, ManagedCase &c) { return Outcome::of(mg::saveMember(w.db, c.number(), c.member, 1, u("W"))); })
+        .act([](World &w, ManagedCase &c) {
+            return Outcome::of(mg::saveMember(w.db, c.keeper.acting(), c.fund(), c.member, 1));
+        })
+        .checkDone([](World &w, ManagedCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(), c.keeper.userId);
+        })
         .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
                [](World &w, ManagedCase &c) {
                    const Actor gone = w.actor();
                    w.unseat(gone, Probe::EmployeeLeft);
-                   c.member = {0, gone.userId, {}, u("成员"), {}, false};
+                   c.member = {gone.userId, {}, u("成员"), {}, false, {}};
+               })
+        .probe(Probe::EmployeeUnknown, u("新选的组员不在档案中"),
+               [](World &w, ManagedCase &c) {
+                   const Actor gone = w.actor();
+                   w.unseat(gone, Probe::EmployeeUnknown);
+                   c.member = {gone.userId, {}, u("成员"), {}, false, {}};
                })
         .probe(Probe::CodeMissing, u("工号不存在"), [](World &, ManagedCase &c) { c.member.employeeId = u("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, u("工号带空格"),
                [](World &, ManagedCase &c) { c.member.employeeId = QLatin1Char(' ') + c.member.employeeId + QLatin1Char(' '); },
                [](World &w, ManagedCase &c) {
-                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM DG小组成员 WHERE ID = ?"), c.member.id).toString(),
+                   EXPECT_EQ(stored(w, u("SELECT 工号 FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(),
                              c.memberActor.userId);
                })
         .probe(Probe::SameRowTwice, u("同一员工两行"),
-               [](World &, ManagedCase &c) { c.member = {0, c.memberActor.userId, {}, u("成员"), {}, false}; })
+               [](World &, ManagedCase &c) { c.member = {c.memberActor.userId, {}, u("成员"), {}, false, {}}; })
         .probe(Probe::LongText, u("职务五千字"), [](World &, ManagedCase &c) { c.member.duty = longText(); })
         .na(Probe::StateNotOffered, kMembersAfterStart)
-        .na(Probe::OtherDepartment, kMenu)
-        .na(kPosts, kMenu)
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
-    memberRowProbes(member);
+        .na(Probe::ThreeDecimals, kNoAmount);
+    superuserActs<Add<ManagedCase>, ManagedCase>(member, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(), core::kSuperuserId);
+    });
+    managedHeldProbes(memberRowProbes(member));
 
     Add<ManagedCase> leader("funds::managed::setLeader", "funds", "DG小组成员");
     leader.arrange(storedManaged).act([](World &w, ManagedCase &c) {
-        return Outcome::of(mg::setLeader(w.db, c.number(), c.member, false));
+        return Outcome::of(mg::setLeader(w.db, c.keeper.acting(), c.fund(), *c.member.image, false));
     });
-    fundActionProbes(memberRowProbes(leader)).na(Probe::StateNotOffered, kMembersAfterStart);
+    superuserActs<Add<ManagedCase>, ManagedCase>(leader, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT 负责人 FROM DG小组成员 WHERE ID = ?"), c.member.id()).toInt(), 0);
+    });
+    fundActionProbes(managedHeldProbes(memberRowProbes(leader))).na(Probe::StateNotOffered, kMembersAfterStart);
 
     Add<ManagedCase> dropMember("funds::managed::deleteMember", "funds", "DG小组成员");
     dropMember.arrange(storedManaged).act([](World &w, ManagedCase &c) {
-        return Outcome::of(mg::deleteMember(w.db, c.number(), c.member));
+        return Outcome::of(mg::deleteMember(w.db, c.keeper.acting(), c.fund(), *c.member.image));
     });
-    fundActionProbes(memberRowProbes(dropMember)).na(Probe::StateNotOffered, kMembersAfterStart);
+    superuserActs<Add<ManagedCase>, ManagedCase>(dropMember, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG小组成员 WHERE ID = ?"), {c.member.id()}).toInt(), 0);
+    });
+    fundActionProbes(managedHeldProbes(memberRowProbes(dropMember))).na(Probe::StateNotOffered, kMembersAfterStart);
 
     // ---------------------------------------------------------------- approvers
 
@@ -814,20 +1091,28 @@ const bool kManaged = [] {
         .arrange([](World &w, ManagedCase &c) {
             storedManaged(w, c);
             c.otherMember = w.actor();
-            mg::saveMember(w.db, c.number(), {0, c.otherMember.userId, {}, u("成员"), {}, false}, 2, u("W"));
-            c.approvers.push_back({0, c.otherMember.userId, c.otherMember.name});
+            mg::saveMember(w.db, c.keeper.acting(), c.fund(), {c.otherMember.userId, {}, u("成员"), {}, false, {}}, 2);
+            c.approvers.push_back({c.otherMember.userId, c.otherMember.name, {}});
         })
         .act([](World &w, ManagedCase &c) {
-            return Outcome::of(mg::saveApprovers(w.db, c.number(), c.approvers, c.removed, u("W")));
+            return Outcome::of(mg::saveApprovers(w.db, c.keeper.acting(), c.fund(), c.approvers, c.removed));
+        })
+        .checkDone([](World &w, ManagedCase &c) {
+            EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = ? AND CZYDH = ?"),
+                                  {c.number(), c.keeper.userId})
+                          .toInt(),
+                      2);
         })
         .probe(Probe::ChangedMeanwhile, u("审批人被改"),
                [](World &w, ManagedCase &c) {
-                   w.other.exec(u("UPDATE DG代管经费报销审批路径 SET 姓名 = 'x' WHERE ID = ?"), {c.approvers.at(0).id});
+                   w.other.exec(u("UPDATE DG代管经费报销审批路径 SET 姓名 = 'x' WHERE ID = ?"), {c.approvers.at(0).id()});
                })
         .probe(Probe::DeletedMeanwhile, u("审批人被删"),
                [](World &w, ManagedCase &c) {
-                   w.other.exec(u("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {c.approvers.at(0).id});
+                   w.other.exec(u("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {c.approvers.at(0).id()});
                })
+        .probe(Probe::OtherRowImage, u("另一代管经费的审批人"),
+               [](World &w, ManagedCase &c) { c.removed = {otherManaged(w, c).approvers.at(0)}; })
         .probe(Probe::EmployeeLeft, u("新审批人已离职"),
                [](World &w, ManagedCase &c) { w.unseat(c.otherMember, Probe::EmployeeLeft); })
         .probe(Probe::CodeMissing, u("审批人不是组员"),
@@ -851,70 +1136,97 @@ const bool kManaged = [] {
                              c.otherMember.name);
                })
         .na(Probe::StateNotOffered, kMembersAfterStart)
-        .na(Probe::OtherDepartment, kMenu)
-        .na(kPosts, u("an approver is a member, named by his number, not a post"))
-        .na(Probe::ThreeDecimals, kNoAmount)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::ThreeDecimals, kNoAmount);
+    superuserActs<Add<ManagedCase>, ManagedCase>(approvers, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = ? AND CZYDH = ?"),
+                              {c.number(), core::kSuperuserId})
+                      .toInt(),
+                  2);
+    });
+    managedHeldProbes(approvers);
     return true;
 }();
 
 // ================================================================ quota plans
 
 struct QuotaCase {
-    Actor stepHolder, newStep, employee;
+    Actor keeper, stepHolder, newStep, employee;
     funds::QuotaPlanSummary asRead;
     funds::QuotaPlanEdit edit;
+    QString first;
     QString number() const { return asRead.number; }
+    const db::Image<funds::QuotaPlanHeader> &plan() const { return *asRead.image; }
 };
 
 void readQuota(World &w, QuotaCase &c, const QString &number) {
     const funds::QuotaPlan p = *funds::loadQuotaPlan(w.db, number);
     c.asRead = p;
-    c.edit.number = number;
     c.edit.image = p.image;
+    c.edit.name = p.name;
+    c.edit.start = p.start;
+    c.edit.end = p.end;
+    c.edit.notes = p.notes;
+    c.edit.categoryCode = p.category.code;
+    c.edit.itemCode = p.item.code;
     c.edit.allowances = funds::loadAllowances(w.db, number);
     c.edit.removedAllowances.clear();
     c.edit.steps = funds::loadQuotaSteps(w.db, number);
     c.edit.removedSteps.clear();
 }
 
-// A plan of its own on a row of this year's started annual plan: one
+// A plan of the keeper's on a row of this year's started annual plan: one
 // allowance, one step at a post held now.
-void storedQuota(World &w, QuotaCase &c) {
-    c.stepHolder = w.actor();
-    c.employee = w.actor();
+QString newQuota(World &w, QuotaCase &c) {
     const auto row = w.db.rows(u("SELECT 经费类别, 经费编号 FROM 预算详细 WHERE 计划编号 = ? ORDER BY ID LIMIT 1"),
                                {u("JH-") + QString::number(w.today.year())});
-    ASSERT_FALSE(row.empty()) << "no annual plan of this year";
-    funds::QuotaPlanEdit &e = c.edit;
+    EXPECT_FALSE(row.empty()) << "no annual plan of this year";
+    if (row.empty())
+        return {};
+    funds::QuotaPlanEdit e;
     e.year = w.today.year();
     e.name = u("试写额度");
     e.start = w.today;
     e.categoryCode = row.front().value(0).toString();
     e.itemCode = row.front().value(1).toString();
-    e.allowances = {{0, c.employee.userId, {}, Money::fromInt(100)}};
-    e.steps = {postRowAt(c.stepHolder)};
-    const db::WriteResult r = funds::saveQuotaPlan(w.db, e, u("W"));
-    ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
-    readQuota(w, c, r.value.toString());
+    e.allowances = {{c.employee.userId, {}, Money::fromInt(100), {}}};
+    e.steps = {postRowAt<funds::QuotaStepRow>(c.stepHolder)};
+    const db::WriteResult r = funds::saveQuotaPlan(w.db, c.keeper.acting(), e);
+    EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
+    return r.value.toString();
+}
+
+void storedQuota(World &w, QuotaCase &c) {
+    c.keeper = w.actor(u("002"), {kQuotaWindow});
+    c.stepHolder = w.actor();
+    c.employee = w.actor();
+    readQuota(w, c, newQuota(w, c));
+}
+
+void toOtherQuota(World &w, QuotaCase &c) {
+    c.first = c.number();
+    readQuota(w, c, newQuota(w, c));
 }
 
 void quotaStarted(World &w, const QuotaCase &c) {
-    w.other.exec(u("UPDATE 额度计划 SET 拨付日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id});
+    w.other.exec(u("UPDATE 额度计划 SET 拨付日期 = ? WHERE ID = ?"), {QDateTime(w.today, QTime(9, 0)), c.asRead.id()});
 }
 
 template <class Entry>
 Entry &quotaPlanProbes(Entry &e) {
     return e
         .probe(Probe::ChangedMeanwhile, u("名称被改"),
-               [](World &w, QuotaCase &c) { w.other.exec(u("UPDATE 额度计划 SET 名称 = 'x' WHERE ID = ?"), {c.asRead.id}); })
+               [](World &w, QuotaCase &c) { w.other.exec(u("UPDATE 额度计划 SET 名称 = 'x' WHERE ID = ?"), {c.asRead.id()}); })
         .probe(Probe::DeletedMeanwhile, u("被删"),
-               [](World &w, QuotaCase &c) { w.other.exec(u("DELETE FROM 额度计划 WHERE ID = ?"), {c.asRead.id}); })
+               [](World &w, QuotaCase &c) { w.other.exec(u("DELETE FROM 额度计划 WHERE ID = ?"), {c.asRead.id()}); })
         .probe(Probe::StateNotOffered, u("其间已开始执行"), quotaStarted)
-        .probe(Probe::StateNotOffered, u("读出时已开始执行"), [](World &w, QuotaCase &c) {
-            quotaStarted(w, c);
-            readQuota(w, c, c.number());
-        });
+        .probe(Probe::StateNotOffered, u("读出时已开始执行"),
+               [](World &w, QuotaCase &c) {
+                   quotaStarted(w, c);
+                   readQuota(w, c, c.number());
+               })
+        .actor(&QuotaCase::keeper, {.right = true, .superuser = true})
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
 }
 
 const bool kQuota = [] {
@@ -924,34 +1236,51 @@ const bool kQuota = [] {
             storedQuota(w, c);
             c.edit.allowances.at(0).amount = Money::fromInt(150);
             c.newStep = w.actor();
-            c.edit.steps.push_back(postRowAt(c.newStep));
+            c.edit.steps.push_back(postRowAt<funds::QuotaStepRow>(c.newStep));
         })
-        .act([](World &w, QuotaCase &c) { return Outcome::of(funds::saveQuotaPlan(w.db, c.edit, u("W"))); })
+        .act([](World &w, QuotaCase &c) { return Outcome::of(funds::saveQuotaPlan(w.db, c.keeper.acting(), c.edit)); })
         .checkDone([](World &w, QuotaCase &c) {
-            EXPECT_EQ(Money::fromVariant(stored(w, u("SELECT 额度计划 FROM 额度计划 WHERE ID = ?"), c.asRead.id)),
+            EXPECT_EQ(Money::fromVariant(stored(w, u("SELECT 额度计划 FROM 额度计划 WHERE ID = ?"), c.asRead.id())),
                       Money::fromInt(150));
+            EXPECT_EQ(stored(w, u("SELECT czydh FROM 额度计划详细 WHERE 编号 = ?"), c.number()).toString(), c.keeper.userId);
         })
         .probe(Probe::ChangedMeanwhile, u("额度被改"),
                [](World &w, QuotaCase &c) {
-                   w.other.exec(u("UPDATE 额度计划详细 SET 额度 = 7 WHERE ID = ?"), {c.edit.allowances.at(0).id});
+                   w.other.exec(u("UPDATE 额度计划详细 SET 额度 = 7 WHERE ID = ?"), {c.edit.allowances.at(0).id()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("环节被改"),
+               [](World &w, QuotaCase &c) {
+                   w.other.exec(u("UPDATE 额度报销审批路径设置 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.steps.at(0).key()});
                })
         .probe(Probe::DeletedMeanwhile, u("额度行被删"),
                [](World &w, QuotaCase &c) {
-                   w.other.exec(u("DELETE FROM 额度计划详细 WHERE ID = ?"), {c.edit.allowances.at(0).id});
+                   w.other.exec(u("DELETE FROM 额度计划详细 WHERE ID = ?"), {c.edit.allowances.at(0).id()});
+               })
+        .probe(Probe::OtherRowImage, u("另一计划的额度"),
+               [](World &w, QuotaCase &c) {
+                   QuotaCase o = c;
+                   toOtherQuota(w, o);
+                   c.edit.removedAllowances = o.edit.allowances;
+               })
+        .probe(Probe::OtherRowImage, u("另一计划的表头"),
+               [](World &w, QuotaCase &c) {
+                   QuotaCase o = c;
+                   toOtherQuota(w, o);
+                   c.edit.image = o.asRead.image;
                })
         .probe(Probe::EmployeeLeft, u("新列入的员工已离职"),
                [](World &w, QuotaCase &c) {
                    const Actor gone = w.actor();
                    w.unseat(gone, Probe::EmployeeLeft);
-                   c.edit.allowances.push_back({0, gone.userId, {}, Money::fromInt(1)});
+                   c.edit.allowances.push_back({gone.userId, {}, Money::fromInt(1), {}});
                })
         .probe(Probe::CodeMissing, u("员工不存在"),
-               [](World &, QuotaCase &c) { c.edit.allowances.push_back({0, u("NO-SUCH"), {}, Money::fromInt(1)}); })
+               [](World &, QuotaCase &c) { c.edit.allowances.push_back({u("NO-SUCH"), {}, Money::fromInt(1), {}}); })
         .probe(Probe::CodeMissing, u("经费项目不在预算中"), [](World &, QuotaCase &c) { c.edit.itemCode = u("999999999"); })
         .sound(Probe::CodeWithBlanks, u("工号带空格"),
                [](World &w, QuotaCase &c) {
                    const Actor more = w.actor();
-                   c.edit.allowances.push_back({0, QLatin1Char(' ') + more.userId + QLatin1Char(' '), {}, Money::fromInt(1)});
+                   c.edit.allowances.push_back({QLatin1Char(' ') + more.userId + QLatin1Char(' '), {}, Money::fromInt(1), {}});
                },
                [](World &w, QuotaCase &c) {
                    EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 额度计划详细 WHERE 编号 = ? AND 工号 = ?"),
@@ -962,26 +1291,40 @@ const bool kQuota = [] {
         .probe(Probe::ThreeDecimals, u("额度三位小数"),
                [](World &, QuotaCase &c) { c.edit.allowances.at(0).amount = yuan("150.001"); })
         .probe(Probe::SameRowTwice, u("同一员工两行"),
-               [](World &, QuotaCase &c) {
-                   c.edit.allowances.push_back({0, c.employee.userId, {}, Money::fromInt(1)});
-               })
-        .probe(Probe::LongText, u("名称五千字"), [](World &, QuotaCase &c) { c.edit.name = longText(); })
-        .na(Probe::OtherDepartment, kMenu)
-        .na(Probe::NotGbk, kNoFile);
+               [](World &, QuotaCase &c) { c.edit.allowances.push_back({c.employee.userId, {}, Money::fromInt(1), {}}); })
+        .probe(Probe::LongText, u("名称五千字"), [](World &, QuotaCase &c) { c.edit.name = longText(); });
+    superuserActs<Add<QuotaCase>, QuotaCase>(save, &QuotaCase::keeper, [](World &w, QuotaCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT czydh FROM 额度计划详细 WHERE 编号 = ?"), c.number()).toString(), core::kSuperuserId);
+    });
     quotaPlanProbes(save);
     stepPostProbes<Add<QuotaCase>, QuotaCase>(save, &QuotaCase::newStep, [](World &w, QuotaCase &c) {
         EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM 额度报销审批路径设置 WHERE 编号 = ?"), {c.number()}).toInt(), 2);
     });
 
     Add<QuotaCase> start("funds::startQuotaPlan", "funds", "额度计划");
-    start.arrange(storedQuota).act([](World &w, QuotaCase &c) {
-        return Outcome::of(funds::startQuotaPlan(w.db, c.asRead, u("W")));
+    start.arrange(storedQuota)
+        .act([](World &w, QuotaCase &c) { return Outcome::of(funds::startQuotaPlan(w.db, c.keeper.acting(), c.plan())); })
+        .checkDone([](World &w, QuotaCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CzyDH FROM 额度计划 WHERE 编号 = ?"), c.number()).toString(), c.keeper.userId);
+        })
+        .sound(Probe::OtherRowImage, u("另一计划"), toOtherQuota, [](World &w, QuotaCase &c) {
+            EXPECT_FALSE(stored(w, u("SELECT 拨付日期 FROM 额度计划 WHERE 编号 = ?"), c.number()).isNull());
+            EXPECT_TRUE(stored(w, u("SELECT 拨付日期 FROM 额度计划 WHERE 编号 = ?"), c.first).isNull());
+        });
+    superuserActs<Add<QuotaCase>, QuotaCase>(start, &QuotaCase::keeper, [](World &w, QuotaCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CzyDH FROM 额度计划 WHERE 编号 = ?"), c.number()).toString(), core::kSuperuserId);
     });
     fundActionProbes(quotaPlanProbes(start));
 
     Add<QuotaCase> remove("funds::deleteQuotaPlan", "funds", "额度计划");
-    remove.arrange(storedQuota).act([](World &w, QuotaCase &c) {
-        return Outcome::of(funds::deleteQuotaPlan(w.db, c.asRead));
+    remove.arrange(storedQuota)
+        .act([](World &w, QuotaCase &c) { return Outcome::of(funds::deleteQuotaPlan(w.db, c.keeper.acting(), c.plan())); })
+        .sound(Probe::OtherRowImage, u("另一计划"), toOtherQuota, [](World &w, QuotaCase &c) {
+            EXPECT_FALSE(funds::loadQuotaPlan(w.db, c.number()).has_value());
+            EXPECT_TRUE(funds::loadQuotaPlan(w.db, c.first).has_value());
+        });
+    superuserActs<Add<QuotaCase>, QuotaCase>(remove, &QuotaCase::keeper, [](World &w, QuotaCase &c) {
+        EXPECT_FALSE(funds::loadQuotaPlan(w.db, c.number()).has_value());
     });
     fundActionProbes(quotaPlanProbes(remove));
     return true;
@@ -992,19 +1335,24 @@ const bool kQuota = [] {
 // Receipts of a research project whose plan holds 5010201 (300) and
 // 5010203 (0): the records of special and managed funds and the
 // allocations are the same code over their own tables.
+using Receipts = funds::families::ResearchReceipts;
+
 struct RecordCase {
     ProjectCase project;
+    Actor cashier;
     funds::NewRecord fresh;
-    funds::RecordListRow asRead;
-    funds::RecordChange change;
+    funds::RecordListRow<Receipts> asRead;
+    funds::RecordChange<Receipts> change;
+    QString first;
     QString fund() const { return project.number(); }
+    const db::Image<funds::FundRecord<Receipts>> &record() const { return *asRead.image; }
 };
-
-const funds::RecordFamily &family() { return funds::researchReceipts(); }
 
 void fundWithPlan(World &w, RecordCase &c) {
     storedProject(w, c.project);
-    rp::savePlanLines(w.db, c.fund(), c.project.user, {c.project.line, {0, u("5010203"), {}, Money()}});
+    rp::savePlanLines(w.db, c.project.creator.acting(), c.project.project(),
+                      {c.project.line, {u("5010203"), {}, Money(), {}}});
+    c.cashier = w.actor(u("002"), {kReceipts});
     c.fresh.fundCode = c.fund();
     c.fresh.date = w.today;
     c.fresh.amount = Money::fromInt(100);
@@ -1012,15 +1360,25 @@ void fundWithPlan(World &w, RecordCase &c) {
 }
 
 void readRecord(World &w, RecordCase &c, qint64 id) {
-    c.asRead = *funds::loadRecord(w.db, family(), id);
-    c.change = {c.asRead.image, c.asRead.date, c.asRead.amount, funds::loadRecordDetails(w.db, family(), c.asRead.number)};
+    c.asRead = *funds::loadRecord<Receipts>(w.db, id);
+    c.change = {c.asRead.date, c.asRead.amount, funds::loadRecordDetails<Receipts>(w.db, c.asRead.number)};
 }
 
 // A record of its own, as the window reads it.
 void storedRecord(World &w, RecordCase &c) {
     fundWithPlan(w, c);
-    const db::WriteResult r = funds::insertRecord(w.db, family(), c.fresh, u("W"));
+    const db::WriteResult r = funds::insertRecord<Receipts>(w.db, c.cashier.acting(), c.fresh);
     readRecord(w, c, r.value.toList().value(0).toLongLong());
+}
+
+// The case turned to a record of another fund, the latest of its own.
+void toOtherRecord(World &w, RecordCase &c) {
+    c.first = c.asRead.number;
+    RecordCase o;
+    storedRecord(w, o);
+    c.asRead = o.asRead;
+    c.change = o.change;
+    c.project = o.project;
 }
 
 template <class Entry>
@@ -1028,21 +1386,31 @@ Entry &recordProbes(Entry &e) {
     return e
         .probe(Probe::ChangedMeanwhile, u("金额被改"),
                [](World &w, RecordCase &c) {
-                   w.other.exec(u("UPDATE KT课题到款记录 SET 到款金额 = 7 WHERE ID = ?"), {c.asRead.id});
+                   w.other.exec(u("UPDATE KT课题到款记录 SET 到款金额 = 7 WHERE ID = ?"), {c.asRead.id()});
                })
         .probe(Probe::DeletedMeanwhile, u("被删"),
-               [](World &w, RecordCase &c) { w.other.exec(u("DELETE FROM KT课题到款记录 WHERE ID = ?"), {c.asRead.id}); })
-        .probe(Probe::StateNotOffered, u("已有更晚的记录"), [](World &w, RecordCase &c) {
-            funds::NewRecord later = c.fresh;
-            later.date = w.today.addDays(1);
-            funds::insertRecord(w.other, family(), later, u("W"));
-        });
+               [](World &w, RecordCase &c) { w.other.exec(u("DELETE FROM KT课题到款记录 WHERE ID = ?"), {c.asRead.id()}); })
+        .probe(Probe::StateNotOffered, u("已有更晚的记录"),
+               [](World &w, RecordCase &c) {
+                   funds::NewRecord later = c.fresh;
+                   later.date = w.today.addDays(1);
+                   funds::insertRecord<Receipts>(w.other, c.cashier.acting(), later);
+               })
+        .actor(&RecordCase::cashier, {.right = true, .superuser = true})
+        .na(Probe::OtherDepartment, kMenu)
+        .na(Probe::NotGbk, kNoFile);
 }
 
 const bool kRecords = [] {
     Add<RecordCase> insert("funds::insertRecord", "funds", "KT课题到款记录");
     insert.arrange(fundWithPlan)
-        .act([](World &w, RecordCase &c) { return Outcome::of(funds::insertRecord(w.db, family(), c.fresh, u("W"))); })
+        .act([](World &w, RecordCase &c) {
+            return Outcome::of(funds::insertRecord<Receipts>(w.db, c.cashier.acting(), c.fresh));
+        })
+        .checkDone([](World &w, RecordCase &c) {
+            EXPECT_EQ(w.db.scalar(u("SELECT CzyDH FROM KT课题到款记录 WHERE 课题编号 = ?"), {c.fund()}).toString(),
+                      c.cashier.userId);
+        })
         .probe(Probe::DeletedMeanwhile, u("课题被删"),
                [](World &w, RecordCase &c) { w.other.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {c.fund()}); })
         .probe(Probe::StateNotOffered, u("课题已于去年终止"),
@@ -1073,12 +1441,17 @@ const bool kRecords = [] {
                                  {c.fund()})),
                              Money::fromInt(100));
                })
+        .actor(&RecordCase::cashier, {.right = true, .superuser = true})
         .na(Probe::ChangedMeanwhile, u("a new record: the fund's plan and earlier shares are read in the transaction "
                                        "that stores their snapshots"))
+        .na(Probe::OtherRowImage, kNoImage)
         .na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
         .na(Probe::LongText, kNoText)
         .na(Probe::NotGbk, kNoFile);
+    superuserActs<Add<RecordCase>, RecordCase>(insert, &RecordCase::cashier, [](World &w, RecordCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT CzyDH FROM KT课题到款记录 WHERE 课题编号 = ?"), {c.fund()}).toString(),
+                  core::kSuperuserId);
+    });
 
     Add<RecordCase> update("funds::updateRecord", "funds", "KT课题到款记录");
     update
@@ -1087,10 +1460,27 @@ const bool kRecords = [] {
             c.change.amount = Money::fromInt(120);
             c.change.shares.at(0).share = Money::fromInt(120);
         })
-        .act([](World &w, RecordCase &c) { return Outcome::of(funds::updateRecord(w.db, family(), c.change, u("W"))); })
+        .act([](World &w, RecordCase &c) {
+            return Outcome::of(funds::updateRecord<Receipts>(w.db, c.cashier.acting(), c.record(), c.change));
+        })
+        .checkDone([](World &w, RecordCase &c) {
+            EXPECT_EQ(stored(w, u("SELECT CzyDH FROM KT课题到款记录明细 WHERE ID = ?"), c.change.shares.at(0).detailId()).toString(),
+                      c.cashier.userId);
+        })
         .probe(Probe::ChangedMeanwhile, u("明细被改"),
                [](World &w, RecordCase &c) {
-                   w.other.exec(u("UPDATE KT课题到款记录明细 SET 到位金额 = 7 WHERE ID = ?"), {c.change.shares.at(0).detailId});
+                   w.other.exec(u("UPDATE KT课题到款记录明细 SET 到位金额 = 7 WHERE ID = ?"), {c.change.shares.at(0).detailId()});
+               })
+        .probe(Probe::OtherRowImage, u("另一记录的明细"),
+               [](World &w, RecordCase &c) {
+                   RecordCase o = c;
+                   toOtherRecord(w, o);
+                   c.change.shares.at(1) = o.change.shares.at(1);
+               })
+        .probe(Probe::StateNotOffered, u("日期晚于课题终止日期"),
+               [](World &w, RecordCase &c) {
+                   w.other.exec(u("UPDATE KT课题信息 SET 终止日期 = ? WHERE 课题编号 = ?"), {w.today, c.fund()});
+                   c.change.date = w.today.addDays(1);
                })
         .probe(Probe::ThreeDecimals, u("金额三位小数"),
                [](World &, RecordCase &c) {
@@ -1103,15 +1493,28 @@ const bool kRecords = [] {
                    c.change.shares.at(1) = c.change.shares.at(0);
                })
         .na(kCodes, kNamedByRead)
-        .na(Probe::OtherDepartment, kMenu)
-        .na(kStanding, kMenu)
-        .na(Probe::LongText, kNoText)
-        .na(Probe::NotGbk, kNoFile);
+        .na(Probe::LongText, kNoText);
+    superuserActs<Add<RecordCase>, RecordCase>(update, &RecordCase::cashier, [](World &w, RecordCase &c) {
+        EXPECT_EQ(stored(w, u("SELECT CzyDH FROM KT课题到款记录明细 WHERE ID = ?"), c.change.shares.at(0).detailId()).toString(),
+                  core::kSuperuserId);
+    });
     recordProbes(update);
 
     Add<RecordCase> remove("funds::deleteRecord", "funds", "KT课题到款记录");
-    remove.arrange(storedRecord).act([](World &w, RecordCase &c) {
-        return Outcome::of(funds::deleteRecord(w.db, family(), c.asRead));
+    remove.arrange(storedRecord)
+        .act([](World &w, RecordCase &c) {
+            return Outcome::of(funds::deleteRecord<Receipts>(w.db, c.cashier.acting(), c.record()));
+        })
+        .sound(Probe::OtherRowImage, u("另一记录"), toOtherRecord, [](World &w, RecordCase &c) {
+            EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE 到款记录编号 = ? AND 课题编号 = ?"),
+                                  {c.asRead.number, c.fund()})
+                          .toInt(),
+                      0);
+            EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE ID = ?"), {c.asRead.id()}).toInt(), 0);
+            EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE 到款记录编号 = ?"), {c.first}).toInt(), 1);
+        });
+    superuserActs<Add<RecordCase>, RecordCase>(remove, &RecordCase::cashier, [](World &w, RecordCase &c) {
+        EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE ID = ?"), {c.asRead.id()}).toInt(), 0);
     });
     fundActionProbes(recordProbes(remove));
     return true;

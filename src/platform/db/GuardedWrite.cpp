@@ -126,12 +126,13 @@ QString functionNameOf(const char *functionName) {
     return f.mid(start, open - start);
 }
 
-GuardedWrite::GuardedWrite(std::source_location where) : GuardedWrite(functionNameOf(where.function_name())) {}
+GuardedWrite::GuardedWrite(std::source_location where) : GuardedWrite(functionNameOf(where.function_name()), where) {}
 
-GuardedWrite::GuardedWrite(const QString &name) : name_(name) {
+GuardedWrite::GuardedWrite(const QString &name, std::source_location where) : name_(name) {
     t_open.push_back(&name_);
     if (g_guard.load() != WriteGuard::Off) {
-        note(seen().opened, seen().openedInOrder, name_);
+        if (!isTestCode(where.file_name()))
+            note(seen().opened, seen().openedInOrder, name_);
         t_openedLog << name_;
     }
 }
@@ -198,6 +199,12 @@ QStringList guardedWritesOpened() {
 QStringList unguardedWrites() {
     QMutexLocker lock(&seen().mutex);
     return seen().unguardedInOrder;
+}
+
+QStringList takeUnguardedWrites() {
+    QMutexLocker lock(&seen().mutex);
+    seen().unguarded.clear();
+    return std::exchange(seen().unguardedInOrder, {});
 }
 
 void writeGuardReport(const QString &path) {

@@ -19,7 +19,7 @@ public:
     // Named by the function that opens it (its qualified name, as the table
     // of writes names it), or by `name`.
     explicit GuardedWrite(std::source_location where = std::source_location::current());
-    explicit GuardedWrite(const QString &name);
+    explicit GuardedWrite(const QString &name, std::source_location where = std::source_location::current());
     ~GuardedWrite();
     GuardedWrite(const GuardedWrite &) = delete;
     GuardedWrite &operator=(const GuardedWrite &) = delete;
@@ -62,11 +62,15 @@ bool isWriteStatement(const QString &sql);
 // no guarded write open, as writeGuard() says.
 void checkWriteIsGuarded(const QString &sql, const std::source_location &where);
 
-// What this run saw: the names of the guarded writes opened, each once, and
+// What this run saw: the names of the guarded writes the program's code
+// opened (a test's own scopes aside), each once, and
 // the write statements that ran outside one ("file:line: INSERT INTO t"),
 // each once.
 QStringList guardedWritesOpened();
 QStringList unguardedWrites();
+// The same, forgotten after: a test of the guard itself runs writes outside
+// one on purpose, which no report of the suite should hold.
+QStringList takeUnguardedWrites();
 // The guarded writes opened on this thread since the last call, in order,
 // while the guard is not off: which write a call ran.
 QStringList takeOpenedOnThisThread();

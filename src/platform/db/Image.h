@@ -35,11 +35,6 @@
 namespace db {
 
 template <class K>
-concept RecordKind = requires {
-    { K::shape() } -> std::convertible_to<const RecordShape &>;
-};
-
-template <class K>
 concept RowUnderRecord = RecordKind<K> && RecordKind<typename K::Parent> && requires {
     { K::parentColumn() } -> std::convertible_to<QString>;
 };

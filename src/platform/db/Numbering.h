@@ -87,7 +87,8 @@ public:
     // write, whether another program holds the number tested in the write
     // (on PostgreSQL the lock, the read and the write in one call, for a
     // number of a prefix and a running number in a whole table). Throws
-    // DbError when there is no such row.
+    // DbError when there is no such row, and when no guarded write is open:
+    // it writes for the data function that numbers its row.
     NewNumber writeInto(const QString &keyColumn, const QVariant &key);
     // The same, but on PostgreSQL for a number of a prefix and a running
     // number in a whole table, written by the commit itself (the table's

@@ -54,14 +54,6 @@ RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shap
     }
 }
 
-RecordImage RecordImage::keyOnly(const QString &table, const QString &keyColumn, const QVariant &key) {
-    RecordImage image;
-    image.shape_ = {table, keyColumn, {}};
-    requirePlainNames(image.shape_);
-    image.key_ = key;
-    return image;
-}
-
 std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &shape, const QVariant &key) {
     requirePlainNames(shape);
     const auto rows = db.rows(
@@ -81,6 +73,8 @@ bool RecordImage::sameAs(const RecordImage &other) const {
     return shape_.table == other.shape_.table && comparedText(key_) == comparedText(other.key_) &&
            shape_.columns == other.shape_.columns && compared_ == other.compared_;
 }
+
+bool RecordImage::sameAsRow(const QSqlRecord &row) const { return RecordImage(shape_, row).sameAs(*this); }
 
 bool RecordImage::stillAsRead(const Db &db) const {
     if (isNull())
@@ -103,7 +97,7 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
                               {asRead.key()});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
-    if (!RecordImage(shape, rows.front()).sameAs(asRead))
+    if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
     return {std::nullopt, rows.front()};
 }

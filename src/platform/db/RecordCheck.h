@@ -5,6 +5,7 @@
 
 #include <QSqlRecord>
 #include <QStringList>
+#include <concepts>
 #include <optional>
 
 // The one record check. A window that edits a stored record keeps what it
@@ -24,21 +25,19 @@ struct RecordShape {
     QStringList columns;  // those whose change another window must not overwrite
 };
 
+template <class K>
+concept RecordKind = requires {
+    { K::shape() } -> std::convertible_to<const RecordShape &>;
+};
+template <RecordKind K>
+class Image;
+
+// What a window read of a record, untyped: only Image<K> (Image.h), made by
+// its kind's readers from a row they read, holds one. There is no empty
+// image, none of a key alone and none read "now", so every hold compares
+// what the window really showed.
 class RecordImage {
 public:
-    // No record read: a new record, which nothing can have changed.
-    RecordImage() = default;
-    // The image of the record that `row` (a row the window read, selecting
-    // at least the shape's key and columns under their own names) holds.
-    // Throws DbError when a column is missing from the row, a fault of the
-    // caller's statement, not of the data.
-    RecordImage(const RecordShape &shape, const QSqlRecord &row);
-    // A record known by its key alone: a write that shows nothing of it (a
-    // form acted on from a list) only needs it there, and in its state.
-    static RecordImage keyOnly(const QString &table, const QString &keyColumn, const QVariant &key);
-    // Reads the record's image now: nothing when it is not there.
-    static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
-
     bool isNull() const { return shape_.table.isEmpty(); }
     const RecordShape &shape() const { return shape_; }
     const QVariant &key() const { return key_; }
@@ -46,12 +45,25 @@ public:
     QVariant value(const QString &column) const;
     // Two images of one record agree when each column reads the same.
     bool sameAs(const RecordImage &other) const;
+    // Whether a row of the record as stored now (selecting the shape's key
+    // and columns) reads as this image.
+    bool sameAsRow(const QSqlRecord &row) const;
     // Whether the record, read now outside any hold, still is as this image
     // (not when it is gone): a window whose write was refused shows what is
     // stored when another workstation changed it meanwhile.
     bool stillAsRead(const Db &db) const;
 
 private:
+    template <RecordKind K>
+    friend class Image;
+    // The image of the record that `row` (a row the reader read, selecting
+    // at least the shape's key and columns under their own names) holds.
+    // Throws DbError when a column is missing from the row, a fault of the
+    // reader's statement, not of the data.
+    RecordImage(const RecordShape &shape, const QSqlRecord &row);
+    // The record's image as stored now: nothing when it is not there.
+    static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
+
     RecordShape shape_;
     QVariant key_;
     QVariantList values_;

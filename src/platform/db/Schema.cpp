@@ -1,5 +1,7 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/GuardedWrite.h"
+
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/SchemaOwner.h"
 #include "platform/db/TableRebuild.h"
@@ -504,6 +506,9 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
 }  // namespace
 
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
+    // Maintenance, not a workstation's write: it changes the schema while
+    // no window works on the database.
+    const GuardedWrite maintenance(QStringLiteral("db::upgradeSystemDatabase"));
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     if (!needsUpgradeAs(db, files, changes))
@@ -563,6 +568,7 @@ QStringList splitStatements(const QString &ddl) {
 }
 
 QStringList applySchema(const Db &db, const SchemaFolders &folders) {
+    const GuardedWrite maintenance(QStringLiteral("db::applySchema"));
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     QStringList names;

@@ -113,11 +113,4 @@ HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &
     return detail::stateOfHeld(states, holdListed(db, listed, lock, which, states.stateColumns), action, today);
 }
 
-// Untyped, while the areas move to typed images.
-template <class State, class Action>
-HeldFor<State, Action> holdFor(const Db &db, const RecordStates<State, Action> &states, const RecordImage &asRead,
-                               Action action, Lock lock, const QDate &today, const QString &which = {}) {
-    return detail::stateOfHeld(states, holdAsRead(db, asRead, lock, which, states.stateColumns), action, today);
-}
-
 }  // namespace db
