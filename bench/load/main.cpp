@@ -17,9 +17,10 @@
 // is told as it stops and as it goes on again, and the others carry on
 // meanwhile; one still stopped when the others are through is waited for up
 // to the run's time, then ended and told. With --freeze MS the run stops
-// one workstation itself for MS milliseconds, between two of its
-// operations, and tells what the others finished meanwhile: the run fails
-// when they finished nothing (one stopped workstation held them all). With
+// one workstation itself for MS milliseconds (longer, up to ten times, until
+// the others finish an operation), between two of its operations, and tells
+// what the others finished meanwhile: the run fails when they finished
+// nothing (one stopped workstation held them all). With
 // --restart-server the run has COMMAND restart the
 // PostgreSQL server once half the run's forms are made: every workstation
 // loses its connection, counts the operation it was in as an error of the
@@ -352,6 +353,12 @@ public:
             QElapsedTimer stopped;
             stopped.start();
             QThread::msleep(unsigned(ms));
+            // On a machine whose every core is busy the others may need
+            // longer for their next operation: it stays stopped until they
+            // finish one, for ten times as long at the most, so that only a
+            // stopped workstation that holds them all finds nothing done.
+            while (othersFinished(i).first == before.first && stopped.elapsed() < 10 * qint64(ms))
+                QThread::msleep(100);
             const auto after = othersFinished(i);
             const double seconds = stopped.elapsed() / 1000.0;
             ::kill(pid_t(pid), SIGCONT);

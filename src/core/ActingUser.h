@@ -98,6 +98,21 @@ struct Acting {
 // given away between the check and the write.
 Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
 
+// The frame of a write that acts: runs `write(actor)` in one transaction
+// once the user may act with `right` (actAs, inside it), committing only
+// what comes back done.
+template <class Write>
+db::WriteResult writeActing(const db::Db &db, const ActingUser &user, const Right &right, Write write) {
+    db::Transaction tx(db);
+    const Acting acting = actAs(db, user, right);
+    if (!acting)
+        return *acting.refusal;
+    const db::WriteResult r = write(acting.actor);
+    if (r.isDone())
+        tx.commit();
+    return r;
+}
+
 // Whether the actor reaches a record of department `dept`: his post's own
 // department, or any department when his post holds `wideRight` (a 类型 of
 // 专项审核权限表 granted to his department and post, or to every post of his

@@ -427,7 +427,7 @@ db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, con
         share.first = door::code(share.first);
     return db::writeWithNewNumber(db, recordNumbering(f),
                                   [&](db::NumberTaker &n) {
-                                      return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
+                                      return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
                                           return insertOnce(db, f, r, n, actor.employeeId);
                                       });
                                   });
@@ -448,7 +448,7 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
     addStoredKeys(detailKeys, c.shares);
     if (auto refusal = sameRowTwice(detailKeys))
         return *refusal;
-    return actingAs(db, user, recordRight(f), [&](const core::Actor &actor) {
+    return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;
@@ -487,7 +487,7 @@ template <class F>
 db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record) {
     db::GuardedWrite guard;
     const RecordFamily &f = F::family();
-    return actingAs(db, user, recordRight(f), [&](const core::Actor &) {
+    return core::writeActing(db, user, recordRight(f), [&](const core::Actor &) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;

@@ -17,7 +17,7 @@ namespace {
 template <class K, class Write>
 db::WriteResult writeOnUnstartedFund(const db::Db &db, const core::ActingUser &user, const core::Right &right,
                                      const FundTable &t, const db::Image<K> &fund, Write write) {
-    return actingAs(db, user, right, [&](const core::Actor &actor) {
+    return core::writeActing(db, user, right, [&](const core::Actor &actor) {
         if (const auto refusal = unstartedFundAsRead(db, t, fund))
             return *refusal;
         return write(actor);

@@ -19,21 +19,6 @@
 // Nothing here writes: each family's own functions do, with its checks.
 namespace funds {
 
-// Runs `write(actor)` in one transaction once the user may act through the
-// window `right` names (core::actAs), committing only what comes back Done:
-// the first step of every write of the funds.
-template <class Write>
-db::WriteResult actingAs(const db::Db &db, const core::ActingUser &user, const core::Right &right, Write write) {
-    db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, right);
-    if (!acting)
-        return *acting.refusal;
-    const db::WriteResult r = write(acting.actor);
-    if (r)
-        tx.commit();
-    return r;
-}
-
 // Whether anything has been booked on a fund: a receipt in its receipt
 // table (`receiptTable` with the fund's number in `fundColumn`), or a line of
 // a reimbursement form of `formKind` ("专项经费", "代管经费") on it.

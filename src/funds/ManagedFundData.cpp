@@ -57,7 +57,7 @@ QVariantList headerValues(const Fund &f) {
 }
 
 db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number) {
-    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+    return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
         const db::NewNumber n = number.take();
         if (numberHook())
             numberHook()(n.text);
@@ -79,7 +79,7 @@ db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const
 template <class Write>
 db::WriteResult writeUnderFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                                bool mustBeOpen, Write write) {
-    return actingAs(db, user, fundRight(), [&](const core::Actor &actor) {
+    return core::writeActing(db, user, fundRight(), [&](const core::Actor &actor) {
         const QString number = fund.value(kFunds.numberColumn).toString();
         const QString which = whichFund(kFunds, number);
         if (const db::HoldOutcome held = db::holdAsRead(db, fund, db::Lock::Update, which); !held)
@@ -201,7 +201,7 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return actingAs(db, user, fundRight(), [&](const core::Actor &) {
+    return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
         if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
             return *refusal;
         QVariantList values = headerValues(f);

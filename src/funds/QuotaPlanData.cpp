@@ -279,7 +279,7 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
     QuotaPlanEdit e = checkedAtDoor(given);
     if (const auto refusal = rowsRefusal(e))
         return *refusal;
-    return actingAs(db, user, planRight(),
+    return core::writeActing(db, user, planRight(),
                     [&](const core::Actor &actor) { return writePlanAs(db, actor.employeeId, e, fresh, step); });
 }
 
@@ -461,7 +461,7 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, co
 
 db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
     db::GuardedWrite guard;
-    return actingAs(db, user, planRight(), [&](const core::Actor &actor) {
+    return core::writeActing(db, user, planRight(), [&](const core::Actor &actor) {
         if (const auto refusal = unstartedAsRead(db, plan))
             return *refusal;
         db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?")
@@ -473,7 +473,7 @@ db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, c
 
 db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
     db::GuardedWrite guard;
-    return actingAs(db, user, planRight(), [&](const core::Actor &) {
+    return core::writeActing(db, user, planRight(), [&](const core::Actor &) {
         if (const auto refusal = unstartedAsRead(db, plan))
             return *refusal;
         const QVariant number = plan.value(QStringLiteral("编号"));

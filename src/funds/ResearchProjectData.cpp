@@ -59,7 +59,7 @@ std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, co
 template <class Write>
 db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                                db::Lock lock, Write write) {
-    return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+    return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
         const QString number = project.key().toString();
         const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
         if (!held)
@@ -198,7 +198,7 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
     Project p = given;
     p.number = checked.number;
     try {
-        return actingAs(db, user, projectRight(), [&](const core::Actor &actor) {
+        return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
             // The unique index on the number decides, also between two
             // workstations saving one number at the same moment.
             QVariantList values{p.number};
@@ -586,7 +586,7 @@ CodeEntry<L> codeEntryFrom(const QSqlRecord &r, db::Image<ProjectCodeEntry<L>> i
 template <CodeList L, class Write>
 db::WriteResult writeStoredEntry(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<ProjectCodeEntry<L>> &asRead, Write write) {
-    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+    return core::writeActing(db, user, codeListRight(L), [&](const core::Actor &) {
         const CodeListTable t = codeListTable(L);
         const QString which = u("“%1”").arg(asRead.value(u(t.column)).toString());
         if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
@@ -639,7 +639,7 @@ db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, 
     db::GuardedWrite guard;
     if (text.isEmpty())
         return db::WriteResult::refused(L == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
-    return actingAs(db, user, codeListRight(L), [&](const core::Actor &) {
+    return core::writeActing(db, user, codeListRight(L), [&](const core::Actor &) {
         const CodeListTable t = codeListTable(L);
         return db::WriteResult::done(
             db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));

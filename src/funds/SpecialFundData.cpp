@@ -371,7 +371,7 @@ db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const F
     }
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
-            return actingAs(db, user, fundRight(),
+            return core::writeActing(db, user, fundRight(),
                             [&](const core::Actor &actor) { return writeOnce(db, actor, edit, fresh); });
         } catch (const Refusal &r) {
             return r.result;

@@ -139,14 +139,7 @@ std::optional<QString> valueRefusal(const db::Db &db, const Category &c, const C
 template <class Write>
 db::WriteResult actOnCategories(const db::Db &db, const core::ActingUser &user, Write write) {
     return db::refuseTooLongText([&] {
-        db::Transaction tx(db);
-        const core::Acting acting = core::actAs(db, user, kCategoriesRight);
-        if (!acting)
-            return *acting.refusal;
-        const db::WriteResult r = write();
-        if (r)
-            tx.commit();
-        return r;
+        return core::writeActing(db, user, kCategoriesRight, [&](const core::Actor &) { return write(); });
     });
 }
 

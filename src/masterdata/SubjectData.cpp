@@ -52,14 +52,7 @@ const core::Right kSubjectsRight{QStringLiteral("经费科目设置"), QStringLi
 template <class Write>
 db::WriteResult actOnSubjects(const db::Db &db, const core::ActingUser &user, Write write) {
     return db::refuseTooLongText([&] {
-        db::Transaction tx(db);
-        const core::Acting acting = core::actAs(db, user, kSubjectsRight);
-        if (!acting)
-            return *acting.refusal;
-        const db::WriteResult r = write(acting.actor);
-        if (r)
-            tx.commit();
-        return r;
+        return core::writeActing(db, user, kSubjectsRight, write);
     });
 }
 

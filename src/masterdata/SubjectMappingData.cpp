@@ -78,14 +78,7 @@ const core::Right kMappingRight{QStringLiteral("frm会计科目转换"), QString
 template <class Write>
 db::WriteResult actOnMappings(const db::Db &db, const core::ActingUser &user, Write write) {
     return db::refuseTooLongText([&] {
-        db::Transaction tx(db);
-        const core::Acting acting = core::actAs(db, user, kMappingRight);
-        if (!acting)
-            return *acting.refusal;
-        const db::WriteResult r = write(acting.actor);
-        if (r)
-            tx.commit();
-        return r;
+        return core::writeActing(db, user, kMappingRight, write);
     });
 }
 

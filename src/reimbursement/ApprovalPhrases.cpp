@@ -1,7 +1,7 @@
 #include "reimbursement/ApprovalPhrases.h"
 
 #include "platform/db/GuardedWrite.h"
-#include "reimbursement/WriteAsActor.h"
+#include "core/ActingUser.h"
 
 namespace reimbursement {
 
@@ -39,7 +39,7 @@ PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QStr
     db::GuardedWrite guard;
     PhraseAdded out;
     QSqlRecord stored;
-    out.result = writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+    out.result = core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"),
                                                {actor.employeeId, text});
         stored = db.rows(kSelect + QStringLiteral(" WHERE ID = ?"), {id}).front();
@@ -53,7 +53,7 @@ PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QStr
 db::WriteResult changePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead,
                              const QString &text) {
     db::GuardedWrite guard;
-    return writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+    return core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         if (const auto refusal = holdOwnPhrase(db, actor, asRead))
             return *refusal;
         db.execAffected(QStringLiteral("UPDATE 个性化设置 SET 关联信息 = ? WHERE ID = ?"), {text, asRead.key()});
@@ -63,7 +63,7 @@ db::WriteResult changePhrase(const db::Db &db, const core::ActingUser &user, con
 
 db::WriteResult deletePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead) {
     db::GuardedWrite guard;
-    return writeAsActor(db, user, kPhrasesRight, [&](const core::Actor &actor) {
+    return core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         if (const auto refusal = holdOwnPhrase(db, actor, asRead))
             return *refusal;
         db.execAffected(QStringLiteral("DELETE FROM 个性化设置 WHERE ID = ?"), {asRead.key()});

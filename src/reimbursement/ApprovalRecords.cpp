@@ -7,7 +7,7 @@
 #include "platform/db/RowLock.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormStates.h"
-#include "reimbursement/WriteAsActor.h"
+#include "core/ActingUser.h"
 
 #include <optional>
 
@@ -85,7 +85,7 @@ std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const
 template <class Decide>
 db::WriteResult decideInTransaction(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
                                     Decide decide) {
-    return writeAsActor(db, user, kApprovalRight, [&](const core::Actor &actor) {
+    return core::writeActing(db, user, kApprovalRight, [&](const core::Actor &actor) {
         const PendingRow row = holdPendingRow(db, step);
         if (row.refusal)
             return *row.refusal;

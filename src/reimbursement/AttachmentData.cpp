@@ -8,7 +8,7 @@
 #include "platform/util/Dates.h"
 #include "reimbursement/FormData.h"
 #include "reimbursement/FormStates.h"
-#include "reimbursement/WriteAsActor.h"
+#include "core/ActingUser.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -75,7 +75,7 @@ std::optional<db::WriteResult> holdReceiptAsRead(const db::Db &db, const db::Lis
 template <class Write>
 db::WriteResult writeReceipts(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
                               Write write) {
-    return writeAsActor(db, user, kEntryRight, [&](const core::Actor &actor) {
+    return core::writeActing(db, user, kEntryRight, [&](const core::Actor &actor) {
         if (const auto refusal = holdFormOfLine(db, actor, line))
             return *refusal;
         return write(actor);

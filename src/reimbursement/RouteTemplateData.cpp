@@ -3,7 +3,7 @@
 #include "core/Connection.h"
 #include "core/PostHolders.h"
 #include "platform/db/GuardedWrite.h"
-#include "reimbursement/WriteAsActor.h"
+#include "core/ActingUser.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
@@ -115,7 +115,7 @@ db::HoldOutcome holdLiveTemplate(const db::Db &db, const db::ListHandle<RouteTem
 // the write stores his 工号 as CzyDH.
 template <class Write>
 db::WriteResult writeRoutes(const db::Db &db, const core::ActingUser &user, Write write) {
-    return writeAsActor(db, user, kRouteRight, [&](const core::Actor &actor) { return write(actor.employeeId); });
+    return core::writeActing(db, user, kRouteRight, [&](const core::Actor &actor) { return write(actor.employeeId); });
 }
 
 std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::PostRow> &steps) {

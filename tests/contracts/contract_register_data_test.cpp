@@ -543,6 +543,11 @@ TEST_F(RegisterTest, AttachmentsAreReadFirstAndHaveACopyEach) {
     // An empty file would store nothing to open: refused, as every upload does.
     EXPECT_EQ(addAttachment(db(), user(), image(id), file(s("c"), QByteArray())).reason,
               s("文件为空，不能上传：") + dir.path() + s("/c/同名.doc"));
+    // One beyond the limit is refused before it is opened (sparse: nothing of
+    // it is on the disk), naming the limit.
+    const QString big = file(s("d"), "x");
+    ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));
+    EXPECT_EQ(addAttachment(db(), user(), image(id), big).reason, core::fileTooLargeText(big, core::kLargeObjectLimit + 1));
     const std::vector<Attachment> list = attachments(db(), id);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, list[1].name);
