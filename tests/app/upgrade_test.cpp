@@ -211,17 +211,19 @@ private:
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
-                              s("005_bill_line_contract"), s("006_attachment_bytes_last")};
+                              s("005_bill_line_contract"), s("006_attachment_bytes_last"),
+                              s("007_pending_lists_covering")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 
 // The changes an earlier build's upgrade runs: `changes`, and on SQLite the
-// move of the attached files' bytes to the end of their rows, which every
-// earlier build needs there (PostgreSQL's change holds nothing to run).
+// move of the attached files' bytes to the end of their rows and the
+// pending lists' own indexes, which every earlier build needs there
+// (PostgreSQL's changes hold nothing to run).
 QStringList ranOnThisDatabase(QStringList changes) {
     if (!test::usingPostgres())
-        changes << kAllChanges[5];
+        changes << kAllChanges[5] << kAllChanges[6];
     return changes;
 }
 
