@@ -299,7 +299,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7")}));
     // On SQLite the stored files end their rows, as in a new database.
     if (!d.dialect().isPostgres())
         for (const char *table : {"合同信息附件", "合同附件"})
