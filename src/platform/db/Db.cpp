@@ -501,6 +501,15 @@ public:
                 return t;
         return isNull(c) ? dates::WallTime{} : Row::wallTime(c);
     }
+    // An amount SQLite holds as a number, with no value made of it first.
+    Money money(int c) const override {
+        sqlite3_value *v = at(c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return Money::fromInt(sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return Money::fromDouble(sqlite3_value_double(v));
+        default: return Row::money(c);
+        }
+    }
 
 protected:
     bool storedText(int c, QByteArrayView *utf8) const override {
