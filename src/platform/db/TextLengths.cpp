@@ -215,6 +215,12 @@ bool writesRows(const QString &sql) {
            s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive);
 }
 
+bool definesTables(const QString &sql) {
+    const QStringView s = QStringView(sql).trimmed();
+    return startsWithWord(s, QLatin1String("CREATE")) || startsWithWord(s, QLatin1String("ALTER")) ||
+           startsWithWord(s, QLatin1String("DROP"));
+}
+
 // ------------------------------------------------------------ caches
 
 QMutex &cacheLock() {
@@ -360,6 +366,10 @@ int columnLength(const Db &db, const QString &table, const QString &column) {
 }
 
 void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params) {
+    if (definesTables(sql)) {  // a table made or changed may hold other lengths now
+        forgetColumnLengths(db.connectionName());
+        return;
+    }
     if (params.isEmpty() || !writesRows(sql))
         return;
     const std::shared_ptr<const Targets> t = targetsOf(sql);
