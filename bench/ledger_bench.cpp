@@ -18,7 +18,12 @@
 // balance-special, balance-research (the first review's balance check of a
 // form with seven lines), entry-list (one user's forms in the entry
 // window's default list), entry-funds (the school funds and the subjects of
-// one category), save (a new form of seven lines, taken out again after)
+// one category), save (a new form of seven lines, taken out again after:
+// a process's first is its session's first save, the others warm ones),
+// save-bare (the statements of such a save, as another connection sent
+// them, run bare in one transaction and taken out again after: a process's
+// first run prepares them too, as a session's first save must; beside it in
+// bench/run-ratio-table.sh)
 // or vouchers (voucher numbers for twenty forms waiting for online-bank
 // payment, taken off again after). Each figure prints its own time in the
 // process on stderr. bench/run-ledger-table.sh makes the table.
@@ -53,9 +58,8 @@ void timed(const char *name, const std::function<void()> &work) {
     std::fprintf(stderr, "%s: %.2f ms\n", name, double(t.nsecsElapsed()) / 1e6);
 }
 
-// A new school-funds form of seven lines by employee E0007, timed, then
-// deleted again so that every run does the same work.
-void saveAndTakeOut(const db::Db &db) {
+// A new school-funds form of seven lines by employee E0007.
+reimbursement::FormDraft sevenLineDraft() {
     reimbursement::FormDraft d;
     d.fund = inst::category(7);
     d.date = QDate(kYear, 12, 20);
@@ -63,16 +67,86 @@ void saveAndTakeOut(const db::Db &db) {
     d.cardNumber = u("6222020000000000007");
     for (int line = 1; line <= 7; ++line)
         d.lines.push_back({std::nullopt, u("办公用品%1").arg(line), inst::item(line), Money::fromUnits(1234500 + line * 100)});
-    const core::ActingUser maker = inst::logInAt(db, inst::employee(7), inst::post(7), {reimbursement::kEntryRight.control});
+    return d;
+}
+
+core::ActingUser sevenLineMaker(const db::Db &db) {
+    return inst::logInAt(db, inst::employee(7), inst::post(7), {reimbursement::kEntryRight.control});
+}
+
+// Deletes the forms from `firstId` on with their lines (those a figure
+// saved), so that every run does the same work.
+void takeOutFormsFrom(const db::Db &db, qint64 firstId) {
+    db::Transaction tx(db);
+    db.exec(u("DELETE FROM 报销单明细 WHERE 报销单ID >= ?"), {firstId});
+    db.exec(u("DELETE FROM 报销单表 WHERE 报销单ID >= ?"), {firstId});
+    tx.commit();
+}
+
+qint64 nextFormId(const db::Db &db) {
+    return db.scalar(u("SELECT COALESCE(MAX(报销单ID), 0) + 1 FROM 报销单表")).toLongLong();
+}
+
+// The seven-line form saved, timed, then deleted again.
+void saveAndTakeOut(const db::Db &db) {
+    const reimbursement::FormDraft d = sevenLineDraft();
+    const core::ActingUser maker = sevenLineMaker(db);
     db::WriteResult r;
     timed("save", [&] { r = reimbursement::createForm(db, maker, d, kYear); });
     if (!r.isDone())
         throw db::DbError(-1, u("the form was not saved: ") + r.reason);
-    db::Transaction tx(db);
-    db.exec(u("DELETE FROM 报销单明细 WHERE 报销单ID = ?"), {r.value});
-    db.exec(u("DELETE FROM 报销单表 WHERE 报销单ID = ?"), {r.value});
-    tx.commit();
+    takeOutFormsFrom(db, r.value.toLongLong());
 }
+
+// The same save's statements run bare beside it: captured from a save on a
+// connection of their own (this one stays as fresh as the program's first
+// save finds its own), kept with the form they wrote (its lines' statement
+// names it) until the process ends. Each run: BEGIN, the statements, COMMIT,
+// timed; the first one prepares them too. Then what the run wrote goes.
+class BareSave {
+public:
+    explicit BareSave(const db::Db &db) : db_(db) {
+        const QSqlDatabase q = db.database();
+        db::ConnectionSettings s;
+        if (db.dialect().isPostgres()) {
+            s.server = q.hostName() + u(":") + QString::number(q.port());
+            s.user = q.userName();
+        }
+        s.database = q.databaseName();
+        const db::Db other = db::Db::open(s, u("bench-capture"));
+        const reimbursement::FormDraft d = sevenLineDraft();
+        const core::ActingUser maker = sevenLineMaker(other);
+        db::WriteResult r;
+        statements_ = bench::statementsOf([&] { r = reimbursement::createForm(other, maker, d, kYear); });
+        db::Db::close(u("bench-capture"));
+        if (!r.isDone())
+            throw db::DbError(-1, u("the form was not saved: ") + r.reason);
+        captured_ = r.value.toLongLong();
+    }
+    ~BareSave() { takeOutFormsFrom(db_, captured_); }
+
+    void run() {
+        const qint64 from = nextFormId(db_);
+        const qint64 linesFrom = db_.scalar(u("SELECT COALESCE(MAX(ID), 0) + 1 FROM 报销单明细")).toLongLong();
+        timed("save-bare", [&] {
+            db_.begin();
+            if (!reader_)
+                reader_ = std::make_unique<bench::BareReader>(db_, statements_);
+            reader_->pass();
+            db_.commit();
+        });
+        db::Transaction tx(db_);
+        db_.exec(u("DELETE FROM 报销单明细 WHERE ID >= ?"), {linesFrom});
+        db_.exec(u("DELETE FROM 报销单表 WHERE 报销单ID >= ?"), {from});
+        tx.commit();
+    }
+
+private:
+    db::Db db_;
+    std::vector<bench::Statement> statements_;
+    qint64 captured_ = 0;
+    std::unique_ptr<bench::BareReader> reader_;
+};
 
 // Voucher numbers for the first twenty forms waiting for the cashier's
 // online-bank payment, timed, then taken off again.
@@ -107,6 +181,10 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
     const QString number = plan::annualPlanNumber(kYear);
     if (name == u("save"))
         return [&db] { saveAndTakeOut(db); };
+    if (name == u("save-bare")) {
+        const auto bare = std::make_shared<BareSave>(db);  // one capture, taken out with the figure
+        return [bare] { bare->run(); };
+    }
     if (name == u("vouchers"))
         return [&db] { numberAndTakeOff(db); };
     if (name == u("school"))
@@ -155,7 +233,7 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
 // vouchers that of the save and the numbering alone).
 std::function<void()> timedFigure(const db::Db &db, const QString &name) {
     std::function<void()> run = figure(db, name);
-    if (name == u("save") || name == u("vouchers"))
+    if (name == u("save") || name == u("save-bare") || name == u("vouchers"))
         return run;
     const QByteArray label = name.toUtf8();
     return [run, label] { timed(label.constData(), run); };

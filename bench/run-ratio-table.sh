@@ -25,7 +25,8 @@
 # institution with its register contracts and approval steps),
 # bench_circulation_LINES (the institution with every contract in
 # circulation) and bench_budget_analysis (the execution analyses' fill).
-# Then the first save of a session, in fresh processes.
+# Then the save of a form, a session's first and warm ones, in fresh
+# processes.
 # BENCH_LINES (5000000), BENCH_FIGURES (the names in the first column) and
 # BENCH_DATABASES (sqlite pg) narrow the table.
 set -euo pipefail
@@ -116,19 +117,29 @@ row approval-intray "$b/bench_reimbursement_queries" "$institution" in-tray in-t
 row approval-intray-window "$b/bench_windows" "$institution" "open:Frm报销审批处理@E0007" open
 row countersign-intray "$b/bench_contract_circulation" "$circulation" intray intray
 
-# The first save of a session (a new form of seven lines, ledger_bench's
-# save), which writes and so has no bare reading: its time in each of
-# BENCH_PROCESSES fresh processes, min, median and most.
+# The save of a new form of seven lines (ledger_bench's save), a session's
+# first and warm ones, beside the same statements run bare (ledger_bench's
+# save-bare: in one transaction, prepared in the first run as the program's
+# first save prepares its own): BENCH_PROCESSES fresh processes of each side
+# in turn, BENCH_RUNS saves each; the first of a process is its session's
+# first save, the others warm ones.
+# first LOG LABEL: the times of each process's first run.
+first() {
+    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 == "ms" { if (n++ % runs == 0) print $2 }' "$1"
+}
 if wanted first-save; then
     echo
-    echo "| first save of a session | database | min / median / most ms |"
-    echo "|---|---|---|"
+    echo "| save of a seven-line form | database | program min / median ms | bare min / median ms |"
+    echo "|---|---|---|---|"
     for db in "${databases[@]}"; do
-        log=$dir/ratio-first-save.$db.log
-        rm -f "$log"
-        $timer -n "$processes" --warmup 0 -- sh -c "exec $b/ledger_bench $(conn "$db" "$institution") run save 1 >>$log 2>&1" \
-            >/dev/null
-        echo "| first-save | $db | $(awk '$1 == "save:" { print $2 }' "$log" | sort -n |
-            awk '{ v[NR] = $1 } END { printf "%.1f / %.1f / %.1f", v[1], NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }') |"
+        c=$(conn "$db" "$institution")
+        alog=$dir/ratio-save.$db.program.log
+        blog=$dir/ratio-save.$db.bare.log
+        rm -f "$alog" "$blog"
+        $timer -n "$processes" --warmup 0 \
+            --vs "sh -c 'exec $b/ledger_bench $c run save-bare $runs >>$blog 2>&1'" -- \
+            sh -c "exec $b/ledger_bench $c run save $runs >>$alog 2>&1" >/dev/null
+        echo "| first save of a session | $db | $(first "$alog" save | stats) | $(first "$blog" save-bare | stats) |"
+        echo "| warm save | $db | $(warm "$alog" save | stats) | $(warm "$blog" save-bare | stats) |"
     done
 fi

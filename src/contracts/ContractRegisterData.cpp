@@ -754,37 +754,39 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     std::vector<ListRow> out;
     out.reserve(size_t(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息")).toLongLong()));
     // Numbers and names are each contract's own; the other texts repeat
-    // over the contracts (types, states, counterparties and their banks,
-    // signatories) and are made once each.
-    db::SharedTexts shared;
-    db.eachRow(sql, values, [&out, &shared](const db::Db::Row &r) {
+    // over the contracts and are made once each: the few types, states,
+    // terms and signatories in a table of their own, which the hundreds of
+    // counterparties and their banks, met in turn over a list of every
+    // department's contracts, would otherwise push out of it again and again.
+    db::SharedTexts kinds, parties;
+    db.eachRow(sql, values, [&out, &kinds, &parties](const db::Db::Row &r) {
         ListRow &row = out.emplace_back();
         ListedContract &c = row.c;
         c.id = r.value(0).toLongLong();
         c.number = r.text(1);
         c.name = r.text(2);
-        c.counterparty = r.sharedText(3, shared);
-        c.bank = r.sharedText(4, shared);
-        c.account = r.sharedText(5, shared);
+        c.counterparty = r.sharedText(3, parties);
+        c.bank = r.sharedText(4, parties);
+        c.account = r.sharedText(5, parties);
         if (!r.isNull(6))
             c.amount = r.money(6);
         c.signing = r.date(7);
         c.effective = r.date(8);
-        c.term = r.sharedText(9, shared);
+        c.term = r.sharedText(9, kinds);
         c.end = r.date(10);
         c.terminated = r.date(11);
-        c.state = r.sharedText(12, shared);
-        c.ownSignatory = r.sharedText(13, shared);
-        c.otherSignatory = r.sharedText(14, shared);
+        c.state = r.sharedText(12, kinds);
+        c.ownSignatory = r.sharedText(13, kinds);
+        c.otherSignatory = r.sharedText(14, kinds);
         c.renewedBy = r.text(15);
         c.submitted = r.wallTime(16);
         c.circulationEnded = r.wallTime(17);
         if (!r.isNull(18))
             c.passed = r.value(18).toInt() != 0;
         c.handle = RegisteredContract::handleOf(c.id);
-        row.typeName = r.sharedText(19, shared);
-        row.category = r.sharedText(20, shared);
-        row.subject = r.sharedText(21, shared);
+        row.typeName = r.sharedText(19, kinds);
+        row.category = r.sharedText(20, kinds);
+        row.subject = r.sharedText(21, kinds);
     });
     if (out.size() < out.capacity() / 2)
         out.shrink_to_fit();

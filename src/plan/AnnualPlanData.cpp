@@ -257,12 +257,15 @@ std::vector<FundingItem> loadFundingItems(const db::Db &db, int year) {
 }
 
 std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT 计划编号, 年度, 审核完成日期 FROM 预算计划 WHERE 计划编号 = ?"),
-                          {annualPlanNumber(year)});
-    if (!q.next())
+    // Read by every save of a school-funds form: through the statement
+    // prepared once on the connection.
+    const auto rows = db.rows(QStringLiteral("SELECT 计划编号, 年度, 审核完成日期 FROM 预算计划 WHERE 计划编号 = ?"),
+                              {annualPlanNumber(year)});
+    if (rows.empty())
         return std::nullopt;
-    return AnnualPlanHeader{q.value(0).toString(), q.value(1).toInt(), dates::dateFromDb(q.value(2)),
-                            AnnualPlan::imageOf(q.record())};
+    const QSqlRecord &r = rows.front();
+    return AnnualPlanHeader{r.value(0).toString(), r.value(1).toInt(), dates::dateFromDb(r.value(2)),
+                            AnnualPlan::imageOf(r)};
 }
 
 qsizetype planRowCount(const db::Db &db, const QString &planNumber) {

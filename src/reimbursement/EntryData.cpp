@@ -82,13 +82,18 @@ QString onlyFundCondition(const char *column, const QString &only, QVariantList 
     return u(" AND %1 = ?").arg(u(column));
 }
 
+// The number of the year's annual plan once it has started; empty before.
+QString startedAnnualPlan(const db::Db &db, int year) {
+    const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
+    return annual && annual->isStarted() ? annual->number : QString();
+}
+
 FundList schoolFunds(const db::Db &db, int year, const QString &only) {
     FundList list;
-    const std::optional<plan::AnnualPlanHeader> annual = plan::loadAnnualPlan(db, year);
-    if (!annual || !annual->isStarted())
+    list.startedPlan = startedAnnualPlan(db, year);
+    if (list.startedPlan.isEmpty())
         return list;
-    list.startedPlan = annual->number;
-    QVariantList binds{annual->number};
+    QVariantList binds{list.startedPlan};
     const QString narrowed = onlyFundCondition("经费类别", only, binds);
     list.items = codeNameItems(db.rows(u("SELECT DISTINCT 经费类别, 经费类别名称 FROM 预算详细 WHERE 计划编号 = ?") + narrowed +
                                            u(" ORDER BY 经费类别"),
@@ -160,6 +165,29 @@ FundList quotaFunds(const db::Db &db, const QString &userId, const QDate &formDa
         list.items.push_back(item);
     }
     return list;
+}
+
+// The items of a category in a plan, in code order, each with whether a
+// form may charge it (用于报销 = 1).
+struct PlanItem {
+    SubjectItem subject;
+    bool reimbursable = false;
+};
+std::vector<PlanItem> categoryItems(const db::Db &db, const QString &plan, const QString &category) {
+    std::vector<PlanItem> out;
+    for (const QSqlRecord &r : db.rows(u("SELECT 经费编号, 经费名称, 用于报销 FROM 预算详细 WHERE 计划编号 = ? "
+                                         "AND 经费类别 = ? ORDER BY 经费编号"),
+                                       {plan, category}))
+        out.push_back({{r.value(0).toString(), r.value(1).toString()}, r.value(2).toInt() == 1});
+    return out;
+}
+
+std::vector<SubjectItem> reimbursableOf(const std::vector<PlanItem> &items) {
+    std::vector<SubjectItem> out;
+    for (const PlanItem &i : items)
+        if (i.reimbursable)
+            out.push_back(i.subject);
+    return out;
 }
 
 std::vector<SubjectItem> subjectItems(const std::vector<QSqlRecord> &rows) {
@@ -472,10 +500,7 @@ bool mayBookOn(const db::Db &db, FundKind kind, const QString &userId, const QDa
 std::vector<SubjectItem> listSubjects(const db::Db &db, FundKind kind, const QString &fundCode,
                                       const QString &startedPlan) {
     switch (kind) {
-    case FundKind::School:
-        return subjectItems(db.rows(u("SELECT 经费编号, 经费名称 FROM 预算详细 WHERE 用于报销 = 1 AND 计划编号 = ? "
-                                      "AND 经费类别 = ? ORDER BY 经费编号"),
-                                    {startedPlan, fundCode}));
+    case FundKind::School: return reimbursableOf(categoryItems(db, startedPlan, fundCode));
     case FundKind::Special:
         return subjectItems(db.rows(u("SELECT z.经费代号, k.科目名称 FROM ZX专项经费计划 z INNER JOIN 财务科目 k "
                                       "ON z.经费代号 = k.科目代号 WHERE z.专项编号 = ? ORDER BY z.经费代号"),
@@ -524,14 +549,36 @@ FormDraft checkedAtDoor(const FormDraft &given) {
     return d;
 }
 
+// A fund as a new form meets it: whether the user may book on it (the rule
+// of listFunds) and, when he may, the subjects its lines may take
+// (listSubjects).
+struct FundOffer {
+    bool offered = false;
+    std::vector<SubjectItem> subjects;
+};
+FundOffer offerOf(const db::Db &db, FundKind kind, const QString &userId, const QDate &formDate, const QString &fund) {
+    if (kind == FundKind::School) {
+        // The category's items in the started plan answer both in one read:
+        // the plan offers the fund when it holds any of them (as the list's
+        // DISTINCT of the plan's categories), and its reimbursable ones are
+        // the subjects.
+        const QString plan = startedAnnualPlan(db, formDate.year());
+        const std::vector<PlanItem> items = plan.isEmpty() ? std::vector<PlanItem>() : categoryItems(db, plan, fund);
+        return {!items.empty(), reimbursableOf(items)};
+    }
+    const FundList funds = fundsOfKind(db, kind, userId, formDate, 0, fund);
+    if (funds.items.empty())
+        return {};
+    return {true, listSubjects(db, kind, fund, funds.startedPlan)};
+}
+
 // A line's subject must be one the fund offers (the list the voucher picks
-// from), not merely a subject that exists. `startedPlan` is the fund list's
-// (the school funds' started annual plan).
-std::optional<db::WriteResult> refuseSubjectsOutsideFund(const db::Db &db, FundKind kind, const QString &fund,
-                                                         const QString &startedPlan,
+// from), not merely a subject that exists.
+std::optional<db::WriteResult> refuseSubjectsOutsideFund(FundKind kind, const QString &fund,
+                                                         const std::vector<SubjectItem> &subjects,
                                                          const std::vector<LineEntry> &lines) {
     QSet<QString> offered;
-    for (const SubjectItem &item : listSubjects(db, kind, fund, startedPlan))
+    for (const SubjectItem &item : subjects)
         offered << item.code;
     for (const LineEntry &l : lines)
         if (!offered.contains(l.subjectCode))
@@ -569,14 +616,14 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
         // Fund and subjects are held until the commit.
         if (!db::lockRow(db, u(fundTable.table), u(fundTable.key), d.fund, db::Lock::Share))
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
-        const FundList offered = fundsOfKind(db, d.kind, maker.employeeId, d.date, 0, d.fund);
-        if (offered.items.empty())
+        const FundOffer offer = offerOf(db, d.kind, maker.employeeId, d.date, d.fund);
+        if (!offer.offered)
             return db::WriteResult::refused(
                 QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
-        if (const auto refusal = refuseSubjectsOutsideFund(db, d.kind, d.fund, offered.startedPlan, d.lines))
+        if (const auto refusal = refuseSubjectsOutsideFund(d.kind, d.fund, offer.subjects, d.lines))
             return *refusal;
         // The form and its lines go in under a number of their own; its
         // number is taken last (on PostgreSQL by the commit itself), so
@@ -634,8 +681,9 @@ db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const
     const QString fund = held.stored.value(u("经费类别")).toString();
     const auto kind = fundKindOf(held.stored.value(u("报销单类别")).toString());
     if (kind && !changedSubjects.empty()) {
-        const QString startedPlan = fundsOfKind(db, *kind, acting.actor.employeeId, d.date, 0, fund).startedPlan;
-        if (const auto refusal = refuseSubjectsOutsideFund(db, *kind, fund, startedPlan, changedSubjects))
+        const QString startedPlan = *kind == FundKind::School ? startedAnnualPlan(db, d.date.year()) : QString();
+        if (const auto refusal = refuseSubjectsOutsideFund(*kind, fund, listSubjects(db, *kind, fund, startedPlan),
+                                                           changedSubjects))
             return *refusal;
     }
     const auto [payeeNames, payeeValues] = payeeColumns(d);

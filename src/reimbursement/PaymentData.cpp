@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 namespace reimbursement {
 
@@ -23,8 +24,8 @@ namespace {
 // A form waits for the cashier while it is approved and neither paid,
 // returned nor voided. The same condition chooses the lists and guards the
 // writes, so a form that another workstation paid or returned after the list
-// was read is never paid twice. The pending index (ix_报销单表_待付款) holds
-// the forms of this condition: they change together.
+// was read is never paid twice. The pending indexes (092_payment_pending*)
+// hold the forms of this condition: they change together.
 const QString kWaitingForPayment = QStringLiteral(
     "报销单表.报批日期 IS NOT NULL AND 报销单表.审批日期 IS NOT NULL AND 报销单表.审批通过 = 1 "
     "AND 报销单表.财务支付确认日期 IS NULL AND 报销单表.报销支付单编号 IS NULL AND 报销单表.出纳退回 = 0 "
@@ -44,16 +45,43 @@ QString sheetMethodWord(PaymentMethod m) {
     return m == PaymentMethod::Cash ? QStringLiteral("现金") : QStringLiteral("网上银行");
 }
 
+namespace {
+
+// The summaries of the listed forms, read by their keys: on SQLite the list
+// comes from its method's index alone, which cannot hold the unbounded
+// summary (092_payment_pending.sqlite.sql).
+void readSummaries(const db::Db &db, std::vector<PendingForm> &forms) {
+    std::unordered_map<qint64, PendingForm *> byId;
+    byId.reserve(forms.size());
+    QVariantList ids;
+    ids.reserve(qsizetype(forms.size()));
+    for (PendingForm &p : forms) {
+        byId.emplace(p.id, &p);
+        ids << p.id;
+    }
+    db::inLists(ids, [&db, &byId](const QString &marks, const QVariantList &part) {
+        db.eachRow(QStringLiteral("SELECT 报销单ID, 摘要 FROM 报销单表 WHERE 报销单ID IN (%1)").arg(marks), part,
+                   [&byId](const db::Db::Row &r) { byId.at(r.value(0).toLongLong())->summary = r.text(1); });
+    });
+}
+
+}  // namespace
+
 std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
     const bool cash = f.method == PaymentMethod::Cash;
+    // PostgreSQL's index holds the condition's keys alone, so the list reads
+    // each form's row there and takes the summary with it; SQLite's holds
+    // every other column the list shows.
+    const bool summaryAfterwards = !db.dialect().isPostgres();
     QString sql = QStringLiteral(
         "SELECT 报销单表.报销单ID, 报销单表.报销单编号, 报销单表.报销日期, 报销单表.审批日期, 职能部门new.职能部门名称, "
-        "报销单表.报销人姓名, 报销单表.摘要, 报销单表.金额, %1, 报销单表.对方单位名称, 报销单表.报销单来源, "
+        "报销单表.报销人姓名, %2, 报销单表.金额, %1, 报销单表.对方单位名称, 报销单表.报销单来源, "
         "报销单表.报销单类别, 报销单表.凭证编号 "
         "FROM 报销单表 INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
         "WHERE 报销单表.付款方式 = ? AND 报销单表.报销日期 < ? AND ")
                       .arg(cash ? QStringLiteral("报销单表.发卡银行, 报销单表.银行卡号")
-                                : QStringLiteral("报销单表.对方银行, 报销单表.对方帐号"));
+                                : QStringLiteral("报销单表.对方银行, 报销单表.对方帐号"),
+                           summaryAfterwards ? QStringLiteral("NULL") : QStringLiteral("报销单表.摘要"));
     sql += kWaitingForPayment;
     QVariantList params{formMethodWord(f.method), f.cutOff.addDays(1)};
     if (!f.departmentCode.isEmpty()) {
@@ -86,6 +114,8 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
     });
+    if (summaryAfterwards)
+        readSummaries(db, out);
     for (PendingForm &p : out)
         p.handle = FormRecord::handleOf(p.id);
     return out;

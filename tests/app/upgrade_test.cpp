@@ -211,17 +211,19 @@ private:
 
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
-                              s("005_bill_line_contract"), s("006_attachment_bytes_last")};
+                              s("005_bill_line_contract"), s("006_attachment_bytes_last"),
+                              s("007_pending_lists_covering")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 
 // The changes an earlier build's upgrade runs: `changes`, and on SQLite the
-// move of the attached files' bytes to the end of their rows, which every
-// earlier build needs there (PostgreSQL's change holds nothing to run).
+// move of the attached files' bytes to the end of their rows and the
+// pending lists' own indexes, which every earlier build needs there
+// (PostgreSQL's changes hold nothing to run).
 QStringList ranOnThisDatabase(QStringList changes) {
     if (!test::usingPostgres())
-        changes << kAllChanges[5];
+        changes << kAllChanges[5] << kAllChanges[6];
     return changes;
 }
 
@@ -297,7 +299,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7")}));
     // On SQLite the stored files end their rows, as in a new database.
     if (!d.dialect().isPostgres())
         for (const char *table : {"合同信息附件", "合同附件"})

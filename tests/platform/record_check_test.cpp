@@ -122,8 +122,10 @@ TEST_F(RecordCheck, AnActionReachesOnlyTheStatesItsTableAllows) {
 TEST(DoorChecks, AmountsCodesAndNumbersAreTakenAsABoxTakesThem) {
     EXPECT_FALSE(door::amountRefusal(*Money::parse(s("123.45")), s("金额")));
     EXPECT_FALSE(door::amountRefusal(-Money::maxTyped(), s("金额")));
-    for (const char *bad : {"0.005", "123.4567", "99999999999.991"})
+    for (const char *bad : {"0.005", "123.4567"})
         EXPECT_TRUE(door::amountRefusal(*Money::parse(s(bad)), s("金额"))) << bad;
+    // Beyond the largest amount a box takes, the text is no amount at all.
+    EXPECT_FALSE(Money::parse(s("99999999999.991")));
     EXPECT_TRUE(door::amountRefusal(Money::maxTyped() + Money::fromUnits(100), s("金额")));
     EXPECT_EQ(door::amountRefusal(*Money::parse(s("0.005")), s("付款金额")).value_or(QString()),
               s("付款金额“0.005”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"));

@@ -7,6 +7,7 @@
 #include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/db/SentStatements.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/EntryData.h"
@@ -751,6 +752,58 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
     EXPECT_EQ(createForm(db(), user(), d, d.date.year()).reason, s("科目“5019999”已不存在，不能保存!"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 7);
+}
+
+// A session's first save of a seven-line form and the save after it on the
+// same connection: the statements the program sends, each read once, and
+// what the database is asked beneath them (on PostgreSQL the round trips:
+// the driver's PREPARE, EXECUTE, DEALLOCATE and catalogue reads; on SQLite
+// the statements the library runs). The first save prepares its statements
+// and reads the columns' lengths once; the warm one asks only its statements.
+TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
+    FormDraft d;
+    d.fund = s("01");
+    d.date = QDate::currentDate();
+    d.cardBank = s("工商银行");
+    d.cardNumber = s("6222001");
+    for (int line = 1; line <= 7; ++line)
+        d.lines.push_back({std::nullopt, QStringLiteral("第%1行").arg(line), s(kSubjects[line - 1].code), Money::fromInt(line)});
+    const db::Db session = database()->openSecond(s("first-save"));
+    struct Save {
+        QStringList statements, calls;
+    };
+    const auto save = [&] {
+        Save out;
+        db::WriteResult r;
+        out.calls = db::databaseCallsBy(session, [&] {
+            for (const auto &[sql, values] : test::statementsOf([&] { r = createForm(session, user(), d, d.date.year()); }))
+                out.statements << sql;
+        });
+        EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
+        return out;
+    };
+    const Save first = save();
+    const Save warm = save();
+    // BEGIN, the actor's standing, the fund held, the annual plan, the
+    // category's items, the subjects held, header and lines, the number
+    // (SQLite: its largest and the write; PostgreSQL: one setting the commit
+    // writes it by), COMMIT.
+    const int statements = test::usingPostgres() ? 10 : 11;
+    for (const Save *sv : {&first, &warm}) {
+        const std::string said = sv->calls.join(u'\n').toStdString();
+        EXPECT_EQ(sv->statements.size(), statements) << sv->statements.join(u'\n').toStdString();
+        QStringList once = sv->statements;
+        EXPECT_EQ(once.removeDuplicates(), 0) << "a statement ran twice:\n" << said;
+        for (const QString &driverOwn : {s("DEALLOCATE"), s("FROM pg_class WHERE pg_class.oid")})
+            EXPECT_FALSE(sv->calls.join(u'\n').contains(driverOwn)) << said;
+    }
+    // The first save prepares each statement with values once (PostgreSQL:
+    // a round trip each, and one read of every column's length) or reads the
+    // lengths of the two tables it writes (SQLite); the warm one asks the
+    // database its statements and nothing else.
+    EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + 8 + 1 : statements + 2)
+        << first.calls.join(u'\n').toStdString();
+    EXPECT_EQ(warm.calls.size(), statements) << warm.calls.join(u'\n').toStdString();
 }
 
 TEST_F(EntryWindow, ARefusedModifyKeepsWhatWasTyped) {

@@ -108,7 +108,7 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
         // the save only asks for it.
         const QStringList expected =
             test::usingPostgres()
-                ? QStringList{s("SELECT set_config(?, ?, true)")}
+                ? QStringList{s("SELECT set_config('lock_timeout', ?, true), set_config(?, ?, true)")}
                 : QStringList{s("SELECT MAX(流水号) FROM 报销单表"),
                               s("UPDATE 报销单表 SET 报销单编号 = ?, 流水号 = ? WHERE 报销单ID = ? AND "
                                 "NOT EXISTS (SELECT 1 FROM 报销单表 WHERE 报销单编号 = ?)")};

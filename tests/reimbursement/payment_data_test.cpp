@@ -1,5 +1,6 @@
 // The cashier's data: which forms wait for payment, paying them under a
 // numbered sheet, returning one, and reading the sheets back.
+#include "platform/db/InLists.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/PaymentData.h"
@@ -13,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <map>
 
 using namespace reimbursement;
 using namespace paytest;
@@ -97,22 +99,54 @@ TEST_F(PendingLists, CarryTheColumnsOfTheirMethodAndCountAnEmptyAmountAsZero) {
     EXPECT_EQ(b[0].payee, s("东方公司"));
 }
 
-// The pending lists read the forms waiting for payment from their index
-// (one department's, on SQLite, may come by the department's forms),
-// however many forms ten years left paid.
+// The pending lists read the forms waiting for payment from an index,
+// however many forms ten years left paid: on SQLite each list from its
+// method's own alone (it holds every column the list shows but the
+// unbounded summary), then the summaries of the forms listed by their keys;
+// on PostgreSQL from the index of their condition, with the forms' rows.
 TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
+    addForm({});
+    addForm(bankForm());
     const PendingFilter filters[] = {{PaymentMethod::Cash, QDate(2026, 12, 31), QString()},
+                                     {PaymentMethod::Cash, QDate(2026, 12, 31), s("D1")},
                                      {PaymentMethod::OnlineBank, QDate(2026, 12, 31), QString()},
                                      {PaymentMethod::OnlineBank, QDate(2026, 12, 31), s("D1")}};
     for (const PendingFilter &f : filters) {
-        const auto statements = test::statementsOf([&] { pendingForms(db(), f); });
-        ASSERT_EQ(statements.size(), 1u);
-        const QStringList plan = test::planOf(statements[0].first, statements[0].second);
-        EXPECT_FALSE(test::scansATable(plan)) << plan.join(u'\n').toStdString();
-        if (test::usingPostgres() || f.departmentCode.isEmpty())
-            EXPECT_TRUE(plan.join(u'\n').contains(QRegularExpression(s("ix_报销单表_待付款(?!单)"))))
-                << f.departmentCode.toStdString() << "\n" << plan.join(u'\n').toStdString();
+        const auto statements = test::statementsOf([&] { EXPECT_EQ(pendingForms(db(), f).size(), 1u); });
+        ASSERT_EQ(statements.size(), test::usingPostgres() ? 1u : 2u);
+        const QStringList steps = test::planOf(statements[0].first, statements[0].second);
+        const QString plan = steps.join(u'\n');
+        EXPECT_FALSE(test::scansATable(steps)) << plan.toStdString();
+        const QString index = test::usingPostgres()                 ? s("ix_报销单表_待付款(?!单)")
+                              : f.method == PaymentMethod::Cash ? s("USING COVERING INDEX ix_报销单表_待付现金")
+                                                                : s("USING COVERING INDEX ix_报销单表_待付网银");
+        EXPECT_TRUE(plan.contains(QRegularExpression(index))) << f.departmentCode.toStdString() << "\n" << plan.toStdString();
+        if (statements.size() == 2) {
+            const QString summaries = test::planOf(statements[1].first, statements[1].second).join(u'\n');
+            EXPECT_TRUE(summaries.contains(s("USING INTEGER PRIMARY KEY"))) << summaries.toStdString();
+        }
     }
+}
+
+// Each listed form carries its own summary, read apart from the list on
+// SQLite a few hundred forms at a time, a long one whole.
+TEST_F(PendingLists, CarryEachFormsOwnSummary) {
+    std::map<QString, QString> summaries;
+    for (int i = 0; i < int(db::kValuesPerList) + 2; ++i) {
+        FormSpec f = i % 2 ? bankForm() : FormSpec{};
+        f.number = QStringLiteral("BX-S%1").arg(i, 4, 10, QLatin1Char('0'));
+        f.date = QDate(2026, 3, 1).addDays(-(i % 7));
+        f.summary = i == 3 ? test::unrepeatingText(20000) : QStringLiteral("第%1张的摘要").arg(i);
+        summaries[f.number] = f.summary;
+        addForm(f);
+    }
+    size_t listed = 0;
+    for (PaymentMethod m : {PaymentMethod::Cash, PaymentMethod::OnlineBank})
+        for (const PendingForm &p : pendingForms(db(), {m, QDate(2026, 12, 31), QString()})) {
+            EXPECT_EQ(p.summary, summaries[p.number]) << p.number.toStdString();
+            ++listed;
+        }
+    EXPECT_EQ(listed, summaries.size());
 }
 
 // A form whose summary runs to tens of thousands of characters (its lines'

@@ -10,7 +10,7 @@ LockedSpan::LockedSpan(const QString &table, const QString &numberColumn) : tabl
         // from asking the commit to write it: then by the server alone).
         if (!inSpan_ && ((text.startsWith(QStringLiteral("SELECT MAX(")) && text.contains(QStringLiteral(" FROM ") + table_)) ||
                          (text.startsWith(QStringLiteral("SELECT fu_写入编号(")) && values.contains(table_)) ||
-                         (text.startsWith(QStringLiteral("SELECT set_config(")) && values.value(0) == atCommit())))
+                         (text.startsWith(QStringLiteral("SELECT set_config(")) && values.contains(atCommit()))))
             inSpan_ = true;
         if (!inSpan_)
             return;

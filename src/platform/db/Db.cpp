@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlResult>
 #include <atomic>
 #include <chrono>
@@ -441,11 +442,39 @@ QVariant Db::scalar(const QString &sql, const QVariantList &params, std::source_
     return v;
 }
 
+namespace {
+
+const PGresult *pgResult(const QSqlQuery &q);
+
+// The row a PostgreSQL query stands on as a record: its columns' names and
+// the driver's values. The driver's own record() asks the server for the
+// name of each column's table (once per table and connection, a round trip
+// each, in the middle of a connection's first save); nothing here reads it.
+// `shape` is the first row's record, whose columns the later rows copy.
+QSqlRecord pgRecord(const QSqlQuery &q, const PGresult *r, std::optional<QSqlRecord> &shape) {
+    const int columns = PQnfields(r);
+    if (!shape) {
+        shape.emplace();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = q.value(c);
+            shape->append(QSqlField(QString::fromUtf8(PQfname(r, c)), v.metaType()));
+        }
+    }
+    QSqlRecord row = *shape;
+    for (int c = 0; c < columns; ++c)
+        row.setValue(c, q.value(c));
+    return row;
+}
+
+}  // namespace
+
 std::vector<QSqlRecord> Db::rows(const QString &sql, const QVariantList &params, std::source_location where) const {
     std::vector<QSqlRecord> out;
     runPrepared(sql, params, [&](QSqlQuery &q) {
+        const PGresult *r = pgResult(q);
+        std::optional<QSqlRecord> shape;
         while (q.next())
-            out.push_back(q.record());
+            out.push_back(r ? pgRecord(q, r, shape) : q.record());
     }, where);
     return out;
 }
@@ -500,6 +529,15 @@ public:
             if (const dates::WallTime t = dates::isoWallTime(QLatin1StringView(v)); t.isValid())
                 return t;
         return isNull(c) ? dates::WallTime{} : Row::wallTime(c);
+    }
+    // An amount SQLite holds as a number, with no value made of it first.
+    Money money(int c) const override {
+        sqlite3_value *v = at(c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return Money::fromInt(sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return Money::fromDouble(sqlite3_value_double(v));
+        default: return Row::money(c);
+        }
     }
 
 protected:

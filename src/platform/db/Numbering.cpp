@@ -159,15 +159,26 @@ std::optional<PaddedForm> paddedFormOf(const Numbering &n) {
 
 }  // namespace
 
-void NumberTaker::requireTransaction() const {
+namespace {
+
+// PostgreSQL's bound on lock waits while numbers are taken (saveWait()).
+QString lockWaitBound() { return QStringLiteral("%1ms").arg(saveWait().count()); }
+
+}  // namespace
+
+void NumberTaker::requireTransaction(const QString &setting, const QString &value) const {
     if (db_.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("取号须在事务中进行"));
-    if (db_.dialect().isPostgres() && !locked_)
-        // The bound stays for the rest of the transaction: whatever the
-        // inserts after it wait for, every workstation waiting for this
-        // lock waits for too.
-        db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
-                   {QStringLiteral("%1ms").arg(saveWait().count())});
+    if (!db_.dialect().isPostgres() || locked_)
+        return;
+    // The bound stays for the rest of the transaction: whatever the inserts
+    // after it wait for, every workstation waiting for this lock waits for
+    // too. A setting the caller gives goes with it, in one round trip.
+    if (setting.isEmpty())
+        db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"), {lockWaitBound()});
+    else
+        db_.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true), set_config(?, ?, true)"),
+                   {lockWaitBound(), setting, value});
 }
 
 void NumberTaker::lock() {
@@ -215,9 +226,9 @@ void NumberTaker::writeAtCommit(const QString &keyColumn, const QVariant &key) {
         return;
     }
     requireDeclared(n);
-    requireTransaction();  // its bound on lock waits holds for the commit too
-    db_.scalar(QStringLiteral("SELECT set_config(?, ?, true)"),
-               {QStringLiteral("tessaly.编号于提交_") + n.table.toLower(), asked.join(QLatin1Char('|'))});
+    // What the commit writes, with the bound on lock waits (it holds for the
+    // commit too).
+    requireTransaction(QStringLiteral("tessaly.编号于提交_") + n.table.toLower(), asked.join(QLatin1Char('|')));
     locked_ = true;
 }
 

@@ -101,7 +101,7 @@ public:
     bool taken() const { return locked_; }
 
 private:
-    void requireTransaction() const;
+    void requireTransaction(const QString &setting = {}, const QString &value = {}) const;
     void lock();
 
     Db db_;

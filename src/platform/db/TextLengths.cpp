@@ -215,6 +215,12 @@ bool writesRows(const QString &sql) {
            s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive);
 }
 
+bool definesTables(const QString &sql) {
+    const QStringView s = QStringView(sql).trimmed();
+    return startsWithWord(s, QLatin1String("CREATE")) || startsWithWord(s, QLatin1String("ALTER")) ||
+           startsWithWord(s, QLatin1String("DROP"));
+}
+
 // ------------------------------------------------------------ caches
 
 QMutex &cacheLock() {
@@ -276,25 +282,52 @@ int declaredLength(const QString &type) {
 
 // Read straight through the driver: neither counted as one of the program's
 // statements nor checked again itself.
-std::optional<Lengths> readLengths(const Db &db, const QString &table) {
-    if (!db.isOpen())
-        return std::nullopt;
+std::optional<Lengths> readSqliteLengths(const Db &db, const QString &table) {
     QSqlQuery q(db.database());
-    const bool pg = db.dialect().isPostgres();
-    // PostgreSQL: straight from the catalogue (the information_schema view
-    // took 15-40 ms on a connection's first write to a table, more than the
-    // write); to_regclass folds the unquoted name as the tables were made.
-    q.prepare(pg ? QStringLiteral("SELECT attname, CASE WHEN atttypid IN ('varchar'::regtype, 'bpchar'::regtype)"
-                                  " AND atttypmod > 4 THEN atttypmod - 4 END FROM pg_attribute"
-                                  " WHERE attrelid = to_regclass(?) AND attnum > 0 AND NOT attisdropped")
-                 : QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
     q.addBindValue(table);
     if (!q.exec())
         return std::nullopt;
     Lengths out;
     while (q.next())
-        out.insert(q.value(0).toString().toLower(), pg ? q.value(1).toInt() : declaredLength(q.value(1).toString()));
+        out.insert(q.value(0).toString().toLower(), declaredLength(q.value(1).toString()));
     return out;
+}
+
+// PostgreSQL: every table's columns at once, straight from the catalogue, in
+// one round trip with nothing to prepare (the information_schema view took
+// 15-40 ms on a connection's first write to a table, more than the write; a
+// statement with a value is prepared, run and released by the driver, three
+// round trips a table). By table, lower case, as the tables were made
+// (unquoted, so folded); the tables of the first schema on the search path,
+// where to_regclass finds them.
+std::optional<QHash<QString, Lengths>> readPgLengths(const Db &db) {
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral("SELECT c.relname, a.attname, CASE WHEN a.atttypid IN ('varchar'::regtype, 'bpchar'::regtype)"
+                               " AND a.atttypmod > 4 THEN a.atttypmod - 4 ELSE 0 END"
+                               " FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid"
+                               " WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"
+                               " AND a.attnum > 0 AND NOT a.attisdropped")))
+        return std::nullopt;
+    QHash<QString, Lengths> out;
+    while (q.next())
+        out[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower(), q.value(2).toInt());
+    return out;
+}
+
+// The lengths of a table by its name: on PostgreSQL read with every other
+// table's the first time a connection asks (again for a table made since).
+std::optional<Lengths> readLengths(const Db &db, const QString &table, QHash<QString, Lengths> *others) {
+    if (!db.isOpen())
+        return std::nullopt;
+    if (!db.dialect().isPostgres())
+        return readSqliteLengths(db, table);
+    std::optional<QHash<QString, Lengths>> all = readPgLengths(db);
+    if (!all)
+        return std::nullopt;
+    const Lengths found = all->value(table.toLower());
+    *others = std::move(*all);
+    return found;
 }
 
 Lengths lengthsOf(const Db &db, const QString &table) {
@@ -308,11 +341,19 @@ Lengths lengthsOf(const Db &db, const QString &table) {
                 return *found;
         }
     }
-    const std::optional<Lengths> read = readLengths(db, table);
-    if (!read || read->isEmpty())  // no such table (yet): read again once it is made
-        return {};
+    QHash<QString, Lengths> others;
+    const std::optional<Lengths> read = readLengths(db, table, &others);
     QMutexLocker lock(&cacheLock());
-    lengthCache()[db.connectionName()].insert(key, *read);
+    QHash<QString, Lengths> &known = lengthCache()[db.connectionName()];
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        known.insert(it.key(), it.value());
+    // SQLite: no such table (yet): read again once it is made. PostgreSQL
+    // read every table of the schema: one that is not there has no lengths
+    // to check (a temporary table) until a definition run here makes it
+    // read again.
+    if (!read || (read->isEmpty() && !db.dialect().isPostgres()))
+        return {};
+    known.insert(key, *read);
     return *read;
 }
 
@@ -325,6 +366,10 @@ int columnLength(const Db &db, const QString &table, const QString &column) {
 }
 
 void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params) {
+    if (definesTables(sql)) {  // a table made or changed may hold other lengths now
+        forgetColumnLengths(db.connectionName());
+        return;
+    }
     if (params.isEmpty() || !writesRows(sql))
         return;
     const std::shared_ptr<const Targets> t = targetsOf(sql);

@@ -40,7 +40,8 @@ WriteResult refuseTooLongText(Write write) {
 // The most characters a text column holds as the database declares it
 // (VARCHAR(n), CHAR(n)); 0 for a column without a limit, one that does not
 // exist, or a connection that is not open. The database's catalogue is read
-// once per table and connection.
+// once per connection: on SQLite once per table, on PostgreSQL every table's
+// at once, in one round trip.
 int columnLength(const Db &db, const QString &table, const QString &column);
 
 // Run before every statement: an INSERT or UPDATE that binds a text longer
