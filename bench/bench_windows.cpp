@@ -6,7 +6,7 @@
 // display with QT_QPA_PLATFORM=xcb):
 //
 //   bench_windows CONN fill [LINES]
-//   bench_windows CONN run payment|report|plan|register|report-open|open:ITEM[@USER] [TIMES]
+//   bench_windows CONN run payment|report|plan|register|statistics|report-open|open:ITEM[@USER] [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to the
@@ -19,8 +19,10 @@
 // contracts (按全公司显示, 全部: 20,000); report-open: the running report
 // opened from the menu, closed again
 // before each run (it opens on the workstation's own year and month, which
-// the fill may not hold); open:ITEM: any window opened from the menu item
-// ITEM (its control name, every other window closed first), with the rows
+// the fill may not hold); statistics: 统计 of the contract statistics
+// window for department D001's receipts of the fill's last year (200
+// rows); open:ITEM: any window opened from the menu item ITEM (its control
+// name, every other window closed first), with the rows
 // its grids and lists show at opening on the workstation's own date; with
 // @USER the window works for that employee (an in-tray shows his work). Each
 // run prints its own time on stderr; "sql" prints the statements of one run
@@ -30,6 +32,7 @@
 #include "fill/InstitutionFill.h"
 #include "app/AllWindows.h"
 #include "contracts/ContractRegisterWindow.h"
+#include "contracts/ContractStatisticsWindow.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
@@ -161,6 +164,23 @@ std::function<void()> figure(const db::Db &, const QString &name) {
         w->Option2->setChecked(true);
         return [w] {
             timed("register", [w] { w->Command1->click(); });
+            std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
+        };
+    }
+    if (name == u("statistics")) {
+        // The statistics of department D001's receipts over the last year,
+        // by an employee who may list any department's (as
+        // bench_contract_plans's "year"), in the superuser's main window.
+        mainWindow();
+        core::logon().LogonUserId = inst::employee(1);
+        core::logon().LogonDeptCode = inst::department(2);
+        core::logon().LogonPostCode = inst::post(1);
+        auto *w = openFromMenu<frm合同收付款统计>("合同收付款统计");
+        w->TreeView1->setSelectedItem(w->TreeView1->Nodes().Item(u("$") + inst::department(1)));
+        w->DTPicker1->setValue(QDate(inst::kLastYear, 1, 1));
+        w->DTPicker2->setValue(inst::kToday);
+        return [w] {
+            timed("statistics", [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }

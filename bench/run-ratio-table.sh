@@ -60,11 +60,25 @@ fillEach() {
 
 institution=institution_$lines
 circulation=bench_circulation_$lines
+# wantedAny FIGURE...: whether the table holds any of the figures.
+wantedAny() {
+    local f
+    for f; do wanted "$f" && return 0; done
+    return 1
+}
+# Only the fills of the figures asked for: each takes minutes at 5,000,000
+# lines.
 filled "$b/bench_payment" "$institution" "$lines"
 fillEach "$b/bench_windows" "$institution" "$lines"
-fillEach "$b/bench_reimbursement_queries" "$institution" "$lines"
-filled "$b/bench_contract_circulation" "$circulation" "$lines"
-filled "$b/bench_budget_report" bench_budget_analysis
+if wantedAny approval-intray approval-intray-window; then
+    fillEach "$b/bench_reimbursement_queries" "$institution" "$lines"
+fi
+if wantedAny countersign-intray; then
+    filled "$b/bench_contract_circulation" "$circulation" "$lines"
+fi
+if wantedAny execution-report-2000 execution-query-2000 budget-status; then
+    filled "$b/bench_budget_report" bench_budget_analysis
+fi
 
 # stats LABEL: min and median of the times read on stdin (ms).
 stats() {

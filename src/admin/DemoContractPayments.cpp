@@ -4,7 +4,6 @@
 // two leave their plan rows due again).
 #include "admin/Demo.h"
 #include "contracts/ContractPaymentData.h"
-#include "core/LoginData.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/BalanceChecks.h"
@@ -14,35 +13,12 @@
 #include "reimbursement/PaymentData.h"
 
 #include <QSqlRecord>
-#include <map>
 
 namespace admin::demo {
 
 namespace {
 
 QString u(const char *s) { return QString::fromUtf8(s); }
-
-// Demo employees logged in at their posts, as they log in themselves: the
-// demonstration's acts are theirs. Each logs in once (a password check
-// takes its time).
-class Logins {
-public:
-    explicit Logins(const db::Db &db) : db_(db) {}
-    const core::ActingUser &at(const QString &employeeNo, const QString &dept, const QString &post) {
-        const QString key = employeeNo + QLatin1Char('/') + dept + QLatin1Char('/') + post;
-        if (const auto it = users_.find(key); it != users_.end())
-            return it->second;
-        const std::optional<core::login::Account> account = core::login::checkAccount(db_, employeeNo, kDemoPassword);
-        const std::optional<core::ActingUser> user = account ? core::logInAt(db_, *account, dept, post) : std::nullopt;
-        if (!user)
-            throw db::DbError(-1, u("演示员工无法登录：") + employeeNo);
-        return users_.emplace(key, *user).first->second;
-    }
-
-private:
-    db::Db db_;
-    std::map<QString, core::ActingUser> users_;
-};
 
 // A form of the maker's list, as his entry window acts on it.
 db::ListHandle<reimbursement::FormRecord> listedForm(const db::Db &db, qint64 formId) {
@@ -77,7 +53,7 @@ contracts::PaymentMade payRow(const db::Db &db, const QString &contract, int ind
 // its maker, then agreed at each step by the holder of the step's post from
 // his in-tray, so that it stands approved with its frozen route and its
 // approval rows.
-void approveAlongRoute(const db::Db &db, Logins &logins, qint64 formId, const core::ActingUser &maker) {
+void approveAlongRoute(const db::Db &db, qint64 formId, const core::ActingUser &maker) {
     requireDone(reimbursement::submitForm(db, maker, listedForm(db, formId)), u("演示合同付款单无法提交"));
     for (;;) {
         const auto pending = db.rows(u("SELECT a.ID, p.工号, a.部门代号, a.岗位代号 FROM 报销单审批 a"
@@ -88,7 +64,7 @@ void approveAlongRoute(const db::Db &db, Logins &logins, qint64 formId, const co
             return;
         const QSqlRecord &step = pending.front();
         const QString holder = step.value(1).toString();
-        const core::ActingUser &approver = logins.at(holder, step.value(2).toString(), step.value(3).toString());
+        const core::ActingUser approver = loggedIn(db, holder, step.value(2).toString(), step.value(3).toString());
         std::optional<db::ListHandle<reimbursement::StepRecord>> listed;
         for (const reimbursement::InTrayItem &item : reimbursement::loadInTray(db, holder))
             if (item.stepId == step.value(0).toLongLong())
@@ -122,12 +98,11 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
              .toInt())
         return;
 
-    Logins logins(db);
-    const core::ActingUser &cashier = logins.at(u("1004"), u("002"), u("002003"));  // 刘洋, the cashier
+    const core::ActingUser cashier = loggedIn(db, u("1004"), u("002"), u("002003"));  // 刘洋, the cashier
 
     // Paid: the cashier confirms the approved form, stamping the record.
-    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, logins.at(u("1005"), u("003"), u("003001")));
-    approveAlongRoute(db, logins, paid.formId, logins.at(u("1005"), u("003"), u("003001")));
+    const contracts::PaymentMade paid = payRow(db, schoolContract, 0, loggedIn(db, u("1005"), u("003"), u("003001")));
+    approveAlongRoute(db, paid.formId, loggedIn(db, u("1005"), u("003"), u("003001")));
     reimbursement::Confirmation c;
     c.method = reimbursement::PaymentMethod::OnlineBank;
     c.paymentDay = QDate::currentDate();
@@ -136,16 +111,16 @@ void fillContractPayments(const db::Db &db, QTextStream &out) {
         throw db::DbError(-1, u("演示合同付款未能支付"));
 
     // Returned by the cashier: the record is void, the row due again.
-    const contracts::PaymentMade returned = payRow(db, researchContract, 0, logins.at(u("1002"), u("004"), u("004001")));
-    approveAlongRoute(db, logins, returned.formId, logins.at(u("1002"), u("004"), u("004001")));
+    const contracts::PaymentMade returned = payRow(db, researchContract, 0, loggedIn(db, u("1002"), u("004"), u("004001")));
+    approveAlongRoute(db, returned.formId, loggedIn(db, u("1002"), u("004"), u("004001")));
     requireDone(reimbursement::returnToSubmitter(db, cashier,
                                                  {pendingForm(db, returned.formId), u("对方帐号有误，请核对后重新付款")}),
                 u("演示合同付款单无法退回"));
 
     // Unsubmitted, and voided by its maker.
-    payRow(db, specialContract, 0, logins.at(u("1003"), u("002"), u("002002")));
-    const contracts::PaymentMade voided = payRow(db, specialContract, 1, logins.at(u("1003"), u("002"), u("002002")));
-    requireDone(reimbursement::voidForm(db, logins.at(u("1003"), u("002"), u("002002")), listedForm(db, voided.formId)),
+    payRow(db, specialContract, 0, loggedIn(db, u("1003"), u("002"), u("002002")));
+    const contracts::PaymentMade voided = payRow(db, specialContract, 1, loggedIn(db, u("1003"), u("002"), u("002002")));
+    requireDone(reimbursement::voidForm(db, loggedIn(db, u("1003"), u("002"), u("002002")), listedForm(db, voided.formId)),
                 u("演示合同付款单无法作废"));
 
     out << QStringLiteral("合同付款: 4 笔（待提交、已支付、出纳退回、已作废各一）\n");

@@ -156,6 +156,20 @@ QString whichRow(const HeldFiling &contract, const char *row) {
     return QStringLiteral("合同“%1”的%2").arg(contract.number, QString::fromUtf8(row));
 }
 
+// A write of one row under the contract (`row` names its kind in a
+// refusal): as writeUnder, with the row held as read under the contract
+// too, so that a row of another contract or one changed meanwhile is
+// refused before `write` runs.
+template <class Kind, class Write>
+db::WriteResult writeOnRowUnder(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
+                                ContractAction action, const db::Image<Kind> &rowAsRead, const char *row, Write write) {
+    return writeUnder(db, user, asRead, action, [&](const HeldFiling &stored) {
+        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, row)); !held)
+            return *held.refusal;
+        return write(stored);
+    });
+}
+
 }  // namespace
 
 QString fundKindWord(FundKind kind) {
@@ -485,10 +499,7 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
-            !held)
-            return *held.refusal;
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &) {
         const Money paid = db::moneyFromUnits(db.scalar(
             QStringLiteral("SELECT %1 FROM 合同收付款计划表 p WHERE p.ID = ?").arg(paidUnitsOf(QStringLiteral("p"))),
             {rowAsRead.key()}));
@@ -503,10 +514,7 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
 db::WriteResult deletePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                               const db::Image<FilingPlanRow> &rowAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, rowAsRead, db::Lock::Update, whichRow(stored, "收付款计划"));
-            !held)
-            return *held.refusal;
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &) {
         if (db.scalar(QStringLiteral("SELECT 1 FROM 合同收付款记录 WHERE 计划ID = ? LIMIT 1"), {rowAsRead.key()}).isValid())
             return db::WriteResult::refused(kPlanRowPaid);
         db.exec(QStringLiteral("DELETE FROM 合同收付款计划表 WHERE ID = ?"), {rowAsRead.key()});
@@ -548,10 +556,7 @@ db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, 
 db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                 const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
-            !held)
-            return *held.refusal;
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &) {
         db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
                 {m.date, m.stage, m.requirement, milestoneAsRead.key()});
         return db::WriteResult::done();
@@ -561,10 +566,7 @@ db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, 
 db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                 const db::Image<FilingMilestone> &milestoneAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, milestoneAsRead, db::Lock::Update, whichRow(stored, "履行计划"));
-            !held)
-            return *held.refusal;
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &) {
         db.exec(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {milestoneAsRead.key()});
         return db::WriteResult::done();
     });
@@ -584,10 +586,7 @@ std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &numbe
 db::WriteResult deleteDocument(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                const db::Image<FilingDocument> &documentAsRead) {
     db::GuardedWrite guard;
-    return writeUnder(db, user, asRead, ContractAction::EditFiling, [&](const HeldFiling &stored) {
-        if (const db::HoldOutcome held = db::holdUnder(db, asRead, documentAsRead, db::Lock::Update, whichRow(stored, "电子文档"));
-            !held)
-            return *held.refusal;
+    return writeOnRowUnder(db, user, asRead, ContractAction::EditFiling, documentAsRead, "电子文档", [&](const HeldFiling &) {
         db.exec(QStringLiteral("DELETE FROM 合同信息附件 WHERE ID = ?"), {documentAsRead.key()});
         return db::WriteResult::done();
     });

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStyle>
 
 const QString frmToExcel::kMark = QStringLiteral("√");
@@ -194,8 +193,7 @@ void frmToExcel::Grid1_DblClick() {
 // An existing workbook is chosen without a question: the export replaces
 // only its own sheet and keeps the others.
 void frmToExcel::Command1_Click() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = dlg::GetSaveFileName(QString(), dir, QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"),
+    QString file = dlg::GetSaveFileName(QString(), dlg::DocumentsFolder(), QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"),
                                         dlg::ReplacePrompt::DontAsk);
     if (file.isEmpty())
         return;

@@ -8,11 +8,11 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/VoucherLayout.h"
 
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QStyle>
 
 using namespace reimbursement;
@@ -264,11 +264,13 @@ void frm财务凭证打印::Command1_Click() {
 void frm财务凭证打印::Command5_Click() {
     if (CertificateIds.empty())
         return;
-    const QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"),
-                                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                              QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty())
-        printToPdf(path);
+    QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder(), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    // A name typed without its ending is a PDF all the same.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    printToPdf(path);
 }
 
 void frm财务凭证打印::printToPdf(const QString &path) {

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -540,10 +541,19 @@ TEST_F(PaymentWindow, TheVoucherWindowOpensOnOneFormByItsTag) {
 // A voucher carries the payee's account and bank: its PDF is readable by
 // its owner only, as bank lists and workbooks are, a file chosen over an
 // older one too; and the dialog opens in the documents folder, not in the
-// program's working folder.
+// program's working folder, also for a new account that has none yet (the
+// dialog offered the folder's name as the file's); a name typed without
+// its ending is a PDF all the same.
 TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocumentsFolder) {
     const auto [id, v] = voucherWindowOnAForm();
     ASSERT_NE(v, nullptr);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restoreHome = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(documents));
     QTemporaryDir out;
     const QString fresh = out.filePath(s("voucher.pdf")), older = out.filePath(s("older.pdf"));
     {
@@ -559,11 +569,17 @@ TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocuments
         drive::click(v->Command5);
         ASSERT_FALSE(script.asked().empty());
         EXPECT_EQ(script.asked().front().kind, s("Save"));
-        EXPECT_EQ(script.asked().front().text, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        EXPECT_EQ(script.asked().front().text, documents);
+        EXPECT_TRUE(QFileInfo(documents).isDir());
         EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
         EXPECT_EQ(QFileInfo(path).permissions() & othersMay, QFile::Permissions()) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner)) << path.toStdString();
     }
+    dlg::DialogScript script;
+    script.answerText(out.filePath(s("凭证")));
+    drive::click(v->Command5);
+    EXPECT_GT(QFileInfo(out.filePath(s("凭证.pdf"))).size(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(s("凭证"))));
     v->Unload();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 
@@ -125,6 +127,11 @@ QString GetOpenFileName(const QString &title, const QString &dir, const QString 
     if (auto v = scripted(a))
         return v->toString();
     return QFileDialog::getOpenFileName(parentWindow(), a.title, dir, filter);
+}
+
+QString DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir().mkpath(documents) ? documents : QDir::homePath();
 }
 
 QString GetSaveFileName(const QString &title, const QString &dir, const QString &filter, ReplacePrompt replace) {

@@ -46,6 +46,12 @@ QString InputBox(const QString &prompt, const QString &title = QString(), const 
 // caller that adds to the file instead of replacing it.
 enum class ReplacePrompt { Ask, DontAsk };
 
+// The user's documents folder, where a save dialog opens: made when it is
+// not there yet (a new account has none), the home folder when it cannot
+// be. A dialog given a folder that does not exist opens in its parent with
+// the folder's name as the file's.
+QString DocumentsFolder();
+
 // File dialogs; an empty text when cancelled. `filter` in Qt's form ("Excel (*.xlsx)").
 QString GetOpenFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
 QString GetSaveFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString(),
