@@ -65,12 +65,9 @@ private:
 // A step of a contract's actual path (合同实际流转路径设置), as the path
 // editor lists it: a step deleted or moved is compared as read and must be
 // under the contract the editor holds.
-class PathStep {
+class PathStep : public db::RowUnderValue<CirculatedContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = CirculatedContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(PathStep)

@@ -36,36 +36,27 @@ private:
 
 // The rows under a filed contract, each named by the contract's number: its
 // payment and receipt plan rows, its milestones and its documents.
-class FilingPlanRow {
+class FilingPlanRow : public db::RowUnderValue<FiledContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = FiledContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(FilingPlanRow)
     friend std::vector<PlanRow> loadPlanRows(const db::Db &, const QString &);
 };
 
-class FilingMilestone {
+class FilingMilestone : public db::RowUnderValue<FiledContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = FiledContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(FilingMilestone)
     friend std::vector<Milestone> loadMilestones(const db::Db &, const QString &);
 };
 
-class FilingDocument {
+class FilingDocument : public db::RowUnderValue<FiledContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = FiledContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(FilingDocument)

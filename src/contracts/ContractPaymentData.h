@@ -36,12 +36,9 @@ private:
 
 // A payment row of the contract's plan as the window lists it: a payment
 // names its rows by their images, each under the contract it holds.
-class PlanRowToPay {
+class PlanRowToPay : public db::RowUnderValue<ContractToPay, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = ContractToPay;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(PlanRowToPay)

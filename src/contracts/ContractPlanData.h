@@ -35,23 +35,17 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
 
 // A stored instalment of one side's table, under its register contract
 // (named by its number).
-class ReceiptInstalment {
+class ReceiptInstalment : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = reg::RegisteredContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(ReceiptInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
 };
-class PaymentInstalment {
+class PaymentInstalment : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = reg::RegisteredContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(PaymentInstalment)

@@ -34,12 +34,9 @@ private:
 // A row of the contract's receipt plan (合同收款计划表) as the window lists
 // it: a receipt lowers the balances of the rows it names, each as read and
 // under the contract it holds.
-class ReceiptPlanLine {
+class ReceiptPlanLine : public db::RowUnderValue<ContractToReceive, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = ContractToReceive;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(ReceiptPlanLine)

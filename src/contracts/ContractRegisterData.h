@@ -42,11 +42,9 @@ private:
 };
 
 // An attachment of the editor's list (合同信息附件 by the contract's ID).
-class RegisterAttachment {
+class RegisterAttachment : public db::RowUnderKey<RegisteredContract, u"合同ID"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = RegisteredContract;
-    static QString parentColumn() { return QStringLiteral("合同ID"); }
 
 private:
     TESSALY_IMAGE_READERS(RegisterAttachment)

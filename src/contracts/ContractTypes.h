@@ -25,12 +25,9 @@ private:
 };
 
 // A step of a type's path, under its type (named by its code).
-class TypePathStep {
+class TypePathStep : public db::RowUnderValue<ContractTypeRecord, u"合同类型编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = ContractTypeRecord;
-    static QString parentColumn() { return QStringLiteral("合同类型编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同类型编号"); }
 
 private:
     TESSALY_IMAGE_READERS(TypePathStep)

@@ -18,12 +18,9 @@ std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString
 
 // A milestone with its completion check, under its register contract (named
 // by its number).
-class PerformanceMilestone {
+class PerformanceMilestone : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
     static const db::RecordShape &shape();
-    using Parent = reg::RegisteredContract;
-    static QString parentColumn() { return QStringLiteral("合同编号"); }
-    static QString parentValueColumn() { return QStringLiteral("合同编号"); }
 
 private:
     TESSALY_IMAGE_READERS(PerformanceMilestone)

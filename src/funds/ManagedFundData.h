@@ -39,11 +39,8 @@ private:
 };
 
 // The rows under a fund, each naming it by its number.
-class ManagedPlanLine {
+class ManagedPlanLine : public db::RowUnderValue<ManagedFund, u"代管编号"> {
 public:
-    using Parent = ManagedFund;
-    static QString parentColumn() { return QStringLiteral("代管编号"); }
-    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -53,11 +50,8 @@ private:
 
 // A member as read. The leader's mark is not part of it: making one member
 // the leader takes it from the others.
-class ManagedMember {
+class ManagedMember : public db::RowUnderValue<ManagedFund, u"代管经费编号", u"代管编号"> {
 public:
-    using Parent = ManagedFund;
-    static QString parentColumn() { return QStringLiteral("代管经费编号"); }
-    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -66,11 +60,8 @@ private:
 };
 
 // An approver as read: the person, not the step number.
-class ManagedApprover {
+class ManagedApprover : public db::RowUnderValue<ManagedFund, u"代管编号"> {
 public:
-    using Parent = ManagedFund;
-    static QString parentColumn() { return QStringLiteral("代管编号"); }
-    static QString parentValueColumn() { return QStringLiteral("代管编号"); }
     static const db::RecordShape &shape();
 
 private:

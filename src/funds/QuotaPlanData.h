@@ -37,11 +37,8 @@ private:
 };
 
 // The rows under a plan, each naming it by its number.
-class QuotaAllowance {
+class QuotaAllowance : public db::RowUnderValue<QuotaPlanHeader, u"编号"> {
 public:
-    using Parent = QuotaPlanHeader;
-    static QString parentColumn() { return QStringLiteral("编号"); }
-    static QString parentValueColumn() { return QStringLiteral("编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -49,11 +46,8 @@ private:
     friend std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number);
 };
 
-class QuotaStep {
+class QuotaStep : public db::RowUnderValue<QuotaPlanHeader, u"编号"> {
 public:
-    using Parent = QuotaPlanHeader;
-    static QString parentColumn() { return QStringLiteral("编号"); }
-    static QString parentValueColumn() { return QStringLiteral("编号"); }
     static const db::RecordShape &shape();
 
 private:

@@ -41,10 +41,8 @@ private:
 };
 
 // The rows under a project, each named by the project's number.
-class ProjectPlanLine {
+class ProjectPlanLine : public db::RowUnderKey<ResearchProject, u"课题编号"> {
 public:
-    using Parent = ResearchProject;
-    static QString parentColumn() { return QStringLiteral("课题编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -52,10 +50,8 @@ private:
     friend std::vector<PlanLineOf<ProjectPlanLine>> listPlanLines(const db::Db &db, const QString &number);
 };
 
-class ProjectRouteStep {
+class ProjectRouteStep : public db::RowUnderKey<ResearchProject, u"课题编号"> {
 public:
-    using Parent = ResearchProject;
-    static QString parentColumn() { return QStringLiteral("课题编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -65,10 +61,8 @@ private:
 
 // A member as read. The first-reviewer mark is not part of it: saving one
 // member as first reviewer takes it from the others.
-class ProjectMember {
+class ProjectMember : public db::RowUnderKey<ResearchProject, u"课题编号"> {
 public:
-    using Parent = ResearchProject;
-    static QString parentColumn() { return QStringLiteral("课题编号"); }
     static const db::RecordShape &shape();
 
 private:

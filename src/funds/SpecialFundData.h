@@ -35,11 +35,8 @@ private:
 };
 
 // The rows under a fund, each naming it by its number.
-class SpecialPlanLine {
+class SpecialPlanLine : public db::RowUnderValue<SpecialFund, u"专项编号"> {
 public:
-    using Parent = SpecialFund;
-    static QString parentColumn() { return QStringLiteral("专项编号"); }
-    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -47,11 +44,8 @@ private:
     friend std::vector<PlanLineOf<SpecialPlanLine>> loadPlan(const db::Db &db, const QString &number);
 };
 
-class SpecialRouteStep {
+class SpecialRouteStep : public db::RowUnderValue<SpecialFund, u"专项编号"> {
 public:
-    using Parent = SpecialFund;
-    static QString parentColumn() { return QStringLiteral("专项编号"); }
-    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -59,11 +53,8 @@ private:
     friend std::vector<PostRowOf<SpecialRouteStep>> loadRoute(const db::Db &db, const QString &number);
 };
 
-class SpecialHandler {
+class SpecialHandler : public db::RowUnderValue<SpecialFund, u"专项编号"> {
 public:
-    using Parent = SpecialFund;
-    static QString parentColumn() { return QStringLiteral("专项编号"); }
-    static QString parentValueColumn() { return QStringLiteral("专项编号"); }
     static const db::RecordShape &shape();
 
 private:

@@ -42,23 +42,17 @@ const db::RecordShape &WorkEntry::shape() {
     static const db::RecordShape shape = entryShape("工作经历new", {"工作时间", "职位描述", "公司名称", "离职原因", "证明人"});
     return shape;
 }
-QString WorkEntry::parentColumn() { return kEmployeeNo; }
-QString WorkEntry::parentValueColumn() { return kEmployeeNo; }
 
 const db::RecordShape &EducationEntry::shape() {
     static const db::RecordShape shape = entryShape("教育经历new", {"学习时间", "毕业学校", "专业", "学历"});
     return shape;
 }
-QString EducationEntry::parentColumn() { return kEmployeeNo; }
-QString EducationEntry::parentValueColumn() { return kEmployeeNo; }
 
 const db::RecordShape &RelationEntry::shape() {
     static const db::RecordShape shape =
         entryShape("社会关系new", {"姓名", "关系", "职业", "工作单位", "家庭地址", "联系电话"});
     return shape;
 }
-QString RelationEntry::parentColumn() { return kEmployeeNo; }
-QString RelationEntry::parentValueColumn() { return kEmployeeNo; }
 
 template <class Entry>
 std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Employee> &employee) {

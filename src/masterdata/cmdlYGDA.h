@@ -38,12 +38,9 @@ std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Empl
 // entries of the employee of the image, by ID, read with readEntries.
 
 // 工作经历new
-class WorkEntry {
+class WorkEntry : public db::RowUnderValue<Employee, u"工号"> {
 public:
-    using Parent = Employee;
     static const db::RecordShape &shape();
-    static QString parentColumn();
-    static QString parentValueColumn();
 
 private:
     TESSALY_IMAGE_READERS(WorkEntry)
@@ -51,12 +48,9 @@ private:
 };
 
 // 教育经历new
-class EducationEntry {
+class EducationEntry : public db::RowUnderValue<Employee, u"工号"> {
 public:
-    using Parent = Employee;
     static const db::RecordShape &shape();
-    static QString parentColumn();
-    static QString parentValueColumn();
 
 private:
     TESSALY_IMAGE_READERS(EducationEntry)
@@ -64,12 +58,9 @@ private:
 };
 
 // 社会关系new
-class RelationEntry {
+class RelationEntry : public db::RowUnderValue<Employee, u"工号"> {
 public:
-    using Parent = Employee;
     static const db::RecordShape &shape();
-    static QString parentColumn();
-    static QString parentValueColumn();
 
 private:
     TESSALY_IMAGE_READERS(RelationEntry)

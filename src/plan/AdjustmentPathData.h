@@ -43,11 +43,8 @@ private:
 
 // A path as the page lists it, a row under its system: what every change of
 // it, and of the steps under it, compares.
-class AdjustmentApprovalPath {
+class AdjustmentApprovalPath : public db::RowUnderValue<AdjustmentPathSystem, u"体系编号"> {
 public:
-    using Parent = AdjustmentPathSystem;
-    static QString parentColumn() { return QStringLiteral("体系编号"); }
-    static QString parentValueColumn() { return QStringLiteral("体系编号"); }
     static const db::RecordShape &shape();
 
 private:
@@ -105,11 +102,8 @@ struct AdjustmentStep;
 // The steps of the path as the page reads them, by number.
 std::vector<AdjustmentStep> loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path);
 
-class AdjustmentApprovalStep {
+class AdjustmentApprovalStep : public db::RowUnderValue<AdjustmentApprovalPath, u"审批路径编号"> {
 public:
-    using Parent = AdjustmentApprovalPath;
-    static QString parentColumn() { return QStringLiteral("审批路径编号"); }
-    static QString parentValueColumn() { return QStringLiteral("审批路径编号"); }
     static const db::RecordShape &shape();
 
 private:

@@ -43,10 +43,8 @@ private:
 
 // A row of the annual plan (预算详细), a row under its plan: its amount,
 // flags and remark as the window shows them.
-class AnnualPlanItem {
+class AnnualPlanItem : public db::RowUnderKey<AnnualPlan, u"计划编号"> {
 public:
-    using Parent = AnnualPlan;
-    static QString parentColumn() { return QStringLiteral("计划编号"); }
     static const db::RecordShape &shape();
 
 private:

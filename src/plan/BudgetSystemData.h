@@ -49,10 +49,8 @@ private:
     friend std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
 };
 
-class SubjectRow {
+class SubjectRow : public db::RowUnderKey<SystemHeader, u"体系ID"> {
 public:
-    using Parent = SystemHeader;
-    static QString parentColumn() { return QStringLiteral("体系ID"); }
     static const db::RecordShape &shape();
 
 private:

@@ -73,10 +73,8 @@ private:
 
 // A line of a department plan (预算详细), a row under its plan: every
 // column a line holds is compared when the lines are written over.
-class DepartmentPlanLine {
+class DepartmentPlanLine : public db::RowUnderKey<DepartmentPlan, u"计划编号"> {
 public:
-    using Parent = DepartmentPlan;
-    static QString parentColumn() { return QStringLiteral("计划编号"); }
     static const db::RecordShape &shape();
 
 private:

@@ -50,10 +50,8 @@ private:
 };
 
 // A step of a system's plan approval path, a row under the system.
-class PlanApprovalStep {
+class PlanApprovalStep : public db::RowUnderKey<PlanPathSystem, u"体系ID"> {
 public:
-    using Parent = PlanPathSystem;
-    static QString parentColumn() { return QStringLiteral("体系ID"); }
     static const db::RecordShape &shape();
 
 private:

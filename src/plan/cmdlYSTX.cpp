@@ -1,6 +1,5 @@
 #include "plan/cmdlYSTX.h"
 
-#include "core/LogonContext.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/PlanLookUps.h"
@@ -14,7 +13,6 @@ namespace bs = plan::budgetsystem;
 namespace {
 
 QVariant opt(const QString &text) { return db::orNull(text); }
-QVariant user() { return core::logon().LogonUserId; }
 QVariant flag(const QString &text) { return text == QLatin1String("1") ? 1 : 0; }
 
 const QString kHeaderColumns = QStringLiteral("体系编号 = ?, 体系名称 = ?, 预算计划字 = ?, 部门类别代号 = ?, 预算类型 = ?, "

@@ -16,11 +16,9 @@
 namespace reimbursement {
 
 // A receipt (报销附件) as the receipts window shows it, under its line.
-class ReceiptRecord {
+class ReceiptRecord : public db::RowUnderKey<LineRecord, u"报销单明细ID"> {
 public:
-    using Parent = LineRecord;
     static const db::RecordShape &shape();
-    static QString parentColumn() { return QStringLiteral("报销单明细ID"); }
 
 private:
     TESSALY_IMAGE_READERS(ReceiptRecord)

@@ -59,11 +59,9 @@ private:
 // A line of a form (报销单明细) as the entry window shows it, under its form.
 // The entry window's save compares the stored lines it rewrites; the
 // receipts window acts on the receipts of a line by its handle.
-class LineRecord {
+class LineRecord : public db::RowUnderKey<FormRecord, u"报销单ID"> {
 public:
-    using Parent = FormRecord;
     static const db::RecordShape &shape();
-    static QString parentColumn() { return QStringLiteral("报销单ID"); }
 
 private:
     TESSALY_IMAGE_READERS(LineRecord)

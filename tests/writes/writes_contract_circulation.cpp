@@ -18,12 +18,6 @@ namespace cc = contracts::circulation;
 namespace ct = contracts::types;
 namespace ca = contracts::attachments;
 
-core::LogonContext loggedIn(const Actor &a) {
-    core::LogonContext who;
-    who.setFields({a.userId, a.name, a.dept, {}, a.post, {}});
-    return who;
-}
-
 cc::Step stepAt(const Actor &a, bool right = false) { return {a.dept, a.post, right}; }
 
 // A contract of its own, being signed, of a type of its own without a
@@ -37,10 +31,6 @@ QString newContract(World &w) {
                 " VALUES (?, ?, ?, '对方', '002', '签约中', 1000)"),
               {number, u("试写合同") + number, type});
     return number;
-}
-
-qint64 contractId(World &w, const QString &number) {
-    return w.db.scalar(u("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {number}).toLongLong();
 }
 
 // Puts the contract's circulation into `phase`, as another workstation

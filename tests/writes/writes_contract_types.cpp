@@ -72,6 +72,23 @@ void contractWithPlanRow(World &w, const QString &typeCode, const QString &table
     w.other.exec(u("INSERT INTO %1 (合同编号, %2) VALUES (?, 100)").arg(table, amountColumn), {number});
 }
 
+// A stored type changed or deleted by another workstation meanwhile.
+void probeStoredType(Add<TypeCase> &e) {
+    e.probe(Probe::ChangedMeanwhile, "名称被改",
+            [](World &w, TypeCase &c) {
+                w.other.exec(u("UPDATE 合同类型 SET 合同类型 = 合同类型 || 'x' WHERE ID = ?"), {c.id});
+            })
+        .probe(Probe::DeletedMeanwhile, "被删",
+               [](World &w, TypeCase &c) { w.other.exec(u("DELETE FROM 合同类型 WHERE ID = ?"), {c.id}); });
+}
+
+// The write given another stored type's image.
+void anotherTypesImage(World &w, TypeCase &c) {
+    TypeCase other;
+    storedType(w, other);
+    c.asRead = other.asRead;
+}
+
 // The superuser keeps the types too: the main menu gives him the window.
 template <class Ctx>
 Add<Ctx> &superuserKeeps(Add<Ctx> &a, std::function<void(World &, Ctx &)> check) {
@@ -132,21 +149,10 @@ const bool kTypes = [] {
         })
         .act([](World &w, TypeCase &c) { return Outcome::of(ct::updateType(w.db, c.who.acting(), *c.asRead->image, c.edit)); })
         .checkDone([](World &w, TypeCase &c) { EXPECT_EQ(storedColumn(w, "合同类型", c.id), c.edit.name); })
-        .probe(Probe::ChangedMeanwhile, "名称被改",
-               [](World &w, TypeCase &c) {
-                   w.other.exec(u("UPDATE 合同类型 SET 合同类型 = 合同类型 || 'x' WHERE ID = ?"), {c.id});
-               })
-        .probe(Probe::DeletedMeanwhile, "被删",
-               [](World &w, TypeCase &c) { w.other.exec(u("DELETE FROM 合同类型 WHERE ID = ?"), {c.id}); })
         // Another type's image: that type is written, as its image says,
         // and the first is left as it was.
         .sound(
-            Probe::OtherRowImage, "另一类型的图像",
-            [](World &w, TypeCase &c) {
-                TypeCase other;
-                storedType(w, other);
-                c.asRead = other.asRead;
-            },
+            Probe::OtherRowImage, "另一类型的图像", anotherTypesImage,
             [](World &w, TypeCase &c) {
                 EXPECT_EQ(storedColumn(w, "合同类型", c.id), u("试写类型") + storedColumn(w, "合同类型编号", c.id));
                 EXPECT_EQ(storedColumn(w, "合同类型", c.asRead->id), c.edit.name);
@@ -182,25 +188,15 @@ const bool kTypes = [] {
         .na(Probe::OtherDepartment, kWholeInstitution)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::NotGbk, kNoFile);
+    probeStoredType(update);
     superuserKeeps<TypeCase>(update, [](World &w, TypeCase &c) { EXPECT_EQ(storedColumn(w, "合同类型", c.id), c.edit.name); });
 
     Add<TypeCase> del("contracts::types::deleteType", "contracts", "合同类型");
     del.arrange([](World &w, TypeCase &c) { storedType(w, c); })
         .act([](World &w, TypeCase &c) { return Outcome::of(ct::deleteType(w.db, c.who.acting(), *c.asRead->image)); })
         .checkDone([](World &w, TypeCase &c) { EXPECT_TRUE(storedColumn(w, "合同类型", c.id).isEmpty()); })
-        .probe(Probe::ChangedMeanwhile, "名称被改",
-               [](World &w, TypeCase &c) {
-                   w.other.exec(u("UPDATE 合同类型 SET 合同类型 = 合同类型 || 'x' WHERE ID = ?"), {c.id});
-               })
-        .probe(Probe::DeletedMeanwhile, "被删",
-               [](World &w, TypeCase &c) { w.other.exec(u("DELETE FROM 合同类型 WHERE ID = ?"), {c.id}); })
         .sound(
-            Probe::OtherRowImage, "另一类型的图像",
-            [](World &w, TypeCase &c) {
-                TypeCase other;
-                storedType(w, other);
-                c.asRead = other.asRead;
-            },
+            Probe::OtherRowImage, "另一类型的图像", anotherTypesImage,
             [](World &w, TypeCase &c) {
                 EXPECT_FALSE(storedColumn(w, "合同类型", c.id).isEmpty());
                 EXPECT_TRUE(storedColumn(w, "合同类型", c.asRead->id).isEmpty());
@@ -213,6 +209,7 @@ const bool kTypes = [] {
         .na(Probe::OtherDepartment, kWholeInstitution)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::NotGbk, kNoFile);
+    probeStoredType(del);
     superuserKeeps<TypeCase>(del, [](World &w, TypeCase &c) { EXPECT_TRUE(storedColumn(w, "合同类型", c.id).isEmpty()); });
     return true;
 }();

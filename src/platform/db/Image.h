@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <concepts>
+#include <cstddef>
 #include <optional>
 
 // A record's image as a type of its own: Image<K> for each kind K of record
@@ -31,8 +32,36 @@
 // shape's columns) that holds the parent's key, or, with
 // `static QString parentValueColumn();`, the value of that column of the
 // parent's image (a contract's 合同编号 where the rows under it name the
-// contract by number).
+// contract by number). A kind says so by its base:
+//
+//   class FilingPlanRow : public db::RowUnderValue<FiledContract, u"合同编号"> { ... };
+//   class FormLine : public db::RowUnderKey<FormRecord, u"报销单ID"> { ... };
 namespace db {
+
+// A column's name as a template argument (u"合同编号").
+template <std::size_t N>
+struct ColumnName {
+    char16_t text[N]{};
+    constexpr ColumnName(const char16_t (&name)[N]) {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+    QString toString() const { return QString::fromUtf16(text, qsizetype(N - 1)); }
+};
+
+// A row whose `Column` holds its parent's key.
+template <class P, ColumnName Column>
+struct RowUnderKey {
+    using Parent = P;
+    static QString parentColumn() { return Column.toString(); }
+};
+
+// A row whose `Column` holds the value of the parent's `ParentColumn` (by
+// default the column of the same name).
+template <class P, ColumnName Column, ColumnName ParentColumn = Column>
+struct RowUnderValue : RowUnderKey<P, Column> {
+    static QString parentValueColumn() { return ParentColumn.toString(); }
+};
 
 template <class K>
 concept RowUnderRecord = RecordKind<K> && RecordKind<typename K::Parent> && requires {
