@@ -53,9 +53,7 @@ std::vector<BillBook> ListBillBooks(const db::Db &db, const QString &ownDepartme
 }
 
 const db::RecordShape &BillToIssue::shape() {
-    static const db::RecordShape shape{QStringLiteral("票据"), QStringLiteral("ID"),
-                                       {QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票日期"),
-                                        QStringLiteral("作废日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("票据"), QStringLiteral("ID"));
     return shape;
 }
 

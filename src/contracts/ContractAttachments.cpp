@@ -16,8 +16,7 @@ const QString kColumn = QStringLiteral("附件");
 }  // namespace
 
 const db::RecordShape &StoredAttachment::shape() {
-    static const db::RecordShape shape{
-        kTable, QStringLiteral("ID"), {QStringLiteral("合同编号"), QStringLiteral("文件名"), QStringLiteral("文件类型")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kTable, QStringLiteral("ID"), {db::fileColumn(QStringLiteral("附件"))});
     return shape;
 }
 

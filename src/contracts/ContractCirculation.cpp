@@ -206,7 +206,7 @@ HeldCirculation holdCirculation(const db::Db &db, const db::Image<CirculatedCont
 // Holds the contract a countersign record names, by its number: an answer
 // shows nothing of the contract to compare.
 HeldCirculation holdCirculationOf(const db::Db &db, const QString &number, Action action) {
-    static const db::RecordShape byNumber{QStringLiteral("合同信息"), QStringLiteral("合同编号"), {}};
+    static const db::RecordShape byNumber = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
     return judge(db, db::holdListed(db, byNumber, number, db::Lock::Update, whichCirculation(number), circulationColumns()),
                  action);
 }
@@ -222,24 +222,17 @@ const core::Right kPathEditRight{kPathEditControl, QStringLiteral("合同流转�
 }  // namespace
 
 const db::RecordShape &CirculatedContract::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"),
-                                        QStringLiteral("提交日期"), QStringLiteral("流转结束日期"),
-                                        QStringLiteral("流转通过"), QStringLiteral("环节序号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &PathStep::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同实际流转路径设置"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号"), QStringLiteral("决策权"), QStringLiteral("单级流转")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同实际流转路径设置"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &CountersignRecord::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同流转信息表"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号"), QStringLiteral("日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同流转信息表"), QStringLiteral("ID"));
     return shape;
 }
 

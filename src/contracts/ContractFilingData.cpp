@@ -190,35 +190,22 @@ std::optional<FundKind> fundKindOf(const QString &word) {
 }
 
 const db::RecordShape &FiledContract::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"), QStringLiteral("对方单位"),
-         QStringLiteral("合同起始日期"), QStringLiteral("合同终止日期"), QStringLiteral("合同签订日期"),
-         QStringLiteral("合同生效日期"), QStringLiteral("主要条款"), QStringLiteral("合同金额"), QStringLiteral("签约人"),
-         QStringLiteral("对方签约人"), QStringLiteral("对应经费类别"), QStringLiteral("对应经费编号"),
-         QStringLiteral("对应部门"), QStringLiteral("事务处理岗位"), QStringLiteral("合同状态")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &FilingPlanRow::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同收付款计划表"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("收款"), QStringLiteral("日期"), QStringLiteral("金额"),
-         QStringLiteral("条件"), QStringLiteral("科目编号"), QStringLiteral("科目名称")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同收付款计划表"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &FilingMilestone::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("时间节点"), QStringLiteral("阶段"),
-                                        QStringLiteral("要求")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同履行计划表"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &FilingDocument::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息附件"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("合同ID"), QStringLiteral("名称"), QStringLiteral("类别")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息附件"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("附件"))});
     return shape;
 }
 

@@ -154,14 +154,12 @@ PaymentMade writeOne(const db::Db &db, const core::Actor &payer, const ContractP
 // ---------------------------------------------------------------- the images
 
 const db::RecordShape &ContractToPay::shape() {
-    static const db::RecordShape shape{u("合同信息"), u("ID"),
-                                       {u("合同编号"), u("合同名称"), u("对应经费类别"), u("对应经费编号"), u("对应部门")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("合同信息"), u("ID"));
     return shape;
 }
 
 const db::RecordShape &PlanRowToPay::shape() {
-    static const db::RecordShape shape{u("合同收付款计划表"), u("ID"),
-                                       {u("合同编号"), u("收款"), u("日期"), u("金额"), u("科目编号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("合同收付款计划表"), u("ID"));
     return shape;
 }
 

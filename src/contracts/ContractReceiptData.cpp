@@ -19,15 +19,12 @@
 namespace contracts {
 
 const db::RecordShape &ContractToReceive::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("对应部门")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &ReceiptPlanLine::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同收款计划表"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("收款日期"), QStringLiteral("收款金额"),
-                                        QStringLiteral("余额")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同收款计划表"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -23,9 +23,7 @@ const QString kReceiptContracts = QStringLiteral(
 }  // namespace
 
 const db::RecordShape &ContractOnScreen::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("对方单位"),
-                                        QStringLiteral("合同类型"), QStringLiteral("对应部门")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 

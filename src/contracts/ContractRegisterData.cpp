@@ -125,20 +125,12 @@ qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number,
 QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
 
 const db::RecordShape &RegisteredContract::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        QStringLiteral("合同编号, 流水号, 合同名称, 合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
-                       " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 字, 主要条款, 对方签约人,"
-                       " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号,"
-                       " 提交日期, 流转结束日期, 流转通过, 作废日期")
-            .split(QStringLiteral(", "))};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &RegisterAttachment::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息附件"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同ID"), QStringLiteral("合同编号"), QStringLiteral("名称"),
-                                        QStringLiteral("类别")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息附件"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("附件"))});
     return shape;
 }
 

@@ -121,16 +121,12 @@ circulation::Step checked(const circulation::Step &s) { return {door::code(s.dep
 }  // namespace
 
 const db::RecordShape &ContractTypeRecord::shape() {
-    static const db::RecordShape shape{kTypeTable, QStringLiteral("ID"),
-                                       {QStringLiteral("合同类型编号"), QStringLiteral("合同类型"), QStringLiteral("合同类别"),
-                                        QStringLiteral("对应科目"), QStringLiteral("字"), QStringLiteral("单级流转")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kTypeTable, QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &TypePathStep::shape() {
-    static const db::RecordShape shape{kStepTable, QStringLiteral("ID"),
-                                       {QStringLiteral("合同类型编号"), QStringLiteral("部门编号"), QStringLiteral("岗位编号"),
-                                        QStringLiteral("决策权"), QStringLiteral("环节序号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kStepTable, QStringLiteral("ID"));
     return shape;
 }
 

@@ -11,10 +11,7 @@
 namespace contracts {
 
 const db::RecordShape &PerformanceMilestone::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("阶段"), QStringLiteral("要求"), QStringLiteral("时间节点"),
-         QStringLiteral("完成情况"), QStringLiteral("检查人"), QStringLiteral("检查日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同履行计划表"), QStringLiteral("ID"));
     return shape;
 }
 

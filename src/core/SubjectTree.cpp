@@ -15,8 +15,7 @@ QString subjectCodeFromKey(const QString &key) { return key.startsWith(QLatin1Ch
 QString subjectText(const QString &code, const QString &name) { return code + QLatin1Char(' ') + name; }
 
 const db::RecordShape &FinanceSubject::shape() {
-    static const db::RecordShape shape{QStringLiteral("财务科目"), QStringLiteral("科目代号"),
-                                       {QStringLiteral("科目名称"), QStringLiteral("备注"), QStringLiteral("终止日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("财务科目"), QStringLiteral("科目代号"));
     return shape;
 }
 

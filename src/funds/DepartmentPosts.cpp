@@ -47,10 +47,7 @@ QString postNotOfDepartmentText(const QString &postCode, const QString &departme
 }
 
 db::RecordShape postRowShape(const PostTable &t) {
-    db::RecordShape shape{t.table, QStringLiteral("ID"), {t.keyColumn, QStringLiteral("部门"), QStringLiteral("岗位")}};
-    if (t.hasEnd && !t.liveOnly)
-        shape.columns << QStringLiteral("终止日期");
-    return shape;
+    return db::RecordShape::wholeRow(t.table, QStringLiteral("ID"));
 }
 
 std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, const PostTable &t, const QString &key,

@@ -302,11 +302,11 @@ const bool kDeclared = [] {
 }  // namespace
 
 db::RecordShape recordHeaderShape(const RecordFamily &f) {
-    return {f.headerTable, QStringLiteral("ID"), {f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn}};
+    return db::RecordShape::wholeRow(f.headerTable, QStringLiteral("ID"));
 }
 
 db::RecordShape recordDetailShape(const RecordFamily &f) {
-    return {f.detailTable, QStringLiteral("ID"), {f.numberColumn, QStringLiteral("经费代号"), f.shareColumn}};
+    return db::RecordShape::wholeRow(f.detailTable, QStringLiteral("ID"));
 }
 
 #define TESSALY_RECORD_SHAPES(F)                                                                                       \

@@ -9,7 +9,7 @@
 namespace funds {
 
 db::RecordShape planLineShape(const PlanTable &t) {
-    return {t.table, QStringLiteral("ID"), {t.fundColumn, QStringLiteral("经费代号"), QStringLiteral("经费")}};
+    return db::RecordShape::wholeRow(t.table, QStringLiteral("ID"));
 }
 
 std::vector<QSqlRecord> planLineRows(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order) {

@@ -144,10 +144,7 @@ const core::Right &fundRight() {
 }
 
 const db::RecordShape &ManagedFund::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("DG代管经费信息"), QStringLiteral("ID"),
-        {QStringLiteral("代管编号"), QStringLiteral("代管名称"), QStringLiteral("经费来源"), QStringLiteral("代管经费"),
-         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("DG代管经费信息"), QStringLiteral("ID"));
     return shape;
 }
 
@@ -157,15 +154,12 @@ const db::RecordShape &ManagedPlanLine::shape() {
 }
 
 const db::RecordShape &ManagedMember::shape() {
-    static const db::RecordShape shape{QStringLiteral("DG小组成员"), QStringLiteral("ID"),
-                                       {QStringLiteral("代管经费编号"), QStringLiteral("工号"), QStringLiteral("姓名"),
-                                        QStringLiteral("职务"), QStringLiteral("主要任务")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("DG小组成员"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &ManagedApprover::shape() {
-    static const db::RecordShape shape{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"),
-                                       {QStringLiteral("代管编号"), QStringLiteral("工号"), QStringLiteral("姓名")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"));
     return shape;
 }
 

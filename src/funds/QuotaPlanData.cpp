@@ -384,18 +384,12 @@ std::vector<CodeName> loadBudgetItems(const db::Db &db, const QString &planNumbe
 }
 
 const db::RecordShape &QuotaPlanHeader::shape() {
-    static const db::RecordShape shape{kPlanTable, QStringLiteral("ID"),
-                                       {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("年份"),
-                                        QStringLiteral("额度计划"), QStringLiteral("说明"), QStringLiteral("开始日期"),
-                                        QStringLiteral("终止日期"), QStringLiteral("拨付日期"), QStringLiteral("经费类别"),
-                                        QStringLiteral("经费科目")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kPlanTable, QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &QuotaAllowance::shape() {
-    static const db::RecordShape shape{QStringLiteral("额度计划详细"), QStringLiteral("ID"),
-                                       {QStringLiteral("编号"), QStringLiteral("工号"), QStringLiteral("姓名"),
-                                        QStringLiteral("额度")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("额度计划详细"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -148,10 +148,7 @@ Project projectFrom(const QSqlRecord &r) {
 // ------------------------------------------------------------ header
 
 const db::RecordShape &ResearchProject::shape() {
-    static const db::RecordShape shape{
-        u("KT课题信息"), u("课题编号"),
-        {u("课题名称"), u("类别"), u("级别"), u("课题简介"), u("负责人"), u("经费"), u("来源"), u("开始时间"), u("周期"),
-         u("课题完成形式"), u("锁定"), u("终止日期"), u("CZYDH")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题信息"), u("课题编号"));
     return shape;
 }
 
@@ -382,14 +379,12 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 // ------------------------------------------------------------ approval route
 
 const db::RecordShape &ProjectRouteStep::shape() {
-    static const db::RecordShape shape{u("KT课题报销审批路径"), u("ID"), {u("课题编号"), u("部门"), u("岗位"), u("审批人")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题报销审批路径"), u("ID"));
     return shape;
 }
 
 const db::RecordShape &ProjectMember::shape() {
-    static const db::RecordShape shape{u("KT课题小组成员"), u("ID"),
-                                       {u("课题编号"), u("工号"), u("姓名"), u("单位"), u("职务"), u("职称"),
-                                        u("主要任务"), u("加入日期"), u("退出日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题小组成员"), u("ID"));
     return shape;
 }
 
@@ -601,7 +596,7 @@ db::WriteResult writeStoredEntry(const db::Db &db, const core::ActingUser &user,
 namespace {
 
 db::RecordShape codeEntryShape(CodeList list) {
-    return {u(codeListTable(list).table), u("ID"), {u(codeListTable(list).column)}};
+    return db::RecordShape::wholeRow(u(codeListTable(list).table), u("ID"));
 }
 
 }  // namespace

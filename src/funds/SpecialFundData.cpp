@@ -303,11 +303,7 @@ const core::Right &fundRight() {
 }
 
 const db::RecordShape &SpecialFund::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("ZX专项信息"), QStringLiteral("ID"),
-        {QStringLiteral("专项编号"), QStringLiteral("专项名称"), QStringLiteral("经费来源"), QStringLiteral("专项经费"),
-         QStringLiteral("说明"), QStringLiteral("开始日期"), QStringLiteral("终止日期"), QStringLiteral("执行日期"),
-         QStringLiteral("负责部门"), QStringLiteral("负责岗位")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("ZX专项信息"), QStringLiteral("ID"));
     return shape;
 }
 

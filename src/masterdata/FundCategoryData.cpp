@@ -52,11 +52,7 @@ QVariantList editableValues(const Category &c) {
 }  // namespace
 
 const db::RecordShape &FundCategory::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("经费类别设置"), QStringLiteral("ID"),
-        {QStringLiteral("经费类别编号"), QStringLiteral("经费类别名称"), QStringLiteral("用于报销"),
-         QStringLiteral("经费审批部门"), QStringLiteral("经费审批岗位"), QStringLiteral("说明"), QStringLiteral("底色"),
-         QStringLiteral("开始日期"), QStringLiteral("终止日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("经费类别设置"), QStringLiteral("ID"));
     return shape;
 }
 

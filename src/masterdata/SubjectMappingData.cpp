@@ -14,10 +14,7 @@ const QString kColumns = QStringLiteral("ID, 发票科目代号, 发票科目名
 }  // namespace
 
 const db::RecordShape &InvoiceMapping::shape() {
-    static const db::RecordShape shape{QStringLiteral("票据科目转换"), QStringLiteral("ID"),
-                                       {QStringLiteral("发票科目代号"), QStringLiteral("发票科目名称"),
-                                        QStringLiteral("会计科目代号"), QStringLiteral("会计科目名称"),
-                                        QStringLiteral("备注")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("票据科目转换"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -10,11 +10,8 @@ namespace {
 
 const QString kEmployeeNo = QStringLiteral("工号");
 
-db::RecordShape entryShape(const char *table, std::initializer_list<const char *> columns) {
-    db::RecordShape shape{QString::fromUtf8(table), QStringLiteral("ID"), {kEmployeeNo}};
-    for (const char *c : columns)
-        shape.columns << QString::fromUtf8(c);
-    return shape;
+db::RecordShape entryShape(const char *table) {
+    return db::RecordShape::wholeRow(QString::fromUtf8(table), QStringLiteral("ID"));
 }
 
 // The shape's key and columns, for a reader's SELECT.
@@ -25,8 +22,7 @@ QString selectList(const db::RecordShape &shape) {
 }  // namespace
 
 const db::RecordShape &Employee::shape() {
-    static const db::RecordShape shape{QStringLiteral("员工档案"), QStringLiteral("ID"),
-                                       {kEmployeeNo, QStringLiteral("姓名"), QStringLiteral("离职日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("员工档案"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("照片"))});
     return shape;
 }
 
@@ -39,18 +35,18 @@ std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString 
 }
 
 const db::RecordShape &WorkEntry::shape() {
-    static const db::RecordShape shape = entryShape("工作经历new", {"工作时间", "职位描述", "公司名称", "离职原因", "证明人"});
+    static const db::RecordShape shape = entryShape("工作经历new");
     return shape;
 }
 
 const db::RecordShape &EducationEntry::shape() {
-    static const db::RecordShape shape = entryShape("教育经历new", {"学习时间", "毕业学校", "专业", "学历"});
+    static const db::RecordShape shape = entryShape("教育经历new");
     return shape;
 }
 
 const db::RecordShape &RelationEntry::shape() {
     static const db::RecordShape shape =
-        entryShape("社会关系new", {"姓名", "关系", "职业", "工作单位", "家庭地址", "联系电话"});
+        entryShape("社会关系new");
     return shape;
 }
 
@@ -69,8 +65,7 @@ template std::vector<db::Image<EducationEntry>> readEntries<EducationEntry>(cons
 template std::vector<db::Image<RelationEntry>> readEntries<RelationEntry>(const db::Db &, const db::Image<Employee> &);
 
 const db::RecordShape &EditListEntry::shape() {
-    static const db::RecordShape shape{QStringLiteral("编辑列表信息"), QStringLiteral("ID"),
-                                       {QStringLiteral("NewAdd_Text"), QStringLiteral("Index_Text")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("编辑列表信息"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -82,21 +82,17 @@ bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
 }  // namespace
 
 const db::RecordShape &AdjustmentPathSystem::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算体系索引"), QStringLiteral("ID"), {QStringLiteral("体系编号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算体系索引"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &AdjustmentApprovalPath::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算调整审批路径设置"), QStringLiteral("ID"),
-                                       {QStringLiteral("审批路径编号"), QStringLiteral("审批路径名称"), QStringLiteral("说明"),
-                                        QStringLiteral("科目类别"), QStringLiteral("上限"), QStringLiteral("下限"),
-                                        QStringLiteral("终止日期"), QStringLiteral("体系编号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算调整审批路径设置"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &AdjustmentSubjectCategory::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算调整科目类别"), QStringLiteral("ID"),
-                                       {QStringLiteral("科目类别"), QStringLiteral("说明")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算调整科目类别"), QStringLiteral("ID"));
     return shape;
 }
 

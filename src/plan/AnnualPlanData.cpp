@@ -334,15 +334,12 @@ db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user,
 }
 
 const db::RecordShape &AnnualPlan::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算计划"), QStringLiteral("计划编号"),
-                                       {QStringLiteral("审核完成日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算计划"), QStringLiteral("计划编号"));
     return shape;
 }
 
 const db::RecordShape &AnnualPlanItem::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算详细"), QStringLiteral("ID"),
-                                       {QStringLiteral("计划编号"), QStringLiteral("年度预算总额"), QStringLiteral("用于报销"),
-                                        QStringLiteral("是否结转"), QStringLiteral("备注")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算详细"), QStringLiteral("ID"));
     return shape;
 }
 

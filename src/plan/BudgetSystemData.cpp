@@ -106,18 +106,12 @@ std::optional<db::WriteResult> takenByIndex(const db::DbError &e) {
 }
 
 const db::RecordShape &SystemHeader::shape() {
-    static const db::RecordShape shape{kSystems, QStringLiteral("ID"),
-                                       {QStringLiteral("体系编号"), QStringLiteral("体系名称"), QStringLiteral("预算计划字"),
-                                        QStringLiteral("部门类别代号"), QStringLiteral("预算类型"), QStringLiteral("预算控制"),
-                                        QStringLiteral("备注"), QStringLiteral("起始日期"), QStringLiteral("终止日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kSystems, QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &SubjectRow::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算体系明细表"), QStringLiteral("ID"),
-                                       {QStringLiteral("体系ID"), QStringLiteral("明细科目代号"), QStringLiteral("科目名称"),
-                                        QStringLiteral("是否有公式"), QStringLiteral("数据来源"), QStringLiteral("对应数据代号"), QStringLiteral("是否结转"),
-                                        QStringLiteral("备注"), QStringLiteral("公式"), QStringLiteral("终止日期")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算体系明细表"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -139,7 +139,7 @@ std::optional<DeptPlan> findPlan(const db::Db &db, const QString &number) {
 }
 
 const db::RecordShape &DepartmentPlanLine::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算详细"), QStringLiteral("ID"), lineColumns()};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算详细"), QStringLiteral("ID"));
     return shape;
 }
 

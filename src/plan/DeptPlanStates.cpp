@@ -85,9 +85,7 @@ QString planStateText(PlanState state) {
 }
 
 const db::RecordShape &DepartmentPlan::shape() {
-    static const db::RecordShape shape{kTable, kKey,
-                                       {kState, QStringLiteral("审批环节序号"), QStringLiteral("部门代号"),
-                                        QStringLiteral("预算体系编号"), QStringLiteral("年度")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kTable, kKey);
     return shape;
 }
 

@@ -212,21 +212,17 @@ db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const 
 }  // namespace
 
 const db::RecordShape &PlanPathSystem::shape() {
-    static const db::RecordShape shape{QStringLiteral("预算体系索引"), QStringLiteral("ID"), {QStringLiteral("平行审批")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算体系索引"), QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &PlanApprovalStep::shape() {
-    static const db::RecordShape shape{kPlanSteps.table, QStringLiteral("ID"),
-                                       {QStringLiteral("体系ID"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号"), QStringLiteral("备注")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kPlanSteps.table, QStringLiteral("ID"));
     return shape;
 }
 
 const db::RecordShape &AdjustmentApprovalStep::shape() {
-    static const db::RecordShape shape{kAdjustmentSteps.table, QStringLiteral("ID"),
-                                       {QStringLiteral("审批路径编号"), QStringLiteral("审批序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(kAdjustmentSteps.table, QStringLiteral("ID"));
     return shape;
 }
 

@@ -24,7 +24,7 @@ std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const core::Actor
 }  // namespace
 
 const db::RecordShape &PhraseRecord::shape() {
-    static const db::RecordShape s{QStringLiteral("个性化设置"), QStringLiteral("ID"), {kOwner, QStringLiteral("关联信息")}};
+    static const db::RecordShape s = db::RecordShape::wholeRow(QStringLiteral("个性化设置"), QStringLiteral("ID"));
     return s;
 }
 

@@ -18,7 +18,7 @@ QString stepHeldByUser(const db::Db &db, const QString &step) {
 }
 
 const db::RecordShape &StepRecord::shape() {
-    static const db::RecordShape s{QStringLiteral("报销单审批"), QStringLiteral("ID"), {}};
+    static const db::RecordShape s = db::RecordShape::wholeRow(QStringLiteral("报销单审批"), QStringLiteral("ID"));
     return s;
 }
 

@@ -111,12 +111,7 @@ Receipt receiptFrom(const QSqlQuery &q) {
 }  // namespace
 
 const db::RecordShape &ReceiptRecord::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("报销附件"), QStringLiteral("ID"),
-        {QStringLiteral("报销单明细ID"), QStringLiteral("附件类型"), QStringLiteral("出票单位"), QStringLiteral("项目"),
-         QStringLiteral("品名"), QStringLiteral("型号"), QStringLiteral("签报号"), QStringLiteral("数量"),
-         QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("附件数量"), QStringLiteral("票据编号"),
-         QStringLiteral("合同编号"), QStringLiteral("备注")}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("报销附件"), QStringLiteral("ID"));
     return shape;
 }
 

@@ -15,14 +15,12 @@ QDateTime dateTimeOf(const QSqlRecord &r, const char *column) { return dates::fr
 }  // namespace
 
 const db::RecordShape &FormRecord::shape() {
-    static const db::RecordShape s{u("报销单表"), u("报销单ID"),
-                                   {u("报销日期"), u("付款方式"), u("发卡银行"), u("银行卡号"), u("对方单位名称"),
-                                    u("对方银行"), u("对方帐号"), u("金额"), u("摘要"), u("updatedate")}};
+    static const db::RecordShape s = db::RecordShape::wholeRow(u("报销单表"), u("报销单ID"));
     return s;
 }
 
 const db::RecordShape &LineRecord::shape() {
-    static const db::RecordShape s{u("报销单明细"), u("ID"), {u("报销单ID"), u("摘要"), u("科目代号"), u("金额"), u("updatedate")}};
+    static const db::RecordShape s = db::RecordShape::wholeRow(u("报销单明细"), u("ID"));
     return s;
 }
 

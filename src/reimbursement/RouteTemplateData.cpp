@@ -183,9 +183,7 @@ db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateR
 }  // namespace
 
 const db::RecordShape &RouteTemplateRecord::shape() {
-    static const db::RecordShape s{kTemplates, QStringLiteral("ID"),
-                                   {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
-                                    QStringLiteral("开始日期"), QStringLiteral("备注")}};
+    static const db::RecordShape s = db::RecordShape::wholeRow(kTemplates, QStringLiteral("ID"));
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/db/RecordCheck.h"
 
 #include "platform/db/Image.h"
+#include "platform/db/SchemaModel.h"
 #include "platform/db/SqlNames.h"
 
 #include <QDateTime>
@@ -25,7 +26,98 @@ QString selectList(const RecordShape &shape, const QStringList &alsoRead) {
     return cols.join(QStringLiteral(", "));
 }
 
+bool leavesOut(const std::vector<LeftOut> &leftOut, const QString &column) {
+    for (const LeftOut &l : leftOut)
+        if (l.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Where the key and each compared column stand in rows of one layout: the
+// last layout met for a shape is kept on this thread, and a row is taken to
+// have it when every column stands where it stood (a compare per column, not
+// a search of the row for each). A reader appends its kind's columns to what
+// it shows (RecordShape::selectList), so a name read twice (a joined table's
+// column of the same name) is taken where it stands last.
+struct Places {
+    const RecordShape *shape = nullptr;
+    int fieldCount = -1;
+    int key = -1;
+    std::vector<int> columns;
+};
+
+bool fits(const Places &p, const RecordShape &shape, const QSqlRecord &row) {
+    if (p.shape != &shape || p.fieldCount != row.count())
+        return false;
+    if (row.fieldName(p.key).compare(shape.keyColumn, Qt::CaseInsensitive) != 0)
+        return false;
+    for (qsizetype i = 0; i < shape.columns.size(); ++i)
+        if (row.fieldName(p.columns[size_t(i)]).compare(shape.columns[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+int lastPlaceOf(const QSqlRecord &row, const QString &column, int before) {
+    for (int i = before - 1; i >= 0; --i)
+        if (row.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int placeOf(const QSqlRecord &row, const QString &column) {
+    const int i = lastPlaceOf(row, column, row.count());
+    if (i < 0)
+        throw DbError(-1, QStringLiteral("记录核对：读出的行没有列 %1").arg(column));
+    return i;
+}
+
+const Places &placesIn(const RecordShape &shape, const QSqlRecord &row) {
+    thread_local Places last;
+    if (fits(last, shape, row))
+        return last;
+    Places p;
+    p.shape = &shape;
+    p.fieldCount = row.count();
+    p.key = placeOf(row, shape.keyColumn);
+    p.columns.reserve(size_t(shape.columns.size()));
+    for (const QString &c : shape.columns)
+        p.columns.push_back(placeOf(row, c));
+    last = std::move(p);
+    return last;
+}
+
 }  // namespace
+
+RecordShape RecordShape::wholeRow(const QString &table, const QString &keyColumn, std::vector<LeftOut> leftOut) {
+    const TableModel *t = SchemaModel::compiled().table(table);
+    if (!t)
+        throw DbError(-1, QStringLiteral("记录核对：结构中没有表 %1").arg(table));
+    for (const LeftOut &l : leftOut)
+        if (!t->hasColumn(l.column) || l.reason.trimmed().isEmpty())
+            throw DbError(-1, QStringLiteral("记录核对：表 %1 不比较的列 %2 不存在或没有理由").arg(table, l.column));
+    if (!t->hasColumn(keyColumn))
+        throw DbError(-1, QStringLiteral("记录核对：表 %1 没有键列 %2").arg(table, keyColumn));
+    RecordShape shape;
+    shape.table = table;
+    shape.keyColumn = keyColumn;
+    for (const QString &c : t->columns)
+        if (c.compare(keyColumn, Qt::CaseInsensitive) != 0 && !leavesOut(leftOut, c))
+            shape.columns << c;
+    shape.leftOut = std::move(leftOut);
+    return shape;
+}
+
+LeftOut fileColumn(const QString &column) {
+    return {column, QStringLiteral("a file, moved in pieces of its own and never edited in place")};
+}
+
+QString RecordShape::selectList(const QString &alias) const {
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QStringList out{prefix + keyColumn};
+    for (const QString &c : columns)
+        out << prefix + c;
+    return out.join(QStringLiteral(", "));
+}
 
 QString comparedText(const QVariant &value) {
     if (value.isNull())
@@ -39,19 +131,12 @@ QString comparedText(const QVariant &value) {
     }
 }
 
-RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shape_(shape) {
-    requirePlainNames(shape);
-    const int k = row.indexOf(shape.keyColumn);
-    if (k < 0)
-        throw DbError(-1, QStringLiteral("记录核对：读出的行没有列 %1").arg(shape.keyColumn));
-    key_ = row.value(k);
-    for (const QString &c : shape.columns) {
-        const int i = row.indexOf(c);
-        if (i < 0)
-            throw DbError(-1, QStringLiteral("记录核对：读出的行没有列 %1").arg(c));
+RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shape_(&shape) {
+    const Places &p = placesIn(shape, row);
+    key_ = row.value(p.key);
+    values_.reserve(qsizetype(p.columns.size()));
+    for (const int i : p.columns)
         values_ << row.value(i);
-        compared_ << comparedText(row.value(i));
-    }
 }
 
 std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &shape, const QVariant &key) {
@@ -65,21 +150,26 @@ std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &sh
 }
 
 QVariant RecordImage::value(const QString &column) const {
-    const qsizetype i = shape_.columns.indexOf(column);
+    const qsizetype i = shape_->columns.indexOf(column);
     return i < 0 ? QVariant() : values_.at(i);
 }
 
 bool RecordImage::sameAs(const RecordImage &other) const {
-    return shape_.table == other.shape_.table && comparedText(key_) == comparedText(other.key_) &&
-           shape_.columns == other.shape_.columns && compared_ == other.compared_;
+    if (shape_->table != other.shape_->table || comparedText(key_) != comparedText(other.key_) ||
+        shape_->columns != other.shape_->columns || values_.size() != other.values_.size())
+        return false;
+    for (qsizetype i = 0; i < values_.size(); ++i)
+        if (comparedText(values_[i]) != comparedText(other.values_[i]))
+            return false;
+    return true;
 }
 
-bool RecordImage::sameAsRow(const QSqlRecord &row) const { return RecordImage(shape_, row).sameAs(*this); }
+bool RecordImage::sameAsRow(const QSqlRecord &row) const { return RecordImage(*shape_, row).sameAs(*this); }
 
 bool RecordImage::stillAsRead(const Db &db) const {
     if (isNull())
         return true;
-    const std::optional<RecordImage> now = read(db, shape_, key_);
+    const std::optional<RecordImage> now = read(db, *shape_, key_);
     return now && now->sameAs(*this);
 }
 

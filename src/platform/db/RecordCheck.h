@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <concepts>
 #include <optional>
+#include <vector>
 
 // The one record check. A window that edits a stored record keeps what it
 // read of it (its image: the values of the columns it shows or writes); every
@@ -17,12 +18,40 @@
 // meanwhile meets "gone".
 namespace db {
 
-// Which record, and which of its columns a window's image holds. Table and
-// column names are the caller's fixed names, never outside text.
-struct RecordShape {
+// A column an image does not compare, with the reason: a file (read and
+// written apart, in pieces), or a total a trigger keeps from other rows.
+struct LeftOut {
+    QString column;
+    QString reason;
+};
+
+// A column that holds a file: it goes to the database and back in pieces of
+// its own, and nobody edits it in place, so an image does not carry it.
+LeftOut fileColumn(const QString &column);
+
+// Which record, and the columns its image compares: every column of its
+// table (as the schema declares it) but the key and those its kind leaves
+// out with their reasons. There is no list of compared columns to keep: a
+// column a window shows and a write writes is compared because the table
+// has it. Table and column names are the caller's fixed names, never
+// outside text.
+class RecordShape {
+public:
+    // The whole row of `table` but `leftOut`; throws DbError when the schema
+    // does not declare the table or a column left out.
+    static RecordShape wholeRow(const QString &table, const QString &keyColumn, std::vector<LeftOut> leftOut = {});
+
+    // The key and the compared columns, for a reader's SELECT ("a.ID, a.名称,
+    // …" with an alias): a reader that makes images reads the whole row.
+    QString selectList(const QString &alias = {}) const;
+
     QString table;
     QString keyColumn;
-    QStringList columns;  // those whose change another window must not overwrite
+    QStringList columns;  // compared: the table's columns but the key and those left out
+    std::vector<LeftOut> leftOut;
+
+private:
+    RecordShape() = default;
 };
 
 template <class K>
@@ -38,8 +67,8 @@ class Image;
 // what the window really showed.
 class RecordImage {
 public:
-    bool isNull() const { return shape_.table.isEmpty(); }
-    const RecordShape &shape() const { return shape_; }
+    bool isNull() const { return shape_ == nullptr; }
+    const RecordShape &shape() const { return *shape_; }
     const QVariant &key() const { return key_; }
     // The value of one of its columns as read (null when not in the image).
     QVariant value(const QString &column) const;
@@ -59,15 +88,16 @@ private:
     // The image of the record that `row` (a row the reader read, selecting
     // at least the shape's key and columns under their own names) holds.
     // Throws DbError when a column is missing from the row, a fault of the
-    // reader's statement, not of the data.
+    // reader's statement, not of the data. The columns are found by their
+    // place in the row, looked up once for rows of one layout (a reader's
+    // thousands of rows cost one look-up, not one per column and row).
     RecordImage(const RecordShape &shape, const QSqlRecord &row);
     // The record's image as stored now: nothing when it is not there.
     static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
 
-    RecordShape shape_;
+    const RecordShape *shape_ = nullptr;  // a kind's shape lives as long as the program
     QVariant key_;
-    QVariantList values_;
-    QStringList compared_;  // the values as compared: one text for each column
+    QVariantList values_;  // one for each compared column, as read
 };
 
 // What holdAsRead found, when the record stands as read.

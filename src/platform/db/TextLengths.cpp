@@ -1,6 +1,7 @@
 #include "platform/db/TextLengths.h"
 
 #include "platform/db/Db.h"
+#include "platform/db/SchemaModel.h"
 
 #include <QHash>
 #include <QMutex>
@@ -273,13 +274,6 @@ std::shared_ptr<const Targets> targetsOf(const QString &sql) {
     return t;
 }
 
-int declaredLength(const QString &type) {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*N?(?:VAR)?CHAR(?:ACTER)?(?:\s+VARYING)?\s*\(\s*(\d+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(type);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 // Read straight through the driver: neither counted as one of the program's
 // statements nor checked again itself.
 std::optional<Lengths> readSqliteLengths(const Db &db, const QString &table) {
@@ -290,7 +284,7 @@ std::optional<Lengths> readSqliteLengths(const Db &db, const QString &table) {
         return std::nullopt;
     Lengths out;
     while (q.next())
-        out.insert(q.value(0).toString().toLower(), declaredLength(q.value(1).toString()));
+        out.insert(q.value(0).toString().toLower(), declaredTextLength(q.value(1).toString()));
     return out;
 }
 
@@ -331,6 +325,11 @@ std::optional<Lengths> readLengths(const Db &db, const QString &table, QHash<QSt
 }
 
 Lengths lengthsOf(const Db &db, const QString &table) {
+    // The schema's own tables are known without asking: a session's first
+    // save reads no catalogue. Only a table the schema does not declare (one
+    // a test or another program made) is read from the database.
+    if (const TableModel *declared = SchemaModel::compiled().table(table))
+        return declared->lengths;
     const QString key = table.toLower();
     {
         QMutexLocker lock(&cacheLock());
