@@ -105,12 +105,15 @@ QString refusalOf(const Target &t) {
         return {};
     Kinds &k = kinds();
     QSet<QString> parents;
+    if (declared)
+        for (const QString &p : declared->rowsUnder)
+            parents.insert(p.toLower());
     {
         QMutexLocker lock(&k.mutex);
         resolve(k);
-        if (!k.tables.contains(table))
+        if (!k.tables.contains(table) && parents.isEmpty())
             return QStringLiteral("表 %1 不是任何记录的种类，也没有声明为非记录表").arg(t.table);
-        parents = k.parents.value(table);
+        parents.unite(k.parents.value(table));
     }
     const QSet<QString> &held = heldNow();
     if (t.verb == Verb::Insert) {

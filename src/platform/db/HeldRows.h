@@ -12,7 +12,9 @@
 // a record is under a record it held; a table that holds no record says so
 // in its definition ("-- not a record: <reason>", SchemaModel.h). Which
 // tables are kinds, and which kind's rows stand under which, follows from
-// the kinds themselves: each registers when its images or handles are made.
+// the kinds themselves: each registers when its images or handles are made;
+// rows no kind reads and writes back (an opinion, a payment's record) stand
+// under the records their table's definition names ("-- rows under: …").
 // A table that is neither a kind nor declared no record is written by
 // nobody's guard. The database layer checks each write statement as the
 // guard of writes says (WriteGuard: the tests refuse, the program does

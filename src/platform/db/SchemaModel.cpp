@@ -50,21 +50,35 @@ bool isTableConstraint(const QString &firstWord) {
     return words.contains(firstWord, Qt::CaseInsensitive);
 }
 
-// The reasons "-- not a record: …" lines give, by the table whose CREATE
-// TABLE follows them.
-QHash<QString, QString> notRecordReasons(const QString &ddl) {
+// What "-- not a record: …" and "-- rows under: …" lines say, by the
+// table whose CREATE TABLE follows them.
+struct Marks {
+    QHash<QString, QString> notARecord;
+    QHash<QString, QStringList> rowsUnder;
+};
+
+Marks marksOf(const QString &ddl) {
     static const QRegularExpression mark(QStringLiteral(R"(^\s*--\s*not a record:\s*(.+)$)"));
+    static const QRegularExpression under(QStringLiteral(R"(^\s*--\s*rows under:\s*(.+)$)"));
     static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
                                            QRegularExpression::CaseInsensitiveOption);
-    QHash<QString, QString> out;
+    Marks out;
     QString pending;
+    QStringList parents;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
         if (const auto m = mark.match(line); m.hasMatch())
             pending = m.captured(1).trimmed();
-        else if (const auto c = create.match(line); c.hasMatch()) {
+        else if (const auto u = under.match(line); u.hasMatch()) {
+            for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                parents << p.trimmed();
+        } else if (const auto c = create.match(line); c.hasMatch()) {
+            const QString table = c.captured(1).toLower();
             if (!pending.isEmpty())
-                out.insert(c.captured(1).toLower(), pending);
+                out.notARecord.insert(table, pending);
+            if (!parents.isEmpty())
+                out.rowsUnder.insert(table, parents);
             pending.clear();
+            parents.clear();
         }
     }
     return out;
@@ -80,7 +94,7 @@ int declaredTextLength(const QString &type) {
 }
 
 void SchemaModel::addDefinitions(const QString &ddl) {
-    const QHash<QString, QString> notRecords = notRecordReasons(ddl);
+    const Marks marks = marksOf(ddl);
     static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (const QString &stmt : splitStatements(withoutComments(ddl))) {
@@ -98,7 +112,8 @@ void SchemaModel::addDefinitions(const QString &ddl) {
             t.columns << column;
             t.lengths.insert(column.toLower(), blank < 0 ? 0 : declaredTextLength(def.mid(blank)));
         }
-        t.notARecord = notRecords.value(t.name.toLower());
+        t.notARecord = marks.notARecord.value(t.name.toLower());
+        t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
         tables_.insert(t.name.toLower(), std::move(t));
     }
 }

@@ -20,6 +20,10 @@ struct TableModel {
     // in a comment line "-- not a record: <reason>" above it; empty for a
     // table of records. A write may change its rows without holding them.
     QString notARecord;
+    // The tables of the records its rows stand under, where no kind of the
+    // program's code says so ("-- rows under: 合同信息, 报销单表" above it):
+    // rows a write adds, changes or deletes only under a record it held.
+    QStringList rowsUnder;
     bool hasColumn(const QString &column) const { return lengths.contains(column.toLower()); }
 };
 
