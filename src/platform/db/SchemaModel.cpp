@@ -60,7 +60,7 @@ int declaredTextLength(const QString &type) {
 }
 
 void SchemaModel::addDefinitions(const QString &ddl) {
-    static const QRegularExpression head(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()"),
+    static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (const QString &stmt : splitStatements(withoutComments(ddl))) {
         const auto m = head.match(stmt);
