@@ -2,6 +2,7 @@
 -- only by `tessaly-admin` (the superuser's password hash, for one): no user of
 -- a workstation can change them by editing a file of his own.
 
+-- not a record: settings of the installation, each a key and its value written whole by the admin tool
 CREATE TABLE 系统设置 (
     设置项 VARCHAR(60) NOT NULL PRIMARY KEY,
     设置值 {TEXT}

@@ -26,6 +26,7 @@ CREATE INDEX ix_预算计划审批_岗位 ON 预算计划审批 (部门代号, �
 
 -- The running number of department plans, one row per year, plan word and
 -- department: the last number given out.
+-- not a record: a counter: the last plan number given out
 CREATE TABLE 预算流水号 (
     ID {ID},
     年 INTEGER NOT NULL,
@@ -37,6 +38,7 @@ CREATE UNIQUE INDEX ux_预算流水号_键 ON 预算流水号 (年, 计划字, �
 
 -- The lines of the two plans of the last comparison, for the subjects they
 -- share; refilled whole by every comparison.
+-- not a record: a result refilled whole by every comparison
 CREATE TABLE 预算比较结果表 (
     计划编号 VARCHAR(50),
     科目代码 VARCHAR(30),

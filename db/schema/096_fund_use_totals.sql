@@ -10,6 +10,7 @@
 -- the cashier returned, which the running report leaves out. Amounts are
 -- exact units of 1/10000 (db::unitsOf). A form without kind or date is in no
 -- month and never counts here; an empty fund or subject is kept as ''.
+-- not a record: totals the triggers keep from the form lines
 CREATE TABLE 经费使用月计 (
     报销单类别 VARCHAR(20) NOT NULL,
     经费类别 VARCHAR(30) NOT NULL,
@@ -30,6 +31,7 @@ CREATE INDEX ix_经费使用月计_类别月份 ON 经费使用月计 (报销单
 -- together: the special funds' and research projects' lists need each
 -- fund's whole history, which is then ten rows a fund instead of one per
 -- subject and month.
+-- not a record: totals the triggers keep from the form lines
 CREATE TABLE 经费使用年计 (
     报销单类别 VARCHAR(20) NOT NULL,
     经费类别 VARCHAR(30) NOT NULL,

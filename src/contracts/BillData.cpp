@@ -60,7 +60,7 @@ const db::RecordShape &BillToIssue::shape() {
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber) {
     std::vector<FreeBill> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期 FROM 票据 WHERE 入库单编号 = ?"
+         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期, ") + BillToIssue::shape().selectList() + QStringLiteral(" FROM 票据 WHERE 入库单编号 = ?"
                                 " AND 开票日期 IS NULL AND 作废日期 IS NULL ORDER BY 票据编号"),
                  {bookNumber}))
         out.push_back({r.value(0).toString(), r.value(1).toLongLong(), BillToIssue::imageOf(r)});

@@ -22,7 +22,7 @@ const db::RecordShape &StoredAttachment::shape() {
 
 std::vector<Attachment> list(const db::Db &db, const QString &number) {
     std::vector<Attachment> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型 FROM 合同附件"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型, ") + StoredAttachment::shape().selectList() + QStringLiteral(" FROM 合同附件"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),

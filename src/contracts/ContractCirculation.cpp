@@ -393,7 +393,7 @@ State state(const db::Db &db, const QString &number) {
 
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number) {
     const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 合同类型, 提交日期, 流转结束日期, 流转通过, 环节序号"
-                                             " FROM 合同信息 WHERE 合同编号 = ?"),
+                                             ", ") + CirculatedContract::shape().selectList() + QStringLiteral(" FROM 合同信息 WHERE 合同编号 = ?"),
                               {number});
     if (rows.empty())
         return std::nullopt;
@@ -529,7 +529,7 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     out.parallel = isParallel(db, number);
     const int current = currentStep(db, number);
     const auto rows = db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称,"
-                                             " p.决策权, p.单级流转, p.合同编号 FROM 合同实际流转路径设置 p"
+                                             " p.决策权, p.单级流转, p.合同编号, ") + PathStep::shape().selectList(QStringLiteral("p")) + QStringLiteral(" FROM 合同实际流转路径设置 p"
                                              " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                              " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                              " WHERE p.合同编号 = ? ORDER BY p.环节序号, p.ID"),

@@ -210,7 +210,9 @@ const db::RecordShape &FilingDocument::shape() {
 }
 
 std::optional<ContractRecord> loadContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?").arg(kContractColumns), {number});
+    const auto rows = db.rows(QStringLiteral("SELECT %1, %2 FROM 合同信息 WHERE 合同编号 = ?")
+                                  .arg(kContractColumns, FiledContract::shape().selectList()),
+                              {number});
     if (rows.empty())
         return std::nullopt;
     return contractFrom(rows.front(), FiledContract::imageOf(rows.front()));
@@ -432,7 +434,7 @@ std::vector<FundSubject> fundSubjects(const db::Db &db, FundKind kind, const QSt
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number) {
     std::vector<PlanRow> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称, 合同编号 FROM 合同收付款计划表"
+         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称, 合同编号, ") + FilingPlanRow::shape().selectList() + QStringLiteral(" FROM 合同收付款计划表"
                                 " WHERE 合同编号 = ? ORDER BY ID"),
                  {number})) {
         PlanRow p;
@@ -522,7 +524,7 @@ ClosingFigures closingFigures(const db::Db &db, const QString &number) {
 
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
     std::vector<Milestone> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求, 合同编号 FROM 合同履行计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求, 合同编号, ") + FilingMilestone::shape().selectList() + QStringLiteral(" FROM 合同履行计划表"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), r.value(2).toString(), r.value(3).toString(),
@@ -564,7 +566,7 @@ db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, 
 std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &number) {
     std::vector<StoredDocument> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别, 合同编号, 合同ID FROM 合同信息附件 WHERE 合同编号 = ? ORDER BY ID"), {number}))
+             QStringLiteral("SELECT ID, 名称, 类别, 合同编号, 合同ID, ") + FilingDocument::shape().selectList() + QStringLiteral(" FROM 合同信息附件 WHERE 合同编号 = ? ORDER BY ID"), {number}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString() == QStringLiteral("图片"),
                        FilingDocument::imageOf(r)});
     return out;

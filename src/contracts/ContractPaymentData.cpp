@@ -166,7 +166,7 @@ const db::RecordShape &PlanRowToPay::shape() {
 // ---------------------------------------------------------------- plan
 
 std::optional<PayableContract> loadPayableContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(u("SELECT ID, 合同编号, 合同名称, 对应经费类别, 对应经费编号, 对应部门 FROM 合同信息"
+    const auto rows = db.rows(u("SELECT ID, 合同编号, 合同名称, 对应经费类别, 对应经费编号, 对应部门, ") + ContractToPay::shape().selectList() + u(" FROM 合同信息"
                                 " WHERE 合同编号 = ?"),
                               {number});
     if (rows.empty())
@@ -179,9 +179,9 @@ std::optional<PayableContract> loadPayableContract(const db::Db &db, const QStri
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<PaymentPlanRow> out;
     const auto rows = db.rows(
-        u("SELECT p.ID, p.日期, p.金额, %1 AS 已付, p.科目编号, p.科目名称, p.合同编号, p.收款 FROM 合同收付款计划表 p "
+        u("SELECT p.ID, p.日期, p.金额, %1 AS 已付, p.科目编号, p.科目名称, p.合同编号, p.收款, %2 FROM 合同收付款计划表 p "
           "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID")
-            .arg(paidUnitsOf(u("p"))),
+            .arg(paidUnitsOf(u("p")), PlanRowToPay::shape().selectList(u("p"))),
         {contractNumber});
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)

@@ -41,8 +41,7 @@ const PlanTable &planTable(PlanSide side) {
 
 namespace {
 db::RecordShape instalmentShape(PlanSide side) {
-    const PlanTable &t = planTable(side);
-    return {t.table, QStringLiteral("ID"), {QStringLiteral("合同编号"), t.date, t.amount, QStringLiteral("余额"), t.condition}};
+    return db::RecordShape::wholeRow(planTable(side).table, QStringLiteral("ID"));
 }
 }  // namespace
 
@@ -60,8 +59,9 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
     const PlanTable &t = planTable(side);
     std::vector<PlanInstalment> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, %2, %3, 余额, %4, 合同编号 FROM %1 WHERE 合同编号 = ? ORDER BY %2, ID")
-                     .arg(t.table, t.date, t.amount, t.condition),
+         db.rows(QStringLiteral("SELECT ID, %2, %3, 余额, %4, 合同编号, %5 FROM %1 WHERE 合同编号 = ? ORDER BY %2, ID")
+                     .arg(t.table, t.date, t.amount, t.condition,
+                          (side == PlanSide::Receipt ? ReceiptInstalment::shape() : PaymentInstalment::shape()).selectList()),
                  {number})) {
         PlanInstalment p;
         p.id = r.value(0).toLongLong();

@@ -29,7 +29,7 @@ const db::RecordShape &ReceiptPlanLine::shape() {
 }
 
 std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 对应部门 FROM 合同信息 WHERE 合同编号 = ?"),
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 对应部门, ") + ContractToReceive::shape().selectList() + QStringLiteral(" FROM 合同信息 WHERE 合同编号 = ?"),
                               {number});
     if (rows.empty())
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const
 
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<ReceiptPlanRow> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额 FROM 合同收款计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额, ") + ReceiptPlanLine::shape().selectList() + QStringLiteral(" FROM 合同收款计划表"
                                                       " WHERE 合同编号 = ? ORDER BY 收款日期, ID"),
                                        {contractNumber}))
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(2)), Money::fromVariant(r.value(3)),

@@ -17,7 +17,7 @@ namespace contracts {
 namespace {
 
 const QString kReceiptContracts = QStringLiteral(
-    "SELECT c.ID, c.合同编号, c.合同名称, c.对方单位, c.合同类型, c.对应部门, t.对应科目 FROM 合同信息 c"
+    "SELECT c.ID, c.合同编号, c.合同名称, c.对方单位, c.合同类型, c.对应部门, t.对应科目, %1 FROM 合同信息 c"
     " INNER JOIN 合同类型 t ON c.合同类型 = t.合同类型编号 AND t.合同类别 = '收款合同'");
 
 }  // namespace
@@ -39,7 +39,7 @@ bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QStri
 std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId, const QString &departmentCode,
                                                   const QString &postCode) {
     const bool all = hasSpecialReceiptRight(db, userId, departmentCode, postCode);
-    QString sql = kReceiptContracts;
+    QString sql = kReceiptContracts.arg(ContractOnScreen::shape().selectList(QStringLiteral("c")));
     QVariantList values;
     if (!all) {
         sql += QStringLiteral(" WHERE c.对应部门 = ?");

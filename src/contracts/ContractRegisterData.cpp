@@ -76,7 +76,8 @@ void readContract(const QSqlRecord &r, Contract &c) {
 }
 
 std::optional<QSqlRecord> firstContractRow(const db::Db &db, const QString &where, const QVariant &key) {
-    const auto rows = db.rows(QStringLiteral("SELECT ") + kContractColumns + QStringLiteral(" FROM 合同信息 WHERE ") +
+    const auto rows = db.rows(QStringLiteral("SELECT ") + kContractColumns + QStringLiteral(", ") +
+                                  RegisteredContract::shape().selectList() + QStringLiteral(" FROM 合同信息 WHERE ") +
                                   where,
                               {key});
     if (rows.empty())
@@ -638,7 +639,7 @@ int completeSupplier(const std::vector<Supplier> &list, const QString &prefix) {
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId) {
     std::vector<Attachment> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"),
+             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号, ") + RegisterAttachment::shape().selectList() + QStringLiteral(" FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"),
              {contractId}))
         out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片"),
                        RegisterAttachment::imageOf(r)});

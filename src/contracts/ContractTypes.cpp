@@ -133,7 +133,7 @@ const db::RecordShape &TypePathStep::shape() {
 std::vector<TypeRow> listTypes(const db::Db &db) {
     std::vector<TypeRow> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT t.ID, t.合同类型编号, t.合同类型, t.合同类别, t.字, t.对应科目,"
-                                                      " s.科目名称, t.单级流转 FROM 合同类型 t"
+                                                      " s.科目名称, t.单级流转, ") + ContractTypeRecord::shape().selectList(QStringLiteral("t")) + QStringLiteral(" FROM 合同类型 t"
                                                       " LEFT JOIN 财务科目 s ON s.科目代号 = t.对应科目 ORDER BY t.ID")))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                        r.value(4).toString(), r.value(5).toString(), r.value(6).toString(), r.value(7).toInt() != 0,
@@ -205,7 +205,7 @@ std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
     std::vector<TypeStep> out;
     for (const QSqlRecord &r :
          db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, e.姓名, p.决策权,"
-                                " p.合同类型编号 FROM 合同类型流转路径设置 p"
+                                " p.合同类型编号, ") + TypePathStep::shape().selectList(QStringLiteral("p")) + QStringLiteral(" FROM 合同类型流转路径设置 p"
                                 " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                 " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                 " LEFT JOIN 员工档案 e ON e.工号 = g.工号"

@@ -18,7 +18,7 @@ const db::RecordShape &PerformanceMilestone::shape() {
 std::vector<PerformanceNode> loadPerformancePlan(const db::Db &db, const QString &number) {
     std::vector<PerformanceNode> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期, 合同编号"
-                                                      " FROM 合同履行计划表 WHERE 合同编号 = ? ORDER BY ID"),
+                                                      ", ") + PerformanceMilestone::shape().selectList() + QStringLiteral(" FROM 合同履行计划表 WHERE 合同编号 = ? ORDER BY ID"),
                                        {number})) {
         PerformanceNode n;
         n.id = r.value(0).toLongLong();

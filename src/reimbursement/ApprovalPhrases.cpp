@@ -9,7 +9,11 @@ namespace {
 
 const QString kOwner = QStringLiteral("员工编号");
 
-const QString kSelect = QStringLiteral("SELECT ID, 员工编号, 关联信息 FROM 个性化设置");
+// The phrase's own columns and then the whole row its image compares.
+QString phraseSelect() {
+    return QStringLiteral("SELECT ID, 员工编号, 关联信息, ") + PhraseRecord::shape().selectList() +
+           QStringLiteral(" FROM 个性化设置");
+}
 
 // The actor's own phrase held as read: Gone when it is no more or not his.
 std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const core::Actor &actor,
@@ -30,7 +34,7 @@ const db::RecordShape &PhraseRecord::shape() {
 
 std::vector<Phrase> loadPhrases(const db::Db &db, const QString &userId) {
     std::vector<Phrase> out;
-    for (const QSqlRecord &r : db.rows(kSelect + QStringLiteral(" WHERE 员工编号 = ? ORDER BY ID"), {userId}))
+    for (const QSqlRecord &r : db.rows(phraseSelect() + QStringLiteral(" WHERE 员工编号 = ? ORDER BY ID"), {userId}))
         out.push_back({r.value(0).toLongLong(), r.value(2).toString(), PhraseRecord::imageOf(r)});
     return out;
 }
@@ -42,7 +46,7 @@ PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QStr
     out.result = core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"),
                                                {actor.employeeId, text});
-        stored = db.rows(kSelect + QStringLiteral(" WHERE ID = ?"), {id}).front();
+        stored = db.rows(phraseSelect() + QStringLiteral(" WHERE ID = ?"), {id}).front();
         return db::WriteResult::done(id);
     });
     if (out.result.isDone())

@@ -120,7 +120,7 @@ LineReceipts loadReceipts(const db::Db &db, qint64 lineId) {
     if (db.rows(QStringLiteral("SELECT ID FROM 报销单明细 WHERE ID = ?"), {lineId}).empty())
         return out;
     out.line = LineRecord::handleOf(lineId);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 报销附件 WHERE 报销单明细ID = ? ORDER BY ID").arg(kReceiptColumns),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 报销附件 WHERE 报销单明细ID = ? ORDER BY ID").arg(kReceiptColumns + QStringLiteral(", ") + ReceiptRecord::shape().selectList()),
                           {lineId});
     while (q.next()) {
         out.receipts.push_back(receiptFrom(q));

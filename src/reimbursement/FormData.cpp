@@ -29,8 +29,9 @@ std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId) {
         u("SELECT h.报销单ID, h.报销单编号, h.报销单类别, h.经费类别, h.报销单类型, h.报销日期, h.部门代号, "
           "dep.职能部门编号, dep.职能部门名称, h.付款方式, h.发卡银行, h.银行卡号, h.对方单位名称, h.对方银行, h.对方帐号, "
           "h.报销人, h.报销人姓名, h.制单人, h.报批日期, h.作废日期, h.审批日期, h.审批通过, h.报销支付单编号, h.出纳退回, "
-          "h.财务支付确认日期, h.出纳退回日期, h.出纳, h.出纳退回原因, h.金额, h.摘要, h.updatedate "
-          "FROM 报销单表 h LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 WHERE h.报销单ID = ?"),
+          "h.财务支付确认日期, h.出纳退回日期, h.出纳, h.出纳退回原因, h.金额, h.摘要, h.updatedate, ") +
+            FormRecord::shape().selectList(u("h")) +
+            u(" FROM 报销单表 h LEFT JOIN 职能部门new dep ON dep.职能部门编号 = h.部门代号 WHERE h.报销单ID = ?"),
         {formId});
     if (rows.empty())
         return std::nullopt;
@@ -73,8 +74,9 @@ std::vector<FormLine> readFormLines(const db::Db &db, qint64 formId) {
     std::vector<FormLine> out;
     for (const QSqlRecord &r :
          db.rows(u("SELECT m.ID, m.报销单ID, m.摘要, m.科目代号, m.金额, m.updatedate, m.报销类型, m.报销费用类别, k.科目名称, "
-                   "k.科目代号 AS 财务科目代号 "
-                   "FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
+                   "k.科目代号 AS 财务科目代号, ") +
+                     LineRecord::shape().selectList(u("m")) +
+                     u(" FROM 报销单明细 m LEFT JOIN 财务科目 k ON k.科目代号 = m.科目代号 WHERE m.报销单ID = ? ORDER BY m.ID"),
                  {formId})) {
         FormLine l;
         l.id = r.value(u("ID")).toLongLong();

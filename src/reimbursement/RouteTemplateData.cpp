@@ -242,7 +242,8 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT t.ID, t.路径编号, t.路径名称, t.经费类别编号, "
         "(SELECT c.经费类别名称 FROM 经费类别设置 c WHERE c.经费类别编号 = t.经费类别编号 ORDER BY c.ID LIMIT 1), "
-        "t.金额下限, t.金额上限, t.开始日期, t.备注 FROM 经费报销路径设置 t "
+        "t.金额下限, t.金额上限, t.开始日期, t.备注, ") + RouteTemplateRecord::shape().selectList(QStringLiteral("t")) +
+        QStringLiteral(" FROM 经费报销路径设置 t "
         "WHERE t.终止日期 IS NULL AND EXISTS (SELECT 1 FROM 经费类别设置 c WHERE c.经费类别编号 = t.经费类别编号) "
         "ORDER BY t.经费类别编号, t.路径编号"));
     std::vector<RouteTemplate> out;

@@ -11,26 +11,34 @@ namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
-// A kind of record of this test's own: a category as a window shows it,
-// whose images only its reader makes.
+// A kind of record of this test's own: a category, whose images only its
+// reader makes. It leaves 说明 out (with a reason), to show what leaving out
+// does; every other column of the table is compared.
 class Category {
 public:
     static const db::RecordShape &shape() {
-        static const db::RecordShape shape{s("经费类别设置"), s("ID"), {s("经费类别名称"), s("底色"), s("开始日期")}};
+        static const db::RecordShape shape =
+            db::RecordShape::wholeRow(s("经费类别设置"), s("ID"), {{s("说明"), s("this test's column left out")}});
         return shape;
     }
 
 private:
     TESSALY_IMAGE_READERS(Category)
     friend std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id);
+    friend db::Image<Category> categoryOfRow(const QSqlRecord &row);
 };
 
+// What the window shows, then the whole row its image compares.
 std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id) {
-    const auto rows = db.rows(s("SELECT ID, 经费类别名称, 底色, 开始日期 FROM 经费类别设置 WHERE ID = ?"), {id});
+    const auto rows = db.rows(s("SELECT 经费类别名称, ") + Category::shape().selectList(s("c")) +
+                                  s(" FROM 经费类别设置 c WHERE c.ID = ?"),
+                              {id});
     if (rows.empty())
         return std::nullopt;
     return Category::imageOf(rows.front());
 }
+
+db::Image<Category> categoryOfRow(const QSqlRecord &row) { return Category::imageOf(row); }
 
 class RecordCheck : public test::DbTest {
 protected:
@@ -55,14 +63,17 @@ TEST_F(RecordCheck, ARecordStandsAsReadUntilAnotherWorkstationChangesOrDeletesIt
     EXPECT_TRUE(hold(*asRead));
     EXPECT_EQ(hold(*asRead).stored.value(s("经费类别名称")).toString(), s("教学"));
 
-    // A column outside the image may change: nothing the window shows did.
+    // Only a column the kind leaves out, with its reason, may change.
     other.exec(s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_});
     EXPECT_TRUE(hold(*asRead));
     // The same values written again are no change either.
     other.exec(s("UPDATE 经费类别设置 SET 经费类别名称 = '教学', 开始日期 = ? WHERE ID = ?"), {QDate(2026, 1, 1), id_});
     EXPECT_TRUE(hold(*asRead));
 
-    for (const char *change : {"经费类别名称 = '科研'", "底色 = NULL", "开始日期 = '2026-01-02 00:00:00'"}) {
+    // Every other column is compared, those no window of this test shows
+    // and no list named included.
+    for (const char *change : {"经费类别名称 = '科研'", "底色 = NULL", "开始日期 = '2026-01-02 00:00:00'",
+                               "经费类别编号 = '02'", "终止日期 = '2027-01-01 00:00:00'", "用于报销 = 1"}) {
         SCOPED_TRACE(change);
         const auto fresh = readCategory(db(), id_);
         other.exec(s("UPDATE 经费类别设置 SET %1 WHERE ID = ?").arg(s(change)), {id_});
@@ -78,12 +89,30 @@ TEST_F(RecordCheck, ARecordStandsAsReadUntilAnotherWorkstationChangesOrDeletesIt
     db::Db::close(s("record-check-other"));
 }
 
+TEST_F(RecordCheck, AnImageIsTheWholeRowThatItsReaderMustRead) {
+    EXPECT_EQ(Category::shape().columns,
+              (QStringList{s("经费类别编号"), s("经费类别名称"), s("经费审批部门"), s("经费审批岗位"), s("用于报销"),
+                           s("年度结转"), s("开始日期"), s("终止日期"), s("底色"), s("CzyDH"), s("UpdateDate")}));
+    // A column is left out only with its reason, and only one the table has.
+    EXPECT_THROW(db::RecordShape::wholeRow(s("经费类别设置"), s("ID"), {{s("说明"), QString()}}), db::DbError);
+    EXPECT_THROW(db::RecordShape::wholeRow(s("经费类别设置"), s("ID"), {{s("没有的列"), s("x")}}), db::DbError);
+    EXPECT_THROW(db::RecordShape::wholeRow(s("没有的表"), s("ID")), db::DbError);
+    // A reader that reads only what its window shows makes no image.
+    const auto shown = db().rows(s("SELECT ID, 经费类别名称, 底色, 开始日期 FROM 经费类别设置 WHERE ID = ?"), {id_});
+    EXPECT_THROW(categoryOfRow(shown.front()), db::DbError);
+    // Rows of one layout, and of another, each give their own values.
+    const auto twoLayouts = db().rows(s("SELECT 底色 AS 经费类别编号, ") + Category::shape().selectList() +
+                                          s(" FROM 经费类别设置 WHERE ID = ?"),
+                                      {id_});
+    EXPECT_EQ(categoryOfRow(twoLayouts.front()).value(s("经费类别编号")).toString(), s("01"));
+    EXPECT_TRUE(categoryOfRow(twoLayouts.front()).sameAs(*readCategory(db(), id_)));
+}
+
 TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {
     const auto asRead = readCategory(db(), id_);
     EXPECT_THROW(db::holdAsRead(db(), *asRead, db::Lock::Update), db::DbError);
     db::Transaction tx(db());
-    EXPECT_THROW(db::holdListed(db(), {s("经费类别设置; DROP TABLE x"), s("ID"), {}}, id_, db::Lock::Update, {}, {}),
-                 db::DbError);
+    EXPECT_THROW(db::RecordShape::wholeRow(s("经费类别设置; DROP TABLE x"), s("ID")), db::DbError);
     EXPECT_THROW(db::holdListed(db(), Category::shape(), id_, db::Lock::Update, {}, {s("a b")}), db::DbError);
 }
 

@@ -2,6 +2,7 @@
 // program's Chinese faces and dialog texts, a private settings folder, then
 // the tests (or the one task of a child process).
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/ui/ChineseDesktop.h"
 #include "support/ChildProcesses.h"
 
@@ -20,6 +21,13 @@ namespace test {
 void guardWrites() {
     const QByteArray mode = qgetenv("TESSALY_WRITE_GUARD");
     db::setWriteGuard(mode == "note" ? db::WriteGuard::Note : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Refuse);
+    // TESSALY_HELD_GUARD=note lists the writes of rows their write did not
+    // hold without failing the tests that ran them.
+    const QByteArray held = qgetenv("TESSALY_HELD_GUARD");
+    if (held == "note")
+        db::setHeldRowsGuard(db::WriteGuard::Note);
+    else if (held == "off")
+        db::setHeldRowsGuard(db::WriteGuard::Off);
 }
 
 // Where TESSALY_WRITE_REPORTS names a folder, each test program (and each

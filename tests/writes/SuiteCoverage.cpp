@@ -21,6 +21,7 @@ struct Gathered {
     int reports = 0;
     QSet<QString> opened;
     QStringList unguarded;
+    QStringList unheld;
 };
 
 Gathered gather(const QString &folder) {
@@ -38,6 +39,8 @@ Gathered gather(const QString &folder) {
                 g.opened << line.mid(7);
             else if (line.startsWith(QStringLiteral("unguarded ")) && !g.unguarded.contains(line.mid(10)))
                 g.unguarded << line.mid(10);
+            else if (line.startsWith(QStringLiteral("unheld ")) && !g.unheld.contains(line.mid(7)))
+                g.unheld << line.mid(7);
         }
     }
     return g;
@@ -65,6 +68,10 @@ TEST(SuiteCoverage, EveryWriteTheSuiteRanWasAGuardedWriteOfTheTable) {
     EXPECT_TRUE(g.unguarded.isEmpty()) << g.unguarded.size()
                                        << " write statements of the program ran outside every guarded write:\n  "
                                        << g.unguarded.join(QStringLiteral("\n  ")).toStdString();
+    g.unheld.sort();
+    EXPECT_TRUE(g.unheld.isEmpty()) << g.unheld.size()
+                                    << " write statements of the program changed rows their write did not hold:\n  "
+                                    << g.unheld.join(QStringLiteral("\n  ")).toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/db/Db.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 
 #include "platform/db/DriverHandles.h"
 #include "platform/db/Schema.h"
@@ -349,6 +350,7 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params,
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
     checkWriteIsGuarded(sql, where);
+    checkWriteIsHeld(sql, where);
     requireOpen(db);
     checkTextLengths(db, sql, params);
     if (observer())

@@ -1,6 +1,7 @@
 #include "platform/db/GuardedWrite.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/HeldRows.h"
 
 #include <QFile>
 #include <QMutex>
@@ -15,6 +16,9 @@ namespace db {
 namespace {
 
 thread_local std::vector<const QString *> t_open;
+thread_local std::vector<bool> t_maintenance;  // beside t_open: opened by name
+thread_local quint64 t_outermost = 0;
+thread_local quint64 t_lastNumber = 0;
 thread_local QStringList t_openedLog;
 std::atomic<WriteGuard> g_guard{WriteGuard::Off};
 
@@ -126,10 +130,15 @@ QString functionNameOf(const char *functionName) {
     return f.mid(start, open - start);
 }
 
-GuardedWrite::GuardedWrite(std::source_location where) : GuardedWrite(functionNameOf(where.function_name()), where) {}
+GuardedWrite::GuardedWrite(std::source_location where) : GuardedWrite(functionNameOf(where.function_name()), where) {
+    t_maintenance.back() = false;
+}
 
 GuardedWrite::GuardedWrite(const QString &name, std::source_location where) : name_(name) {
+    if (t_open.empty())
+        t_outermost = ++t_lastNumber;
     t_open.push_back(&name_);
+    t_maintenance.push_back(true);
     if (g_guard.load() != WriteGuard::Off) {
         if (!isTestCode(where.file_name()))
             note(seen().opened, seen().openedInOrder, name_);
@@ -139,9 +148,24 @@ GuardedWrite::GuardedWrite(const QString &name, std::source_location where) : na
 
 GuardedWrite::~GuardedWrite() {
     // Scopes end in the reverse order they began (they live on the stack).
-    if (!t_open.empty() && t_open.back() == &name_)
+    if (!t_open.empty() && t_open.back() == &name_) {
         t_open.pop_back();
+        t_maintenance.pop_back();
+    }
+    if (t_open.empty())
+        t_outermost = 0;
 }
+
+bool inMaintenanceScope() {
+    for (const bool m : t_maintenance)
+        if (m)
+            return true;
+    return false;
+}
+
+quint64 outermostWriteNumber() { return t_outermost; }
+
+bool isProgramCode(const char *file) { return !isTestCode(file); }
 
 QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
 
@@ -216,6 +240,8 @@ void writeGuardReport(const QString &path) {
         out << "opened " << name << '\n';
     for (const QString &where : unguardedWrites())
         out << "unguarded " << where << '\n';
+    for (const QString &where : unheldWrites())
+        out << "unheld " << where << '\n';
 }
 
 }  // namespace db

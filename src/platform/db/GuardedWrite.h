@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <source_location>
 
 // Writes only through guarded functions. A data function that writes (with
@@ -29,6 +30,16 @@ public:
 private:
     QString name_;
 };
+
+// Whether a scope opened by name (the maintenance of the admin tool and the
+// schema, which write as a fresh installation holds its rows) is open on
+// this thread: the holds of a workstation's write do not apply to it.
+bool inMaintenanceScope();
+// A number for the outermost guarded write open on this thread, new each
+// time one opens; 0 with none open. What a write held belongs to it.
+quint64 outermostWriteNumber();
+// Whether the code at `file` is the program's (not a test's own fixtures).
+bool isProgramCode(const char *file);
 
 // The qualified name of the function a source location's function name
 // gives ("db::WriteResult ns::f(const db::Db&, int)" → "ns::f"; the

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/HeldRows.h"
 #include "platform/db/RecordCheck.h"
 
 #include <QSqlRecord>
@@ -91,7 +92,7 @@ public:
     const RecordImage &untyped() const { return image_; }
 
 private:
-    explicit Image(const QSqlRecord &row) : image_(K::shape(), row) {}
+    explicit Image(const QSqlRecord &row) : image_(K::shape(), row) { (void)KindRegistration<K>::done; }
     friend K;
     RecordImage image_;
 };
@@ -108,7 +109,7 @@ public:
     const QVariant &key() const { return key_; }
 
 private:
-    explicit ListHandle(QVariant key) : key_(std::move(key)) {}
+    explicit ListHandle(QVariant key) : key_(std::move(key)) { (void)KindRegistration<K>::done; }
     friend K;
     QVariant key_;
 };
@@ -160,6 +161,7 @@ WriteResult notUnderRecord(const QString &which);
 template <RowUnderRecord K>
 HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, const Image<K> &row, Lock lock,
                       const QString &which = {}, const QStringList &alsoRead = {}) {
+    (void)KindRegistration<K>::done;
     if (!isUnder(row, parent))
         return {notUnderRecord(which), {}};
     return holdAsRead(db, row.untyped(), lock, which, alsoRead);

@@ -1,5 +1,6 @@
 #include "platform/db/RecordCheck.h"
 
+#include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
 #include "platform/db/SchemaModel.h"
 #include "platform/db/SqlNames.h"
@@ -189,6 +190,7 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
         return {WriteResult::gone(which), {}};
     if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
+    noteHeld(shape);
     return {std::nullopt, rows.front()};
 }
 
@@ -207,6 +209,7 @@ HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &k
                               {key});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
+    noteHeld(shape);
     return {std::nullopt, rows.front()};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/db/RowLock.h"
 
+#include "platform/db/HeldRows.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -49,7 +51,12 @@ bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const
         throw DbError(-1, QStringLiteral("锁定%1的行须在事务中进行").arg(table));
     const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn) + lockClause(db, lock);
     // All matching rows are locked on PostgreSQL, so the rows are read to the end.
-    return !db.rows(sql, {key}).empty();
+    if (db.rows(sql, {key}).empty())
+        return false;
+    // A locked row is held by the write: it may change the row and add rows
+    // under it.
+    noteHeldTable(table);
+    return true;
 }
 
 namespace {

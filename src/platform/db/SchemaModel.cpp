@@ -50,6 +50,26 @@ bool isTableConstraint(const QString &firstWord) {
     return words.contains(firstWord, Qt::CaseInsensitive);
 }
 
+// The reasons "-- not a record: …" lines give, by the table whose CREATE
+// TABLE follows them.
+QHash<QString, QString> notRecordReasons(const QString &ddl) {
+    static const QRegularExpression mark(QStringLiteral(R"(^\s*--\s*not a record:\s*(.+)$)"));
+    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> out;
+    QString pending;
+    for (const QString &line : ddl.split(QLatin1Char('\n'))) {
+        if (const auto m = mark.match(line); m.hasMatch())
+            pending = m.captured(1).trimmed();
+        else if (const auto c = create.match(line); c.hasMatch()) {
+            if (!pending.isEmpty())
+                out.insert(c.captured(1).toLower(), pending);
+            pending.clear();
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int declaredTextLength(const QString &type) {
@@ -60,6 +80,7 @@ int declaredTextLength(const QString &type) {
 }
 
 void SchemaModel::addDefinitions(const QString &ddl) {
+    const QHash<QString, QString> notRecords = notRecordReasons(ddl);
     static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (const QString &stmt : splitStatements(withoutComments(ddl))) {
@@ -77,6 +98,7 @@ void SchemaModel::addDefinitions(const QString &ddl) {
             t.columns << column;
             t.lengths.insert(column.toLower(), blank < 0 ? 0 : declaredTextLength(def.mid(blank)));
         }
+        t.notARecord = notRecords.value(t.name.toLower());
         tables_.insert(t.name.toLower(), std::move(t));
     }
 }

@@ -15,6 +15,11 @@ struct TableModel {
     QString name;
     QStringList columns;         // in their order, as declared
     QHash<QString, int> lengths;  // lower-case column to its VARCHAR/CHAR length (0: unbounded)
+    // Why the table holds no record that a window reads and writes back (a
+    // counter, a log, a total kept from other rows), as its definition says
+    // in a comment line "-- not a record: <reason>" above it; empty for a
+    // table of records. A write may change its rows without holding them.
+    QString notARecord;
     bool hasColumn(const QString &column) const { return lengths.contains(column.toLower()); }
 };
 

@@ -20,6 +20,10 @@ TextTooLongError::TextTooLongError(const QString &column, const QString &caption
     markAsRefusal();
 }
 
+ColumnValueRefused::ColumnValueRefused(const QString &column, const QString &why) : DbError(-1, why), column_(column) {
+    markAsRefusal();
+}
+
 namespace {
 
 // ------------------------------------------------------------ statement text
@@ -242,6 +246,12 @@ QHash<QString, QHash<QString, Lengths>> &lengthCache() {
     return c;
 }
 
+// Kinds of value by "table.column", lower case.
+QHash<QString, ColumnKind> &columnKinds() {
+    static QHash<QString, ColumnKind> k;
+    return k;
+}
+
 // Box captions by "table.column", lower case.
 QHash<QString, QString> &boxCaptions() {
     static QHash<QString, QString> c;
@@ -364,6 +374,53 @@ int columnLength(const Db &db, const QString &table, const QString &column) {
     return lengthsOf(db, table).value(column.toLower(), 0);
 }
 
+namespace {
+
+// Why the value bound to `column` may not be stored: a text that is not
+// valid Unicode, or what the column's declared kind says.
+std::optional<QString> valueRefusal(const Db &db, const QString &table, const QString &column, const QVariant &value) {
+    if (value.typeId() == QMetaType::QString && !QStringView(value.toString()).isValidUtf16())
+        return QStringLiteral("“%1”中有无法保存的字符，请重新输入。").replace(QStringLiteral("%1"), captionOf(table, column));
+    ColumnKind kind;
+    {
+        QMutexLocker lock(&cacheLock());
+        const auto found = columnKinds().constFind(captionKey(table, column));
+        if (found == columnKinds().constEnd())
+            return std::nullopt;
+        kind = *found;
+    }
+    return kind.refusal(db, value);
+}
+
+}  // namespace
+
+bool declareColumnKind(const QString &table, const QString &column, ColumnKind kind) {
+    QMutexLocker lock(&cacheLock());
+    columnKinds().insert(captionKey(table, column), std::move(kind));
+    return true;
+}
+
+QStringList columnsWithKinds() {
+    QMutexLocker lock(&cacheLock());
+    QStringList out = columnKinds().keys();
+    out.sort();
+    return out;
+}
+
+namespace {
+
+// The values bound to columns, each checked by its column's kind.
+void checkValueKinds(const Db &db, const Targets &t, const QVariantList &params) {
+    for (const BoundText &b : t.texts) {
+        if (b.param >= params.size() || params[b.param].isNull())
+            continue;
+        if (const auto why = valueRefusal(db, t.table, b.column, params[b.param]))
+            throw ColumnValueRefused(b.column, *why);
+    }
+}
+
+}  // namespace
+
 void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params) {
     if (definesTables(sql)) {  // a table made or changed may hold other lengths now
         forgetColumnLengths(db.connectionName());
@@ -384,6 +441,7 @@ void checkTextLengths(const Db &db, const QString &sql, const QVariantList &para
         if (max > 0 && text.size() > max && charactersIn(text) > max)
             throw TextTooLongError(b.column, captionOf(t->table, b.column), max, charactersIn(text));
     }
+    checkValueKinds(db, *t, params);
 }
 
 void nameColumnBox(const QString &table, const QString &column, const QString &caption) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 namespace db {
 
@@ -24,18 +26,48 @@ private:
     int maxChars_;
 };
 
-// Runs a write and answers a text too long for its column as the write's
-// refusal, in the same words, rather than as a database error: a data
-// function says a refusal as a refusal. What the write began is rolled back
-// by its own transaction guard.
+// A value its column does not take (its kind of value, below): refused
+// before it reaches the database, in the words of the door that checks it
+// where it is typed.
+class ColumnValueRefused : public DbError {
+public:
+    ColumnValueRefused(const QString &column, const QString &why);
+    QString column() const { return column_; }
+
+private:
+    QString column_;
+};
+
+// Runs a write and answers a text too long for its column, or a value its
+// column does not take, as the write's refusal, in the same words, rather
+// than as a database error: a data function says a refusal as a refusal.
+// What the write began is rolled back by its own transaction guard.
 template <class Write>
 WriteResult refuseTooLongText(Write write) {
     try {
         return write();
     } catch (const TextTooLongError &e) {
         return WriteResult::refused(e.description());
+    } catch (const ColumnValueRefused &e) {
+        return WriteResult::refused(e.description());
     }
 }
+
+// A column's kind of value, declared once by the area that owns the table:
+// every statement that writes the column (an INSERT's value, an UPDATE's
+// SET, bound as the text lengths are found) is checked against it before it
+// runs, whichever function wrote the statement. `refusal` says why a value
+// may not be stored, in the door's words, or nothing. Every text bound to a
+// column is also checked to be valid Unicode (no lone surrogate, which the
+// databases would store altered), whatever its column.
+struct ColumnKind {
+    std::function<std::optional<QString>(const Db &db, const QVariant &value)> refusal;
+};
+// Declares it (at start-up, from a static of the owner's data code); the
+// table and column are fixed names. Returns true, for that static.
+bool declareColumnKind(const QString &table, const QString &column, ColumnKind kind);
+// The columns with a declared kind, "table.column", for a note or a test.
+QStringList columnsWithKinds();
 
 // The most characters a text column holds as the database declares it
 // (VARCHAR(n), CHAR(n)); 0 for a column without a limit, one that does not
@@ -46,7 +78,8 @@ int columnLength(const Db &db, const QString &table, const QString &column);
 
 // Run before every statement: an INSERT or UPDATE that binds a text longer
 // than its column holds is refused with TextTooLongError before it reaches
-// the database. The values checked are those that may end up in a column:
+// the database, and one that binds a value its column's kind does not take,
+// or a text that is not valid Unicode, with ColumnValueRefused. The values checked are those that may end up in a column:
 // bound straight to it (`INSERT INTO t (a, b) VALUES (?, ?)`,
 // `UPDATE t SET a = ?`, `INSERT INTO t (a) SELECT ? FROM …`) or inside the
 // expression written to it (`SET a = COALESCE(?, a)`, `CASE … THEN ? …`,
