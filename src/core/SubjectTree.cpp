@@ -21,7 +21,11 @@ const db::RecordShape &FinanceSubject::shape() {
 
 namespace {
 
-const QString kSubjectColumns = QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期 FROM 财务科目");
+// What the tree shows of a subject, then its whole row for its image.
+QString subjectColumns() {
+    return QStringLiteral("SELECT 科目代号, 科目名称, 备注, 上级科目代号, 终止日期, ") +
+           FinanceSubject::shape().selectList() + QStringLiteral(" FROM 财务科目");
+}
 
 SubjectRow subjectRowOf(const QSqlRecord &row, db::Image<FinanceSubject> image) {
     SubjectRow r;
@@ -37,7 +41,7 @@ SubjectRow subjectRowOf(const QSqlRecord &row, db::Image<FinanceSubject> image) 
 }  // namespace
 
 std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
-    QString sql = kSubjectColumns;
+    QString sql = subjectColumns();
     if (ended == EndedSubjects::Exclude)
         sql += QStringLiteral(" WHERE 终止日期 IS NULL");
     sql += QStringLiteral(" ORDER BY length(科目代号), 科目代号");
@@ -51,7 +55,7 @@ std::vector<SubjectRow> readSubjects(const db::Db &db, EndedSubjects ended) {
 }
 
 std::optional<SubjectRow> readSubject(const db::Db &db, const QString &code) {
-    const auto rows = db.rows(kSubjectColumns + QStringLiteral(" WHERE 科目代号 = ?"), {code});
+    const auto rows = db.rows(subjectColumns() + QStringLiteral(" WHERE 科目代号 = ?"), {code});
     if (rows.empty())
         return std::nullopt;
     return subjectRowOf(rows.front(), FinanceSubject::imageOf(rows.front()));

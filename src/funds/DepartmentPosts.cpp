@@ -54,13 +54,14 @@ std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, c
                                                              const QString &order) {
     const bool readEnd = t.hasEnd && !t.liveOnly;
     QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.%3, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
-                                         "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
+                                         "p.岗位代号, e.姓名, p.职能部门代号%1, %6 FROM %2 t "
                                          "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
                                          "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
                                          "LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
                                          "WHERE t.%3 = ?%4 ORDER BY %5")
                               .arg(readEnd ? QStringLiteral(", t.终止日期") : QString(), t.table, t.keyColumn,
-                                   t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order),
+                                   t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order,
+                                   postRowShape(t).selectList(QStringLiteral("t"))),
                           {key});
     std::vector<std::pair<PostPlace, QSqlRecord>> out;
     while (q.next()) {

@@ -215,9 +215,10 @@ HeldRecord holdRecordAsRead(const db::Db &db, const db::Image<FundRecord<F>> &as
 QString recordSelect(const RecordFamily &f) {
     const QString budget = f.allocation ? QStringLiteral(", h.计划编号, h.经费类别, h.经费类别名称, h.经费编号, h.经费名称")
                                         : QString();
+    const QString record = QStringLiteral(", ") + recordHeaderShape(f).selectList(QStringLiteral("h"));
     return QStringLiteral("SELECT h.ID, h.%2, h.%3, h.%4, h.%5, u.%6%7%8 FROM %1 h INNER JOIN %9 u ON u.%3 = h.%3 ")
         .arg(f.headerTable, f.numberColumn, f.fundCode, f.dateColumn, f.amountColumn, f.fundName,
-             levelColumn(f, QStringLiteral("u")), budget, f.fundTable);
+             levelColumn(f, QStringLiteral("u")), budget + record, f.fundTable);
 }
 
 template <class F>
@@ -393,8 +394,9 @@ std::vector<SubjectShare> loadFundSubjects(const db::Db &db, const RecordFamily 
 template <class F>
 std::vector<RecordDetail<F>> loadRecordDetails(const db::Db &db, const QString &number) {
     const RecordFamily &f = F::family();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费代号, 经费名称, 计划, %2, %3, %4 FROM %1 WHERE %4 = ? ORDER BY ID")
-                              .arg(f.detailTable, f.priorColumn, f.shareColumn, f.numberColumn),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费代号, 经费名称, 计划, %2, %3, %4, %5 FROM %1 WHERE %4 = ? ORDER BY ID")
+                              .arg(f.detailTable, f.priorColumn, f.shareColumn, f.numberColumn,
+                                   recordDetailShape(f).selectList()),
                           {number});
     std::vector<RecordDetail<F>> details;
     while (q.next()) {

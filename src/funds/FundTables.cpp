@@ -13,11 +13,12 @@ db::RecordShape planLineShape(const PlanTable &t) {
 }
 
 std::vector<QSqlRecord> planLineRows(const db::Db &db, const PlanTable &t, const QString &number, PlanOrder order) {
-    return db.rows(QStringLiteral("SELECT l.ID, l.%2, l.经费代号, s.科目名称, l.经费 FROM %1 l "
+    return db.rows(QStringLiteral("SELECT l.ID, l.%2, l.经费代号, s.科目名称, l.经费, %4 FROM %1 l "
                                   "INNER JOIN 财务科目 s ON l.经费代号 = s.科目代号 WHERE l.%2 = ? ORDER BY %3")
                        .arg(t.table, t.fundColumn,
                             order == PlanOrder::BySubject ? QStringLiteral("length(l.经费代号), l.经费代号")
-                                                          : QStringLiteral("l.ID")),
+                                                          : QStringLiteral("l.ID"),
+                            planLineShape(t).selectList(QStringLiteral("l"))),
                    {number});
 }
 

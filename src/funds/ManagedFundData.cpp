@@ -33,8 +33,11 @@ const FundTable kFunds{QStringLiteral("DG代管经费信息"),
 
 const PlanTable kPlanTable{QStringLiteral("DG代管经费计划"), QStringLiteral("代管编号")};
 
-const QString kFundColumns = QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
-                                            "FROM DG代管经费信息 ");
+// What the list shows of a fund, then its whole row for its image.
+QString fundColumns() {
+    return QStringLiteral("SELECT ID, 代管编号, 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行, ") +
+           ManagedFund::shape().selectList() + QStringLiteral(" FROM DG代管经费信息 ");
+}
 
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
@@ -164,7 +167,7 @@ const db::RecordShape &ManagedApprover::shape() {
 }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
-    QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("终止日期"), withEnded ? QDate() : today,
+    QSqlQuery q = selectFunds(db, fundColumns(), QStringLiteral("终止日期"), withEnded ? QDate() : today,
                               QStringLiteral("代管编号"));
     std::vector<Fund> out;
     while (q.next()) {
@@ -175,7 +178,7 @@ std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded
 }
 
 std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE 代管编号 = ?"), {number});
+    QSqlQuery q = db.exec(fundColumns() + QStringLiteral("WHERE 代管编号 = ?"), {number});
     if (!q.next())
         return std::nullopt;
     Fund f = fundFrom(q);
@@ -298,8 +301,9 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 // ---------------------------------------------------------------- members
 
 std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号 FROM DG小组成员 "
-                                         "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号, %1 FROM DG小组成员 "
+                                         "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID")
+                              .arg(ManagedMember::shape().selectList()),
                           {number});
     std::vector<Member> out;
     while (q.next())
@@ -380,8 +384,9 @@ db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, con
 // ---------------------------------------------------------------- approvers
 
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
-                                         "ORDER BY 序, ID"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号, %1 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
+                                         "ORDER BY 序, ID")
+                              .arg(ManagedApprover::shape().selectList()),
                           {number});
     std::vector<Approver> out;
     while (q.next())

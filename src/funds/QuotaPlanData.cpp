@@ -329,7 +329,8 @@ QString startedMeanwhileText(const QString &planName) {
 }
 
 std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, const QDate &today) {
-    QString sql = QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(" FROM 额度计划 e");
+    QString sql = QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
+                  QuotaPlanHeader::shape().selectList(QStringLiteral("e")) + QStringLiteral(" FROM 额度计划 e");
     QVariantList params;
     if (!withEnded) {
         sql += QStringLiteral(" WHERE e.终止日期 IS NULL OR %1 >= ?").arg(db.dialect().yearMonthText(QStringLiteral("e.终止日期")));
@@ -346,7 +347,9 @@ std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, c
 
 std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kSummaryColumns +
-                              QStringLiteral(", c.经费类别名称, s.科目名称 FROM 额度计划 e "
+                              QStringLiteral(", c.经费类别名称, s.科目名称, ") +
+                              QuotaPlanHeader::shape().selectList(QStringLiteral("e")) +
+                              QStringLiteral(" FROM 额度计划 e "
                                              "LEFT JOIN 经费类别设置 c ON c.经费类别编号 = e.经费类别 "
                                              "LEFT JOIN 财务科目 s ON s.科目代号 = e.经费科目 WHERE e.编号 = ?"),
                           {number});
@@ -399,7 +402,8 @@ const db::RecordShape &QuotaStep::shape() {
 }
 
 std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 额度, 编号 FROM 额度计划详细 WHERE 编号 = ? ORDER BY ID"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 额度, 编号, %1 FROM 额度计划详细 WHERE 编号 = ? ORDER BY ID")
+                              .arg(QuotaAllowance::shape().selectList()),
                           {number});
     std::vector<Allowance> out;
     while (q.next())

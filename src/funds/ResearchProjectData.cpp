@@ -154,7 +154,7 @@ const db::RecordShape &ResearchProject::shape() {
 
 std::vector<Project> listRunningProjects(const db::Db &db) {
     std::vector<Project> out;
-    for (const QSqlRecord &r : db.rows(u("SELECT ") + u(kProjectColumns) +
+    for (const QSqlRecord &r : db.rows(u("SELECT ") + u(kProjectColumns) + u(", ") + ResearchProject::shape().selectList() +
                                        u(" FROM KT课题信息 WHERE 终止日期 IS NULL ORDER BY 课题编号"))) {
         out.push_back(projectFrom(r));
         out.back().image = ResearchProject::imageOf(r);
@@ -163,7 +163,9 @@ std::vector<Project> listRunningProjects(const db::Db &db) {
 }
 
 std::optional<Project> loadProject(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(u("SELECT ") + u(kProjectColumns) + u(" FROM KT课题信息 WHERE 课题编号 = ?"), {number});
+    const auto rows = db.rows(u("SELECT ") + u(kProjectColumns) + u(", ") + ResearchProject::shape().selectList() +
+                                  u(" FROM KT课题信息 WHERE 课题编号 = ?"),
+                              {number});
     if (rows.empty())
         return std::nullopt;
     Project p = projectFrom(rows.front());
@@ -391,10 +393,11 @@ const db::RecordShape &ProjectMember::shape() {
 std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
     std::vector<RouteStep> out;
     for (const QSqlRecord &r : db.rows(
-             u("SELECT r.ID, r.序, r.部门, r.岗位, r.审批人, d.职能部门名称, p.岗位名称, r.课题编号 FROM KT课题报销审批路径 r "
+             u("SELECT r.ID, r.序, r.部门, r.岗位, r.审批人, d.职能部门名称, p.岗位名称, r.课题编号, %1 FROM KT课题报销审批路径 r "
                "LEFT JOIN 职能部门new d ON r.部门 = d.职能部门编号 "
                "LEFT JOIN 岗位信息new p ON r.岗位 = p.岗位代号 "
-               "WHERE r.课题编号 = ? ORDER BY r.序, r.ID"),
+               "WHERE r.课题编号 = ? ORDER BY r.序, r.ID")
+                 .arg(ProjectRouteStep::shape().selectList(u("r"))),
              {number})) {
         RouteStep s;
         s.seq = r.value(1).toInt();
@@ -471,8 +474,9 @@ db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, 
 std::vector<Member> listMembers(const db::Db &db, const QString &number) {
     std::vector<Member> out;
     for (const QSqlRecord &r :
-         db.rows(u("SELECT ID, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 退出日期, 报销, 课题编号 "
-                   "FROM KT课题小组成员 WHERE 课题编号 = ? ORDER BY 序, ID"),
+         db.rows(u("SELECT ID, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 退出日期, 报销, 课题编号, %1 "
+                   "FROM KT课题小组成员 WHERE 课题编号 = ? ORDER BY 序, ID")
+                     .arg(ProjectMember::shape().selectList()),
                  {number})) {
         Member m;
         m.seq = r.value(1).toInt();

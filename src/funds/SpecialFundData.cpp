@@ -40,12 +40,17 @@ const PlanTable kPlanTable{QStringLiteral("ZX专项经费计划"), QStringLitera
 const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")};
 const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true};
 
-const QString kFundColumns = QStringLiteral(
-    "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
-    "z.负责部门, d.职能部门名称, z.负责岗位, p.岗位名称, e.姓名 FROM ZX专项信息 z "
-    "INNER JOIN 职能部门new d ON z.负责部门 = d.职能部门编号 "
-    "INNER JOIN 岗位信息new p ON z.负责岗位 = p.岗位代号 "
-    "LEFT JOIN 员工档案 e ON p.工号 = e.工号 ");
+// What the list shows of a fund, then its whole row for its image.
+QString fundColumns() {
+    return QStringLiteral(
+               "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
+               "z.负责部门, d.职能部门名称, z.负责岗位, p.岗位名称, e.姓名, ") +
+           SpecialFund::shape().selectList(QStringLiteral("z")) +
+           QStringLiteral(" FROM ZX专项信息 z "
+                          "INNER JOIN 职能部门new d ON z.负责部门 = d.职能部门编号 "
+                          "INNER JOIN 岗位信息new p ON z.负责岗位 = p.岗位代号 "
+                          "LEFT JOIN 员工档案 e ON p.工号 = e.工号 ");
+}
 
 Fund fundFrom(const QSqlQuery &q) {
     Fund f;
@@ -323,7 +328,7 @@ const db::RecordShape &SpecialHandler::shape() {
 }
 
 std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded) {
-    QSqlQuery q = selectFunds(db, kFundColumns, QStringLiteral("z.终止日期"),
+    QSqlQuery q = selectFunds(db, fundColumns(), QStringLiteral("z.终止日期"),
                               withEnded ? QDate() : QDate(today.year(), today.month(), 1), QStringLiteral("z.专项编号"));
     std::vector<Fund> out;
     while (q.next()) {
@@ -334,7 +339,7 @@ std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded
 }
 
 std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(kFundColumns + QStringLiteral("WHERE z.专项编号 = ?"), {number});
+    QSqlQuery q = db.exec(fundColumns() + QStringLiteral("WHERE z.专项编号 = ?"), {number});
     if (!q.next())
         return std::nullopt;
     Fund f = fundFrom(q);

@@ -20,15 +20,19 @@ namespace {
 
 namespace {
 
-// The category's own columns under their own names: its image is made of them.
-const QString kSelect = QStringLiteral(
-    "SELECT c.ID AS ID, c.经费类别编号 AS 经费类别编号, c.经费类别名称 AS 经费类别名称, c.经费审批部门 AS 经费审批部门, "
-    "c.经费审批岗位 AS 经费审批岗位, c.用于报销 AS 用于报销, c.开始日期 AS 开始日期, c.终止日期 AS 终止日期, "
-    "c.说明 AS 说明, c.底色 AS 底色, d.职能部门名称, p.岗位名称 "
-    "FROM 经费类别设置 c "
-    "INNER JOIN 职能部门new d ON c.经费审批部门 = d.职能部门编号 "
-    "INNER JOIN 岗位信息new p ON c.经费审批岗位 = p.岗位代号 "
-    "WHERE (c.终止日期 IS NULL OR c.终止日期 >= ?)");
+// What the list shows of a category (categoryFrom reads them by place), then
+// its whole row for its image.
+QString categorySelect() {
+    return QStringLiteral("SELECT c.ID AS ID, c.经费类别编号 AS 经费类别编号, c.经费类别名称 AS 经费类别名称, "
+                          "c.经费审批部门 AS 经费审批部门, c.经费审批岗位 AS 经费审批岗位, c.用于报销 AS 用于报销, "
+                          "c.开始日期 AS 开始日期, c.终止日期 AS 终止日期, c.说明 AS 说明, c.底色 AS 底色, "
+                          "d.职能部门名称, p.岗位名称, ") +
+           FundCategory::shape().selectList(QStringLiteral("c")) +
+           QStringLiteral(" FROM 经费类别设置 c "
+                          "INNER JOIN 职能部门new d ON c.经费审批部门 = d.职能部门编号 "
+                          "INNER JOIN 岗位信息new p ON c.经费审批岗位 = p.岗位代号 "
+                          "WHERE (c.终止日期 IS NULL OR c.终止日期 >= ?)");
+}
 
 Category categoryFrom(const QSqlRecord &r, db::Image<FundCategory> image) {
     Category c;
@@ -65,7 +69,7 @@ const db::RecordShape &FundCategory::shape() {
 }
 
 std::vector<Category> listCurrent(const db::Db &db, const QDate &today) {
-    const auto rows = db.rows(kSelect + QStringLiteral(" ORDER BY c.经费类别编号"), {firstOfMonth(today)});
+    const auto rows = db.rows(categorySelect() + QStringLiteral(" ORDER BY c.经费类别编号"), {firstOfMonth(today)});
     std::vector<Category> out;
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows)
@@ -74,14 +78,14 @@ std::vector<Category> listCurrent(const db::Db &db, const QDate &today) {
 }
 
 std::optional<Category> readCurrent(const db::Db &db, qint64 id, const QDate &today) {
-    const auto rows = db.rows(kSelect + QStringLiteral(" AND c.ID = ?"), {firstOfMonth(today), id});
+    const auto rows = db.rows(categorySelect() + QStringLiteral(" AND c.ID = ?"), {firstOfMonth(today), id});
     if (rows.empty())
         return std::nullopt;
     return categoryFrom(rows.front(), FundCategory::imageOf(rows.front()));
 }
 
 std::optional<Category> readStored(const db::Db &db, qint64 id) {
-    QString sql = kSelect;
+    QString sql = categorySelect();
     sql.replace(QStringLiteral("INNER JOIN"), QStringLiteral("LEFT JOIN"));
     const auto rows = db.rows(sql.left(sql.indexOf(QStringLiteral("WHERE"))) + QStringLiteral("WHERE c.ID = ?"), {id});
     if (rows.empty())

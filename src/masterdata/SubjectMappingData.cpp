@@ -94,14 +94,16 @@ QString SubjectMapping::listText() const { return invoiceCode + QLatin1Char(' ')
 std::vector<SubjectMapping> readMappings(const db::Db &db) {
     std::vector<SubjectMapping> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ") + kColumns +
+             QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + InvoiceMapping::shape().selectList() +
              QStringLiteral(" FROM 票据科目转换 ORDER BY length(发票科目代号), 发票科目代号, ID")))
         out.push_back(fromRecord(r, InvoiceMapping::imageOf(r)));
     return out;
 }
 
 std::optional<SubjectMapping> readMapping(const db::Db &db, qint64 id) {
-    const auto rows = db.rows(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM 票据科目转换 WHERE ID = ?"), {id});
+    const auto rows = db.rows(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + InvoiceMapping::shape().selectList() +
+                                  QStringLiteral(" FROM 票据科目转换 WHERE ID = ?"),
+                              {id});
     if (rows.empty())
         return std::nullopt;
     return fromRecord(rows.front(), InvoiceMapping::imageOf(rows.front()));

@@ -14,20 +14,20 @@ db::RecordShape entryShape(const char *table) {
     return db::RecordShape::wholeRow(QString::fromUtf8(table), QStringLiteral("ID"));
 }
 
-// The shape's key and columns, for a reader's SELECT.
-QString selectList(const db::RecordShape &shape) {
-    return (QStringList{shape.keyColumn} + shape.columns).join(QStringLiteral(", "));
-}
-
 }  // namespace
 
 const db::RecordShape &Employee::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("员工档案"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("照片"))});
+    // The photo lives in a table of its own (员工照片); the password is a
+    // secret only the log-in reads, and its owner changing it is no change
+    // of what the archive shows.
+    static const db::RecordShape shape = db::RecordShape::wholeRow(
+        QStringLiteral("员工档案"), QStringLiteral("ID"),
+        {{QStringLiteral("帐号密码"), QStringLiteral("a secret, read by the log-in alone and changed by its owner")}});
     return shape;
 }
 
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId) {
-    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 员工档案 WHERE 工号 = ?").arg(selectList(Employee::shape())),
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 员工档案 WHERE 工号 = ?").arg(Employee::shape().selectList()),
                               {door::code(employeeId)});
     if (rows.empty())
         return std::nullopt;
@@ -55,7 +55,7 @@ std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Empl
     const db::RecordShape &shape = Entry::shape();
     std::vector<db::Image<Entry>> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE 工号 = ? ORDER BY ID").arg(selectList(shape), shape.table),
+         db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE 工号 = ? ORDER BY ID").arg(shape.selectList(), shape.table),
                  {employee.value(kEmployeeNo)}))
         out.push_back(Entry::imageOf(r));
     return out;
@@ -71,7 +71,7 @@ const db::RecordShape &EditListEntry::shape() {
 
 std::vector<db::Image<EditListEntry>> readEditList(const db::Db &db) {
     std::vector<db::Image<EditListEntry>> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM 编辑列表信息 ORDER BY ID").arg(selectList(EditListEntry::shape()))))
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM 编辑列表信息 ORDER BY ID").arg(EditListEntry::shape().selectList())))
         out.push_back(EditListEntry::imageOf(r));
     return out;
 }

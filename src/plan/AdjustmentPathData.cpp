@@ -97,7 +97,9 @@ const db::RecordShape &AdjustmentSubjectCategory::shape() {
 }
 
 std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 systemId) {
-    const auto system = db.rows(QStringLiteral("SELECT ID, 体系编号 FROM 预算体系索引 WHERE ID = ?"), {systemId});
+    const auto system = db.rows(
+        QStringLiteral("SELECT ID, 体系编号, %1 FROM 预算体系索引 WHERE ID = ?").arg(AdjustmentPathSystem::shape().selectList()),
+        {systemId});
     if (system.empty())
         return std::nullopt;
     AdjustmentPaths out{AdjustmentPathSystem::imageOf(system.front()), {}};

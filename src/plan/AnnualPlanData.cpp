@@ -259,7 +259,8 @@ std::vector<FundingItem> loadFundingItems(const db::Db &db, int year) {
 std::optional<AnnualPlanHeader> loadAnnualPlan(const db::Db &db, int year) {
     // Read by every save of a school-funds form: through the statement
     // prepared once on the connection.
-    const auto rows = db.rows(QStringLiteral("SELECT 计划编号, 年度, 审核完成日期 FROM 预算计划 WHERE 计划编号 = ?"),
+    const auto rows = db.rows(QStringLiteral("SELECT 计划编号, 年度, 审核完成日期, %1 FROM 预算计划 WHERE 计划编号 = ?")
+                                  .arg(AnnualPlan::shape().selectList()),
                               {annualPlanNumber(year)});
     if (rows.empty())
         return std::nullopt;
@@ -274,7 +275,8 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
 
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, "
-                                         "是否结转, 备注, 计划编号 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号"),
+                                         "是否结转, 备注, 计划编号, %1 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号")
+                              .arg(AnnualPlanItem::shape().selectList()),
                           {planNumber});
     std::vector<AnnualPlanRow> out;
     // A plan holds thousands of rows: one allocation instead of a dozen

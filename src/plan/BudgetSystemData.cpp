@@ -95,10 +95,13 @@ SystemSummary summaryOf(const QSqlRecord &r) {
     return s;
 }
 
-const QString kSystemSelect = QStringLiteral(
-    "SELECT A.ID, A.体系编号, A.体系名称, A.预算计划字, A.部门类别代号, B.部门类别名称, A.预算类型, A.预算控制, A.备注, "
-    "A.起始日期, A.终止日期, A.利润计算公式, A.利润计算对应科目, A.平行审批 FROM 预算体系索引 A "
-    "LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
+// What a system's list shows, then its whole row for its image.
+QString systemSelect() {
+    return QStringLiteral("SELECT A.ID, A.体系编号, A.体系名称, A.预算计划字, A.部门类别代号, B.部门类别名称, A.预算类型, "
+                          "A.预算控制, A.备注, A.起始日期, A.终止日期, A.利润计算公式, A.利润计算对应科目, A.平行审批, ") +
+           SystemHeader::shape().selectList(QStringLiteral("A")) +
+           QStringLiteral(" FROM 预算体系索引 A LEFT JOIN 职能部门类别 B ON A.部门类别代号 = B.部门类别代号");
+}
 
 }  // namespace
 
@@ -133,7 +136,7 @@ const db::RecordShape &SubjectRow::shape() {
 
 std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll) {
     std::vector<SystemSummary> out;
-    const auto rows = db.rows(kSystemSelect + (showAll ? QString() : QStringLiteral(" WHERE A.终止日期 IS NULL")) +
+    const auto rows = db.rows(systemSelect() + (showAll ? QString() : QStringLiteral(" WHERE A.终止日期 IS NULL")) +
                               QStringLiteral(" ORDER BY A.ID"));
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows) {
@@ -144,7 +147,7 @@ std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll) {
 }
 
 std::optional<SystemSummary> systemById(const db::Db &db, qint64 id) {
-    const auto rows = db.rows(kSystemSelect + QStringLiteral(" WHERE A.ID = ?"), {id});
+    const auto rows = db.rows(systemSelect() + QStringLiteral(" WHERE A.ID = ?"), {id});
     if (rows.empty())
         return std::nullopt;
     SystemSummary s = summaryOf(rows.front());
@@ -394,9 +397,12 @@ db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const He
 
 namespace {
 
-const QString kRowSelect = QStringLiteral(
-    "SELECT ID, 体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转, 终止日期 "
-    "FROM 预算体系明细表");
+// What a row shows, then its whole row for its image.
+QString rowSelect() {
+    return QStringLiteral("SELECT ID, 体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 备注, 公式, 对应数据代号, 是否结转, "
+                          "终止日期, ") +
+           SubjectRow::shape().selectList() + QStringLiteral(" FROM 预算体系明细表");
+}
 
 SystemRow rowOf(const QSqlRecord &r) {
     SystemRow row;
@@ -415,7 +421,7 @@ SystemRow rowOf(const QSqlRecord &r) {
 }  // namespace
 
 std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
-    const auto rows = db.rows(kRowSelect + QStringLiteral(" WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+    const auto rows = db.rows(rowSelect() + QStringLiteral(" WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
                                   budgetRowOrder(),
                               {systemId});
     std::vector<SystemRow> out;
@@ -428,7 +434,7 @@ std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
 }
 
 std::optional<SystemRow> rowById(const db::Db &db, qint64 id) {
-    const auto rows = db.rows(kRowSelect + QStringLiteral(" WHERE ID = ?"), {id});
+    const auto rows = db.rows(rowSelect() + QStringLiteral(" WHERE ID = ?"), {id});
     if (rows.empty())
         return std::nullopt;
     SystemRow row = rowOf(rows.front());

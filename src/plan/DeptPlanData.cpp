@@ -9,7 +9,8 @@ namespace plan {
 
 namespace {
 
-// Named as DepartmentPlan::shape() names them, for the image a window keeps.
+// What a plan's list shows (planOf reads them by place); its readers read the
+// plan's whole row after them, for its image.
 const QString kPlanColumns = QStringLiteral(
     "p.ID, p.计划编号 AS 计划编号, p.预算体系编号 AS 预算体系编号, p.预算类型, p.部门代号 AS 部门代号, p.年度 AS 年度, "
     "p.审核状态 AS 审核状态, p.审核通过, p.审核完成日期, p.审批环节序号 AS 审批环节序号");
@@ -32,7 +33,9 @@ DeptPlan planOf(const QSqlRecord &r) {
 
 std::vector<QSqlRecord> planRows(const db::Db &db, const QString &where, const QVariantList &values,
                                  const QString &order = QStringLiteral("p.计划编号")) {
-    return db.rows(QStringLiteral("SELECT %1 FROM 预算计划 p %2 ORDER BY %3").arg(kPlanColumns, where, order), values);
+    return db.rows(QStringLiteral("SELECT %1, %4 FROM 预算计划 p %2 ORDER BY %3")
+                       .arg(kPlanColumns, where, order, DepartmentPlan::shape().selectList(QStringLiteral("p"))),
+                   values);
 }
 
 // Department plans only: the annual plan of the school funds ("JH-" + year)
@@ -75,18 +78,6 @@ std::vector<DeptPlanLine> linesOf(const db::Db &db, const QString &sql, const QV
     for (const QSqlRecord &r : db.rows(sql, values))
         out.push_back(lineOf(r));
     return out;
-}
-
-// The columns of a line that its image holds, under their own names.
-const QStringList &lineColumns() {
-    static const QStringList columns = [] {
-        QStringList c{QStringLiteral("计划编号"), QStringLiteral("序"), QStringLiteral("科目代码"),
-                      QStringLiteral("年度预算总额")};
-        c << kMonthColumns.split(QStringLiteral(", "));
-        c << QStringLiteral("公式") << QStringLiteral("数据来源") << QStringLiteral("备注");
-        return c;
-    }();
-    return columns;
 }
 
 }  // namespace
@@ -149,11 +140,11 @@ std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number) {
              QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, "
                                   "(SELECT b.科目名称 FROM 预算体系明细表 b WHERE b.体系ID = d.ID "
                                   "AND b.明细科目代号 = a.科目代码 ORDER BY b.序, b.ID LIMIT 1), "
-                                  "c.部门代号, c.年度, d.预算控制, c.预算类型, a.年度预算总额, %1, a.公式, a.数据来源, a.备注 "
+                                  "c.部门代号, c.年度, d.预算控制, c.预算类型, a.年度预算总额, %1, a.公式, a.数据来源, a.备注, %2 "
                                   "FROM 预算详细 a INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
                                   "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
                                   "WHERE a.计划编号 = ? ORDER BY a.ID")
-                 .arg(monthsOf(QStringLiteral("a"))),
+                 .arg(monthsOf(QStringLiteral("a")), DepartmentPlanLine::shape().selectList(QStringLiteral("a"))),
              {number})) {
         out.push_back(lineOf(r));
         out.back().image = DepartmentPlanLine::imageOf(r);
@@ -164,13 +155,14 @@ std::vector<DeptPlanLine> planLines(const db::Db &db, const QString &number) {
 std::vector<DeptPlanLine> planLinesBySeq(const db::Db &db, const QString &number) {
     const QString sql =
         QStringLiteral("SELECT a.ID, a.序, a.计划编号, a.科目代码, f.科目名称, c.部门代号, c.年度, d.预算控制, c.预算类型, "
-                       "a.年度预算总额, %1, a.公式, a.数据来源, a.备注 "
+                       "a.年度预算总额, %1, a.公式, a.数据来源, a.备注, %3 "
                        "FROM 预算详细 a INNER JOIN 财务科目 f ON a.科目代码 = f.科目代号 "
                        "INNER JOIN 预算计划 c ON a.计划编号 = c.计划编号 "
                        "LEFT JOIN 预算体系索引 d ON c.预算体系编号 = d.体系编号 "
                        "WHERE %2 ORDER BY a.计划编号, a.序, a.ID")
             .arg(monthsOf(QStringLiteral("a")),
-                 number.isEmpty() ? QStringLiteral("c.计划编号 NOT LIKE 'JH-%'") : QStringLiteral("a.计划编号 = ?"));
+                 number.isEmpty() ? QStringLiteral("c.计划编号 NOT LIKE 'JH-%'") : QStringLiteral("a.计划编号 = ?"),
+                 DepartmentPlanLine::shape().selectList(QStringLiteral("a")));
     std::vector<DeptPlanLine> out;
     for (const QSqlRecord &r : db.rows(sql, number.isEmpty() ? QVariantList{} : QVariantList{number})) {
         out.push_back(lineOf(r));
@@ -259,12 +251,13 @@ QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &whe
 
 std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId) {
     std::vector<WaitingPlan> out;
-    const auto rows = db.rows(QStringLiteral("SELECT %1, b.部门代号, b.岗位代号 FROM 预算计划审批 b "
+    const auto rows = db.rows(QStringLiteral("SELECT %1, b.部门代号, b.岗位代号, %3 FROM 预算计划审批 b "
                                              "INNER JOIN 预算计划 p ON p.计划编号 = b.计划编码 "
                                              "WHERE b.审核日期 IS NULL AND %2 AND p.审核状态 = ? "
                                              "ORDER BY p.计划编号, b.环节序号, b.ID")
-                                  .arg(kPlanColumns, core::heldByUser(db, QStringLiteral("b.岗位代号"),
-                                                                            QStringLiteral("b.部门代号"))),
+                                  .arg(kPlanColumns,
+                                       core::heldByUser(db, QStringLiteral("b.岗位代号"), QStringLiteral("b.部门代号")),
+                                       DepartmentPlan::shape().selectList(QStringLiteral("p"))),
                               {userId, kPlanInApproval});
     out.reserve(rows.size());
     for (const QSqlRecord &r : rows) {

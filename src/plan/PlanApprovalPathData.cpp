@@ -103,10 +103,10 @@ template <db::RowUnderRecord K>
 std::vector<QSqlRecord> stepRows(const db::Db &db, const QVariant &parent) {
     const StepTable &t = stepTable<K>();
     const QString sql = QStringLiteral(
-        "SELECT a.ID, a.%1, a.部门编号, b.职能部门名称, a.岗位编号, c.岗位名称, %2, a.%4 FROM %3 a "
+        "SELECT a.ID, a.%1, a.部门编号, b.职能部门名称, a.岗位编号, c.岗位名称, %2, a.%4, %5 FROM %3 a "
         "LEFT JOIN 职能部门new b ON a.部门编号 = b.职能部门编号 LEFT JOIN 岗位信息new c ON a.岗位编号 = c.岗位代号 "
         "WHERE a.%4 = ? ORDER BY a.%1, a.ID").arg(t.numberColumn, t.hasRemark ? QStringLiteral("a.备注") : QStringLiteral("NULL"),
-                                                 t.table, K::parentColumn());
+                                                 t.table, K::parentColumn(), K::shape().selectList(QStringLiteral("a")));
     return db.rows(sql, {parent});
 }
 
@@ -233,7 +233,9 @@ StepInput stepAtTheDoor(StepInput in) {
 }
 
 std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId) {
-    const auto system = db.rows(QStringLiteral("SELECT ID, 平行审批 FROM 预算体系索引 WHERE ID = ?"), {systemId});
+    const auto system = db.rows(
+        QStringLiteral("SELECT ID, 平行审批, %1 FROM 预算体系索引 WHERE ID = ?").arg(PlanPathSystem::shape().selectList()),
+        {systemId});
     if (system.empty())
         return std::nullopt;
     PlanPath path{PlanPathSystem::imageOf(system.front()), system.front().value(1).toInt() != 0, {}};
