@@ -3,6 +3,7 @@
 // the tests (or the one task of a child process).
 #include "platform/db/GuardedWrite.h"
 #include "platform/ui/ChineseDesktop.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
@@ -20,6 +21,19 @@ namespace test {
 void guardWrites() {
     const QByteArray mode = qgetenv("TESSALY_WRITE_GUARD");
     db::setWriteGuard(mode == "note" ? db::WriteGuard::Note : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Refuse);
+}
+
+// A write the guard refused inside a window reaches the user as the window's
+// error box: in a test it fails the running test with the box's text (the
+// statement and its place) and the box is not shown, so that no test waits
+// on a modal box until its time runs out.
+void failOnRefusedWriteBoxes() {
+    dlg::setBoxCheck([](const dlg::Asked &a) {
+        if (!a.text.contains(db::kUnguardedWriteMessage))
+            return false;
+        ADD_FAILURE() << "a write statement outside a guarded write reached a message box: " << a.text.toStdString();
+        return true;
+    });
 }
 
 // Where TESSALY_WRITE_REPORTS names a folder, each test program (and each
@@ -49,6 +63,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ui::setUpChineseDesktop(app);
     test::guardWrites();
+    test::failOnRefusedWriteBoxes();
     if (const auto childExit = test::runChildTaskIfAsked()) {
         test::reportGuardedWrites();
         return *childExit;

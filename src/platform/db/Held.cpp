@@ -6,8 +6,9 @@
 
 namespace db {
 
-Held::Held(const Db &db, QString table, QVariant key, QSqlRecord stored, Lock lock)
+Held::Held(const Db &db, QString table, QString keyColumn, QVariant key, QSqlRecord stored, Lock lock)
     : table_(std::move(table)),
+      keyColumn_(std::move(keyColumn)),
       key_(std::move(key)),
       stored_(std::move(stored)),
       lock_(lock),

@@ -27,6 +27,7 @@ public:
     // The held record's table, key, and its row as the hold read it (the
     // key, the image's columns and those the hold read besides).
     const QString &table() const { return table_; }
+    const QString &keyColumn() const { return keyColumn_; }
     const QVariant &key() const { return key_; }
     const QSqlRecord &stored() const { return stored_; }
     Lock lock() const { return lock_; }
@@ -38,13 +39,14 @@ public:
     bool isOf(const QString &table) const;
 
 private:
-    Held(const Db &db, QString table, QVariant key, QSqlRecord stored, Lock lock);
+    Held(const Db &db, QString table, QString keyColumn, QVariant key, QSqlRecord stored, Lock lock);
     friend HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which,
                                   const QStringList &alsoRead);
     friend HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock,
                                   const QString &which, const QStringList &alsoRead);
 
     QString table_;
+    QString keyColumn_;
     QVariant key_;
     QSqlRecord stored_;
     Lock lock_ = Lock::Share;

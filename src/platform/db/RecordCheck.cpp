@@ -99,7 +99,7 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
         return {WriteResult::gone(which), {}};
     if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
-    return {std::nullopt, rows.front(), Held(db, shape.table, asRead.key(), rows.front(), lock)};
+    return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, asRead.key(), rows.front(), lock)};
 }
 
 HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
@@ -117,7 +117,7 @@ HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &k
                               {key});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
-    return {std::nullopt, rows.front(), Held(db, shape.table, key, rows.front(), lock)};
+    return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, key, rows.front(), lock)};
 }
 
 WriteResult notUnderRecord(const QString &which) {
