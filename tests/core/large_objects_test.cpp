@@ -1,4 +1,5 @@
 #include "core/LargeObjects.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Image.h"
 #include "platform/db/LargeValues.h"
 
@@ -31,6 +32,7 @@ protected:
     // the employee whose photo row it is (E1 for a row that is not there),
     // committing what came back stored.
     static bool LoadFileToField(const LargeObjectField &field, const QString &p) {
+        const db::GuardedWrite upload;
         db::Transaction tx;
         const QVariant employee = db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id});
         const db::HoldOutcome held = holdEmployee(employee.isValid() ? employee.toString() : QStringLiteral("E1"));
@@ -40,6 +42,7 @@ protected:
         return loaded;
     }
     static std::optional<QString> appendFileToField(const LargeObjectField &field, const QString &p) {
+        const db::GuardedWrite upload;
         db::Transaction tx;
         const QString employee =
             db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id}).toString();

@@ -1,5 +1,6 @@
 #include "core/VoucherReversal.h"
 
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Image.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -27,6 +28,7 @@ qint64 formOf(const QString &number) {
                                 QStringLiteral("报销单ID"));
 }
 void onHeldForm(const QString &number, void (*undo)(const db::Db &, const db::Held &)) {
+    const db::GuardedWrite voidingForm;
     const db::Db db = db::Db::shared();
     db::Transaction tx(db);
     const db::HoldOutcome held = db::holdListed(db, formShape(), formOf(number), db::Lock::Update, {}, {});
