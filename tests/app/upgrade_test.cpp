@@ -841,8 +841,11 @@ TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
     d.exec(s("ALTER TABLE 合同信息 DROP COLUMN 环节序号"));
     if (d.dialect().isPostgres())
         d.exec(s("ALTER TABLE 预算体系明细表 ALTER COLUMN 体系ID TYPE INTEGER"));
-    else
+    else {
+        // An earlier build's column as that build's upgrade left it.
+        const db::MaintenanceScope upgrading(db::Maintenance::AdminUpgrade);
         db::rebuildSqliteTable(d, s("预算体系明细表"), {{s("体系ID"), s("TYPE INTEGER")}});
+    }
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
     const std::string said = report.describe().join(s("\n")).toStdString();
