@@ -20,6 +20,7 @@
 
 #include "core/LargeObjects.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/Image.h"
 #include "platform/db/Schema.h"
 
 #include <QCryptographicHash>
@@ -79,10 +80,16 @@ int main(int argc, char **argv) {
                     mb, double(bench::statusKb("VmRSS:")) / 1024.0);
 
         std::optional<QString> refused;
+        if (!db.scalar(u("SELECT ID FROM 合同信息 WHERE 合同编号 = 'BENCH'")).isValid())
+            db.exec(u("INSERT INTO 合同信息 (合同编号) VALUES ('BENCH')"));
         reportPeak("upload", measurePeak([&] {
-                   // The helper streams only inside a guarded write, as the uploads call it.
-                   const db::GuardedWrite guard(u("bench::upload"));
-                   refused = core::appendFileToField(db, {u("合同附件"), u("附件"), id}, in);
+                   // The helper streams into a row under the contract an upload's write holds.
+                   const db::GuardedWrite guard;
+                   db::Transaction tx(db);
+                   const db::HoldOutcome contract = db::holdListed(
+                       db, db::RecordShape{u("合同信息"), u("合同编号"), {}}, u("BENCH"), db::Lock::Share, {}, {});
+                   refused = core::appendFileToField(db, *contract.held, {u("合同附件"), u("附件"), id}, in);
+                   tx.commit();
                }),
                mb);
         if (refused)

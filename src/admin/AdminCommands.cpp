@@ -115,7 +115,7 @@ void requirePlainName(const QString &name) {
 }
 
 int init(const Target &t, QTextStream &out) {
-    db::GuardedWrite guard(QStringLiteral("admin::init"));
+    const db::MaintenanceScope guard(db::Maintenance::AdminInit);
     if (t.conn.isSqlite()) {
         if (QFileInfo::exists(t.conn.database))
             throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
@@ -148,7 +148,7 @@ int init(const Target &t, QTextStream &out) {
 }
 
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
-    db::GuardedWrite guard(QStringLiteral("admin::upgrade"));
+    const db::MaintenanceScope guard(db::Maintenance::AdminUpgrade);
     const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
     db::UpgradeReport report;
     try {
@@ -175,7 +175,7 @@ int loadDemo(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out, QTextStream &err) {
-    db::GuardedWrite guard(QStringLiteral("admin::writeSettings"));
+    const db::MaintenanceScope guard(db::Maintenance::AdminSettings);
     if (t.adminPassword) {
         // In the shared database, where no workstation's user can reset it.
         const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));

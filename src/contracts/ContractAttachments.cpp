@@ -34,8 +34,9 @@ namespace {
 
 // Holds the contract of the number until the write commits, so that a
 // deleted contract leaves no attachment for the next contract of its number.
-bool holdContract(const db::Db &db, const QVariant &number) {
-    return db::lockRow(db, QStringLiteral("合同信息"), QStringLiteral("合同编号"), number, db::Lock::Share);
+db::HoldOutcome holdContract(const db::Db &db, const QVariant &number) {
+    static const db::RecordShape byNumber{QStringLiteral("合同信息"), QStringLiteral("合同编号"), {}};
+    return db::holdListed(db, byNumber, number, db::Lock::Share, {}, {});
 }
 
 }  // namespace
@@ -51,14 +52,15 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
         const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
         if (!acting)
             return *acting.refusal;
-        if (!holdContract(db, a.number))
+        const db::HoldOutcome contract = holdContract(db, a.number);
+        if (!contract)
             return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
         const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH)"
                            " VALUES (?, ?, ?, ?, %1, ?)")
                 .arg(db.dialect().now()),
             {a.number, a.name, a.type, QVariant(QByteArray("")), acting.actor.employeeId});
-        if (const auto fileError = core::appendFileToField(db, {kTable, kColumn, id}, path, progress))
+        if (const auto fileError = core::appendFileToField(db, *contract.held, {kTable, kColumn, id}, path, progress))
             return db::WriteResult::refused(*fileError);
         tx.commit();
         return db::WriteResult::done(id);

@@ -26,7 +26,7 @@ void tellConnectionFailed() {
 // leaves the database as it was.
 bool upgradeDatabase() {
     try {
-        db::GuardedWrite upgrading(QStringLiteral("core::ConnectDatabase"));
+        const db::MaintenanceScope upgrading(db::Maintenance::ConnectionUpgrade);
         db::upgradeSystemDatabase(db::Db::shared());
         return true;
     } catch (const db::ForeignDatabaseError &e) {

@@ -6,6 +6,7 @@
 
 namespace db {
 class Db;
+class Held;
 }
 
 // Moving whole files into and out of the large-object columns of the
@@ -60,31 +61,33 @@ struct FileProgress {
 };
 
 // The one way a file enters the database: streamed into the column of a row
-// that the calling data function stored, on `db`, inside its transaction
-// when there is one, without a message. Only a guarded write (with its
-// record check, acting user and state) may call it: outside one it throws
-// DbError before it touches the file or the database. A file larger than
-// kLargeObjectLimit is refused before it is opened. Returns why nothing was
-// written: the file cannot be opened or read to its end, or is too large;
-// the row is not there; the column is not in the list. A database failure
-// is thrown as DbError.
-std::optional<QString> appendFileToField(const db::Db &db, const LargeObjectField &field, const QString &path,
-                                         const FileProgress &progress = {});
+// that the calling write stored under the record it holds (`parent`: a
+// contract for its attachments, an employee for his photo), on `db`, inside
+// its transaction, without a message. Only the write holding that record may
+// call it: a hold of another table, or one that no longer stands, throws
+// DbError before the file or the database is touched, and a row that is not
+// under the held record throws DbError before a byte is written. A file
+// larger than kLargeObjectLimit is refused before it is opened. Returns why
+// nothing was written: the file cannot be opened or read to its end, or is
+// too large; the row is not there; the column is not in the list. A database
+// failure is thrown as DbError.
+std::optional<QString> appendFileToField(const db::Db &db, const db::Held &parent, const LargeObjectField &field,
+                                         const QString &path, const FileProgress &progress = {});
 
 // Appends the bytes of the file at `path` to the column's value (whatever it
-// held stays in front), inside the caller's transaction when there is one;
-// like appendFileToField, only inside a guarded write (DbError otherwise).
+// held stays in front), inside the transaction of the shared connection that
+// holds `parent`; like appendFileToField, only for the write holding the
+// record the row is under (DbError otherwise).
 // The file goes to the database piece by piece as it is read, so that no
 // more than a piece of it is held at a time, whatever its size; a file
 // larger than kLargeObjectLimit is refused before it is read. An empty file
 // returns true and leaves the value as it was. A file that cannot be read to
-// its end leaves the value as it was (inside the caller's transaction, that
-// transaction can then only roll back). Any failure (file missing, unreadable
-// or too large, no such row, a column not in the list, a database error)
-// shows its description in an information box titled "写图像数据出错!" and
-// returns false; a failure inside the caller's transaction also makes that
-// transaction's commit fail.
-bool LoadFileToField(const LargeObjectField &field, const QString &path);
+// its end leaves the value as it was (that transaction can then only roll
+// back). Any other failure (file missing, unreadable or too large, no such
+// row, a column not in the list, a database error) shows its description in
+// an information box titled "写图像数据出错!" and returns false; the
+// transaction's commit then fails.
+bool LoadFileToField(const db::Held &parent, const LargeObjectField &field, const QString &path);
 
 // Where a file that comes out of the database is written before it is
 // opened: the user's own temporary folder (created readable by the user

@@ -2,7 +2,6 @@
 
 #include "core/Connection.h"
 #include "platform/db/Db.h"
-#include "platform/db/GuardedWrite.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
@@ -26,10 +25,18 @@ std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &fo
     return perPlanRow;
 }
 
+// The number of the form the caller holds, once the hold is one of a form
+// that stands in the transaction open now.
+QString heldFormNumber(const db::Db &db, const db::Held &form, const QString &what) {
+    db::requireHeld(db, form, QStringLiteral("报销单表"), what);
+    return db.scalar(QStringLiteral("SELECT 报销单编号 FROM 报销单表 WHERE %1 = ?").arg(form.keyColumn()), {form.key()})
+        .toString();
+}
+
 }  // namespace
 
-void ReverseContractPayments(const db::Db &db, const QString &formNumber) {
-    db::requireGuardedWrite(QStringLiteral("core::ReverseContractPayments"));
+void ReverseContractPayments(const db::Db &db, const db::Held &form) {
+    const QString formNumber = heldFormNumber(db, form, QStringLiteral("core::ReverseContractPayments"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
@@ -40,8 +47,8 @@ void ReverseContractPayments(const db::Db &db, const QString &formNumber) {
     tx.commit();
 }
 
-void ClearRefundVoucher(const db::Db &db, const QString &formNumber) {
-    db::requireGuardedWrite(QStringLiteral("core::ClearRefundVoucher"));
+void ClearRefundVoucher(const db::Db &db, const db::Held &form) {
+    const QString formNumber = heldFormNumber(db, form, QStringLiteral("core::ClearRefundVoucher"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);

@@ -245,12 +245,14 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
     // The row first, then the file into it by its key, in the transaction
     // that took the old photo away: on any failure the old one stays.
     return actOnArchive(db_, user, [&] {
-        if (const auto refusal = holdEmployee(db_, employee))
-            return *refusal;
+        const db::HoldOutcome held = db::holdAsRead(db_, employee, db::Lock::Share, whichEmployee(employee));
+        if (!held)
+            return *held.refusal;
         db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employeeNo});
         const qint64 id = db_.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
                                                 {employeeNo, QVariant(QByteArray(""))});
-        if (const auto fileError = core::appendFileToField(db_, {QStringLiteral("员工照片"), QStringLiteral("照片"), id}, photoFile))
+        if (const auto fileError =
+                core::appendFileToField(db_, *held.held, {QStringLiteral("员工照片"), QStringLiteral("照片"), id}, photoFile))
             return db::WriteResult::refused(*fileError);
         return db::WriteResult::done(id);
     });

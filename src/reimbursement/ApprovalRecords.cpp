@@ -33,6 +33,7 @@ struct PendingRow {
     qint64 formId = 0;
     int step = 0;
     QString number, source;
+    std::optional<db::Held> form;  // the form the row is under, held
 };
 PendingRow holdPendingRow(const db::Db &db, const db::ListHandle<StepRecord> &step) {
     PendingRow out;
@@ -50,6 +51,7 @@ PendingRow holdPendingRow(const db::Db &db, const db::ListHandle<StepRecord> &st
         out.refusal = held.refusal;
     out.number = held.stored.value(QStringLiteral("报销单编号")).toString();
     out.source = held.stored.value(QStringLiteral("报销单来源")).toString();
+    out.form = held.held;
     return out;
 }
 
@@ -181,8 +183,8 @@ db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const
             return undecidable(db, row.id, actor.employeeId, QStringLiteral("审批"))
                 .value_or(db::WriteResult::changedMeanwhile());
         if (row.source == kContractPaymentSource) {
-            voidContractPaymentRecord(db, row.number, funds::serverNow(db), actor.name, QStringLiteral("审批不同意"));
-            core::ReverseContractPayments(db, row.number);
+            voidContractPaymentRecord(db, *row.form, actor, funds::serverNow(db), QStringLiteral("审批不同意"));
+            core::ReverseContractPayments(db, *row.form);
         }
         if (!endRoute(db, row.formId, false, actor.employeeId))
             return db::WriteResult::changedMeanwhile();

@@ -1,6 +1,5 @@
 #include "reimbursement/ContractPaymentLink.h"
 
-#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
@@ -32,9 +31,12 @@ PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored) {
     return PaymentRecordState::Valid;
 }
 
-void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
+void voidContractPaymentRecord(const db::Db &db, const db::Held &form, const core::Actor &actor, const QDateTime &at,
                                const QString &act) {
-    db::requireGuardedWrite(QStringLiteral("reimbursement::voidContractPaymentRecord"));
+    db::requireHeld(db, form, QStringLiteral("报销单表"), QStringLiteral("reimbursement::voidContractPaymentRecord"));
+    const QString formNumber = db.scalar(QStringLiteral("SELECT 报销单编号 FROM 报销单表 WHERE %1 = ?").arg(form.keyColumn()),
+                                         {form.key()})
+                                   .toString();
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
@@ -45,7 +47,7 @@ void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, cons
     for (const QSqlRecord &r : records)
         if (paymentRecordStates().allows(paymentRecordStateOf(r), PaymentRecordAction::Void))
             db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE ID = ?"),
-                    {contractRecordVoidReason(at, who, act), r.value(0)});
+                    {contractRecordVoidReason(at, actor.name, act), r.value(0)});
     tx.commit();
 }
 

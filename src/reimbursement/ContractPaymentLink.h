@@ -1,5 +1,7 @@
 #pragma once
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
+#include "platform/db/Held.h"
 #include "platform/db/StateTable.h"
 #include "reimbursement/PaymentData.h"
 
@@ -25,12 +27,13 @@ enum class PaymentRecordAction { Confirm, Void };
 const db::StateTable<PaymentRecordState, PaymentRecordAction> &paymentRecordStates();
 PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored);
 
-// Voids the form's record with that reason, while its state allows it: a
-// record voided already keeps its first reason, and one the cashier confirmed
-// (paid) is never made owed again. A part of the act that ends the form
-// unpaid: it runs only inside that act's guarded write and its transaction
-// (throws db::DbError when called outside one).
-void voidContractPaymentRecord(const db::Db &db, const QString &formNumber, const QDateTime &at, const QString &who,
+// Voids the record of the form that the act ending it unpaid holds (`form`,
+// its hold of 报销单表), with the reason naming the actor's archived name,
+// while its state allows it: a record voided already keeps its first reason,
+// and one the cashier confirmed (paid) is never made owed again. It runs only
+// inside that act's transaction, for the form it held (throws db::DbError
+// for a hold of another table or one that no longer stands).
+void voidContractPaymentRecord(const db::Db &db, const db::Held &form, const core::Actor &actor, const QDateTime &at,
                                const QString &act);
 
 // Whether contract payment generated the form.

@@ -17,16 +17,16 @@ namespace {
 
 const QString kSettlementRefund = QStringLiteral("结账退款");
 
-void undoBooking(const db::Db &db, const QString &number, const QString &source, const QString &type,
-                 const QString &userName) {
+void undoBooking(const db::Db &db, const db::Held &form, const QString &source, const QString &type,
+                 const core::Actor &actor) {
     if (source.trimmed().isEmpty())
         return;
     if (source == kContractPaymentSource)
-        voidContractPaymentRecord(db, number, funds::serverNow(db), userName, QStringLiteral("作废报销单"));
+        voidContractPaymentRecord(db, form, actor, funds::serverNow(db), QStringLiteral("作废报销单"));
     if (source == kContractPaymentSource || type == kContractPaymentSource)
-        core::ReverseContractPayments(db, number);
+        core::ReverseContractPayments(db, form);
     else if (type == kSettlementRefund)
-        core::ClearRefundVoucher(db, number);
+        core::ClearRefundVoucher(db, form);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const d
         return db::WriteResult::refused(kNothingToVoidMessage);
     if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("作废")))
         return *refusal;
-    undoBooking(db, number, column("报销单来源"), column("报销单类型"), acting.actor.name);
+    undoBooking(db, *held.held, column("报销单来源"), column("报销单类型"), acting.actor);
     const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ? AND 报销人 = ? "
                                                  "AND 报批日期 IS NULL AND 作废日期 IS NULL"),
                                   {core::serverDate(db), form.key(), acting.actor.employeeId});

@@ -285,8 +285,7 @@ db::WriteResult returnToSubmitter(const db::Db &db, const core::ActingUser &user
     if (changed != 1)
         return db::WriteResult::changedMeanwhile();
     if (text(held.stored.value(QStringLiteral("报销单来源"))) == kContractPaymentSource)
-        voidContractPaymentRecord(db, text(held.stored.value(QStringLiteral("报销单编号"))), now, cashier,
-                                  QStringLiteral("支付确认时退单"));
+        voidContractPaymentRecord(db, *held.held, acting.actor, now, QStringLiteral("支付确认时退单"));
     tx.commit();
     return db::WriteResult::done();
 }

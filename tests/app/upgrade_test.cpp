@@ -40,22 +40,6 @@ namespace {
 using drive::s;
 using What = db::ShapeChange::What;
 
-// The upgrade tests do what the administrator's tool does: make a database
-// of an earlier build and upgrade it. Each runs inside the tool's guarded
-// write, as `tessaly-admin upgrade` would.
-class UpgradeScope : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &test) override {
-        if (QString::fromUtf8(test.test_suite_name()).contains(QStringLiteral("Upgrade")))
-            scope_ = std::make_unique<db::GuardedWrite>(QStringLiteral("admin::upgrade"));
-    }
-    void OnTestEnd(const ::testing::TestInfo &) override { scope_.reset(); }
-    std::unique_ptr<db::GuardedWrite> scope_;
-};
-const bool kUpgradeScope = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new UpgradeScope);
-    return true;
-}();
-
 QString schemaOf(const char *build) { return s(TESSALY_TEST_DATA "/earlier-schemas/") + s(build); }
 
 // What a new database of this build looks like, read once.
@@ -676,7 +660,7 @@ TEST(Upgrade, TheLastBuildsPendingIndexThatCarriedTheSummaryIsReplaced) {
 
 const bool upgradeTaskRegistered = test::registerChildTask(
     s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
-        db::GuardedWrite upgrading(QStringLiteral("admin::upgrade"));
+        const db::MaintenanceScope upgrading(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
     });
 
@@ -857,8 +841,11 @@ TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
     d.exec(s("ALTER TABLE 合同信息 DROP COLUMN 环节序号"));
     if (d.dialect().isPostgres())
         d.exec(s("ALTER TABLE 预算体系明细表 ALTER COLUMN 体系ID TYPE INTEGER"));
-    else
+    else {
+        // An earlier build's column as that build's upgrade left it.
+        const db::MaintenanceScope upgrading(db::Maintenance::AdminUpgrade);
         db::rebuildSqliteTable(d, s("预算体系明细表"), {{s("体系ID"), s("TYPE INTEGER")}});
+    }
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
     const std::string said = report.describe().join(s("\n")).toStdString();

@@ -2,8 +2,12 @@
 // way around a guard that must not compile; CASE 0, the readers' own way,
 // must. Compiled by check.py, never linked.
 #include "core/ActingUser.h"
+#include "core/LargeObjects.h"
 #include "core/LoginData.h"
+#include "core/VoucherReversal.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Image.h"
+#include "reimbursement/ContractPaymentLink.h"
 
 class Widget {
 public:
@@ -56,8 +60,27 @@ void tryGuards(const QSqlRecord &row) {
     db::holdAsRead(db::Db::shared(), db::RecordImage::keyOnly(QStringLiteral("t"), QStringLiteral("ID"), 1), db::Lock::Update);
 #elif CASE == 11  // an untyped image read "now", not as the window read it
     db::holdAsRead(db::Db::shared(), *db::RecordImage::read(db::Db::shared(), Widget::shape(), 1), db::Lock::Update);
-#else  // the readers' own way
+#elif CASE == 12  // a guarded write named by whoever opens it, to call the helpers under
+    db::GuardedWrite guard(QStringLiteral("x"));
+#elif CASE == 13  // a payment record voided by a form number and a name given as text
+    reimbursement::voidContractPaymentRecord(db::Db::shared(), QStringLiteral("BX1"), QDateTime(),
+                                             QStringLiteral("不存在的人"), QStringLiteral("作废"));
+#elif CASE == 14  // a form's payments given back by its number, with no hold of the form
+    core::ReverseContractPayments(db::Db::shared(), QStringLiteral("BX1"));
+#elif CASE == 15  // a file streamed into a row with no hold of the record it is under
+    core::appendFileToField(db::Db::shared(), core::LargeObjectField{QStringLiteral("合同附件"), QStringLiteral("附件"), 1},
+                            QStringLiteral("f"));
+#elif CASE == 16  // a hold made by whoever wants one
+    const db::Held held;
+    core::ClearRefundVoucher(db::Db::shared(), held);
+#elif CASE == 17  // "some guarded write is open" asked in place of a hold
+    db::requireGuardedWrite(QStringLiteral("x"));
+#else  // the readers' own way, and a helper handed the hold its write made
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));
+    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held, core::Actor{}, QDateTime(),
+                                                 QStringLiteral("作废"));
 #endif
 }

@@ -2,6 +2,7 @@
 // and spreading, the posting with its forms, what voids a payment, and the
 // payment history.
 #include "PaymentFixture.h"
+#include "platform/db/Image.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormNumber.h"
@@ -465,16 +466,27 @@ TEST_F(ContractPayment, VoidingTheGeneratedFormVoidsItsRecordAndTheRowIsOwedAgai
     EXPECT_EQ(contracts::loadPaymentPlan(db(), s("C1"))[0].balance(), money("100"));
 }
 
-// Voiding the record is a part of what ends its form unpaid: called by
-// itself it voids nothing, and the row stays paid.
+// Voiding the record is a part of what ends its form unpaid: it takes that
+// write's hold of the form, and with a hold of another table, or a form's
+// hold whose transaction ended, it voids nothing and the row stays paid.
 TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
     contractInForce("C1");
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const auto made = pay("C1", paymentOf({line(a, "100")}));
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), made[0].formNumber, QDateTime::currentDateTime(),
-                                                          s("不存在的人"), s("作废")),
-                 db::DbError);
+    const core::Actor actor{s("1002"), s("某人"), s("002"), s("002001")};
+    const QDateTime now = QDateTime::currentDateTime();
+    std::optional<db::Held> ended;
+    {
+        db::Transaction tx(db());
+        const QVariant formId =
+            db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {made[0].formNumber});
+        ended = db::holdListed(db(), {s("报销单表"), s("报销单ID"), {}}, formId, db::Lock::Update, {}, {}).held;
+        const auto plan = db::holdListed(db(), {s("合同收付款计划表"), s("ID"), {}}, a, db::Lock::Update, {}, {}).held;
+        ASSERT_TRUE(ended && plan);
+        EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *plan, actor, now, s("作废")), db::DbError);
+    }
+    EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *ended, actor, now, s("作废")), db::DbError);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
     EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
 }

@@ -1,5 +1,6 @@
 #include "core/LargeObjects.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/Image.h"
 #include "platform/db/LargeValues.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
@@ -13,14 +14,42 @@
 namespace {
 
 using core::LargeObjectField;
-using core::LoadFileToField;
 using core::SaveFieldToFile;
 
 class LargeObjectsTest : public test::DbTest {
 protected:
-    void SetUp() override { clearTables({QStringLiteral("员工照片")}); }
-    // The helpers stream only inside the guarded write of an upload.
-    const db::GuardedWrite upload_{QStringLiteral("tests::upload")};
+    void SetUp() override { clearTables({QStringLiteral("员工照片"), QStringLiteral("员工档案")}); }
+
+    // The employee of the number, held as the write that stores his photo
+    // holds him (made first when he is not in the archive yet).
+    static db::HoldOutcome holdEmployee(const QString &employee) {
+        if (!db().scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {employee}).isValid())
+            db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {employee, employee});
+        static const db::RecordShape byNumber{QStringLiteral("员工档案"), QStringLiteral("工号"), {}};
+        return db::holdListed(db(), byNumber, employee, db::Lock::Share, {}, {});
+    }
+    // Loads the file as an upload's write does: in its transaction, holding
+    // the employee whose photo row it is (E1 for a row that is not there),
+    // committing what came back stored.
+    static bool LoadFileToField(const LargeObjectField &field, const QString &p) {
+        const db::GuardedWrite upload;
+        db::Transaction tx;
+        const QVariant employee = db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id});
+        const db::HoldOutcome held = holdEmployee(employee.isValid() ? employee.toString() : QStringLiteral("E1"));
+        const bool loaded = core::LoadFileToField(*held.held, field, p);
+        if (loaded)
+            tx.commit();
+        return loaded;
+    }
+    static std::optional<QString> appendFileToField(const LargeObjectField &field, const QString &p) {
+        const db::GuardedWrite upload;
+        db::Transaction tx;
+        const QString employee =
+            db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id}).toString();
+        auto refusal = core::appendFileToField(db(), *holdEmployee(employee).held, field, p);
+        tx.commit();
+        return refusal;
+    }
 
     // A photo row holding `value` (NULL for a null QVariant); returns its ID.
     static qint64 insertRow(const QString &employee, const QVariant &value) {
@@ -102,7 +131,7 @@ TEST_F(LargeObjectsTest, AFileBeyondTheLimitIsRefusedUnread) {
     const QString big = path(QStringLiteral("big.bin"));
     writeFile(big, QByteArray("x"));
     ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));
-    const std::optional<QString> refused = core::appendFileToField(db(), photo(id), big);
+    const std::optional<QString> refused = appendFileToField(photo(id), big);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, core::fileTooLargeText(big, core::kLargeObjectLimit + 1));
     EXPECT_TRUE(refused->contains(QStringLiteral("200 MB")));
@@ -176,6 +205,32 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("no"))));
         EXPECT_EQ(stored(id).toByteArray(), QByteArray("keep"));
     }
+}
+
+// A file goes only into a row under the record its write holds: not into
+// another employee's photo, not for a hold of another table, not for a hold
+// whose transaction ended. Each throws before a byte is written.
+TEST_F(LargeObjectsTest, AFileGoesOnlyIntoARowUnderTheHeldRecord) {
+    const qint64 mine = insertRow(QStringLiteral("E1"), QByteArray("mine"));
+    const qint64 theirs = insertRow(QStringLiteral("E2"), QByteArray("theirs"));
+    const QString in = path(QStringLiteral("in.bin"));
+    writeFile(in, QByteArray("new bytes"));
+    std::optional<db::Held> ended;
+    {
+        db::Transaction tx;
+        const db::HoldOutcome e1 = holdEmployee(QStringLiteral("E1"));
+        ASSERT_TRUE(e1.held);
+        dlg::DialogScript script;
+        EXPECT_THROW(core::appendFileToField(db(), *e1.held, photo(theirs), in), db::DbError);
+        EXPECT_THROW(core::LoadFileToField(*e1.held, {QStringLiteral("合同附件"), QStringLiteral("附件"), mine}, in),
+                     db::DbError);
+        EXPECT_TRUE(script.asked().empty());
+        ended = e1.held;
+    }
+    db::Transaction later;
+    EXPECT_THROW(core::appendFileToField(db(), *ended, photo(mine), in), db::DbError);
+    EXPECT_EQ(stored(mine).toByteArray(), QByteArray("mine"));
+    EXPECT_EQ(stored(theirs).toByteArray(), QByteArray("theirs"));
 }
 
 TEST_F(LargeObjectsTest, OnlyTheSystemsLargeObjectColumnsAreAccepted) {

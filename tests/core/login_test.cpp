@@ -262,7 +262,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     }
     {
         // As the administrator's tool stores it.
-        const db::GuardedWrite storing(QStringLiteral("admin::writeSettings"));
+        const db::MaintenanceScope storing(db::Maintenance::AdminSettings);
         settings::shared::setValue(db(), settings::shared::kSuperuserPasswordHash,
                                    security::hashPassword(QStringLiteral("newpwd")));
     }

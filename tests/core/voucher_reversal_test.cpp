@@ -1,6 +1,7 @@
 #include "core/VoucherReversal.h"
 
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/Image.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 #include "support/FailingWrite.h"
@@ -10,16 +11,33 @@
 
 namespace {
 
-// Both run as parts of the form write that voids or rejects a form: the
-// tests call them inside a guarded write of their own, as that write does.
-void ReverseContractPayments(const QString &number) {
-    db::GuardedWrite guard(QStringLiteral("test::voidForm"));
-    core::ReverseContractPayments(db::Db::shared(), number);
+// Both run as parts of the form write that voids or rejects a form, which
+// holds the form: the tests hold a form of the number as that write does, in
+// a transaction of their own (or the caller's, which it joins).
+const db::RecordShape &formShape() {
+    static const db::RecordShape shape{QStringLiteral("报销单表"), QStringLiteral("报销单ID"), {}};
+    return shape;
 }
-void ClearRefundVoucher(const QString &number) {
-    db::GuardedWrite guard(QStringLiteral("test::voidForm"));
-    core::ClearRefundVoucher(db::Db::shared(), number);
+qint64 formOf(const QString &number) {
+    const db::Db db = db::Db::shared();
+    const QString stored = number.isNull() ? QStringLiteral("") : number;
+    const QVariant id = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {stored});
+    if (id.isValid())
+        return id.toLongLong();
+    return db.insertReturningId(QStringLiteral("INSERT INTO 报销单表 (报销单编号) VALUES (?)"), {stored},
+                                QStringLiteral("报销单ID"));
 }
+void onHeldForm(const QString &number, void (*undo)(const db::Db &, const db::Held &)) {
+    const db::GuardedWrite voidingForm;
+    const db::Db db = db::Db::shared();
+    db::Transaction tx(db);
+    const db::HoldOutcome held = db::holdListed(db, formShape(), formOf(number), db::Lock::Update, {}, {});
+    ASSERT_TRUE(held.held);
+    undo(db, *held.held);
+    tx.commit();
+}
+void ReverseContractPayments(const QString &number) { onHeldForm(number, core::ReverseContractPayments); }
+void ClearRefundVoucher(const QString &number) { onHeldForm(number, core::ClearRefundVoucher); }
 
 Money money(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
 
@@ -50,7 +68,8 @@ QStringList snapshot(const db::Db &db) {
 class VoucherReversalTest : public test::DbTest {
 protected:
     void SetUp() override {
-        clearTables({QStringLiteral("合同付款记录"), QStringLiteral("合同付款计划表"), QStringLiteral("WYZJ")});
+        clearTables({QStringLiteral("合同付款记录"), QStringLiteral("合同付款计划表"), QStringLiteral("WYZJ"),
+                     QStringLiteral("报销单表")});
         planA = plan(money("100.10"));
         planB = plan(money("50.00"));
         planNull = plan(std::nullopt);
@@ -223,13 +242,25 @@ TEST_F(VoucherReversalTest, AFailingStatementRollsEverythingBack) {
     EXPECT_EQ(Money::fromVariant(balance(planA)), money("100.40"));
 }
 
-// Called by themselves, outside the write that voids or rejects a form, they
-// give nothing back and clear nothing: a form that stands keeps its
-// payments.
-TEST_F(VoucherReversalTest, OutsideTheFormsWriteNeitherWritesAnything) {
+// Called with no hold of the form, they give nothing back and clear nothing:
+// a hold of another table (a plan row), or a form's hold whose transaction
+// ended, is refused before anything is read or written.
+TEST_F(VoucherReversalTest, WithoutTheFormsHoldNeitherWritesAnything) {
     const QStringList before = snapshot(db());
-    EXPECT_THROW(core::ReverseContractPayments(db(), QStringLiteral("BX2024-000001")), db::DbError);
-    EXPECT_THROW(core::ClearRefundVoucher(db(), QStringLiteral("BX2024-000009")), db::DbError);
+    std::optional<db::Held> ended;
+    {
+        db::Transaction tx;
+        const db::RecordShape planShape{QStringLiteral("合同付款计划表"), QStringLiteral("ID"), {}};
+        const db::HoldOutcome plan = db::holdListed(db(), planShape, planA, db::Lock::Update, {}, {});
+        ASSERT_TRUE(plan.held);
+        EXPECT_THROW(core::ReverseContractPayments(db(), *plan.held), db::DbError);
+        EXPECT_THROW(core::ClearRefundVoucher(db(), *plan.held), db::DbError);
+        ended = db::holdListed(db(), formShape(), formOf(QStringLiteral("BX2024-000001")), db::Lock::Update, {}, {}).held;
+        ASSERT_TRUE(ended);
+    }
+    db::Transaction later;
+    EXPECT_THROW(core::ReverseContractPayments(db(), *ended), db::DbError);
+    EXPECT_THROW(core::ClearRefundVoucher(db(), *ended), db::DbError);
     EXPECT_EQ(snapshot(db()), before);
 }
 

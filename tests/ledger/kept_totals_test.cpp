@@ -178,7 +178,7 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     addLine(a, u("Y"), money("5"));  // written by the earlier build
 
     const db::UpgradeReport report = [] {
-        db::GuardedWrite upgrading(QStringLiteral("admin::upgrade"));
+        const db::MaintenanceScope upgrading(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(db());
     }();
     const QStringList made = report.names(db::ShapeChange::What::Added);

@@ -469,7 +469,7 @@ TEST_F(DbLayer, AFileWrittenInPiecesIsNeverHeldWholeBySqlite) {
         sqlite3_memory_highwater(1);
         {
             // As an upload's guarded write streams it.
-            const db::GuardedWrite upload(QStringLiteral("tests::upload"));
+            const db::GuardedWrite upload;
             db::Transaction tx(db());
             db::LargeValueWriter value(db(), at, size);
             for (qint64 written = 0; written < size; written += piece.size())

@@ -3,8 +3,11 @@
 // that runs it stands, and refuses one that no guarded write opened.
 #include "platform/db/GuardedWrite.h"
 #include "platform/settings/SharedSettings.h"
+#include "platform/ui/dialogs/Dialogs.h"
 
 #include "support/TestDb.h"
+
+#include <gtest/gtest-spi.h>
 
 namespace {
 
@@ -55,6 +58,29 @@ TEST(GuardedWriteStatements, WritesAreToldFromReads) {
         EXPECT_EQ(db::isWriteStatement(s(c.sql)), c.writes) << c.sql;
 }
 
+// Test code is the project's own tests folder, by the path from its root,
+// never a folder of that name somewhere above it.
+TEST(GuardedWriteStatements, TestCodeIsTheProjectsOwnTestsFolder) {
+    const struct {
+        const char *file, *root, *build;
+        bool test;
+    } cases[] = {
+        {"/work/tessaly/tests/app/x_test.cpp", "/work/tessaly", "/work/tessaly/build", true},
+        {"/work/tessaly/src/core/X.cpp", "/work/tessaly", "/work/tessaly/build", false},
+        // A checkout that stands under a tests folder checks all the same.
+        {"/srv/build/tests/tessaly/src/core/X.cpp", "/srv/build/tests/tessaly", "/srv/build/tests/tessaly/build", false},
+        {"/srv/build/tests/x.cpp", "/work/tessaly", "/work/tessaly/build", false},
+        // As ccache hands the compiler the name: relative to the build folder.
+        {"../tests/core/x_test.cpp", "/work/tessaly", "/work/tessaly/build", true},
+        {"../src/core/X.cpp", "/srv/build/tests/tessaly", "/srv/build/tests/tessaly/build", false},
+        {"tests/x.cpp", "/work/tessaly", "/work/tessaly/build", false},  // the build's own tests folder
+        {"/work/tessaly/tests/../src/core/X.cpp", "/work/tessaly", "/work/tessaly/build", false},
+        {"/work/tessaly-old/tests/x.cpp", "/work/tessaly", "/work/tessaly/build", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::isProjectTestCode(s(c.file), s(c.root), s(c.build)), c.test) << c.file << " under " << c.root;
+}
+
 class GuardedWriteTest : public test::DbTest {
 protected:
     void SetUp() override { saved_ = db::writeGuard(); }
@@ -75,13 +101,15 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     for (const QString &w : unguarded)
         noted = noted || (w.contains(s("SharedSettings.cpp")) && w.contains(s("系统设置")));
     EXPECT_TRUE(noted) << unguarded.join(s("\n")).toStdString();
+    QString testScope;
     {
-        db::GuardedWrite guard(s("test::storeSetting"));
+        db::GuardedWrite guard;
+        testScope = guard.name();
         settings::shared::setValue(db(), s("guard-test"), s("2"));
     }
     EXPECT_EQ(stored(), s("2"));
-    EXPECT_FALSE(db::guardedWritesOpened().contains(s("test::storeSetting"))) << "a test's own scope is not the program's";
-    EXPECT_TRUE(db::takeOpenedOnThisThread().contains(s("test::storeSetting")));
+    EXPECT_FALSE(db::guardedWritesOpened().contains(testScope)) << "a test's own scope is not the program's";
+    EXPECT_TRUE(db::takeOpenedOnThisThread().contains(testScope));
     EXPECT_TRUE(db::takeOpenedOnThisThread().isEmpty());
     // A test's own fixture writes as it pleases.
     db().exec(s("UPDATE 系统设置 SET 设置值 = '3' WHERE 设置项 = 'guard-test'"));
@@ -91,6 +119,26 @@ TEST_F(GuardedWriteTest, TheProgramsWriteOutsideAGuardedWriteIsRefusedAndNoted) 
     settings::shared::setValue(db(), s("guard-test"), s("4"));
     EXPECT_EQ(stored(), s("4"));
     EXPECT_FALSE(db::takeUnguardedWrites().isEmpty());
+}
+
+// A write the guard refused, shown as a window shows a database error: the
+// running test fails with the statement's place, and no box is shown (none
+// would be answered), also while a script answers the test's boxes.
+TEST_F(GuardedWriteTest, ARefusedWriteReachingAMessageBoxFailsTheTestWithItsPlace) {
+    db::setWriteGuard(db::WriteGuard::Refuse);
+    static QString shown;
+    try {
+        settings::shared::setValue(db(), s("guard-test"), s("5"));
+    } catch (const db::DbError &e) {
+        shown = s("错误号：-1\n错误描述：") + e.description();
+    }
+    db::takeUnguardedWrites();
+    ASSERT_TRUE(shown.contains(s("SharedSettings.cpp:"))) << shown.toStdString();
+    dlg::DialogScript script;
+    EXPECT_NONFATAL_FAILURE(dlg::MsgBox(shown, dlg::vbCritical, s("错误")), "SharedSettings.cpp:");
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(dlg::MsgBox(s("其他"), dlg::vbYesNo), dlg::vbYes);
+    EXPECT_EQ(script.texts(), QStringList{s("其他")});
 }
 
 }  // namespace

@@ -116,6 +116,39 @@ TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {
     EXPECT_THROW(db::holdListed(db(), Category::shape(), id_, db::Lock::Update, {}, {s("a b")}), db::DbError);
 }
 
+// A helper that writes for a guarded write takes the write's hold: made only
+// by a hold that stood, of its table, and only inside the transaction it was
+// made in on its own connection.
+TEST_F(RecordCheck, AHoldStandsOnlyForItsTableInsideItsTransaction) {
+    const auto asRead = readCategory(db(), id_);
+    std::optional<db::Held> held;
+    {
+        db::Transaction tx(db());
+        const db::HoldOutcome outcome = db::holdAsRead(db(), *asRead, db::Lock::Update);
+        ASSERT_TRUE(outcome && outcome.held);
+        held = outcome.held;
+        EXPECT_EQ(held->key().toLongLong(), id_);
+        EXPECT_NO_THROW(db::requireHeld(db(), *held, s("经费类别设置"), s("写入"), db::Lock::Update));
+        EXPECT_THROW(db::requireHeld(db(), *held, s("合同信息"), s("写入")), db::DbError);
+        {
+            db::Transaction joined(db());  // a nested guard joins the transaction the hold stands in
+            EXPECT_TRUE(held->standsIn(db()));
+            joined.commit();
+        }
+        const db::Db second = database()->openSecond(s("held-second"));
+        EXPECT_THROW(db::requireHeld(second, *held, s("经费类别设置"), s("写入")), db::DbError);
+        const db::HoldOutcome shared = db::holdListed(db(), Category::shape(), id_, db::Lock::Share, {}, {});
+        ASSERT_TRUE(shared.held);
+        EXPECT_THROW(db::requireHeld(db(), *shared.held, s("经费类别设置"), s("修改"), db::Lock::Update), db::DbError);
+    }
+    EXPECT_FALSE(held->standsIn(db()));
+    db::Transaction later(db());
+    EXPECT_THROW(db::requireHeld(db(), *held, s("经费类别设置"), s("写入")), db::DbError);
+    // A hold that did not stand gives none.
+    db().exec(s("UPDATE 经费类别设置 SET 底色 = 6 WHERE ID = ?"), {id_});
+    EXPECT_FALSE(db::holdAsRead(db(), *asRead, db::Lock::Update).held);
+}
+
 enum class Lamp { Off, On, Broken };
 enum class Act { SwitchOn, SwitchOff, Repair };
 

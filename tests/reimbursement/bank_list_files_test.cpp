@@ -18,7 +18,7 @@ namespace {
 
 // A shared setting stored as the administrator's tool stores it.
 void storeSetting(const QString &key, const QString &value) {
-    const db::GuardedWrite storing(QStringLiteral("admin::writeSettings"));
+    const db::MaintenanceScope storing(db::Maintenance::AdminSettings);
     settings::shared::setValue(db::Db::shared(), key, value);
 }
 

@@ -42,7 +42,7 @@ TestDatabase::TestDatabase(bool applySchema) {
     db::Db d = db::Db::open(settings_);
     if (applySchema) {
         // The schema made as the administrator's tool makes it.
-        db::GuardedWrite init(QStringLiteral("admin::init"));
+        const db::MaintenanceScope init(db::Maintenance::AdminInit);
         db::applySchema(d);
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
 #include "platform/ui/ChineseDesktop.h"
+#include "platform/ui/dialogs/Dialogs.h"
 #include "support/ChildProcesses.h"
 
 #include <QApplication>
@@ -28,6 +29,19 @@ void guardWrites() {
         db::setHeldRowsGuard(db::WriteGuard::Note);
     else if (held == "off")
         db::setHeldRowsGuard(db::WriteGuard::Off);
+}
+
+// A write the guard refused inside a window reaches the user as the window's
+// error box: in a test it fails the running test with the box's text (the
+// statement and its place) and the box is not shown, so that no test waits
+// on a modal box until its time runs out.
+void failOnRefusedWriteBoxes() {
+    dlg::setBoxCheck([](const dlg::Asked &a) {
+        if (!a.text.contains(db::kUnguardedWriteMessage))
+            return false;
+        ADD_FAILURE() << "a write statement outside a guarded write reached a message box: " << a.text.toStdString();
+        return true;
+    });
 }
 
 // Where TESSALY_WRITE_REPORTS names a folder, each test program (and each
@@ -57,6 +71,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ui::setUpChineseDesktop(app);
     test::guardWrites();
+    test::failOnRefusedWriteBoxes();
     if (const auto childExit = test::runChildTaskIfAsked()) {
         test::reportGuardedWrites();
         return *childExit;

@@ -65,6 +65,17 @@ TEST(SuiteCoverage, EveryWriteTheSuiteRanWasAGuardedWriteOfTheTable) {
     EXPECT_TRUE(outside.isEmpty()) << outside.size()
                                    << " guarded writes ran that the table of writes does not list:\n  "
                                    << outside.join(QStringLiteral("\n  ")).toStdString();
+    // The check checks itself: the battery runs every write of the table, so
+    // a write of the table that no report names as opened by the program's
+    // code means the program's code was taken for a test's (whose scopes
+    // are not noted), and every list above was empty for nothing.
+    QStringList neverOpened;
+    for (const Entry &e : table())
+        if (!g.opened.contains(e.function))
+            neverOpened << e.function;
+    EXPECT_TRUE(neverOpened.isEmpty()) << neverOpened.size()
+                                       << " writes of the table were never opened as the program's guarded writes:\n  "
+                                       << neverOpened.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(g.unguarded.isEmpty()) << g.unguarded.size()
                                        << " write statements of the program ran outside every guarded write:\n  "
                                        << g.unguarded.join(QStringLiteral("\n  ")).toStdString();

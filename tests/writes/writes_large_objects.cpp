@@ -1,10 +1,11 @@
 // The large-object helper is no write of its own: a file enters the database
-// only inside a guarded write (an upload that checked who acts, on which
-// record in which state). Called around one, it refuses before it touches the
-// file or the database.
+// only for the record an upload's write holds (having checked who acts, on
+// which record in which state). Handed any other hold, it refuses before it
+// touches the file or the database.
 #include "WriteTable.h"
 
 #include "core/LargeObjects.h"
+#include "platform/db/Image.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QFile>
@@ -36,13 +37,25 @@ QByteArray stored(World &w, const FileRow &r) {
     return w.db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.field.id}).toByteArray();
 }
 
-TEST(LargeObjects, AFileEntersTheDatabaseOnlyInsideAGuardedWrite) {
+TEST(LargeObjects, AFileEntersTheDatabaseOnlyForTheRecordItsWriteHolds) {
     World &w = World::get();
     QTemporaryDir dir;
     const FileRow r = fileRow(w, dir);
     dlg::DialogScript script;
-    EXPECT_THROW(core::appendFileToField(w.db, r.field, r.path), db::DbError);
-    EXPECT_THROW(core::LoadFileToField(r.field, r.path), db::DbError);
+    std::optional<db::Held> ended;
+    {
+        // A hold of the attachment row itself, not of the contract it is under.
+        db::Transaction tx(w.db);
+        const db::RecordShape row{u("合同附件"), u("ID"), {}};
+        const db::HoldOutcome held = db::holdListed(w.db, row, r.field.id, db::Lock::Update, {}, {});
+        ASSERT_TRUE(held.held);
+        EXPECT_THROW(core::appendFileToField(w.db, *held.held, r.field, r.path), db::DbError);
+        EXPECT_THROW(core::LoadFileToField(*held.held, r.field, r.path), db::DbError);
+        ended = held.held;
+    }
+    // A hold whose transaction ended.
+    db::Transaction later(w.db);
+    EXPECT_THROW(core::appendFileToField(w.db, *ended, r.field, r.path), db::DbError);
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_TRUE(stored(w, r).isEmpty());
 }

@@ -44,6 +44,7 @@ struct ConnectionState {
     // handle; finalized before the connection closes.
     QHash<QString, sqlite3_stmt *> rowStatements;
     int depth = 0;
+    quint64 serial = 0;  // the outermost transaction's (Db::transactionSerial)
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
     // statement can only be released once the transaction has ended (the
@@ -887,7 +888,9 @@ void Db::begin() const {
         return;
     }
     requireOpen(*this);
+    static std::atomic<quint64> transactions{0};
     st.depth = 1;
+    st.serial = ++transactions;
     st.rollbackOnly = false;
     if (observer())
         observer()(st.dialect.isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
@@ -952,6 +955,11 @@ void Db::rollback() const {
 int Db::transactionDepth() const {
     auto it = states().constFind(name_);
     return it == states().constEnd() ? 0 : it->depth;
+}
+
+quint64 Db::transactionSerial() const {
+    auto it = states().constFind(name_);
+    return it == states().constEnd() || it->depth <= 0 ? 0 : it->serial;
 }
 
 Transaction::Transaction(const Db &db) : db_(db) { db_.begin(); }

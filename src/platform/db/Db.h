@@ -107,6 +107,9 @@ public:
     void commit() const;
     void rollback() const;
     int transactionDepth() const;
+    // Which outermost transaction is open on the connection: a number no
+    // other transaction of this run had, on any connection; 0 with none.
+    quint64 transactionSerial() const;
 
 private:
     // Runs a statement and hands its result to `consume` before releasing it.

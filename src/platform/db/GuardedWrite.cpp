@@ -3,7 +3,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/HeldRows.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QTextStream>
@@ -77,11 +79,18 @@ bool isWriteWord(const QString &w) {
     return words.contains(w);
 }
 
-// Whether the code at `file` is a test's own (its fixtures write as they
-// please): a file under a tests/ folder.
+// Whether the code at `file` (a source location's file name, a literal
+// that lives as long as the program) is one of the project's own tests.
+// Asked with every statement outside a guarded write: each file once.
 bool isTestCode(const char *file) {
-    const QString f = QString::fromUtf8(file);
-    return f.contains(QStringLiteral("/tests/")) || f.startsWith(QStringLiteral("tests/"));
+    thread_local QHash<const char *, bool> known;
+    const auto it = known.constFind(file);
+    if (it != known.constEnd())
+        return *it;
+    const bool test = isProjectTestCode(QString::fromUtf8(file), QStringLiteral(TESSALY_SOURCE_DIR),
+                                        QStringLiteral(TESSALY_BUILD_DIR));
+    known.insert(file, test);
+    return test;
 }
 
 QString shortWhere(const std::source_location &where) {
@@ -93,6 +102,14 @@ QString shortWhere(const std::source_location &where) {
 }
 
 }  // namespace
+
+bool isProjectTestCode(const QString &file, const QString &projectRoot, const QString &compiledIn) {
+    if (file.isEmpty() || projectRoot.isEmpty())
+        return false;
+    const QString path = QDir::cleanPath(QDir(compiledIn).absoluteFilePath(file));
+    const QString tests = QDir::cleanPath(projectRoot) + QStringLiteral("/tests/");
+    return path.startsWith(tests);
+}
 
 QString functionNameOf(const char *functionName) {
     const QString f = QString::fromUtf8(functionName);
@@ -169,7 +186,27 @@ bool isProgramCode(const char *file) { return !isTestCode(file); }
 
 QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
 
-void requireGuardedWrite(const QString &what) {
+QString maintenanceName(Maintenance m) {
+    switch (m) {
+    case Maintenance::AdminInit:
+        return QStringLiteral("admin::init");
+    case Maintenance::AdminUpgrade:
+        return QStringLiteral("admin::upgrade");
+    case Maintenance::AdminSettings:
+        return QStringLiteral("admin::writeSettings");
+    case Maintenance::AdminDemo:
+        return QStringLiteral("admin::demo::fill");
+    case Maintenance::ApplySchema:
+        return QStringLiteral("db::applySchema");
+    case Maintenance::UpgradeSchema:
+        return QStringLiteral("db::upgradeSystemDatabase");
+    case Maintenance::ConnectionUpgrade:
+        return QStringLiteral("core::ConnectDatabase");
+    }
+    return QStringLiteral("maintenance");
+}
+
+void requireGuardedWriteForCounter(const QString &what) {
     if (t_open.empty())
         throw DbError(-1, QStringLiteral("%1只能在受保护的写操作中调用").arg(what));
 }
@@ -210,7 +247,7 @@ void checkWriteIsGuarded(const QString &sql, const std::source_location &where) 
     const QString what = shortWhere(where) + QStringLiteral(": ") + sql.simplified().left(60);
     note(seen().unguarded, seen().unguardedInOrder, what);
     if (guard == WriteGuard::Refuse)
-        throw DbError(-1, QStringLiteral("写语句不在受保护的写操作中运行：%1").arg(what));
+        throw DbError(-1, kUnguardedWriteMessage + QStringLiteral("：") + what);
 }
 
 QStringList takeOpenedOnThisThread() { return std::exchange(t_openedLog, {}); }

@@ -18,9 +18,9 @@ namespace db {
 class GuardedWrite {
 public:
     // Named by the function that opens it (its qualified name, as the table
-    // of writes names it), or by `name`.
+    // of writes names it). Only write frames open one; a helper that writes
+    // for one takes its hold (Held.h), never "a guarded write is open".
     explicit GuardedWrite(std::source_location where = std::source_location::current());
-    explicit GuardedWrite(const QString &name, std::source_location where = std::source_location::current());
     ~GuardedWrite();
     GuardedWrite(const GuardedWrite &) = delete;
     GuardedWrite &operator=(const GuardedWrite &) = delete;
@@ -28,7 +28,35 @@ public:
     const QString &name() const { return name_; }
 
 private:
+    friend class MaintenanceScope;
+    GuardedWrite(const QString &name, std::source_location where);
     QString name_;
+};
+
+// The maintenance that writes while no window works on the database, each
+// by the name the table of writes knows it by: the admin tool's init,
+// upgrade, settings and demo, the schema's apply and upgrade, and the
+// upgrade a workstation's connection runs.
+enum class Maintenance {
+    AdminInit,         // admin::init
+    AdminUpgrade,      // admin::upgrade
+    AdminSettings,     // admin::writeSettings
+    AdminDemo,         // admin::demo::fill
+    ApplySchema,       // db::applySchema
+    UpgradeSchema,     // db::upgradeSystemDatabase
+    ConnectionUpgrade, // core::ConnectDatabase
+};
+QString maintenanceName(Maintenance m);
+
+// A guarded write of maintenance, named from the closed list above and
+// never by a caller's text.
+class MaintenanceScope {
+public:
+    explicit MaintenanceScope(Maintenance m, std::source_location where = std::source_location::current())
+        : scope_(maintenanceName(m), where) {}
+
+private:
+    GuardedWrite scope_;
 };
 
 // Whether a scope opened by name (the maintenance of the admin tool and the
@@ -49,11 +77,11 @@ QString functionNameOf(const char *functionName);
 // The innermost guarded write open on this thread; empty with none.
 QString openGuardedWrite();
 
-// For a shared helper that writes on behalf of the write that calls it (a
-// file into its row, a number): throws DbError, in the program as in the
-// tests, when no guarded write is open, so that the helper cannot be called
-// around the guards. `what` names the helper in the error.
-void requireGuardedWrite(const QString &what);
+// For the numbers' counters (Numbering.h), rows of no record that a write
+// takes its number from: throws DbError, in the program as in the tests,
+// when no guarded write is open. Helpers that write for a record take its
+// hold instead (Held.h).
+void requireGuardedWriteForCounter(const QString &what);
 
 // What the database layer does with a write statement of the program's code
 // that runs outside every guarded write: nothing (the program), note it
@@ -69,9 +97,18 @@ bool isWriteStatement(const QString &sql);
 
 // Called by the database layer with each statement and where the code that
 // runs it stands (the call of Db's function): refuses or notes a write
-// statement of the program's code (anything not under a tests/ folder) with
-// no guarded write open, as writeGuard() says.
+// statement of the program's code (anything but the project's own tests)
+// with no guarded write open, as writeGuard() says. The refusal's DbError
+// says kUnguardedWriteMessage, then "：" and the statement's place.
 void checkWriteIsGuarded(const QString &sql, const std::source_location &where);
+inline const QString kUnguardedWriteMessage = QStringLiteral("写语句不在受保护的写操作中运行");
+
+// Whether a source file is one of the project's own tests: under the tests
+// folder of `projectRoot`, the file's name taken as the compiler had it
+// (absolute, or relative to `compiledIn`, the build folder). Nothing else
+// in its path counts: a checkout that itself stands under some tests folder
+// is program code all the same.
+bool isProjectTestCode(const QString &file, const QString &projectRoot, const QString &compiledIn);
 
 // What this run saw: the names of the guarded writes the program's code
 // opened (a test's own scopes aside), each once, and

@@ -215,7 +215,7 @@ std::optional<PaddedForm> writtenByTheServer(const Db &db, const Numbering &n) {
 }  // namespace
 
 void NumberTaker::writeAtCommit(const QString &keyColumn, const QVariant &key) {
-    requireGuardedWrite(QStringLiteral("db::NumberTaker::writeAtCommit"));
+    requireGuardedWriteForCounter(QStringLiteral("db::NumberTaker::writeAtCommit"));
     const Numbering &n = numbering_;
     const std::optional<PaddedForm> padded = writtenByTheServer(db_, n);
     const QStringList asked{QString::number(kNumberLocks), QString::number(lockKeyOf(n)), n.numberColumn,
@@ -233,7 +233,7 @@ void NumberTaker::writeAtCommit(const QString &keyColumn, const QVariant &key) {
 }
 
 NewNumber NumberTaker::writeInto(const QString &keyColumn, const QVariant &key) {
-    requireGuardedWrite(QStringLiteral("db::NumberTaker::writeInto"));
+    requireGuardedWriteForCounter(QStringLiteral("db::NumberTaker::writeInto"));
     const Numbering &n = numbering_;
     const std::optional<PaddedForm> padded = writtenByTheServer(db_, n);
     if (!locked_ && padded) {

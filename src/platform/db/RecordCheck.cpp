@@ -191,7 +191,7 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
     if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
     noteHeld(shape);
-    return {std::nullopt, rows.front()};
+    return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, asRead.key(), rows.front(), lock)};
 }
 
 HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
@@ -210,7 +210,7 @@ HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &k
     if (rows.empty())
         return {WriteResult::gone(which), {}};
     noteHeld(shape);
-    return {std::nullopt, rows.front()};
+    return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, key, rows.front(), lock)};
 }
 
 WriteResult notUnderRecord(const QString &which) {

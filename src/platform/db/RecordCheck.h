@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Db.h"
+#include "platform/db/Held.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/WriteResult.h"
 
@@ -100,20 +101,18 @@ private:
     QVariantList values_;  // one for each compared column, as read
 };
 
-// What holdAsRead found, when the record stands as read.
-struct HeldRecord {
-    QSqlRecord stored;  // the shape's columns and `alsoRead`, as stored now
-};
-
 // Holds the record of `asRead` until the transaction ends (Lock::Update for
 // its own update or delete, Lock::Share for writes of rows under it) and
 // compares it with the image: WriteResult::gone(which) when it is no more,
 // changedMeanwhile(which) when a column of the image reads otherwise now;
 // the stored row (with the columns `alsoRead` names) when it stands as read.
-// Must run inside a transaction (throws DbError otherwise).
+// Must run inside a transaction (throws DbError otherwise). A hold that
+// stands also gives the write its Held (Held.h), which the helpers that
+// write for it take.
 struct HoldOutcome {
     std::optional<WriteResult> refusal;
     QSqlRecord stored;
+    std::optional<Held> held = std::nullopt;
     explicit operator bool() const { return !refusal; }
 };
 HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which = {},

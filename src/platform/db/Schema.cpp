@@ -508,7 +508,7 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
     // Maintenance, not a workstation's write: it changes the schema while
     // no window works on the database.
-    const GuardedWrite maintenance(QStringLiteral("db::upgradeSystemDatabase"));
+    const MaintenanceScope maintenance(Maintenance::UpgradeSchema);
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     if (!needsUpgradeAs(db, files, changes))
@@ -568,7 +568,7 @@ QStringList splitStatements(const QString &ddl) {
 }
 
 QStringList applySchema(const Db &db, const SchemaFolders &folders) {
-    const GuardedWrite maintenance(QStringLiteral("db::applySchema"));
+    const MaintenanceScope maintenance(Maintenance::ApplySchema);
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     QStringList names;

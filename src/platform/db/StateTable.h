@@ -73,6 +73,8 @@ struct HeldFor {
     std::optional<WriteResult> refusal;
     QSqlRecord stored;
     State state{};
+    // The write's hold (Held.h), when it stands.
+    std::optional<Held> held = std::nullopt;
     explicit operator bool() const { return !refusal; }
 };
 
@@ -93,6 +95,8 @@ HeldFor<State, Action> stateOfHeld(const RecordStates<State, Action> &states, co
         out.refusal = WriteResult::refused(states.refusal(out.state, action));
     else if (held.refusal)
         out.refusal = held.refusal;
+    if (!out.refusal)
+        out.held = held.held;
     return out;
 }
 }  // namespace detail

@@ -18,12 +18,14 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
+#include <utility>
 
 namespace dlg {
 
 namespace {
 
 DialogScript *g_script = nullptr;
+BoxCheck g_boxCheck;
 
 QString titleOr(const QString &title) { return title.isEmpty() ? kDefaultTitle : title; }
 
@@ -70,6 +72,8 @@ int titleRoomPx(const QString &title) {
 
 int MsgBox(const QString &prompt, int buttons, const QString &title) {
     const Asked a{QStringLiteral("MsgBox"), prompt, titleOr(title), buttons};
+    if (g_boxCheck && g_boxCheck(a))
+        return firstButtonOf(buttons);
     if (auto v = scripted(a))
         return v->isValid() ? v->toInt() : firstButtonOf(buttons);
 
@@ -185,6 +189,8 @@ DialogScript::DialogScript() : previous_(g_script) { g_script = this; }
 DialogScript::~DialogScript() { g_script = previous_; }
 
 DialogScript *DialogScript::active() { return g_script; }
+
+void setBoxCheck(BoxCheck check) { g_boxCheck = std::move(check); }
 
 DialogScript &DialogScript::answer(int msgBoxResult) {
     answers_.push_back([msgBoxResult](const Asked &) { return QVariant(msgBoxResult); });

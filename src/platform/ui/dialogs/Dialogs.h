@@ -113,4 +113,13 @@ private:
     DialogScript *previous_ = nullptr;
 };
 
+// A test program's look at every message box before a script answers it or
+// it is shown: a box it takes (returns true for) is neither shown nor
+// recorded, and gets its first button. The test programs take a box that
+// tells of a write the guard refused and fail the running test with the
+// write's place, instead of leaving a modal box nobody answers. None in the
+// program.
+using BoxCheck = std::function<bool(const Asked &)>;
+void setBoxCheck(BoxCheck check);
+
 }  // namespace dlg
