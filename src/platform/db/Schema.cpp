@@ -396,6 +396,13 @@ QStringList UpgradeReport::describe() const {
     QStringList out;
     if (!changes.isEmpty())
         out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
+    if (!recorded.isEmpty())
+        out << QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：%2")
+                   .arg(recorded.size())
+                   .arg(recorded.join(QStringLiteral("、")));
+    // The record is what an earlier build reads to refuse the database.
+    if (!changes.isEmpty() || !recorded.isEmpty())
+        out << QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本");
     if (!restored.isEmpty())
         out << QStringLiteral("重新应用了 %1 项已记录但缺少其列或索引的结构变更：%2")
                    .arg(restored.size())
@@ -454,19 +461,25 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
     const SchemaShape before = SchemaShape::read(db);
     const std::map<int, QString> recorded = recordedIn(db, existingObjects(db));
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
-    for (const SchemaChange &c : changes) {
-        if (recorded.count(c.number)) {
-            if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
-                report.restored << c.name;
-            continue;
+    const DuplicateKeyRefusals duplicates;
+    try {
+        for (const SchemaChange &c : changes) {
+            if (recorded.count(c.number)) {
+                if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
+                    report.restored << c.name;
+                continue;
+            }
+            (applySchemaChange(db, c, changes) ? report.changes : report.recorded) << c.name;
+            toRecord.push_back(&c);
         }
-        if (applySchemaChange(db, c, changes))
-            report.changes << c.name;
-        toRecord.push_back(&c);
+        for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
+            for (const QString &stmt : u.statements)
+                runSchemaStatement(db, u.file, stmt);
+    } catch (const DbError &) {
+        duplicates.throwIfAny();  // the cause, where an index left unmade failed a statement after it
+        throw;
     }
-    for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
-        for (const QString &stmt : u.statements)
-            runSchemaStatement(db, u.file, stmt);
+    duplicates.throwIfAny();
     for (const SchemaChange *c : toRecord)  // the record's table may be new, made just above
         recordSchemaChange(db, *c);
     if (!carriesMark(db))  // the upgrade makes 系统设置 with its mark where it lacked the table

@@ -27,21 +27,28 @@ struct SchemaFolders {
 // shape the changes lead to. Returns the names of the files applied.
 QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
 
-// What an upgrade did: the numbered changes it ran, those the database
-// recorded but lacked columns or indexes of, made again, how the database's structure
+// What an upgrade did: the numbered changes it ran, those it recorded as
+// held with nothing to run here (their statements are the other database's
+// only, or the database held what they make), those the database recorded
+// but lacked columns or indexes of, made again, how the database's structure
 // differs from before (tables, columns, indexes, constraints, triggers and
 // functions made, changed and dropped, named as the schema declares them),
 // and on PostgreSQL the tables and functions it gave back to the database's
 // owner.
 struct UpgradeReport {
     QStringList changes;
+    QStringList recorded;
     QStringList restored;
     std::vector<ShapeChange> objects;
     QStringList givenToOwner;
     QString owner;
 
-    bool isEmpty() const { return changes.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty(); }
-    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）".
+    bool isEmpty() const {
+        return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty();
+    }
+    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）";
+    // where changes were newly recorded, that a workstation of an earlier
+    // build is refused the database from now on.
     QStringList describe() const;
     // The names of the objects of every kind made (Added), changed or dropped,
     // as describe() lists them.
