@@ -1005,6 +1005,13 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
     EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());
+    // A role that may read every table but not act as the owner finds the
+    // upgraded database current, and is told so: nothing is to be written.
+    connectAs(owner).exec(s("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + reader);
+    const test::AdminResult current = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(earlier.as(reader)));
+    db::Db::close(s("admin"));
+    EXPECT_EQ(current.rc, 0) << current.err.toStdString();
+    EXPECT_EQ(current.out, s("数据库 %1 的结构已是最新\n").arg(earlier.settings().database));
 
     // An earlier build's upgrade run as the superuser left these to it.
     connectAs(superuser).exec(s("ALTER TABLE 结构变更 OWNER TO ") + superuser);
@@ -1049,6 +1056,10 @@ TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(r.err.contains(toUse)) << upgraded << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(s("permission denied"))) << r.err.toStdString();
+        // Not tried, so not failed: it could not even tell whether anything is to do.
+        EXPECT_TRUE(r.err.startsWith(s("无法检查数据库 %1 的结构是否最新").arg(earlier.settings().database)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(s("升级失败"))) << r.err.toStdString();
         if (!upgraded)
             EXPECT_EQ(db::SchemaShape::read(db::Db::open(earlier.as(owner))).lines(), before);
     }

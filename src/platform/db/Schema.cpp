@@ -339,12 +339,15 @@ bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const st
         if (refusesTheDatabase(e))
             throw;
         if (const auto notOwner = notActingAsOwner(db))
-            throw *notOwner;
+            throw UpgradeNotAllowedError(*notOwner, true);
+        if (!db.dialect().isPostgres())
+            if (const auto readOnly = fileNotWritable(db.database().databaseName(), e, true))
+                throw *readOnly;
         throw;
     }
     if (needed)
         if (const auto notOwner = notActingAsOwner(db))
-            throw *notOwner;
+            throw UpgradeNotAllowedError(*notOwner, false);
     return needed;
 }
 
@@ -432,6 +435,17 @@ QStringList UpgradeReport::describe() const {
     return out;
 }
 
+std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell) {
+    if (e.number() <= 0 || (e.number() & 0xff) != SQLITE_READONLY)
+        return std::nullopt;
+    return UpgradeNotAllowedError(
+        DbError(e.number(),
+                QStringLiteral("本用户不能写入数据库文件 %1 或它所在的文件夹（%2）。SQLite 连读这样的文件也要在它旁边写入 -wal、"
+                               "-shm 文件：请以数据库文件的所有者运行 tessaly-admin upgrade，或让本用户能写入该文件和它所在的文件夹")
+                    .arg(QDir::toNativeSeparators(file), e.description())),
+        couldNotTell);
+}
+
 bool isSystemDatabase(const Db &db) {
     return provenanceOf(db, existingObjects(db), SchemaShape::readOutline(db)) != Provenance::Foreign;
 }
@@ -505,6 +519,8 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     } catch (const DbError &) {
     }
+    if (const auto readOnly = fileNotWritable(db.database().databaseName(), e, false))
+        throw *readOnly;
     QString description = e.description();
     if ((e.number() & 0xff) == SQLITE_FULL)
         description += QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）");

@@ -3,6 +3,7 @@
 #include "platform/db/SchemaShape.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -76,6 +77,28 @@ class NewerDatabaseError : public DbError {
 public:
     NewerDatabaseError();
 };
+
+// The upgrade was not tried, and the database is as it was: the connected
+// role, or the user on a SQLite file, may not do what it needs. On
+// PostgreSQL a role that may not act as the owner, told which role to use;
+// on SQLite a file, or its folder, that this user may not write, told what
+// to do. `couldNotTell`: it could not even read whether anything is to do
+// (the mark and the record, on PostgreSQL; on SQLite a file in write-ahead
+// logging cannot be read without writing beside it); otherwise the database
+// needs an upgrade.
+class UpgradeNotAllowedError : public DbError {
+public:
+    UpgradeNotAllowedError(const DbError &why, bool couldNotTell) : DbError(why), couldNotTell_(couldNotTell) {}
+    bool couldNotTell() const { return couldNotTell_; }
+
+private:
+    bool couldNotTell_;
+};
+
+// A SQLite error saying that the SQLite `file` may not be written
+// (SQLITE_READONLY and its kinds), as an UpgradeNotAllowedError saying what
+// to do; nothing for any other error.
+std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell);
 
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build
