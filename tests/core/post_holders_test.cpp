@@ -107,8 +107,9 @@ TEST_F(PostHoldersTest, AUserStandsAtAPostOnlyWhileHeHoldsItInForceAndHasNotLeft
     for (const Case &c : cases) {
         const auto refusal = core::standingRefusal(db(), s(c.user), s(c.post), s(c.dept));
         EXPECT_EQ(core::standsAt(db(), s(c.user), s(c.post), s(c.dept)), c.refusalHas == nullptr) << c.user << c.post;
-        if (c.refusalHas)
+        if (c.refusalHas) {
             EXPECT_TRUE(refusal && refusal->contains(s(c.refusalHas))) << c.user << c.post << ": " << refusal.value_or(s("none")).toStdString();
+        }
     }
     // The employee who has left holds nothing in a statement either.
     EXPECT_TRUE(core::postsHeldBy(db(), s("E2")).isEmpty());

@@ -596,10 +596,11 @@ TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocuments
         drive::click(v->Command5);
         ASSERT_EQ(again.asked().size(), 2u) << answer;
         EXPECT_EQ(again.asked()[1].text, replace);
-        if (answer == dlg::vbNo)
+        if (answer == dlg::vbNo) {
             EXPECT_EQ(QFileInfo(typed).size(), 4);
-        else
+        } else {
             EXPECT_GT(QFileInfo(typed).size(), 1000);
+        }
     }
     v->Unload();
 }
