@@ -682,7 +682,8 @@ TEST(Upgrade, RowsThatUniqueIndexesWouldRefuseAreNamedWithTheirIdsAllAtOnce) {
                     "020_masterdata.sql: 唯一索引 ux_经费类别设置_经费类别编号，表 经费类别设置 中有多行的（经费类别编号）相同："
                     "（C7）ID 为 %3、%4、%5 的 3 行\n"
                     "请先改正或删除重复的行（每组只留一行），再运行 tessaly-admin upgrade。")
-                      .arg(employee("张三"), employee("李四"), categories[0], categories[1], categories[2]));
+                      .arg(employee("张三"), employee("李四"), categories[0], categories[1], categories[2]))
+            << e.description().toStdString();
     }
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before);
     d.exec(s("DELETE FROM 员工档案 WHERE 姓名 = '李四'"));
@@ -1060,8 +1061,9 @@ TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
         EXPECT_TRUE(r.err.startsWith(s("无法检查数据库 %1 的结构是否最新").arg(earlier.settings().database)))
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(s("升级失败"))) << r.err.toStdString();
-        if (!upgraded)
+        if (!upgraded) {
             EXPECT_EQ(db::SchemaShape::read(db::Db::open(earlier.as(owner))).lines(), before);
+        }
     }
 }
 

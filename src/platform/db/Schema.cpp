@@ -475,7 +475,7 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
     const SchemaShape before = SchemaShape::read(db);
     const std::map<int, QString> recorded = recordedIn(db, existingObjects(db));
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
-    const DuplicateKeyRefusals duplicates;
+    DuplicateKeyRefusals duplicates;
     try {
         for (const SchemaChange &c : changes) {
             if (recorded.count(c.number)) {

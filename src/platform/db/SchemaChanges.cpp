@@ -229,12 +229,16 @@ std::optional<UniqueIndex> uniqueIndexOf(const QString &sql) {
 }
 
 // The column that keys the table's rows (its identity or primary key), by
-// which the administrator finds a row to mend; empty where it has none.
+// which the administrator finds a row to mend; empty where it has none. The
+// keys are declared "ID", "报销单ID" …, which PostgreSQL's catalog folds to
+// lower case.
 QString rowKeyOf(const Db &db, const QString &table) {
     for (const auto &[key, e] : SchemaShape::readOutline(db).objects)
         if (key.first == SchemaObject::Column && e.table.compare(table, Qt::CaseInsensitive) == 0 &&
-            (e.definition.endsWith(QLatin1String(" PRIMARY KEY")) || e.definition.endsWith(QLatin1String(" IDENTITY"))))
-            return e.name.section(QLatin1Char('.'), 1);
+            (e.definition.endsWith(QLatin1String(" PRIMARY KEY")) || e.definition.endsWith(QLatin1String(" IDENTITY")))) {
+            const QString name = e.name.section(QLatin1Char('.'), 1);
+            return db.dialect().isPostgres() ? name.toUpper() : name;
+        }
     return {};
 }
 
