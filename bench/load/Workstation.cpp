@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QThread>
 #include <cstdio>
@@ -430,6 +431,10 @@ public:
             }
             if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
                 return 4;
+            // The run ends (another workstation failed): between two
+            // operations, so that each one done is in the journal.
+            if (!run_.stopFlag.isEmpty() && QFileInfo::exists(run_.stopFlag))
+                return 0;
             int roll = pick(total);
             const Choice *c = &ops.front();
             for (const Choice &x : ops) {

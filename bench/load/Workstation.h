@@ -32,6 +32,7 @@ struct WorkstationRun {
     unsigned seed = 1;
     int formsToCreate = 0;  // this workstation's share of the run's new forms
     int forms = 0;          // the run's forms
+    QString stopFlag;       // a file whose being there ends the workstation before its next operation
 };
 
 // Each number's lock a workstation took (PostgreSQL), as one line of its

@@ -116,7 +116,7 @@ const QString kSamplerMode = QStringLiteral("--as-lock-sampler");
 int workstationMain(const QStringList &args) {
     // Arguments as the parent passes them: index, server, user, database,
     // journal, pause, max seconds, seed, forms to create, the run's forms,
-    // the file of its numbers' locks.
+    // the file of its numbers' locks, the run's stop flag.
     load::WorkstationRun run;
     run.who = load::workstation(args.value(0).toInt());
     run.database = {args.value(1), args.value(2), QString(), args.value(3)};
@@ -127,6 +127,7 @@ int workstationMain(const QStringList &args) {
     run.formsToCreate = args.value(8).toInt();
     run.forms = args.value(9).toInt();
     run.numberLocks = args.value(10);
+    run.stopFlag = args.value(11);
     try {
         return load::runWorkstation(run);
     } catch (const db::DbError &e) {
@@ -256,6 +257,9 @@ public:
 
     QString journalOf(int index) const { return folder_ + QStringLiteral("/journal-%1.txt").arg(index); }
     QString numberLocksOf(int index) const { return folder_ + QStringLiteral("/number-locks-%1.txt").arg(index); }
+    // Made when the run ends early: each workstation ends before its next
+    // operation.
+    QString stopFlag() const { return folder_ + QStringLiteral("/stop"); }
 
     void start(int index, unsigned seed) {
         auto p = std::make_unique<QProcess>();
@@ -264,7 +268,7 @@ public:
                  {kWorkerMode, QString::number(index), database_.server, database_.user, database_.database,
                   journalOf(index), QString::number(o_.pauseMs), QString::number(o_.maxSeconds), QString::number(seed),
                   QString::number((o_.forms + o_.workstations - 1) / o_.workstations), QString::number(o_.forms),
-                  numberLocksOf(index)});
+                  numberLocksOf(index), stopFlag()});
         if (!p->waitForStarted())
             throw std::runtime_error("cannot start a workstation");
         procs_[index] = std::move(p);
@@ -369,12 +373,15 @@ public:
 
     // Waits for the workstations to end by themselves; when one fails (a
     // crash, an error it could not go on after, the run's time up) the
-    // others are ended, since its forms would wait for it forever. One that
-    // is stopped is no failure: it is told as it stops and as it goes on,
-    // and the others carry on; once they are through it is waited for up to
-    // the run's time, then ended. The failures, and what was told of the
-    // stopped ones, in `stops`.
-    QStringList waitForAll(QStringList *stops) {
+    // others are ended, since its forms would wait for it forever: each
+    // between two operations (the stop flag), so that what it committed is
+    // in its journal; one that does not end within a minute (stopped, say)
+    // is killed, and the kill counted in `kills` as the run's others are.
+    // One that is stopped is no failure: it is told as it stops and as it
+    // goes on, and the others carry on; once they are through it is waited
+    // for up to the run's time, then ended. The failures, and what was told
+    // of the stopped ones, in `stops`.
+    QStringList waitForAll(QStringList *stops, QMap<QString, int> &kills) {
         QStringList out;
         for (;;) {
             bool running = false, othersRunning = false;
@@ -403,10 +410,22 @@ public:
                 QThread::msleep(50);
             }
         }
+        if (QFile flag(stopFlag()); !flag.open(QIODevice::WriteOnly))
+            std::fprintf(stderr, "cannot make %s: the workstations still running are killed\n", qPrintable(stopFlag()));
+        QElapsedTimer ending;
+        ending.start();
+        for (auto &[i, p] : procs_)
+            if (!stoppedSince_.count(i))
+                p->waitForFinished(int(std::max<qint64>(0, 60000 - ending.elapsed())));
         for (auto &[i, p] : procs_) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();  // SIGKILL ends a stopped process too
                 p->waitForFinished(-1);
+                ++kills[load::workstation(i).userId];
+            } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+                const QString failed = QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+                if (!out.contains(failed))
+                    out << failed;
             }
         }
         return out;
@@ -592,7 +611,7 @@ int runLoad(const Options &o) {
     if (!o.restartCommand.isEmpty())
         restartSeconds = restartServerHalfway(o, database, w);
     QStringList stops;
-    QStringList failures = w.waitForAll(&stops);
+    QStringList failures = w.waitForAll(&stops, kills);
     if (freeze && !freeze->index)
         failures << QStringLiteral("no workstation could be stopped between two operations");
     else if (freeze && freeze->othersFinished == 0)

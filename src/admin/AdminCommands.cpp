@@ -147,16 +147,41 @@ int init(const Target &t, QTextStream &out) {
     return 0;
 }
 
+// Why the upgrade did not go through, with the error's own words: not tried
+// (the role or the user may not), or tried and rolled back.
+QString upgradeFailure(const QString &database, const db::DbError &e) {
+    const auto *notAllowed = dynamic_cast<const db::UpgradeNotAllowedError *>(&e);
+    if (!notAllowed)
+        return QStringLiteral("数据库 %1 的结构升级失败，数据库保持原样：").arg(database) + e.description();
+    if (notAllowed->couldNotTell())
+        return QStringLiteral("无法检查数据库 %1 的结构是否最新（没有读取它的权限），数据库未作改动：").arg(database) +
+               e.description();
+    return QStringLiteral("数据库 %1 需要升级，但没有升级它的权限，数据库未作改动：").arg(database) + e.description();
+}
+
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
     const db::MaintenanceScope guard(db::Maintenance::AdminUpgrade);
-    const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
+    const auto failed = [&](const db::DbError &e) {
+        db::Db::close(QStringLiteral("admin"));
+        err << upgradeFailure(t.conn.database, e) << "\n";
+        return 1;
+    };
+    std::optional<db::Db> d;
+    try {
+        d = db::Db::open(t.conn, QStringLiteral("admin"));
+    } catch (const db::DbError &e) {
+        // A SQLite file in write-ahead logging is read by writing beside it:
+        // one this user may not write fails as the connection opens.
+        const auto readOnly = t.conn.isSqlite() ? db::fileNotWritable(t.conn.database, e, true) : std::nullopt;
+        if (!readOnly)
+            throw;
+        return failed(*readOnly);
+    }
     db::UpgradeReport report;
     try {
-        report = db::upgradeSystemDatabase(d);
+        report = db::upgradeSystemDatabase(*d);
     } catch (const db::DbError &e) {
-        db::Db::close(QStringLiteral("admin"));
-        err << "数据库 " << t.conn.database << " 的结构升级失败，数据库保持原样：" << e.description() << "\n";
-        return 1;
+        return failed(e);
     }
     db::Db::close(QStringLiteral("admin"));
     if (report.isEmpty())

@@ -152,7 +152,7 @@ void frm合同附件处理::Command2_Click() {
             r.box->setFocus();
             return;
         }
-    const ca::Attachment a{0, number(), Text2->text(), Combo1->Text()};
+    const ca::Attachment a{0, number(), Text2->text(), Combo1->Text(), std::nullopt};
     const ca::Progress progress{[this](int max) {
                                     ProgressBar1->setMin(0);
                                     ProgressBar1->setMax(max);

@@ -71,13 +71,18 @@ QStringList postsHeldBy(const db::Db &db, const QString &userId) {
 
 namespace {
 
+// What a user refused at his post does: log in again at a post he holds now,
+// or have the administrator set his posts right.
+const QString kWhatToDo = QStringLiteral("请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置");
+
 // The refusal of a user the archive does not have, or who has left.
 std::optional<QString> employeeRefusal(const db::Db &db, const QString &userId) {
     const std::optional<ArchivedEmployee> employee = archivedEmployee(db, userId);
     if (!employee)
-        return QStringLiteral("员工“%1”不存在，不能办理").arg(userId);
+        return QStringLiteral("员工“%1”不存在，不能办理。请以您本人的工号登录，或请系统管理员核对员工档案").arg(userId);
     if (employee->left)
-        return QStringLiteral("员工“%1”已离职，不能办理").arg(userId);
+        return QStringLiteral("员工“%1”（%2）已离职，不能办理。如有误，请系统管理员核对员工档案")
+            .arg(employee->name, userId);
     return std::nullopt;
 }
 
@@ -100,18 +105,18 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
                            {userId, post});
     const QString names = deptAndPostNames(db, dept.isEmpty() && !p.empty() ? p[0].value(0).toString() : dept, post);
     if (p.empty() || (!dept.isEmpty() && p[0].value(0).toString() != dept))
-        return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理").arg(names);
+        return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理。%2").arg(names, kWhatToDo);
     const auto day = [](const QVariant &v) { return dates::dateFromDb(v).toString(QStringLiteral("yyyy-MM-dd")); };
     if (p[0].value(2).toInt() != 1) {
         const QDate starts = dates::dateFromDb(p[0].value(4));
         if (starts.isValid() && starts > serverDate(db))
-            return QStringLiteral("岗位“%1”自 %2 起才设立，不能以该岗位办理").arg(names, day(p[0].value(4)));
-        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理").arg(names, day(p[0].value(3)));
+            return QStringLiteral("岗位“%1”自 %2 起才设立，不能以该岗位办理。%3").arg(names, day(p[0].value(4)), kWhatToDo);
+        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理。%3").arg(names, day(p[0].value(3)), kWhatToDo);
     }
     if (p[0].value(1).toString().trimmed() != userId.trimmed())
-        return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理").arg(names);
+        return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理。%2").arg(names, kWhatToDo);
     if (!p[0].value(5).isNull())
-        return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理").arg(names, day(p[0].value(5)));
+        return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理。%3").arg(names, day(p[0].value(5)), kWhatToDo);
     return std::nullopt;
 }
 
@@ -125,7 +130,7 @@ std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString
     if (held.toInt() == 0) {
         const QString name =
             db.scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept}).toString();
-        return QStringLiteral("您现在在部门“%1”没有在任的岗位，不能以该部门办理").arg(name.isEmpty() ? dept : name);
+        return QStringLiteral("您现在在部门“%1”没有在任的岗位，不能以该部门办理。%2").arg(name.isEmpty() ? dept : name, kWhatToDo);
     }
     return std::nullopt;
 }

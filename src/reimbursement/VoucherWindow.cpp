@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/VoucherLayout.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -267,9 +268,16 @@ void frm财务凭证打印::Command5_Click() {
     QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder(), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    // A name typed without its ending is a PDF all the same.
-    if (QFileInfo(path).suffix().isEmpty())
+    // A name typed without its ending is a PDF all the same. The dialog
+    // asked about the name as typed: a file of the name with its ending is
+    // asked about here before it is replaced.
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".pdf");
+        if (QFileInfo::exists(path) &&
+            dlg::MsgBox(QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
+                        dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
+            return;
+    }
     printToPdf(path);
 }
 

@@ -10,9 +10,12 @@
 #include "support/AdminRun.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,10 +145,103 @@ TEST(Admin, UpgradeSaysWhatItChanged) {
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QString prefix = QStringLiteral("数据库 ") + file + QLatin1Char(' ');
     EXPECT_EQ(r.out, prefix + QStringLiteral("应用了 1 项结构变更：003_contract_circulation_step\n") + prefix +
+                         QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本\n") + prefix +
                          QStringLiteral("新增了 1 个列：合同信息.环节序号\n") + prefix +
                          QStringLiteral("新建了 1 个索引：ix_合同信息_提交日期\n") + prefix +
                          QStringLiteral("新建了 1 个触发器：tr_经费使用计_明细增\n"));
     db::Db::close(QStringLiteral("admin"));
+}
+
+// Numbered changes a database records with nothing to run on it (their
+// statements are the other database's): recorded, the upgrade says which,
+// and that the earlier build's workstations must be upgraded, since from now
+// on they are refused; never "已是最新".
+TEST(Admin, UpgradeSaysWhichChangesItRecordedWithNothingToRun) {
+    test::TestDatabase current;
+    const QStringList unrun = test::usingPostgres()
+                                  ? QStringList{QStringLiteral("006_attachment_bytes_last"),
+                                                QStringLiteral("007_pending_lists_covering")}
+                                  : QStringList{QStringLiteral("008_attachment_bytes_last")};
+    for (const QString &change : unrun)
+        current.db().exec(QStringLiteral("DELETE FROM 结构变更 WHERE 名称 = ?"), {change});
+    const Result r = run(QStringList{QStringLiteral("upgrade")} + test::adminTarget(current.settings()));
+    db::Db::close(QStringLiteral("admin"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString prefix = QStringLiteral("数据库 ") + current.settings().database + QLatin1Char(' ');
+    EXPECT_EQ(r.out, prefix + QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：").arg(unrun.size()) +
+                         unrun.join(QStringLiteral("、")) + QLatin1Char('\n') + prefix +
+                         QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本\n"));
+    EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(), 8);
+}
+
+// While alive, files are opened as the user nobody would open them: root may
+// write any file, so a test run as root meets a file it may not write only so.
+class AsAnotherUser {
+public:
+    AsAnotherUser() : root_(geteuid() == 0) {
+        if (root_) {
+            static_cast<void>(setfsgid(65534));
+            static_cast<void>(setfsuid(65534));
+        }
+    }
+    ~AsAnotherUser() {
+        if (root_) {
+            static_cast<void>(setfsuid(0));
+            static_cast<void>(setfsgid(0));
+        }
+    }
+    AsAnotherUser(const AsAnotherUser &) = delete;
+    AsAnotherUser &operator=(const AsAnotherUser &) = delete;
+
+private:
+    bool root_;
+};
+
+// A SQLite file this user may not write: where its folder may not be written
+// either, SQLite cannot even read it (a file in write-ahead logging is read
+// by writing beside it), and the tool says what to do rather than SQLite's
+// bare "attempt to write a readonly database"; where the folder may be
+// written, it reads the file, finds it current and says so, writing nothing.
+TEST(Admin, AnUpgradeOfAFileThisUserMayNotWriteSaysWhatToDo) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/shared"), file = folder + QStringLiteral("/tessaly.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("--sqlite"), file}).rc, 0);
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions writable = enterable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), enterable));
+    ASSERT_TRUE(QFile::setPermissions(file, readable));
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QStringList upgrade{QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file};
+    const auto runAsAnotherUser = [&] {
+        const AsAnotherUser other;
+        const Result r = run(upgrade);
+        db::Db::close(QStringLiteral("admin"));
+        return r;
+    };
+    for (const bool folderWritable : {false, true}) {
+        ASSERT_TRUE(QFile::setPermissions(folder, folderWritable ? writable : enterable));
+        const Result r = runAsAnotherUser();
+        if (folderWritable) {
+            EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out, QStringLiteral("数据库 %1 的结构已是最新\n").arg(file));
+        } else {
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("无法检查数据库 %1 的结构是否最新").arg(file))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("请以数据库文件的所有者运行 tessaly-admin upgrade，"
+                                                      "或让本用户能写入该文件和它所在的文件夹")))
+                << r.err.toStdString();
+        }
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == before) << folderWritable;
+    }
+    QFile::setPermissions(folder, writable);
+    QFile::setPermissions(file, writable);
+    QFile::setPermissions(dir.path(), writable);
 }
 
 // The CREATE TABLE statements of the log-in's four tables as this build

@@ -43,12 +43,32 @@ using What = db::ShapeChange::What;
 QString schemaOf(const char *build) { return s(TESSALY_TEST_DATA "/earlier-schemas/") + s(build); }
 
 // What a new database of this build looks like, read once.
-const QStringList &newShape() {
-    static const QStringList lines = [] {
+const db::SchemaShape &newDatabaseShape() {
+    static const db::SchemaShape shape = [] {
         test::TestDatabase fresh;
-        return db::SchemaShape::read(fresh.db()).lines();
+        return db::SchemaShape::read(fresh.db());
     }();
+    return shape;
+}
+const QStringList &newShape() {
+    static const QStringList lines = newDatabaseShape().lines();
     return lines;
+}
+
+// Each table's columns in the order its rows hold them, one line a table.
+QStringList columnOrder(const db::SchemaShape &shape) {
+    std::map<QString, std::map<int, QString>> byTable;
+    for (const auto &[key, e] : shape.objects)
+        if (key.first == db::SchemaObject::Column)
+            byTable[e.table.toLower()][e.position] = e.name.section(QLatin1Char('.'), 1).toLower();
+    QStringList out;
+    for (const auto &[table, columns] : byTable) {
+        QStringList names;
+        for (const auto &[position, name] : columns)
+            names << name;
+        out << table + s(": ") + names.join(s(", "));
+    }
+    return out;
 }
 
 QStringList onlyIn(const QStringList &a, const QStringList &b) {
@@ -196,17 +216,19 @@ private:
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
                               s("005_bill_line_contract"), s("006_attachment_bytes_last"),
-                              s("007_pending_lists_covering")};
+                              s("007_pending_lists_covering"), s("008_attachment_bytes_last")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 
-// The changes an earlier build's upgrade runs: `changes`, and on SQLite the
-// move of the attached files' bytes to the end of their rows and the
-// pending lists' own indexes, which every earlier build needs there
-// (PostgreSQL's changes hold nothing to run).
+// The changes an earlier build's upgrade runs: `changes`, and the move of
+// the attached files' bytes to the end of their rows, which every earlier
+// build needs (on SQLite with the pending lists' own indexes; PostgreSQL's
+// own change moves them there).
 QStringList ranOnThisDatabase(QStringList changes) {
-    if (!test::usingPostgres())
+    if (test::usingPostgres())
+        changes << kAllChanges[7];
+    else
         changes << kAllChanges[5] << kAllChanges[6];
     return changes;
 }
@@ -268,6 +290,15 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
 
     const db::UpgradeReport report = db::upgradeSystemDatabase(d);
     EXPECT_EQ(report.changes, ranOnThisDatabase(GetParam().changesRun));
+    // Every other change is recorded, and said so: from now on a workstation
+    // of the earlier build is refused, which the administrator must know.
+    const QStringList recorded = onlyIn(kAllChanges, report.changes);
+    EXPECT_EQ(report.recorded, recorded);
+    const QStringList said = report.describe();
+    EXPECT_TRUE(said.contains(s("记录了 %1 项在此数据库上无须执行语句的结构变更：").arg(recorded.size()) +
+                              recorded.join(s("、"))))
+        << said.join(s("\n")).toStdString();
+    EXPECT_TRUE(said.contains(s("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本")));
     expectToldUnderEachKind(report, GetParam(), d.dialect().isPostgres());
     const QStringList upgraded = db::SchemaShape::read(d).lines();
     EXPECT_TRUE(onlyIn(upgraded, fresh).isEmpty()) << "only upgraded:\n" << onlyIn(upgraded, fresh).join(s("\n")).toStdString();
@@ -283,11 +314,14 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7")}));
-    // On SQLite the stored files end their rows, as in a new database.
-    if (!d.dialect().isPostgres())
-        for (const char *table : {"合同信息附件", "合同附件"})
-            EXPECT_EQ(db::SchemaShape::readOutline(d).lastColumn(s(table)), s("附件")) << table;
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8")}));
+    // Column for column as a new database, the stored files ending their rows.
+    const QStringList newOrder = columnOrder(newDatabaseShape()), upgradedOrder = columnOrder(db::SchemaShape::read(d));
+    EXPECT_TRUE(onlyIn(upgradedOrder, newOrder).isEmpty())
+        << "upgraded:\n" << onlyIn(upgradedOrder, newOrder).join(s("\n")).toStdString() << "\nnew:\n"
+        << onlyIn(newOrder, upgradedOrder).join(s("\n")).toStdString();
+    for (const char *table : {"合同信息附件", "合同附件"})
+        EXPECT_EQ(db::SchemaShape::readOutline(d).lastColumn(s(table)), s("附件")) << table;
     const QStringList steps = earlier.hadCirculation() ? QStringList{s("C-OLD -"), s("C-PAR 0"), s("C-SEQ 1")}
                                                        : QStringList{s("C-OLD -")};
     EXPECT_EQ(drive::column("SELECT 合同编号, COALESCE(CAST(环节序号 AS VARCHAR(5)), '-') FROM 合同信息 ORDER BY 合同编号"),
@@ -601,29 +635,45 @@ TEST(Upgrade, ARecordedChangeWhoseIndexIsMissingIsMadeAgain) {
     EXPECT_TRUE(db::upgradeSystemDatabase(d).isEmpty());
 }
 
-// A unique index an upgrade makes again, where rows written meanwhile hold a
-// value twice: the upgrade stops before it and says which index, which
-// values and what to do, never the database's bare words, and changes
-// nothing.
-TEST(Upgrade, RowsThatAUniqueIndexWouldRefuseAreNamedWithWhatToDo) {
+// Unique indexes an upgrade makes again, where rows written meanwhile hold a
+// value twice: the upgrade stops before it and names every such index at
+// once, with the values and the IDs of the rows to mend, and what to do,
+// never the database's bare words, and changes nothing.
+TEST(Upgrade, RowsThatUniqueIndexesWouldRefuseAreNamedWithTheirIdsAllAtOnce) {
     test::TestDatabase current;
     const db::Db d = current.db();
     d.exec(s("DROP INDEX ux_员工档案_工号"));
+    d.exec(s("DROP INDEX ux_经费类别设置_经费类别编号"));
     test::OrgBuilder org(d);
     for (const char *name : {"张三", "李四"})
         org.employee(s("1001"), s(name), s("x"));
     org.employee(s("1002"), s("王五"), s("x"));
+    const auto employee = [&](const char *name) {
+        return d.scalar(s("SELECT ID FROM 员工档案 WHERE 姓名 = ?"), {s(name)}).toString();
+    };
+    QStringList categories;
+    for (const char *code : {"C7", "C7", "C7", "C8"})
+        categories << QString::number(d.insertReturningId(
+            s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES (?, '类别')"), {s(code)}));
     const QStringList before = db::SchemaShape::read(d).lines();
     try {
         db::upgradeSystemDatabase(d);
         ADD_FAILURE() << "upgraded";
     } catch (const db::DbError &e) {
-        EXPECT_EQ(e.description(), s("010_organisation.sql: 无法建立唯一索引 ux_员工档案_工号，表 员工档案 中有多行的（工号）相同："
-                                     "（1001）2 行。请先改正或删除重复的行（每组只留一行），再运行 tessaly-admin upgrade。"));
+        EXPECT_EQ(e.description(),
+                  s("无法建立 2 个唯一索引，表中有多行的值相同：\n"
+                    "010_organisation.sql: 唯一索引 ux_员工档案_工号，表 员工档案 中有多行的（工号）相同：（1001）ID 为 %1、%2 的 2 行\n"
+                    "020_masterdata.sql: 唯一索引 ux_经费类别设置_经费类别编号，表 经费类别设置 中有多行的（经费类别编号）相同："
+                    "（C7）ID 为 %3、%4、%5 的 3 行\n"
+                    "请先改正或删除重复的行（每组只留一行），再运行 tessaly-admin upgrade。")
+                      .arg(employee("张三"), employee("李四"), categories[0], categories[1], categories[2]))
+            << e.description().toStdString();
     }
     EXPECT_EQ(db::SchemaShape::read(d).lines(), before);
     d.exec(s("DELETE FROM 员工档案 WHERE 姓名 = '李四'"));
-    EXPECT_EQ(db::upgradeSystemDatabase(d).names(What::Added), QStringList{s("ux_员工档案_工号")});
+    d.exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 = 'C7' AND ID <> ?"), {categories[0]});
+    EXPECT_EQ(db::upgradeSystemDatabase(d).names(What::Added),
+              (QStringList{s("ux_员工档案_工号"), s("ux_经费类别设置_经费类别编号")}));
 }
 
 // The build before this one gave PostgreSQL's pending lists an index that
@@ -943,6 +993,13 @@ TEST(Upgrade, WhatAnUpgradeMakesBelongsToTheDatabasesOwner) {
     EXPECT_EQ(ownedByOthers(earlier.db(), owner), QStringList{});
     EXPECT_TRUE(db::upgradeSystemDatabase(connectAs(owner)).isEmpty());
     EXPECT_EQ(earlier.db().scalar(s("SELECT COUNT(*) FROM 结构变更")).toInt(), kAllChanges.size());
+    // A role that may read every table but not act as the owner finds the
+    // upgraded database current, and is told so: nothing is to be written.
+    connectAs(owner).exec(s("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + reader);
+    const test::AdminResult current = test::runAdmin(QStringList{s("upgrade")} + test::adminTarget(earlier.as(reader)));
+    db::Db::close(s("admin"));
+    EXPECT_EQ(current.rc, 0) << current.err.toStdString();
+    EXPECT_EQ(current.out, s("数据库 %1 的结构已是最新\n").arg(earlier.settings().database));
 
     // An earlier build's upgrade run as the superuser left these to it.
     connectAs(superuser).exec(s("ALTER TABLE 结构变更 OWNER TO ") + superuser);
@@ -987,8 +1044,13 @@ TEST(Upgrade, ARoleThatIsNotTheOwnerIsToldWhichRoleToUse) {
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(r.err.contains(toUse)) << upgraded << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(s("permission denied"))) << r.err.toStdString();
-        if (!upgraded)
+        // Not tried, so not failed: it could not even tell whether anything is to do.
+        EXPECT_TRUE(r.err.startsWith(s("无法检查数据库 %1 的结构是否最新").arg(earlier.settings().database)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(s("升级失败"))) << r.err.toStdString();
+        if (!upgraded) {
             EXPECT_EQ(db::SchemaShape::read(db::Db::open(earlier.as(owner))).lines(), before);
+        }
     }
 }
 

@@ -18,8 +18,8 @@ using drive::s;
 struct Stage {
     const char *state = "签约中";
     bool submitted = false, ended = false;
-    QVariant passed;
-    QDate signing, effective, terminated;
+    QVariant passed{};
+    QDate signing{}, effective{}, terminated{};
 };
 
 class RegisterTest : public test::DbTest {

@@ -150,7 +150,7 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
              db().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P1'"));
              return r;
          },
-         Kind::Refused, QStringLiteral("您现在已不担任岗位“合同处 处长”，不能以该岗位办理"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
+         Kind::Refused, QStringLiteral("您现在已不担任岗位“合同处 处长”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"an ungranted user moves nothing", seq3, [] { return move("P2", +1, db(), as("E3")); }, Kind::Refused,
          kNoPathEditRight, {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a step of another contract's path is refused, nothing of either written",

@@ -161,11 +161,11 @@ TEST_F(CirculationScripts, AnInTrayRefusalSaysWhyThePostIsNoLongerTheUsers) {
         QString why;
     } cases[] = {
         {"ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P4'", QDate::currentDate().addDays(-1),
-         s("岗位“财务处 出纳”已于 %1 终止，不能以该岗位办理").arg(yesterday)},
+         s("岗位“财务处 出纳”已于 %1 终止，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置").arg(yesterday)},
         {"not started", "UPDATE 岗位信息new SET 起始日期 = ? WHERE 岗位代号 = 'P4'", QDate::currentDate().addDays(1),
-         s("岗位“财务处 出纳”自 %1 起才设立，不能以该岗位办理").arg(tomorrow)},
+         s("岗位“财务处 出纳”自 %1 起才设立，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置").arg(tomorrow)},
         {"another's", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P4'", s("E2"),
-         s("您现在已不担任岗位“财务处 出纳”，不能以该岗位办理")},
+         s("您现在已不担任岗位“财务处 出纳”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -264,7 +264,7 @@ TEST_F(InTrayWindowTest, APostGivenToAnotherMeanwhileIsToldByNameAndWhyAndTheOpi
     database()->openSecond(s("in-tray-second")).exec(s("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P4'"));
     drive::click(w->Command4);
     EXPECT_EQ(script.texts(), QStringList{s("合同“HA”的会签环节（财务处 出纳）的岗位现在不由您担任（您现在已不担任岗位“财务处 出纳”，"
-                                            "不能以该岗位办理），不能会签。\n流转合同信息将重新读取。")});
+                                            "不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置），不能会签。\n流转合同信息将重新读取。")});
     EXPECT_EQ(w->Text13->toPlainText(), s("价格偏高"));
     EXPECT_EQ(drive::items(w->List1), QStringList{s("HA HA名称[2026-03-01]")}) << "the list was read again";
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同流转信息表 WHERE 日期 IS NOT NULL"), 0);

@@ -137,8 +137,9 @@ TEST(PlanGenerationTest, GeneratorsGiveTheirDatesAndAmountsAndAddUpToTheTotal) {
             EXPECT_EQ(r.rows[i].amount.toPlain(), s(c.rows[i].second)) << i;
             sum += r.rows[i].amount;
         }
-        if (*c.total)
+        if (*c.total) {
             EXPECT_EQ(sum, m(c.total));
+        }
     }
 }
 

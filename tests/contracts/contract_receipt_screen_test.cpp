@@ -338,8 +338,9 @@ TEST_F(ScreenTest, AReceiptAndTheContractsDeletionAtOnceLeaveNoOrphans) {
             SCOPED_TRACE(number.toStdString());
             EXPECT_NE(receipt.isDone(), deletion.isDone()) << receipt.reason.toStdString() << deletion.reason.toStdString();
             if (deletion.isDone()) {
-                if (window == Window::Plan)
+                if (window == Window::Plan) {
                     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录 WHERE 合同收款计划ID = ?", {row}), 0);
+                }
                 EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 实际收款表 WHERE 合同编号 = ?", {number}), 0);
                 EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款计划表 WHERE 合同编号 = ?", {number}) +
                               drive::count("SELECT COUNT(*) FROM 收款计划表 WHERE 合同编号 = ?", {number}),

@@ -554,7 +554,7 @@ TEST_F(RegisterTest, AttachmentsAreReadFirstAndHaveACopyEach) {
     EXPECT_NE(workingCopyPath(list[0]), workingCopyPath(list[1]));
     EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同信息附件"), QStringList({s("C1"), s("C1")}));
 
-    const Attachment climbing{7, s("../a.exe"), false};
+    const Attachment climbing{7, s("../a.exe"), false, std::nullopt};
     const QString copy = workingCopyPath(climbing);
     EXPECT_EQ(QFileInfo(copy).fileName(), s("7-a.exe"));
     EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(workingCopyPath(list[0])).absolutePath());

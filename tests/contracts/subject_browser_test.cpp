@@ -140,8 +140,9 @@ TEST_F(SubjectBrowserTest, ListsTheSubjectsOfAKindUnderTheirParents) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(test::treeLines(w->TreeView1), c.tree) << c.name;
         EXPECT_EQ(script.asked().size(), c.told ? 1u : 0u) << c.name << ": " << script.lastText().toStdString();
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(script.lastText().contains(s("yusuan"))) << c.name;
+        }
         // Activated again: built anew, no subject twice.
         w->fireActivate();
         EXPECT_EQ(test::treeLines(w->TreeView1), c.tree) << c.name;

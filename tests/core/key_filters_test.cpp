@@ -171,7 +171,7 @@ TEST(KeyFilters, APasteIsCheckedAsTypingIs) {
     amount.setCursorPosition(1);
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     dlg::DialogScript script;
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), amount.mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(&amount, &menuEvent);
     QMenu *menu = amount.findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);

@@ -99,16 +99,17 @@ TEST_F(PostHoldersTest, AUserStandsAtAPostOnlyWhileHeHoldsItInForceAndHasNotLeft
         {"E1", "PA", "", nullptr},
         {"E1", "PA", "D2", "不在该部门"},
         {"E1", "PE", "D1", "终止"},
-        {"E1", "PO", "D1", "不担任"},
+        {"E1", "PO", "D1", "您现在已不担任岗位“财务处 他人”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
         {"E1", "NONE", "D1", "不存在"},
-        {"E2", "PL", "D1", "离职"},
-        {"NOBODY", "PA", "D1", "不存在"},
+        {"E2", "PL", "D1", "员工“王二”（E2）已离职，不能办理。如有误，请系统管理员核对员工档案"},
+        {"NOBODY", "PA", "D1", "员工“NOBODY”不存在，不能办理。请以您本人的工号登录，或请系统管理员核对员工档案"},
     };
     for (const Case &c : cases) {
         const auto refusal = core::standingRefusal(db(), s(c.user), s(c.post), s(c.dept));
         EXPECT_EQ(core::standsAt(db(), s(c.user), s(c.post), s(c.dept)), c.refusalHas == nullptr) << c.user << c.post;
-        if (c.refusalHas)
+        if (c.refusalHas) {
             EXPECT_TRUE(refusal && refusal->contains(s(c.refusalHas))) << c.user << c.post << ": " << refusal.value_or(s("none")).toStdString();
+        }
     }
     // The employee who has left holds nothing in a statement either.
     EXPECT_TRUE(core::postsHeldBy(db(), s("E2")).isEmpty());

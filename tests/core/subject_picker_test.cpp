@@ -28,7 +28,7 @@ void clickNode(TreeView *tree, Node *n) {
 TEST(SubjectTree, ArrangesByParentCodeAndStopsAtABrokenParent) {
     auto row = [](const char *code, const char *parent) {
         return SubjectRow{QString::fromLatin1(code), QStringLiteral("n") + QString::fromLatin1(code), QString(),
-                          QString::fromLatin1(parent), QDate()};
+                          QString::fromLatin1(parent), QDate(), std::nullopt};
     };
     struct Case {
         const char *name;

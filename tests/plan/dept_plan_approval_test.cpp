@@ -189,7 +189,7 @@ TEST_F(PlanApprovalFlow, PlansWaitAtThePostsTheUserHoldsNowAndAnEndedPostDecides
         EXPECT_EQ(waitingFor(s("E1")), QStringList{parallel + s(" D2 P2")}) << qPrintable(ended.toString());
         const auto notHeld = [&](const QString &plan, const char *what) {
             return s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能%2。\n岗位“财务处 会计”已于 %3 终止，"
-                     "不能以该岗位办理。")
+                     "不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置。")
                 .arg(plan, s(what), ended.toString(s("yyyy-MM-dd")));
         };
         EXPECT_EQ(plan::decidePlan(d(), loggedInAtP2, seqAtP1, kP1.at(), true).reason, notHeld(sequential, "审批"));

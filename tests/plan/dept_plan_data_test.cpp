@@ -269,7 +269,7 @@ TEST_F(DeptPlanData, PlanWritesCheckTheDepartmentAndTheCodes) {
     const cmdlYSJH other(d(), user(kP2)), ended(d(), user({s("E5"), s("D1"), s("P5")})), own(d(), user(kP1));
     // 钱五's post ended after he logged in.
     d().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P5'"), {QDate(2020, 1, 1)});
-    const QString postEnded = s("岗位“财务处 出纳”已于 2020-01-01 终止，不能以该岗位办理");
+    const QString postEnded = s("岗位“财务处 出纳”已于 2020-01-01 终止，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置");
     plan::NewPlanLine big;
     big.subject = s("S1");
     big.total = Money::fromInt(999999);

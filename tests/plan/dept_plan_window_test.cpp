@@ -224,11 +224,11 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
     };
     const Case cases[] = {
         {"agreeing, post reassigned", &A::Command1, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'", "审批",
-         "您现在已不担任岗位“财务处 会计”，不能以该岗位办理"},
+         "您现在已不担任岗位“财务处 会计”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
         {"refusing, post ended", &A::Command2, "UPDATE 岗位信息new SET 终止日期 = '2020-06-30' WHERE 岗位代号 = 'P1'",
-         "审批", "岗位“财务处 会计”已于 2020-06-30 终止，不能以该岗位办理"},
+         "审批", "岗位“财务处 会计”已于 2020-06-30 终止，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
         {"saving, post reassigned", &A::Command6, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'",
-         "保存审批意见", "您现在已不担任岗位“财务处 会计”，不能以该岗位办理"},
+         "保存审批意见", "您现在已不担任岗位“财务处 会计”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
     };
     const db::Db other = database()->openSecond(QStringLiteral("second-post"));
     for (const Case &c : cases) {

@@ -102,8 +102,9 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
             SCOPED_TRACE(testing::Message() << "row " << i << " column " << c);
             EXPECT_EQ(read[i][size_t(c)].isNull(), expected.isNull());
             EXPECT_EQ(read[i][size_t(c)].toString(), expected.toString());
-            if (!expected.isNull())
+            if (!expected.isNull()) {
                 EXPECT_EQ(read[i][size_t(c)].metaType(), expected.metaType());
+            }
             if (c != 4) {  // the bytes of a picture are no text
                 EXPECT_EQ(texts[i][c], expected.isNull() ? QStringLiteral("NULL") : expected.toString());
                 EXPECT_EQ(sharedTexts[i][c], expected.isNull() ? QString() : expected.toString());

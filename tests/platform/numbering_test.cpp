@@ -175,10 +175,11 @@ TEST_F(Numbering, AStoppedWorkstationHoldingANumberHoldsOthersOnlyForTheBound) {
         // machine (a wait without end would hold the test); on PostgreSQL
         // the bound is the lock wait the statements set.
         EXPECT_GE(waited.elapsed(), 900);
-        if (db().dialect().isPostgres())
+        if (db().dialect().isPostgres()) {
             EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const auto &st) {
                 return st.first.contains(s("lock_timeout")) && st.second == QVariantList{s("1000ms")};
             }));
+        }
     }
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM %1").arg(table)), 0);
     holder.end();

@@ -33,7 +33,7 @@ struct FormSpec {
     const char *method = "现金";
     QVariant amount = QStringLiteral("100");  // header 金额
     QVariant summary = QStringLiteral("摘要");
-    QVariant formType;                         // 报销单类型
+    QVariant formType{};                       // 报销单类型
     QVariant kind = QStringLiteral("教学经费");  // 报销单类别
     std::vector<Line> lines = {{"S1", QStringLiteral("100")}};
     QVariant preparer = QStringLiteral("制单员");

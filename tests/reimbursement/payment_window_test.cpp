@@ -580,6 +580,28 @@ TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocuments
     drive::click(v->Command5);
     EXPECT_GT(QFileInfo(out.filePath(s("凭证.pdf"))).size(), 1000);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(s("凭证"))));
+    // The same name typed again: the file with the ending is there, and the
+    // dialog asked only about the name as typed, so it is asked about before
+    // it is replaced; kept when the answer is no.
+    const QString typed = out.filePath(s("凭证.pdf"));
+    {
+        QFile f(typed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kept");
+    }
+    const QString replace = s("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(typed));
+    for (const int answer : {int(dlg::vbNo), int(dlg::vbYes)}) {
+        dlg::DialogScript again;
+        again.answerText(out.filePath(s("凭证"))).answer(answer);
+        drive::click(v->Command5);
+        ASSERT_EQ(again.asked().size(), 2u) << answer;
+        EXPECT_EQ(again.asked()[1].text, replace);
+        if (answer == dlg::vbNo) {
+            EXPECT_EQ(QFileInfo(typed).size(), 4);
+        } else {
+            EXPECT_GT(QFileInfo(typed).size(), 1000);
+        }
+    }
     v->Unload();
 }
 

@@ -32,10 +32,11 @@ TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
         const QStringList opened = db::takeOpenedOnThisThread();
         ASSERT_TRUE(o.isDone()) << e.function.toStdString() << ": the plain call is " << describe(o).toStdString();
         // What the entry names is what ran: the guarded write of that name.
-        if (kDeeperProbes)
+        if (kDeeperProbes) {
             EXPECT_TRUE(opened.contains(e.function))
                 << e.function.toStdString() << ": the call opened no guarded write of that name (opened: "
                 << opened.join(QStringLiteral(", ")).toStdString() << ")";
+        }
         EXPECT_NE(w.digest(), before) << e.function.toStdString() << ": the plain call wrote nothing";
         if (e.checkDone)
             e.checkDone(w, c.get());
@@ -56,8 +57,9 @@ TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
         }
         EXPECT_FALSE(o.isDone()) << where << ": done, where it must be refused";
         EXPECT_NE(o.kind, Outcome::Kind::Failed) << where << ": " << describe(o).toStdString();
-        if (o.kind == Outcome::Kind::Refused)
+        if (o.kind == Outcome::Kind::Refused) {
             EXPECT_FALSE(o.message.trimmed().isEmpty()) << where << ": refused without a word";
+        }
         if (w.digest() != before)
             ADD_FAILURE() << where << ": " << describe(o).toStdString() << ", yet it wrote to "
                           << w.changedTables().join(QStringLiteral(", ")).toStdString();

@@ -339,12 +339,15 @@ bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const st
         if (refusesTheDatabase(e))
             throw;
         if (const auto notOwner = notActingAsOwner(db))
-            throw *notOwner;
+            throw UpgradeNotAllowedError(*notOwner, true);
+        if (!db.dialect().isPostgres())
+            if (const auto readOnly = fileNotWritable(db.database().databaseName(), e, true))
+                throw *readOnly;
         throw;
     }
     if (needed)
         if (const auto notOwner = notActingAsOwner(db))
-            throw *notOwner;
+            throw UpgradeNotAllowedError(*notOwner, false);
     return needed;
 }
 
@@ -396,6 +399,13 @@ QStringList UpgradeReport::describe() const {
     QStringList out;
     if (!changes.isEmpty())
         out << QStringLiteral("应用了 %1 项结构变更：%2").arg(changes.size()).arg(changes.join(QStringLiteral("、")));
+    if (!recorded.isEmpty())
+        out << QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：%2")
+                   .arg(recorded.size())
+                   .arg(recorded.join(QStringLiteral("、")));
+    // The record is what an earlier build reads to refuse the database.
+    if (!changes.isEmpty() || !recorded.isEmpty())
+        out << QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本");
     if (!restored.isEmpty())
         out << QStringLiteral("重新应用了 %1 项已记录但缺少其列或索引的结构变更：%2")
                    .arg(restored.size())
@@ -423,6 +433,17 @@ QStringList UpgradeReport::describe() const {
             out << QStringLiteral("%1 %2 个%3：%4").arg(verb).arg(names.size()).arg(kindName(kind), names.join(QStringLiteral("、")));
         }
     return out;
+}
+
+std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell) {
+    if (e.number() <= 0 || (e.number() & 0xff) != SQLITE_READONLY)
+        return std::nullopt;
+    return UpgradeNotAllowedError(
+        DbError(e.number(),
+                QStringLiteral("本用户不能写入数据库文件 %1 或它所在的文件夹（%2）。SQLite 连读这样的文件也要在它旁边写入 -wal、"
+                               "-shm 文件：请以数据库文件的所有者运行 tessaly-admin upgrade，或让本用户能写入该文件和它所在的文件夹")
+                    .arg(QDir::toNativeSeparators(file), e.description())),
+        couldNotTell);
 }
 
 bool isSystemDatabase(const Db &db) {
@@ -454,19 +475,25 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
     const SchemaShape before = SchemaShape::read(db);
     const std::map<int, QString> recorded = recordedIn(db, existingObjects(db));
     std::vector<const SchemaChange *> toRecord;  // run now, or found made by the build that made the database
-    for (const SchemaChange &c : changes) {
-        if (recorded.count(c.number)) {
-            if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
-                report.restored << c.name;
-            continue;
+    DuplicateKeyRefusals duplicates;
+    try {
+        for (const SchemaChange &c : changes) {
+            if (recorded.count(c.number)) {
+                if (holdingOf(c, SchemaShape::readOutline(db), changes).lacksSome() && applySchemaChange(db, c, changes))
+                    report.restored << c.name;
+                continue;
+            }
+            (applySchemaChange(db, c, changes) ? report.changes : report.recorded) << c.name;
+            toRecord.push_back(&c);
         }
-        if (applySchemaChange(db, c, changes))
-            report.changes << c.name;
-        toRecord.push_back(&c);
+        for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
+            for (const QString &stmt : u.statements)
+                runSchemaStatement(db, u.file, stmt);
+    } catch (const DbError &) {
+        duplicates.throwIfAny();  // the cause, where an index left unmade failed a statement after it
+        throw;
     }
-    for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
-        for (const QString &stmt : u.statements)
-            runSchemaStatement(db, u.file, stmt);
+    duplicates.throwIfAny();
     for (const SchemaChange *c : toRecord)  // the record's table may be new, made just above
         recordSchemaChange(db, *c);
     if (!carriesMark(db))  // the upgrade makes 系统设置 with its mark where it lacked the table
@@ -492,6 +519,8 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     } catch (const DbError &) {
     }
+    if (const auto readOnly = fileNotWritable(db.database().databaseName(), e, false))
+        throw *readOnly;
     QString description = e.description();
     if ((e.number() & 0xff) == SQLITE_FULL)
         description += QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）");

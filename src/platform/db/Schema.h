@@ -3,6 +3,7 @@
 #include "platform/db/SchemaShape.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -27,21 +28,28 @@ struct SchemaFolders {
 // shape the changes lead to. Returns the names of the files applied.
 QStringList applySchema(const Db &db, const SchemaFolders &folders = {});
 
-// What an upgrade did: the numbered changes it ran, those the database
-// recorded but lacked columns or indexes of, made again, how the database's structure
+// What an upgrade did: the numbered changes it ran, those it recorded as
+// held with nothing to run here (their statements are the other database's
+// only, or the database held what they make), those the database recorded
+// but lacked columns or indexes of, made again, how the database's structure
 // differs from before (tables, columns, indexes, constraints, triggers and
 // functions made, changed and dropped, named as the schema declares them),
 // and on PostgreSQL the tables and functions it gave back to the database's
 // owner.
 struct UpgradeReport {
     QStringList changes;
+    QStringList recorded;
     QStringList restored;
     std::vector<ShapeChange> objects;
     QStringList givenToOwner;
     QString owner;
 
-    bool isEmpty() const { return changes.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty(); }
-    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）".
+    bool isEmpty() const {
+        return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty();
+    }
+    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）";
+    // where changes were newly recorded, that a workstation of an earlier
+    // build is refused the database from now on.
     QStringList describe() const;
     // The names of the objects of every kind made (Added), changed or dropped,
     // as describe() lists them.
@@ -69,6 +77,28 @@ class NewerDatabaseError : public DbError {
 public:
     NewerDatabaseError();
 };
+
+// The upgrade was not tried, and the database is as it was: the connected
+// role, or the user on a SQLite file, may not do what it needs. On
+// PostgreSQL a role that may not act as the owner, told which role to use;
+// on SQLite a file, or its folder, that this user may not write, told what
+// to do. `couldNotTell`: it could not even read whether anything is to do
+// (the mark and the record, on PostgreSQL; on SQLite a file in write-ahead
+// logging cannot be read without writing beside it); otherwise the database
+// needs an upgrade.
+class UpgradeNotAllowedError : public DbError {
+public:
+    UpgradeNotAllowedError(const DbError &why, bool couldNotTell) : DbError(why), couldNotTell_(couldNotTell) {}
+    bool couldNotTell() const { return couldNotTell_; }
+
+private:
+    bool couldNotTell_;
+};
+
+// A SQLite error saying that the SQLite `file` may not be written
+// (SQLITE_READONLY and its kinds), as an UpgradeNotAllowedError saying what
+// to do; nothing for any other error.
+std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell);
 
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build

@@ -65,9 +65,10 @@ QString newType(const Alteration &a) {
     return a.kind == Alteration::Kind::AlterColumn && m.hasMatch() ? m.captured(1) : QString();
 }
 
-// ALTER COLUMN … MOVE LAST, which only SQLite's change files write: the
-// column goes to the end of its table's row (SQLite keeps a value it is
-// given in pieces without making it whole in memory only there).
+// ALTER COLUMN … MOVE LAST: the column goes to the end of its table's row
+// (SQLite keeps a value it is given in pieces without making it whole in
+// memory only there), on SQLite by a rebuild, on PostgreSQL by
+// moveColumnLastOnPostgres.
 bool movesLast(const Alteration &a) {
     return a.kind == Alteration::Kind::AlterColumn && a.action.compare(QLatin1String("MOVE LAST"), Qt::CaseInsensitive) == 0;
 }
@@ -178,6 +179,14 @@ void run(const Db &db, const std::vector<const SchemaChange::Statement *> &state
     const bool sqlite = !db.dialect().isPostgres();
     for (size_t i = 0; i < statements.size(); ++i) {
         const Alteration a = alterationOf(statements[i]->sql);
+        if (!sqlite && movesLast(a)) {
+            try {
+                moveColumnLastOnPostgres(db, a.table, a.object);
+            } catch (const DbError &e) {
+                throw DbError(e.number(), statements[i]->file + QStringLiteral(": ") + e.description());
+            }
+            continue;
+        }
         if (!sqlite || a.kind != Alteration::Kind::AlterColumn) {
             runSchemaStatement(db, statements[i]->file, statements[i]->sql);
             continue;
@@ -219,38 +228,83 @@ std::optional<UniqueIndex> uniqueIndexOf(const QString &sql) {
     return u;
 }
 
-// Rows that a unique index about to be made would refuse (a database whose
-// index was dropped, then written by hand or restored from elsewhere): the
-// upgrade stops before it, naming the values held twice and what to do,
-// rather than with the database's bare words.
-void refuseDuplicateKeys(const Db &db, const QString &file, const QString &statement) {
+// The column that keys the table's rows (its identity or primary key), by
+// which the administrator finds a row to mend; empty where it has none. The
+// keys are declared "ID", "报销单ID" …, which PostgreSQL's catalog folds to
+// lower case.
+QString rowKeyOf(const Db &db, const QString &table) {
+    for (const auto &[key, e] : SchemaShape::readOutline(db).objects)
+        if (key.first == SchemaObject::Column && e.table.compare(table, Qt::CaseInsensitive) == 0 &&
+            (e.definition.endsWith(QLatin1String(" PRIMARY KEY")) || e.definition.endsWith(QLatin1String(" IDENTITY")))) {
+            const QString name = e.name.section(QLatin1Char('.'), 1);
+            return db.dialect().isPostgres() ? name.toUpper() : name;
+        }
+    return {};
+}
+
+// What a unique index about to be made would refuse (a database whose index
+// was dropped, then written by hand or restored from elsewhere): the values
+// held twice, each with the keys of its rows, as one line; empty where no
+// row would be refused.
+QString duplicateKeys(const Db &db, const QString &file, const QString &statement) {
     const auto index = uniqueIndexOf(statement);
     if (!index)
-        return;
+        return {};
     QStringList present;
     for (const QString &c : index->columns)
         present << c + QStringLiteral(" IS NOT NULL");
     if (!index->condition.isEmpty())
         present << QLatin1Char('(') + index->condition + QLatin1Char(')');
     const QString columns = index->columns.join(QStringLiteral(", "));
-    // Names from the system's own schema files, never from outside.
+    constexpr int kGroupsShown = 10, kKeysShown = 20;
+    // Names from the system's own schema files and the catalog, never from outside.
     const auto twice = db.rows(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1 "
-                                              "ORDER BY COUNT(*) DESC, %1 LIMIT 4")
-                                   .arg(columns, index->table, present.join(QStringLiteral(" AND "))));
+                                              "ORDER BY COUNT(*) DESC, %1 LIMIT %4")
+                                   .arg(columns, index->table, present.join(QStringLiteral(" AND ")))
+                                   .arg(kGroupsShown + 1));
     if (twice.empty())
-        return;
-    QStringList examples;
-    for (size_t i = 0; i < std::min<size_t>(twice.size(), 3); ++i) {
+        return {};
+    const QString key = rowKeyOf(db, index->table);
+    QStringList sameValue;
+    for (const QString &c : index->columns)
+        sameValue << c + QStringLiteral(" = ?");
+    QStringList groups;
+    for (size_t i = 0; i < std::min<size_t>(twice.size(), kGroupsShown); ++i) {
         QStringList values;
-        for (int c = 0; c < index->columns.size(); ++c)
+        QVariantList binds;
+        for (int c = 0; c < index->columns.size(); ++c) {
             values << twice[i].value(c).toString();
-        examples << QStringLiteral("（%1）%2 行").arg(values.join(QStringLiteral("，"))).arg(twice[i].value(index->columns.size()).toInt());
+            binds << twice[i].value(c);
+        }
+        const int rows = twice[i].value(index->columns.size()).toInt();
+        QString which = QStringLiteral("%1 行").arg(rows);
+        if (!key.isEmpty()) {
+            QStringList keys;
+            for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %1 LIMIT %5")
+                                                   .arg(key, index->table, sameValue.join(QStringLiteral(" AND ")),
+                                                        present.join(QStringLiteral(" AND ")))
+                                                   .arg(kKeysShown),
+                                               binds))
+                keys << r.value(0).toString();
+            which = QStringLiteral("%1 为 %2%3 的 %4 行")
+                        .arg(key, keys.join(QStringLiteral("、")), rows > kKeysShown ? QStringLiteral("等") : QString())
+                        .arg(rows);
+        }
+        groups << QStringLiteral("（%1）%2").arg(values.join(QStringLiteral("，")), which);
     }
-    throw DbError(-1, QStringLiteral("%1: 无法建立唯一索引 %2，表 %3 中有多行的（%4）相同：%5%6。请先改正或删除重复的行"
-                                     "（每组只留一行），再运行 tessaly-admin upgrade。")
-                          .arg(file, index->name, index->table, index->columns.join(QStringLiteral("，")),
-                               examples.join(QStringLiteral("；")), twice.size() > 3 ? QStringLiteral("等") : QString()));
+    return QStringLiteral("%1: 唯一索引 %2，表 %3 中有多行的（%4）相同：%5%6")
+        .arg(file, index->name, index->table, index->columns.join(QStringLiteral("，")), groups.join(QStringLiteral("；")),
+             twice.size() > size_t(kGroupsShown) ? QStringLiteral("等") : QString());
 }
+
+DbError duplicateKeysError(const QStringList &lines) {
+    return DbError(-1, QStringLiteral("无法建立%1唯一索引，表中有多行的值相同：\n%2\n请先改正或删除重复的行（每组只留一行），"
+                                      "再运行 tessaly-admin upgrade。")
+                           .arg(lines.size() > 1 ? QStringLiteral(" %1 个").arg(lines.size()) : QString(),
+                                lines.join(QLatin1Char('\n'))));
+}
+
+thread_local DuplicateKeyRefusals *tCollecting = nullptr;
 
 }  // namespace
 
@@ -262,8 +316,22 @@ bool isForThisDatabase(const Db &db, const QString &fileName) {
     return true;
 }
 
+DuplicateKeyRefusals::DuplicateKeyRefusals() : previous_(tCollecting) { tCollecting = this; }
+
+DuplicateKeyRefusals::~DuplicateKeyRefusals() { tCollecting = previous_; }
+
+void DuplicateKeyRefusals::throwIfAny() const {
+    if (!lines_.isEmpty())
+        throw duplicateKeysError(lines_);
+}
+
 void runSchemaStatement(const Db &db, const QString &file, const QString &statement) {
-    refuseDuplicateKeys(db, file, statement);
+    if (const QString refused = duplicateKeys(db, file, statement); !refused.isEmpty()) {
+        if (!tCollecting)
+            throw duplicateKeysError({refused});
+        tCollecting->lines_ << refused;  // told with the others the upgrade meets
+        return;
+    }
     try {
         db.execDefinition(statement);
     } catch (const DbError &e) {

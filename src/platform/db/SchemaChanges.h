@@ -21,8 +21,10 @@ namespace db {
 //     ALTER TABLE t ALTER COLUMN c TYPE BIGINT;   (also SET/DROP DEFAULT, SET/DROP NOT NULL)
 // SQLite makes what its own ALTER TABLE cannot by rebuilding the table. A
 // statement only one database reads goes into NNN_what.pg.sql or
-// NNN_what.sqlite.sql; SQLite's files may also move a column to the end of
-// its table's row ("ALTER TABLE t ALTER COLUMN c MOVE LAST", by a rebuild).
+// NNN_what.sqlite.sql. A change may also move a column to the end of its
+// table's row ("ALTER TABLE t ALTER COLUMN c MOVE LAST": a rebuild on
+// SQLite, a copy into a new last column on PostgreSQL), so that an upgraded
+// table has its columns in the order of a new one.
 // A fill may work in tables of its own (CREATE TEMPORARY TABLE), dropped
 // before the change ends. A new table, index, trigger or function needs no
 // change: adding it to its schema file is enough; one changed under the same
@@ -59,8 +61,29 @@ bool isForThisDatabase(const Db &db, const QString &fileName);
 
 // Runs one statement of a schema or change file; a failure names the file.
 // A unique index over rows that hold a value twice is refused before it is
-// made, naming the index, the values and what the administrator does.
+// made, naming the index, the values with the keys of their rows (ID …) and
+// what the administrator does; while a DuplicateKeyRefusals lives, it is
+// not made but kept for that object to tell with every other such index.
 void runSchemaStatement(const Db &db, const QString &file, const QString &statement);
+
+// While it lives (on one thread), the unique indexes that rows would refuse
+// are left unmade and remembered, so that an upgrade names every one of
+// them at once rather than one a run: the upgrade calls throwIfAny before
+// it commits, and where a later statement failed (it may have needed such
+// an index), in place of that failure.
+class DuplicateKeyRefusals {
+public:
+    DuplicateKeyRefusals();
+    ~DuplicateKeyRefusals();
+    DuplicateKeyRefusals(const DuplicateKeyRefusals &) = delete;
+    DuplicateKeyRefusals &operator=(const DuplicateKeyRefusals &) = delete;
+    void throwIfAny() const;
+
+private:
+    friend void runSchemaStatement(const Db &, const QString &, const QString &);
+    QStringList lines_;
+    DuplicateKeyRefusals *previous_;
+};
 
 // The changes of a folder for this database, by number.
 std::vector<SchemaChange> readSchemaChanges(const Db &db, const QString &folder);

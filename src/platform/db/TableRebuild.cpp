@@ -194,4 +194,30 @@ void rebuildSqliteTable(const Db &db, const QString &table, const std::vector<Co
         db.execDefinition(c);
 }
 
+void moveColumnLastOnPostgres(const Db &db, const QString &table, const QString &column) {
+    const auto found = db.rows(
+        QStringLiteral("SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+                       "pg_get_expr(d.adbin, d.adrelid), EXISTS (SELECT 1 FROM pg_index x WHERE x.indrelid = c.oid "
+                       "AND a.attnum = ANY (x.indkey)) "
+                       "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                       "WHERE c.oid = to_regclass(?) AND a.attname = lower(?) AND NOT a.attisdropped"),
+        {table, column});
+    if (found.empty())
+        throw DbError(-1, QStringLiteral("表 %1 没有列 %2").arg(table, column));
+    const QSqlRecord &c = found.front();
+    const QString t = quoted(c.value(0).toString()), name = c.value(1).toString();
+    if (c.value(5).toBool())
+        throw DbError(-1, QStringLiteral("表 %1 的列 %2 有索引，不能移到末尾").arg(table, column));
+    const QString moved = quoted(name + QStringLiteral("_移至末尾"));
+    db.execDefinition(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, moved, c.value(2).toString()));
+    db.execDefinition(QStringLiteral("UPDATE %1 SET %2 = %3").arg(t, moved, quoted(name)));
+    db.execDefinition(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t, quoted(name)));
+    db.execDefinition(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(t, moved, quoted(name)));
+    if (!c.value(4).isNull())
+        db.execDefinition(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3").arg(t, quoted(name), c.value(4).toString()));
+    if (c.value(3).toBool())
+        db.execDefinition(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET NOT NULL").arg(t, quoted(name)));
+}
+
 }  // namespace db

@@ -16,7 +16,8 @@ QStringList declaredColumns(const QString &createTable);
 // One change of a column that SQLite's ALTER TABLE cannot make, in the
 // words of PostgreSQL's ALTER COLUMN: "TYPE BIGINT", "SET DATA TYPE …",
 // "SET DEFAULT 0", "DROP DEFAULT", "SET NOT NULL", "DROP NOT NULL"; and
-// "MOVE LAST", SQLite's alone, which puts the column after the others.
+// "MOVE LAST", which puts the column after the others (on PostgreSQL by
+// moveColumnLastOnPostgres).
 struct ColumnAlteration {
     QString column;
     QString action;
@@ -29,5 +30,12 @@ struct ColumnAlteration {
 // restored. Runs inside the caller's transaction; rows that the new shape
 // refuses (NULL where NOT NULL is set) fail it.
 void rebuildSqliteTable(const Db &db, const QString &table, const std::vector<ColumnAlteration> &alterations);
+
+// Puts a column after the others on PostgreSQL, whose ALTER TABLE cannot
+// reorder columns: a new column of its type is added at the end, given
+// every row's value as it is, the old one dropped and the new one given its
+// name, default and NOT NULL. Runs inside the caller's transaction. A column
+// an index uses is refused (dropping it would drop the index).
+void moveColumnLastOnPostgres(const Db &db, const QString &table, const QString &column);
 
 }  // namespace db
