@@ -53,7 +53,7 @@ struct PlanCase {
 void department(World &w, PlanCase &c) {
     c.dept = w.unique(s("WD"));
     test::OrgBuilder(w.db).department(c.dept, s("试写部门") + c.dept);
-    c.maker = w.actor(c.dept);
+    c.maker = w.actor(c.dept, {plan::kPlanMakingControl});
     c.year = w.today.year();
 }
 
@@ -177,7 +177,7 @@ const QString kStandingIsTheRight =
 // Who makes the plan: another department's user, and the maker's standing
 // (the superuser is refused: the act is no window's of his).
 void makerProbes(Add<PlanCase> &e) {
-    e.probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.maker = w.actor(s("005")); });
+    e.probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.maker = w.actor(s("005"), {plan::kPlanMakingControl}); });
     e.actor(&PlanCase::maker, {.right = false}).na(Probe::NoRight, kStandingIsTheRight);
 }
 
