@@ -3,6 +3,8 @@
 // post and assignment, the post's grants, the record's department).
 #include "core/ActingUser.h"
 #include "core/LoginData.h"
+#include "core/LogonContext.h"
+#include "core/MenuPrivileges.h"
 
 #include "platform/settings/AppSettings.h"
 #include "support/LogIn.h"
@@ -119,10 +121,10 @@ TEST_F(ActingUserTest, AWriteChecksInItsTransactionWhatStandsNow) {
         db().exec(s(c.undo));
         EXPECT_TRUE(act(user)) << c.what << " undone";
     }
-    // A right of standing alone needs no grant.
-    db().exec(s("DELETE FROM 岗位权限设置"));
-    EXPECT_TRUE(act(user, core::Right{}));
-    EXPECT_FALSE(act(user));
+    // Every acting write names its right: one that names none is the
+    // caller's fault, never a pass on standing alone.
+    EXPECT_THROW(act(user, core::Right{}), db::DbError);
+    EXPECT_THROW(act(user, core::Right{QString(), s("测试窗口"), true}), db::DbError);
 }
 
 TEST_F(ActingUserTest, TheSuperuserActsOnlyWhereTheRightIsHis) {
@@ -133,6 +135,21 @@ TEST_F(ActingUserTest, TheSuperuserActsOnlyWhereTheRightIsHis) {
     ASSERT_TRUE(a);
     EXPECT_TRUE(a.actor.superuser);
     EXPECT_FALSE(core::reachRefusal(db(), a.actor, s("D2")));
+}
+
+// The superuser acts only through his own log-in's acting user: a logon
+// context that merely names him (anyone can fill one in) holds no post and
+// may use no window's right.
+TEST_F(ActingUserTest, AContextNamingTheSuperuserIsGivenNoRight) {
+    core::LogonContext named;
+    named.LogonUserId = core::kSuperuserId;
+    named.LogonPostCode = s("P1");
+    named.LogonDeptCode = s("D1");
+    EXPECT_FALSE(core::privileges::mayUse(db(), named, kControl));
+    EXPECT_TRUE(core::privileges::rightRefusal(db(), core::kSuperuserId, s("P1"), kControl, s("测试窗口")));
+    core::LogonContext holder = named;
+    holder.LogonUserId = s("E1");
+    EXPECT_TRUE(core::privileges::mayUse(db(), holder, kControl));
 }
 
 TEST_F(ActingUserTest, ARecordOfAnotherDepartmentIsReachedOnlyWithTheWideRight) {

@@ -71,6 +71,8 @@ protected:
         org.assign(QStringLiteral("E500"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("F600"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("G700"), QStringLiteral("P1"), true);
+        // P5 names B200 as its holder, but he was never assigned to it.
+        db().exec(QStringLiteral("DELETE FROM 岗位员工new WHERE 员工代号 = 'B200' AND 岗位代号 = 'P5'"));
         test::writeSettingsFor(database()->settings());
     }
 
@@ -86,6 +88,7 @@ protected:
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::setEndProgramHandler({});
+        core::setCommandLine(QString());  // no later suite's log-in window takes it up
         // The log-in reopens the shared connection; point it back at the suite's database.
         db::Db::open(database()->settings());
     }
