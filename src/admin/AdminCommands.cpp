@@ -20,7 +20,7 @@ struct Target {
     db::ConnectionSettings conn;
     QString organisation = QStringLiteral("Tessaly 示范学院");
     std::optional<QString> adminPassword;  // stored in the database only when given
-    std::optional<bool> allowHandOver;     // written to the settings only when given
+    std::optional<bool> allowHandOver;     // stored in the database only when given
 };
 
 // Environment variables that hand passwords over without a command line,
@@ -199,25 +199,23 @@ int loadDemo(const Target &t, QTextStream &out) {
     return 0;
 }
 
-int writeSettings(const Target &t, QTextStream &out, QTextStream &err) {
+int writeSettings(const Target &t, QTextStream &out) {
     const db::MaintenanceScope guard(db::Maintenance::AdminSettings);
-    if (t.adminPassword) {
-        // In the shared database, where no workstation's user can reset it.
+    if (t.adminPassword || t.allowHandOver) {
+        // In the shared database, where no workstation's user (nor his
+        // environment) can reset or turn on either.
         const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
-        settings::shared::setValue(d, settings::shared::kSuperuserPasswordHash,
-                                   security::hashPassword(*t.adminPassword));
+        if (t.adminPassword)
+            settings::shared::setValue(d, settings::shared::kSuperuserPasswordHash,
+                                       security::hashPassword(*t.adminPassword));
+        if (t.allowHandOver)
+            settings::shared::setHandOverAllowed(d, *t.allowHandOver);
         db::Db::close(QStringLiteral("admin"));
-        out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
-    }
-    if (t.allowHandOver) {
-        // Only the workstation's administrator can write the system-wide
-        // file, so no user can turn the hand-over on for himself.
-        if (!settings::writeHandOverAllowed(*t.allowHandOver)) {
-            err << "无法写入系统设置 " << settings::systemFilePath() << "：只有本工作站的管理员（root）可以写入\n";
-            return 1;
-        }
-        out << "已写入系统设置 " << settings::systemFilePath() << "："
-            << (*t.allowHandOver ? "本工作站接受命令行传入的登录" : "本工作站不接受命令行传入的登录") << "\n";
+        if (t.adminPassword)
+            out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
+        if (t.allowHandOver)
+            out << "已在数据库 " << t.conn.database << " 中设置："
+                << (*t.allowHandOver ? "接受命令行传入的登录" : "不接受命令行传入的登录") << "\n";
     }
     settings::DbConfig c;
     c.svr = t.conn.server;
@@ -242,8 +240,8 @@ QString usage() {
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
         "  settings 的选项：--org 单位名称\n"
         "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户密码（不给则不变）\n"
-        "        --allow-hand-over | --deny-hand-over            本工作站是否接受命令行传入的登录（默认不接受；\n"
-        "                                                        写入系统设置 /etc/xdg/Calvett/Calvett.conf，须由管理员运行）\n"
+        "        --allow-hand-over | --deny-hand-over            是否接受命令行传入的登录（默认不接受；\n"
+        "                                                        写入数据库的系统设置，对连接该数据库的每个工作站都有效）\n"
         "  密码也可由环境变量 TESSALY_DB_PASSWORD、TESSALY_ADMIN_PASSWORD 给出；--password-stdin 和\n"
         "  --admin-password-stdin 从标准输入读一行，一次只能用其中一个。\n");
 }
@@ -263,7 +261,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))
-            return writeSettings(t, out, err);
+            return writeSettings(t, out);
         err << "不认识的命令：" << cmd << "\n" << usage();
         return 2;
     } catch (const UsageError &e) {

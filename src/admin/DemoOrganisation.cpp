@@ -162,6 +162,11 @@ void fillOrganisation(const db::Db &db, QTextStream &out) {
         {"G01", "frm预算执行报表", 1}, {"G04", "frm预算执行报表", 1},
         {"G09", "统计报表YS", 1}, {"G09", "frm预算收支执行表", 1},
         {"G09", "报销管理", 1}, {"G09", "frm报销单处理", 1},
+        // Department plans: the finance posts (any department, by their
+        // special right) and the heads of the offices (their own).
+        {"G01", "frm部门预算计划", 1}, {"G04", "frm部门预算计划", 1},
+        // The employee archive: the finance office keeps it.
+        {"G01", "frm员工档案", 1},
         // The handlers of filed contracts follow and pay them in the affairs
         // dashboard.
         {"G10", "合同管理", 1}, {"G10", "合同事务处理", 1},

@@ -243,8 +243,6 @@ bool isParallel(const db::Db &db, const QString &number) {
 
 std::optional<QString> actingRefusal(const db::Db &db, const core::LogonContext &who, const QString &control,
                                      const QString &noRight) {
-    if (who.isSuperuser())
-        return std::nullopt;
     if (auto why = core::standingRefusal(db, who.LogonUserId, who.LogonPostCode, who.LogonDeptCode))
         return why;
     if (!control.isEmpty() && !core::privileges::mayUse(db, who, control))

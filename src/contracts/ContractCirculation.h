@@ -100,7 +100,8 @@ const db::StateTable<Phase, Action> &circulationStates();
 
 // Why the user may not act here now, nothing when he may: he must stand at
 // the post he logged in with (core::standingRefusal: not left, the post in
-// force and his; the superuser stands nowhere and may), and, when `control`
+// force and his; a context naming the superuser stands nowhere and may
+// not: he acts through his own log-in's ActingUser), and, when `control`
 // is named, that post must be granted it (the refusal then reads `noRight`).
 // The attachments' check until they take the acting user; the circulation's
 // writes check the acting user inside their transactions (core::actAs).

@@ -4,7 +4,6 @@
 #include "contracts/ContractState.h"
 #include "core/Connection.h"
 #include "core/PostHolders.h"
-#include "funds/DepartmentPosts.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
@@ -12,7 +11,6 @@
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
-#include <QSet>
 #include <algorithm>
 #include <map>
 
@@ -70,18 +68,15 @@ BudgetUsability checkBudgetUsability(const db::Db &db, const QString &department
 }
 
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode) {
+    // The standing a receipt's write asks of its handler (core::namedEmployee
+    // with the department), so that nobody is offered whom the write refuses.
     std::vector<Handler> out;
-    QSet<QString> seen;
-    for (const funds::DepartmentPost &p : funds::loadDepartmentPosts(db, departmentCode, funds::PostsOffered::Live,
-                                                                      funds::PostOrder::Code,
-                                                                      funds::PostHolders::HeldOnly)) {
-        if (p.holderId.isEmpty() || seen.contains(p.holderId))
-            continue;
-        seen.insert(p.holderId);
-        const std::optional<core::ArchivedEmployee> e = core::archivedEmployee(db, p.holderId);
-        if (e && !e->left)
-            out.push_back({p.holderId, e->name});
-    }
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT DISTINCT y.工号, y.姓名 FROM 岗位信息new p JOIN 员工档案 y ON y.工号 = p.工号 "
+                                "WHERE p.职能部门代号 = ? AND %1")
+                     .arg(core::holderStands(db, QStringLiteral("p"))),
+                 {departmentCode}))
+        out.push_back({r.value(0).toString(), r.value(1).toString()});
     std::sort(out.begin(), out.end(), [](const Handler &a, const Handler &b) { return a.id < b.id; });
     return out;
 }

@@ -84,8 +84,8 @@ struct Handler {
     QString name;
     QString item() const { return id + QLatin1Char(' ') + name; }
 };
-// Who may handle the department's receipts now: the holders of its posts in
-// force who have not left, each once, by 工号. The handler is named on the
+// Who may handle the department's receipts now: whoever stands at one of
+// its posts (core::holderStands), each once, by 工号. The handler is named on the
 // bill as its issuer and receiver.
 std::vector<Handler> readDepartmentHandlers(const db::Db &db, const QString &departmentCode);
 

@@ -58,32 +58,36 @@ const ActingUser &actingUser() {
 Acting actAs(const db::Db &db, const ActingUser &user, const Right &right) {
     if (db.transactionDepth() == 0)
         throw db::DbError(-1, QStringLiteral("核对办理人须在事务中进行"));
+    if (right.control.isEmpty())
+        throw db::DbError(-1, QStringLiteral("办理“%1”没有指明所需的权限").arg(right.caption));
     if (user.isSuperuser()) {
         if (!right.superuser)
             return {refused(QStringLiteral("超级用户不能办理“%1”").arg(right.caption)), {}};
         return {std::nullopt, {kSuperuserId, kSuperuserId, {}, {}, true}};
     }
-    // One statement when he may act (the usual case): the employee, his post
-    // and its grant, the post's row held against a change until the write
-    // ends. The reason is looked for only when he may not.
+    // Every row the answer reads is held until the write ends (on
+    // PostgreSQL; SQLite lets one writer in at a time): the employee, his
+    // post, his assignment to it, and the grant with its group's item. An
+    // end, a withdrawal or a departure committed meanwhile then waits for
+    // this write, or this check waits for it and sees it. The reason is
+    // looked for only when he may not act.
     const auto rows = db.rows(
-        QStringLiteral("SELECT y.姓名, p.职能部门代号, "
-                       "CASE WHEN y.离职日期 IS NULL AND p.工号 = y.工号 AND %1 AND %2 "
-                       "AND EXISTS (SELECT 1 FROM 岗位员工new a WHERE a.员工代号 = y.工号 AND a.岗位代号 = p.岗位代号 "
-                       "AND a.离岗日期 IS NULL) THEN 1 ELSE 0 END, "
-                       "%3 FROM 岗位信息new p, 员工档案 y WHERE p.岗位代号 = ? AND y.工号 = ?")
-                .arg(postInForce(db, QStringLiteral("p")), assignmentStarted(db, QStringLiteral("p")),
-                     right.control.isEmpty() ? QStringLiteral("1")
-                                             : QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM 岗位权限设置 g "
-                                                              "JOIN GroupPrivilege r ON r.GroupID = g.组代号 "
-                                                              "AND r.Popedom <> 0 WHERE g.岗位代号 = p.岗位代号 "
-                                                              "AND g.授权 = 1 AND r.FormName = ?) THEN 1 ELSE 0 END")) +
+        QStringLiteral("SELECT y.姓名, p.职能部门代号 FROM 岗位信息new p "
+                       "JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
+                       "JOIN 岗位员工new a ON a.员工代号 = p.工号 AND a.岗位代号 = p.岗位代号 AND %1 "
+                       "WHERE p.岗位代号 = ? AND p.工号 = ? AND %2")
+                .arg(assignmentInForce(db, QStringLiteral("a")), postInForce(db, QStringLiteral("p"))) +
             db::lockClause(db, db::Lock::Share),
-        right.control.isEmpty() ? QVariantList{user.post(), user.employeeId()}
-                                : QVariantList{right.control, user.post(), user.employeeId()});
-    if (rows.empty() || rows.front().value(2).toInt() != 1 || rows.front().value(1).toString() != user.dept())
+        {user.post(), user.employeeId()});
+    if (rows.empty() || rows.front().value(1).toString() != user.dept())
         return {refused(standingWhy(db, user)), {}};
-    if (rows.front().value(3).toInt() != 1)
+    const bool granted = !db.rows(QStringLiteral("SELECT g.ID FROM 岗位权限设置 g "
+                                                 "JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0 "
+                                                 "AND r.FormName = ? WHERE g.岗位代号 = ? AND g.授权 = 1 LIMIT 1") +
+                                      db::lockClause(db, db::Lock::Share),
+                                  {right.control, user.post()})
+                              .empty();
+    if (!granted)
         return {refused(QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(right.caption)), {}};
     return {std::nullopt, {user.employeeId(), rows.front().value(0).toString(), user.dept(), user.post(), false}};
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 // Who acts. The log-in makes the one acting user of a session, after the
-// password (or, for a hand-over, the workstation's administrator) said who
+// password (or, for a hand-over, the administrator's switch) said who
 // it is; nothing else makes one, so a data function that takes it knows it
 // was logged in. Every write that acts, or stores who acted, takes it and
 // checks inside its own transaction that the user may act now (actAs): the
@@ -49,7 +49,8 @@ private:
 // The log-in, the only maker of acting users (LoginData.cpp): an employee
 // whose password was checked (login::checkAccount), at a post he holds now in
 // the department; the superuser with his password; a hand-over from the
-// command line where the workstation's administrator enabled it, for an
+// command line where the administrator enabled it in the database
+// (settings::shared::handOverAllowed, which handOver checks itself), for an
 // employee who holds the named post now (never the superuser). Nothing when
 // it does not stand.
 std::optional<ActingUser> logInAt(const db::Db &db, const login::Account &account, const QString &dept,
@@ -69,7 +70,8 @@ const ActingUser &actingUser();
 // What a write needs of whoever acts.
 struct Right {
     // The menu control of the window whose act it is (a FormName of the
-    // privilege groups); empty when standing at the post is all it needs.
+    // privilege groups). Every acting write names one: actAs takes an empty
+    // one for a fault of its caller.
     QString control;
     // The menu item's text, naming the right in a refusal.
     QString caption;
@@ -89,13 +91,15 @@ struct Acting {
     explicit operator bool() const { return !refusal; }
 };
 
-// Inside the write's transaction (throws db::DbError outside one): refused,
-// naming why, when the user may not act now (not in the archive or left; the
-// post gone, not started or ended, another's; his assignment starting later;
-// no group of the post enabling the right's control; the superuser where the
-// right is not his), otherwise the actor with his archived name. The post's
-// row is held until the transaction ends, so that it cannot be ended or
-// given away between the check and the write.
+// Inside the write's transaction (throws db::DbError outside one, or for a
+// right that names no control): refused, naming why, when the user may not
+// act now (not in the archive or left; the post gone, not started or ended,
+// another's; his assignment to it ended or starting later; no group of the
+// post enabling the right's control; the superuser where the right is not
+// his), otherwise the actor with his archived name. Every row the answer
+// reads (employee, post, assignment, grant and its group's item) is held
+// until the transaction ends, so that none can be ended, withdrawn or
+// given away between the check and the write's commit.
 Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
 
 // The frame of a write that acts: runs `write(actor)` in one transaction

@@ -30,13 +30,14 @@ const char *kPostsSql =
     "INNER JOIN 员工档案 ON 岗位员工new.员工代号 = 员工档案.工号 "
     "WHERE 岗位员工new.员工代号 = ? AND 员工档案.离职日期 IS NULL AND 岗位员工new.离岗日期 IS NULL";
 
-// Only the posts he may act in now (the one standing: in force and started,
-// naming him as their holder, his assignment to it started): a post that
-// has ended, has not started or has gone to another is not offered.
+// Only the posts he may act in now (the one standing, core::holderStands),
+// each by an assignment in force: a post that has ended, has not started or
+// has gone to another, or an assignment that has ended or starts later, is
+// not offered.
 QString postsSql(const db::Db &db) {
     return QString::fromUtf8(kPostsSql) + QStringLiteral(" AND 岗位信息new.工号 = 岗位员工new.员工代号 AND ") +
-           core::postInForce(db, QStringLiteral("岗位信息new")) + QStringLiteral(" AND ") +
-           core::assignmentStarted(db, QStringLiteral("岗位信息new"));
+           core::holderStands(db, QStringLiteral("岗位信息new")) + QStringLiteral(" AND ") +
+           core::assignmentInForce(db, QStringLiteral("岗位员工new"));
 }
 
 }  // namespace
@@ -117,6 +118,11 @@ std::optional<ActingUser> logInSuperuser(const db::Db &db, const QString &typedP
 }
 
 std::optional<ActingUser> handOver(const db::Db &db, const QStringList &f) {
+    // Whoever can start the program could otherwise be anyone: only an
+    // installation whose administrator turned it on in the database accepts
+    // one, whatever a caller or a user's environment says.
+    if (!settings::shared::handOverAllowed(db))
+        return std::nullopt;
     if (f.size() < LogonContext::kFieldCount)
         return std::nullopt;
     if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)

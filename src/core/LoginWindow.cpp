@@ -5,7 +5,7 @@
 #include "core/MainWindow.h"
 #include "core/Program.h"
 #include "core/Version.h"
-#include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 #include "platform/ui/controls/FocusHelpers.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -119,15 +119,15 @@ bool frmLogin::tryHandOver() {
         dlg::MsgBox(QStringLiteral("命令行传入的登录信息过长，不予受理，请输入用户名和密码登录。"), dlg::vbInformation);
         return false;
     }
-    if (!settings::handOverAllowed()) {
-        // Whoever can start the program could otherwise be anyone.
-        dlg::MsgBox(QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。"), dlg::vbInformation);
-        return false;
-    }
     if (!core::ConnectDatabase())
         return false;
     std::optional<core::ActingUser> user;
     try {
+        if (!settings::shared::handOverAllowed(db::Db::shared())) {
+            // Told apart for the user; handOver refuses it on its own too.
+            dlg::MsgBox(QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。"), dlg::vbInformation);
+            return false;
+        }
         user = core::handOver(db::Db::shared(), line.split(QLatin1Char(',')));
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);

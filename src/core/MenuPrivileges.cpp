@@ -31,8 +31,8 @@ std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &post
 }
 
 bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName) {
-    if (who.isSuperuser())
-        return true;
+    // No exception for a context that names the superuser: anyone can fill
+    // in a context, and he acts only through his own log-in's ActingUser.
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new p"
                                     " JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1"
                                     " JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0"

@@ -33,13 +33,14 @@ std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &post
 
 // Whether the user may do what the menu control offers, for the data
 // functions whose right is that control's (the menu only hides what they
-// check again): the superuser always; anyone else while he holds the post he
-// logged in under and a group granted to that post enables the control.
+// check again): while he holds the post he logged in under and a group
+// granted to that post enables the control. A context naming the superuser
+// is no one's here (he holds no post); his writes check his ActingUser.
 bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName);
 // The same for a user acting at a post, with the reason when he may not:
 // he does not stand at the post now (he left, it ended or is another's), or
 // no group granted to it enables the control (`caption`, the menu item's
-// text, names it). The superuser always may.
+// text, names it).
 std::optional<QString> rightRefusal(const db::Db &db, const QString &userId, const QString &postCode,
                                     const QString &controlName, const QString &caption);
 

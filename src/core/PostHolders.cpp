@@ -16,30 +16,34 @@ QString hasNotLeft(const QString &employeeColumn) {
         .arg(employeeColumn);
 }
 
-QString assignmentStarted(const db::Db &db, const QString &post) {
+QString assignmentInForce(const db::Db &db, const QString &assignment) {
     const db::Dialect &d = db.dialect();
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM 岗位员工new fa WHERE fa.员工代号 = %1.工号 AND fa.岗位代号 = %1.岗位代号 "
-                          "AND fa.离岗日期 IS NULL AND %2 > %3)")
-        .arg(post, d.dateOf(QStringLiteral("fa.入岗日期")), d.today());
+    return QStringLiteral("%1.离岗日期 IS NULL AND (%1.入岗日期 IS NULL OR %2 <= %3)")
+        .arg(assignment, d.dateOf(assignment + QStringLiteral(".入岗日期")), d.today());
+}
+
+QString holderStands(const db::Db &db, const QString &post) {
+    return postInForce(db, post) + QStringLiteral(" AND ") + hasNotLeft(post + QStringLiteral(".工号")) +
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM 岗位员工new sa WHERE sa.员工代号 = %1.工号 "
+                          "AND sa.岗位代号 = %1.岗位代号 AND %2)")
+               .arg(post, assignmentInForce(db, QStringLiteral("sa")));
 }
 
 QString heldByUser(const db::Db &db, const QString &postColumn, const QString &deptColumn) {
-    const QString inForce = postInForce(db, QStringLiteral("h")) + QStringLiteral(" AND ") +
-                            hasNotLeft(QStringLiteral("h.工号")) + QStringLiteral(" AND ") +
-                            assignmentStarted(db, QStringLiteral("h"));
+    const QString stands = holderStands(db, QStringLiteral("h"));
     if (deptColumn.isEmpty())
-        return QStringLiteral("%1 IN (SELECT h.岗位代号 FROM 岗位信息new h WHERE h.工号 = ? AND %2)").arg(postColumn, inForce);
+        return QStringLiteral("%1 IN (SELECT h.岗位代号 FROM 岗位信息new h WHERE h.工号 = ? AND %2)").arg(postColumn, stands);
     return QStringLiteral("(%1, %2) IN (SELECT h.岗位代号, h.职能部门代号 FROM 岗位信息new h WHERE h.工号 = ? AND %3)")
-        .arg(postColumn, deptColumn, inForce);
+        .arg(postColumn, deptColumn, stands);
 }
 
 std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, const QString &post) {
     const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, CASE WHEN %1 THEN 1 ELSE 0 END, p.终止日期, "
                                           "CASE WHEN %2 THEN y.工号 END "
                                           "FROM 岗位信息new p LEFT JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
-                                          "LEFT JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
+                                          "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
                                           "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p")), assignmentStarted(db, QStringLiteral("p"))),
+                               .arg(postInForce(db, QStringLiteral("p")), holderStands(db, QStringLiteral("p"))),
                            {post, dept});
     if (r.empty())
         return std::nullopt;
@@ -61,9 +65,9 @@ QString deptAndPostNames(const db::Db &db, const QString &dept, const QString &p
 
 QStringList postsHeldBy(const db::Db &db, const QString &userId) {
     QStringList out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new h WHERE 工号 = ? AND %1 AND %2 "
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new h WHERE 工号 = ? AND %1 "
                                                       "ORDER BY 岗位代号")
-                                           .arg(postInForce(db, QStringLiteral("h")), hasNotLeft(QStringLiteral("h.工号"))),
+                                           .arg(holderStands(db, QStringLiteral("h"))),
                                        {userId}))
         out << r.value(0).toString();
     return out;
@@ -98,11 +102,14 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
         return refusal;
     const db::Dialect &d = db.dialect();
     const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期, 起始日期, "
+                                          "(SELECT COUNT(*) FROM 岗位员工new a WHERE a.员工代号 = ? "
+                                          "AND a.岗位代号 = p.岗位代号 AND %2), "
                                           "(SELECT MIN(a.入岗日期) FROM 岗位员工new a WHERE a.员工代号 = ? "
-                                          "AND a.岗位代号 = p.岗位代号 AND a.离岗日期 IS NULL AND %2 > %3) "
+                                          "AND a.岗位代号 = p.岗位代号 AND a.离岗日期 IS NULL AND %3 > %4) "
                                           "FROM 岗位信息new p WHERE 岗位代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p")), d.dateOf(QStringLiteral("a.入岗日期")), d.today()),
-                           {userId, post});
+                               .arg(postInForce(db, QStringLiteral("p")), assignmentInForce(db, QStringLiteral("a")),
+                                    d.dateOf(QStringLiteral("a.入岗日期")), d.today()),
+                           {userId, userId, post});
     const QString names = deptAndPostNames(db, dept.isEmpty() && !p.empty() ? p[0].value(0).toString() : dept, post);
     if (p.empty() || (!dept.isEmpty() && p[0].value(0).toString() != dept))
         return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理。%2").arg(names, kWhatToDo);
@@ -115,8 +122,11 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
     }
     if (p[0].value(1).toString().trimmed() != userId.trimmed())
         return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理。%2").arg(names, kWhatToDo);
-    if (!p[0].value(5).isNull())
-        return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理。%3").arg(names, day(p[0].value(5)), kWhatToDo);
+    if (p[0].value(5).toInt() == 0) {
+        if (!p[0].value(6).isNull())
+            return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理。%3").arg(names, day(p[0].value(6)), kWhatToDo);
+        return QStringLiteral("您现在不在岗位“%1”任职，不能以该岗位办理。%2").arg(names, kWhatToDo);
+    }
     return std::nullopt;
 }
 
@@ -125,7 +135,7 @@ std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString
         return refusal;
     const QVariant held = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new h WHERE h.工号 = ? "
                                                    "AND h.职能部门代号 = ? AND %1")
-                                        .arg(postInForce(db, QStringLiteral("h"))),
+                                        .arg(holderStands(db, QStringLiteral("h"))),
                                     {userId, dept});
     if (held.toInt() == 0) {
         const QString name =

@@ -8,8 +8,9 @@
 
 // Who may act, and in which post: the one standing of the system. A post (a
 // row of 岗位信息new) names its holder in 工号 and is held only while it is
-// in force (its 终止日期 empty or later than today, the server's date) and
-// its holder has not left (员工档案.离职日期 empty). The log-in list, the
+// in force (its 终止日期 empty or later than today, the server's date), its
+// holder has not left (员工档案.离职日期 empty) and his assignment to it
+// (岗位员工new) is in force: started and not ended. The log-in list, the
 // hand-over, the menu grants, every right check, the in-trays, the decisions
 // and every path or step a submission or a definition stores ask here, so
 // that a post that has ended, or an employee who has left, neither lists a
@@ -21,10 +22,17 @@ namespace core {
 // and not ended. Binds nothing.
 QString postInForce(const db::Db &db, const QString &post);
 
-// The condition that the holder the 岗位信息new row `post` names has taken
-// it up: no assignment of his to it (岗位员工new) still open starts after
-// today. Binds nothing.
-QString assignmentStarted(const db::Db &db, const QString &post);
+// The condition that the 岗位员工new row `assignment` (an alias) is in
+// force today: not ended (no 离岗日期) and started (its 入岗日期 empty or
+// not after today). Binds nothing.
+QString assignmentInForce(const db::Db &db, const QString &assignment);
+
+// The one standing, as a condition on the 岗位信息new row `post` (an alias):
+// the post is in force, the holder it names has not left, and an assignment
+// of his to it is in force (assignmentInForce). Every reader (log-in list,
+// menus, in-trays, handler lists, the posts he holds) asks this, and the
+// acting check (actAs) asks the same of the rows it holds. Binds nothing.
+QString holderStands(const db::Db &db, const QString &post);
 
 // The condition that the employee whose 工号 the column `employeeColumn`
 // of the caller's statement names has not left: no archive row of his has a
@@ -33,8 +41,8 @@ QString hasNotLeft(const QString &employeeColumn);
 
 // The condition that the user holds now the post that the columns
 // `postColumn` and `deptColumn` of the caller's statement name: that post,
-// in force, standing in that department, names him as its holder (with no
-// `deptColumn`, the post wherever it stands). It binds the user's 工号,
+// standing in that department, names him as its holder and he stands at it
+// (holderStands; with no `deptColumn`, the post wherever it stands). It binds the user's 工号,
 // once. Written as an IN over the user's own posts, so that the database
 // reads his few posts by 工号 and then the caller's rows through an index
 // on the post column, instead of testing every row.
@@ -53,23 +61,25 @@ std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, 
 // there, as a refusal names a step.
 QString deptAndPostNames(const db::Db &db, const QString &dept, const QString &post);
 
-// The codes of the posts the user holds now, by code: none once he has left.
+// The codes of the posts the user stands at now (holderStands), by code:
+// none once he has left.
 QStringList postsHeldBy(const db::Db &db, const QString &userId);
 
 // Whether the user may act now in the post (in `dept`, when given): he has
-// not left, and the post is in force and names him as its holder.
+// not left, the post is in force and names him as its holder, and his
+// assignment to it is in force.
 bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept = {});
 
 // The refusal of a user who may not act in the post now, naming why (he is
 // not in the archive or has left; the post is gone, has not started or has
-// ended, is another's, or his assignment to it starts later); nothing when
-// he may. The
+// ended, is another's, or he has no assignment to it in force: it ended or
+// starts later); nothing when he may. The
 // superuser stands nowhere: his rights are given where they are checked.
 std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, const QString &post,
                                        const QString &dept = {});
 
-// The refusal of a user who, now, holds no post in force in the department
-// or has left: what he books in the department's name (a form) is his act
+// The refusal of a user who, now, stands at no post of the department
+// (holderStands) or has left: what he books in the department's name (a form) is his act
 // there. Nothing when he holds one.
 std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString &userId, const QString &dept);
 

@@ -82,13 +82,16 @@ namespace {
 
 using namespace masterdata::archive;
 
-// No window opens the archive, so no menu control grants it: standing at
-// his post now is what the one who writes needs. The superuser, who has no
+// The employee archive's window right: every write of the archive names it,
+// so that only a post granted it writes there. The superuser, who has no
 // post, is given no write of it.
-const core::Right kArchiveRight{QString(), QStringLiteral("员工档案"), false};
+const core::Right kArchiveRight{kArchiveControl, QStringLiteral("员工档案"), false};
+// The kind of special right (专项审核权限表.类型) that lets a post keep the
+// archive of every department's employees, not only its own department's.
+const QString kArchiveOfEveryDepartment = QStringLiteral("员工档案");
 
-// Runs `write()` in one transaction once the user may act, committing only
-// what is done. A database refusal is the write's refusal, in the
+// Runs `write(actor)` in one transaction once the user may act, committing
+// only what is done. A database refusal is the write's refusal, in the
 // database's words.
 template <class Write>
 db::WriteResult actOnArchive(const db::Db &db, const core::ActingUser &user, Write write) {
@@ -97,7 +100,7 @@ db::WriteResult actOnArchive(const db::Db &db, const core::ActingUser &user, Wri
         const core::Acting acting = core::actAs(db, user, kArchiveRight);
         if (!acting)
             return *acting.refusal;
-        const db::WriteResult r = write();
+        const db::WriteResult r = write(acting.actor);
         if (r)
             tx.commit();
         return r;
@@ -110,11 +113,38 @@ QString whichEmployee(const cmdlYGDA::Employee &employee) {
     return QStringLiteral("员工“%1”").arg(employee.value(QStringLiteral("工号")).toString());
 }
 
-// Holds the employee as read, for a write of a row under him.
-std::optional<db::WriteResult> holdEmployee(const db::Db &db, const cmdlYGDA::Employee &employee) {
+// Whether the actor reaches the employee's archive: the employee's
+// departments are those of the posts that name him or that he is assigned
+// to; one of them within the actor's reach (core::reachRefusal) is enough.
+// An employee of no department is reached only with the right for every
+// department.
+std::optional<db::WriteResult> archiveReachRefusal(const db::Db &db, const core::Actor &actor,
+                                                   const cmdlYGDA::Employee &employee) {
+    const QVariant no = employee.value(QStringLiteral("工号"));
+    const auto depts = db.rows(QStringLiteral("SELECT DISTINCT p.职能部门代号 FROM 岗位信息new p WHERE p.工号 = ? "
+                                              "OR EXISTS (SELECT 1 FROM 岗位员工new a WHERE a.岗位代号 = p.岗位代号 "
+                                              "AND a.员工代号 = ?) ORDER BY p.职能部门代号"),
+                               {no, no});
+    if (depts.empty()) {
+        if (!core::reachRefusal(db, actor, QString(), kArchiveOfEveryDepartment))  // the right alone reaches him
+            return std::nullopt;
+        return db::WriteResult::refused(
+            QStringLiteral("%1不属于任何部门，不在您的岗位的办理范围内，不能办理").arg(whichEmployee(employee)));
+    }
+    std::optional<db::WriteResult> refusal;
+    for (const QSqlRecord &d : depts)
+        if (!(refusal = core::reachRefusal(db, actor, d.value(0).toString(), kArchiveOfEveryDepartment)))
+            return std::nullopt;
+    return refusal;
+}
+
+// Holds the employee as read, for a write of a row under him, once the
+// actor reaches him.
+std::optional<db::WriteResult> holdEmployee(const db::Db &db, const core::Actor &actor,
+                                            const cmdlYGDA::Employee &employee) {
     if (const db::HoldOutcome held = db::holdAsRead(db, employee, db::Lock::Share, whichEmployee(employee)); !held)
         return held.refusal;
-    return std::nullopt;
+    return archiveReachRefusal(db, actor, employee);
 }
 
 }  // namespace
@@ -126,8 +156,8 @@ db::WriteResult cmdlYGDA::insertEntry(const core::ActingUser &user, const Employ
     const QString sql = QStringLiteral("INSERT INTO %1 (工号, %2, updatedate) VALUES (?%3, %4)")
                             .arg(Entry::shape().table, columns.join(QStringLiteral(", ")),
                                  QStringLiteral(", ?").repeated(columns.size()), db_.dialect().now());
-    return actOnArchive(db_, user, [&] {
-        if (const auto refusal = holdEmployee(db_, employee))
+    return actOnArchive(db_, user, [&](const core::Actor &actor) {
+        if (const auto refusal = holdEmployee(db_, actor, employee))
             return *refusal;
         return db::WriteResult::done(db_.insertReturningId(sql, QVariantList{employee.value(QStringLiteral("工号"))} + values));
     });
@@ -136,8 +166,8 @@ db::WriteResult cmdlYGDA::insertEntry(const core::ActingUser &user, const Employ
 template <class Entry>
 db::WriteResult cmdlYGDA::deleteEntry(const core::ActingUser &user, const Employee &employee,
                                       const db::Image<Entry> &entry) {
-    return actOnArchive(db_, user, [&] {
-        if (const auto refusal = holdEmployee(db_, employee))
+    return actOnArchive(db_, user, [&](const core::Actor &actor) {
+        if (const auto refusal = holdEmployee(db_, actor, employee))
             return *refusal;
         if (const db::HoldOutcome held = db::holdUnder(db_, employee, entry, db::Lock::Update); !held)
             return *held.refusal;
@@ -196,7 +226,7 @@ db::WriteResult cmdlYGDA::DeleteSHGX(const core::ActingUser &user, const Employe
 db::WriteResult cmdlYGDA::InsertBJLBXX(const core::ActingUser &user, const QString &strText,
                                        const QString &strIndexText) {
     db::GuardedWrite guard;
-    return actOnArchive(db_, user, [&] {
+    return actOnArchive(db_, user, [&](const core::Actor &) {
         return db::WriteResult::done(db_.insertReturningId(
             QStringLiteral("INSERT INTO 编辑列表信息 (NewAdd_Text, Index_Text) VALUES (?, ?)"), {strText, strIndexText}));
     });
@@ -205,7 +235,7 @@ db::WriteResult cmdlYGDA::InsertBJLBXX(const core::ActingUser &user, const QStri
 db::WriteResult cmdlYGDA::UpdateBJLBXX(const core::ActingUser &user, const db::Image<EditListEntry> &entry,
                                        const QString &strText, const QString &strIndexText) {
     db::GuardedWrite guard;
-    return actOnArchive(db_, user, [&] {
+    return actOnArchive(db_, user, [&](const core::Actor &) {
         if (const db::HoldOutcome held = db::holdAsRead(db_, entry, db::Lock::Update); !held)
             return *held.refusal;
         db_.exec(QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ?"),
@@ -216,7 +246,7 @@ db::WriteResult cmdlYGDA::UpdateBJLBXX(const core::ActingUser &user, const db::I
 
 db::WriteResult cmdlYGDA::DeleteBJLBXX(const core::ActingUser &user, const db::Image<EditListEntry> &entry) {
     db::GuardedWrite guard;
-    return actOnArchive(db_, user, [&] {
+    return actOnArchive(db_, user, [&](const core::Actor &) {
         if (const db::HoldOutcome held = db::holdAsRead(db_, entry, db::Lock::Update); !held)
             return *held.refusal;
         db_.exec(QStringLiteral("DELETE FROM 编辑列表信息 WHERE ID = ?"), {entry.key()});
@@ -244,10 +274,12 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
     const QVariant employeeNo = employee.value(QStringLiteral("工号"));
     // The row first, then the file into it by its key, in the transaction
     // that took the old photo away: on any failure the old one stays.
-    return actOnArchive(db_, user, [&] {
+    return actOnArchive(db_, user, [&](const core::Actor &actor) {
         const db::HoldOutcome held = db::holdAsRead(db_, employee, db::Lock::Share, whichEmployee(employee));
         if (!held)
             return *held.refusal;
+        if (const auto refusal = archiveReachRefusal(db_, actor, employee))
+            return *refusal;
         db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employeeNo});
         const qint64 id = db_.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
                                                 {employeeNo, QVariant(QByteArray(""))});
@@ -260,8 +292,8 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
 
 db::WriteResult cmdlYGDA::DeleteYGZP(const core::ActingUser &user, const Employee &employee) {
     db::GuardedWrite guard;
-    return actOnArchive(db_, user, [&] {
-        if (const auto refusal = holdEmployee(db_, employee))
+    return actOnArchive(db_, user, [&](const core::Actor &actor) {
+        if (const auto refusal = holdEmployee(db_, actor, employee))
             return *refusal;
         const int deleted = db_.execAffected(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"),
                                              {employee.value(QStringLiteral("工号"))});

@@ -85,9 +85,13 @@ std::vector<db::Image<EditListEntry>> readEditList(const db::Db &db);
 // relations of one employee, the employee's photo, the edit-list entries, and
 // the employee table.
 //
-// No window of the system opens the archive, so no menu item grants it: a
-// write takes the acting user and needs him to stand at his post now (the
-// superuser has no post and is not given it). Entries are written under the
+// Every write takes the acting user and names the archive window's right
+// (menu control "frm员工档案", granted through the privilege groups; the
+// superuser has no post and is not given it). A write of an employee's
+// entries or photo reaches only employees of the actor's own department (a
+// post of it names them or they are assigned to one), or of every
+// department where his post has the special right "员工档案"
+// (专项审核权限表). Entries are written under the
 // employee of the image the caller read (archive::readEmployee): held as
 // read, so that a write meets another workstation's change of the employee
 // as "changed meanwhile"; an entry is deleted by the image its reader gave,
@@ -100,6 +104,10 @@ std::vector<db::Image<EditListEntry>> readEditList(const db::Db &db);
 // shows it (kit::tellResult with the information icon), except for
 // InsertBJLBXX and DeleteBJLBXX, whose failures stay silent. The readers
 // return no list on failure, an empty list when nothing matches.
+// The archive window's menu control, whose right every write of the archive
+// names.
+inline const QString kArchiveControl = QStringLiteral("frm员工档案");
+
 class cmdlYGDA {
 public:
     using Rows = std::vector<QSqlRecord>;

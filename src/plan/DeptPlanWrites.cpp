@@ -153,7 +153,7 @@ QString notPlanKeeperOf(const QString &dept) {
 QString departmentMissing(const QString &dept) { return QStringLiteral("部门“%1”不存在或已终止！").arg(dept); }
 
 const core::Right &planMakingRight() {
-    static const core::Right right{QString(), QStringLiteral("部门预算计划"), false};
+    static const core::Right right{kPlanMakingControl, QStringLiteral("部门预算计划"), false};
     return right;
 }
 

@@ -11,10 +11,10 @@
 
 // Department plans made under a budget system: their numbers, the plan row
 // and its lines. Every write takes the acting user the log-in made: he acts
-// while he stands at his post (no window of the system makes plans, so
-// standing is the right: planMakingRight), and only on plans of departments
-// his post may keep (mayKeepPlansOf); what he stores is stamped with his
-// number from the archive.
+// while he stands at his post and it is granted the department plan
+// window's right (planMakingRight), and only on plans of departments his
+// post may keep (mayKeepPlansOf); what he stores is stamped with his number
+// from the archive.
 namespace plan {
 
 // The number of a department plan: year, department, plan word and running
@@ -29,9 +29,14 @@ inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位�
 // (all of them, or the one the row names) keep every department's plans.
 inline const QString kPlanKeepingRight = QStringLiteral("预算计划");
 
-// What a write of department plans needs of whoever acts: standing at his
-// post. No window of the system makes or fills plans (only the plan data
-// class does), so no menu item grants it; the department is checked apart.
+// The menu control of the department plan window, whose right every write
+// of department plans names (granted through the privilege groups as every
+// window's is).
+inline const QString kPlanMakingControl = QStringLiteral("frm部门预算计划");
+
+// What a write of department plans needs of whoever acts: the department
+// plan window's right at the post he stands at; the department is checked
+// apart.
 const core::Right &planMakingRight();
 
 // Whether the post the user acts at may keep the department's plans: it is

@@ -77,6 +77,13 @@ QString storedSuperuserHash(const QString &file) {
     return hash;
 }
 
+bool handOverAllowedIn(const QString &file) {
+    const bool allowed =
+        settings::shared::handOverAllowed(db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")));
+    db::Db::close(QStringLiteral("check"));
+    return allowed;
+}
+
 // The superuser's password goes into the database, from the command line,
 // standard input or the environment; running settings again for another
 // purpose leaves it alone, and so does the hand-over switch.
@@ -90,17 +97,18 @@ TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
     Result r = run(settingsOf + QStringList{QStringLiteral("--admin-password"), QStringLiteral("s3cret")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
-    EXPECT_FALSE(settings::handOverAllowed());
+    EXPECT_FALSE(handOverAllowedIn(file));
 
     r = run(settingsOf + QStringList{QStringLiteral("--org"), QStringLiteral("别的学院"), QStringLiteral("--allow-hand-over")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("已写入系统设置 ") + settings::systemFilePath())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已在数据库 ") + file + QStringLiteral(" 中设置：接受命令行传入的登录")))
+        << r.out.toStdString();
     EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
-    EXPECT_TRUE(settings::handOverAllowed());
+    EXPECT_TRUE(handOverAllowedIn(file));
     ASSERT_EQ(run(settingsOf).rc, 0);
-    EXPECT_TRUE(settings::handOverAllowed());
+    EXPECT_TRUE(handOverAllowedIn(file));
     ASSERT_EQ(run(settingsOf + QStringList{QStringLiteral("--deny-hand-over")}).rc, 0);
-    EXPECT_FALSE(settings::handOverAllowed());
+    EXPECT_FALSE(handOverAllowedIn(file));
 
     r = run(settingsOf + QStringList{QStringLiteral("--admin-password-stdin")}, QStringLiteral("from stdin\nrest\n"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();

@@ -1,4 +1,5 @@
 #include "CirculationFixture.h"
+#include "contracts/ContractActing.h"
 
 namespace circ {
 namespace {
@@ -200,6 +201,45 @@ TEST_F(CirculationScripts, AnsweringNeedsTheInTraysRightAndAStandingUser) {
     db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E2'"), {QDate::currentDate().addDays(-1)});
     EXPECT_EQ(cc::answer(db(), e2, *record, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::Refused);
     EXPECT_NE(pending("HT1", "P2"), 0);
+}
+
+// The in-tray reads the standing the answer asks: an assignment that ended
+// yesterday or starts tomorrow lists nothing, as the answer refuses it.
+TEST_F(CirculationScripts, AnAssignmentNotInForceListsNothingAndAnswersNothing) {
+    addContract("HT1");
+    ASSERT_TRUE(submit("HT1", {step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
+    const core::ActingUser e1 = as("E1");
+    const auto record = listed(e1, "HT1", "P4");
+    ASSERT_TRUE(record);
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *change;
+        QDate day;
+    } cases[] = {
+        {"UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E1' AND 岗位代号 = 'P4'", today.addDays(-1)},
+        {"UPDATE 岗位员工new SET 离岗日期 = NULL, 入岗日期 = ? WHERE 员工代号 = 'E1' AND 岗位代号 = 'P4'", today.addDays(1)},
+    };
+    for (const auto &c : cases) {
+        db().exec(s(c.change), {c.day});
+        EXPECT_TRUE(cc::inTray(db(), s("E1")).empty()) << c.change;
+        EXPECT_EQ(cc::answer(db(), e1, *record, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::Refused) << c.change;
+        EXPECT_NE(pending("HT1", "P4"), 0);
+    }
+    db().exec(s("UPDATE 岗位员工new SET 入岗日期 = ? WHERE 员工代号 = 'E1' AND 岗位代号 = 'P4'"), {QDate(2015, 1, 1)});
+    EXPECT_EQ(cc::inTray(db(), s("E1")).size(), 1u);
+}
+
+// A logon context that names the superuser (anyone can fill one in) is no
+// one's: he acts only through his own log-in's acting user.
+TEST_F(CirculationScripts, AContextNamingTheSuperuserMayNotAct) {
+    core::LogonContext named;
+    named.LogonUserId = core::kSuperuserId;
+    named.LogonDeptCode = s("D2");
+    named.LogonPostCode = s("P4");
+    EXPECT_TRUE(cc::actingRefusal(db(), named));
+    EXPECT_EQ(cc::actingRefusal(db(), named, contracts::kInTrayControl, s("无权")).value_or(QString()).isEmpty(), false);
+    named.LogonUserId = s("E1");
+    EXPECT_FALSE(cc::actingRefusal(db(), named));
 }
 
 // A post that has ended (its 工号 still the user's) lists no record and

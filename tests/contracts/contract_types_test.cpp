@@ -89,6 +89,7 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         {"a post that does not exist is neither added nor put into a step",
          [](auto &ids) {
              db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES ('P5', '新岗', 'D2', 'E3')"));
+             db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号) VALUES ('E3', 'P5')"));
              EXPECT_EQ(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D1", "PX")).reason, s("岗位 PX 不属于部门 D1，请重新选择"));
              EXPECT_EQ(ct::updateTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), step("D1", "PX")).kind, db::WriteResult::Kind::Refused);
              EXPECT_TRUE(ct::updateTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), step("D2", "P5", true)).isDone());

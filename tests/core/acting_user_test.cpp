@@ -3,11 +3,20 @@
 // post and assignment, the post's grants, the record's department).
 #include "core/ActingUser.h"
 #include "core/LoginData.h"
+#include "core/LogonContext.h"
+#include "core/MenuPrivileges.h"
 
 #include "platform/settings/AppSettings.h"
+#include "support/ChildProcesses.h"
 #include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -119,10 +128,10 @@ TEST_F(ActingUserTest, AWriteChecksInItsTransactionWhatStandsNow) {
         db().exec(s(c.undo));
         EXPECT_TRUE(act(user)) << c.what << " undone";
     }
-    // A right of standing alone needs no grant.
-    db().exec(s("DELETE FROM 岗位权限设置"));
-    EXPECT_TRUE(act(user, core::Right{}));
-    EXPECT_FALSE(act(user));
+    // Every acting write names its right: one that names none is the
+    // caller's fault, never a pass on standing alone.
+    EXPECT_THROW(act(user, core::Right{}), db::DbError);
+    EXPECT_THROW(act(user, core::Right{QString(), s("测试窗口"), true}), db::DbError);
 }
 
 TEST_F(ActingUserTest, TheSuperuserActsOnlyWhereTheRightIsHis) {
@@ -133,6 +142,21 @@ TEST_F(ActingUserTest, TheSuperuserActsOnlyWhereTheRightIsHis) {
     ASSERT_TRUE(a);
     EXPECT_TRUE(a.actor.superuser);
     EXPECT_FALSE(core::reachRefusal(db(), a.actor, s("D2")));
+}
+
+// The superuser acts only through his own log-in's acting user: a logon
+// context that merely names him (anyone can fill one in) holds no post and
+// may use no window's right.
+TEST_F(ActingUserTest, AContextNamingTheSuperuserIsGivenNoRight) {
+    core::LogonContext named;
+    named.LogonUserId = core::kSuperuserId;
+    named.LogonPostCode = s("P1");
+    named.LogonDeptCode = s("D1");
+    EXPECT_FALSE(core::privileges::mayUse(db(), named, kControl));
+    EXPECT_TRUE(core::privileges::rightRefusal(db(), core::kSuperuserId, s("P1"), kControl, s("测试窗口")));
+    core::LogonContext holder = named;
+    holder.LogonUserId = s("E1");
+    EXPECT_TRUE(core::privileges::mayUse(db(), holder, kControl));
 }
 
 TEST_F(ActingUserTest, ARecordOfAnotherDepartmentIsReachedOnlyWithTheWideRight) {
@@ -160,6 +184,133 @@ TEST_F(ActingUserTest, SomeoneNamedOnARecordMustStandToo) {
     EXPECT_FALSE(core::namedEmployee(db(), s("E1"), s("D2")));
     EXPECT_FALSE(core::namedEmployee(db(), s("E2")));
     EXPECT_FALSE(core::namedEmployee(db(), s("E9")));
+}
+
+// ------------------------------------------------------------------ races
+
+// Two workstations at the same instant, trial after trial: one writes
+// through the acting frame at a post of its own (core::writeActing, the
+// frame of every acting write), the other ends his assignment to that post,
+// or withdraws the post's grant, and then, before it commits, counts what
+// the first has written. Whatever order the database puts them in, a write
+// that committed must have been there to count: the acting check holds every
+// row its answer read, so an end that came first refuses the write, and one
+// that came second waits for the write's commit.
+constexpr int kRaceTrials = 200;
+constexpr int kRaceSlotMs = 20;  // between the starts of two trials
+const QString kRacePassword = QStringLiteral("pw");
+
+void waitUntil(qint64 msSinceEpoch) {
+    for (qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch(); left > 0;
+         left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch())
+        QThread::msleep(quint64(std::min<qint64>(left, 5)));
+}
+
+QString racePost(const QString &prefix, int trial) { return prefix + QString::number(trial); }
+QString raceText(const QString &prefix, int trial) { return QStringLiteral("race-") + racePost(prefix, trial); }
+
+// args: the role ("write", "end-assignment" or "withdraw-grant"), the
+// trials' prefix, the instant of the first trial. The ender writes to its
+// standard error "unseen N" for each trial whose write it did not count.
+const bool kActingRace = test::registerChildTask(QStringLiteral("acting-race"), [](const db::Db &conn,
+                                                                                   const QStringList &args) {
+    const QString role = args.value(0), prefix = args.value(1);
+    const qint64 first = args.value(2).toLongLong();
+    const QString employee = prefix + QStringLiteral("E");
+    if (role == QLatin1String("write")) {
+        std::vector<core::ActingUser> users;  // logged in at every trial's post before the first starts
+        for (int i = 0; i < kRaceTrials; ++i)
+            users.push_back(test::logIn(conn, employee, kRacePassword, prefix + QStringLiteral("D"), racePost(prefix, i)));
+        for (int i = 0; i < kRaceTrials; ++i) {
+            waitUntil(first + qint64(i) * kRaceSlotMs);
+            // Done, or refused by the acting check; a database failure (a
+            // deadlock, say) ends the task.
+            core::writeActing(conn, users[size_t(i)], kRight, [&](const core::Actor &) {
+                conn.exec(QStringLiteral("INSERT INTO 编辑列表信息 (NewAdd_Text, Index_Text) VALUES (?, 'race')"),
+                          {raceText(prefix, i)});
+                return db::WriteResult::done();
+            });
+        }
+        return 0;
+    }
+    const bool endsAssignment = role == QLatin1String("end-assignment");
+    for (int i = 0; i < kRaceTrials; ++i) {
+        waitUntil(first + qint64(i) * kRaceSlotMs);
+        db::Transaction tx(conn);
+        if (endsAssignment)
+            conn.exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = ? AND 岗位代号 = ?"),
+                      {QDate::currentDate().addDays(-1), employee, racePost(prefix, i)});
+        else
+            conn.exec(QStringLiteral("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = ?"), {racePost(prefix, i)});
+        const int counted =
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM 编辑列表信息 WHERE NewAdd_Text = ?"), {raceText(prefix, i)}).toInt();
+        tx.commit();
+        if (counted == 0)
+            std::fprintf(stderr, "unseen %d\n", i);
+    }
+    return 0;
+});
+
+class ActingRace : public ActingUserTest {
+protected:
+    void SetUp() override {
+        if (!db().dialect().isPostgres())
+            GTEST_SKIP() << "SQLite lets one writer in at a time: no write comes in between";
+        ActingUserTest::SetUp();
+        clearTables({s("编辑列表信息")});
+    }
+
+    // One employee holding a post of his own for every trial, each assigned
+    // and granted the test window on its own.
+    static void makeTrials(const QString &prefix) {
+        db::Transaction tx(db());
+        test::OrgBuilder org(db());
+        const QString dept = prefix + QStringLiteral("D"), employee = prefix + QStringLiteral("E");
+        org.department(dept, s("竞争部门") + prefix);
+        org.employee(employee, s("竞争者") + prefix, test::quickPasswordHash(kRacePassword));
+        for (int i = 0; i < kRaceTrials; ++i) {
+            const QString post = racePost(prefix, i), group = QStringLiteral("G") + post;
+            org.post(post, s("岗位") + post, dept, employee);
+            org.grant(group, post);
+            org.privilege(group, kControl, true);
+        }
+        tx.commit();
+    }
+
+    // Races the two workstations; the trials whose write committed although
+    // the ender, which had already ended the standing, did not count it
+    // before its own commit.
+    static QStringList writtenAfterTheEnd(const QString &prefix, const QString &role) {
+        const QString first = QString::number(QDateTime::currentMSecsSinceEpoch() + 3000);
+        const auto outcomes = test::runTogether(QStringLiteral("acting-race"), database()->settings(),
+                                                {{QStringLiteral("write"), prefix, first}, {role, prefix, first}});
+        for (const auto &o : outcomes)
+            EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+        QStringList late;
+        static const QRegularExpression unseen(QStringLiteral("^unseen (\\d+)$"), QRegularExpression::MultilineOption);
+        for (auto m = unseen.globalMatch(outcomes.at(1).output); m.hasNext();) {
+            const int trial = m.next().captured(1).toInt();
+            if (db().scalar(s("SELECT COUNT(*) FROM 编辑列表信息 WHERE NewAdd_Text = ?"), {raceText(prefix, trial)}).toInt() > 0)
+                late << racePost(prefix, trial);
+        }
+        return late;
+    }
+};
+
+TEST_F(ActingRace, NoWriteCommitsAfterItsAssignmentEndedOrItsGrantWasWithdrawn) {
+    for (const auto &[prefix, role] : {std::pair{"RA", "end-assignment"}, std::pair{"RG", "withdraw-grant"}}) {
+        makeTrials(s(prefix));
+        const QStringList late = writtenAfterTheEnd(s(prefix), s(role));
+        EXPECT_TRUE(late.isEmpty()) << role << ": " << late.size() << " of " << kRaceTrials << " trials: "
+                                    << late.join(s(", ")).toStdString();
+        // Every end took effect, and the writes that came first went in.
+        EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 岗位员工new a JOIN 岗位权限设置 g ON g.岗位代号 = a.岗位代号 "
+                                "WHERE a.员工代号 = ? AND a.离岗日期 IS NULL AND g.授权 = 1"),
+                              {s(prefix) + s("E")})
+                      .toInt(),
+                  0)
+            << role;
+    }
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ protected:
         org.assign(QStringLiteral("E500"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("F600"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("G700"), QStringLiteral("P1"), true);
+        // P5 names B200 as its holder, but he was never assigned to it.
+        db().exec(QStringLiteral("DELETE FROM 岗位员工new WHERE 员工代号 = 'B200' AND 岗位代号 = 'P5'"));
         test::writeSettingsFor(database()->settings());
     }
 
@@ -86,6 +88,7 @@ protected:
             f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::setEndProgramHandler({});
+        core::setCommandLine(QString());  // no later suite's log-in window takes it up
         // The log-in reopens the shared connection; point it back at the suite's database.
         db::Db::open(database()->settings());
     }
@@ -319,11 +322,11 @@ class HandOver : public Login, public ::testing::WithParamInterface<HandOverCase
 protected:
     void SetUp() override {
         Login::SetUp();
-        test::writeSettingsFor(database()->settings(), true);
+        test::setHandOverAllowed(db(), true);
     }
     void TearDown() override {
         Login::TearDown();
-        test::writeSettingsFor(database()->settings());
+        test::setHandOverAllowed(db(), false);
     }
 };
 
@@ -366,10 +369,53 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"injection", "A100' OR '1'='1,x,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Only the workstation's system-wide settings can turn the hand-over on:
-// the switch in the user's own file, which he can edit, counts for nothing.
-TEST_F(Login, HandOverIsRefusedUnlessTheWorkstationAcceptsIt) {
-    QSettings(settings::kApplication, settings::kApplication).setValue(settings::kAllowHandOverKey, true);
+// Only the database's switch, written by the admin tool, turns the
+// hand-over on: a switch in the user's own file, or in a "system-wide" file
+// that his XDG_CONFIG_DIRS points at, counts for nothing, and core::handOver
+// asks the switch itself, whoever calls it.
+class HandOverSwitch : public Login {
+protected:
+    void SetUp() override {
+        Login::SetUp();
+        // What a user can write for himself: his own file, and a folder he
+        // names as the system's (Qt's system scope follows XDG_CONFIG_DIRS).
+        QSettings(settings::kApplication, settings::kApplication).setValue(settings::kAllowHandOverKey, true);
+        ASSERT_TRUE(QDir().mkpath(ownSystem_.path() + QStringLiteral("/Calvett")));
+        QSettings(ownSystem_.path() + QStringLiteral("/Calvett/Calvett.conf"), QSettings::IniFormat)
+            .setValue(settings::kAllowHandOverKey, true);
+        QSettings(QSettings::SystemScope, settings::kApplication, settings::kApplication)
+            .setValue(settings::kAllowHandOverKey, true);
+        before_ = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_DIRS", ownSystem_.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        Login::TearDown();
+        qputenv("XDG_CONFIG_DIRS", before_);
+        QSettings(QSettings::SystemScope, settings::kApplication, settings::kApplication)
+            .remove(settings::kAllowHandOverKey);
+        test::setHandOverAllowed(db(), false);
+        test::writeSettingsFor(database()->settings());
+    }
+    static QStringList fieldsOf(const char *line) { return QString::fromUtf8(line).split(QLatin1Char(',')); }
+
+    QTemporaryDir ownSystem_;
+    QByteArray before_;
+};
+
+TEST_F(HandOverSwitch, OnlyTheDatabaseSwitchLetsAHandOverIn) {
+    const QStringList line = fieldsOf("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别");
+    EXPECT_FALSE(core::handOver(db(), line)) << "no switch in the database";
+    test::setHandOverAllowed(db(), false);
+    EXPECT_FALSE(core::handOver(db(), line)) << "the switch off";
+    test::setHandOverAllowed(db(), true);
+    const auto user = core::handOver(db(), line);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->employeeId(), QStringLiteral("A100"));
+    EXPECT_EQ(user->post(), QStringLiteral("P2"));
+    EXPECT_FALSE(core::handOver(db(), fieldsOf("超级用户,,,,,,,,,"))) << "never the superuser, switch or not";
+}
+
+TEST_F(HandOverSwitch, TheLogInWindowRefusesItWhileTheDatabaseSwitchIsOff) {
     core::setCommandLine(QStringLiteral("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别"));
     dlg::DialogScript s;
     frmLogin *f = form<frmLogin>();
@@ -386,7 +432,7 @@ TEST_F(Login, HandOverIsRefusedUnlessTheWorkstationAcceptsIt) {
 // A command line far longer than ten fields can be is refused before it is
 // read, however long: 10 MB of commas once froze the program.
 TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
-    test::writeSettingsFor(database()->settings(), true);
+    test::setHandOverAllowed(db(), true);
     for (const qsizetype size : {qsizetype(4097), qsizetype(10'000'000)}) {
         QString line = QStringLiteral("A100,王芳,D2,教务处,P2,处长,DC,职能部门,PC,岗位类别,");
         line += QString(size - line.size(), QLatin1Char(','));
@@ -403,7 +449,7 @@ TEST_F(Login, AnOverlongCommandLineIsRefusedAtOnce) {
         f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    test::writeSettingsFor(database()->settings());
+    test::setHandOverAllowed(db(), false);
 }
 
 // Settings pointed at a SQLite file of another program: the log-in fails

@@ -5,6 +5,9 @@
 // user's posts all answer alike.
 #include "core/PostHolders.h"
 
+#include "core/ActingUser.h"
+#include "core/MenuPrivileges.h"
+
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -15,7 +18,8 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 class PostHoldersTest : public test::DbTest {
 protected:
     void SetUp() override {
-        clearTables({s("岗位信息new"), s("职能部门new"), s("员工档案"), s("报销单审批")});
+        clearTables({s("岗位信息new"), s("职能部门new"), s("员工档案"), s("报销单审批"), s("岗位员工new"),
+                     s("岗位权限设置"), s("GroupPrivilege")});
         test::OrgBuilder org(db());
         org.department(s("D1"), s("财务处"));
         org.employee(s("E1"), s("张一"), s("x"));
@@ -117,6 +121,51 @@ TEST_F(PostHoldersTest, AUserStandsAtAPostOnlyWhileHeHoldsItInForceAndHasNotLeft
     db().exec(s("INSERT INTO 报销单审批 (报销单ID, 部门代号, 岗位代号, 审批环节序号) VALUES (1, 'D1', 'PL', 0)"));
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 a WHERE %1").arg(core::heldByUser(db(), s("a.岗位代号"), s("a.部门代号"))),
                           {s("E2")}).toInt(), 0);
+}
+
+// The readers ask the standing the writes ask (core::actAs): a holder whose
+// assignment to the post ended yesterday, starts tomorrow or was never made
+// is offered no menu item of it, finds no step of it in his in-tray, is no
+// handler of its department, and the post is not among his; with his
+// assignment in force, all of them are his.
+TEST_F(PostHoldersTest, ReadersCountAPostOnlyWhileTheHoldersAssignmentIsInForce) {
+    const QDate today = QDate::currentDate();
+    test::OrgBuilder org(db());
+    org.privilege(s("G1"), s("frm测试窗口"), true);
+    struct Case {
+        const char *what;
+        QVariant starts, ends;  // 入岗日期, 离岗日期
+        bool assigned;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"in force", QDate(2015, 1, 1), QVariant(), true, true},
+        {"started today", today, QVariant(), true, true},
+        {"ended yesterday", QDate(2015, 1, 1), today.addDays(-1), true, false},
+        {"starts tomorrow", today.addDays(1), QVariant(), true, false},
+        {"never assigned", QVariant(), QVariant(), false, false},
+    };
+    for (const Case &c : cases) {
+        db().exec(s("DELETE FROM 岗位信息new"));
+        db().exec(s("DELETE FROM 岗位员工new"));
+        db().exec(s("DELETE FROM 岗位权限设置"));
+        org.post(s("PA"), s("处长"), s("D1"), s("E1"));
+        org.grant(s("G1"), s("PA"));
+        db().exec(s("DELETE FROM 岗位员工new"));
+        if (c.assigned)
+            db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES ('E1', 'PA', 1, ?, ?)"),
+                      {c.starts, c.ends});
+        EXPECT_EQ(core::standsAt(db(), s("E1"), s("PA"), s("D1")), c.stands) << c.what;
+        EXPECT_EQ(core::privileges::readMenuGrants(s("E1"), s("PA")).empty(), !c.stands) << c.what;
+        EXPECT_EQ(heldInStatement(s("PA"), s("D1")), c.stands) << c.what << ": a step of his in-tray";
+        EXPECT_EQ(core::postsHeldBy(db(), s("E1")), c.stands ? QStringList{s("PA")} : QStringList()) << c.what;
+        EXPECT_EQ(!core::departmentStandingRefusal(db(), s("E1"), s("D1")), c.stands) << c.what;
+        EXPECT_EQ(core::postStanding(db(), s("D1"), s("PA"))->holderId, c.stands ? s("E1") : QString()) << c.what;
+        EXPECT_EQ(core::namedEmployee(db(), s("E1"), s("D1")).operator bool(), c.stands) << c.what;
+        if (!c.stands)
+            EXPECT_TRUE(core::standingRefusal(db(), s("E1"), s("PA"))->contains(c.starts == QVariant(today.addDays(1)) ? s("才到岗位") : s("不在岗位")))
+                << c.what << ": " << core::standingRefusal(db(), s("E1"), s("PA"))->toStdString();
+    }
 }
 
 // A post a path stores must be answerable: there, in force, held by someone

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/FailingWrite.h"
 #include "support/Keeper.h"
+#include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -19,9 +20,13 @@ class cmdlYGDATest : public test::DbTest {
 protected:
     void SetUp() override {
         clearTables({QStringLiteral("工作经历new"), QStringLiteral("教育经历new"), QStringLiteral("社会关系new"),
-                     QStringLiteral("员工照片"), QStringLiteral("编辑列表信息"), QStringLiteral("员工档案")});
-        // Nobody grants the archive: standing at a post is all a writer needs.
-        user = test::makeKeeper(db(), {QStringLiteral("K1"), QStringLiteral("D9"), QStringLiteral("P91")}, {});
+                     QStringLiteral("员工照片"), QStringLiteral("编辑列表信息"), QStringLiteral("员工档案"),
+                     QStringLiteral("专项审核权限表")});
+        // The keeper of the archive: his post is granted its window and
+        // reaches the employees of every department.
+        user = test::makeKeeper(db(), {QStringLiteral("K1"), QStringLiteral("D9"), QStringLiteral("P91")},
+                                {kArchiveControl});
+        db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('员工档案', 'D9', 'P91')"));
     }
 
     // The rows of a table as "工号|col|col…" texts, ordered by ID.
@@ -169,6 +174,50 @@ TEST_F(cmdlYGDATest, AFailingEditListInsertReportsNoIDAndShowsNothing) {
     EXPECT_FALSE(archive.InsertBJLBXX(*user, QStringLiteral("甲"), QStringLiteral("1")));
     EXPECT_TRUE(script.asked().empty());
     EXPECT_TRUE(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID")).isEmpty());
+}
+
+// Every write names the archive window's right, and one under an employee
+// reaches only the employees of the writer's department (a post of it names
+// them or they are assigned to one) unless his post has the right for every
+// department: a teacher neither replaces a colleague's photo nor writes the
+// history of another department's employee.
+TEST_F(cmdlYGDATest, AWriteNeedsTheArchiveRightAndReachesOnlyItsDepartmentsEmployees) {
+    test::OrgBuilder org(db());
+    org.department(QStringLiteral("D8"), QStringLiteral("计算机系"));
+    employees({"E1", "E2", "E3"});
+    org.post(QStringLiteral("P81"), QStringLiteral("教师"), QStringLiteral("D8"), QStringLiteral("E1"));
+    org.post(QStringLiteral("P92"), QStringLiteral("科员"), QStringLiteral("D9"), QStringLiteral("E2"));
+    const core::ActingUser teacher =
+        test::makeKeeper(db(), {QStringLiteral("T1"), QStringLiteral("D8"), QStringLiteral("P82"), QStringLiteral("教师")}, {});
+    const core::ActingUser keeper =
+        test::makeKeeper(db(), {QStringLiteral("K2"), QStringLiteral("D9"), QStringLiteral("P93")}, {kArchiveControl});
+    const QString photo = file(QStringLiteral("p.png"), QByteArray("photo"));
+    const auto reason = [](const db::WriteResult &r) { return r.isDone() ? QString() : r.reason; };
+
+    // Without the window's right: refused, every write alike.
+    const db::WriteResult byTeacher = archive.InsertYGZP(teacher, employee("E1"), photo);
+    EXPECT_EQ(byTeacher.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(reason(byTeacher).contains(QStringLiteral("没有“员工档案”的权限"))) << reason(byTeacher).toStdString();
+    EXPECT_FALSE(archive.InsertGZJL(teacher, employee("E1"), "t", "c", "p", "r", "z"));
+    EXPECT_FALSE(archive.InsertBJLBXX(teacher, QStringLiteral("甲"), QStringLiteral("1")));
+
+    // With it, only his own department's employees.
+    EXPECT_TRUE(archive.InsertYGZP(keeper, employee("E2"), photo));
+    for (const char *other : {"E1", "E3"}) {  // another department's; of none
+        const db::WriteResult r = archive.InsertYGZP(keeper, employee(other), photo);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << other;
+        EXPECT_TRUE(reason(r).contains(QStringLiteral("办理范围"))) << other << reason(r).toStdString();
+        EXPECT_FALSE(archive.InsertJYJL(keeper, employee(other), "t", "s", "z", "x")) << other;
+        EXPECT_FALSE(archive.DeleteYGZP(keeper, employee(other))) << other;
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("员工照片"), QStringLiteral("工号")), QStringList{QStringLiteral("E2")});
+    EXPECT_TRUE(rowsOf(QStringLiteral("工作经历new"), QStringLiteral("工号")).isEmpty());
+    EXPECT_TRUE(rowsOf(QStringLiteral("教育经历new"), QStringLiteral("工号")).isEmpty());
+    EXPECT_TRUE(rowsOf(QStringLiteral("编辑列表信息"), QStringLiteral("ID")).isEmpty());
+
+    // The right for every department reaches them all (the fixture's keeper).
+    EXPECT_TRUE(archive.InsertYGZP(*user, employee("E1"), photo));
+    EXPECT_TRUE(archive.InsertYGZP(*user, employee("E3"), photo));
 }
 
 TEST_F(cmdlYGDATest, EmployeesAllByNumberLengthThenNumberOrOneByID) {

@@ -66,6 +66,7 @@ protected:
         org.department(s("D3"), s("校长办公室"));
         const QString hash = test::quickPasswordHash(kPassword);
         org.privilege(s("GAPP"), s("frm预算计划审批"), true);
+        org.privilege(s("GAPP"), plan::kPlanMakingControl, true);
         struct Holder { const char *no, *name, *post, *postName, *dept; };
         for (const Holder &h : {Holder{"E1", "张一", "P1", "会计", "D1"}, Holder{"E2", "王二", "P2", "教务处长", "D2"},
                                 Holder{"E3", "李三", "P3", "校长", "D3"}, Holder{"E4", "赵四", "P4", "财务处长", "D1"}}) {

@@ -36,6 +36,7 @@ protected:
             db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES (?, ?, ?, ?)"),
                       {s(post), s(postName), s(dept), s("E") + s(post)});
             db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {s("E") + s(post), s(postName)});
+            db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号) VALUES (?, ?)"), {s("E") + s(post), s(post)});
         }
         for (const auto &[code, name] : {std::pair{"5010201", "办公费"}, std::pair{"5010202", "印刷费"},
                                          std::pair{"5010203", "差旅费"}, std::pair{"6001", "事业收入"},

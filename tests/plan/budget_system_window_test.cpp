@@ -830,8 +830,10 @@ protected:
         db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期, 工号) VALUES "
                     "('P11', '处长', 'D1', NULL, 'E11'), ('P12', '科员', 'D1', NULL, 'E12'), ('P21', '处长', 'D2', NULL, 'E21'), "
                     "('P22', '老岗位', 'D2', '2020-01-01 00:00:00', 'E22')"));
-        for (const char *holder : {"E11", "E12", "E21", "E22"})
+        for (const char *holder : {"E11", "E12", "E21", "E22"}) {
             db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {s(holder), s(holder)});
+            db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号) VALUES (?, ?)"), {s(holder), s("P") + s(holder + 1)});
+        }
     }
 
     void SetUp() override {

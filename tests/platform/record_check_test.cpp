@@ -198,4 +198,34 @@ TEST(DoorChecks, AmountsCodesAndNumbersAreTakenAsABoxTakesThem) {
         EXPECT_FALSE(door::strictInt(s(bad))) << bad;
 }
 
+// A new code is taken as it will be stored, or refused with a message that
+// shows the text as typed: half of a surrogate pair (which the database
+// would store as "?" or U+FFFD) is no text at all, and a "%3" in the code is
+// not a marker of the message.
+TEST(DoorChecks, ANewCodeIsValidTextAndItsMessageShowsItAsTyped) {
+    struct Case {
+        QString given;
+        std::optional<QString> refusal;  // nothing: taken as the trimmed text
+    };
+    const QChar high(0xD83D), low(0xDE00);
+    const std::vector<Case> cases = {
+        {s(" A01 "), std::nullopt},
+        {s("经费01"), std::nullopt},
+        {s("A") + high + low, std::nullopt},  // a whole pair is one character
+        {s("a") + high, s("类别编号中有无效的字符（第 2 个字符 U+D83D），不是有效的文字")},
+        {s("a") + low + s("b"), s("类别编号中有无效的字符（第 2 个字符 U+DE00），不是有效的文字")},
+        {QString(low) + high, s("类别编号中有无效的字符（第 1 个字符 U+DE00），不是有效的文字")},
+        {s("A%3B"), s("类别编号“A%3B”中不能有空格、引号或符号（第 2 个字符 %）")},
+        {s("%1%2x y"), s("类别编号“%1%2x y”中不能有空格、引号或符号（第 1 个字符 %）")},
+        {s("AB C"), s("类别编号“AB C”中不能有空格、引号或符号（第 3 个字符 U+0020）")},
+        {s("  "), s("类别编号不能为空")},
+    };
+    for (const Case &c : cases) {
+        const door::Checked checked = door::newCode(c.given, s("类别编号"));
+        EXPECT_EQ(checked.refusal, c.refusal) << c.given.toStdString();
+        if (!c.refusal)
+            EXPECT_EQ(checked.value, c.given.trimmed());
+    }
+}
+
 }  // namespace

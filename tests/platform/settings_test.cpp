@@ -61,33 +61,6 @@ TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("database password"));
-    EXPECT_FALSE(settings::handOverAllowed());
-}
-
-// The hand-over switch is read from the workstation's system-wide file
-// only: the user's own file, which its user can edit, does not turn it on.
-// The system file stays readable by every user; where it cannot be written
-// (only the administrator may) the switch is not written either.
-TEST(Settings, HandOverIsSwitchedInTheSystemWideFileOnly) {
-    ASSERT_NE(settings::systemFilePath(), settings::filePath());
-    EXPECT_FALSE(settings::systemFilePath().startsWith(QStringLiteral("/etc/"))) << "tests never write the real one";
-    QSettings(settings::kApplication, settings::kApplication).setValue(settings::kAllowHandOverKey, true);
-    EXPECT_FALSE(settings::handOverAllowed());
-
-    ASSERT_TRUE(settings::writeHandOverAllowed(true));
-    EXPECT_TRUE(settings::handOverAllowed());
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings::systemFilePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    ASSERT_TRUE(settings::writeHandOverAllowed(false));
-    EXPECT_FALSE(settings::handOverAllowed());
-
-    const QString base = QFileInfo(QFileInfo(settings::systemFilePath()).path()).path();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("/dev/null/etc"));
-    EXPECT_FALSE(settings::writeHandOverAllowed(true));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, base);
-    EXPECT_FALSE(settings::handOverAllowed());
-    QSettings(settings::kApplication, settings::kApplication).remove(settings::kAllowHandOverKey);
 }
 
 }  // namespace

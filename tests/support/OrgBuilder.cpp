@@ -22,6 +22,10 @@ void OrgBuilder::post(const QString &code, const QString &name, const QString &d
     db_.exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号, 工号, 起始日期) "
                             "VALUES (?, ?, ?, 'PC', ?, ?)"),
              {code, name, dept, db::orNull(holder), QDate(2015, 1, 1)});
+    // A holder stands at his post only by an assignment in force: he is
+    // given one, which assign() below replaces.
+    if (!holder.isEmpty())
+        assign(holder, code, false);
 }
 
 void OrgBuilder::employee(const QString &no, const QString &name, const QString &password, const QDate &left) {
@@ -30,6 +34,7 @@ void OrgBuilder::employee(const QString &no, const QString &name, const QString 
 }
 
 void OrgBuilder::assign(const QString &employee, const QString &post, bool main, const QDate &ended) {
+    db_.exec(QStringLiteral("DELETE FROM 岗位员工new WHERE 员工代号 = ? AND 岗位代号 = ?"), {employee, post});
     db_.exec(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) "
                             "VALUES (?, ?, ?, ?, ?)"),
              {employee, post, main ? 1 : 0, QDate(2015, 1, 1), db::orNull(ended)});

@@ -3,6 +3,7 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/SharedSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -87,14 +88,18 @@ void waitBriefly(const db::Db &db) {
                                       : QStringLiteral("PRAGMA busy_timeout = 200"));
 }
 
-void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver) {
+void writeSettingsFor(const db::ConnectionSettings &s) {
     settings::DbConfig c;
     c.svr = s.server;
     c.uid = s.user;
     c.pwd = s.password;
     c.dbname = s.database;
     settings::write(c, QStringLiteral("测试单位"));
-    settings::writeHandOverAllowed(allowHandOver);
+}
+
+void setHandOverAllowed(const db::Db &db, bool allowed) {
+    db::GuardedWrite guard(QStringLiteral("test::setHandOverAllowed"));  // as the admin tool writes it
+    settings::shared::setHandOverAllowed(db, allowed);
 }
 
 }  // namespace test

@@ -72,8 +72,9 @@ private:
 };
 
 // Writes the "Calvett" settings so that the program's log-in connects to
-// this database, and the workstation's system-wide switch (in the test
-// program's own folder, see TestMain) to accept hand-overs or not.
-void writeSettingsFor(const db::ConnectionSettings &s, bool allowHandOver = false);
+// this database.
+void writeSettingsFor(const db::ConnectionSettings &s);
+// Turns the database's hand-over switch on or off, as tessaly-admin does.
+void setHandOverAllowed(const db::Db &db, bool allowed);
 
 }  // namespace test

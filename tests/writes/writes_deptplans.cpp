@@ -6,6 +6,7 @@
 #include "core/LogonContext.h"
 #include "plan/AnnualPlanData.h"
 #include "plan/DeptPlanStates.h"
+#include "plan/DeptPlanWrites.h"
 #include "plan/cmdlYSJH.h"
 #include "plan/cmdlYSSP.h"
 #include "support/OrgBuilder.h"
@@ -53,7 +54,7 @@ struct PlanCase {
 void department(World &w, PlanCase &c) {
     c.dept = w.unique(s("WD"));
     test::OrgBuilder(w.db).department(c.dept, s("试写部门") + c.dept);
-    c.maker = w.actor(c.dept);
+    c.maker = w.actor(c.dept, {plan::kPlanMakingControl});
     c.year = w.today.year();
 }
 
@@ -170,15 +171,12 @@ void planDeleted(Add<PlanCase> &e) {
     });
 }
 
-const QString kStandingIsTheRight =
-    s("no window of the system makes or fills department plans (the plan data class alone does): standing at the "
-      "post is the right, and the plan's department must be within the post's reach (OtherDepartment)");
-
 // Who makes the plan: another department's user, and the maker's standing
-// (the superuser is refused: the act is no window's of his).
+// and the department plan window's right (the superuser is refused: the
+// act is no window's of his).
 void makerProbes(Add<PlanCase> &e) {
-    e.probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.maker = w.actor(s("005")); });
-    e.actor(&PlanCase::maker, {.right = false}).na(Probe::NoRight, kStandingIsTheRight);
+    e.probe(Probe::OtherDepartment, s("他部门人员"), [](World &w, PlanCase &c) { c.maker = w.actor(s("005"), {plan::kPlanMakingControl}); });
+    e.actor(&PlanCase::maker);
 }
 
 // ---------------------------------------------------------------- creating

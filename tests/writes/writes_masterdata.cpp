@@ -530,8 +530,8 @@ const bool kMapping = [] {
 using masterdata::archive::EditListEntry;
 using masterdata::archive::readEmployee;
 
-const QString kNoArchiveRight = QStringLiteral(
-    "no window opens the archive and no menu control grants it: standing at a post is all its writes need");
+// Who keeps the archive: a user whose post is granted the archive window.
+Actor archiveKeeper(World &w) { return w.actor(QStringLiteral("002"), {kArchiveControl}); }
 const QString kNoStates = QStringLiteral("an archive entry has no states: the archive is kept of every employee, those "
                                          "who have left included");
 const QString kEmployeeByImage = QStringLiteral(
@@ -559,8 +559,8 @@ struct ArchiveCase {
 };
 
 void archiveWriter(World &w, ArchiveCase &c) {
-    c.who = w.actor();
-    c.employeeNo = w.actor().userId;
+    c.who = archiveKeeper(w);
+    c.employeeNo = w.actor().userId;  // of the keeper's own department
     c.employee = readEmployee(w.db, c.employeeNo);
 }
 
@@ -587,10 +587,13 @@ Add<Ctx> &underEmployeeProbes(Add<Ctx> &e, const QString &table, int written) {
                [](World &w, Ctx &c) { c.employee = readEmployee(w.db, QLatin1Char(' ') + c.employeeNo + QLatin1Char(' ')); },
                [table, written](World &w, Ctx &c) { EXPECT_EQ(rowsUnder(w, table, c.employeeNo), written) << table.toStdString(); })
         .na(Probe::CodeMissing, kEmployeeByImage)
-        .actor(&Ctx::who, {.right = false})
-        .na(Probe::NoRight, kNoArchiveRight)
+        .actor(&Ctx::who)
         .na(Probe::StateNotOffered, kNoStates)
-        .na(Probe::OtherDepartment, kWholeInstitution)
+        .probe(Probe::OtherDepartment, "他部门的员工",
+               [](World &w, Ctx &c) {
+                   c.employeeNo = w.actor(QStringLiteral("005")).userId;
+                   c.employee = readEmployee(w.db, c.employeeNo);
+               })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow);
 }
@@ -765,7 +768,7 @@ const bool kArchive = [] {
         throw db::DbError(-1, QStringLiteral("no such edit-list entry"));
     };
     const auto storedEntry = [newEntry, imageOf](World &w, EntryCase &c) {
-        c.who = w.actor();
+        c.who = archiveKeeper(w);
         c.id = newEntry(w, c);
         c.asRead = imageOf(w, c.id);
     };
@@ -776,10 +779,9 @@ const bool kArchive = [] {
     const auto listEntryProbes = [](Add<EntryCase> &e) {
         e.na({Probe::CodeMissing, Probe::CodeWithBlanks},
              QStringLiteral("names no code: an edit-list entry is a text and its index text"))
-            .actor(&EntryCase::who, {.right = false})
-            .na(Probe::NoRight, kNoArchiveRight)
+            .actor(&EntryCase::who)
             .na(Probe::StateNotOffered, QStringLiteral("an edit-list entry has no states"))
-            .na(Probe::OtherDepartment, kWholeInstitution)
+            .na(Probe::OtherDepartment, QStringLiteral("an edit-list entry belongs to no employee or department"))
             .na(Probe::ThreeDecimals, kNoAmount)
             .na(Probe::SameRowTwice, kOneRow)
             .na(Probe::NotGbk, kNoFile);
@@ -792,7 +794,7 @@ const bool kArchive = [] {
     };
 
     Add<EntryCase> insertEntry("cmdlYGDA::InsertBJLBXX", "masterdata", "编辑列表信息");
-    insertEntry.arrange([](World &w, EntryCase &c) { c.who = w.actor(); })
+    insertEntry.arrange([](World &w, EntryCase &c) { c.who = archiveKeeper(w); })
         .act([](World &w, EntryCase &c) {
             const db::WriteResult r = cmdlYGDA(w.db).InsertBJLBXX(c.who.acting(), c.text, QStringLiteral("索引"));
             c.id = r.value.toLongLong();

@@ -11,11 +11,9 @@ namespace settings {
 
 namespace {
 QSettings store() { return QSettings(kApplication, kApplication); }
-QSettings systemStore() { return QSettings(QSettings::SystemScope, kApplication, kApplication); }
 }  // namespace
 
 QString filePath() { return store().fileName(); }
-QString systemFilePath() { return systemStore().fileName(); }
 
 DbConfig readDbConfig() {
     QSettings s = store();
@@ -30,8 +28,6 @@ DbConfig readDbConfig() {
 }
 
 QString organisationName() { return store().value(kOrganisationKey).toString(); }
-
-bool handOverAllowed() { return systemStore().value(kAllowHandOverKey, false).toBool(); }
 
 QString contactUrl() { return store().value(kContactUrlKey, kDefaultContactUrl).toString(); }
 
@@ -79,23 +75,10 @@ void write(const DbConfig &cfg, const QString &organisation) {
     s.endGroup();
     s.setValue(kOrganisationKey, organisation);
     // Older versions kept the superuser's hash and the hand-over switch
-    // here; they live in the database and the system-wide file now.
+    // here; they live in the shared database now.
     s.remove(QStringLiteral("Security/AdminPasswordHash"));
     s.remove(kAllowHandOverKey);
     s.sync();
-}
-
-bool writeHandOverAllowed(bool allowed) {
-    const QString path = systemFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSettings s = systemStore();
-    s.setValue(kAllowHandOverKey, allowed);
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        return false;
-    // Every user of the workstation reads it; only its administrator writes it.
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 }  // namespace settings

@@ -21,6 +21,8 @@ struct DbConfig {
 inline const QString kApplication = QStringLiteral("Calvett");
 inline const QString kSection = QStringLiteral("DBConfig");
 inline const QString kOrganisationKey = QStringLiteral("Organisation/Name");
+// Where older versions kept the hand-over switch (it is in the database now,
+// SharedSettings.h): removed from the user's file when it is written.
 inline const QString kAllowHandOverKey = QStringLiteral("Security/AllowHandOver");
 inline const QString kContactUrlKey = QStringLiteral("Supplier/ContactUrl");
 inline const QString kBankListFolderKey = QStringLiteral("BankLists/Folder");
@@ -33,16 +35,9 @@ inline const QString kDefaultContactUrl = QStringLiteral("https://www.tessaly.ex
 
 // Path of the settings file (follows XDG_CONFIG_HOME).
 QString filePath();
-// Path of the workstation's system-wide settings file (Qt's system scope,
-// /etc/xdg/Calvett/Calvett.conf), which only its administrator can write.
-QString systemFilePath();
 
 DbConfig readDbConfig();
 QString organisationName();
-// Whether this workstation accepts a log-on handed over on the command line:
-// read from the system-wide settings only, never from the user's own file
-// (which its user can edit); off unless the administrator turned it on.
-bool handOverAllowed();
 QString contactUrl();
 // The folder the cashier's bank list files are written to: the user's
 // setting, or the user's documents folder.
@@ -54,9 +49,5 @@ QString contractTemplateFolder();
 // Written only by the admin tool. The file (and its folder) is created
 // readable by its owner only, from its first byte.
 void write(const DbConfig &cfg, const QString &organisation);
-// Turns the hand-over on or off in the system-wide file, which stays
-// readable by every user of the workstation; false when it cannot be
-// written (only the administrator may).
-bool writeHandOverAllowed(bool allowed);
 
 }  // namespace settings

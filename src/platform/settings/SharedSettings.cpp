@@ -13,4 +13,10 @@ void setValue(const db::Db &db, const QString &key, const QString &value) {
     tx.commit();
 }
 
+bool handOverAllowed(const db::Db &db) { return value(db, kAllowHandOver) == QLatin1String("1"); }
+
+void setHandOverAllowed(const db::Db &db, bool allowed) {
+    setValue(db, kAllowHandOver, allowed ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 }  // namespace settings::shared

@@ -13,21 +13,50 @@ std::optional<QString> amountRefusal(const Money &amount, const QString &caption
 
 QString code(const QString &given) { return given.trimmed(); }
 
+namespace {
+
+// A character as a message names it: itself where it shows, its code point
+// where it does not (a blank, a control character, half of a pair).
+QString shownCharacter(QChar c) {
+    if (c.isPrint() && !c.isSpace() && !c.isSurrogate())
+        return QString(c);
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool isRefusedInCode(QChar c) {
+    return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+           QStringLiteral("'\"`\\;%*?<>|&$").contains(c) || c == QChar(0x2018) || c == QChar(0x2019) ||
+           c == QChar(0x201C) || c == QChar(0x201D);
+}
+
+// Where the text is not valid Unicode: the index of a half of a surrogate
+// pair that stands alone, or -1.
+qsizetype loneSurrogateAt(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty) {
     const QString value = given.trimmed();
     if (value.isEmpty())
         return {value, mayBeEmpty ? std::nullopt : std::optional<QString>(QStringLiteral("%1不能为空").arg(caption))};
-    for (const QChar c : value) {
-        const bool refused = c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-                             QStringLiteral("'\"`\\;%*?<>|&$").contains(c) || c == QChar(0x2018) ||
-                             c == QChar(0x2019) || c == QChar(0x201C) || c == QChar(0x201D);
-        if (refused)
+    // Each message is made in one pass of arg(): the caller's text is never
+    // read again for markers, so a "%3" in it is shown as typed.
+    if (const qsizetype at = loneSurrogateAt(value); at >= 0)
+        return {value, QStringLiteral("%1中有无效的字符（第 %2 个字符 %3），不是有效的文字")
+                           .arg(caption, QString::number(at + 1), shownCharacter(value.at(at)))};
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (isRefusedInCode(value.at(i)))
             return {value, QStringLiteral("%1“%2”中不能有空格、引号或符号（第 %3 个字符 %4）")
-                               .arg(caption, value)
-                               .arg(value.indexOf(c) + 1)
-                               .arg(c.isPrint() && !c.isSpace()
-                                        ? QString(c)
-                                        : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper())};
+                               .arg(caption, value, QString::number(i + 1), shownCharacter(value.at(i)))};
     }
     return {value, std::nullopt};
 }
