@@ -194,6 +194,48 @@ const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &
     return 0;
 });
 
+// A new row names a category and a subject that the plan's year still
+// offers: one that ended in an earlier year is refused by name, whether the
+// plan is made with the row or takes it later; one ending within the year
+// is taken, and a saved row stays as it is after its category ended.
+TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused) {
+    const core::ActingUser user = planner(db(), "1002");
+    const auto endCategory = [](const char *code, const QVariant &on) {
+        db().exec(s("UPDATE 经费类别设置 SET 终止日期 = ? WHERE 经费类别编号 = ?"), {on, s(code)});
+    };
+    const auto endItem = [](const char *code, const QVariant &on) {
+        db().exec(s("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ?"), {on, s(code)});
+    };
+    endCategory("03", QDate(kYear - 2, 12, 31));
+    endItem("5019999", QDate(kYear - 1, 6, 30));
+    endCategory("02", QDate(kYear, 6, 30));
+    const struct {
+        const char *category, *item;
+        const char *refusal;  // empty: saved
+    } cases[] = {
+        {"03", "5010201", "经费类别“03 类别03”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+        {"01", "5019999", "经费科目“5019999 科目5019999”已于 2030-06-30 终止，不能列入2031年度的预算计划。"},
+        {"02", "5010201", ""},  // ends within the plan's year
+        {"01", "5010201", ""},
+        {"03", "5019999", "经费类别“03 类别03”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+    };
+    for (const auto &c : cases) {
+        const db::WriteResult r = save(db(), user, {row(c.category, c.item, 100)});
+        EXPECT_EQ(r.reason, s(c.refusal)) << c.category << " " << c.item;
+        EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.category << " " << c.item;
+    }
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {number}).toInt(), 2);
+    // The saved row of category 01 is saved again after 01 ended.
+    endCategory("01", QDate(kYear - 1, 1, 1));
+    std::vector<plan::AnnualPlanRow> rows = plan::loadAnnualPlanRows(db(), number);
+    for (plan::AnnualPlanRow &r : rows)
+        r.amount = Money::fromInt(300);
+    EXPECT_TRUE(save(db(), user, rows).isDone());
+    for (const char *code : {"01", "02", "03"})
+        endCategory(code, QVariant());
+    endItem("5019999", QVariant());
+}
+
 TEST_F(PlanWriters, SeveralProcessesSavingThePlanAtOnceAllGetThrough) {
     const auto outcomes = test::runTogether(s("plan-save"), database()->settings(),
                                             {{s("01")}, {s("02")}, {s("03")}});
