@@ -203,21 +203,22 @@ TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused)
     const auto endCategory = [](const char *code, const QVariant &on) {
         db().exec(s("UPDATE 经费类别设置 SET 终止日期 = ? WHERE 经费类别编号 = ?"), {on, s(code)});
     };
-    const auto endItem = [](const char *code, const QVariant &on) {
-        db().exec(s("UPDATE 财务科目 SET 终止日期 = ? WHERE 科目代号 = ?"), {on, s(code)});
-    };
-    endCategory("03", QDate(kYear - 2, 12, 31));
-    endItem("5019999", QDate(kYear - 1, 6, 30));
-    endCategory("02", QDate(kYear, 6, 30));
+    // Rows of their own: other tests delete categories and subjects.
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期, 终止日期) VALUES ('E7', '类别E7', ?, ?)"),
+              {QDate(2015, 1, 1), QDate(kYear - 2, 12, 31)});
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期, 终止日期) VALUES ('E8', '类别E8', ?, ?)"),
+              {QDate(2015, 1, 1), QDate(kYear, 6, 30)});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES ('5017777', '科目5017777', ?)"),
+              {QDate(kYear - 1, 6, 30)});
     const struct {
         const char *category, *item;
         const char *refusal;  // empty: saved
     } cases[] = {
-        {"03", "5010201", "经费类别“03 类别03”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
-        {"01", "5019999", "经费科目“5019999 科目5019999”已于 2030-06-30 终止，不能列入2031年度的预算计划。"},
-        {"02", "5010201", ""},  // ends within the plan's year
+        {"E7", "5010201", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+        {"01", "5017777", "经费科目“5017777 科目5017777”已于 2030-06-30 终止，不能列入2031年度的预算计划。"},
+        {"E8", "5010201", ""},  // ends within the plan's year
         {"01", "5010201", ""},
-        {"03", "5019999", "经费类别“03 类别03”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+        {"E7", "5017777", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
     };
     for (const auto &c : cases) {
         const db::WriteResult r = save(db(), user, {row(c.category, c.item, 100)});
@@ -231,9 +232,10 @@ TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused)
     for (plan::AnnualPlanRow &r : rows)
         r.amount = Money::fromInt(300);
     EXPECT_TRUE(save(db(), user, rows).isDone());
-    for (const char *code : {"01", "02", "03"})
-        endCategory(code, QVariant());
-    endItem("5019999", QVariant());
+    endCategory("01", QVariant());
+    clearTables({s("预算详细"), s("预算计划")});
+    db().exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 IN ('E7', 'E8')"));
+    db().exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5017777'"));
 }
 
 TEST_F(PlanWriters, SeveralProcessesSavingThePlanAtOnceAllGetThrough) {

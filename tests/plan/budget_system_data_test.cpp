@@ -778,7 +778,7 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
     HeaderInput same = header("TX01", "甲改");
     EXPECT_TRUE(modifySystem(db(), sysImage(planned), same, who()).isDone());
 
-    const qint64 rowId = append(loose, row("9999"));
+    const qint64 rowId = append(loose, row("9999", "支出预算", true));
     ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(loose), rowImage(rowId), s("100"), who()).isDone());
     ASSERT_TRUE(
         cmdlYSTX(db()).InsertYSSH(planPath(loose).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());

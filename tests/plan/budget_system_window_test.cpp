@@ -749,9 +749,7 @@ TEST_F(FormulaPage, AfterChangedMeanwhileThePageShowsTheStoredFormula) {
     click(f->Command31);
     EXPECT_TRUE(f->Text4->toPlainText().isEmpty());
     EXPECT_TRUE(f->Text2[8]->text().isEmpty());
-    const auto asked = script.asked().size();
-    click(f->Command31);
-    EXPECT_EQ(script.asked().size(), asked);
+    EXPECT_FALSE(f->Command31->isEnabled());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE ID = ?", {row3}), 0);
 }
 
