@@ -638,8 +638,8 @@ TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
     ASSERT_TRUE(funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), moved).isDone());
 
     clickCell(f->MSFlexGrid2, 1, W::memberRole);
-    f->Text2->selectAll();
-    QTest::keyClicks(f->Text2, s("组长"));
+    type(f->Text2, s("组长"));
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberRole), s("组长"));
     dlg::DialogScript script;
     press(f->Picture12[0]);
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();

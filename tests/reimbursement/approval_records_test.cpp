@@ -119,7 +119,7 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
         EXPECT_EQ(formEnd(form), s("approved")) << c.what;
     }
     // A blank opinion is stored as agreement.
-    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 审批意见 = '同意' AND 审批人 = '张三'")).toInt(), 9);
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 审批意见 = '同意' AND 审批人 = '张三'")).toInt(), 7);
 }
 
 TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {

@@ -818,11 +818,11 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     };
     const Save first = save();
     const Save warm = save();
-    // BEGIN, the actor's standing, the fund held, the annual plan, the
-    // category's items, the subjects held, header and lines, the number
-    // (SQLite: its largest and the write; PostgreSQL: one setting the commit
-    // writes it by), COMMIT.
-    const int statements = test::usingPostgres() ? 10 : 11;
+    // The server's date (the number's year), BEGIN, the actor's standing,
+    // the fund held, the annual plan, the category's items, the subjects
+    // held, header and lines, the number (SQLite: its largest and the write;
+    // PostgreSQL: one setting the commit writes it by), COMMIT.
+    const int statements = test::usingPostgres() ? 11 : 12;
     for (const Save *sv : {&first, &warm}) {
         const std::string said = sv->calls.join(u'\n').toStdString();
         EXPECT_EQ(sv->statements.size(), statements) << sv->statements.join(u'\n').toStdString();
