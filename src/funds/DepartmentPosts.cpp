@@ -80,15 +80,4 @@ std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, c
     return out;
 }
 
-std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
-    std::vector<PostRow> out;
-    for (const auto &[place, record] : postRowRecords(db, t, key, order)) {
-        PostRow r;
-        static_cast<PostPlace &>(r) = place;
-        r.id = record.value(0).toLongLong();
-        out.push_back(r);
-    }
-    return out;
-}
-
 }  // namespace funds

@@ -156,11 +156,15 @@ const db::RecordShape &ManagedPlanLine::shape() {
     return shape;
 }
 
+// The leader's mark is part of the row: a window that read another leader
+// must not save its own reading back.
 const db::RecordShape &ManagedMember::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("DG小组成员"), QStringLiteral("ID"));
     return shape;
 }
 
+// Its place 序 included, so that a window that read another order cannot
+// write its own back.
 const db::RecordShape &ManagedApprover::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"));
     return shape;

@@ -381,12 +381,19 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 // ------------------------------------------------------------ approval route
 
 const db::RecordShape &ProjectRouteStep::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题报销审批路径"), u("ID"));
+    static const db::RecordShape shape = db::RecordShape::wholeRow(
+        u("KT课题报销审批路径"), u("ID"),
+        {{u("序"), u("every save of a step numbers all the project's steps anew from the order the window sends "
+                    "whole, and a delete renumbers them")}});
     return shape;
 }
 
+// The first reviewer's mark is part of the row: a window that read another
+// first reviewer must not save its own reading back.
 const db::RecordShape &ProjectMember::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题小组成员"), u("ID"));
+    static const db::RecordShape shape = db::RecordShape::wholeRow(
+        u("KT课题小组成员"), u("ID"),
+        {{u("序"), u("deleting another member renumbers it; the window shows the row's place, not the number")}});
     return shape;
 }
 
