@@ -52,16 +52,21 @@ std::vector<BillBook> ListBillBooks(const db::Db &db, const QString &ownDepartme
 }
 
 const db::RecordShape &BillToIssue::shape() {
-    static const db::RecordShape shape{QStringLiteral("票据"), QStringLiteral("ID"),
-                                       {QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票日期"),
-                                        QStringLiteral("作废日期")}};
+    // Every column but the key: a bill the bill office marked meanwhile (a
+    // payer or an amount set ahead) is issued only once it is seen.
+    static const db::RecordShape shape{
+        QStringLiteral("票据"), QStringLiteral("ID"),
+        QStringLiteral("入库单编号, 票据编号, 开票日期, 作废日期, 开票部门编号, 付款人, 开票人, 金额, 收款日期, 预开,"
+                       " 收款人, 收款方式")
+            .split(QStringLiteral(", "))};
     return shape;
 }
 
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber) {
     std::vector<FreeBill> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期 FROM 票据 WHERE 入库单编号 = ?"
+         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期, 开票部门编号, 付款人, 开票人, 金额,"
+                                " 收款日期, 预开, 收款人, 收款方式 FROM 票据 WHERE 入库单编号 = ?"
                                 " AND 开票日期 IS NULL AND 作废日期 IS NULL ORDER BY 票据编号"),
                  {bookNumber}))
         out.push_back({r.value(0).toString(), r.value(1).toLongLong(), BillToIssue::imageOf(r)});

@@ -237,9 +237,12 @@ const db::RecordShape &PathStep::shape() {
 }
 
 const db::RecordShape &CountersignRecord::shape() {
+    // Made only as list handles (the in-tray shows nothing of a record to
+    // compare); the columns are the whole row all the same.
     static const db::RecordShape shape{QStringLiteral("合同流转信息表"), QStringLiteral("ID"),
                                        {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号"), QStringLiteral("日期")}};
+                                        QStringLiteral("岗位编号"), QStringLiteral("决策权"), QStringLiteral("意见"),
+                                        QStringLiteral("同意"), QStringLiteral("日期"), QStringLiteral("审批人")}};
     return shape;
 }
 

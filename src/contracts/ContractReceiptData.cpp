@@ -27,7 +27,7 @@ const db::RecordShape &ContractToReceive::shape() {
 const db::RecordShape &ReceiptPlanLine::shape() {
     static const db::RecordShape shape{QStringLiteral("合同收款计划表"), QStringLiteral("ID"),
                                        {QStringLiteral("合同编号"), QStringLiteral("收款日期"), QStringLiteral("收款金额"),
-                                        QStringLiteral("余额")}};
+                                        QStringLiteral("余额"), QStringLiteral("收款条件")}};
     return shape;
 }
 
@@ -43,7 +43,7 @@ std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const
 
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<ReceiptPlanRow> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额 FROM 合同收款计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额, 收款条件 FROM 合同收款计划表"
                                                       " WHERE 合同编号 = ? ORDER BY 收款日期, ID"),
                                        {contractNumber}))
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(2)), Money::fromVariant(r.value(3)),

@@ -132,9 +132,11 @@ const db::RecordShape &RegisteredContract::shape() {
 }
 
 const db::RecordShape &RegisterAttachment::shape() {
+    // Every column but the key and 附件, the file itself, stored once with
+    // its row and never rewritten in place.
     static const db::RecordShape shape{QStringLiteral("合同信息附件"), QStringLiteral("ID"),
                                        {QStringLiteral("合同ID"), QStringLiteral("合同编号"), QStringLiteral("名称"),
-                                        QStringLiteral("类别")}};
+                                        QStringLiteral("类别"), QStringLiteral("updatedate"), QStringLiteral("CzyDH")}};
     return shape;
 }
 
@@ -644,7 +646,8 @@ int completeSupplier(const std::vector<Supplier> &list, const QString &prefix) {
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId) {
     std::vector<Attachment> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"),
+             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号, updatedate, CzyDH FROM 合同信息附件"
+                            " WHERE 合同ID = ? ORDER BY ID"),
              {contractId}))
         out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片"),
                        RegisterAttachment::imageOf(r)});
