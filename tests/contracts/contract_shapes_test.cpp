@@ -24,7 +24,7 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 class ContractShapesTest : public test::DbTest {};
 
 QStringList columnsOf(const QString &table) {
-    QSqlQuery q(test::DbTest::db().database());
+    QSqlQuery q(db::Db::shared().database());
     EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table))) << table.toStdString();
     QStringList out;
     for (int i = 0; i < q.record().count(); ++i)
