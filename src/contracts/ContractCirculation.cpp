@@ -221,6 +221,9 @@ const core::Right kPathEditRight{kPathEditControl, QStringLiteral("合同流转�
 
 }  // namespace
 
+// The whole contract: a submission or a direct approval passes the contract
+// the user saw, so a change of its amount or counterpart meanwhile is one
+// he has not seen.
 const db::RecordShape &CirculatedContract::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;

@@ -157,6 +157,18 @@ QString whichRow(const HeldFiling &contract, const char *row) {
     return QStringLiteral("合同“%1”的%2").arg(contract.number, QString::fromUtf8(row));
 }
 
+// Hands the caller the row `id` as the write that wrote it left it, with
+// its image (both from `rows`, read inside that write's transaction): what
+// its window shows and holds from now on.
+template <class Row>
+void keepSaved(std::vector<Row> rows, qint64 id, Row *saved) {
+    if (!saved)
+        return;
+    for (Row &r : rows)
+        if (r.id == id)
+            *saved = std::move(r);
+}
+
 // A write of one row under the contract (`row` names its kind in a
 // refusal): as writeUnder, with the row held as read under the contract
 // too, so that a row of another contract or one changed meanwhile is
@@ -190,21 +202,31 @@ std::optional<FundKind> fundKindOf(const QString &word) {
     return std::nullopt;
 }
 
+// The filing window's image is of the whole contract: a change of any
+// column meanwhile (the register's supplier, a termination, another save)
+// is one the window has not seen.
 const db::RecordShape &FiledContract::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
     return shape;
 }
 
+// Every column of a plan row but its key: 余额 and 作废 are written by the
+// payments, which the window must not write over unseen.
 const db::RecordShape &FilingPlanRow::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同收付款计划表"), QStringLiteral("ID"));
     return shape;
 }
 
+// Every column of a milestone but its key: its completion check
+// (完成情况, 检查人, 检查日期) is recorded in another window, and a filing
+// window that read the milestone before it must not delete or rewrite it.
 const db::RecordShape &FilingMilestone::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同履行计划表"), QStringLiteral("ID"));
     return shape;
 }
 
+// Every column of a document but its key and 附件, the file itself (a
+// document's file is never rewritten in place: it is stored with its row).
 const db::RecordShape &FilingDocument::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息附件"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("附件"))});
     return shape;
@@ -465,7 +487,7 @@ QString belowPaidText(const Money &paid) {
 }
 
 db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const PlanRow &row) {
+                              const PlanRow &row, PlanRow *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
@@ -484,16 +506,17 @@ db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, co
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
             {row.receipt ? 1 : 0, stored.number, row.date, QVariant::fromValue(row.amount), row.condition,
              subject->code, subject->name, QDateTime::currentDateTime(), stored.actor});
+        keepSaved(loadPlanRows(db, stored.number), id, saved);
         return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row) {
+                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row, PlanRow *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &) {
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &stored) {
         const Money paid = db::moneyFromUnits(db.scalar(
             QStringLiteral("SELECT %1 FROM 合同收付款计划表 p WHERE p.ID = ?").arg(paidUnitsOf(QStringLiteral("p"))),
             {rowAsRead.key()}));
@@ -501,6 +524,7 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
             return db::WriteResult::refused(belowPaidText(paid));
         db.exec(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
                 {row.date, QVariant::fromValue(row.amount), row.condition, rowAsRead.key()});
+        keepSaved(loadPlanRows(db, stored.number), rowAsRead.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }
@@ -538,21 +562,24 @@ std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const Milestone &m) {
+                                const Milestone &m, Milestone *saved) {
     db::GuardedWrite guard;
     return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        return db::WriteResult::done(
+        const qint64 id =
             db.insertReturningId(QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
-                                 {stored.number, m.date, m.stage, m.requirement}));
+                                 {stored.number, m.date, m.stage, m.requirement});
+        keepSaved(loadMilestones(db, stored.number), id, saved);
+        return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m) {
+                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m, Milestone *saved) {
     db::GuardedWrite guard;
-    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &) {
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &stored) {
         db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
                 {m.date, m.stage, m.requirement, milestoneAsRead.key()});
+        keepSaved(loadMilestones(db, stored.number), milestoneAsRead.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }

@@ -168,9 +168,9 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
         return *acting.refusal;
     // The contract is held first, as its deletion holds it before it looks
     // for receipts; then its plan rows in key order.
-    const HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    const ReceiptHold held = holdForReceipt(db, contract);
     if (!held)
-        return *held.refusal;
+        return held.refusal();
     const QString department = contract.value(u("对应部门")).toString();
     if (auto refusal = core::reachRefusal(db, acting.actor, department, kEveryDepartmentRight))
         return *refusal;
@@ -185,11 +185,11 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
         receipt.subjectCode.isEmpty()
             ? QString()
             : db.scalar(u("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {receipt.subjectCode}).toString();
-    BillIssue issue = issueBy(handler.name, department, receipt.date, receipt.payer, receipt.amount, receipt.method,
-                              MoneyReceived::WithIssue);
+    BillIssue issue = issueBy(receipt.date, receipt.payer, receipt.amount, receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
+    issue.handler = handler;
     if (const db::WriteResult issued =
-            issueContractBill(db, contract.key().toLongLong(), receipt.bill, issue,
+            issueContractBill(db, held, acting.actor, receipt.bill, issue,
                               {subjectName, u("合同款") + contract.value(u("合同名称")).toString(), receipt.amount,
                                receipt.subjectCode});
         !issued)

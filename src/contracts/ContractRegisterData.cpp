@@ -153,10 +153,12 @@ std::vector<ContractType> contractTypes(const db::Db &db) {
 }
 
 namespace {
-Contract contractFrom(const QSqlRecord &r, db::Image<RegisteredContract> image) {
+Contract contractFrom(const QSqlRecord &r, db::Image<RegisteredContract> image,
+                      db::Image<circulation::CirculatedContract> circulationImage) {
     Contract c;
     readContract(r, c);
     c.image = std::move(image);
+    c.circulationImage = std::move(circulationImage);
     return c;
 }
 }  // namespace
@@ -165,14 +167,14 @@ std::optional<Contract> loadContract(const db::Db &db, qint64 id) {
     const auto row = firstContractRow(db, QStringLiteral("ID = ?"), id);
     if (!row)
         return std::nullopt;
-    return contractFrom(*row, RegisteredContract::imageOf(*row));
+    return contractFrom(*row, RegisteredContract::imageOf(*row), circulation::CirculatedContract::imageOf(*row));
 }
 
 std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number) {
     const auto row = firstContractRow(db, QStringLiteral("合同编号 = ?"), number);
     if (!row)
         return std::nullopt;
-    return contractFrom(*row, RegisteredContract::imageOf(*row));
+    return contractFrom(*row, RegisteredContract::imageOf(*row), circulation::CirculatedContract::imageOf(*row));
 }
 
 QString autoNumberText(const QString &prefix, qint64 running) {
