@@ -130,21 +130,24 @@ TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
         t.commit();
     }
     frm合同管理 *list = openList();
-    list->Option2->click();
-    drive::click(list->Command1);
     FlexGrid *g = list->MSFlexGrid1;
+    list->Option2->click();
+    QApplication::processEvents();
+    const int before = g->rowsFilledOnDemand();  // the lists shown before, painted
+    drive::click(list->Command1);
     ASSERT_EQ(g->Rows(), 2002);
     g->viewport()->repaint();
     int inView = 0;
     for (int r = 1; r < g->Rows(); ++r)
         inView += g->RowIsVisible(r) ? 1 : 0;
     ASSERT_GT(inView, 0);
-    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1);
+    EXPECT_GE(g->rowsFilledOnDemand() - before, inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand() - before, inView + 1) << "and no more";
     EXPECT_EQ(list->Label1[2]->text(), s("共有 2001 份合同"));
     QStringList numbers;
     for (int r = 1; r < g->Rows(); ++r)
         numbers << g->TextMatrix(r, 1);
-    EXPECT_EQ(g->rowsFilledOnDemand(), 2001);
+    EXPECT_EQ(g->rowsFilledOnDemand() - before, 2001) << "each row once";
     EXPECT_TRUE(numbers.contains(s("C-0001")));
     EXPECT_TRUE(numbers.contains(s("C-2000")));
     const int wide = int(numbers.indexOf(s("C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS"))) + 1;

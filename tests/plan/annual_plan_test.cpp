@@ -236,7 +236,8 @@ TEST_F(AnnualPlan, TenThousandRowsAreMadeAsTheyComeIntoViewWithTheirNumbersWhole
     for (int r = 1; r < g->Rows(); ++r)
         inView += g->RowIsVisible(r) ? 1 : 0;
     ASSERT_GT(inView, 0);
-    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1);
+    EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
     EXPECT_EQ(g->TextMatrix(1, frm预算计划::colItemCode), s("I00001"));
     ASSERT_EQ(g->TextMatrix(10000, frm预算计划::colNo), s("10000"));
     EXPECT_EQ(g->TextMatrix(10000, frm预算计划::colItemCode), s("I10000"));

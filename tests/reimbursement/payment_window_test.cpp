@@ -239,7 +239,8 @@ TEST_F(PaymentWindow, RefreshReadsTheSummariesOfTheRowsInViewAlone) {
     for (int r = 1; r < g->Rows(); ++r)
         inView += g->RowIsVisible(r) ? 1 : 0;
     ASSERT_GT(inView, 0);
-    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1);
+    EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
     if (test::usingPostgres()) {
         EXPECT_EQ(summariesRead(refresh), 0);
     } else {
