@@ -63,12 +63,14 @@ protected:
     void SetUp() override {
         saved_ = db::writeGuard();
         db::setWriteGuard(db::WriteGuard::Refuse);
+        db::setHeldRowsGuard(db::WriteGuard::Refuse);
         clearTables({s("经费类别设置"), s("财务科目")});
         id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学')"));
         db::takeUnheldWrites();
     }
     void TearDown() override {
         db::setWriteGuard(saved_);
+        db::setHeldRowsGuard(db::WriteGuard::Note);
         db::takeUnheldWrites();
     }
     // Runs `write` inside a guarded write and its transaction, holding the
