@@ -133,10 +133,10 @@ db::WriteResult stepNotHeld(const db::Db &db, qint64 rowId, const QString &userI
         step = QStringLiteral("报销单“%1”的审批环节（%2）").arg(r[0].value(0).toString(), core::deptAndPostNames(db, dept, post));
         // Which it is: the post ended or has not started, he has left, it
         // is another's now (the standing's own words, without their "may
-        // not act" that this refusal says itself).
+        // not act" and what to do, which this refusal says itself).
         if (const auto standing = core::standingRefusal(db, userId, post, dept)) {
             why = *standing;
-            if (const qsizetype notActing = why.lastIndexOf(QStringLiteral("，不能")); notActing > 0 && why.endsWith(QStringLiteral("办理")))
+            if (const qsizetype notActing = why.lastIndexOf(QStringLiteral("，不能")); notActing > 0 && why.indexOf(QStringLiteral("办理"), notActing) > 0)
                 why.truncate(notActing);
             why.prepend(QStringLiteral("："));
         }

@@ -222,7 +222,7 @@ TEST_F(PlanApprovalFlow, AStaleInTraySaysWhyThePostIsNoLongerTheUsers) {
          s("岗位“财务处 会计”已于 %1 终止").arg(today.addDays(-1).toString(s("yyyy-MM-dd")))},
         {"not started", "UPDATE 岗位信息new SET 起始日期 = ? WHERE 岗位代号 = 'P1'", today.addDays(1),
          s("岗位“财务处 会计”自 %1 起才设立").arg(today.addDays(1).toString(s("yyyy-MM-dd")))},
-        {"left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'", today.addDays(-1), s("员工“E1”已离职")},
+        {"left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'", today.addDays(-1), s("员工“张一”（E1）已离职")},
         {"another's", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P1'", s("E4"), s("您现在已不担任岗位“财务处 会计”")},
     };
     for (const auto &c : cases) {
