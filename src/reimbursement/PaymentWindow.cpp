@@ -317,6 +317,7 @@ void frm报销支付确认::loadList(Tab t) {
     try {
         std::vector<PendingForm> forms = pendingFormsSummariesLater(db::Db::shared(), f);
         rows_[t].clear();
+        rows_[t].reserve(forms.size());
         for (PendingForm &p : forms)
             rows_[t].push_back({std::move(p), false, false});
     } catch (const db::DbError &e) {
