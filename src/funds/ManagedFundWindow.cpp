@@ -825,12 +825,22 @@ void frm代管经费信息::toggleLeader(int index) {
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
-            x.leader = lead && &x == &m;
+            if (!x.image && lead)
+                x.leader = false;
+        rereadStoredMembers();
     }
     const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
     paintMembers();
     MSFlexGrid3->setRow(row);
     MSFlexGrid3->setCol(col);
+}
+
+void frm代管经费信息::rereadStoredMembers() {
+    const std::vector<mg::Member> stored = mg::loadMembers(db::Db::shared(), openNumber());
+    for (mg::Member &x : members_)
+        for (const mg::Member &now : stored)
+            if (x.image && now.id() == x.id())
+                x = now;
 }
 
 void frm代管经费信息::Command19_Click() { funds::toggleDropDown(TreeView1, Command19, Picture4[1], tw(120), 30); }
@@ -924,15 +934,11 @@ void frm代管经费信息::Command12_Click() {
         小组成员列表(openNumber());
         return;
     }
-    // The member as stored: his name is the archive's.
-    for (const mg::Member &stored : mg::loadMembers(db::Db::shared(), openNumber())) {
-        if (stored.id() != m.id())
-            continue;
-        members_[size_t(row - 1)].image = stored.image;
-        members_[size_t(row - 1)].name = stored.name;
-        paintMembers();
-        MSFlexGrid3->setRow(row);
-    }
+    // The members as stored: his name is the archive's, and his leader mark
+    // took the others'.
+    rereadStoredMembers();
+    paintMembers();
+    MSFlexGrid3->setRow(row);
 }
 
 void frm代管经费信息::Command11_Click() {

@@ -159,6 +159,9 @@ private:
     void paintMembers();
     bool showsLeader(size_t index) const;
     void toggleLeader(int index);
+    // The stored members as stored now, values and images together: a write
+    // of one member's leader mark clears it on the others.
+    void rereadStoredMembers();
     void loadEmployees(Node *node);
 
     void paintApprovers();
