@@ -290,10 +290,10 @@ void Frm预算计划体系设置::Command43_Click(int index) {
         }
         const QString expansion = result.value.toString();
         Text10->setProperty("Tag", expansion);
-        if (const int listRow = listRowOf(CurrentSystemID); listRow > 0) {
-            MSFlexGrid1->setTextMatrix(listRow, sysProfitFormula, expansion);
-            MSFlexGrid1->setTextMatrix(listRow, sysProfitSubject, Text10->text());
-        }
+        // The system as stored now, image with values: the next write compares it.
+        if (const int listRow = listRowOf(CurrentSystemID); listRow > 0)
+            if (const auto stored = systemById(db::Db::shared(), CurrentSystemID))
+                showSystemRow(listRow, *stored);
         Text4->setPlainText(expansion);
         Command31->setEnabled(false);
     } catch (const db::DbError &e) {

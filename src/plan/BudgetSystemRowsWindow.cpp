@@ -470,11 +470,12 @@ std::vector<OrderEntry> Frm预算计划体系设置::listOrder() const {
 
 void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     FillGrid2(CurrentSystemID);
-    // A numbering renumbers the stored profit formula too: show it as stored.
+    // A numbering renumbers the stored profit formula too: show the system as
+    // stored, its image with it, which the next write compares.
     if (const auto stored = systemById(db::Db::shared(), CurrentSystemID)) {
         Text10->setProperty("Tag", stored->profitFormula);
         if (const int listRow = listRowOf(CurrentSystemID); listRow > 0)
-            MSFlexGrid1->setTextMatrix(listRow, sysProfitFormula, stored->profitFormula);
+            showSystemRow(listRow, *stored);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].row.id == currentId) {
