@@ -87,7 +87,6 @@ BillIssue issueBy(const QString &issuer, const QString &department, const QDate 
 
 db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db::Image<BillToIssue> &bill,
                                   const BillIssue &issue, const BillLine &line) {
-    db::requireGuardedWrite(QStringLiteral("contracts::issueContractBill"));
     for (const Money &amount : {issue.amount, line.amount})
         if (const auto refusal = door::amountRefusal(amount, QStringLiteral("金额")))
             return db::WriteResult::refused(*refusal);
