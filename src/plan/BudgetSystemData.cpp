@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <QSet>
 
+namespace bs = plan::budgetsystem;
+
 namespace plan::budgetsystem {
 
 // The kinds of value of the columns this code writes: checked by the database
@@ -735,8 +737,12 @@ QString referredTo(const db::Db &db, qint64 systemId, const std::vector<StoredRo
 
 }  // namespace
 
-std::optional<db::WriteResult> takeRowOut(const db::Db &db, const SystemImage &system, const RowImage &row,
-                                          RowLeaving how, const core::Actor &actor) {
+}  // namespace plan::budgetsystem
+
+std::optional<db::WriteResult> cmdlYSTX::takeRowOut(const bs::SystemImage &system, const bs::RowImage &row,
+                                                    RowLeaving how, const core::Actor &actor) const {
+    using namespace plan::budgetsystem;
+    const db::Db &db = db_;
     const qint64 systemId = system.key().toLongLong();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const auto it = std::find_if(stored.begin(), stored.end(),
@@ -760,6 +766,8 @@ std::optional<db::WriteResult> takeRowOut(const db::Db &db, const SystemImage &s
             placed.push_back({stored[i].id, int(i) + 1, &stored[i], QString()});
     return writeNumbering(db, systemId, placed, 0);
 }
+
+namespace plan::budgetsystem {
 
 namespace {
 

@@ -260,21 +260,6 @@ db::WriteResult addRow(const db::Db &db, const SystemImage &system, const RowInp
 db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const RowImage &asRead,
                           const std::vector<OrderEntry> &order, const core::ActingUser &user);
 
-// How a row leaves its system's rows in force.
-enum class RowLeaving { Delete, End };
-
-// Takes the row out of the system's rows in force, inside the caller's
-// write, which holds the system exclusively and the row as read under it
-// (cmdlYSTX::DeleteYSJHTX, StopYSJHTX; `actor` is the one it acts as):
-// refused, naming the row that refers to it, while the formula or the
-// extraction reference of another row in force, or the system's profit
-// formula, names it; otherwise the row is deleted with its formula copy, or
-// ended now, and the rows in force after it move up with every reference
-// to them, so that each formula still names the rows it named (as 保存序号
-// numbers them). Refused as the numbering, otherwise nothing.
-std::optional<db::WriteResult> takeRowOut(const db::Db &db, const SystemImage &system, const RowImage &row,
-                                          RowLeaving how, const core::Actor &actor);
-
 // Messages of the formula page's writes.
 inline const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
 inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");

@@ -223,7 +223,7 @@ db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const bs::
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = bs::takeRowOut(db_, system, asRead, bs::RowLeaving::Delete, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::Delete, std::get<core::Actor>(opened)))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();
@@ -236,7 +236,7 @@ db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const bs::Ro
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = bs::takeRowOut(db_, system, asRead, bs::RowLeaving::End, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::End, std::get<core::Actor>(opened)))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();

@@ -181,6 +181,21 @@ private:
     std::variant<core::Actor, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
                                                             const plan::budgetsystem::RowImage &asRead,
                                                             const core::ActingUser &user) const;
+    // How a row leaves its system's rows in force.
+    enum class RowLeaving { Delete, End };
+    // The body of DeleteYSJHTX and StopYSJHTX, inside their write, which
+    // holds the system exclusively and the row as read under it (`actor` is
+    // the one it acts as): refused, naming the row that refers to it, while
+    // the formula or the extraction reference of another row in force, or
+    // the system's profit formula, names it; otherwise the row is deleted
+    // with its formula copy, or ended now, and the rows in force after it
+    // move up with every reference to them, so that each formula still
+    // names the rows it named (as 保存序号 numbers them). Defined beside the
+    // numbering it shares (BudgetSystemData.cpp). The result that ends the
+    // write, or nothing.
+    std::optional<db::WriteResult> takeRowOut(const plan::budgetsystem::SystemImage &system,
+                                              const plan::budgetsystem::RowImage &row, RowLeaving how,
+                                              const core::Actor &actor) const;
     // Why a step of the system may not carry the number: not a whole number
     // from 1, or another step's (`ownId` left out).
     QString stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const;
