@@ -209,10 +209,13 @@ db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateR
 
 }  // namespace
 
+// The whole row but its end (终止日期, the state every write of it or its
+// steps checks as stored), 流水号 (fixed with its code) and the stamp.
 const db::RecordShape &RouteTemplateRecord::shape() {
     static const db::RecordShape s{kTemplates, QStringLiteral("ID"),
-                                   {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
-                                    QStringLiteral("开始日期"), QStringLiteral("备注")}};
+                                   {QStringLiteral("路径编号"), QStringLiteral("经费类别编号"), QStringLiteral("路径名称"),
+                                    QStringLiteral("金额下限"), QStringLiteral("金额上限"), QStringLiteral("开始日期"),
+                                    QStringLiteral("备注")}};
     return s;
 }
 
