@@ -132,7 +132,9 @@ bool isSystemDatabase(const Db &db);
 // Whether anything is to do is read on every call, the declared columns
 // included. On PostgreSQL what the upgrade makes is the owner's whoever runs
 // it (SchemaOwner.h), and a role that may not act as the owner is told which
-// role to use before anything it may not read is read. Anything failing
+// role to use before anything it may not read is read; so is a user who may
+// not write a SQLite file or its folder told what to do (both as an
+// UpgradeNotAllowedError: not tried, rather than failed). Anything failing
 // rolls the whole upgrade back and leaves the database as it was, on SQLite
 // byte for byte: the file is put in write-ahead logging once its upgrade
 // went through, and what a failure on a full disk wrote into the file is
