@@ -14,9 +14,9 @@ class TypesTest : public CirculationTest {
 protected:
     void SetUp() override {
         CirculationTest::SetUp();
-        clearTables({s("岗位员工new")});
+        // The posts' holders keep their assignments: a step at a post whose
+        // holder has none could not be answered.
         test::OrgBuilder org(db());
-        org.assign(s("E1"), s("P1"), true);
         org.privilege(s("GC"), contracts::kTypesRight.control, true);
         test::startSessionAs(db(), s("E1"), s("x"), s("D1"), s("P1"));
     }
