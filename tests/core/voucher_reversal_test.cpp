@@ -15,7 +15,7 @@ namespace {
 // holds the form: the tests hold a form of the number as that write does, in
 // a transaction of their own (or the caller's, which it joins).
 const db::RecordShape &formShape() {
-    static const db::RecordShape shape{QStringLiteral("报销单表"), QStringLiteral("报销单ID"), {}};
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("报销单表"), QStringLiteral("报销单ID"));
     return shape;
 }
 qint64 formOf(const QString &number) {
@@ -250,7 +250,7 @@ TEST_F(VoucherReversalTest, WithoutTheFormsHoldNeitherWritesAnything) {
     std::optional<db::Held> ended;
     {
         db::Transaction tx;
-        const db::RecordShape planShape{QStringLiteral("合同付款计划表"), QStringLiteral("ID"), {}};
+        const db::RecordShape planShape = db::RecordShape::wholeRow(QStringLiteral("合同付款计划表"), QStringLiteral("ID"));
         const db::HoldOutcome plan = db::holdListed(db(), planShape, planA, db::Lock::Update, {}, {});
         ASSERT_TRUE(plan.held);
         EXPECT_THROW(core::ReverseContractPayments(db(), *plan.held), db::DbError);

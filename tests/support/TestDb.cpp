@@ -98,7 +98,7 @@ void writeSettingsFor(const db::ConnectionSettings &s) {
 }
 
 void setHandOverAllowed(const db::Db &db, bool allowed) {
-    db::GuardedWrite guard(QStringLiteral("test::setHandOverAllowed"));  // as the admin tool writes it
+    const db::MaintenanceScope guard(db::Maintenance::AdminSettings);  // as the admin tool writes it
     settings::shared::setHandOverAllowed(db, allowed);
 }
 

@@ -46,7 +46,7 @@ TEST(LargeObjects, AFileEntersTheDatabaseOnlyForTheRecordItsWriteHolds) {
     {
         // A hold of the attachment row itself, not of the contract it is under.
         db::Transaction tx(w.db);
-        const db::RecordShape row{u("合同附件"), u("ID"), {}};
+        const db::RecordShape row = db::RecordShape::wholeRow(u("合同附件"), u("ID"));
         const db::HoldOutcome held = db::holdListed(w.db, row, r.field.id, db::Lock::Update, {}, {});
         ASSERT_TRUE(held.held);
         EXPECT_THROW(core::appendFileToField(w.db, *held.held, r.field, r.path), db::DbError);
