@@ -481,8 +481,8 @@ TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
         db::Transaction tx(db());
         const QVariant formId =
             db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {made[0].formNumber});
-        ended = db::holdListed(db(), {s("报销单表"), s("报销单ID"), {}}, formId, db::Lock::Update, {}, {}).held;
-        const auto plan = db::holdListed(db(), {s("合同收付款计划表"), s("ID"), {}}, a, db::Lock::Update, {}, {}).held;
+        ended = db::holdListed(db(), db::RecordShape::wholeRow(s("报销单表"), s("报销单ID")), formId, db::Lock::Update, {}, {}).held;
+        const auto plan = db::holdListed(db(), db::RecordShape::wholeRow(s("合同收付款计划表"), s("ID")), a, db::Lock::Update, {}, {}).held;
         ASSERT_TRUE(ended && plan);
         EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *plan, actor, now, s("作废")), db::DbError);
     }

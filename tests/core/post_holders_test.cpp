@@ -162,9 +162,10 @@ TEST_F(PostHoldersTest, ReadersCountAPostOnlyWhileTheHoldersAssignmentIsInForce)
         EXPECT_EQ(!core::departmentStandingRefusal(db(), s("E1"), s("D1")), c.stands) << c.what;
         EXPECT_EQ(core::postStanding(db(), s("D1"), s("PA"))->holderId, c.stands ? s("E1") : QString()) << c.what;
         EXPECT_EQ(core::namedEmployee(db(), s("E1"), s("D1")).operator bool(), c.stands) << c.what;
-        if (!c.stands)
+        if (!c.stands) {
             EXPECT_TRUE(core::standingRefusal(db(), s("E1"), s("PA"))->contains(c.starts == QVariant(today.addDays(1)) ? s("才到岗位") : s("不在岗位")))
                 << c.what << ": " << core::standingRefusal(db(), s("E1"), s("PA"))->toStdString();
+        }
     }
 }
 

@@ -79,8 +79,9 @@ protected:
     bool runs(bool hold, Write write) {
         db::GuardedWrite guard;
         db::Transaction tx(db());
-        if (hold)
+        if (hold) {
             EXPECT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        }
         try {
             write();
         } catch (const db::DbError &e) {

@@ -223,8 +223,9 @@ TEST(DoorChecks, ANewCodeIsValidTextAndItsMessageShowsItAsTyped) {
     for (const Case &c : cases) {
         const door::Checked checked = door::newCode(c.given, s("类别编号"));
         EXPECT_EQ(checked.refusal, c.refusal) << c.given.toStdString();
-        if (!c.refusal)
+        if (!c.refusal) {
             EXPECT_EQ(checked.value, c.given.trimmed());
+        }
     }
 }
 

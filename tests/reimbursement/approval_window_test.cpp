@@ -459,6 +459,10 @@ TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothin
         open(w, 1);
         typeOpinion(w, s("我的意见"));
         other.exec(s(c.change));
+        // A post given to someone else comes with his assignment to it.
+        if (QString::fromUtf8(c.what).contains(s("reassigned")) &&
+            !other.scalar(s("SELECT 1 FROM 岗位员工new WHERE 员工代号 = '1003' AND 岗位代号 = 'P2'")).isValid())
+            other.exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号, 入岗日期) VALUES ('1003', 'P2', '2020-01-01 00:00:00')"));
         click(w->*c.button);
         EXPECT_EQ(script.texts(), c.asked + QStringList{s("报销单“%1”的审批环节（A财务处 处长）的岗位现在不由您担任：%2，不能%3。\n"
                                                           "待审报销单将重新读取。")

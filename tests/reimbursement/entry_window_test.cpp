@@ -818,11 +818,12 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     };
     const Save first = save();
     const Save warm = save();
-    // The server's date (the number's year), BEGIN, the actor's standing,
+    // The server's date (the number's year), BEGIN, the actor's standing
+    // (his post, assignment and employee, then the grant),
     // the fund held, the annual plan, the category's items, the subjects
     // held, header and lines, the number (SQLite: its largest and the write;
     // PostgreSQL: one setting the commit writes it by), COMMIT.
-    const int statements = test::usingPostgres() ? 11 : 12;
+    const int statements = test::usingPostgres() ? 12 : 13;
     for (const Save *sv : {&first, &warm}) {
         const std::string said = sv->calls.join(u'\n').toStdString();
         EXPECT_EQ(sv->statements.size(), statements) << sv->statements.join(u'\n').toStdString();
@@ -832,10 +833,10 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
             EXPECT_FALSE(sv->calls.join(u'\n').contains(driverOwn)) << said;
     }
     // The first save prepares each statement with values once (PostgreSQL:
-    // a round trip each, and one read of every column's length) or reads the
-    // lengths of the two tables it writes (SQLite); the warm one asks the
-    // database its statements and nothing else.
-    EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + 8 + 1 : statements + 2)
+    // a round trip each) and reads no column's length from the catalogue:
+    // the program knows them from its schema; the warm one asks the database
+    // its statements and nothing else.
+    EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + 8 : statements)
         << first.calls.join(u'\n').toStdString();
     EXPECT_EQ(warm.calls.size(), statements) << warm.calls.join(u'\n').toStdString();
 }

@@ -81,9 +81,10 @@ TEST(SuiteCoverage, EveryWriteTheSuiteRanWasAGuardedWriteOfTheTable) {
                                        << g.unguarded.join(QStringLiteral("\n  ")).toStdString();
     // Listed, not yet failed: the writes that still change rows they did not
     // hold, each with its place (TESSALY_HELD_GUARD=refuse fails them).
-    g.unheld.sort();
-    std::cout << g.unheld.size() << " write statements of the program changed rows their write did not hold"
-              << (g.unheld.isEmpty() ? QString() : QStringLiteral(":\n  ") + g.unheld.join(QStringLiteral("\n  "))).toStdString()
+    QStringList unheld = g.unheld;
+    unheld.sort();
+    std::cout << unheld.size() << " write statements of the program changed rows their write did not hold"
+              << (unheld.isEmpty() ? QString() : QStringLiteral(":\n  ") + unheld.join(QStringLiteral("\n  "))).toStdString()
               << "\n";
 }
 
