@@ -259,20 +259,27 @@ void frm合同管理::合同列表() {
 void frm合同管理::fillGrid() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
     MSFlexGrid1->setRows(1 + int(rows_.size()));
-    // One pass: each text is put into its cell and measured for its
-    // column's width at once.
+    // A row's texts are made when it is first painted or read (printing and
+    // export read every row), from the rows kept.
+    MSFlexGrid1->fillRowsOnDemand(1, int(rows_.size()), [this](int first, int last) { fillRows(first, last); });
+    if (!rows_.empty())
+        MSFlexGrid1->setRow(int(rows_.size()));
+    Label1[2]->setText(QStringLiteral("共有 %1 份合同").arg(rows_.size()));
+}
+
+// Grid rows first..last from the rows kept, each text put into its cell and
+// measured for its column's width at once: the columns widen to the rows
+// shown so far.
+void frm合同管理::fillRows(int first, int last) {
     GridTextWidths widths(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const QStringList cells = cellsOf(i + 1, rows_[size_t(i)]);
+    for (int row = first; row <= last && row <= int(rows_.size()); ++row) {
+        const QStringList cells = cellsOf(row, rows_[size_t(row - 1)]);
         for (int c = 0; c < cells.size(); ++c) {
-            MSFlexGrid1->setTextMatrix(i + 1, c, cells[c]);
+            MSFlexGrid1->setTextMatrix(row, c, cells[c]);
             widths.add(c, cells[c]);
         }
     }
     widths.widen();
-    if (!rows_.empty())
-        MSFlexGrid1->setRow(int(rows_.size()));
-    Label1[2]->setText(QStringLiteral("共有 %1 份合同").arg(rows_.size()));
 }
 
 void frm合同管理::emptyGrid() {

@@ -97,10 +97,9 @@ void frm合同收付款统计::buildTree() {
 void frm合同收付款统计::Command1_Click() {
     const int tab = SSTab1->Tab();
     FlexGrid *g = gridOf(tab);
-    const auto &who = core::logon();
     try {
-        QString department = who.LogonDeptCode;
-        if (mayListAnyContractDepartment(db::Db::shared(), who.LogonUserId, who.LogonDeptCode, who.LogonPostCode)) {
+        QString department = core::logon().LogonDeptCode;
+        if (mayListAnyDepartment()) {
             Node *n = TreeView1->SelectedItem();
             if (!n) {
                 core::showProgramNamed(u("请选择部门！"));
@@ -111,13 +110,7 @@ void frm合同收付款统计::Command1_Click() {
         kit::Hourglass hourglass;
         const auto rows = contractPlanStatistics(db::Db::shared(), tab == 0 ? PlanSide::Receipt : PlanSide::Payment,
                                                  department, DTPicker1->Value(), DTPicker2->Value());
-        g->setRows(static_cast<int>(rows.size()) + 1);
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            g->setTextMatrix(i + 1, 0, QString::number(i + 1));
-            const QStringList cells = rows[i].cells();
-            for (int c = 0; c < cells.size(); ++c)
-                g->setTextMatrix(i + 1, c + 1, cells[c]);
-        }
+        showRows(g, rows);
         StatusBar1->Panels(1)->setText(u("共%1条").arg(rows.size()));
     } catch (const db::DbError &e) {
         // The receipt tab titles its error with the program's name, the
@@ -128,12 +121,39 @@ void frm合同收付款统计::Command1_Click() {
             dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation);
         return;
     }
+}
+
+bool frm合同收付款统计::mayListAnyDepartment() {
+    if (!mayListAny_) {
+        const auto &who = core::logon();
+        mayListAny_ = mayListAnyContractDepartment(db::Db::shared(), who.LogonUserId, who.LogonDeptCode,
+                                                   who.LogonPostCode);
+    }
+    return *mayListAny_;
+}
+
+// The rows into the grid in one pass with Redraw off, a contract's number
+// and name merged; every column takes its widest text in the grid's own
+// font, with the room a cell needs to show it whole (never the overflow
+// mark), measured while the text is at hand.
+void frm合同收付款统计::showRows(FlexGrid *g, const std::vector<StatisticsRow> &rows) {
+    FlexGrid::RedrawOff filling(g);
+    g->setRows(static_cast<int>(rows.size()) + 1);
+    GridTextWidths widths(g, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const QString no = QString::number(i + 1);
+        g->setTextMatrix(i + 1, 0, no);
+        widths.add(0, no);
+        const QStringList cells = rows[size_t(i)].cells();
+        for (int c = 0; c < cells.size(); ++c) {
+            g->setTextMatrix(i + 1, c + 1, cells[c]);
+            widths.add(c + 1, cells[c]);
+        }
+    }
     g->setMergeCells(flexMergeRestrictColumns);
     for (int c = 0; c < g->Cols(); ++c)
         g->setMergeCol(c, c == 1 || c == 2);
-    // Every column takes its widest text in the grid's own font, with the
-    // room a cell needs to show it whole (never the overflow mark).
-    WidenGridColumnsToText(g, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    widths.widen();
 }
 
 void frm合同收付款统计::Command2_Click() {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
 // Every planned receipt (tab 0) or payment (tab 1) of a department's
 // register contracts in a date range, one grid row per instalment with its
@@ -44,5 +46,11 @@ protected:
 
 private:
     void buildTree();
+    bool mayListAnyDepartment();
+    void showRows(FlexGrid *g, const std::vector<contracts::StatisticsRow> &rows);
+    // The viewer's standing, read at the first 统计 of the window: the window
+    // writes nothing, and the statistics' own statement reads no more than
+    // the department chosen.
+    std::optional<bool> mayListAny_;
     FlexGrid *gridOf(int tab) const { return tab == 0 ? MSFlexGrid1 : MSFlexGrid2; }
 };

@@ -232,9 +232,13 @@ void frm预算计划::fitRemarkColumn() {
     MS1->setColWidth(colRemark, gridTw - s - 120 > 500 ? gridTw - s - 360 : 500);
 }
 
-// Row numbers of thousands of rows show whole.
+// Row numbers of thousands of rows show whole: the numbers are the rows'
+// own, so they are measured without the rows being filled.
 void frm预算计划::fitNumberColumn() {
-    if (WidenGridColumnsToText(MS1, {colNo}))
+    GridTextWidths widths(MS1, {colNo});
+    for (int row = MS1->FixedRows(); row < MS1->Rows(); ++row)
+        widths.add(colNo, QString::number(row));
+    if (widths.widen())
         fitRemarkColumn();
 }
 
@@ -296,13 +300,16 @@ void frm预算计划::showCaption() {
                        (locked_ ? QStringLiteral(" [已开始执行]") : QStringLiteral(" [尚未执行]")));
 }
 
-// The plan's rows into an empty grid, in one pass with Redraw off.
+// The plan's rows into an empty grid; a row's texts are made when it is
+// first painted or read, from the rows kept.
 void frm预算计划::showPlanRows(std::vector<AnnualPlanRow> rows) {
     FlexGrid::RedrawOff filling(MS1);
     rows_ = std::move(rows);
     MS1->setRows(1 + int(rows_.size()));
-    for (int row = 1; row < MS1->Rows(); ++row)
-        paintPlanRow(row);
+    MS1->fillRowsOnDemand(1, MS1->Rows() - 1, [this](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            paintPlanRow(row);
+    });
     fitNumberColumn();
 }
 

@@ -47,27 +47,8 @@ QString sheetMethodWord(PaymentMethod m) {
 
 namespace {
 
-// The summaries of the listed forms, read by their keys: on SQLite the list
-// comes from its method's index alone, which cannot hold the unbounded
-// summary (092_payment_pending.sqlite.sql).
-void readSummaries(const db::Db &db, std::vector<PendingForm> &forms) {
-    std::unordered_map<qint64, PendingForm *> byId;
-    byId.reserve(forms.size());
-    QVariantList ids;
-    ids.reserve(qsizetype(forms.size()));
-    for (PendingForm &p : forms) {
-        byId.emplace(p.id, &p);
-        ids << p.id;
-    }
-    db::inLists(ids, [&db, &byId](const QString &marks, const QVariantList &part) {
-        db.eachRow(QStringLiteral("SELECT 报销单ID, 摘要 FROM 报销单表 WHERE 报销单ID IN (%1)").arg(marks), part,
-                   [&byId](const db::Db::Row &r) { byId.at(r.value(0).toLongLong())->summary = r.text(1); });
-    });
-}
-
-}  // namespace
-
-std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
+// The list as its index gives it; on SQLite without the summaries.
+std::vector<PendingForm> readPendingList(const db::Db &db, const PendingFilter &f) {
     const bool cash = f.method == PaymentMethod::Cash;
     // PostgreSQL's index holds the condition's keys alone, so the list reads
     // each form's row there and takes the summary with it; SQLite's holds
@@ -114,8 +95,49 @@ std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) 
         p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
     });
-    if (summaryAfterwards)
-        readSummaries(db, out);
+    for (PendingForm &p : out)
+        p.summaryRead = !summaryAfterwards;
+    return out;
+}
+
+}  // namespace
+
+// The summaries of the listed forms, read by their keys: on SQLite the list
+// comes from its method's index alone, which cannot hold the unbounded
+// summary (092_payment_pending.sqlite.sql).
+bool readPendingSummaries(const db::Db &db, std::vector<PendingForm *> forms) {
+    std::erase_if(forms, [](const PendingForm *p) { return p->summaryRead; });
+    if (forms.empty())
+        return false;
+    std::unordered_map<qint64, PendingForm *> byId;
+    byId.reserve(forms.size());
+    QVariantList ids;
+    ids.reserve(qsizetype(forms.size()));
+    for (PendingForm *p : forms) {
+        byId.emplace(p->id, p);
+        ids << p->id;
+    }
+    db::inLists(ids, [&db, &byId](const QString &marks, const QVariantList &part) {
+        db.eachRow(QStringLiteral("SELECT 报销单ID, 摘要 FROM 报销单表 WHERE 报销单ID IN (%1)").arg(marks), part,
+                   [&byId](const db::Db::Row &r) { byId.at(r.value(0).toLongLong())->summary = r.text(1); });
+    });
+    for (PendingForm *p : forms)
+        p->summaryRead = true;
+    return true;
+}
+
+std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
+    std::vector<PendingForm> out = pendingFormsSummariesLater(db, f);
+    std::vector<PendingForm *> all;
+    all.reserve(out.size());
+    for (PendingForm &p : out)
+        all.push_back(&p);
+    readPendingSummaries(db, std::move(all));
+    return out;
+}
+
+std::vector<PendingForm> pendingFormsSummariesLater(const db::Db &db, const PendingFilter &f) {
+    std::vector<PendingForm> out = readPendingList(db, f);
     for (PendingForm &p : out)
         p.handle = FormRecord::handleOf(p.id);
     return out;

@@ -14,8 +14,10 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 using namespace reimbursement;
 
@@ -271,6 +273,11 @@ void frm报销支付确认::layoutTab(Tab t) {
     frame_[t]->setGeometry(0, h - tw(kFrameHeightTw), w, tw(kFrameHeightTw));
     FlexGrid *g = grid(t);
     g->setGeometry(tw(30), tw(330), std::max(0, w - tw(60)), std::max(0, h - tw(kFrameHeightTw) - tw(360)));
+    fitSummaryColumn(t);
+}
+
+void frm报销支付确认::fitSummaryColumn(Tab t) {
+    FlexGrid *g = grid(t);
     int others = 0;
     for (int c = 0; c < g->Cols() - 3; ++c) {
         if (c != colSummary)
@@ -308,8 +315,9 @@ void frm报销支付确认::loadList(Tab t) {
     if (Check1->Value() != vbChecked)
         f.departmentCode = departmentCode_;
     try {
-        std::vector<PendingForm> forms = pendingForms(db::Db::shared(), f);
+        std::vector<PendingForm> forms = pendingFormsSummariesLater(db::Db::shared(), f);
         rows_[t].clear();
+        rows_[t].reserve(forms.size());
         for (PendingForm &p : forms)
             rows_[t].push_back({std::move(p), false, false});
     } catch (const db::DbError &e) {
@@ -320,52 +328,107 @@ void frm报销支付确认::loadList(Tab t) {
     paintList(t);
 }
 
+// A row's texts are made, and its form's summary read, when the row is first
+// painted or read (an export reads every row), from the forms kept.
 void frm报销支付确认::paintList(Tab t) {
     FlexGrid *g = grid(t);
     const std::vector<Row> &rows = rows_[t];
     g->setRedraw(false);
     g->setRows(1);
     g->setRows(int(rows.size()) + 1);
-    const int cols = g->Cols();
+    g->fillRowsOnDemand(1, int(rows.size()), [this, t](int first, int last) { fillRows(t, first, last); });
     Money unpaid;
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const PendingForm &f = rows[i].form;
-        const int r = i + 1;
-        g->setTextMatrix(r, colNo, QString::number(r));
-        g->setTextMatrix(r, colNumber, f.number);
-        g->setTextMatrix(r, colDate, f.date.isValid() ? f.date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-        g->setTextMatrix(r, colDecided, f.decidedAt.isValid() ? f.decidedAt.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-        g->setTextMatrix(r, colDept, f.departmentName);
-        g->setTextMatrix(r, colReimburser, f.reimburser);
-        g->setTextMatrix(r, colSummary, f.summary);
-        g->setTextMatrix(r, colAmount, f.amount.toGrouped());
-        g->setTextMatrix(r, colBank, f.bank);
-        g->setTextMatrix(r, colAccount, f.account);
+    for (const Row &r : rows)
+        unpaid += r.form.amount;
+    if (!rows.empty()) {
+        g->setRow(int(rows.size()));
+        g->setCol(colPrint);
+    }
+    layoutTab(t);
+    g->setRedraw(true);
+    // Both tabs show their sums as their grids show amounts.
+    unpaidLabel_[t]->setText(kUnpaid + unpaid.toGrouped());
+}
+
+void frm报销支付确认::fillRows(Tab t, int first, int last) {
+    FlexGrid *g = grid(t);
+    const std::vector<Row> &rows = rows_[t];
+    last = std::min(last, int(rows.size()));
+    readSummaries(t, first, last);
+    // Row numbers past 99, form numbers, dates, large amounts and card
+    // numbers are wider than the columns were made: the columns widen to
+    // the rows shown.
+    std::optional<GridTextWidths> widths;
+    if (t == BankTab)
+        widths.emplace(g, std::initializer_list<int>{colNo, colNumber, colDate, colDecided, colReimburser, colAmount,
+                                                     colBank, colAccount, colPayee});
+    else
+        widths.emplace(g, std::initializer_list<int>{colNo, colNumber, colDate, colDecided, colReimburser, colAmount,
+                                                     colBank, colAccount});
+    const int cols = g->Cols();
+    const auto put = [&](int r, int c, const QString &text) {
+        g->setTextMatrix(r, c, text);
+        widths->add(c, text);
+    };
+    for (int r = first; r <= last; ++r) {
+        const PendingForm &f = rows[size_t(r - 1)].form;
+        put(r, colNo, QString::number(r));
+        put(r, colNumber, f.number);
+        put(r, colDate, f.date.isValid() ? f.date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        put(r, colDecided, f.decidedAt.isValid() ? f.decidedAt.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        put(r, colDept, f.departmentName);
+        put(r, colReimburser, f.reimburser);
+        put(r, colSummary, f.summary);
+        put(r, colAmount, f.amount.toGrouped());
+        put(r, colBank, f.bank);
+        put(r, colAccount, f.account);
         if (t == BankTab)
-            g->setTextMatrix(r, colPayee, f.payee);
+            put(r, colPayee, f.payee);
         g->setTextMatrix(r, cols - 3, f.source);
         g->setTextMatrix(r, cols - 2, f.kind);
         g->setTextMatrix(r, cols - 1, QString::number(f.id));
         paintMarks(t, r);
         if (r % 2 == 1)
             kit::paintRange(g, r, colNumber, r, cols - 4, kTint, g->ForeColor());
-        unpaid += f.amount;
     }
-    if (!rows.empty()) {
-        g->setRow(int(rows.size()));
-        g->setCol(colPrint);
+    if (widths->widen())
+        fitSummaryColumn(t);
+}
+
+// The summaries of grid rows first..last not read yet. The rows are being
+// painted, so a failure is told once the painting is done; those rows show
+// no summary until an export reads them again.
+void frm报销支付确认::readSummaries(Tab t, int first, int last) {
+    std::vector<PendingForm *> forms;
+    for (int r = first; r <= last; ++r)
+        forms.push_back(&rows_[t][size_t(r - 1)].form);
+    try {
+        readPendingSummaries(db::Db::shared(), std::move(forms));
+    } catch (const db::DbError &e) {
+        QTimer::singleShot(0, this, [text = e.description()] { dlg::MsgBox(text); });
     }
-    // Row numbers past 99, form numbers, dates, large amounts and card
-    // numbers are wider than the columns were made.
-    if (t == BankTab)
-        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount,
-                                   colPayee});
-    else
-        WidenGridColumnsToText(g, {colNo, colNumber, colDate, colDecided, colReimburser, colAmount, colBank, colAccount});
-    layoutTab(t);
-    g->setRedraw(true);
-    // Both tabs show their sums as their grids show amounts.
-    unpaidLabel_[t]->setText(kUnpaid + unpaid.toGrouped());
+}
+
+// Every summary of the list read, and shown in the rows already made: an
+// export shows every row whole.
+bool frm报销支付确认::readEverySummary(Tab t) {
+    std::vector<PendingForm *> unread;
+    std::vector<int> gridRows;
+    for (int i = 0; i < int(rows_[t].size()); ++i) {
+        if (!rows_[t][size_t(i)].form.summaryRead) {
+            unread.push_back(&rows_[t][size_t(i)].form);
+            gridRows.push_back(i + 1);
+        }
+    }
+    try {
+        readPendingSummaries(db::Db::shared(), std::move(unread));
+    } catch (const db::DbError &e) {
+        dlg::MsgBox(e.description());
+        return false;
+    }
+    for (int r : gridRows)
+        grid(t)->setTextMatrix(r, colSummary, rows_[t][size_t(r - 1)].form.summary);
+    return true;
 }
 
 void frm报销支付确认::paintMarks(Tab t, int row) {
@@ -586,8 +649,14 @@ void frm报销支付确认::printVouchers(Tab t) {
 void frm报销支付确认::exportList(Tab t) {
     const QString name = t == CashTab ? QStringLiteral("现金支付明细列表") : QStringLiteral("网上银行支付明细列表");
     frmToExcel *dialog = form<frmToExcel>();
-    QPointer<FlexGrid> g = grid(t);
-    dialog->Config([g] { return g ? core::snapshotOf(*g) : print::GridContent(); }, name, name);
+    QPointer<frm报销支付确认> self(this);
+    dialog->Config(
+        [self, t] {
+            if (!self || !self->readEverySummary(t))
+                return print::GridContent();
+            return core::snapshotOf(*self->grid(t));
+        },
+        name, name);
     dialog->Show(vbModeless);
 }
 

@@ -15,6 +15,7 @@
 #include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QTemporaryDir>
@@ -115,6 +116,44 @@ TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBra
     EXPECT_EQ(script.lastText(), s("不属于您的部门，无法显示相关合同信息"));
     EXPECT_EQ(list->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(list->departmentCode(), s("D1"));
+}
+
+// A list of thousands of contracts makes the texts of the rows it paints;
+// a row read (as printing and export read every row) is made then, with
+// its column widened to show it whole.
+TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
+    {
+        db::Transaction t(db());
+        for (int i = 1; i <= 2000; ++i)
+            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'))), {"履行中"});
+        addContract("C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS", {"履行中"});
+        t.commit();
+    }
+    frm合同管理 *list = openList();
+    FlexGrid *g = list->MSFlexGrid1;
+    list->Option2->click();
+    QApplication::processEvents();
+    const int before = g->rowsFilledOnDemand();  // the lists shown before, painted
+    drive::click(list->Command1);
+    ASSERT_EQ(g->Rows(), 2002);
+    g->viewport()->repaint();
+    int inView = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        inView += g->RowIsVisible(r) ? 1 : 0;
+    ASSERT_GT(inView, 0);
+    EXPECT_GE(g->rowsFilledOnDemand() - before, inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand() - before, inView + 1) << "and no more";
+    EXPECT_EQ(list->Label1[2]->text(), s("共有 2001 份合同"));
+    QStringList numbers;
+    for (int r = 1; r < g->Rows(); ++r)
+        numbers << g->TextMatrix(r, 1);
+    EXPECT_EQ(g->rowsFilledOnDemand() - before, 2001) << "each row once";
+    EXPECT_TRUE(numbers.contains(s("C-0001")));
+    EXPECT_TRUE(numbers.contains(s("C-2000")));
+    const int wide = int(numbers.indexOf(s("C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS"))) + 1;
+    ASSERT_GT(wide, 0);
+    EXPECT_EQ(g->ShownText(wide, 1), g->TextMatrix(wide, 1));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(wide, 1)) + 6, g->ColWidth(1) / 15);
 }
 
 TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName) {

@@ -6,8 +6,10 @@
 #include "core/ExportWindow.h"
 #include "core/LogonContext.h"
 #include "support/OrgBuilder.h"
+#include "support/QueryPlans.h"
 
 #include <QTimer>
+#include <algorithm>
 
 using namespace plans;
 using drive::click;
@@ -152,6 +154,37 @@ TEST_F(StatisticsTest, OnlyTheSpecialRightListsAnotherDepartment) {
         auto *w = run(0, QDate(2025, 1, 1), QDate(2025, 12, 31), "$D2");
         ASSERT_GT(w->MSFlexGrid1->Rows(), 1);
         EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 1), s(c.firstContract));
+        drive::unloadAll();
+    }
+}
+
+// The viewer's standing is read at the window's first 统计, not at every
+// one: a second 统计, of either tab, runs the statistics' own statement
+// alone; a window opened anew reads it again.
+TEST_F(StatisticsTest, ReadsTheViewersStandingOncePerWindow) {
+    clearTables({s("专项审核权限表")});
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('合同管理', 'D1', 'P1')"));
+    const auto standingReads = [](const std::vector<std::pair<QString, QVariantList>> &statements) {
+        return std::count_if(statements.begin(), statements.end(),
+                             [](const auto &st) { return st.first.contains(s("专项审核权限表")); });
+    };
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        auto *w = form<frm合同收付款统计>();
+        w->Show();
+        w->DTPicker1->setValue(QDate(2025, 1, 1));
+        w->DTPicker2->setValue(QDate(2025, 12, 31));
+        drive::clickNode(w->TreeView1, s("$D2"));
+        const auto first = test::statementsOf([&] { click(w->Command1); });
+        EXPECT_EQ(standingReads(first), 1);
+        ASSERT_GT(w->MSFlexGrid1->Rows(), 1);
+        EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 1), s("S-9"));
+        for (int tab : {0, 1}) {
+            w->SSTab1->setTab(tab);
+            const auto again = test::statementsOf([&] { click(w->Command1); });
+            EXPECT_EQ(again.size(), 1u) << "the statistics alone";
+        }
+        EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 1), s("S-9"));
         drive::unloadAll();
     }
 }

@@ -217,21 +217,31 @@ TEST_F(AnnualPlan, OpensWithTheYearsCategoriesAndSubjectsAndNoPlanYet) {
     EXPECT_TRUE(script.asked().empty());
 }
 
-// A plan of a thousand rows shows its row numbers whole, and the remark
-// column still ends at the grid's edge.
-TEST_F(AnnualPlan, RowNumbersOfAThousandRowsShowWholeBesideTheRemark) {
+// A plan of ten thousand rows is shown making the texts of the rows in view
+// alone; it shows its row numbers whole, and the remark column still ends
+// at the grid's edge.
+TEST_F(AnnualPlan, TenThousandRowsAreMadeAsTheyComeIntoViewWithTheirNumbersWhole) {
     insertPlan(db(), number, year);
     {
         db::Transaction t(db());
-        for (int i = 1; i <= 1000; ++i)
-            insertRow(db(), number, "01", qPrintable(QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0'))), "1");
+        for (int i = 1; i <= 10000; ++i)
+            insertRow(db(), number, "01", qPrintable(QStringLiteral("I%1").arg(i, 5, 10, QLatin1Char('0'))), "1");
         t.commit();
     }
     frm预算计划 *f = openWindow();
     FlexGrid *g = f->MS1;
-    ASSERT_EQ(g->Rows(), 1001);
-    ASSERT_EQ(g->TextMatrix(1000, frm预算计划::colNo), s("1000"));
-    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("1000")) + 6, g->ColWidth(frm预算计划::colNo) / 15);
+    ASSERT_EQ(g->Rows(), 10001);
+    g->viewport()->repaint();
+    int inView = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        inView += g->RowIsVisible(r) ? 1 : 0;
+    ASSERT_GT(inView, 0);
+    EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
+    EXPECT_EQ(g->TextMatrix(1, frm预算计划::colItemCode), s("I00001"));
+    ASSERT_EQ(g->TextMatrix(10000, frm预算计划::colNo), s("10000"));
+    EXPECT_EQ(g->TextMatrix(10000, frm预算计划::colItemCode), s("I10000"));
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(s("10000")) + 6, g->ColWidth(frm预算计划::colNo) / 15);
     int left = 0;
     for (int c = frm预算计划::colNo; c <= frm预算计划::colRemark; ++c)
         left += g->ColWidth(c);

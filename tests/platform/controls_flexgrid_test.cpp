@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -642,4 +644,103 @@ TEST(FlexGrid, RedrawOffHoldsRepaintsUntilTheFillEnds) {
     g.setRedraw(false);
     { FlexGrid::RedrawOff nested(&g); }
     EXPECT_FALSE(g.Redraw());  // gives back what it found
+}
+
+// A list of thousands of rows whose rows are made when first needed: the
+// grid asks its filler for the rows it paints, for a row read alone and the
+// few after it, and for every row only when everything is read (printing,
+// export); each row once, with its index at that time, and what a setter
+// wrote into a waiting row stays.
+TEST(FlexGrid, RowsFilledOnDemandAreMadeOnlyWhenPaintedOrRead) {
+    Shown s(1, 4);
+    FlexGrid &g = s.g;
+    std::vector<int> data;  // what each row shows, in the grid's order
+    for (int i = 1; i <= 10000; ++i)
+        data.push_back(i);
+    std::vector<int> calls(10001, 0);
+    g.setRows(10001);
+    g.fillRowsOnDemand(1, 10000, [&](int first, int last) {
+        for (int r = first; r <= last; ++r) {
+            ++calls[size_t(data[size_t(r - 1)])];
+            g.setTextMatrix(r, 1, QString::number(data[size_t(r - 1)]));
+            g.setTextMatrix(r, 2, QStringLiteral("x").repeated(r % 7 + 1));
+        }
+    });
+    g.viewport()->repaint();
+    int inView = 0;
+    for (int r = 1; r < g.Rows(); ++r)
+        inView += g.RowIsVisible(r) ? 1 : 0;
+    ASSERT_GT(inView, 5);
+    EXPECT_LE(g.rowsFilledOnDemand(), inView + 1) << "only the rows painted";
+    EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("2"));
+
+    // A row read alone: it and a few after it.
+    const int before = g.rowsFilledOnDemand();
+    EXPECT_EQ(g.TextMatrix(5000, 1), QStringLiteral("5000"));
+    EXPECT_LE(g.rowsFilledOnDemand() - before, 64);
+
+    // A setter on a waiting row writes over the filled row, and the filler
+    // is never asked for that row again.
+    g.setTextMatrix(7000, 1, QStringLiteral("typed"));
+    EXPECT_EQ(g.TextMatrix(7000, 1), QStringLiteral("typed"));
+
+    // A row removed before it was filled: the rows after it are filled with
+    // their new indices, from data kept in the grid's order.
+    g.RemoveItem(8000);
+    data.erase(data.begin() + 7999);
+    EXPECT_EQ(g.TextMatrix(8000, 1), QStringLiteral("8001"));
+
+    // Scrolling makes the rows that come into view.
+    const int beforeScroll = g.rowsFilledOnDemand();
+    g.setTopRow(9500);
+    g.viewport()->repaint();
+    EXPECT_GE(g.rowsFilledOnDemand() - beforeScroll, inView - 1);
+    EXPECT_LE(g.rowsFilledOnDemand() - beforeScroll, inView + 1);
+    EXPECT_EQ(g.TextMatrix(9500, 1), QString::number(9501));
+
+    // Reading every cell (as an export does) fills the rest, each row once.
+    for (int r = 1; r < g.Rows(); ++r)
+        (void)g.TextMatrix(r, 1);
+    EXPECT_EQ(g.rowsFilledOnDemand(), 9999);
+    EXPECT_EQ(*std::max_element(calls.begin(), calls.end()), 1);
+    EXPECT_EQ(calls[8000], 0) << "the removed row was never made";
+    EXPECT_EQ(g.TextMatrix(7000, 1), QStringLiteral("typed"));
+}
+
+// The widest text of a column counts every row, those not made yet too; a
+// new filler first has the last one fill what it left; Clear leaves no row
+// waiting.
+TEST(FlexGrid, RowsFilledOnDemandCountInEveryWholeGridAnswer) {
+    FlexGrid g;
+    g.setCols(3);
+    g.setRows(301);
+    g.fillRowsOnDemand(1, 300, [&g](int first, int last) {
+        for (int r = first; r <= last; ++r)
+            g.setTextMatrix(r, 1, r == 250 ? QStringLiteral("a much wider text than the others") : QStringLiteral("a"));
+    });
+    EXPECT_EQ(g.widestTextPx(1, g.font()), QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("a much wider text than the others")));
+    EXPECT_EQ(g.rowsFilledOnDemand(), 300);
+
+    g.setRows(1);
+    g.setRows(201);
+    int firstCalls = 0;
+    g.fillRowsOnDemand(1, 200, [&](int first, int last) {
+        firstCalls += last - first + 1;
+        for (int r = first; r <= last; ++r)
+            g.setTextMatrix(r, 1, QStringLiteral("first"));
+    });
+    (void)g.TextMatrix(1, 1);
+    g.fillRowsOnDemand(100, 200, [&g](int first, int last) {
+        for (int r = first; r <= last; ++r)
+            g.setTextMatrix(r, 1, QStringLiteral("second"));
+    });
+    EXPECT_EQ(firstCalls, 200);
+    EXPECT_EQ(g.TextMatrix(150, 1), QStringLiteral("second"));
+    EXPECT_EQ(g.TextMatrix(99, 1), QStringLiteral("first"));
+
+    g.setRows(1);
+    g.setRows(11);
+    g.fillRowsOnDemand(1, 10, [&g](int, int) { g.setTextMatrix(1, 1, QStringLiteral("filled")); });
+    g.Clear();
+    EXPECT_EQ(g.TextMatrix(1, 1), QString());
 }

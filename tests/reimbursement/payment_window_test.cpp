@@ -12,6 +12,7 @@
 #include "reimbursement/ReimbursementWindows.h"
 #include "reimbursement/VoucherWindow.h"
 #include "support/CashierBuilder.h"
+#include "support/QueryPlans.h"
 #include "support/SuperuserMainWindow.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 
 using namespace reimbursement;
 using namespace paytest;
@@ -200,6 +202,56 @@ TEST_F(PaymentWindow, RowNumbersPastNinetyNineShowWhole) {
         EXPECT_EQ(g->TextMatrix(100, W::colNo), s("100"));
         EXPECT_TRUE(showsWhole(g, 100, W::colNo)) << g->ColWidth(W::colNo);
     }
+}
+
+// A list of many forms makes the rows it paints: on SQLite, whose list
+// leaves the summaries out, a 刷新 reads the summaries of the rows in view
+// alone (on PostgreSQL they come with the list); every row read, as an
+// export reads them, has its own form's summary.
+TEST_F(PaymentWindow, RefreshReadsTheSummariesOfTheRowsInViewAlone) {
+    std::map<qint64, QString> summaries;
+    {
+        db::Transaction t(db());
+        for (int i = 0; i < 300; ++i) {
+            FormSpec f;
+            f.summary = QStringLiteral("第%1张的摘要").arg(i);
+            summaries[addForm(f)] = f.summary;
+        }
+        t.commit();
+    }
+    W *w = openWindow();
+    w->Check1->setValue(vbChecked);
+    w->DTPicker4->setValue(QDate(2026, 12, 31));
+    FlexGrid *g = w->MSFlexGrid1;
+    const auto summariesRead = [](const std::vector<std::pair<QString, QVariantList>> &statements) {
+        qsizetype forms = 0;
+        for (const auto &[sql, values] : statements)
+            if (sql.contains(s("摘要 FROM 报销单表")))
+                forms += values.size();
+        return forms;
+    };
+    const auto refresh = test::statementsOf([&] {
+        drive::click(w->Command12);
+        g->viewport()->repaint();
+    });
+    ASSERT_EQ(g->Rows(), 301);
+    int inView = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        inView += g->RowIsVisible(r) ? 1 : 0;
+    ASSERT_GT(inView, 0);
+    EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
+    if (test::usingPostgres()) {
+        EXPECT_EQ(summariesRead(refresh), 0);
+    } else {
+        EXPECT_GT(summariesRead(refresh), 0);
+        EXPECT_LE(summariesRead(refresh), inView + 1);
+    }
+    const auto everyRow = test::statementsOf([&] {
+        for (int r = 1; r < g->Rows(); ++r)
+            EXPECT_EQ(g->TextMatrix(r, W::colSummary), summaries[g->TextMatrix(r, g->Cols() - 1).toLongLong()]) << r;
+    });
+    EXPECT_EQ(summariesRead(refresh) + summariesRead(everyRow), test::usingPostgres() ? 0 : 300) << "each once";
 }
 
 TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {

@@ -20,6 +20,9 @@ constexpr int kDefaultColWidthPx = 64;
 constexpr int kTextPadPx = 3;         // blank kept between a cell's text and its rules
 constexpr int kHeadingPadTw = 90;     // added to a heading's text width by FormatString
 constexpr int kResizeGripPx = 3;
+// Rows handed to the filler at once when one row is read alone, so that a
+// reader of every row (export, printing) calls the filler seldom.
+constexpr int kFillAhead = 64;
 
 bool looksNumeric(const QString &s) {
     QString t = s.trimmed();
@@ -138,18 +141,18 @@ void FlexGrid::clampSelection() {
 QString FlexGrid::TextMatrix(int row, int col) const {
     if (!validRow(row) || !validCol(col))
         return {};
-    return rows_[size_t(row)].cells[size_t(col)];
+    return rowAt(row).cells[size_t(col)];
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString &text) {
     if (!validCell(row, col, "setTextMatrix"))
         return;
-    rows_[size_t(row)].cells[size_t(col)] = text;
+    rowForWrite(row).cells[size_t(col)] = text;
     repaintCell(row, col);
 }
 
 void FlexGrid::setText(const QString &text) {
-    forEachTarget([&](int r, int c) { rows_[size_t(r)].cells[size_t(c)] = text; });
+    forEachTarget([&](int r, int c) { rowForWrite(r).cells[size_t(c)] = text; });
 }
 
 QString FlexGrid::TextArray(int index) const {
@@ -204,7 +207,7 @@ void FlexGrid::setFormatString(const QString &format) {
             if (!t.isEmpty() && (t[0] == u'<' || t[0] == u'^' || t[0] == u'>'))
                 t.remove(0, 1);
             if (r > 0 || !t.isEmpty() || colPart.isEmpty())
-                rows_[size_t(r)].cells[0] = t;
+                rowForWrite(r).cells[0] = t;
             widest = std::max(widest, toTwips(fontMetrics().horizontalAdvance(t)) + kHeadingPadTw);
         }
         cols_[0].widthTw = widest;
@@ -246,8 +249,69 @@ void FlexGrid::Clear() {
     for (auto &r : rows_) {
         std::fill(r.cells.begin(), r.cells.end(), QString());
         r.formats.clear();
+        r.waiting = false;
     }
     repaintAll();
+}
+
+// ---- rows filled on demand -------------------------------------------------
+
+void FlexGrid::fillRowsOnDemand(int firstRow, int lastRow, RowFiller fill) {
+    fillWaiting(0, Rows() - 1);
+    rowFiller_ = std::move(fill);
+    if (!rowFiller_)
+        return;
+    for (int r = std::max(0, firstRow), last = std::min(Rows() - 1, lastRow); r <= last; ++r)
+        rows_[size_t(r)].waiting = true;
+    repaintAll();
+}
+
+void FlexGrid::fillWaiting(int first, int last) const {
+    if (!rowFiller_)
+        return;
+    // Filling changes no cell the user has seen: the rows are shown only
+    // once filled, so the filler's setters ask for no repaint of their own.
+    auto *self = const_cast<FlexGrid *>(this);
+    const int end = std::min(Rows() - 1, last);
+    bool filled = false;
+    for (int r = std::max(0, first); r <= end; ++r) {
+        if (!rows_[size_t(r)].waiting)
+            continue;
+        int runEnd = r;
+        while (runEnd < end && rows_[size_t(runEnd + 1)].waiting)
+            ++runEnd;
+        for (int k = r; k <= runEnd; ++k)
+            self->rows_[size_t(k)].waiting = false;
+        self->rowsFilledOnDemand_ += runEnd - r + 1;
+        const bool was = fillingRows_;
+        self->fillingRows_ = true;
+        const RowFiller fill = rowFiller_;  // the filler may hand over a new one
+        try {
+            fill(r, runEnd);
+        } catch (...) {
+            self->fillingRows_ = was;
+            throw;
+        }
+        self->fillingRows_ = was;
+        filled = true;
+        r = runEnd;
+    }
+    // A filler that widened a column outside painting has the grid drawn
+    // anew.
+    if (filled && !painting_ && !fillingRows_)
+        self->repaintAll();
+}
+
+const FlexGrid::RowData_ &FlexGrid::rowAt(int r) const {
+    if (rows_[size_t(r)].waiting)
+        fillWaiting(r, r + kFillAhead - 1);
+    return rows_[size_t(r)];
+}
+
+FlexGrid::RowData_ &FlexGrid::rowForWrite(int r) {
+    if (rows_[size_t(r)].waiting)
+        fillWaiting(r, r + kFillAhead - 1);
+    return rows_[size_t(r)];
 }
 
 // ---- current cell and selection -----------------------------------------
@@ -349,7 +413,7 @@ auto formatSlot(Formats &f, int c) {
 }  // namespace
 
 FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) {
-    RowFormats &f = rows_[size_t(r)].formats;
+    RowFormats &f = rowForWrite(r).formats;
     auto it = formatSlot(f, c);
     if (it == f.end() || it->first != c)
         it = f.insert(it, {c, CellFormat()});
@@ -359,7 +423,7 @@ FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) {
 const FlexGrid::CellFormat *FlexGrid::formatOf(int r, int c) const {
     if (!validRow(r) || !validCol(c))
         return nullptr;
-    const RowFormats &f = rows_[size_t(r)].formats;
+    const RowFormats &f = rowAt(r).formats;
     auto it = formatSlot(f, c);
     return it == f.end() || it->first != c ? nullptr : &it->second;
 }
@@ -410,7 +474,7 @@ void FlexGrid::forEachInRange(int row1, int col1, int row2, int col2, F f) {
     const int r1 = std::max(0, std::min(row1, row2)), r2 = std::min(Rows() - 1, std::max(row1, row2));
     const int c1 = std::max(0, std::min(col1, col2)), c2 = std::min(Cols() - 1, std::max(col1, col2));
     for (int r = r1; r <= r2; ++r) {
-        if (RowFormats &formats = rows_[size_t(r)].formats; formats.empty())
+        if (RowFormats &formats = rowForWrite(r).formats; formats.empty())
             formats.reserve(size_t(std::max(0, c2 - c1 + 1)));
         for (int c = c1; c <= c2; ++c)
             f(*formatOf(r, c));
@@ -442,6 +506,7 @@ int FlexGrid::widestTextPx(int col, const QFont &font) const {
     if (!validCol(col))
         return 0;
     WidestText widest(font);
+    fillWaiting(0, Rows() - 1);
     for (const RowData_ &row : rows_)
         widest.add(row.cells[size_t(col)]);
     return widest.px();
@@ -517,11 +582,12 @@ void FlexGrid::setFixedAlignment(int c, int alignment) {
     repaintAll();
 }
 
-bool FlexGrid::MergeRow(int r) const { return validRow(r) && rows_[size_t(r)].merge; }
+bool FlexGrid::MergeRow(int r) const { return validRow(r) && rowAt(r).merge; }
 void FlexGrid::setMergeRow(int r, bool on) {
-    for (int i = 0; i < Rows(); ++i)
-        if (r == -1 || r == i)
-            rows_[size_t(i)].merge = on;
+    if (validRow(r))
+        rowForWrite(r).merge = on;
+    for (int i = 0; r == -1 && i < Rows(); ++i)
+        rows_[size_t(i)].merge = on;
     repaintAll();
 }
 bool FlexGrid::MergeCol(int c) const { return validCol(c) && cols_[size_t(c)].merge; }
@@ -532,10 +598,10 @@ void FlexGrid::setMergeCol(int c, bool on) {
     repaintAll();
 }
 
-qint64 FlexGrid::RowData(int r) const { return validRow(r) ? rows_[size_t(r)].data : 0; }
+qint64 FlexGrid::RowData(int r) const { return validRow(r) ? rowAt(r).data : 0; }
 void FlexGrid::setRowData(int r, qint64 v) {
     if (validRow(r))
-        rows_[size_t(r)].data = v;
+        rowForWrite(r).data = v;
 }
 qint64 FlexGrid::ColData(int c) const { return validCol(c) ? cols_[size_t(c)].data : 0; }
 void FlexGrid::setColData(int c, qint64 v) {
@@ -771,14 +837,14 @@ void FlexGrid::layoutChanged() {
 }
 
 void FlexGrid::repaintAll() {
-    if (!redraw_)
+    if (!redraw_ || fillingRows_)
         return;
     ++fullRepaints_;
     viewport()->update();
 }
 
 void FlexGrid::repaintCell(int r, int c) {
-    if (!redraw_)
+    if (!redraw_ || fillingRows_)
         return;
     if (mergeCells_ != flexMergeNever) {
         repaintAll();
@@ -806,8 +872,8 @@ void FlexGrid::setRedraw(bool on) {
 bool FlexGrid::mergesUp(int r, int c) const {
     if (mergeCells_ == flexMergeNever || r <= 0 || (r == fixedRows_) || !cols_[size_t(c)].merge)
         return false;
-    const QString &t = rows_[size_t(r)].cells[size_t(c)];
-    if (t.isEmpty() || t != rows_[size_t(r - 1)].cells[size_t(c)])
+    const QString &t = rowAt(r).cells[size_t(c)];
+    if (t.isEmpty() || t != rowAt(r - 1).cells[size_t(c)])
         return false;
     const bool restrict = mergeCells_ == flexMergeRestrictColumns || mergeCells_ == flexMergeRestrictAll;
     // Restricted: where the column to the left (of the same part of the grid)
@@ -819,14 +885,14 @@ bool FlexGrid::mergesUp(int r, int c) const {
 }
 
 bool FlexGrid::mergesLeft(int r, int c) const {
-    if (mergeCells_ == flexMergeNever || c <= 0 || c == fixedCols_ || !rows_[size_t(r)].merge)
+    if (mergeCells_ == flexMergeNever || c <= 0 || c == fixedCols_ || !rowAt(r).merge)
         return false;
-    const QString &t = rows_[size_t(r)].cells[size_t(c)];
-    if (t.isEmpty() || t != rows_[size_t(r)].cells[size_t(c - 1)])
+    const QString &t = rowAt(r).cells[size_t(c)];
+    if (t.isEmpty() || t != rowAt(r).cells[size_t(c - 1)])
         return false;
     const bool restrict = mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll;
     const int above = r - 1;
-    if (restrict && above >= 0 && (above >= fixedRows_) == (r >= fixedRows_) && rows_[size_t(above)].merge)
+    if (restrict && above >= 0 && (above >= fixedRows_) == (r >= fixedRows_) && rowAt(above).merge)
         return mergesLeft(above, c);
     return true;
 }
@@ -883,7 +949,7 @@ void FlexGrid::paintCell(QPainter &p, const Span &s, const QRect &rect) {
         target.moveCenter(rect.center());
         p.drawPixmap(target, f->picture);
     }
-    const QString &text = rows_[size_t(r)].cells[size_t(c)];
+    const QString &text = rowAt(r).cells[size_t(c)];
     if (!text.isEmpty()) {
         int code = f && f->alignment >= 0 ? f->alignment
                  : fixed ? cols_[size_t(c)].fixedAlignment : cols_[size_t(c)].alignment;
@@ -924,7 +990,7 @@ QString FlexGrid::fittedText(const QString &text, int innerWidthPx, const QFont 
 QString FlexGrid::ShownText(int row, int col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return QString();
-    const QString &text = rows_[size_t(row)].cells[size_t(col)];
+    const QString &text = rowAt(row).cells[size_t(col)];
     if (row < fixedRows_ || col < fixedCols_)
         return text;
     const Span s = spanAt(row, col);
@@ -949,6 +1015,10 @@ bool FlexGrid::viewportEvent(QEvent *e) {
 }
 
 void FlexGrid::paintEvent(QPaintEvent *e) {
+    // The rows in view are filled before the columns are placed: a filler
+    // may widen a column to its texts.
+    painting_ = true;
+    fillWaiting(topRow_, lastVisibleRow());
     QPainter p(viewport());
     p.fillRect(e->rect(), OleColor(backColorBkg_));
     p.setFont(font());
@@ -996,6 +1066,7 @@ void FlexGrid::paintEvent(QPaintEvent *e) {
             paintCell(p, s, rect);
         }
     }
+    painting_ = false;
 }
 
 // ---- mouse ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // Alignment codes of grid cells and columns.
@@ -85,6 +86,21 @@ public:
     void RemoveItem(int index);
     // Empties every cell and drops every cell format; the shape stays.
     void Clear();
+
+    // Rows filled when first needed, for lists of thousands: rows
+    // firstRow..lastRow are left empty, and `fill(first, last)` is called for
+    // a run of them the first time anything of a row is asked for (painting,
+    // TextMatrix, formats, RowData, printing and export, which read every
+    // cell), with the rows' indices at that time. The window keeps the values
+    // its rows show, in the grid's order, and fill sets the rows' texts and
+    // formats (and widens columns) through the usual setters, so that opening
+    // a list makes the texts only of the rows painted. Row heights are not
+    // the filler's. A new call first fills, through the last filler, the rows
+    // it left waiting.
+    using RowFiller = std::function<void(int firstRow, int lastRow)>;
+    void fillRowsOnDemand(int firstRow, int lastRow, RowFiller fill);
+    // Rows handed to the filler so far (tests count what a window made).
+    int rowsFilledOnDemand() const { return rowsFilledOnDemand_; }
 
     // Current cell and selection
     int Row() const { return row_; }
@@ -283,6 +299,7 @@ private:
         RowFormats formats;
         int heightTw = -1;
         bool merge = false;
+        bool waiting = false;  // its cells wait for the row filler
         qint64 data = 0;
     };
     struct ColData_ {
@@ -299,6 +316,12 @@ private:
         int row = -1, col = -1;
         int resizeCol = -1, resizeRow = -1;  // border under the pointer
     };
+
+    // A row's data, filled first when it waits for the row filler.
+    const RowData_ &rowAt(int r) const;
+    RowData_ &rowForWrite(int r);
+    // The waiting rows among first..last handed to the filler, run by run.
+    void fillWaiting(int first, int last) const;
 
     bool validRow(int r) const { return r >= 0 && r < Rows(); }
     bool validCol(int c) const { return c >= 0 && c < Cols(); }
@@ -373,6 +396,11 @@ private:
     mutable bool rowPosDirty_ = true;
     int fullRepaints_ = 0;
     bool settingScroll_ = false;
+
+    RowFiller rowFiller_;
+    int rowsFilledOnDemand_ = 0;
+    bool fillingRows_ = false;  // the filler's setters ask for no repaint
+    bool painting_ = false;
 
     // Mouse interaction
     bool dragging_ = false;
