@@ -1,6 +1,5 @@
 #include "contracts/BillData.h"
 
-#include "platform/db/GuardedWrite.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
@@ -53,41 +52,41 @@ std::vector<BillBook> ListBillBooks(const db::Db &db, const QString &ownDepartme
 }
 
 const db::RecordShape &BillToIssue::shape() {
-    static const db::RecordShape shape{QStringLiteral("票据"), QStringLiteral("ID"),
-                                       {QStringLiteral("入库单编号"), QStringLiteral("票据编号"), QStringLiteral("开票日期"),
-                                        QStringLiteral("作废日期")}};
+    // Every column but the key: a bill the bill office marked meanwhile (a
+    // payer or an amount set ahead) is issued only once it is seen.
+    static const db::RecordShape shape{
+        QStringLiteral("票据"), QStringLiteral("ID"),
+        QStringLiteral("入库单编号, 票据编号, 开票日期, 作废日期, 开票部门编号, 付款人, 开票人, 金额, 收款日期, 预开,"
+                       " 收款人, 收款方式")
+            .split(QStringLiteral(", "))};
     return shape;
 }
 
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber) {
     std::vector<FreeBill> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期 FROM 票据 WHERE 入库单编号 = ?"
+         db.rows(QStringLiteral("SELECT 票据编号, ID, 入库单编号, 开票日期, 作废日期, 开票部门编号, 付款人, 开票人, 金额,"
+                                " 收款日期, 预开, 收款人, 收款方式 FROM 票据 WHERE 入库单编号 = ?"
                                 " AND 开票日期 IS NULL AND 作废日期 IS NULL ORDER BY 票据编号"),
                  {bookNumber}))
         out.push_back({r.value(0).toString(), r.value(1).toLongLong(), BillToIssue::imageOf(r)});
     return out;
 }
 
-BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
-                  Money amount, const QString &method, MoneyReceived received) {
+BillIssue issueBy(const QDate &date, const QString &payer, Money amount, const QString &method, MoneyReceived received) {
     BillIssue issue;
-    issue.department = department;
     issue.issueDate = date;
     issue.payer = payer;
-    issue.issuer = issuer;
     issue.amount = amount;
     issue.method = method;
-    if (received == MoneyReceived::WithIssue) {
-        issue.receivedOn = date;
-        issue.receiver = issuer;
-    }
+    issue.moneyReceived = received == MoneyReceived::WithIssue;
     return issue;
 }
 
-db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db::Image<BillToIssue> &bill,
-                                  const BillIssue &issue, const BillLine &line) {
-    db::requireGuardedWrite(QStringLiteral("contracts::issueContractBill"));
+db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const core::Actor &actor,
+                                  const db::Image<BillToIssue> &bill, const BillIssue &issue, const BillLine &line) {
+    if (!contract)
+        return contract.refusal();
     for (const Money &amount : {issue.amount, line.amount})
         if (const auto refusal = door::amountRefusal(amount, QStringLiteral("金额")))
             return db::WriteResult::refused(*refusal);
@@ -95,12 +94,13 @@ db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db:
     const QString number = bill.value(QStringLiteral("票据编号")).toString();
     if (const db::HoldOutcome held = db::holdAsRead(db, bill, db::Lock::Update, billName(book, number)); !held)
         return *held.refusal;
+    const QString issuer = issue.handler ? issue.handler->name : actor.name;
+    const QString department = issue.handler ? contract.department() : actor.dept;
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
-    QVariantList values{issue.department, issue.issueDate, issue.payer, issue.issuer,
-                        QVariant::fromValue(issue.amount), issue.method};
-    if (issue.receivedOn) {
+    QVariantList values{department, issue.issueDate, issue.payer, issuer, QVariant::fromValue(issue.amount), issue.method};
+    if (issue.moneyReceived) {
         set += QStringLiteral(", 收款日期 = ?, 收款人 = ?");
-        values << *issue.receivedOn << issue.receiver;
+        values << issue.issueDate << issuer;
     }
     if (issue.resetPreIssue)
         set += QStringLiteral(", 预开 = 0");
@@ -112,7 +112,7 @@ db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db:
     db.exec(QStringLiteral("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 项目, 摘要, 金额, 科目代号, 合同ID)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {number, book, bill.key(), db::orNull(line.item), line.summary, QVariant::fromValue(line.amount),
-             line.subjectCode, contractId});
+             line.subjectCode, contract.contractId()});
     return db::WriteResult::done();
 }
 

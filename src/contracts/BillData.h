@@ -1,4 +1,6 @@
 #pragma once
+#include "contracts/ContractState.h"
+#include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
@@ -59,26 +61,25 @@ struct FreeBill {
 // number, so that the first is the next one in the book.
 std::vector<FreeBill> ListUnissuedBills(const db::Db &db, const QString &bookNumber);
 
-// The issue of a bill: by whom (his archived name), for which department,
-// when and to whom, and, when the money has come with the issue, its date
-// and who received it.
+// The issue of a bill: when and to whom, and whether the money has come
+// with the issue (received then by whoever the bill names).
 struct BillIssue {
-    QString department;  // 开票部门编号
     QDate issueDate;
     QString payer;
-    QString issuer;  // the issuer's name
     Money amount;
     QString method;  // 收款方式 text; may be empty
-    std::optional<QDate> receivedOn;
-    QString receiver;
+    bool moneyReceived = true;
     bool resetPreIssue = false;  // 预开 = 0
+    // The handler the user chose to be named on the bill in his place, as
+    // the archive names him (core::namedEmployee), for the contract's
+    // department; none: the acting user, for his own department.
+    std::optional<core::Named> handler;
 };
 
-// An issue by `issuer` on `date`; the money is received then, by the
-// issuer, unless the bill is issued ahead of it.
+// An issue on `date`; the money is received then, unless the bill is issued
+// ahead of it.
 enum class MoneyReceived { WithIssue, Later };
-BillIssue issueBy(const QString &issuer, const QString &department, const QDate &date, const QString &payer,
-                  Money amount, const QString &method, MoneyReceived received);
+BillIssue issueBy(const QDate &date, const QString &payer, Money amount, const QString &method, MoneyReceived received);
 
 // The printed line of one issue. 单位, 数量 and 单价 stay empty.
 struct BillLine {
@@ -88,14 +89,39 @@ struct BillLine {
     QString subjectCode;
 };
 
+// A contract as a receipt's own write holds it, for ContractAction::Receive
+// inside its transaction: the only way to the bill of a receipt. Made by
+// holdForReceipt alone, so that no bill names a contract nobody held.
+class ReceiptHold {
+public:
+    explicit operator bool() const { return !held_.refusal; }
+    const db::WriteResult &refusal() const { return *held_.refusal; }
+    QVariant contractId() const { return held_.stored.value(QStringLiteral("ID")); }
+    QString department() const { return held_.stored.value(QStringLiteral("对应部门")).toString(); }
+
+private:
+    explicit ReceiptHold(HeldContract held) : held_(std::move(held)) {}
+    template <ContractKind K>
+    friend ReceiptHold holdForReceipt(const db::Db &db, const db::Image<K> &contract);
+    HeldContract held_;
+};
+
+// Holds the contract of a receipt's window as read, for a receipt (gone,
+// refused in a state that takes none, changed meanwhile, or held), inside
+// the receipt's transaction.
+template <ContractKind K>
+ReceiptHold holdForReceipt(const db::Db &db, const db::Image<K> &contract) {
+    return ReceiptHold(holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share));
+}
+
 // Issues the bill as the receipt read it, with its printed line naming the
-// contract, inside the receipt's guarded write, which holds the contract
-// and checked whose act it is (throws db::DbError when none is open): the
-// bill is held as read (ChangedMeanwhile when it was issued or voided
-// meanwhile, Gone when it is no more) and still free. An amount of more than
-// two decimals is refused.
-db::WriteResult issueContractBill(const db::Db &db, qint64 contractId, const db::Image<BillToIssue> &bill,
-                                  const BillIssue &issue, const BillLine &line);
+// contract the receipt holds, by the acting user the receipt checked
+// (core::actAs): the bill names him and his department, or the handler the
+// issue names and the contract's department. The bill is held as read
+// (ChangedMeanwhile when it was issued or voided meanwhile, Gone when it is
+// no more) and still free. An amount of more than two decimals is refused.
+db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const core::Actor &actor,
+                                  const db::Image<BillToIssue> &bill, const BillIssue &issue, const BillLine &line);
 
 struct ReceiptMethod {
     qint64 id = 0;

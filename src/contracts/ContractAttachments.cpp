@@ -16,14 +16,18 @@ const QString kColumn = QStringLiteral("附件");
 }  // namespace
 
 const db::RecordShape &StoredAttachment::shape() {
-    static const db::RecordShape shape{
-        kTable, QStringLiteral("ID"), {QStringLiteral("合同编号"), QStringLiteral("文件名"), QStringLiteral("文件类型")}};
+    // Every column but the key and 附件, the file itself, stored once with
+    // its row and never rewritten in place.
+    static const db::RecordShape shape{kTable,
+                                       QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("文件名"), QStringLiteral("文件类型"),
+                                        QStringLiteral("updatedate"), QStringLiteral("CzyDH")}};
     return shape;
 }
 
 std::vector<Attachment> list(const db::Db &db, const QString &number) {
     std::vector<Attachment> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型 FROM 合同附件"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 文件名, 文件类型, updatedate, CzyDH FROM 合同附件"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),

@@ -221,11 +221,11 @@ const core::Right kPathEditRight{kPathEditControl, QStringLiteral("合同流转�
 
 }  // namespace
 
+// The whole contract: a submission or a direct approval passes the contract
+// the user saw, so a change of its amount or counterpart meanwhile is one
+// he has not seen.
 const db::RecordShape &CirculatedContract::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"),
-                                        QStringLiteral("提交日期"), QStringLiteral("流转结束日期"),
-                                        QStringLiteral("流转通过"), QStringLiteral("环节序号")}};
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"), contractRowColumns()};
     return shape;
 }
 
@@ -237,9 +237,12 @@ const db::RecordShape &PathStep::shape() {
 }
 
 const db::RecordShape &CountersignRecord::shape() {
+    // Made only as list handles (the in-tray shows nothing of a record to
+    // compare); the columns are the whole row all the same.
     static const db::RecordShape shape{QStringLiteral("合同流转信息表"), QStringLiteral("ID"),
                                        {QStringLiteral("合同编号"), QStringLiteral("环节序号"), QStringLiteral("部门编号"),
-                                        QStringLiteral("岗位编号"), QStringLiteral("日期")}};
+                                        QStringLiteral("岗位编号"), QStringLiteral("决策权"), QStringLiteral("意见"),
+                                        QStringLiteral("同意"), QStringLiteral("日期"), QStringLiteral("审批人")}};
     return shape;
 }
 
@@ -399,9 +402,11 @@ State state(const db::Db &db, const QString &number) {
 }
 
 std::optional<ContractHead> contractHead(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 合同类型, 提交日期, 流转结束日期, 流转通过, 环节序号"
-                                             " FROM 合同信息 WHERE 合同编号 = ?"),
-                              {number});
+    const auto rows = db.rows(
+        QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?")
+            .arg(selectWithRow(QStringLiteral("ID, 合同编号, 合同名称, 合同类型, 提交日期, 流转结束日期, 流转通过, 环节序号"),
+                               contractRowColumns())),
+        {number});
     if (rows.empty())
         return std::nullopt;
     const QSqlRecord &r = rows.front();

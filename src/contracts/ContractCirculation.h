@@ -41,17 +41,29 @@ enum class Mode { Parallel, Sequential };
 // contract by number.
 enum class SubmittedFrom { Editor, SubmissionWindow };
 
+}  // namespace contracts::circulation
+
+// The register editor reads the circulation's image with its own, from one
+// row (ContractRegisterData.h).
+namespace contracts::reg {
+struct Contract;
+std::optional<Contract> loadContract(const db::Db &db, qint64 id);
+std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number);
+}  // namespace contracts::reg
+
+namespace contracts::circulation {
+
 // ------------------------------------------------------- the images
 
 struct ContractHead;
 struct EditedPath;
 struct InTrayEntry;
 
-// The contract as the circulation windows read it (its number, name and
-// type, and where its circulation stands): every write of a circulation
-// holds the contract as its window read it, so a contract changed meanwhile
-// (another submission, a type changed, a circulation ended) is changed
-// meanwhile, not written over.
+// The contract as the circulation windows and the register editor read it,
+// the whole row: every write of a circulation holds the contract as its
+// window read it, so a contract changed meanwhile (another submission, a
+// type changed, a circulation ended, its amount or counterpart changed) is
+// changed meanwhile, not passed unseen.
 class CirculatedContract {
 public:
     static const db::RecordShape &shape();
@@ -60,6 +72,8 @@ public:
 private:
     TESSALY_IMAGE_READERS(CirculatedContract)
     friend std::optional<ContractHead> contractHead(const db::Db &db, const QString &number);
+    friend std::optional<reg::Contract> reg::loadContract(const db::Db &, qint64);
+    friend std::optional<reg::Contract> reg::loadContractByNumber(const db::Db &, const QString &);
 };
 
 // A step of a contract's actual path (合同实际流转路径设置), as the path

@@ -391,8 +391,8 @@ void Frm合同信息::加载合同() {
             contractId_ != 0 ? loadContract(db, contractId_) : loadContractByNumber(db, loadedNumber_);
         if (!c)
             return;
-        const std::optional<contracts::circulation::ContractHead> head = contracts::circulation::contractHead(db, c->number);
-        circulationAsRead_ = head ? head->image : std::nullopt;
+        // Read with the values shown, from the same row.
+        circulationAsRead_ = c->circulationImage;
         showContract(*c);
         enableByState(*c);
         附件列表();

@@ -156,6 +156,18 @@ QString whichRow(const HeldFiling &contract, const char *row) {
     return QStringLiteral("合同“%1”的%2").arg(contract.number, QString::fromUtf8(row));
 }
 
+// Hands the caller the row `id` as the write that wrote it left it, with
+// its image (both from `rows`, read inside that write's transaction): what
+// its window shows and holds from now on.
+template <class Row>
+void keepSaved(std::vector<Row> rows, qint64 id, Row *saved) {
+    if (!saved)
+        return;
+    for (Row &r : rows)
+        if (r.id == id)
+            *saved = std::move(r);
+}
+
 // A write of one row under the contract (`row` names its kind in a
 // refusal): as writeUnder, with the row held as read under the contract
 // too, so that a row of another contract or one changed meanwhile is
@@ -189,41 +201,49 @@ std::optional<FundKind> fundKindOf(const QString &word) {
     return std::nullopt;
 }
 
+// The filing window's image is of the whole contract: a change of any
+// column meanwhile (the register's supplier, a termination, another save)
+// is one the window has not seen.
 const db::RecordShape &FiledContract::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("合同名称"), QStringLiteral("合同类型"), QStringLiteral("对方单位"),
-         QStringLiteral("合同起始日期"), QStringLiteral("合同终止日期"), QStringLiteral("合同签订日期"),
-         QStringLiteral("合同生效日期"), QStringLiteral("主要条款"), QStringLiteral("合同金额"), QStringLiteral("签约人"),
-         QStringLiteral("对方签约人"), QStringLiteral("对应经费类别"), QStringLiteral("对应经费编号"),
-         QStringLiteral("对应部门"), QStringLiteral("事务处理岗位"), QStringLiteral("合同状态")}};
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"), contractRowColumns()};
     return shape;
 }
 
+// Every column of a plan row but its key: 余额 and 作废 are written by the
+// payments, which the window must not write over unseen.
 const db::RecordShape &FilingPlanRow::shape() {
     static const db::RecordShape shape{
         QStringLiteral("合同收付款计划表"), QStringLiteral("ID"),
         {QStringLiteral("合同编号"), QStringLiteral("收款"), QStringLiteral("日期"), QStringLiteral("金额"),
-         QStringLiteral("条件"), QStringLiteral("科目编号"), QStringLiteral("科目名称")}};
+         QStringLiteral("余额"), QStringLiteral("条件"), QStringLiteral("科目编号"), QStringLiteral("科目名称"),
+         QStringLiteral("updatedate"), QStringLiteral("CzyDH"), QStringLiteral("作废")}};
     return shape;
 }
 
+// Every column of a milestone but its key: its completion check
+// (完成情况, 检查人, 检查日期) is recorded in another window, and a filing
+// window that read the milestone before it must not delete or rewrite it.
 const db::RecordShape &FilingMilestone::shape() {
-    static const db::RecordShape shape{QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
-                                       {QStringLiteral("合同编号"), QStringLiteral("时间节点"), QStringLiteral("阶段"),
-                                        QStringLiteral("要求")}};
+    static const db::RecordShape shape{
+        QStringLiteral("合同履行计划表"), QStringLiteral("ID"),
+        {QStringLiteral("合同编号"), QStringLiteral("时间节点"), QStringLiteral("阶段"), QStringLiteral("要求"),
+         QStringLiteral("完成情况"), QStringLiteral("检查人"), QStringLiteral("检查日期")}};
     return shape;
 }
 
+// Every column of a document but its key and 附件, the file itself (a
+// document's file is never rewritten in place: it is stored with its row).
 const db::RecordShape &FilingDocument::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息附件"), QStringLiteral("ID"),
-        {QStringLiteral("合同编号"), QStringLiteral("合同ID"), QStringLiteral("名称"), QStringLiteral("类别")}};
+    static const db::RecordShape shape{QStringLiteral("合同信息附件"), QStringLiteral("ID"),
+                                       {QStringLiteral("合同编号"), QStringLiteral("合同ID"), QStringLiteral("名称"),
+                                        QStringLiteral("类别"), QStringLiteral("updatedate"), QStringLiteral("CzyDH")}};
     return shape;
 }
 
 std::optional<ContractRecord> loadContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?").arg(kContractColumns), {number});
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE 合同编号 = ?")
+                                  .arg(selectWithRow(kContractColumns, contractRowColumns())),
+                              {number});
     if (rows.empty())
         return std::nullopt;
     return contractFrom(rows.front(), FiledContract::imageOf(rows.front()));
@@ -445,7 +465,8 @@ std::vector<FundSubject> fundSubjects(const db::Db &db, FundKind kind, const QSt
 std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number) {
     std::vector<PlanRow> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称, 合同编号 FROM 合同收付款计划表"
+         db.rows(QStringLiteral("SELECT ID, 收款, 日期, 金额, 条件, 科目编号, 科目名称, 合同编号, 余额, updatedate, CzyDH, 作废"
+                                " FROM 合同收付款计划表"
                                 " WHERE 合同编号 = ? ORDER BY ID"),
                  {number})) {
         PlanRow p;
@@ -471,7 +492,7 @@ QString belowPaidText(const Money &paid) {
 }
 
 db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const PlanRow &row) {
+                              const PlanRow &row, PlanRow *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
@@ -490,16 +511,17 @@ db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, co
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
             {row.receipt ? 1 : 0, stored.number, row.date, QVariant::fromValue(row.amount), row.condition,
              subject->code, subject->name, QDateTime::currentDateTime(), stored.actor});
+        keepSaved(loadPlanRows(db, stored.number), id, saved);
         return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row) {
+                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row, PlanRow *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = door::amountRefusal(row.amount, QStringLiteral("金额")))
         return db::WriteResult::refused(*refusal);
-    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &) {
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, rowAsRead, "收付款计划", [&](const HeldFiling &stored) {
         const Money paid = db::moneyFromUnits(db.scalar(
             QStringLiteral("SELECT %1 FROM 合同收付款计划表 p WHERE p.ID = ?").arg(paidUnitsOf(QStringLiteral("p"))),
             {rowAsRead.key()}));
@@ -507,6 +529,7 @@ db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, co
             return db::WriteResult::refused(belowPaidText(paid));
         db.exec(QStringLiteral("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ?, 条件 = ? WHERE ID = ?"),
                 {row.date, QVariant::fromValue(row.amount), row.condition, rowAsRead.key()});
+        keepSaved(loadPlanRows(db, stored.number), rowAsRead.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }
@@ -535,7 +558,8 @@ ClosingFigures closingFigures(const db::Db &db, const QString &number) {
 
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
     std::vector<Milestone> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求, 合同编号 FROM 合同履行计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 时间节点, 阶段, 要求, 合同编号, 完成情况, 检查人, 检查日期"
+                                                      " FROM 合同履行计划表"
                                                       " WHERE 合同编号 = ? ORDER BY ID"),
                                        {number}))
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(1)), r.value(2).toString(), r.value(3).toString(),
@@ -544,21 +568,24 @@ std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const Milestone &m) {
+                                const Milestone &m, Milestone *saved) {
     db::GuardedWrite guard;
     return writeUnder(db, user, asRead, ContractAction::FilingPlan, [&](const HeldFiling &stored) {
-        return db::WriteResult::done(
+        const qint64 id =
             db.insertReturningId(QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES (?, ?, ?, ?)"),
-                                 {stored.number, m.date, m.stage, m.requirement}));
+                                 {stored.number, m.date, m.stage, m.requirement});
+        keepSaved(loadMilestones(db, stored.number), id, saved);
+        return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m) {
+                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m, Milestone *saved) {
     db::GuardedWrite guard;
-    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &) {
+    return writeOnRowUnder(db, user, asRead, ContractAction::FilingPlan, milestoneAsRead, "履行计划", [&](const HeldFiling &stored) {
         db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 时间节点 = ?, 阶段 = ?, 要求 = ? WHERE ID = ?"),
                 {m.date, m.stage, m.requirement, milestoneAsRead.key()});
+        keepSaved(loadMilestones(db, stored.number), milestoneAsRead.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }
@@ -577,7 +604,8 @@ db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, 
 std::vector<StoredDocument> loadDocuments(const db::Db &db, const QString &number) {
     std::vector<StoredDocument> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别, 合同编号, 合同ID FROM 合同信息附件 WHERE 合同编号 = ? ORDER BY ID"), {number}))
+             QStringLiteral("SELECT ID, 名称, 类别, 合同编号, 合同ID, updatedate, CzyDH FROM 合同信息附件"
+                            " WHERE 合同编号 = ? ORDER BY ID"), {number}))
         out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString() == QStringLiteral("图片"),
                        FilingDocument::imageOf(r)});
     return out;

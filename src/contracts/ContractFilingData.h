@@ -202,6 +202,11 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 // row of another contract is refused, one changed or deleted meanwhile is
 // ChangedMeanwhile or Gone. Amounts carry at most two decimals.
 
+// A write of a stored or new row hands the row as it left it, read with its
+// image inside the write's transaction, to `saved` when one is given: the
+// window shows and holds that from then on, never an image read apart from
+// the values it shows.
+
 // Adds a plan row to the contract in the direction the window shows
 // (row.receipt), which must be the stored one (refused with
 // kDirectionNotSaved while the window's choice is not saved), on a subject
@@ -210,7 +215,7 @@ std::vector<PlanRow> loadPlanRows(const db::Db &db, const QString &number);
 // ones); the subject's name comes from that plan. Done carries the new
 // row's ID.
 db::WriteResult insertPlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const PlanRow &row);
+                              const PlanRow &row, PlanRow *saved = nullptr);
 inline const QString kDirectionNotSaved =
     QStringLiteral("“付款合同”的选择已改动而未保存，请先按“确定”保存合同，再录入收付款计划");
 QString subjectNotInFundText(const QString &subjectCode, const QString &fundCode);
@@ -218,7 +223,7 @@ QString subjectNotInFundText(const QString &subjectCode, const QString &fundCode
 // `rowAsRead`. Refused when the amount is below what the row's valid records
 // already paid or received.
 db::WriteResult updatePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row);
+                              const db::Image<FilingPlanRow> &rowAsRead, const PlanRow &row, PlanRow *saved = nullptr);
 QString belowPaidText(const Money &paid);
 // Refused while a payment record refers to the row.
 db::WriteResult deletePlanRow(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
@@ -243,9 +248,10 @@ struct Milestone {
 };
 std::vector<Milestone> loadMilestones(const db::Db &db, const QString &number);
 db::WriteResult insertMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const Milestone &m);
+                                const Milestone &m, Milestone *saved = nullptr);
 db::WriteResult updateMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
-                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m);
+                                const db::Image<FilingMilestone> &milestoneAsRead, const Milestone &m,
+                                Milestone *saved = nullptr);
 db::WriteResult deleteMilestone(const db::Db &db, const core::ActingUser &user, const db::Image<FiledContract> &asRead,
                                 const db::Image<FilingMilestone> &milestoneAsRead);
 

@@ -1087,17 +1087,16 @@ void frm合同建档处理::savePlanRow() {
         PlanItem &item = planItems_[hidden.toULongLong()];
         row.id = item.row.id;
         db::WriteResult result = db::WriteResult::gone();
+        contracts::PlanRow saved;
         if (item.row.image &&
             !attempt([&] {
-                result = contracts::updatePlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, *item.row.image, row);
+                result = contracts::updatePlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, *item.row.image, row,
+                                                  &saved);
             }))
             return;
         if (!settle(result, QStringLiteral("合同“%1”的收付款计划").arg(storedNumber_)))
             return;
-        item.row.date = row.date;
-        item.row.amount = row.amount;
-        item.row.condition = row.condition;
-        attempt([this] { takeStoredImages(); });
+        item.row = std::move(saved);
         g->setRow(g->Rows() - 1);
     } else {
         const QString subject = Combo1->List(Combo1->ListIndex());
@@ -1107,8 +1106,9 @@ void frm合同建档处理::savePlanRow() {
         // the stored one.
         row.receipt = Check1->Value() != vbChecked;
         db::WriteResult result;
+        contracts::PlanRow saved;
         try {
-            result = contracts::insertPlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, row);
+            result = contracts::insertPlanRow(db::Db::shared(), core::actingUser(), *asRead_.image, row, &saved);
         } catch (const db::DbError &e) {
             // A refused insert leaves nothing behind: the row stays the
             // entry row with what was typed.
@@ -1117,9 +1117,7 @@ void frm合同建档处理::savePlanRow() {
         }
         if (!settle(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
             return;
-        row.id = result.value.toLongLong();
-        planItems_.push_back({row, false});
-        attempt([this] { takeStoredImages(); });
+        planItems_.push_back({std::move(saved), false});
         g->setTextMatrix(r, colHidden, QString::number(planItems_.size() - 1));
         g->setTextMatrix(r, 0, QString::number(r));
         if (r == g->Rows() - 1)
@@ -1240,13 +1238,15 @@ void frm合同建档处理::Command15_Click() {
     if (hidden.isEmpty()) {
         if (g->RowData(r) != 0) {
             db::WriteResult result;
-            if (!attempt([&] { result = contracts::insertMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, m); }))
+            contracts::Milestone saved;
+            if (!attempt([&] {
+                    result = contracts::insertMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, m, &saved);
+                }))
                 return;
             if (!settle(result, QStringLiteral("合同“%1”").arg(storedNumber_)))
                 return;
-            m.id = result.value.toLongLong();
-            milestones_.push_back(m);
-            attempt([this] { takeStoredImages(); });
+            m.id = saved.id;
+            milestones_.push_back(std::move(saved));
             g->setTextMatrix(r, colHidden, QString::number(m.id));
             g->setTextMatrix(r, 0, QString::number(r));
             addMilestoneEntryRow();
@@ -1256,17 +1256,15 @@ void frm合同建档处理::Command15_Click() {
         const auto it = std::find_if(milestones_.begin(), milestones_.end(),
                                      [&](const contracts::Milestone &x) { return x.id == m.id; });
         db::WriteResult result = db::WriteResult::gone();
+        contracts::Milestone saved;
         if (it != milestones_.end() && it->image &&
             !attempt([&] {
-                result = contracts::updateMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, *it->image, m);
+                result = contracts::updateMilestone(db::Db::shared(), core::actingUser(), *asRead_.image, *it->image, m, &saved);
             }))
             return;
         if (!settle(result, QStringLiteral("合同“%1”的履行计划").arg(storedNumber_)))
             return;
-        it->date = m.date;
-        it->stage = m.stage;
-        it->requirement = m.requirement;
-        attempt([this] { takeStoredImages(); });
+        *it = std::move(saved);
     }
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
@@ -1298,19 +1296,6 @@ void frm合同建档处理::Command16_Click() {
     g->setRow(g->Rows() - 1);
     g->setCol(colDate);
     enterMilestoneCell();
-}
-
-// The images of the plan rows and milestones as stored now, after a write
-// of the window's: the next write of a row holds it as it stands.
-void frm合同建档处理::takeStoredImages() {
-    for (const contracts::PlanRow &stored : contracts::loadPlanRows(db::Db::shared(), storedNumber_))
-        for (PlanItem &item : planItems_)
-            if (item.row.id == stored.id)
-                item.row.image = stored.image;
-    for (const contracts::Milestone &stored : contracts::loadMilestones(db::Db::shared(), storedNumber_))
-        for (contracts::Milestone &m : milestones_)
-            if (m.id == stored.id)
-                m.image = stored.image;
 }
 
 // ------------------------------------------------------------------ opening

@@ -177,7 +177,6 @@ private:
         std::optional<db::Image<contracts::FilingDocument>> image;  // as read, once stored
     };
     void paintDocuments();
-    void takeStoredImages();
     void loadDocuments();
     void addDocument(bool picture);
     void openDocument(const DocumentItem &d);

@@ -160,8 +160,12 @@ const db::RecordShape &ContractToPay::shape() {
 }
 
 const db::RecordShape &PlanRowToPay::shape() {
+    // Every column but the key: the window shows the subject's name too, and
+    // a row the filing changed meanwhile (its condition, say) is paid only
+    // once it is seen.
     static const db::RecordShape shape{u("合同收付款计划表"), u("ID"),
-                                       {u("合同编号"), u("收款"), u("日期"), u("金额"), u("科目编号")}};
+                                       {u("合同编号"), u("收款"), u("日期"), u("金额"), u("余额"), u("条件"), u("科目编号"),
+                                        u("科目名称"), u("updatedate"), u("CzyDH"), u("作废")}};
     return shape;
 }
 
@@ -181,7 +185,8 @@ std::optional<PayableContract> loadPayableContract(const db::Db &db, const QStri
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<PaymentPlanRow> out;
     const auto rows = db.rows(
-        u("SELECT p.ID, p.日期, p.金额, %1 AS 已付, p.科目编号, p.科目名称, p.合同编号, p.收款 FROM 合同收付款计划表 p "
+        u("SELECT p.ID, p.日期, p.金额, %1 AS 已付, p.科目编号, p.科目名称, p.合同编号, p.收款,"
+          " p.余额, p.条件, p.updatedate, p.CzyDH, p.作废 FROM 合同收付款计划表 p "
           "WHERE p.合同编号 = ? AND p.收款 = 0 ORDER BY p.日期, p.ID")
             .arg(paidUnitsOf(u("p"))),
         {contractNumber});

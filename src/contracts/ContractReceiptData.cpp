@@ -27,7 +27,7 @@ const db::RecordShape &ContractToReceive::shape() {
 const db::RecordShape &ReceiptPlanLine::shape() {
     static const db::RecordShape shape{QStringLiteral("合同收款计划表"), QStringLiteral("ID"),
                                        {QStringLiteral("合同编号"), QStringLiteral("收款日期"), QStringLiteral("收款金额"),
-                                        QStringLiteral("余额")}};
+                                        QStringLiteral("余额"), QStringLiteral("收款条件")}};
     return shape;
 }
 
@@ -43,7 +43,7 @@ std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const
 
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {
     std::vector<ReceiptPlanRow> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额 FROM 合同收款计划表"
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 合同编号, 收款日期, 收款金额, 余额, 收款条件 FROM 合同收款计划表"
                                                       " WHERE 合同编号 = ? ORDER BY 收款日期, ID"),
                                        {contractNumber}))
         out.push_back({r.value(0).toLongLong(), dates::dateFromDb(r.value(2)), Money::fromVariant(r.value(3)),
@@ -176,9 +176,9 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
         return *acting.refusal;
     // The contract is held first, as its deletion holds it before it looks
     // for receipts; then its plan rows in key order.
-    const HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    const ReceiptHold held = holdForReceipt(db, contract);
     if (!held)
-        return *held.refusal;
+        return held.refusal();
     const QString department = contract.value(u("对应部门")).toString();
     if (auto refusal = core::reachRefusal(db, acting.actor, department, kEveryDepartmentRight))
         return *refusal;
@@ -193,11 +193,11 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
         receipt.subjectCode.isEmpty()
             ? QString()
             : db.scalar(u("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {receipt.subjectCode}).toString();
-    BillIssue issue = issueBy(handler.name, department, receipt.date, receipt.payer, receipt.amount, receipt.method,
-                              MoneyReceived::WithIssue);
+    BillIssue issue = issueBy(receipt.date, receipt.payer, receipt.amount, receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
+    issue.handler = handler;
     if (const db::WriteResult issued =
-            issueContractBill(db, contract.key().toLongLong(), receipt.bill, issue,
+            issueContractBill(db, held, acting.actor, receipt.bill, issue,
                               {subjectName, u("合同款") + contract.value(u("合同名称")).toString(), receipt.amount,
                                receipt.subjectCode});
         !issued)

@@ -110,9 +110,9 @@ db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const d
         return *acting.refusal;
     // The contract is held until the receipt is stored: its deletion holds
     // it too, and then finds the receipt (or the bill) and refuses.
-    const HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    const ReceiptHold held = holdForReceipt(db, contract);
     if (!held)
-        return *held.refusal;
+        return held.refusal();
     QString subject;
     if (const auto refusal = bookable(db, acting.actor, contract, subject))
         return db::WriteResult::refused(*refusal);
@@ -124,11 +124,10 @@ db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const d
         return db::WriteResult::refused(unknownReceiptMethodText(receipt.method));
     const QString number = contract.value(QStringLiteral("合同编号")).toString();
     const QString item = number + QLatin1Char(' ') + contract.value(QStringLiteral("合同名称")).toString();
-    const BillIssue issue = issueBy(acting.actor.name, acting.actor.dept, receipt.date,
-                                    contract.value(QStringLiteral("对方单位")).toString(), receipt.amount, receipt.method,
-                                    receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
+    const BillIssue issue = issueBy(receipt.date, contract.value(QStringLiteral("对方单位")).toString(), receipt.amount,
+                                    receipt.method, receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
     if (const db::WriteResult issued =
-            issueContractBill(db, contract.key().toLongLong(), receipt.bill, issue,
+            issueContractBill(db, held, acting.actor, receipt.bill, issue,
                               {QString(), QStringLiteral("合同[") + item + QStringLiteral("]收款"), receipt.amount, subject});
         !issued)
         return issued;

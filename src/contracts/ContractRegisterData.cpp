@@ -76,8 +76,8 @@ void readContract(const QSqlRecord &r, Contract &c) {
 }
 
 std::optional<QSqlRecord> firstContractRow(const db::Db &db, const QString &where, const QVariant &key) {
-    const auto rows = db.rows(QStringLiteral("SELECT ") + kContractColumns + QStringLiteral(" FROM 合同信息 WHERE ") +
-                                  where,
+    const auto rows = db.rows(QStringLiteral("SELECT ") + selectWithRow(kContractColumns, contractRowColumns()) +
+                                  QStringLiteral(" FROM 合同信息 WHERE ") + where,
                               {key});
     if (rows.empty())
         return std::nullopt;
@@ -125,20 +125,18 @@ qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number,
 QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
 
 const db::RecordShape &RegisteredContract::shape() {
-    static const db::RecordShape shape{
-        QStringLiteral("合同信息"), QStringLiteral("ID"),
-        QStringLiteral("合同编号, 流水号, 合同名称, 合同类型, 对方单位, 客户编号, 是否是合格供方, 合格供方代码,"
-                       " 对方开户行, 对方帐号, 合同金额, 合同起始日期, 合同终止日期, 合同期限, 字, 主要条款, 对方签约人,"
-                       " 签约人, 对应部门, 合同状态, 合同签订日期, 合同生效日期, 合同中止日期, 中止原因, 对应续约合同编号,"
-                       " 提交日期, 流转结束日期, 流转通过, 作废日期")
-            .split(QStringLiteral(", "))};
+    // The whole contract: the filing's fund and post, the circulation's
+    // step, another save's time are changes the editor has not seen either.
+    static const db::RecordShape shape{QStringLiteral("合同信息"), QStringLiteral("ID"), contractRowColumns()};
     return shape;
 }
 
 const db::RecordShape &RegisterAttachment::shape() {
+    // Every column but the key and 附件, the file itself, stored once with
+    // its row and never rewritten in place.
     static const db::RecordShape shape{QStringLiteral("合同信息附件"), QStringLiteral("ID"),
                                        {QStringLiteral("合同ID"), QStringLiteral("合同编号"), QStringLiteral("名称"),
-                                        QStringLiteral("类别")}};
+                                        QStringLiteral("类别"), QStringLiteral("updatedate"), QStringLiteral("CzyDH")}};
     return shape;
 }
 
@@ -160,10 +158,12 @@ std::vector<ContractType> contractTypes(const db::Db &db) {
 }
 
 namespace {
-Contract contractFrom(const QSqlRecord &r, db::Image<RegisteredContract> image) {
+Contract contractFrom(const QSqlRecord &r, db::Image<RegisteredContract> image,
+                      db::Image<circulation::CirculatedContract> circulationImage) {
     Contract c;
     readContract(r, c);
     c.image = std::move(image);
+    c.circulationImage = std::move(circulationImage);
     return c;
 }
 }  // namespace
@@ -172,14 +172,14 @@ std::optional<Contract> loadContract(const db::Db &db, qint64 id) {
     const auto row = firstContractRow(db, QStringLiteral("ID = ?"), id);
     if (!row)
         return std::nullopt;
-    return contractFrom(*row, RegisteredContract::imageOf(*row));
+    return contractFrom(*row, RegisteredContract::imageOf(*row), circulation::CirculatedContract::imageOf(*row));
 }
 
 std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &number) {
     const auto row = firstContractRow(db, QStringLiteral("合同编号 = ?"), number);
     if (!row)
         return std::nullopt;
-    return contractFrom(*row, RegisteredContract::imageOf(*row));
+    return contractFrom(*row, RegisteredContract::imageOf(*row), circulation::CirculatedContract::imageOf(*row));
 }
 
 QString autoNumberText(const QString &prefix, qint64 running) {
@@ -646,7 +646,8 @@ int completeSupplier(const std::vector<Supplier> &list, const QString &prefix) {
 std::vector<Attachment> attachments(const db::Db &db, qint64 contractId) {
     std::vector<Attachment> out;
     for (const QSqlRecord &r : db.rows(
-             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号 FROM 合同信息附件 WHERE 合同ID = ? ORDER BY ID"),
+             QStringLiteral("SELECT ID, 名称, 类别, 合同ID, 合同编号, updatedate, CzyDH FROM 合同信息附件"
+                            " WHERE 合同ID = ? ORDER BY ID"),
              {contractId}))
         out.push_back({r.value(0).toLongLong(), text(r, 1), text(r, 2) == QStringLiteral("图片"),
                        RegisterAttachment::imageOf(r)});

@@ -1,4 +1,5 @@
 #pragma once
+#include "contracts/ContractCirculation.h"
 #include "contracts/ContractState.h"
 #include "core/ActingUser.h"
 #include "platform/db/Db.h"
@@ -94,9 +95,11 @@ struct Contract {
     QDateTime submitted, circulationEnded;
     std::optional<bool> passed;
     QDate voided;
-    // What the editor read of the row (every column above), which its writes
-    // hold the contract as.
+    // What the editor read of the row (the whole row), which its writes
+    // hold the contract as; and the same row as its submission or direct
+    // approval holds it, read with it.
     std::optional<db::Image<RegisteredContract>> image;
+    std::optional<db::Image<circulation::CirculatedContract>> circulationImage;
 
     Circulation circulation() const;
 };

@@ -90,6 +90,28 @@ const ContractStates &contractStates() {
     return table;
 }
 
+const QStringList &contractRowColumns() {
+    static const QStringList columns = QStringLiteral(
+        "合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同终止日期, 合同签订日期, 合同生效日期, 合同中止日期,"
+        " 中止原因, 主要条款, 合同金额, 签约人, 对方签约人, 对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态,"
+        " 合同建档人, updatedate, 流水号, 客户编号, 是否是合格供方, 合格供方代码, 对方开户行, 对方帐号, 合同期限, 字,"
+        " 对应续约合同编号, 提交日期, 流转结束日期, 流转通过, 作废日期, 环节序号")
+                                           .split(QStringLiteral(", "));
+    return columns;
+}
+
+QString selectWithRow(const QString &shown, const QStringList &row) {
+    QStringList all, names;  // names: the columns' own names, without their table
+    for (const QString &c : shown.split(QLatin1Char(','))) {
+        all << c.trimmed();
+        names << c.trimmed().section(QLatin1Char('.'), -1);
+    }
+    for (const QString &c : row)
+        if (!names.contains(c, Qt::CaseInsensitive))
+            all << c;
+    return all.join(QStringLiteral(", "));
+}
+
 QStringList contractStateColumns() {
     return {QStringLiteral("ID"),           QStringLiteral("合同编号"),     QStringLiteral("合同状态"),     QStringLiteral("提交日期"),
             QStringLiteral("流转结束日期"), QStringLiteral("流转通过"),     QStringLiteral("合同签订日期"),

@@ -79,6 +79,16 @@ QString contractActionRefusal(ContractState state, ContractAction action);
 template <class K>
 concept ContractKind = db::RecordKind<K> && K::kContract;
 
+// Every column of 合同信息 but its key: what the image of a kind that reads
+// the whole contract (the filing window's, the register editor's, the
+// circulation's) compares. Nothing is left out: the row holds no file and no
+// total that something else keeps.
+const QStringList &contractRowColumns();
+// A reader's select list: its own columns (`shown`, read by position, the
+// key first) and after them every column of `row` they leave out, so that
+// the image it makes of each row it reads compares them too.
+QString selectWithRow(const QString &shown, const QStringList &row);
+
 // The states and refusals of a contract, for the holds below.
 const db::RecordStates<ContractState, ContractAction> &contractRecordStates();
 // "合同“number”", or "合同" when the number is not known.

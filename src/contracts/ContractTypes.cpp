@@ -130,7 +130,7 @@ const db::RecordShape &ContractTypeRecord::shape() {
 const db::RecordShape &TypePathStep::shape() {
     static const db::RecordShape shape{kStepTable, QStringLiteral("ID"),
                                        {QStringLiteral("合同类型编号"), QStringLiteral("部门编号"), QStringLiteral("岗位编号"),
-                                        QStringLiteral("决策权"), QStringLiteral("环节序号")}};
+                                        QStringLiteral("决策权"), QStringLiteral("环节序号"), QStringLiteral("单级流转")}};
     return shape;
 }
 
@@ -209,7 +209,7 @@ std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
     std::vector<TypeStep> out;
     for (const QSqlRecord &r :
          db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, e.姓名, p.决策权,"
-                                " p.合同类型编号 FROM 合同类型流转路径设置 p"
+                                " p.合同类型编号, p.单级流转 FROM 合同类型流转路径设置 p"
                                 " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
                                 " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                 " LEFT JOIN 员工档案 e ON e.工号 = g.工号"

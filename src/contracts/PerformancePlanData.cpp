@@ -41,13 +41,24 @@ namespace {
 
 const QString kWhichMilestone = QStringLiteral("履行节点");
 
+// Hands the caller the milestone `id` as the write left it, with its image,
+// read inside the write's transaction.
+void keepSaved(const db::Db &db, const db::Image<reg::RegisteredContract> &contract, qint64 id, PerformanceNode *saved) {
+    if (!saved)
+        return;
+    for (PerformanceNode &n : loadPerformancePlan(db, contract.value(QStringLiteral("合同编号")).toString()))
+        if (n.id == id)
+            *saved = std::move(n);
+}
+
 // A write of a stored milestone of the held contract, as the window read it.
 template <class Write>
 db::WriteResult onMilestone(const db::Db &db, const db::Image<reg::RegisteredContract> &contract,
-                            const db::Image<PerformanceMilestone> &milestone, Write write) {
+                            const db::Image<PerformanceMilestone> &milestone, PerformanceNode *saved, Write write) {
     if (const db::HoldOutcome held = db::holdUnder(db, contract, milestone, db::Lock::Update, kWhichMilestone); !held)
         return *held.refusal;
     write();
+    keepSaved(db, contract, milestone.key().toLongLong(), saved);
     return db::WriteResult::done();
 }
 
@@ -62,21 +73,25 @@ bool countersignPasses(const db::Db &db, const core::Actor &actor, const QVarian
 }  // namespace
 
 db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &user,
-                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n) {
+                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n,
+                                      PerformanceNode *saved) {
     db::GuardedWrite guard;
     return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
-        return db::WriteResult::done(db.insertReturningId(
+        const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES (?, ?, ?, ?)"),
-            {contract.value(QStringLiteral("合同编号")), n.stage, db::orNull(n.requirement), db::orNull(n.deadline)}));
+            {contract.value(QStringLiteral("合同编号")), n.stage, db::orNull(n.requirement), db::orNull(n.deadline)});
+        keepSaved(db, contract, id, saved);
+        return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult updatePerformanceNode(const db::Db &db, const core::ActingUser &user,
                                       const db::Image<reg::RegisteredContract> &contract,
-                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n) {
+                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n,
+                                      PerformanceNode *saved) {
     db::GuardedWrite guard;
     return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
-        return onMilestone(db, contract, milestone, [&] {
+        return onMilestone(db, contract, milestone, saved, [&] {
             db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 阶段 = ?, 要求 = ?, 时间节点 = ? WHERE ID = ?"),
                     {n.stage, db::orNull(n.requirement), db::orNull(n.deadline), milestone.key()});
         });
@@ -88,7 +103,7 @@ db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &
                                       const db::Image<PerformanceMilestone> &milestone) {
     db::GuardedWrite guard;
     return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
-        return onMilestone(db, contract, milestone, [&] {
+        return onMilestone(db, contract, milestone, nullptr, [&] {
             db.exec(QStringLiteral("DELETE FROM 合同履行计划表 WHERE ID = ?"), {milestone.key()});
         });
     });
@@ -97,7 +112,7 @@ db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &
 db::WriteResult saveCompletionCheck(const db::Db &db, const core::ActingUser &user,
                                     const db::Image<reg::RegisteredContract> &contract,
                                     const db::Image<PerformanceMilestone> &milestone, const QString &completion,
-                                    const QString &checker, const QDate &checked) {
+                                    const QString &checker, const QDate &checked, PerformanceNode *saved) {
     db::GuardedWrite guard;
     return writeOnContract(db, contract, ContractAction::CheckCompletion, db::Lock::Share, [&](const HeldContract &held) {
         const core::Acting acting = actWithAnyOf(db, user, {kRegisterRight, kCountersignRight});
@@ -107,7 +122,7 @@ db::WriteResult saveCompletionCheck(const db::Db &db, const core::ActingUser &us
             if (auto refusal = core::reachRefusal(db, acting.actor, held.stored.value(QStringLiteral("对应部门")).toString(),
                                                   kEveryDepartmentRight))
                 return *refusal;
-        return onMilestone(db, contract, milestone, [&] {
+        return onMilestone(db, contract, milestone, saved, [&] {
             db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 完成情况 = ?, 检查人 = ?, 检查日期 = ? WHERE ID = ?"),
                     {completion, checker, db::orNull(checked), milestone.key()});
         });

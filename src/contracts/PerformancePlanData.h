@@ -42,13 +42,17 @@ struct PerformanceNode {
 // milestone of another contract refused. The milestones themselves are the
 // register editor's (ContractAction::EditRegister: only while the contract
 // is not submitted), kept with the register's right on a contract of the
-// user's reach. Done carries the new row's ID.
+// user's reach. Done carries the new row's ID. A write of a milestone hands
+// it as it left it, read with its image inside the write's transaction, to
+// `saved` when one is given: what the window shows and holds from then on.
 db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &user,
-                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n);
+                                      const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n,
+                                      PerformanceNode *saved = nullptr);
 // Stage, requirement and deadline of a stored milestone.
 db::WriteResult updatePerformanceNode(const db::Db &db, const core::ActingUser &user,
                                       const db::Image<reg::RegisteredContract> &contract,
-                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n);
+                                      const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n,
+                                      PerformanceNode *saved = nullptr);
 db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &user,
                                       const db::Image<reg::RegisteredContract> &contract,
                                       const db::Image<PerformanceMilestone> &milestone);
@@ -60,6 +64,6 @@ db::WriteResult deletePerformanceNode(const db::Db &db, const core::ActingUser &
 db::WriteResult saveCompletionCheck(const db::Db &db, const core::ActingUser &user,
                                     const db::Image<reg::RegisteredContract> &contract,
                                     const db::Image<PerformanceMilestone> &milestone, const QString &completion,
-                                    const QString &checker, const QDate &checked);
+                                    const QString &checker, const QDate &checked, PerformanceNode *saved = nullptr);
 
 }  // namespace contracts

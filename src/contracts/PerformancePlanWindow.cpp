@@ -234,14 +234,13 @@ void frm合同履行计划::Command1_Click() {
             return;
         }
         if (inAddMode()) {
-            const db::WriteResult r = insertPerformanceNode(db::Db::shared(), core::actingUser(), *contract_, n);
+            PerformanceNode saved;
+            const db::WriteResult r = insertPerformanceNode(db::Db::shared(), core::actingUser(), *contract_, n, &saved);
             if (!kit::tellResult(r, u("合同%1").arg(Text4[0]->text()))) {
                 load();
                 return;
             }
-            n.id = r.value.toLongLong();
-            nodes_.push_back(n);
-            takeStoredImages();
+            nodes_.push_back(std::move(saved));
             const int index = static_cast<int>(nodes_.size()) - 1;
             MSFlexGrid1->setRows(index + 2);
             paintEditRow(index);
@@ -259,17 +258,15 @@ void frm合同履行计划::Command1_Click() {
             return;
         }
         n.id = panelNode_;
-        const db::WriteResult r = updatePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, *it->image, n);
+        PerformanceNode saved;
+        const db::WriteResult r =
+            updatePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, *it->image, n, &saved);
         if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
             load();
             return;
         }
-        it->stage = n.stage;
-        it->requirement = n.requirement;
-        it->deadline = n.deadline;
-        const int index = static_cast<int>(it - nodes_.begin());
-        takeStoredImages();
-        paintEditRow(index);
+        *it = std::move(saved);
+        paintEditRow(static_cast<int>(it - nodes_.begin()));
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -343,36 +340,21 @@ void frm合同履行计划::Command5_Click() {
     if (it == nodes_.end() || !it->image)
         return;
     try {
+        PerformanceNode saved;
         const db::WriteResult r =
             contract_ ? saveCompletionCheck(db::Db::shared(), core::actingUser(), *contract_, *it->image,
-                                            Text5->toPlainText(), Text6->text(), DTPicker1->Value())
+                                            Text5->toPlainText(), Text6->text(), DTPicker1->Value(), &saved)
                       : db::WriteResult::gone(u("合同%1").arg(Text4[0]->text()));
         if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
             load();
             return;
         }
+        *it = std::move(saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    it->completion = Text5->toPlainText();
-    it->checker = Text6->text();
-    it->checked = DTPicker1->Value();
-    const int index = static_cast<int>(it - nodes_.begin());
-    try {
-        takeStoredImages();
-    } catch (const db::DbError &e) {
-        core::showProgramNamedDescription(e);
-    }
-    paintCheckRow(index);
-}
-
-void frm合同履行计划::takeStoredImages() {
-    const std::vector<PerformanceNode> stored = loadPerformancePlan(db::Db::shared(), Text4[0]->text());
-    for (PerformanceNode &n : nodes_)
-        for (const PerformanceNode &s : stored)
-            if (s.id == n.id)
-                n.image = s.image;
+    paintCheckRow(static_cast<int>(it - nodes_.begin()));
 }
 
 void frm合同履行计划::Command6_Click() { Unload(); }

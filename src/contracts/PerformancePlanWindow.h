@@ -64,8 +64,6 @@ private:
     void enterAddMode();
     void leaveAddMode();
     int currentIndex(FlexGrid *grid) const;
-    // The milestones' images as stored now, after a write of the window's.
-    void takeStoredImages();
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;

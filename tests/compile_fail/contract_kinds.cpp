@@ -1,6 +1,7 @@
 // The contracts' kinds, tried on the compiler: each CASE but 0 hands a write
 // an image it must not take; CASE 0, the readers' own way, must compile.
 // Compiled by check.py, never linked.
+#include "contracts/BillData.h"
 #include "contracts/ContractFilingData.h"
 #include "contracts/ContractPlanData.h"
 #include "contracts/ContractRegisterData.h"
@@ -10,6 +11,8 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     const contracts::reg::Contract registered = *contracts::reg::loadContract(db, 1);
     const contracts::ContractRecord filed = *contracts::loadContract(db, QStringLiteral("HT-1"));
     contracts::reg::ContractEdit edit;
+    const contracts::BillIssue issue =
+        contracts::issueBy(QDate(), QString(), Money(), QString(), contracts::MoneyReceived::WithIssue);
 #if CASE == 1  // the filing window's contract where the register's goes
     contracts::reg::updateContract(db, user, *filed.image, edit);
 #elif CASE == 2  // the register's contract where the filing's goes
@@ -27,6 +30,9 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     contracts::reg::deleteContract(db, user, contracts::contractWithId(1));
 #elif CASE == 7  // the write's own record without the image the window read
     contracts::reg::updateContract(db, user, registered.id, edit);
+#elif CASE == 8  // a bill for a contract named by its key, by whoever the caller names
+    const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
+    contracts::issueContractBill(db, 999999, *bill.image, issue, contracts::BillLine{});
 #else  // the readers' own way
     contracts::reg::updateContract(db, user, *registered.image, edit);
     contracts::reg::deleteContract(db, user, *contracts::reg::registerList(db, {}).front().c.handle);
@@ -36,5 +42,8 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     contracts::deleteMilestone(db, user, *filed.image, *milestone.image);
     const contracts::PerformanceNode node = contracts::loadPerformancePlan(db, registered.number).front();
     contracts::deletePerformanceNode(db, user, *registered.image, *node.image);
+    const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
+    const contracts::ReceiptHold held = contracts::holdForReceipt(db, *registered.image);
+    contracts::issueContractBill(db, held, core::Actor{}, *bill.image, issue, contracts::BillLine{});
 #endif
 }

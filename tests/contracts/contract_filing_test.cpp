@@ -821,6 +821,96 @@ TEST_F(FilingTest, MilestonesAreStoredAsTypedAndDeletedByRow) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 4);
 }
 
+// Another workstation records the completion check of a milestone while
+// this window shows it: deleting or rewriting it from here would drop the
+// check unseen, so either is changed meanwhile and writes nothing.
+TEST_F(FilingTest, AMilestoneCheckedMeanwhileIsNeitherDeletedNorRewritten) {
+    struct Case {
+        const char *name;
+        std::function<void(frm合同建档处理 *)> write;
+    };
+    const Case cases[] = {
+        {"deleted",
+         [](frm合同建档处理 *w) {
+             dlg::DialogScript script;
+             script.answer(dlg::vbYes);
+             drive::click(w->Command16);
+             EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+         }},
+        {"rewritten",
+         [](frm合同建档处理 *w) {
+             dlg::DialogScript script;
+             w->MSFlexGrid2->setCol(2);
+             w->MSFlexGrid2_Click();
+             drive::type(w->Text8, s("本窗口改写"));
+             drive::click(w->Command15);
+             EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+         }},
+    };
+    const db::Db second = database()->openSecond(s("second"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addContract("MC");
+        db().exec(s("INSERT INTO 合同履行计划表 (合同编号, 时间节点, 阶段, 要求) VALUES ('MC', ?, '交付', '按期')"),
+                  {QDate(2025, 3, 1)});
+        frm合同建档处理 *w = contracts::openContractFiling(s("MC"));
+        drive::click(w->Command7);
+        w->MSFlexGrid2->setRow(1);
+        w->MSFlexGrid2->setCol(1);
+        w->MSFlexGrid2_Click();
+        second.exec(s("UPDATE 合同履行计划表 SET 完成情况 = '已交付', 检查人 = '李四', 检查日期 = ? WHERE 合同编号 = 'MC'"),
+                    {QDate(2025, 3, 2)});
+        c.write(w);
+        EXPECT_EQ(column("SELECT 阶段, 完成情况, 检查人 FROM 合同履行计划表"), QStringList{s("交付 已交付 李四")});
+        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("交付"));
+        drive::unloadAll();
+        clearTables({s("合同信息"), s("合同履行计划表")});
+    }
+}
+
+// Another workstation changes a row this window shows; the window then saves
+// another row. After that save it still holds the image of what it shows, not
+// of what was stored meanwhile: its save of the changed row meets "changed
+// meanwhile", keeps the other's value and shows it.
+TEST_F(FilingTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
+    const db::Db second = database()->openSecond(s("second"));
+    addContract("SS", QVariant(), "300");
+    for (const char *amount : {"100", "100", "100"})
+        addPlanRow("SS", amount);
+    addMilestone("SS", "一");
+    addMilestone("SS", "二");
+    frm合同建档处理 *w = contracts::openContractFiling(s("SS"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    second.exec(s("UPDATE 合同收付款计划表 SET 金额 = 8888 WHERE ID = (SELECT MAX(ID) FROM 合同收付款计划表)"));
+    dlg::DialogScript script;
+    editPlanAmount(w, 1, s("150"));
+    ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    editPlanAmount(w, 3, s("5000"));
+    EXPECT_EQ(script.lastText(), s("合同“SS”的收付款计划已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(planAmounts(), (QStringList{s("150"), s("100"), s("8888")}));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(3, 2), s("8888"));
+
+    // The same for the milestones.
+    drive::click(w->Command7);
+    second.exec(s("UPDATE 合同履行计划表 SET 阶段 = '他处' WHERE 阶段 = '二'"));
+    script.clear();
+    w->MSFlexGrid2->setRow(1);
+    w->MSFlexGrid2->setCol(2);
+    w->MSFlexGrid2_Click();
+    drive::type(w->Text8, s("一改"));
+    drive::click(w->Command15);
+    ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    w->MSFlexGrid2->setRow(2);
+    w->MSFlexGrid2->setCol(2);
+    w->MSFlexGrid2_Click();
+    drive::type(w->Text8, s("二改"));
+    drive::click(w->Command15);
+    EXPECT_EQ(script.lastText(), s("合同“SS”的履行计划已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(column("SELECT 阶段 FROM 合同履行计划表 ORDER BY ID"), (QStringList{s("一改"), s("他处")}));
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, 2), s("他处"));
+}
+
 // ------------------------------------------------------------------ documents
 
 TEST_F(FilingTest, DocumentsAreStoredOnceWithTheContract) {

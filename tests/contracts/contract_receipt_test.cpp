@@ -238,20 +238,6 @@ TEST_F(ReceiptTest, AmountsMustBeAboveZeroAndAddUp) {
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);  // only 0002 of the fixture
 }
 
-// The bill helper is a part of a receipt: called by itself, outside the
-// receipt's guarded write, it writes nothing.
-TEST_F(ReceiptTest, TheBillIsIssuedOnlyInsideAReceipt) {
-    planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
-    const qint64 contract = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'C1'")).toLongLong();
-    const contracts::BillIssue issue = contracts::issueBy(s("不存在的人"), s("D1"), QDate(2026, 3, 1), s("甲"),
-                                                         Money::fromInt(1), {}, contracts::MoneyReceived::WithIssue);
-    EXPECT_THROW(contracts::issueContractBill(db(), contract, freeBill("B02", "0001"), issue,
-                                              {{}, s("合同款"), Money::fromInt(1), {}}),
-                 db::DbError);
-    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票日期 IS NOT NULL"), 1);
-    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
-}
-
 // The receipt window as the register opens it, shown.
 class ReceiptWindowTest : public ReceiptTest {
 protected:

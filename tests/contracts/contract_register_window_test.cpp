@@ -411,6 +411,31 @@ TEST_F(RegisterWindowTest, DirectApprovalThenSigningAndRenewal) {
     EXPECT_EQ(state(editor->contractId()), s("签约中"));
 }
 
+// The editor read the contract at 999,999; another workstation sets its
+// amount and counterpart before the user presses 提交 and approves it
+// directly: what he approves is not what is stored, so it is changed
+// meanwhile, nothing is approved, and the editor shows what is stored.
+TEST_F(RegisterWindowTest, ADirectApprovalOfAContractChangedMeanwhileIsRefused) {
+    const qint64 id = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 合同金额 = 999999 WHERE ID = ?"), {id});
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    ASSERT_EQ(Money::parseTyped(editor->Text1[4]->text()), Money::fromInt(999999));
+    database()->openSecond(s("second")).exec(s("UPDATE 合同信息 SET 合同金额 = 123456, 对方单位 = '另一单位' WHERE ID = ?"),
+                                             {id});
+    script.answer(dlg::vbYes);  // 审批通过
+    drive::click(editor->Command9);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_NE(state(id), s("审批通过"));
+    EXPECT_TRUE(db().scalar(s("SELECT 提交日期 FROM 合同信息 WHERE ID = ?"), {id}).isNull());
+    EXPECT_EQ(Money::parseTyped(editor->Text1[4]->text()), Money::fromInt(123456));
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一单位"));
+    // Read again, the contract as stored is approved.
+    script.answer(dlg::vbYes);
+    drive::click(editor->Command9);
+    EXPECT_EQ(state(id), s("审批通过"));
+}
+
 TEST_F(RegisterWindowTest, SubmissionWithAPathGoesThroughTheCountersignWindowAndMarksItsRow) {
     addContract("C0", {}, "T2");
     addContract("C1", {}, "T2");

@@ -134,3 +134,53 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {
                   .kind,
               db::WriteResult::Kind::Gone);
 }
+
+// Another workstation changes a milestone this window shows; the window then
+// saves another one. After that save it still holds the image of what it
+// shows: its save of the changed milestone, in either mode, meets "changed
+// meanwhile", keeps the other's value and shows what is stored.
+TEST_F(ContractPlansTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
+    const db::Db second = database()->openSecond(s("performance-second"));
+    struct Case {
+        const char *tag;
+        const char *change;  // the other workstation's, of the second milestone
+        std::function<void(frm合同履行计划 *, int)> save;
+        const char *stored;  // the second milestone as stored afterwards
+    };
+    const Case cases[] = {
+        {"编辑", "UPDATE 合同履行计划表 SET 阶段 = '他处' WHERE 阶段 = '验收'",
+         [](frm合同履行计划 *w, int row) {
+             drive::clickCell(w->MSFlexGrid1, row, 1);
+             typeNode(w, row == 1 ? "签约改" : "验收改", "", "2025-09-09");
+         },
+         "他处|"},
+        {"浏览", "UPDATE 合同履行计划表 SET 完成情况 = '他处已查', 检查人 = '李四' WHERE 阶段 = '验收'",
+         [](frm合同履行计划 *w, int row) {
+             drive::clickCell(w->MSFlexGrid2, row, 1);
+             w->Text5->setPlainText(s("本处已查"));
+             drive::type(w->Text6, s("张三"));
+             click(w->Command5);
+         },
+         "验收|他处已查"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        addNode("签约", QDate(2025, 1, 1));
+        addNode("验收", QDate(2025, 6, 1));
+        dlg::DialogScript script;
+        auto *w = openPerformance(c.tag);
+        second.exec(s(c.change));
+        c.save(w, 1);
+        ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        c.save(w, 2);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(column("SELECT 阶段 || '|' || COALESCE(完成情况, '') FROM 合同履行计划表 ORDER BY ID").last(), s(c.stored));
+        FlexGrid *g = std::string(c.tag) == "编辑" ? w->MSFlexGrid1 : w->MSFlexGrid2;
+        EXPECT_EQ(g->TextMatrix(2, 1), s(c.stored).section(QLatin1Char('|'), 0, 0));
+        if (g == w->MSFlexGrid2) {
+            EXPECT_EQ(g->TextMatrix(2, 4), s("他处已查"));
+        }
+        drive::unloadAll();
+        clearTables({s("合同履行计划表")});
+    }
+}
