@@ -6,7 +6,6 @@
 #include "contracts/ContractPaymentData.h"
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
-#include "reimbursement/BalanceChecks.h"
 #include "reimbursement/FormSubmission.h"
 #include "reimbursement/FormVoiding.h"
 #include "reimbursement/EntryData.h"
@@ -71,8 +70,7 @@ void approveAlongRoute(const db::Db &db, qint64 formId, const core::ActingUser &
                 listed = item.handle;
         if (!listed)
             throw db::DbError(-1, u("演示合同付款单不在审批人的待审清单中"));
-        requireDone(reimbursement::approveStep(db, approver, {*listed, u("同意")},
-                                               reimbursement::firstReviewGuard(QDate::currentDate().year(), nullptr)),
+        requireDone(reimbursement::approveStep(db, approver, {*listed, u("同意")}),
                     u("演示合同付款单无法审批"));
     }
 }

@@ -50,19 +50,23 @@ db::RecordShape postRowShape(const PostTable &t) {
     db::RecordShape shape{t.table, QStringLiteral("ID"), {t.keyColumn, QStringLiteral("部门"), QStringLiteral("岗位")}};
     if (t.hasEnd && !t.liveOnly)
         shape.columns << QStringLiteral("终止日期");
+    shape.columns << t.alsoCompared;
     return shape;
 }
 
 std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, const PostTable &t, const QString &key,
                                                              const QString &order) {
     const bool readEnd = t.hasEnd && !t.liveOnly;
+    QString more = readEnd ? QStringLiteral(", t.终止日期") : QString();
+    for (const QString &column : t.alsoCompared)
+        more += QStringLiteral(", t.") + column;
     QSqlQuery q = db.exec(QStringLiteral("SELECT t.ID, t.%3, t.部门, d.职能部门名称, d.职能部门编号, t.岗位, p.岗位名称, "
                                          "p.岗位代号, e.姓名, p.职能部门代号%1 FROM %2 t "
                                          "LEFT JOIN 职能部门new d ON t.部门 = d.职能部门编号 "
                                          "LEFT JOIN 岗位信息new p ON t.岗位 = p.岗位代号 "
                                          "LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
                                          "WHERE t.%3 = ?%4 ORDER BY %5")
-                              .arg(readEnd ? QStringLiteral(", t.终止日期") : QString(), t.table, t.keyColumn,
+                              .arg(more, t.table, t.keyColumn,
                                    t.liveOnly ? QStringLiteral(" AND t.终止日期 IS NULL") : QString(), order),
                           {key});
     std::vector<std::pair<PostPlace, QSqlRecord>> out;
@@ -78,17 +82,6 @@ std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, c
         r.holderName = q.value(8).toString();
         r.ended = readEnd && !q.value(10).isNull();
         out.push_back({r, q.record()});
-    }
-    return out;
-}
-
-std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order) {
-    std::vector<PostRow> out;
-    for (const auto &[place, record] : postRowRecords(db, t, key, order)) {
-        PostRow r;
-        static_cast<PostPlace &>(r) = place;
-        r.id = record.value(0).toLongLong();
-        out.push_back(r);
     }
     return out;
 }

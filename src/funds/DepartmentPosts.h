@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // Organisation and subject look-ups of the fund windows.
@@ -74,14 +75,6 @@ struct PostPlace {
     bool isComplete() const { return !departmentCode.isEmpty() && !postCode.isEmpty(); }
 };
 
-// A row of a grid of department posts that is written by its key (the
-// reimbursement route templates' steps); id 0 while not stored.
-struct PostRow : PostPlace {
-    qint64 id = 0;
-    bool isStored() const { return id != 0; }
-    qint64 key() const { return id; }
-};
-
 // A row of a grid of department posts of the kind `K` of row under a record
 // (a fund's approval step or handler), with the image it was read with.
 template <class K>
@@ -106,9 +99,12 @@ struct PostTable {
     QString keyColumn;
     bool hasEnd = false;    // rows carry 终止日期: an ended row is read marked ended,
     bool liveOnly = false;  // or, with liveOnly, not read at all
+    // The table's other columns that a row's image compares (its place 序,
+    // its approver, its dates), read with it.
+    QStringList alsoCompared = {};
 };
 // What a window reads of a row of the table, and compares when it changes or
-// deletes it: its owner, department and post (and end).
+// deletes it: its owner, department and post (and end), and `alsoCompared`.
 db::RecordShape postRowShape(const PostTable &t);
 // The rows of one owner in `order` (over the table's alias t), each with its
 // department and post as they stand now (marked gone when missing, or when
@@ -116,8 +112,6 @@ db::RecordShape postRowShape(const PostTable &t);
 // shape's columns).
 std::vector<std::pair<PostPlace, QSqlRecord>> postRowRecords(const db::Db &db, const PostTable &t, const QString &key,
                                                              const QString &order);
-// The same rows, written by their keys.
-std::vector<PostRow> loadPostRows(const db::Db &db, const PostTable &t, const QString &key, const QString &order);
 // The same rows of a kind, each with its image made by the kind's reader.
 template <class K, class ImageOf>
 std::vector<PostRowOf<K>> postRowsOf(const std::vector<std::pair<PostPlace, QSqlRecord>> &rows, ImageOf imageOf) {

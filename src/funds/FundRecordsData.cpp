@@ -121,6 +121,14 @@ void insertDetails(const db::Db &db, const RecordFamily &f, const QString &numbe
                     values);
 }
 
+// A record without a date would be stored without one (NULL) and drop out
+// of every listing by date: refused in the window's words.
+std::optional<db::WriteResult> invalidDateRefusal(const RecordFamily &f, const QDate &date) {
+    if (date.isValid())
+        return std::nullopt;
+    return db::WriteResult::refused(f.recordWord + QStringLiteral("日期非法"));
+}
+
 // Nothing arrives on a fund, nor is allocated to it, after it has ended:
 // neither a new record nor a record moved.
 std::optional<db::WriteResult> endedFundRefusal(const db::Db &db, const RecordFamily &f, const QString &fundCode,
@@ -137,6 +145,8 @@ std::optional<db::WriteResult> endedFundRefusal(const db::Db &db, const RecordFa
 // One attempt of an insert: its checks and snapshots, then its number.
 db::WriteResult insertOnce(const db::Db &db, const RecordFamily &f, const NewRecord &r, db::NumberTaker &number,
                            const QString &userId) {
+    if (auto refusal = invalidDateRefusal(f, r.date))
+        return *refusal;
     if (!db::lockRow(db, f.fundTable, f.fundCode, r.fundCode, db::Lock::Share))
         return db::WriteResult::gone();
     if (auto refusal = endedFundRefusal(db, f, r.fundCode, r.date))
@@ -447,6 +457,8 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
     }
     addStoredKeys(detailKeys, c.shares);
     if (auto refusal = sameRowTwice(detailKeys))
+        return *refusal;
+    if (auto refusal = invalidDateRefusal(f, c.date))
         return *refusal;
     return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);

@@ -219,8 +219,8 @@ QString recordNumber(qint64 serial);
 // The fund's code and the subjects' are taken without blanks around them;
 // two shares on one subject count together. Refused: the shares do not add
 // up to the amount, an amount a box would not take (more than two
-// decimals, too large), a share on a subject outside the fund's plan, a
-// date after the fund's end (nothing arrives on an ended fund);
+// decimals, too large), a share on a subject outside the fund's plan, no
+// valid date (the window's "…日期非法"), a date after the fund's end (nothing arrives on an ended fund);
 // allocations also when the budget row is not in the started plan of the
 // budget year or the date lies outside that year. Gone: the fund no longer
 // exists.
@@ -231,8 +231,8 @@ db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, con
 // transaction, only while it is its fund's latest record and it and its
 // details are still as they were read (ChangedMeanwhile otherwise, Gone when
 // it went; a detail of another record is refused). The shares must name
-// every detail of the record, each once; the date is refused after the
-// fund's end, as the insert refuses it.
+// every detail of the record, each once; the date is refused when it is
+// not a valid date or lies after the fund's end, as the insert refuses it.
 template <class F>
 db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record,
                              const RecordChange<F> &c);

@@ -133,6 +133,19 @@ void addStoredKeys(QVariantList &keys, const Rows &rows) {
             keys << r.image->key();
 }
 
+// Whether a row read now differs from the window's reading of it in
+// `column` alone: a window whose own write moved a mark (leader, first
+// reviewer) off a row takes the row as read now, values and image together,
+// only then; a row another workstation also changed keeps its old reading
+// and meets "changed meanwhile" at its next save.
+template <db::RecordKind K>
+bool changedOnlyIn(const db::Image<K> &asRead, const db::Image<K> &now, const QString &column) {
+    for (const QString &c : K::shape().columns)
+        if (c != column && db::comparedText(asRead.value(c)) != db::comparedText(now.value(c)))
+            return false;
+    return true;
+}
+
 // The refusal of an amount a box would not take, naming the box.
 std::optional<db::WriteResult> amountAtDoor(const Money &amount, const QString &caption);
 

@@ -143,6 +143,8 @@ const core::Right &fundRight() {
     return right;
 }
 
+// The whole row but 流水号 (the running part of its number, fixed at the
+// insert) and the stamp (CZYDH, UpdateDate).
 const db::RecordShape &ManagedFund::shape() {
     static const db::RecordShape shape{
         QStringLiteral("DG代管经费信息"), QStringLiteral("ID"),
@@ -156,16 +158,24 @@ const db::RecordShape &ManagedPlanLine::shape() {
     return shape;
 }
 
+// The whole row but its stamp (CZYDH, UpdateDate: who saved last and when,
+// no value of the member's). The leader's mark is part of it: a window that
+// read another leader must not save its own reading back.
 const db::RecordShape &ManagedMember::shape() {
     static const db::RecordShape shape{QStringLiteral("DG小组成员"), QStringLiteral("ID"),
-                                       {QStringLiteral("代管经费编号"), QStringLiteral("工号"), QStringLiteral("姓名"),
-                                        QStringLiteral("职务"), QStringLiteral("主要任务")}};
+                                       {QStringLiteral("代管经费编号"), QStringLiteral("序"), QStringLiteral("工号"),
+                                        QStringLiteral("姓名"), QStringLiteral("单位"), QStringLiteral("职务"),
+                                        QStringLiteral("主要任务"), QStringLiteral("职称"), QStringLiteral("加入日期"),
+                                        QStringLiteral("退出日期"), QStringLiteral("负责人")}};
     return shape;
 }
 
+// The whole row but its stamp (CZYDH, UpdateDate): its place 序 included,
+// so that a window that read another order cannot write its own back.
 const db::RecordShape &ManagedApprover::shape() {
     static const db::RecordShape shape{QStringLiteral("DG代管经费报销审批路径"), QStringLiteral("ID"),
-                                       {QStringLiteral("代管编号"), QStringLiteral("工号"), QStringLiteral("姓名")}};
+                                       {QStringLiteral("代管编号"), QStringLiteral("序"), QStringLiteral("工号"),
+                                        QStringLiteral("姓名")}};
     return shape;
 }
 
@@ -304,8 +314,8 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 // ---------------------------------------------------------------- members
 
 std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号 FROM DG小组成员 "
-                                         "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号, 序, 单位, 职称, 加入日期, "
+                                         "退出日期 FROM DG小组成员 WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID"),
                           {number});
     std::vector<Member> out;
     while (q.next())
@@ -386,7 +396,7 @@ db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, con
 // ---------------------------------------------------------------- approvers
 
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号, 序 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
                                          "ORDER BY 序, ID"),
                           {number});
     std::vector<Approver> out;

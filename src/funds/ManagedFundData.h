@@ -48,8 +48,8 @@ private:
     friend std::vector<PlanLineOf<ManagedPlanLine>> loadPlan(const db::Db &db, const QString &number);
 };
 
-// A member as read. The leader's mark is not part of it: making one member
-// the leader takes it from the others.
+// A member as read, the leader's mark included: making one member the
+// leader takes it from the others, whose images that changes.
 class ManagedMember : public db::RowUnderValue<ManagedFund, u"代管经费编号", u"代管编号"> {
 public:
     static const db::RecordShape &shape();
@@ -59,7 +59,7 @@ private:
     friend std::vector<Member> loadMembers(const db::Db &db, const QString &number);
 };
 
-// An approver as read: the person, not the step number.
+// An approver as read: the person and the step number.
 class ManagedApprover : public db::RowUnderValue<ManagedFund, u"代管编号"> {
 public:
     static const db::RecordShape &shape();

@@ -825,7 +825,9 @@ void frm代管经费信息::toggleLeader(int index) {
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
-            x.leader = lead && &x == &m;
+            if (!x.image && lead)
+                x.leader = false;
+        takeMovedLeaderMarks();
     }
     const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
     paintMembers();
@@ -930,9 +932,23 @@ void frm代管经费信息::Command12_Click() {
             continue;
         members_[size_t(row - 1)].image = stored.image;
         members_[size_t(row - 1)].name = stored.name;
-        paintMembers();
-        MSFlexGrid3->setRow(row);
     }
+    takeMovedLeaderMarks();
+    paintMembers();
+    MSFlexGrid3->setRow(row);
+}
+
+// After this window's own write of the leader's mark: the stored members
+// whose mark that write moved, and nothing else, are taken as stored now
+// (their typed, unsaved duty and task kept).
+void frm代管经费信息::takeMovedLeaderMarks() {
+    for (const mg::Member &stored : mg::loadMembers(db::Db::shared(), openNumber()))
+        for (mg::Member &m : members_)
+            if (m.image && m.id() == stored.id() &&
+                funds::changedOnlyIn(*m.image, *stored.image, QStringLiteral("负责人"))) {
+                m.image = stored.image;
+                m.leader = stored.leader;
+            }
 }
 
 void frm代管经费信息::Command11_Click() {

@@ -159,6 +159,7 @@ private:
     void paintMembers();
     bool showsLeader(size_t index) const;
     void toggleLeader(int index);
+    void takeMovedLeaderMarks();
     void loadEmployees(Node *node);
 
     void paintApprovers();

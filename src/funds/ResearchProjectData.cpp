@@ -151,7 +151,7 @@ const db::RecordShape &ResearchProject::shape() {
     static const db::RecordShape shape{
         u("KT课题信息"), u("课题编号"),
         {u("课题名称"), u("类别"), u("级别"), u("课题简介"), u("负责人"), u("经费"), u("来源"), u("开始时间"), u("周期"),
-         u("课题完成形式"), u("锁定"), u("终止日期"), u("CZYDH")}};
+         u("课题完成形式"), u("锁定"), u("锁定日期"), u("终止日期"), u("CZYDH")}};
     return shape;
 }
 
@@ -381,15 +381,21 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 
 // ------------------------------------------------------------ approval route
 
+// The whole row but 序: every save of a step numbers all the project's steps
+// anew from the order the window sends whole, and a delete renumbers them.
 const db::RecordShape &ProjectRouteStep::shape() {
     static const db::RecordShape shape{u("KT课题报销审批路径"), u("ID"), {u("课题编号"), u("部门"), u("岗位"), u("审批人")}};
     return shape;
 }
 
+// The whole row but 序, which deleting another member renumbers (the window
+// shows the row's place, not the number), and UpdateDate, a stamp. The first
+// reviewer's mark is part of it: a window that read another first reviewer
+// must not save its own reading back.
 const db::RecordShape &ProjectMember::shape() {
     static const db::RecordShape shape{u("KT课题小组成员"), u("ID"),
                                        {u("课题编号"), u("工号"), u("姓名"), u("单位"), u("职务"), u("职称"),
-                                        u("主要任务"), u("加入日期"), u("退出日期")}};
+                                        u("主要任务"), u("加入日期"), u("退出日期"), u("报销")}};
     return shape;
 }
 

@@ -59,8 +59,8 @@ private:
     friend std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
 };
 
-// A member as read. The first-reviewer mark is not part of it: saving one
-// member as first reviewer takes it from the others.
+// A member as read, the first-reviewer mark included: saving one member as
+// first reviewer takes it from the others, whose images that changes.
 class ProjectMember : public db::RowUnderKey<ResearchProject, u"课题编号"> {
 public:
     static const db::RecordShape &shape();

@@ -1299,14 +1299,33 @@ void frm课题设置::组员保存() {
     g->setTextMatrix(r, memberJoined, dates::show(m.joined));
     g->setTextMatrix(r, memberLeft, dates::show(m.left));
     if (m.firstReviewer)  // the table keeps one first reviewer; so does the grid
-        for (int other = 1; other < g->Rows(); ++other)
-            if (other != r)
-                g->setTextMatrix(other, memberReviewer, QString());
+        takeMovedReviewerMarks(id.toLongLong());
     if (isEntryRow(g, r))
         g->AddItem(QString());
     Text2->hide();
     Picture3->hide();
     Command7->hide();
+}
+
+// After this window's own save of the first reviewer: every other member
+// loses the mark in the grid, and a stored one whose mark that save took, and
+// nothing else, is held as stored now (what is typed in its row is kept).
+void frm课题设置::takeMovedReviewerMarks(qint64 reviewer) {
+    FlexGrid *g = MSFlexGrid2;
+    std::map<qint64, db::Image<rp::ProjectMember>> stored;
+    for (const rp::Member &m : rp::listMembers(shared(), number()))
+        stored.insert_or_assign(m.id(), *m.image);
+    for (int row = 1; row < g->Rows(); ++row) {
+        const qint64 key = g->TextMatrix(row, memberId).toLongLong();
+        if (key == reviewer)
+            continue;
+        g->setTextMatrix(row, memberReviewer, QString());
+        const auto read = memberAsRead_.find(key);
+        const auto now = stored.find(key);
+        if (read != memberAsRead_.end() && now != stored.end() &&
+            funds::changedOnlyIn(read->second, now->second, u("报销")))
+            read->second = now->second;
+    }
 }
 
 void frm课题设置::组员删除() {

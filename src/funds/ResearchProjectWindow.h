@@ -183,6 +183,7 @@ private:
     // Members.
     bool 初审唯一性();
     void 组员保存();
+    void takeMovedReviewerMarks(qint64 reviewer);
     void 组员删除();
     void Text2_KeyPress(int &keyAscii);
     void removeUnsavedRow(FlexGrid *grid, int row);

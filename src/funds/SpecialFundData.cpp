@@ -37,8 +37,12 @@ const FundTable kFunds{QStringLiteral("ZX专项信息"),
                         {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号")}}};
 
 const PlanTable kPlanTable{QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")};
-const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号")};
-const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true};
+// Compared whole but for the stamps (CZYDH, UpdateDate): a step's place and
+// the approver its save wrote, a handler's start.
+const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号"), false, false,
+                            {QStringLiteral("序"), QStringLiteral("审批人")}};
+const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true, false,
+                              {QStringLiteral("开始日期")}};
 
 const QString kFundColumns = QStringLiteral(
     "SELECT z.ID, z.专项编号, z.专项名称, z.经费来源, z.专项经费, z.说明, z.开始日期, z.终止日期, z.执行日期, "
@@ -302,6 +306,8 @@ const core::Right &fundRight() {
     return right;
 }
 
+// The whole row but 流水号 (the running part of its number, fixed at the
+// insert) and the stamp (CZYDH, UpdateDate).
 const db::RecordShape &SpecialFund::shape() {
     static const db::RecordShape shape{
         QStringLiteral("ZX专项信息"), QStringLiteral("ID"),

@@ -1,10 +1,12 @@
 #include "reimbursement/ApprovalRecords.h"
 
+#include "core/Connection.h"
 #include "core/VoucherReversal.h"
 #include "funds/FundTables.h"
 #include "core/PostHolders.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "reimbursement/BalanceChecks.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/FormStates.h"
 #include "core/ActingUser.h"
@@ -148,20 +150,24 @@ bool isStepNotHeld(const db::WriteResult &r) {
 }
 
 db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision,
-                            const BalanceGuard &guard) {
+                            FirstReviewCheck *firstReview) {
     db::GuardedWrite guarded;
-    // The first review's balance check is part of agreeing, not a choice of
-    // the caller: a caller that brings none decides nothing.
-    if (!guard)
-        return db::WriteResult::refused(kNoBalanceGuardMessage);
     return decideInTransaction(db, user, decision.step, [&](const core::Actor &actor, const PendingRow &row) {
         // Asked before the balances, so that a user who lost the post is
         // not shown the form's balance messages.
         const QString what = QStringLiteral("审批");
         if (auto refusal = undecidable(db, row.id, actor.employeeId, what))
             return *refusal;
-        if (row.step == 0 && !guard(db, row.formId))
-            return db::WriteResult::refused(kBalanceShortMessage);
+        // The first review's balance check is part of agreeing, never the
+        // caller's choice: it reads the stored form in this transaction.
+        if (row.step == 0) {
+            FirstReviewCheck check = checkFirstReview(db, row.formId, core::serverDate(db).year());
+            const bool passed = check.passed;
+            if (firstReview)
+                *firstReview = std::move(check);
+            if (!passed)
+                return db::WriteResult::refused(kBalanceShortMessage);
+        }
         const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
         if (!decideRow(db, row.id, actor, opinion, true))
             return undecidable(db, row.id, actor.employeeId, what).value_or(db::WriteResult::changedMeanwhile());

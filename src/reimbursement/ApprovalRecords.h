@@ -60,13 +60,10 @@ struct StepDecision {
     QString opinion;
 };
 
-// The balance check that the first review (step 0) must pass before anything
-// is written; false refuses the agreement.
-using BalanceGuard = std::function<bool(const db::Db &db, qint64 formId)>;
-
 inline const QString kBalanceShortMessage = QStringLiteral("报销经费余额不足，无法报销");
 inline const QString kOpinionRequiredMessage = QStringLiteral("审批意见不能为空！");
-inline const QString kNoBalanceGuardMessage = QStringLiteral("审批未进行经费余额检查，不能通过！");
+
+struct FirstReviewCheck;
 
 // Agrees to the pending row, as the acting user with the approval window's
 // right (refused when he may not act now): it is marked agreed (an opinion of blanks only
@@ -74,11 +71,13 @@ inline const QString kNoBalanceGuardMessage = QStringLiteral("审批未进行经
 // greater than this one) gets a new pending row, or, when there is none, the
 // form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
 // exist; ChangedMeanwhile when it was decided meanwhile; stepNotHeld when
-// the user does not hold the step's post now; Refused with
-// kBalanceShortMessage when the guard refuses at step 0, and with
-// kNoBalanceGuardMessage, before anything is read, when no guard is given.
+// the user does not hold the step's post now. At the first review (step 0)
+// the form must pass checkFirstReview in the server's current year, run
+// here inside the transaction whoever calls: Refused with
+// kBalanceShortMessage otherwise, the check's outcome kept in *firstReview
+// (when given) for the caller's messages.
 db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision,
-                            const BalanceGuard &guard);
+                            FirstReviewCheck *firstReview = nullptr);
 
 // Rejects the form at its pending row: the row is marked not agreed with the
 // trimmed opinion (refused with kOpinionRequiredMessage when it is blank),

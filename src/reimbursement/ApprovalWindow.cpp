@@ -618,17 +618,9 @@ void Frm报销审批处理::Command3_Click() {
         Text5->setPlainText(u("同意"));
     Picture3->hide();
     try {
-        int year = 0;
-        if (item->step == 0) {
-            const QDate today = core::GetServerDate();
-            if (!today.isValid())
-                return;
-            year = today.year();
-        }
         rb::FirstReviewCheck check;
         const db::WriteResult r =
-            rb::approveStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()},
-                            rb::firstReviewGuard(year, &check));
+            rb::approveStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()}, &check);
         if (r.isDone()) {
             takeDecidedLineOut();
         } else if (rb::isStepNotHeld(r)) {

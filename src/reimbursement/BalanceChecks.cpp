@@ -199,14 +199,4 @@ FirstReviewCheck checkFirstReview(const db::Db &db, qint64 formId, int currentYe
     return out;
 }
 
-BalanceGuard firstReviewGuard(int currentYear, FirstReviewCheck *outcome) {
-    return [currentYear, outcome](const db::Db &db, qint64 formId) {
-        FirstReviewCheck c = checkFirstReview(db, formId, currentYear);
-        const bool passed = c.passed;
-        if (outcome)
-            *outcome = std::move(c);
-        return passed;
-    };
-}
-
 }  // namespace reimbursement

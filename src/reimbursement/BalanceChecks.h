@@ -79,13 +79,10 @@ struct FirstReviewCheck {
     FundBalances balances;
 };
 
-// The first review's check of a form in the current year (the server's):
+// The first review's check of a form in the current year (the server's),
+// which approveStep runs at step 0:
 // school funds only of the current year; special funds and research projects
 // only in their period; every subject covered. Quota and other kinds fail.
 FirstReviewCheck checkFirstReview(const db::Db &db, qint64 formId, int currentYear);
-
-// The guard that approveStep runs at step 0, inside its transaction; the
-// outcome of the last run is kept in *outcome for the caller's messages.
-BalanceGuard firstReviewGuard(int currentYear, FirstReviewCheck *outcome);
 
 }  // namespace reimbursement

@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "ledger/CountingRule.h"
+#include "core/Connection.h"
 #include "core/PostHolders.h"
 #include "masterdata/SubjectData.h"
 #include "plan/AnnualPlanData.h"
@@ -572,6 +573,10 @@ FundOffer offerOf(const db::Db &db, FundKind kind, const QString &userId, const 
     return {true, listSubjects(db, kind, fund, funds.startedPlan)};
 }
 
+db::WriteResult notOfferedRefusal(FundKind kind, const QString &fund) {
+    return db::WriteResult::refused(QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(kind), fund));
+}
+
 // A line's subject must be one the fund offers (the list the voucher picks
 // from), not merely a subject that exists.
 std::optional<db::WriteResult> refuseSubjectsOutsideFund(FundKind kind, const QString &fund,
@@ -589,7 +594,7 @@ std::optional<db::WriteResult> refuseSubjectsOutsideFund(FundKind kind, const QS
 
 }  // namespace
 
-db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &given, int year) {
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &given) {
     db::GuardedWrite guard;
     const FormDraft d = checkedAtDoor(given);
     if (d.fund.isEmpty())
@@ -606,6 +611,9 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
         marks += u(", ?");
     }
     const HeaderSums sums = headerSumsOf(d.lines);
+    // The number's year is the server's, as every workstation reads it: not
+    // a workstation's clock, nor a year a caller picks.
+    const int year = core::serverDate(db).year();
     return db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
         // The maker as the archive keeps him, at the post he acts in: the
         // form is booked in that post's department.
@@ -618,8 +626,7 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
             return db::WriteResult::refused(QStringLiteral("经费“%1”已不存在，不能保存!").arg(d.fund));
         const FundOffer offer = offerOf(db, d.kind, maker.employeeId, d.date, d.fund);
         if (!offer.offered)
-            return db::WriteResult::refused(
-                QStringLiteral("您不能在%1“%2”上报销，不能保存!").arg(fundKindWord(d.kind), d.fund));
+            return notOfferedRefusal(d.kind, d.fund);
         std::vector<masterdata::SubjectBooking> bookings;
         if (const auto refusal = lockNewLineSubjects(db, d.lines, bookings))
             return *refusal;
@@ -660,6 +667,14 @@ db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const
         return db::WriteResult::refused(kGeneratedFormFixed);
     if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("修改")))
         return *refusal;
+    // The stored form's fund, whatever fund the caller names: a form moved
+    // to another date must be one its maker may book on that date, as a new
+    // form dated so is (and its lines take that date's subjects).
+    const QString fund = held.stored.value(u("经费类别")).toString();
+    const auto kind = fundKindOf(held.stored.value(u("报销单类别")).toString());
+    const bool redated = dates::dateFromDb(asRead.value(u("报销日期"))) != d.date;
+    if (kind && redated && !mayBookOn(db, *kind, acting.actor.employeeId, d.date, fund))
+        return notOfferedRefusal(*kind, fund);
     // Each stored line as the window read it, under this form; the lines
     // whose subject is new or changed.
     std::vector<QString> storedSubjects(d.lines.size());
@@ -673,13 +688,10 @@ db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const
                 return *line.refusal;
             storedSubjects[i] = line.stored.value(u("科目代号")).toString();
         }
-        if (storedSubjects[i] != l.subjectCode || !l.stored)
+        if (storedSubjects[i] != l.subjectCode || !l.stored || redated)
             changedSubjects.push_back(l);
     }
-    // The stored form's fund decides which subjects its new or changed lines
-    // may take, whatever fund the caller names.
-    const QString fund = held.stored.value(u("经费类别")).toString();
-    const auto kind = fundKindOf(held.stored.value(u("报销单类别")).toString());
+    // The fund decides which subjects its new or changed lines may take.
     if (kind && !changedSubjects.empty()) {
         const QString startedPlan = *kind == FundKind::School ? startedAnnualPlan(db, d.date.year()) : QString();
         if (const auto refusal = refuseSubjectsOutsideFund(*kind, fund, listSubjects(db, *kind, fund, startedPlan),

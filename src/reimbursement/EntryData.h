@@ -148,7 +148,8 @@ struct FormDraft {
     std::vector<LineEntry> lines;
 };
 
-// Numbers the form "BX" + `year` + "-" + running number and writes header
+// Numbers the form "BX" + the server's year + "-" + running number (as
+// formNumbering) and writes header
 // and lines in one transaction, the acting user its maker (报销人, his
 // archived name, the department of his post); Done carries the new
 // 报销单ID. Refused when he may not act now with the entry window's right
@@ -157,7 +158,7 @@ struct FormDraft {
 // on (mayBookOn), and when a payee box of the chosen method holds "|", a
 // control character or a character GBK cannot hold (bankBoxRefusal, naming
 // the box).
-db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &draft, int year);
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &draft);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
 // method's payee columns) and its lines: the stored lines as the window read
@@ -165,7 +166,9 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
 // read it (FormHeader::image): ChangedMeanwhile when it or a stored line it
 // rewrites was changed, submitted or voided meanwhile; Refused when the user
 // may not act now, when the form is not his (its 报销人), when he no longer
-// holds a post in its department, when a line is of another form, and as
+// holds a post in its department, when a line is of another form, when the
+// form is moved to a date on which he may not book on its fund (mayBookOn,
+// with the message of createForm), and as
 // createForm for the lines (a new or changed line's subject must be one the
 // stored form's fund offers).
 db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const db::Image<FormRecord> &asRead,

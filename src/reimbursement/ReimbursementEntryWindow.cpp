@@ -1148,11 +1148,8 @@ void frm报销单处理::Command3_Click() {
 }
 
 bool frm报销单处理::saveNew(const FormDraft &d) {
-    const QDate serverDay = core::GetServerDate();
-    if (!serverDay.isValid())
-        return false;
     try {
-        const db::WriteResult r = createForm(db::Db::shared(), core::actingUser(), d, serverDay.year());
+        const db::WriteResult r = createForm(db::Db::shared(), core::actingUser(), d);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             return false;

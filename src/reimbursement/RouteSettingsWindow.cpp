@@ -114,7 +114,7 @@ void frm报销审批路径设置::buildStepPanel() {
     comSDel = kit::button(Frame2, QStringLiteral("删除"), 5220, 4440, 1020, 405);
     for (QPushButton *b : {CmdDownUp[0], CmdDownUp[1], comSDel})
         b->setEnabled(false);
-    steps_ = std::make_unique<funds::DepartmentPostGrid<funds::PostRow>>(
+    steps_ = std::make_unique<funds::DepartmentPostGrid<rt::RouteStepRow>>(
         db::Db::shared(), funds::DepartmentPostGridBase::Controls{Frame2, MSFlexGrid2, Command1, Command4, TreeView1, List1},
         QStringLiteral("岗位人员"));
     steps_->onClick = [this] { MonthView1->hide(); };
@@ -412,7 +412,7 @@ void frm报销审批路径设置::CmdDownUp_Click(int index) {
     funds::guarded([&] { index == 0 ? steps_->moveUp() : steps_->moveDown(); });
 }
 
-void frm报销审批路径设置::saveSteps(const std::vector<funds::PostRow> &rows, const std::vector<qint64> &removed) {
+void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> &rows, const std::vector<rt::RouteStepRow> &removed) {
     const QString code = currentCode();
     // The steps belong to the template the panel shows, as the list read it.
     const auto shown = std::find_if(templates_.begin(), templates_.end(),
@@ -434,13 +434,13 @@ void frm报销审批路径设置::saveSteps(const std::vector<funds::PostRow> &r
     });
 }
 
-void frm报销审批路径设置::comSSave_Click() { saveSteps(steps_->rows(), steps_->removedIds()); }
+void frm报销审批路径设置::comSSave_Click() { saveSteps(steps_->rows(), steps_->removedRows()); }
 
 void frm报销审批路径设置::comSDel_Click() {
     const int i = steps_->currentItem();
     if (i < 0)
         return;
-    const funds::PostRow &row = steps_->rows()[size_t(i)];
+    const rt::RouteStepRow &row = steps_->rows()[size_t(i)];
     // The step as its 岗位 cell reads when stored: post, name and holder.
     const QString post = row.postCode + QLatin1Char(' ') + row.postName + QLatin1Char('[') + row.holderName + QLatin1Char(']');
     if (MsgBox(QStringLiteral("是否要删除 ") + post + QStringLiteral("这个审批环节？"), dlg::vbYesNo | dlg::vbInformation) !=
@@ -448,10 +448,10 @@ void frm报销审批路径设置::comSDel_Click() {
         return;
     // The grid loses the step only once the save took it out: a refused save
     // leaves the grid showing what is stored and what the user has edited.
-    std::vector<funds::PostRow> rows = steps_->rows();
-    std::vector<qint64> removed = steps_->removedIds();
-    if (rows[size_t(i)].id != 0)
-        removed.push_back(rows[size_t(i)].id);
+    std::vector<rt::RouteStepRow> rows = steps_->rows();
+    std::vector<rt::RouteStepRow> removed = steps_->removedRows();
+    if (rows[size_t(i)].isStored())
+        removed.push_back(rows[size_t(i)]);
     rows.erase(rows.begin() + i);
     saveSteps(rows, removed);
 }

@@ -57,7 +57,7 @@ public:
     // Window state, readable by tests.
     bool isAdding() const { return comAdd->text() == QStringLiteral("取消新增"); }
     const std::vector<reimbursement::RouteTemplate> &templates() const { return templates_; }
-    funds::DepartmentPostGrid<funds::PostRow> &steps() { return *steps_; }
+    funds::DepartmentPostGrid<reimbursement::RouteStepRow> &steps() { return *steps_; }
 
     void 加载经费类别();
     void 加载路径列表();
@@ -89,9 +89,10 @@ private:
     void reloadTemplates(qint64 selectId);
     void afterConflict(const db::WriteResult &r, const QString &what);
     // Writes the steps and shows them as stored; a refusal leaves the grid as it is.
-    void saveSteps(const std::vector<funds::PostRow> &rows, const std::vector<qint64> &removed);
+    void saveSteps(const std::vector<reimbursement::RouteStepRow> &rows,
+                   const std::vector<reimbursement::RouteStepRow> &removed);
     QString currentCode() const;
 
     std::vector<reimbursement::RouteTemplate> templates_;
-    std::unique_ptr<funds::DepartmentPostGrid<funds::PostRow>> steps_;
+    std::unique_ptr<funds::DepartmentPostGrid<reimbursement::RouteStepRow>> steps_;
 };

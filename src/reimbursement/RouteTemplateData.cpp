@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/PostHolders.h"
+#include "funds/FundTables.h"
 #include "platform/db/GuardedWrite.h"
 #include "core/ActingUser.h"
 #include "platform/db/Numbering.h"
@@ -118,9 +119,9 @@ db::WriteResult writeRoutes(const db::Db &db, const core::ActingUser &user, Writ
     return core::writeActing(db, user, kRouteRight, [&](const core::Actor &actor) { return write(actor.employeeId); });
 }
 
-std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::PostRow> &steps) {
+std::optional<QString> stepRefusal(const db::Db &db, const std::vector<RouteStepRow> &steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
-        const funds::PostRow &s = steps[i];
+        const RouteStepRow &s = steps[i];
         if (!s.isComplete())
             return QStringLiteral("第%1个审批环节没有选择部门或岗位，不能保存!").arg(i + 1);
         if (!funds::postBelongsToDepartment(db, s.postCode, s.departmentCode))
@@ -134,32 +135,58 @@ std::optional<QString> stepRefusal(const db::Db &db, const std::vector<funds::Po
     return std::nullopt;
 }
 
+const funds::PostTable &stepTable() {
+    // Only live steps are read; a step ended elsewhere meanwhile no longer
+    // reads as it did.
+    static const funds::PostTable t{QStringLiteral("经费报销审批路径详细"), QStringLiteral("路径编号"), true, true,
+                                    {QStringLiteral("序"), QStringLiteral("开始日期"), QStringLiteral("终止日期")}};
+    return t;
+}
+
+// Every stored step the save writes or removes, held as it was read under
+// the template the caller holds (named by its code).
+std::optional<db::WriteResult> holdSteps(const db::Db &db, const QString &templateCode,
+                                         const std::vector<RouteStepRow> &steps, const std::vector<RouteStepRow> &removed,
+                                         const QString &which) {
+    for (const auto *rows : {&steps, &removed})
+        for (const RouteStepRow &r : *rows) {
+            if (!r.image)
+                continue;
+            if (db::comparedText(r.image->parentKey()) != db::comparedText(templateCode))
+                return db::notUnderRecord(which);
+            if (const db::HoldOutcome held = db::holdAsRead(db, *r.image, db::Lock::Update, which); !held)
+                return held.refusal;
+        }
+    return std::nullopt;
+}
+
 // The steps written under the template of the list, held for them.
 db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed,
-                           const std::vector<funds::PostRow> &steps, const std::vector<qint64> &removedIds,
+                           const std::vector<RouteStepRow> &steps, const std::vector<RouteStepRow> &removed,
                            const QString &userId) {
     const db::HoldOutcome held = holdLiveTemplate(db, listed);
     if (!held)
         return *held.refusal;
     const QString templateCode = held.stored.value(QStringLiteral("路径编号")).toString();
+    const QString which = QStringLiteral("审批路径“%1”的审批环节").arg(templateCode);
     if (const auto why = stepRefusal(db, steps))
         return db::WriteResult::refused(*why);
-    for (const qint64 id : removedIds)
-        db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ? AND 路径编号 = ?"), {id, templateCode});
+    if (const auto refusal = holdSteps(db, templateCode, steps, removed, which))
+        return *refusal;
+    for (const RouteStepRow &r : removed)
+        if (r.image)
+            db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ?"), {r.image->key()});
     const QDate today = core::serverDate(db);
     QSet<qint64> written;
     int position = 0;
-    for (const funds::PostRow &s : steps) {
+    for (const RouteStepRow &s : steps) {
         ++position;
-        if (s.id != 0) {
-            const int n = db.execAffected(
-                QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDH = ?, UpdateDate = %1 "
-                               "WHERE ID = ? AND 路径编号 = ? AND 终止日期 IS NULL")
-                    .arg(db.dialect().now()),
-                {position, s.departmentCode, s.postCode, userId, s.id, templateCode});
-            if (n != 1)
-                return db::WriteResult::changedMeanwhile(QStringLiteral("审批路径“%1”的审批环节").arg(templateCode));
-            written.insert(s.id);
+        if (s.image) {
+            db.exec(QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDH = ?, UpdateDate = %1 "
+                                   "WHERE ID = ?")
+                        .arg(db.dialect().now()),
+                    {position, s.departmentCode, s.postCode, userId, s.image->key()});
+            written.insert(s.key());
         } else {
             written.insert(db.insertReturningId(
                 QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
@@ -182,10 +209,13 @@ db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateR
 
 }  // namespace
 
+// The whole row but its end (终止日期, the state every write of it or its
+// steps checks as stored), 流水号 (fixed with its code) and the stamp.
 const db::RecordShape &RouteTemplateRecord::shape() {
     static const db::RecordShape s{kTemplates, QStringLiteral("ID"),
-                                   {QStringLiteral("路径名称"), QStringLiteral("金额下限"), QStringLiteral("金额上限"),
-                                    QStringLiteral("开始日期"), QStringLiteral("备注")}};
+                                   {QStringLiteral("路径编号"), QStringLiteral("经费类别编号"), QStringLiteral("路径名称"),
+                                    QStringLiteral("金额下限"), QStringLiteral("金额上限"), QStringLiteral("开始日期"),
+                                    QStringLiteral("备注")}};
     return s;
 }
 
@@ -315,21 +345,31 @@ db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
     });
 }
 
-std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &templateCode) {
-    return funds::loadPostRows(db, {QStringLiteral("经费报销审批路径详细"), QStringLiteral("路径编号"), true, true},
-                               templateCode, QStringLiteral("t.序, t.ID"));
+const db::RecordShape &RouteStepRecord::shape() {
+    static const db::RecordShape shape = funds::postRowShape(stepTable());
+    return shape;
+}
+
+std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templateCode) {
+    return funds::postRowsOf<RouteStepRecord>(funds::postRowRecords(db, stepTable(), templateCode, QStringLiteral("t.序, t.ID")),
+                                              [](const QSqlRecord &r) { return RouteStepRecord::imageOf(r); });
 }
 
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed,
-                               const std::vector<funds::PostRow> &given, const std::vector<qint64> &removedIds) {
+                               const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &given,
+                               const std::vector<RouteStepRow> &removed) {
     db::GuardedWrite guard;
-    std::vector<funds::PostRow> steps = given;
-    for (funds::PostRow &s : steps) {
+    std::vector<RouteStepRow> steps = given;
+    for (RouteStepRow &s : steps) {
         s.departmentCode = door::code(s.departmentCode);
         s.postCode = door::code(s.postCode);
     }
-    return writeRoutes(db, user, [&](const QString &userId) { return writeSteps(db, listed, steps, removedIds, userId); });
+    QVariantList keys;
+    funds::addStoredKeys(keys, steps);
+    funds::addStoredKeys(keys, removed);
+    if (const auto refusal = funds::sameRowTwice(keys))
+        return *refusal;
+    return writeRoutes(db, user, [&](const QString &userId) { return writeSteps(db, listed, steps, removed, userId); });
 }
 
 }  // namespace reimbursement

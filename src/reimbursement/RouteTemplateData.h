@@ -62,6 +62,20 @@ private:
     friend std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db);
 };
 
+// A step of a template (经费报销审批路径详细) as the step grid reads it, the
+// whole row but its stamp (CzyDH, UpdateDate): its place 序 included, so
+// that a window that read another order cannot write its own back. It names
+// its template by 路径编号.
+class RouteStepRecord : public db::RowUnderValue<RouteTemplateRecord, u"路径编号"> {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(RouteStepRecord)
+    friend std::vector<funds::PostRowOf<RouteStepRecord>> loadRouteSteps(const db::Db &db, const QString &templateCode);
+};
+using RouteStepRow = funds::PostRowOf<RouteStepRecord>;
+
 // One live template as the list shows it.
 struct RouteTemplate {
     qint64 id = 0;
@@ -113,20 +127,26 @@ db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
 db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed);
 
-// The live steps of a template in 序 order. A step whose department or post
-// is missing (or whose post is no longer the department's) is listed marked,
-// so that it can be removed: it still blocks deleting the template.
-std::vector<funds::PostRow> loadRouteSteps(const db::Db &db, const QString &templateCode);
+// The live steps of a template in 序 order, with their images. A step whose
+// department or post is missing (or whose post is no longer the
+// department's) is listed marked, so that it can be removed: it still
+// blocks deleting the template.
+std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templateCode);
 
 // Writes the steps of a live template of the list in one transaction, the
-// acting user their CzyDH: the removed stored steps deleted, the others
-// updated or inserted with 序 = their position (1 for the first). Refused
-// when the user may not act now with the route window's right, when a step
-// lacks its department or post, or its post does not belong to its
-// department; Gone when the template was ended or deleted meanwhile,
-// ChangedMeanwhile when a stored step was deleted meanwhile.
+// template held, the acting user their CzyDH: the removed stored steps
+// deleted, the others updated or inserted with 序 = their position (1 for
+// the first); steps another workstation added meanwhile follow them. Every
+// stored step written or removed is held as it was read (its image): one of
+// another template is refused, one changed (moved, put at another post,
+// renumbered by another save) or deleted meanwhile is ChangedMeanwhile, and
+// nothing is written. Refused when the user may not act now with the route
+// window's right, when a step lacks its department or post, or its post
+// does not belong to its department or answers to nobody, and when one
+// stored step comes twice; Gone when the template was ended or deleted
+// meanwhile.
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed,
-                               const std::vector<funds::PostRow> &steps, const std::vector<qint64> &removedIds);
+                               const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &steps,
+                               const std::vector<RouteStepRow> &removed);
 
 }  // namespace reimbursement

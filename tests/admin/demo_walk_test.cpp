@@ -98,7 +98,6 @@ protected:
     // approved; otherwise where it stuck.
     static QString approveToTheEnd(qint64 formId) {
         const std::vector<Person> people = staff();
-        const int year = today().year();
         for (int guard = 0; guard < 10; ++guard) {
             const QVariant pending = db().scalar(
                 u("SELECT ID FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL ORDER BY ID"), {formId});
@@ -124,7 +123,7 @@ protected:
             // He logs in at the step's post, which grants him the approval window.
             const core::ActingUser &user =
                 loggedIn(decider->id, post[0].value(2).toString(), post[0].value(0).toString());
-            const db::WriteResult r = rb::approveStep(db(), user, {*listedStep, u("同意")}, rb::firstReviewGuard(year, &check));
+            const db::WriteResult r = rb::approveStep(db(), user, {*listedStep, u("同意")}, &check);
             if (!r.isDone())
                 return where + u(": refused to %1: %2 %3").arg(decider->id, check.message, r.reason);
         }
@@ -212,7 +211,7 @@ protected:
             d.cardNumber = card->number;
         }
         const core::ActingUser &maker = makerIn(f.maker, posts.front().values[2]);
-        const db::WriteResult made = rb::createForm(db(), maker, d, today().year());
+        const db::WriteResult made = rb::createForm(db(), maker, d);
         if (!made.isDone())
             return made;
         const qint64 formId = made.value.toLongLong();

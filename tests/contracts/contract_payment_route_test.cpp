@@ -70,9 +70,8 @@ TEST_F(GeneratedFormRoad, AManagedFundFormGoesToTheFundsApproversAndIsPaidByTheC
         route << r.value(0).toString() + s(":") + r.value(1).toString() + s("/") + r.value(2).toString();
     EXPECT_EQ(route, (QStringList{s("1:D1/P1"), s("2:D11/P2")}));
 
-    const auto noGuard = [](const db::Db &, qint64) { return false; };  // no step 0: never asked
-    ASSERT_TRUE(reimbursement::approveStep(db(), user("E1"), decision(made.formId, "E1"), noGuard).isDone());
-    ASSERT_TRUE(reimbursement::approveStep(db(), user("E2"), decision(made.formId, "E2"), noGuard).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), user("E1"), decision(made.formId, "E1")).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(db(), user("E2"), decision(made.formId, "E2")).isDone());
     EXPECT_EQ(db().scalar(s("SELECT 审批通过 FROM 报销单表 WHERE 报销单ID = ?"), {made.formId}).toInt(), 1);
 
     reimbursement::Confirmation c;
@@ -119,9 +118,8 @@ TEST_F(GeneratedFormRoad, ARejectionOrTheCashiersReturnVoidsTheRecordAndTheRowIs
 
     const auto returned = payOne("M1", "50");
     ASSERT_TRUE(reimbursement::submitForm(db(), user("E1"), listed(returned.formId)).isDone());
-    const auto noGuard = [](const db::Db &, qint64) { return false; };
-    reimbursement::approveStep(db(), user("E1"), decision(returned.formId, "E1"), noGuard);
-    reimbursement::approveStep(db(), user("E2"), decision(returned.formId, "E2"), noGuard);
+    reimbursement::approveStep(db(), user("E1"), decision(returned.formId, "E1"));
+    reimbursement::approveStep(db(), user("E2"), decision(returned.formId, "E2"));
     ASSERT_TRUE(reimbursement::returnToSubmitter(db(), test::cashierNamed(db(), s("出纳")),
                                                  {listed(returned.formId), s("账号错误")})
                     .isDone());

@@ -62,8 +62,10 @@ TEST_F(FundRecords, InsertRefusesWhatNoRecordMayHoldAndWritesNothing) {
         const char *fund;
         db::WriteResult::Kind kind;
         const char *reason;
+        bool undated = false;
     };
     const Case cases[] = {
+        {"no valid date", "10", {{"5010201", "10"}}, "KT-1", db::WriteResult::Kind::Refused, "到款日期非法", true},
         {"shares short of the amount", "100.00", {{"5010201", "60"}, {"5010203", "39.99"}}, "KT-1",
          db::WriteResult::Kind::Refused, "到款经费总额与详细记录不符，请核对"},
         {"amount with a third decimal", "100.004", {{"5010201", "100.00"}}, "KT-1", db::WriteResult::Kind::Refused,
@@ -75,7 +77,7 @@ TEST_F(FundRecords, InsertRefusesWhatNoRecordMayHoldAndWritesNothing) {
     for (const Case &c : cases) {
         NewRecord r;
         r.fundCode = u(c.fund);
-        r.date = QDate(year, 4, 1);
+        r.date = c.undated ? QDate() : QDate(year, 4, 1);
         r.amount = yuan(c.amount);
         for (auto [s, a] : c.shares)
             r.shares.emplace_back(u(s), yuan(a));
@@ -183,7 +185,7 @@ TEST_F(FundRecords, AChangeMeetsAnotherWorkstationsChangeOrDelete) {
 
 // A record is changed as the insert made it: not dated after its fund's end,
 // when nothing arrives on it any more.
-TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEnd) {
+TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEndNorLoseItsDate) {
     addProject("KT-1", "课题一", {u("5010201=5000")}, {}, QDate(year, 6, 30));
     const QString number = addRecord(Research::family(), "KT-1", QDate(year, 3, 1), {u("5010201=100")});
     const RecordListRow<Research> read = *loadRecord<Research>(db(), idOf(Research::family(), number));
@@ -191,6 +193,10 @@ TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEnd) {
     const db::WriteResult r = updateRecord<Research>(db(), accountant(), *read.image, moved);
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(r.reason.contains(u("终止"))) << r.reason.toStdString();
+    EXPECT_EQ(dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM KT课题到款记录"))), QDate(year, 3, 1));
+    // A date that is no date is refused, not stored as none.
+    const RecordChange<Research> undated{QDate(), read.amount, loadRecordDetails<Research>(db(), number)};
+    EXPECT_EQ(updateRecord<Research>(db(), accountant(), *read.image, undated).reason, u("到款日期非法"));
     EXPECT_EQ(dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM KT课题到款记录"))), QDate(year, 3, 1));
     const RecordChange<Research> within{QDate(year, 6, 30), read.amount, loadRecordDetails<Research>(db(), number)};
     EXPECT_TRUE(updateRecord<Research>(db(), accountant(), *read.image, within).isDone());

@@ -378,6 +378,32 @@ TEST_F(ManagedFund, MembersWithOneLeaderAndApproversWhoMustBeMembers) {
     EXPECT_FALSE(f->Picture2->isVisible());
 }
 
+// Another workstation makes another member the leader while this window
+// shows the old one: saving the old leader's edited row would take the mark
+// back unasked; it is told as changed meanwhile and writes nothing.
+TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
+    insertFund(3, s("合作三"));
+    const QString no = mg::fundNumber(3);
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 2, '1002', '陈静', 0)"), {no});
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    f->Label2_Click(1);
+    ASSERT_EQ(f->MSFlexGrid3->TextMatrix(2, frm代管经费信息::memName), s("陈静"));
+
+    const db::Db second = database()->openSecond(s("managed-leader"));
+    const core::ActingUser head = test::logIn(second, s("1002"), s("x"));
+    const mg::Member chen = mg::loadMembers(second, no).at(1);
+    ASSERT_TRUE(mg::setLeader(second, head, *mg::loadFund(second, no)->image, *chen.image, true).isDone());
+
+    clickCell(f->MSFlexGrid3, 1, frm代管经费信息::memDuty);
+    keys(f->Text9, s("组长"));
+    QTest::keyClick(f->Text9, Qt::Key_Return);
+    QTest::keyClick(f->Text9, Qt::Key_Return);  // saves the row
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 工号, 负责人, COALESCE(职务, '-') FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序", {no}),
+              (QStringList{s("1001 0 -"), s("1002 1 -")}));
+}
+
 TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
     insertFund(1, s("合作一"), true);
     db().exec(s("UPDATE DG代管经费信息 SET 代管经费 = 120"));  // no longer matches its plan

@@ -621,6 +621,33 @@ TEST_F(ResearchWindow, MembersArePickedTypedAndTheFirstReviewerMoves) {
     EXPECT_EQ(seqsById("KT课题小组成员", s("KT-1")), (std::vector<int>{1}));
 }
 
+// Another workstation moves the first reviewer's mark while this window
+// shows the old reviewer: saving that member's edited row would give the mark
+// back unasked; it is told as changed meanwhile and writes nothing.
+TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
+    addProject(s("KT-1"), "100");
+    const qint64 zhang = addMember(s("KT-1"), 1, "1001", "张三", true);
+    const qint64 wang = addMember(s("KT-1"), 2, "1003", "王五", false);
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberReviewer), s("是"));
+
+    const db::Db other = database()->openSecond(s("ws-reviewer"));
+    funds::research::Member moved = rowOf<funds::research::Member>(funds::research::listMembers(other, s("KT-1")), wang);
+    moved.firstReviewer = true;
+    ASSERT_TRUE(funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), moved).isDone());
+
+    clickCell(f->MSFlexGrid2, 1, W::memberRole);
+    type(f->Text2, s("组长"));
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberRole), s("组长"));
+    dlg::DialogScript script;
+    press(f->Picture12[0]);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {zhang}).toInt(), 0);
+    EXPECT_EQ(db().scalar(s("SELECT 职务 FROM KT课题小组成员 WHERE ID = ?"), {zhang}).toString(), s("成员"));
+    EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {wang}).toInt(), 1);
+}
+
 TEST_F(ResearchWindow, HeaderPickersTakeTheListsAndTheCalendar) {
     db().exec(s("INSERT INTO KT课题类别信息 (类别) VALUES ('纵向 课题')"));
     db().exec(s("INSERT INTO KT课题级别信息 (级别) VALUES ('国家级')"));

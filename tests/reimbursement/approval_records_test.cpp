@@ -1,6 +1,6 @@
 // Deciding the steps of a submitted form: agreeing along routes of one and of
 // several steps, rejecting, a decision that comes second, a post that has
-// ended, and the balance guard of the first review.
+// ended, and the first review's own balance check.
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/SignIn.h"
@@ -12,8 +12,6 @@
 using namespace reimbursement;
 
 namespace {
-
-const BalanceGuard kPasses = [](const db::Db &, qint64) { return true; };
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
@@ -93,31 +91,25 @@ protected:
     static inline std::optional<core::ActingUser> user_;
 };
 
+// The forms here have no fund: the first review (step 0), which weighs the
+// fund's balances, is tested with real balances beside those checks.
 TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
     struct Case {
         const char *what;
         std::vector<int> route;
         QStringList opened;  // the steps reached, in order
-        int guardCalls;
     };
     const Case cases[] = {
-        {"first review only", {0}, {s("0")}, 1},
-        {"gaps in the numbering", {0, 3, 7}, {s("0"), s("3"), s("7")}, 1},
-        {"a repeated number is passed over", {0, 3, 3, 5}, {s("0"), s("3"), s("5")}, 1},
-        {"a quota route never meets the guard", {1, 2}, {s("1"), s("2")}, 0},
+        {"one step", {1}, {s("1")}},
+        {"gaps in the numbering", {1, 3, 7}, {s("1"), s("3"), s("7")}},
+        {"a repeated number is passed over", {1, 3, 3, 5}, {s("1"), s("3"), s("5")}},
     };
     for (const Case &c : cases) {
         const qint64 form = submitted(c.route);
-        int guardCalls = 0;
-        const BalanceGuard guard = [&](const db::Db &, qint64 id) {
-            EXPECT_EQ(id, form);
-            ++guardCalls;
-            return true;
-        };
         QStringList expected;
         for (qsizetype i = 0; i < c.opened.size(); ++i) {
             EXPECT_EQ(formEnd(form), s("open")) << c.what;
-            ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form)), guard).isDone()) << c.what;
+            ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form))).isDone()) << c.what;
             expected << c.opened[i] + s(":1");
             if (i + 1 < c.opened.size()) {
                 EXPECT_EQ(history(form), expected + QStringList{c.opened[i + 1] + s(":pending")}) << c.what;
@@ -125,39 +117,38 @@ TEST_F(ApprovalRecords, AgreeingWalksTheRouteByNumberAndApprovesAtTheLastStep) {
         }
         EXPECT_EQ(history(form), expected) << c.what;
         EXPECT_EQ(formEnd(form), s("approved")) << c.what;
-        EXPECT_EQ(guardCalls, c.guardCalls) << c.what;
     }
     // A blank opinion is stored as agreement.
-    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 审批意见 = '同意' AND 审批人 = '张三'")).toInt(), 9);
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 审批意见 = '同意' AND 审批人 = '张三'")).toInt(), 7);
 }
 
 TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
-    const qint64 form = submitted({0, 3, 7});
-    ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form)), kPasses).isDone());
+    const qint64 form = submitted({1, 3, 7});
+    ASSERT_TRUE(approveStep(db(), user(), decision(pendingRow(form))).isDone());
     const qint64 row = pendingRow(form);
     const db::WriteResult blank = rejectStep(db(), user(), decision(row, s("   ")));
     EXPECT_EQ(blank.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(blank.reason, kOpinionRequiredMessage);
-    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
+    EXPECT_EQ(history(form), (QStringList{s("1:1"), s("3:pending")}));
 
     ASSERT_TRUE(rejectStep(db(), user(), decision(row, s("  金额不符 "))).isDone());
-    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:0")}));
+    EXPECT_EQ(history(form), (QStringList{s("1:1"), s("3:0")}));
     EXPECT_EQ(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).toString(), s("金额不符"));
     EXPECT_EQ(formEnd(form), s("rejected"));
 }
 
 TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
-    const qint64 form = submitted({0, 3});
+    const qint64 form = submitted({1, 3});
     const qint64 row = pendingRow(form);
     const db::ListHandle<StepRecord> step = listed(row);  // a second window's in-tray, read before the decision
-    ASSERT_TRUE(approveStep(db(), user(), decision(row), kPasses).isDone());
-    EXPECT_EQ(approveStep(db(), user(), decision(step), kPasses).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(approveStep(db(), user(), decision(row)).isDone());
+    EXPECT_EQ(approveStep(db(), user(), decision(step)).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(rejectStep(db(), user(), decision(step, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
-    EXPECT_EQ(history(form), (QStringList{s("0:1"), s("3:pending")}));
+    EXPECT_EQ(history(form), (QStringList{s("1:1"), s("3:pending")}));
     EXPECT_EQ(formEnd(form), s("open"));
     const db::ListHandle<StepRecord> next = listed(pendingRow(form));
     db().exec(s("DELETE FROM 报销单审批 WHERE ID = ?"), {next.key()});
-    EXPECT_EQ(approveStep(db(), user(), decision(next), kPasses).kind, db::WriteResult::Kind::Gone);
+    EXPECT_EQ(approveStep(db(), user(), decision(next)).kind, db::WriteResult::Kind::Gone);
 }
 
 // A post is held only while in force: one that has ended (long ago or
@@ -186,7 +177,7 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
             EXPECT_TRUE(rejected.isDone()) << c.what;
             EXPECT_EQ(formEnd(form), s("rejected")) << c.what;
         } else {
-            for (const db::WriteResult &r : {saved, rejected, approveStep(db(), user(), decision(step), kPasses)}) {
+            for (const db::WriteResult &r : {saved, rejected, approveStep(db(), user(), decision(step))}) {
                 EXPECT_TRUE(isStepNotHeld(r)) << c.what << ": " << r.reason.toStdString();
                 // The refusal says which: the post has ended.
                 EXPECT_TRUE(r.reason.contains(s("终止"))) << c.what << ": " << r.reason.toStdString();
@@ -199,23 +190,12 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
     }
 }
 
-// A caller that brings no balance check (a script, a modified client) agrees
-// to nothing, at the first review or later.
-TEST_F(ApprovalRecords, AgreeingWithoutABalanceGuardIsRefused) {
-    for (const std::vector<int> &route : {std::vector<int>{0, 3}, std::vector<int>{3}}) {
-        const qint64 form = submitted(route);
-        const db::WriteResult r = approveStep(db(), user(), decision(pendingRow(form)), {});
-        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
-        EXPECT_EQ(r.reason, kNoBalanceGuardMessage);
-        EXPECT_EQ(history(form), QStringList{QString::number(route.front()) + s(":pending")});
-        EXPECT_EQ(formEnd(form), s("open"));
-    }
-}
-
-TEST_F(ApprovalRecords, TheFirstReviewWritesNothingWhenTheGuardRefuses) {
+// The first review weighs the stored form, whoever calls: a form without a
+// fund it could be weighed against (a script's, a modified client's) is
+// refused and nothing is written; later steps do not weigh again.
+TEST_F(ApprovalRecords, TheFirstReviewWritesNothingWhenTheFormFailsItsCheck) {
     const qint64 form = submitted({0, 3});
-    const db::WriteResult r = approveStep(db(), user(), decision(pendingRow(form), s("可以")),
-                                          [](const db::Db &, qint64) { return false; });
+    const db::WriteResult r = approveStep(db(), user(), decision(pendingRow(form), s("可以")));
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(r.reason, kBalanceShortMessage);
     EXPECT_EQ(history(form), QStringList{s("0:pending")});

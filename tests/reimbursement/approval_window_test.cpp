@@ -22,7 +22,6 @@ using W = Frm报销审批处理;
 namespace {
 
 // These routes start after the first review: their guard is never asked.
-const reimbursement::BalanceGuard kNoFirstReview = [](const db::Db &, qint64) { return true; };
 
 const int kYear = QDate::currentDate().year();
 
@@ -395,7 +394,7 @@ TEST_F(ApprovalWindow, OfTwoWorkstationsDecidingOneStepTheSecondIsToldAndWritesN
     // The holder of the post decides the first two at another workstation.
     const db::Db other = database()->openSecond(s("second-a"));
     const core::ActingUser me = reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
-    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意"), kNoFirstReview).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意")).isDone());
     ASSERT_TRUE(reimbursement::rejectStep(other, me, elsewhere(other, agreedElsewhere, "他人否决")).isDone());
 
     open(w, 1);  // the in-tray still shows the decided step
@@ -417,7 +416,7 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     open(w, 1);
     const db::Db other = database()->openSecond(s("second-b"));
     const core::ActingUser me = reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
-    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意"), kNoFirstReview).isDone());
+    ASSERT_TRUE(reimbursement::approveStep(other, me, elsewhere(other, form, "他人同意")).isDone());
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("确定通过审批吗？"),
                                            s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。").arg(number(form))}));

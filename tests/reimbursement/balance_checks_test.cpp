@@ -15,7 +15,8 @@ using namespace reimbursement;
 
 namespace {
 
-const int kYear = 2026;
+// The first review weighs school forms of the server's year.
+const int kYear = QDate::currentDate().year();
 
 class BalanceChecks : public ApprovalDbTest {
 protected:
@@ -219,30 +220,43 @@ TEST_F(BalanceChecks, SpecialFundsAndProjectsPassOnlyInsideTheirMonths) {
     EXPECT_TRUE(q.message.isEmpty());
 }
 
-TEST_F(BalanceChecks, TheGuardRefusesTheFirstReviewAndKeepsItsOutcome) {
+// Agreeing at the first review runs the check itself, whoever calls: a form
+// the fund cannot hold (a total over the balance, a 90,000,000 form) is
+// refused with nothing written; once the fund holds it, it passes.
+TEST_F(BalanceChecks, TheFirstReviewRefusesWhatTheFundCannotHoldWhoeverCalls) {
     schoolPlan(kYear, {{"01", "S1", "0", "100"}});
+    test::OrgBuilder(d()).post(s("P0"), s("初审"), s("D1"), s("u1"));
+    const core::ActingUser u1 = reimbursement_test::signedIn(d(), s("u1"), s("P0"), {kApprovalRight.control});
+    const auto stepOf = [](qint64 form) {
+        for (const InTrayItem &i : loadInTray(d(), s("u1")))
+            if (i.formId == form)
+                return *i.handle;
+        throw db::DbError(-1, s("the step is not in the in-tray"));
+    };
     FormSpec f;
     f.date = QDate(kYear, 5, 5);
     f.lines = {{"S1", "60"}, {"S1", "60"}};
     const qint64 form = addForm(f, Stage::Pending);
     route(form, {{0, "P0"}, {1, "P1"}});
-    test::OrgBuilder(d()).post(s("P0"), s("初审"), s("D1"), s("u1"));
-    const core::ActingUser u1 = reimbursement_test::signedIn(d(), s("u1"), s("P0"), {kApprovalRight.control});
-    const auto step = [] {
-        for (const InTrayItem &i : loadInTray(d(), s("u1")))
-            return *i.handle;
-        throw db::DbError(-1, s("the step is not in the in-tray"));
-    };
     FirstReviewCheck outcome;
-    const db::WriteResult r = approveStep(d(), u1, {step(), s("同意")}, firstReviewGuard(kYear, &outcome));
+    const db::WriteResult r = approveStep(d(), u1, {stepOf(form), s("同意")}, &outcome);
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(shown(outcome.balances), QStringList{s("S1 办公费=100.00/120.00")});
     EXPECT_EQ(d().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {form}).toInt(), 1);
 
     d().exec(s("UPDATE 预算详细 SET 年度预算总额 = 120"));
-    EXPECT_TRUE(approveStep(d(), u1, {step(), s("同意")}, firstReviewGuard(kYear, &outcome)).isDone());
+    EXPECT_TRUE(approveStep(d(), u1, {stepOf(form), s("同意")}, &outcome).isDone());
     EXPECT_TRUE(outcome.passed);
     EXPECT_EQ(d().scalar(s("SELECT 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {pendingStep(form)}).toInt(), 1);
+    FormSpec huge;
+    huge.date = QDate(kYear, 5, 6);
+    huge.lines = {{"S1", "90000000"}};
+    const qint64 hugeForm = addForm(huge, Stage::Pending);
+    route(hugeForm, {{0, "P0"}, {1, "P1"}});
+    const db::WriteResult refused = approveStep(d(), u1, {stepOf(hugeForm), s("同意")});
+    EXPECT_EQ(refused.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(refused.reason, kBalanceShortMessage);
+    EXPECT_EQ(d().scalar(s("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ? AND 审批日期 IS NULL"), {hugeForm}).toInt(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // remainder and the kind words written per line; on a real database, with a
 // second connection playing another workstation.
 #include "EntryWindowDriving.h"
+#include "core/Connection.h"
 #include "funds/WindowDriving.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -342,7 +343,7 @@ TEST_F(EntryWindow, ASaveThatWouldLeaveAHoleOrAnEighthLineIsRefused) {
     d.fund = s("01");
     d.date = QDate::currentDate();
     d.lines.assign(8, LineEntry{std::nullopt, s("x"), s("5010201"), Money::fromInt(1)});
-    EXPECT_EQ(createForm(db(), user(), d, 2026).reason, s("一张报销单最多填写 7 行，第 8 行不能保存!"));
+    EXPECT_EQ(createForm(db(), user(), d).reason, s("一张报销单最多填写 7 行，第 8 行不能保存!"));
 }
 
 TEST_F(EntryWindow, AStoredFormOfNineLinesIsShownWholeAndCounted) {
@@ -436,14 +437,14 @@ TEST_F(EntryWindow, APayeeTextThatWouldForgeABankListLineIsRefusedNamingItsBox) 
         QString *boxes[] = {nullptr, nullptr, &d.cardBank, &d.cardNumber, &d.payee, &d.payeeBank, &d.payeeAccount};
         *boxes[c.box] = c.text;
         d.lines = {{std::nullopt, s("x"), s("5010201"), Money::fromInt(1)}};
-        const db::WriteResult r = createForm(db(), user(), d, QDate::currentDate().year());
+        const db::WriteResult r = createForm(db(), user(), d);
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << c.what;
         EXPECT_EQ(r.reason, c.notInGbk ? s("%1含有银行清单无法表示的%2，请改正后再保存!").arg(s(c.named), s(c.notInGbk))
                                        : s("%1不能含有“|”、换行或其他控制字符，请改正后再保存!").arg(s(c.named)))
             << c.what;
         // The other method's boxes are not stored, so they do not matter.
         d.cash = !c.cash;
-        EXPECT_TRUE(createForm(db(), user(), d, QDate::currentDate().year()).isDone()) << c.what;
+        EXPECT_TRUE(createForm(db(), user(), d).isDone()) << c.what;
     }
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), int(std::size(cases)));
 
@@ -503,7 +504,7 @@ TEST_F(EntryWindow, AFormIsCreatedOnlyOnAFundItsMakerMayBookOn) {
         d.lines = {{std::nullopt, s("x"), offered.empty() ? s("5010202") : offered.front().code, Money::fromInt(1)}};
         const core::ActingUser maker =
             reimbursement_test::signedIn(db(), s(c.user), s(c.user) == s("2001") ? s("P1") : s("P2"), {kEntryRight.control});
-        const db::WriteResult r = createForm(db(), maker, d, c.date.year());
+        const db::WriteResult r = createForm(db(), maker, d);
         EXPECT_EQ(r.isDone(), c.allowed) << c.what << " " << r.reason.toStdString();
         EXPECT_EQ(mayBookOn(db(), c.kind, s(c.user), c.date, s(c.fund)), c.allowed) << c.what;
         if (!c.allowed) {
@@ -511,6 +512,39 @@ TEST_F(EntryWindow, AFormIsCreatedOnlyOnAFundItsMakerMayBookOn) {
             EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 0) << c.what;
         }
     }
+}
+
+// The rule holds for a form moved to another date too: a school form moved
+// into a year without a started plan is refused as a new form dated so is,
+// and stays where it was. Its number's year is the server's, whoever calls.
+TEST_F(EntryWindow, AFormIsMovedOnlyToADateItsFundIsOfferedOn) {
+    const QDate today = QDate::currentDate();
+    FormDraft d;
+    d.kind = FundKind::School;
+    d.fund = s("01");
+    d.date = today;
+    d.cardNumber = s("6222001");
+    const auto offered = listSubjects(db(), d.kind, d.fund, listFunds(db(), d.kind, s("2002"), today).startedPlan);
+    ASSERT_FALSE(offered.empty());
+    d.lines = {{std::nullopt, s("x"), offered.front().code, Money::fromInt(1)}};
+    const core::ActingUser maker = reimbursement_test::signedIn(db(), s("2002"), s("P2"), {kEntryRight.control});
+    const db::WriteResult made = createForm(db(), maker, d);
+    ASSERT_TRUE(made.isDone()) << made.reason.toStdString();
+    const qint64 id = made.value.toLongLong();
+    EXPECT_TRUE(db().scalar(s("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {id})
+                    .toString()
+                    .startsWith(s("BX%1-").arg(core::serverDate(db()).year())));
+
+    const std::optional<FormHeader> read = readFormHeader(db(), id);
+    ASSERT_TRUE(read);
+    FormDraft moved = d;
+    moved.date = today.addYears(1);
+    moved.lines = {{readFormLines(db(), id).front().image, s("x"), offered.front().code, Money::fromInt(1)}};
+    EXPECT_EQ(modifyForm(db(), maker, *read->image, moved).reason, s("您不能在办学经费“01”上报销，不能保存!"));
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 报销日期 FROM 报销单表 WHERE 报销单ID = ?"), {id})), today);
+    // Kept on a date the fund is offered on, the change goes through.
+    moved.date = today;
+    EXPECT_TRUE(modifyForm(db(), maker, *read->image, moved).isDone());
 }
 
 TEST_F(EntryWindow, TheQuotaRemainderCountsOnlyFormsThatStillUseTheAllowance) {
@@ -735,7 +769,7 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
     for (int line = 1; line <= 7; ++line)
         d.lines.push_back({std::nullopt, QStringLiteral("第%1行").arg(line), s(kSubjects[line % 5].code), Money::fromInt(line)});
     db::WriteResult r;
-    const auto statements = test::statementsOf([&] { r = createForm(db(), user(), d, d.date.year()); });
+    const auto statements = test::statementsOf([&] { r = createForm(db(), user(), d); });
     ASSERT_TRUE(r.isDone()) << r.reason.toStdString();
     QStringList subjectReads;
     for (const auto &[sql, values] : statements)
@@ -749,7 +783,7 @@ TEST_F(EntryWindow, ANewFormReadsItsLinesSubjectsInOneStatement) {
                            s("5010203 冲成本 -")}));
 
     d.lines[3].subjectCode = s("5019999");
-    EXPECT_EQ(createForm(db(), user(), d, d.date.year()).reason, s("科目“5019999”已不存在，不能保存!"));
+    EXPECT_EQ(createForm(db(), user(), d).reason, s("科目“5019999”已不存在，不能保存!"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表"), 1);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单明细"), 7);
 }
@@ -776,7 +810,7 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
         Save out;
         db::WriteResult r;
         out.calls = db::databaseCallsBy(session, [&] {
-            for (const auto &[sql, values] : test::statementsOf([&] { r = createForm(session, user(), d, d.date.year()); }))
+            for (const auto &[sql, values] : test::statementsOf([&] { r = createForm(session, user(), d); }))
                 out.statements << sql;
         });
         EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
@@ -784,11 +818,11 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     };
     const Save first = save();
     const Save warm = save();
-    // BEGIN, the actor's standing, the fund held, the annual plan, the
-    // category's items, the subjects held, header and lines, the number
-    // (SQLite: its largest and the write; PostgreSQL: one setting the commit
-    // writes it by), COMMIT.
-    const int statements = test::usingPostgres() ? 10 : 11;
+    // The server's date (the number's year), BEGIN, the actor's standing,
+    // the fund held, the annual plan, the category's items, the subjects
+    // held, header and lines, the number (SQLite: its largest and the write;
+    // PostgreSQL: one setting the commit writes it by), COMMIT.
+    const int statements = test::usingPostgres() ? 11 : 12;
     for (const Save *sv : {&first, &warm}) {
         const std::string said = sv->calls.join(u'\n').toStdString();
         EXPECT_EQ(sv->statements.size(), statements) << sv->statements.join(u'\n').toStdString();

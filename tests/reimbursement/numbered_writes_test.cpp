@@ -41,7 +41,7 @@ core::ActingUser maker(const db::Db &on) { return reimbursement_test::signedIn(o
 const bool kSaveFormsTask = test::registerChildTask(s("bx-save-forms"), [](const db::Db &conn, const QStringList &args) {
     const core::ActingUser user = test::logIn(conn, s("1001"), reimbursement_test::kPassword, s("D1"), s("PD1"));
     for (int i = 0; i < args.value(0).toInt(); ++i)
-        if (!createForm(conn, user, draft(), 2026).isDone())
+        if (!createForm(conn, user, draft()).isDone())
             return 1;
     return 0;
 });
@@ -70,7 +70,7 @@ TEST_F(NumberedWrites, HoldTheirTablesNumbersOnlyForTheirWrites) {
         std::function<db::WriteResult()> write;
     };
     const Case cases[] = {
-        {"form", "报销单表", "报销单编号", [user = maker(db())] { return createForm(db(), user, draft(), 2026); }},
+        {"form", "报销单表", "报销单编号", [user = maker(db())] { return createForm(db(), user, draft()); }},
         {"payment sheet", "报销支付确认单", "报销支付单编号",
          [cashier = test::cashierNamed(db(), s("李出纳"))] {
              return confirmPayment(db(), cashier, {PaymentMethod::Cash, QDate(2026, 3, 20), listedForms({addForm({}), addForm({})})})
@@ -102,7 +102,7 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
     {
         const core::ActingUser user = maker(db());
         test::LockedSpan span(s("报销单表"), s("报销单编号"));
-        const db::WriteResult made = createForm(db(), user, draft(), 2026);
+        const db::WriteResult made = createForm(db(), user, draft());
         ASSERT_TRUE(made.isDone()) << made.reason.toStdString();
         // On PostgreSQL the commit itself takes the lock, reads and writes:
         // the save only asks for it.
@@ -130,7 +130,7 @@ TEST_F(NumberedWrites, AFormTakesItsNumberAfterItsRowsAreWritten) {
 // No start-up registration here: the areas this program links declare their
 // tables by themselves, so forms keep what they use.
 TEST_F(NumberedWrites, MasterDataKeepsASubjectAndACategoryThatAFormUses) {
-    ASSERT_TRUE(createForm(db(), maker(db()), draft(), 2026).isDone());
+    ASSERT_TRUE(createForm(db(), maker(db()), draft()).isDone());
     const core::ActingUser keeper = test::masterdataKeeper(db());
     const db::WriteResult subject =
         masterdata::deleteSubject(db(), keeper, *masterdata::subjectAsStored(db(), s("5010201")));

@@ -180,7 +180,6 @@ protected:
     }
 
     static void approveEveryStep(qint64 form) {
-        const BalanceGuard passes = [](const db::Db &, qint64) { return true; };
         const core::ActingUser approver =
             reimbursement_test::signedIn(db(), s("2001"), s("PL"), {kApprovalRight.control});
         for (int step = 0; step < 2; ++step) {
@@ -189,7 +188,7 @@ protected:
                 if (i.formId == form)
                     row = i.handle;
             ASSERT_TRUE(row) << step;
-            ASSERT_TRUE(approveStep(db(), approver, {*row, QString()}, passes).isDone()) << step;
+            ASSERT_TRUE(approveStep(db(), approver, {*row, QString()}).isDone()) << step;
         }
     }
 };

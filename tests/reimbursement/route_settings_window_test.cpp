@@ -177,6 +177,56 @@ TEST_F(RouteSettingsWindow, ARefusedStepDeleteLeavesTheStepInTheGrid) {
     EXPECT_EQ(g->Rows(), 3);
 }
 
+// Two workstations on one template's steps: this window's earlier reading
+// neither moves back what the other moved nor deletes a step it moved; each
+// is told as changed meanwhile, writes nothing and shows what is stored.
+TEST_F(RouteSettingsWindow, AStaleStepMoveOrDeleteIsToldAndWritesNothing) {
+    const QString code = routefx::RouteTest::templ(s("01"), "0", "0", {{s("D1"), s("P1")}, {s("D1"), s("P2")}, {s("D2"), s("P3")}});
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    ASSERT_EQ(f->Text1[0]->text(), code);
+    FlexGrid *g = f->MSFlexGrid2;
+    ASSERT_EQ(g->Rows(), 5);
+
+    const db::Db other = database()->openSecond(s("route-window-other"));
+    const core::ActingUser keeper = reimbursement_test::signedIn(other, s("1001"), s("P1"), makersControls());
+    const auto listedThere = [&] {
+        for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(other))
+            if (t.code == code)
+                return *t.handle;
+        throw db::DbError(-1, s("the template is not listed"));
+    };
+    const auto moveThere = [&](std::vector<int> order) {
+        const std::vector<reimbursement::RouteStepRow> read = reimbursement::loadRouteSteps(other, code);
+        std::vector<reimbursement::RouteStepRow> steps;
+        for (int i : order)
+            steps.push_back(read.at(size_t(i)));
+        ASSERT_TRUE(reimbursement::saveRouteSteps(other, keeper, listedThere(), steps, {}).isDone());
+    };
+    const auto stored = [] { return column("SELECT 序, 部门, 岗位 FROM 经费报销审批路径详细 ORDER BY 序"); };
+
+    // The other workstation puts the last step first; this window moves its
+    // first step down and saves.
+    moveThere({2, 0, 1});
+    const QStringList moved{s("1 D2 P3"), s("2 D1 P1"), s("3 D1 P2")};
+    clickCell(g, 1, funds::DepartmentPostGridBase::colDepartment);
+    click(f->CmdDownUp[1]);
+    click(f->comSSave);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(), moved);
+    EXPECT_TRUE(g->TextMatrix(1, funds::DepartmentPostGridBase::colPost).startsWith(s("P3")));
+
+    // Moved once more there, the step this window shows first is deleted here.
+    moveThere({1, 2, 0});
+    const QStringList movedAgain{s("1 D1 P1"), s("2 D1 P2"), s("3 D2 P3")};
+    script.clear();
+    script.answer(dlg::vbYes);
+    clickCell(g, 1, funds::DepartmentPostGridBase::colPost);
+    click(f->comSDel);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(), movedAgain);
+}
+
 TEST_F(RouteSettingsWindow, ABoundOfMoreThanTwoDecimalsIsRefused) {
     dlg::DialogScript script;
     frm报销审批路径设置 *f = openWindow();

@@ -25,9 +25,8 @@ protected:
     static QString codeOf(const db::WriteResult &r) {
         return db().scalar(s("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {r.value}).toString();
     }
-    static funds::PostRow step(const char *dept, const char *post, qint64 id = 0) {
-        funds::PostRow r;
-        r.id = id;
+    static RouteStepRow step(const char *dept, const char *post) {
+        RouteStepRow r;
         r.departmentCode = s(dept);
         r.postCode = s(post);
         return r;
@@ -129,15 +128,15 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2"), s("3:D2/P3")}));
 
     // Moved down and one removed: the list order is stored as 1, 2.
-    std::vector<funds::PostRow> rows = loadRouteSteps(db(), code);
+    std::vector<RouteStepRow> rows = loadRouteSteps(db(), code);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].holderName, s("李四"));
-    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {rows[2], rows[0]}, {rows[1].id}).isDone());
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {rows[2], rows[0]}, {rows[1]}).isDone());
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D2/P3"), s("2:D1/P1")}));
 
     // Incomplete rows and posts of another department are refused whole.
     const struct {
-        funds::PostRow row;
+        RouteStepRow row;
         const char *message;
     } refusals[] = {
         {step("D1", ""), "第3个审批环节没有选择部门或岗位，不能保存!"},
@@ -157,7 +156,7 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     EXPECT_TRUE(rows[0].postGone);
     const db::WriteResult guarded = deleteTemplate(db(), keeper, shown);
     EXPECT_EQ(guarded.reason, s("审批路径代号= ") + code + s(" 有审批路径关联,不能删除!"));
-    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {}, {rows[0].id, rows[1].id}).isDone());
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {}, {rows[0], rows[1]}).isDone());
     EXPECT_TRUE(deleteTemplate(db(), keeper, shown).isDone());
     EXPECT_EQ(deleteTemplate(db(), keeper, shown).kind, db::WriteResult::Kind::Gone);
 
@@ -165,6 +164,50 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     const db::ListHandle<RouteTemplateRecord> ended = listed(add("0", "0").value);
     ASSERT_TRUE(endTemplate(db(), keeper, ended).isDone());
     EXPECT_EQ(saveRouteSteps(db(), keeper, ended, {step("D1", "P1")}, {}).kind, db::WriteResult::Kind::Gone);
+}
+
+// Two workstations on one template's steps: what one moved or deleted, the
+// other's earlier reading neither moves back nor deletes, and a step of
+// another template or the same step twice is refused; nothing is written.
+TEST_F(RouteTemplates, AStaleStepListMovesAndDeletesNothing) {
+    const db::WriteResult t = add("0", "0");
+    const QString code = codeOf(t);
+    const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const core::ActingUser keeper = maker();
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}).isDone());
+    const std::vector<RouteStepRow> stale = loadRouteSteps(db(), code);  // this workstation's reading
+    ASSERT_EQ(stale.size(), 3u);
+
+    // The other workstation moves the last step to the top.
+    const db::Db other = database()->openSecond(s("route-other"));
+    const std::vector<RouteStepRow> fresh = loadRouteSteps(other, code);
+    ASSERT_TRUE(saveRouteSteps(other, keeper, shown, {fresh[2], fresh[0], fresh[1]}, {}).isDone());
+    const QStringList moved{s("1:D2/P3"), s("2:D1/P1"), s("3:D1/P2")};
+    ASSERT_EQ(storedSteps(code), moved);
+
+    struct Case {
+        const char *what;
+        std::vector<RouteStepRow> steps, removed;
+        db::WriteResult::Kind kind;
+    };
+    category(s("02"), s("科研"));
+    const db::WriteResult otherTemplate = add("0", "0", s("02"));
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, listed(otherTemplate.value), {step("D1", "P1")}, {}).isDone());
+    const RouteStepRow foreign = loadRouteSteps(db(), codeOf(otherTemplate)).at(0);
+    const std::vector<RouteStepRow> now = loadRouteSteps(db(), code);
+    const Case cases[] = {
+        {"the move taken back", {stale[0], stale[1], stale[2]}, {}, db::WriteResult::Kind::ChangedMeanwhile},
+        {"the moved step deleted", {stale[0], stale[1]}, {stale[2]}, db::WriteResult::Kind::ChangedMeanwhile},
+        {"a step of another template", {now[0], now[1], now[2], foreign}, {}, db::WriteResult::Kind::Refused},
+        {"one step twice", {now[0], now[1], now[2]}, {now[0]}, db::WriteResult::Kind::Refused},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(saveRouteSteps(db(), keeper, shown, c.steps, c.removed).kind, c.kind) << c.what;
+        EXPECT_EQ(storedSteps(code), moved) << c.what;
+    }
+    // Read again, the same delete goes through.
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {now[1], now[2]}, {now[0]}).isDone());
+    EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2")}));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ Actor maker(World &w, const QString &dept = s("00501")) { return w.actor(dept, {
 
 // A form of the maker, as his entry window and list read it: its id.
 qint64 formOf(World &w, const Actor &m) {
-    const db::WriteResult made = rb::createForm(w.db, m.acting(), draftOf(w, m), w.today.year());
+    const db::WriteResult made = rb::createForm(w.db, m.acting(), draftOf(w, m));
     if (!made)
         throw db::DbError(-1, s("fixture: form not made: ") + made.reason);
     return made.value.toLongLong();
@@ -204,7 +204,7 @@ const bool kEntry = [] {
             c.draft = draftOf(w, c.maker);
         })
         .act([](World &w, FormCase &c) {
-            return Outcome::of(rb::createForm(w.db, c.maker.acting(), c.draft, w.today.year()));
+            return Outcome::of(rb::createForm(w.db, c.maker.acting(), c.draft));
         })
         .checkDone([](World &w, FormCase &c) {
             const auto row = w.db.rows(s("SELECT 报销人姓名, 部门代号, CzyDH FROM 报销单表 WHERE 报销人 = ?"), {c.maker.userId});
@@ -411,9 +411,8 @@ void addDecision(const char *function, Decide decide) {
 }
 
 const bool kDecisions = [] {
-    const rb::BalanceGuard passes = [](const db::Db &, qint64) { return true; };
-    addDecision("reimbursement::approveStep", [passes](World &w, FormCase &c) {
-        return rb::approveStep(w.db, c.approver.acting(), {*c.step, c.opinion}, passes);
+    addDecision("reimbursement::approveStep", [](World &w, FormCase &c) {
+        return rb::approveStep(w.db, c.approver.acting(), {*c.step, c.opinion});
     });
     addDecision("reimbursement::rejectStep", [](World &w, FormCase &c) {
         return rb::rejectStep(w.db, c.approver.acting(), {*c.step, c.opinion});
@@ -627,8 +626,8 @@ struct RouteCase {
     qint64 id = 0;
     QString code;
     std::optional<db::ListHandle<rb::RouteTemplateRecord>> listed;
-    std::vector<funds::PostRow> steps;
-    std::vector<qint64> removed;
+    std::vector<rb::RouteStepRow> steps;
+    std::vector<rb::RouteStepRow> removed;
     qint64 otherId = 0;  // the template another row's image or handle names
 };
 
@@ -668,7 +667,7 @@ void storedTemplate(World &w, RouteCase &c) {
     c.edit.asRead = t.image;
     c.listed = t.handle;
     c.code = t.code;
-    funds::PostRow step;
+    rb::RouteStepRow step;
     step.departmentCode = c.holder.dept;
     step.postCode = c.holder.post;
     c.steps = {step};
@@ -808,6 +807,17 @@ const bool kRoutes = [] {
             rb::saveRouteSteps(w.db, c.keeper.acting(), *c.listed, c.steps, {});
             c.steps = rb::loadRouteSteps(w.db, c.code);
             w.other.exec(s("DELETE FROM 经费报销审批路径详细 WHERE 路径编号 = ?"), {c.code});
+        })
+        .probe(Probe::ChangedMeanwhile, s("环节被他人挪动"), [](World &w, RouteCase &c) {
+            rb::saveRouteSteps(w.db, c.keeper.acting(), *c.listed, c.steps, {});
+            c.steps = rb::loadRouteSteps(w.db, c.code);
+            w.other.exec(s("UPDATE 经费报销审批路径详细 SET 序 = 序 + 1 WHERE 路径编号 = ?"), {c.code});
+        })
+        .probe(Probe::ChangedMeanwhile, s("删除他人已挪动的环节"), [](World &w, RouteCase &c) {
+            rb::saveRouteSteps(w.db, c.keeper.acting(), *c.listed, c.steps, {});
+            c.removed = rb::loadRouteSteps(w.db, c.code);
+            c.steps.clear();
+            w.other.exec(s("UPDATE 经费报销审批路径详细 SET 序 = 序 + 1 WHERE 路径编号 = ?"), {c.code});
         })
         .probe(Probe::DeletedMeanwhile, s("路径被删"), [](World &w, RouteCase &c) {
             w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.id});
