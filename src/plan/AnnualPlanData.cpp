@@ -153,12 +153,43 @@ std::optional<db::WriteResult> lockReferencedRows(const db::Db &db, const std::v
     return std::nullopt;
 }
 
-// The rows written under the plan held for them: saved ones as read, new
-// ones inserted.
+// A new row names a category and a subject the plan's year still offers
+// (as its pickers list them): refused, naming the first that ended in an
+// earlier year. Rows already saved stay as they are.
+std::optional<db::WriteResult> endedBeforeTheYear(const db::Db &db, const std::vector<AnnualPlanRow> &rows, int year) {
+    QHash<QString, QDate> categoryEnds, itemEnds;
+    const auto endOf = [&db](QHash<QString, QDate> &known, const QString &sql, const QString &code) {
+        const auto it = known.constFind(code);
+        return it != known.constEnd() ? *it : *known.insert(code, dates::dateFromDb(db.scalar(sql, {code})));
+    };
+    const auto refusal = [year](const QString &what, const QDate &ended) {
+        return db::WriteResult::refused(QStringLiteral("%1已于 %2 终止，不能列入%3年度的预算计划。")
+                                            .arg(what, ended.toString(QStringLiteral("yyyy-MM-dd")))
+                                            .arg(year));
+    };
+    for (const AnnualPlanRow &r : rows) {
+        if (r.image)
+            continue;
+        const QDate category =
+            endOf(categoryEnds, QStringLiteral("SELECT 终止日期 FROM 经费类别设置 WHERE 经费类别编号 = ?"), r.categoryCode);
+        if (category.isValid() && category.year() < year)
+            return refusal(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName), category);
+        const QDate item = endOf(itemEnds, QStringLiteral("SELECT 终止日期 FROM 财务科目 WHERE 科目代号 = ?"), r.itemCode);
+        if (item.isValid() && item.year() < year)
+            return refusal(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName), item);
+    }
+    return std::nullopt;
+}
+
+// The rows written under the plan of `year` held for them: saved ones as
+// read, new ones inserted.
 db::WriteResult writeRows(const db::Db &db, const std::optional<db::Image<AnnualPlan>> &plan, const QVariant &number,
-                          const std::vector<AnnualPlanRow> &rows, const QString &operatorId, const QDateTime &now) {
+                          int year, const std::vector<AnnualPlanRow> &rows, const QString &operatorId,
+                          const QDateTime &now) {
     if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
         return *missing;
+    if (std::optional<db::WriteResult> ended = endedBeforeTheYear(db, rows, year))
+        return *ended;
     for (const AnnualPlanRow &r : rows) {
         if (r.image) {
             if (!plan)  // a plan the window found none of holds no saved row
@@ -183,7 +214,8 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
     const QDateTime now = serverNow(db);
     if (std::optional<db::WriteResult> held = holdAnnualPlan(db, plan, db::Lock::Share, {}))
         return *held;
-    const db::WriteResult r = writeRows(db, plan, plan.key(), rows, acting.actor.employeeId, now);
+    const int year = db.scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = ?"), {plan.key()}).toInt();
+    const db::WriteResult r = writeRows(db, plan, plan.key(), year, rows, acting.actor.employeeId, now);
     if (r.isDone())
         tx.commit();
     return r;
@@ -208,7 +240,7 @@ db::WriteResult writeNewPlan(const db::Db &db, const core::ActingUser &user, int
                 {number, year, acting.actor.employeeId, now});
         creatingHeader = false;
     }
-    const db::WriteResult r = writeRows(db, std::nullopt, number, rows, acting.actor.employeeId, now);
+    const db::WriteResult r = writeRows(db, std::nullopt, number, year, rows, acting.actor.employeeId, now);
     if (r.isDone())
         tx.commit();
     return r;

@@ -121,7 +121,9 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 // meanwhile too (the window shows whether it started); a started plan still
 // takes rows. Codes are taken without blanks around them. Refused when a
 // row's amount cannot be read, has a third decimal or goes beyond what a box
-// takes, a category and item come twice, or a saved row is of another plan.
+// takes, a category and item come twice, a new row's category or subject
+// ended in a year before the plan's (its pickers no longer offer it), or a
+// saved row is of another plan.
 // Every written row is stamped with the acting user's number and the
 // server's time. Nothing is written unless the result is Done; database
 // failures throw db::DbError.

@@ -1,5 +1,6 @@
 #include "plan/BudgetSystemData.h"
 
+#include "core/Connection.h"
 #include "core/PostHolders.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/GuardedWrite.h"
@@ -11,6 +12,8 @@
 #include <QHash>
 #include <algorithm>
 #include <QSet>
+
+namespace bs = plan::budgetsystem;
 
 namespace plan::budgetsystem {
 
@@ -43,7 +46,6 @@ const QString kRenumberedProfitFormulaTooLong =
     QStringLiteral("利润计算公式在行号调整后将超过%1个字符，请先缩短利润计算公式！").arg(script::kFormulaMaxLength);
 
 QString systemWhat(const QString &number) { return QStringLiteral("预算体系“") + number + QStringLiteral("”"); }
-const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
 
 // Number, name, plan word and category as they are checked and stored.
 HeaderInput headerAtTheDoor(HeaderInput in) {
@@ -181,6 +183,22 @@ std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString 
     return std::nullopt;
 }
 
+std::optional<HeaderProblem> headerCodeProblem(const db::Db &db, const QString &number, const QString &planWord,
+                                               qint64 ownId) {
+    const auto stored = ownId > 0 ? db.rows(QStringLiteral("SELECT 体系编号, 预算计划字 FROM 预算体系索引 WHERE ID = ?"), {ownId})
+                                  : std::vector<QSqlRecord>{};
+    const auto keptOrNew = [&](const QString &value, int column, const QString &caption) -> std::optional<QString> {
+        if (!stored.empty() && stored.front().value(column).toString() == value)
+            return std::nullopt;
+        return door::newCode(value, caption, true).refusal;
+    };
+    if (const auto why = keptOrNew(number, 0, QStringLiteral("体系编号")))
+        return HeaderProblem{HeaderField::Number, *why};
+    if (const auto why = keptOrNew(planWord, 1, QStringLiteral("预算计划字")))
+        return HeaderProblem{HeaderField::PlanWord, *why};
+    return std::nullopt;
+}
+
 std::optional<HeaderProblem> closedListProblem(const QString &budgetType, const QString &control) {
     if (!budgetType.isEmpty())
         if (const auto why = door::oneOfRefusal(budgetType, kBudgetTypes, QStringLiteral("预算类别")))
@@ -195,6 +213,8 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &gi
     const HeaderInput in = headerAtTheDoor(given);
     if (const auto problem = checkNumberAndName(db, in.number, in.name, ownId);
         problem && problem->field == HeaderField::Number)
+        return problem;
+    if (const auto problem = headerCodeProblem(db, in.number, in.planWord, ownId))
         return problem;
     if (use == HeaderUse::Modify) {
         const QString stored = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {ownId}).toString();
@@ -310,17 +330,36 @@ db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const 
 
 namespace {
 
-// Why the source's approval steps cannot be copied: a step at a post nobody
-// could answer now (gone, ended, or held by nobody who has not left). A copy
-// leaving the step out would pass its plans without that approval; one
-// keeping it would hold them there for ever.
+// "（计算机系）的部门已于 2026-01-01 终止" for a department ended by today;
+// nothing for one in force (or one the post check finds gone).
+std::optional<QString> endedDepartment(const db::Db &db, const QString &dept) {
+    const auto r = db.rows(QStringLiteral("SELECT 职能部门名称, 终止日期 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept});
+    if (r.empty())
+        return std::nullopt;
+    const QDate ended = dates::dateFromDb(r.front().value(1));
+    if (!ended.isValid() || ended > core::serverDate(db))
+        return std::nullopt;
+    return QStringLiteral("（%1）的部门已于 %2 终止")
+        .arg(r.front().value(0).toString(), ended.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// Why the source's approval steps cannot be copied: a step in a department
+// that has ended, or at a post nobody could answer now (gone, ended, or held
+// by nobody who has not left). A copy leaving the step out would pass its
+// plans without that approval; one keeping it would hold them there for
+// ever.
 QString unanswerableStep(const db::Db &db, qint64 sourceId) {
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 "
                                                       "WHERE 体系ID = ? ORDER BY 环节序号"),
-                                       {sourceId}))
-        if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
+                                       {sourceId})) {
+        std::optional<QString> why = endedDepartment(db, r.value(1).toString());
+        if (!why)
+            if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
+                why = unanswered->text();
+        if (why)
             return QStringLiteral("源体系第%1审批环节%2，不能复制体系，请先修改源体系的计划审批路径")
-                .arg(r.value(0).toString(), unanswered->text());
+                .arg(r.value(0).toString(), *why);
+    }
     return QString();
 }
 
@@ -426,12 +465,16 @@ std::optional<SystemRow> rowById(const db::Db &db, qint64 id) {
     return row;
 }
 
+std::optional<QString> sourceRefusal(const QString &source) {
+    return door::oneOfRefusal(source, kRowSources, QStringLiteral("预算类型"));
+}
+
 QString checkRowRules(const RowInput &in) {
     if (in.subject.trimmed().isEmpty() || in.name.trimmed().isEmpty())
         return kChooseSubjectMessage;
     if (in.source.isEmpty())
         return kChooseSourceMessage;
-    if (const auto why = door::oneOfRefusal(in.source, kRowSources, QStringLiteral("预算类型")))
+    if (const auto why = sourceRefusal(in.source))
         return *why;
     if (in.carryOver && in.hasFormula)
         return kFormulaNoCarry;
@@ -452,16 +495,17 @@ namespace {
 struct StoredRow {
     qint64 id = 0;
     int number = 0;  // 序; 0 when it has none
-    QString formula, extraction;
+    QString formula, extraction, subject;
 };
 
 std::vector<StoredRow> storedRows(const db::Db &db, qint64 systemId) {
     std::vector<StoredRow> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 序, 公式, 对应数据代号 FROM 预算体系明细表 "
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 序, 公式, 对应数据代号, 明细科目代号 FROM 预算体系明细表 "
                                                       "WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
                                            budgetRowOrder(),
                                        {systemId}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString()});
+        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString(), r.value(3).toString(),
+                       r.value(4).toString()});
     return out;
 }
 
@@ -546,9 +590,68 @@ bool listMatches(const std::vector<StoredRow> &stored, const std::vector<OrderEn
     return listed.size() == int(stored.size());
 }
 
+// A row in its new place: its ID (0 for the row being added, which then
+// gets `newId`), the number it carried when last numbered (0: none) and
+// the row as stored before the numbering (none for the added row, whose
+// extraction reference is `extraction`).
+struct PlacedRow {
+    qint64 id = 0;
+    int oldNumber = 0;
+    const StoredRow *stored = nullptr;
+    QString extraction;
+};
+
+// The row's formula copy and the row itself go.
+void removeRow(const db::Db &db, const QVariant &rowId) {
+    db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
+    db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {rowId});
+}
+
+// Numbers the rows in force 1…n in the order given, in the caller's
+// transaction that holds the system exclusively: every formula, extraction
+// reference, formula copy and the profit formula renumbered from the old
+// numbers to the places (公式更新: a number no row carries any more counts as
+// zero, an extraction reference to it ends). Refused, with nothing more
+// written, when a renumbered formula outgrows its column.
+std::optional<db::WriteResult> writeNumbering(const db::Db &db, qint64 systemId, const std::vector<PlacedRow> &placed,
+                                              qint64 newId) {
+    std::vector<script::NumberedRow> rows;
+    rows.reserve(placed.size());
+    for (const PlacedRow &p : placed)
+        rows.push_back({p.oldNumber > 0 ? QString::number(p.oldNumber) : QString(),
+                        p.stored ? p.stored->formula : QString(), p.stored ? p.stored->extraction : p.extraction});
+    const script::Renumbering positions = script::renumberingOf(rows);
+    script::公式更新(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].formula.size() > script::kFormulaMaxLength)
+            return db::WriteResult::refused(renumberedFormulaTooLong(int(i) + 1));
+
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const StoredRow *s = placed[i].stored;
+        const qint64 id = placed[i].id ? placed[i].id : newId;
+        const int number = int(i) + 1;
+        const bool formulaChanged = s && s->formula != rows[i].formula;
+        if (s && s->number == number && !formulaChanged && s->extraction == rows[i].extraction)
+            continue;
+        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 序 = ?, 公式 = ?, 对应数据代号 = ? WHERE ID = ?"),
+                {number, db::orNull(rows[i].formula), db::orNull(rows[i].extraction), id});
+        if (formulaChanged)
+            db.exec(QStringLiteral("UPDATE 公式表 SET 公式 = ? WHERE 体系明细ID = ?"), {db::orNull(rows[i].formula), id});
+    }
+    const QString profit =
+        db.scalar(QStringLiteral("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {systemId}).toString();
+    const QString renumbered = script::新公式(profit, positions);
+    if (renumbered.size() > script::kFormulaMaxLength)
+        return db::WriteResult::refused(kRenumberedProfitFormulaTooLong);
+    if (renumbered != profit)
+        db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {renumbered, systemId});
+    return std::nullopt;
+}
+
 // The numbering of 保存序号, with the row that adding or deleting brings,
 // in one transaction: the system's header is held as read, exclusively, so
-// that two workstations number one system one after the other.
+// that two workstations number one system one after the other. A deleted
+// row that formulas name counts as zero in them from now on.
 db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
                            const NumberingChange &change, const core::ActingUser &user) {
     db::Transaction tx(db);
@@ -567,8 +670,10 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const st
         byId.insert(r.id, &r);
 
     if (change.deleted) {
-        if (const db::WriteResult deleted = cmdlYSTX(db).DeleteYSJHTX(system, *change.deleted, user); !deleted.isDone())
-            return deleted;
+        const RowImage &row = *change.deleted;
+        if (const db::HoldOutcome held = db::holdUnder(db, system, row, db::Lock::Update, rowNamed(row)); !held)
+            return *held.refusal;
+        removeRow(db, row.key());
     }
     qint64 newId = 0;
     if (change.added) {
@@ -580,41 +685,86 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const st
             return added;
         newId = added.value.toLongLong();
     }
+    std::vector<PlacedRow> placed;
+    placed.reserve(order.size());
+    for (const OrderEntry &e : order)
+        placed.push_back({e.id, e.oldNumber, e.id ? byId.value(e.id) : nullptr,
+                          change.added ? change.added->extraction : QString()});
+    if (const auto refusal = writeNumbering(db, systemId, placed, newId))
+        return *refusal;
+    tx.commit();
+    return db::WriteResult::done(newId);
+}
 
-    std::vector<script::NumberedRow> rows;
-    rows.reserve(order.size());
-    for (const OrderEntry &e : order) {
-        const StoredRow *s = e.id ? byId.value(e.id) : nullptr;
-        rows.push_back({e.oldNumber > 0 ? QString::number(e.oldNumber) : QString(), s ? s->formula : QString(),
-                        s ? s->extraction : change.added->extraction});
-    }
-    const script::Renumbering positions = script::renumberingOf(rows);
-    script::公式更新(rows);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].formula.size() > script::kFormulaMaxLength)
-            return db::WriteResult::refused(renumberedFormulaTooLong(int(i) + 1));
-
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const qint64 id = order[i].id ? order[i].id : newId;
-        const StoredRow *s = order[i].id ? byId.value(id) : nullptr;
-        const int number = int(i) + 1;
-        const bool formulaChanged = s && s->formula != rows[i].formula;
-        if (s && s->number == number && !formulaChanged && s->extraction == rows[i].extraction)
+// Why the row at `position` (from 1) of the rows in force may not leave
+// them: the first row whose formula or extraction reference names it, or the
+// profit formula. `verb` says how it would leave.
+QString referredTo(const db::Db &db, qint64 systemId, const std::vector<StoredRow> &rows, int position,
+                   const QString &verb) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (int(i) + 1 == position)
             continue;
-        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 序 = ?, 公式 = ?, 对应数据代号 = ? WHERE ID = ?"),
-                {number, db::orNull(rows[i].formula), db::orNull(rows[i].extraction), id});
-        if (formulaChanged)
-            db.exec(QStringLiteral("UPDATE 公式表 SET 公式 = ? WHERE 体系明细ID = ?"), {db::orNull(rows[i].formula), id});
+        const QString which = QStringLiteral("第%1行（科目“%2”）").arg(int(i) + 1).arg(rows[i].subject);
+        const std::vector<int> named = script::referencedRows(rows[i].formula);
+        if (std::find(named.begin(), named.end(), position) != named.end())
+            return which + QStringLiteral("的公式引用了第%1行，不能%2该行！").arg(position).arg(verb);
+        if (script::extractionRow(rows[i].extraction) == position)
+            return which + QStringLiteral("的提取对应行是第%1行，不能%2该行！").arg(position).arg(verb);
     }
     const QString profit =
         db.scalar(QStringLiteral("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {systemId}).toString();
-    const QString renumbered = script::新公式(profit, positions);
-    if (renumbered.size() > script::kFormulaMaxLength)
-        return db::WriteResult::refused(kRenumberedProfitFormulaTooLong);
-    if (renumbered != profit)
-        db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {renumbered, systemId});
-    tx.commit();
-    return db::WriteResult::done(newId);
+    const std::vector<int> named = script::referencedRows(profit);
+    if (std::find(named.begin(), named.end(), position) != named.end())
+        return QStringLiteral("本体系的利润计算公式引用了第%1行，不能%2该行！").arg(position).arg(verb);
+    return QString();
+}
+
+}  // namespace
+
+}  // namespace plan::budgetsystem
+
+std::optional<db::WriteResult> cmdlYSTX::takeRowOut(const bs::SystemImage &system, const bs::RowImage &row,
+                                                    RowLeaving how, const core::Actor &actor) const {
+    using namespace plan::budgetsystem;
+    const db::Db &db = db_;
+    const qint64 systemId = system.key().toLongLong();
+    const std::vector<StoredRow> stored = storedRows(db, systemId);
+    const auto it = std::find_if(stored.begin(), stored.end(),
+                                 [&row](const StoredRow &r) { return r.id == row.key().toLongLong(); });
+    const int position = it == stored.end() ? 0 : int(it - stored.begin()) + 1;
+    const QString verb = how == RowLeaving::Delete ? QStringLiteral("删除") : QStringLiteral("停用");
+    if (const QString why = position > 0 ? referredTo(db, systemId, stored, position, verb) : QString(); !why.isEmpty())
+        return db::WriteResult::refused(why);
+    if (how == RowLeaving::Delete)
+        removeRow(db, row.key());
+    else
+        db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
+                    .arg(db.dialect().now()),
+                {actor.employeeId, row.key()});
+    if (position == 0)  // an ended row holds no place
+        return std::nullopt;
+    std::vector<PlacedRow> placed;
+    placed.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (int(i) + 1 != position)
+            placed.push_back({stored[i].id, int(i) + 1, &stored[i], QString()});
+    return writeNumbering(db, systemId, placed, 0);
+}
+
+namespace plan::budgetsystem {
+
+namespace {
+
+// The row a write holds, as it left it, into `saved` when the caller asks:
+// read before the commit, so that no other workstation's change comes in
+// between.
+void keepSaved(const db::Db &db, const RowImage &row, SystemRow *saved) {
+    if (!saved)
+        return;
+    std::optional<SystemRow> stored = rowById(db, row.key().toLongLong());
+    if (!stored)
+        throw db::DbError(-1, QStringLiteral("保存后读不到该行：") + rowNamed(row));
+    *saved = std::move(*stored);
 }
 
 }  // namespace
@@ -653,7 +803,7 @@ QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QS
 }
 
 db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user, SystemRow *saved) {
     db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
@@ -674,6 +824,7 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const Row
         in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
     if (!written.isDone())
         return written;
+    keepSaved(db, asRead, saved);
     tx.commit();
     return db::WriteResult::done();
 }
@@ -699,7 +850,8 @@ db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const Row
 }
 
 db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user) {
+                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user,
+                            SystemRow *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
@@ -725,6 +877,7 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const R
         return copied;  // the formula refused, with nothing written
     }
     db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ?"), {db::orNull(formula), asRead.key()});
+    keepSaved(db, asRead, saved);
     tx.commit();
     return db::WriteResult::done();
 }

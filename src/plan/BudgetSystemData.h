@@ -110,6 +110,13 @@ struct HeaderProblem {
 std::optional<HeaderProblem> checkNumberAndName(const db::Db &db, const QString &number, const QString &name,
                                                 qint64 ownId);
 
+// The number and the plan word as new codes (door::newCode: no blanks,
+// quotes or symbols): plans are numbered by the plan word and find their
+// system by its number. A value the header already stores (`ownId`, 0 for a
+// new header) is kept as it is; an empty one is left to the other checks.
+std::optional<HeaderProblem> headerCodeProblem(const db::Db &db, const QString &number, const QString &planWord,
+                                               qint64 ownId);
+
 // The values a header takes from its closed lists: 预算类型 and 预算控制
 // may be left empty, else they are one of their box's items (department
 // plans copy the type, the execution analyses read the control).
@@ -161,9 +168,9 @@ QString systemKeptForPlans(const QString &number);
 // source's rows in force, in row order, numbered 1…n with their formulas and
 // formula copies, and every approval step of the source. Done with the new
 // ID; ChangedMeanwhile when the source's header no longer reads as read;
-// refused, naming the step, when a step of the source stands at a post
-// nobody could answer now (gone, ended, or held by nobody): the copy's plans
-// would wait there for ever.
+// refused, naming the step, when a step of the source stands in a
+// department that has ended or at a post nobody could answer now (gone,
+// ended, or held by nobody): the copy's plans would wait there for ever.
 db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const HeaderInput &in,
                            const core::ActingUser &user);
 
@@ -192,6 +199,8 @@ struct RowInput {
 
 // The data sources a row takes (its 预算类型 box).
 inline const QStringList kRowSources{kExpense, kIncome, kOnBehalf};
+// Why a data source is none of them, in the box's words; nothing for one.
+std::optional<QString> sourceRefusal(const QString &source);
 
 // The checks that need no database, in their order: code and name given, a
 // type chosen from the list, no carry-over on a formula row, carry-over only
@@ -228,9 +237,12 @@ struct OrderEntry {
 // reads otherwise than as read (another workstation saved its name or its
 // formula), or unless the system's rows in force are exactly the listed
 // ones (`order`, as for 保存序号) in the numbering the list shows, in which
-// the extraction reference names its row.
+// the extraction reference names its row. When Done, `saved` (if given)
+// holds the row as the save left it, values and image read together inside
+// the write: what the window keeps from now on.
 db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                          SystemRow *saved = nullptr);
 
 // 保存序号: every row gets its place in `order` as 序, and every formula,
 // extraction reference, formula copy and the system's profit formula is
@@ -249,6 +261,7 @@ db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const Row
                           const std::vector<OrderEntry> &order, const core::ActingUser &user);
 
 // Messages of the formula page's writes.
+inline const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
 inline const QString kSaveOrderFirstMessage = QStringLiteral("请先保存序号");
 inline const QString kProfitSubjectMissingMessage =
     QStringLiteral("在体系中未找到，您输入的利润或费用合计科目，请核对");
@@ -258,9 +271,11 @@ inline const QString kProfitSubjectMissingMessage =
 // copy). `listed` are the row IDs in the order the window numbers them;
 // ChangedMeanwhile, with nothing written, unless they are the system's rows
 // in force in their stored order and the row reads as read. Refused with
-// formulaRefusal's reason, and for a row without the mark.
+// formulaRefusal's reason, and for a row without the mark. `saved` as for
+// updateRow.
 db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user);
+                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user,
+                            SystemRow *saved = nullptr);
 
 // Why row `rowId` of the system may not carry the formula: the evaluator's
 // description when it does not parse, names its own row or a row the system

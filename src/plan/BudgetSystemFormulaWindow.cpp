@@ -193,6 +193,15 @@ bool Frm预算计划体系设置::movesPending() const {
     return false;
 }
 
+void Frm预算计划体系设置::showStoredOnFormulaPage(qint64 rowId) {
+    const auto at = std::find_if(rows_.begin(), rows_.end(), [rowId](const ListedRow &l) { return l.row.id == rowId; });
+    if (at == rows_.end())
+        clearFormulaPage();
+    else
+        showOnFormulaPage(int(at - rows_.begin()) + 1);
+    显示公式行();
+}
+
 // Page 3 shows no row any more.
 void Frm预算计划体系设置::clearFormulaPage() {
     editedRowId_ = 0;
@@ -225,9 +234,10 @@ void Frm预算计划体系设置::Command31_Click() {
     std::vector<qint64> listed;
     for (const ListedRow &l : rows_)
         listed.push_back(l.row.id);
+    SystemRow saved;
     try {
         const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rows_[std::size_t(r) - 1].row.image,
-                                                   text, listed, core::actingUser());
+                                                   text, listed, core::actingUser(), &saved);
         if (result.kind == db::WriteResult::Kind::Refused) {
             tellInformation(result.reason);
             caretToEnd();
@@ -235,7 +245,11 @@ void Frm预算计划体系设置::Command31_Click() {
         }
         if (!result.isDone()) {
             kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[7]->text() + QStringLiteral("”的科目"));
-            reloadRows(rows_[std::size_t(r) - 1].row.id);
+            const qint64 id = rows_[std::size_t(r) - 1].row.id;
+            reloadRows(id);
+            // What is stored now, not the text typed over what was read:
+            // a second 保存公式 saves only what the user has seen.
+            showStoredOnFormulaPage(id);
             return;
         }
     } catch (const db::DbError &e) {
@@ -243,9 +257,9 @@ void Frm预算计划体系设置::Command31_Click() {
         caretToEnd();
         return;
     }
-    rows_[std::size_t(r) - 1].row.formula = text;
-    rereadRow(rows_[std::size_t(r) - 1].row);
-    MSFlexGrid2->setTextMatrix(r, rowFormula, text);
+    // The row as the save wrote it, with its image.
+    rows_[std::size_t(r) - 1].row = std::move(saved);
+    paintRow(r);
     显示公式行();
     tellInformation(kFormulaSaved);
     caretToEnd();

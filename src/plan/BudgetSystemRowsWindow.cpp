@@ -387,22 +387,15 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
     const SystemImage *system = chosenSystem();
     if (!system || !listed.row.image)
         return;
-    const RowInput in = rowEditorInput();
+    SystemRow saved;
     const db::WriteResult result =
-        updateRow(db::Db::shared(), *system, *listed.row.image, in, listOrder(), core::actingUser());
+        updateRow(db::Db::shared(), *system, *listed.row.image, rowEditorInput(), listOrder(), core::actingUser(), &saved);
     if (!tellRowResult(result))
         return;
+    // The row as the save wrote it, with its image: a change another
+    // workstation makes from now on meets the next save.
     SystemRow &row = listed.row;
-    rereadRow(row);
-    row.subject = in.subject.trimmed();
-    row.name = in.name.trimmed();
-    row.hasFormula = in.hasFormula;
-    row.source = in.source;
-    row.remark = in.remark;
-    row.extraction = in.extraction;
-    row.carryOver = in.carryOver;
-    if (!in.hasFormula)
-        row.formula.clear();
+    row = std::move(saved);
     paintRow(r);
     // A row that lost its formula leaves nothing to save on page 3; one that
     // gained the mark gets the keypad.
@@ -494,11 +487,6 @@ void Frm预算计划体系设置::reloadRows(qint64 currentId) {
             Command8->setEnabled(true);
         }
     }
-}
-
-void Frm预算计划体系设置::rereadRow(SystemRow &row) {
-    if (auto stored = rowById(db::Db::shared(), row.id))
-        row.image = std::move(stored->image);
 }
 
 void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint64 currentId) {

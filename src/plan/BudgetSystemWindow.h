@@ -232,13 +232,14 @@ private:
     // After a numbering write: reload and make the row with this ID current.
     void afterNumbering(const db::WriteResult &r, qint64 currentId);
     void reloadRows(qint64 currentId);
-    // After a write of a listed row: its image as stored now.
-    void rereadRow(plan::budgetsystem::SystemRow &row);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
 
     // Page 3.
     void showOnFormulaPage(int row);
+    // Page 3 shows the row with this ID as the list now holds it, or no
+    // row when the list has it no more.
+    void showStoredOnFormulaPage(qint64 rowId);
     void clearFormulaPage();
     plan::FormulaCaret caret() const;
     void setCaret(const plan::FormulaCaret &c);

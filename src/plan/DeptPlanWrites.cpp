@@ -2,9 +2,11 @@
 
 #include "core/PostHolders.h"
 
+#include "plan/BudgetSystemData.h"
 #include "plan/DeptPlanData.h"
 #include "plan/DeptPlanStates.h"
 #include "plan/RowsUnderPlan.h"
+#include "plan/cmdlYSTX.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/script/Formula.h"
@@ -86,15 +88,39 @@ std::optional<QString> refusedAmount(const NewPlanLine &line) {
 }
 
 // A line's formula is in the row formula language the execution analyses
-// evaluate: one that does not parse is refused here, not stored to fail
-// there.
-std::optional<QString> refusedFormula(const NewPlanLine &line) {
-    if (line.formula.isEmpty())
+// evaluate, over the plan's lines by their 序: one that would fail there is
+// refused here, with the budget system's own reasons (it does not parse,
+// names its own line or a row neither the plan, this line included, nor
+// its system in force has, divides by a plain zero, or closes a loop), not
+// stored to fail in every report. The plan is held, so its lines stay as
+// read; `systemRows` is the number of rows its system has in force.
+std::optional<QString> refusedFormula(const db::Db &db, const QVariant &plan, int seq, int systemRows,
+                                      const QString &formula) {
+    if (formula.isEmpty())
         return std::nullopt;
-    const auto compiled = script::compileFormula(line.formula);
-    if (const auto *e = std::get_if<script::FormulaError>(&compiled))
-        return QStringLiteral("公式“%1”有误：%2").arg(line.formula, e->description);
+    const std::size_t rows = std::size_t(std::max(seq, systemRows));
+    std::vector<QString> formulas(rows), extractions(rows);
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 序, 公式, 数据代号 FROM 预算详细 WHERE 计划编号 = ?"), {plan})) {
+        const int n = r.value(0).toInt();
+        if (n >= 1 && std::size_t(n) <= rows) {
+            formulas[std::size_t(n) - 1] = r.value(1).toString();
+            extractions[std::size_t(n) - 1] = r.value(2).toString();
+        }
+    }
+    formulas[std::size_t(seq) - 1] = formula;
+    if (const auto e = script::checkRowFormula(formula, seq, formulas, extractions))
+        return QStringLiteral("公式“%1”有误：%2").arg(formula, e->description);
     return std::nullopt;
+}
+
+// The rows in force of the system of that number, held with it (its rows
+// change only under its exclusive hold); 0 when there is none.
+int rowsInForce(const db::Db &db, const QString &systemNumber) {
+    const std::optional<HeldSystem> held = systemNumbered(db, systemNumber);
+    if (!held)
+        return 0;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL"), {held->id})
+        .toInt();
 }
 
 // Takes the next running number of (year, plan word, department) from
@@ -213,11 +239,13 @@ db::WriteResult createDeptPlan(const db::Db &db, const core::ActingUser &user, i
 std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName) {
     std::vector<SystemLine> out;
     for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT a.明细科目代号, a.科目名称, COALESCE(a.公式, c.公式), a.数据来源, a.是否有公式, "
+         db.rows(QStringLiteral("SELECT a.明细科目代号, a.科目名称, "
+                                "CASE WHEN a.是否有公式 <> 0 THEN COALESCE(a.公式, c.公式) END, a.数据来源, a.是否有公式, "
                                 "a.月度预算输入方式, a.备注 FROM 预算体系明细表 a "
                                 "INNER JOIN 预算体系索引 b ON a.体系ID = b.ID "
                                 "LEFT JOIN 公式表 c ON a.ID = c.体系明细ID "
-                                "WHERE b.体系名称 = ? ORDER BY a.序, a.ID"),
+                                "WHERE b.体系名称 = ? AND a.终止日期 IS NULL ORDER BY ") +
+                     budgetRowOrder(QStringLiteral("a")),
                  {systemName}))
         out.push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                        r.value(4).toInt() != 0, r.value(5).toString(), r.value(6).toString()});
@@ -229,7 +257,7 @@ db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, cons
     db::GuardedWrite guard;
     if (const std::optional<QString> why = refusedAmount(line))
         return db::WriteResult::refused(*why);
-    if (const std::optional<QString> why = refusedFormula(line))
+    if (const std::optional<QString> why = line.source.isEmpty() ? std::nullopt : budgetsystem::sourceRefusal(line.source))
         return db::WriteResult::refused(*why);
     const QString subject = door::code(line.subject);
     db::Transaction tx(db);
@@ -238,11 +266,14 @@ db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, cons
         return *acting.refusal;
     if (const auto refusal = linesUnchangeable(db, plan, acting.actor))
         return *refusal;
-    if (!knownSubject(db, plan.value(QStringLiteral("预算体系编号")).toString(), subject))
+    const QString system = plan.value(QStringLiteral("预算体系编号")).toString();
+    if (!knownSubject(db, system, subject))
         return db::WriteResult::refused(QStringLiteral("财务科目中没有科目代码“%1”！").arg(subject));
     const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(序), 0) + 1 FROM 预算详细 WHERE 计划编号 = ?"),
                               {plan.key()})
                         .toInt();
+    if (const std::optional<QString> why = refusedFormula(db, plan.key(), seq, rowsInForce(db, system), line.formula))
+        return db::WriteResult::refused(*why);
     QVariantList values{plan.key(), seq, subject, QVariant::fromValue(line.total)};
     for (const Money &m : line.months)
         values << QVariant::fromValue(m);

@@ -77,7 +77,8 @@ struct SystemLine {
     QString remark;
 };
 
-// Every line of the named system, in 序 then ID order.
+// The lines of the named system in force, in row order (the numbering its
+// formulas name rows by); a row not marked as having a formula brings none.
 std::vector<SystemLine> systemLines(const db::Db &db, const QString &systemName);
 
 struct NewPlanLine {
@@ -95,8 +96,12 @@ struct NewPlanLine {
 // Refused when it has been
 // submitted, when the user may not keep the plan's department's plans, when
 // an amount has a third decimal or goes beyond what a box takes, when the
-// formula does not parse as a row formula, or when the subject is neither a
-// finance subject nor a row of the plan's system.
+// data source is given and is none of plan::budgetsystem::kRowSources, when
+// the formula fails the budget system's own check over the plan's lines
+// (does not parse, names its own line or a row that neither the plan, this
+// line included, nor its system in force has, divides by a plain zero or
+// closes a loop), or when the subject is neither a finance subject nor a row
+// of the plan's system.
 db::WriteResult addPlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<DepartmentPlan> &plan,
                             const NewPlanLine &line);
 

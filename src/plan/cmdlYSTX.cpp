@@ -24,9 +24,11 @@ const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称
 // The checks of a header's number, name, category code, type and control,
 // in the editor's order: the refusal, or nothing.
 std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &number, const QString &name,
-                                             const QString &categoryCode, const QString &type,
-                                             const QString &control, qint64 ownId) {
+                                             const QString &planWord, const QString &categoryCode,
+                                             const QString &type, const QString &control, qint64 ownId) {
     if (const auto problem = bs::checkNumberAndName(db, number, name, ownId))
+        return db::WriteResult::refused(problem->message);
+    if (const auto problem = bs::headerCodeProblem(db, number, planWord, ownId))
         return db::WriteResult::refused(problem->message);
     if (!categoryCode.isEmpty() &&
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别 WHERE 部门类别代号 = ?"), {categoryCode}).toInt() == 0)
@@ -129,7 +131,7 @@ db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &s
         const core::Acting acting = actingOn(db_, user);
         if (!acting)
             return *acting.refusal;
-        if (const auto refusal = refusedHeader(db_, number, name, category, strYSType, strYSKZ, 0))
+        if (const auto refusal = refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ, 0))
             return *refusal;
         const qint64 id = db_.insertReturningId(
             QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
@@ -160,7 +162,7 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const bs::SystemImage &asRead, const QS
         if (const auto refusal = holdSystemNamedByNoPlan(asRead, number.isNull() ? QStringLiteral("") : number))
             return *refusal;
         if (const auto refusal =
-                refusedHeader(db_, number, name, category, strYSType, strYSKZ, asRead.key().toLongLong()))
+                refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ, asRead.key().toLongLong()))
             return *refusal;
         db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
                      QStringLiteral(" WHERE ID = ?"),
@@ -218,10 +220,11 @@ db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const bs::
                                        const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
-    if (const auto opened = openRowWrite(system, asRead, user); std::holds_alternative<db::WriteResult>(opened))
-        return std::get<db::WriteResult>(opened);
-    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
-    db_.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {asRead.key()});
+    const auto opened = openRowWrite(system, asRead, user);
+    if (const auto *ended = std::get_if<db::WriteResult>(&opened))
+        return *ended;
+    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::Delete, std::get<core::Actor>(opened)))
+        return *refusal;
     tx.commit();
     return db::WriteResult::done();
 }
@@ -233,9 +236,8 @@ db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const bs::Ro
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 终止日期 = %1, czydh = ?, updatedate = %1 WHERE ID = ?")
-                 .arg(db_.dialect().now()),
-             {std::get<core::Actor>(opened).employeeId, asRead.key()});
+    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::End, std::get<core::Actor>(opened)))
+        return *refusal;
     tx.commit();
     return db::WriteResult::done();
 }
@@ -304,6 +306,10 @@ db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs:
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
+    // A row without the mark is computed from its own figures: a formula
+    // stored on it would reach every plan made under the system.
+    if (!strFormula.isEmpty() && asRead.value(QStringLiteral("是否有公式")).toLongLong() == 0)
+        return db::WriteResult::refused(bs::kNotAFormulaRow);
     if (const QString why =
             bs::formulaRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), strFormula);
         !why.isEmpty())

@@ -91,10 +91,13 @@ public:
     // The writes of a row take its system as read and the row as read under
     // it (a row of another system is refused), and hold the system
     // exclusively: their checks read the sibling rows.
-    // Deletes the row as read and its formula copy in one transaction.
+    // Deletes the row as read and its formula copy in one transaction, and
+    // moves the rows after it up with the references to them; refused while
+    // a row or the profit formula refers to it
+    // (plan::budgetsystem::takeRowOut).
     db::WriteResult DeleteYSJHTX(const plan::budgetsystem::SystemImage &system,
                                  const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
-    // Ends the row as read now.
+    // Ends the row as read now, as the delete takes it out of the rows in force.
     db::WriteResult StopYSJHTX(const plan::budgetsystem::SystemImage &system,
                                const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // A new row of the system as read (no 序 and no 公式); Done with the new
@@ -116,7 +119,8 @@ public:
                                      const core::ActingUser &user) const;
     // Replaces the formula copy of the row as read, in one transaction: at
     // most one copy per row, 公式 Null when the formula is empty; refused as
-    // plan::budgetsystem::formulaRefusal says.
+    // plan::budgetsystem::formulaRefusal says, and for a formula on a row
+    // not marked as having one (是否有公式).
     db::WriteResult InsertFormula(const plan::budgetsystem::SystemImage &system,
                                   const plan::budgetsystem::RowImage &asRead, const QString &strFormula,
                                   const core::ActingUser &user) const;
@@ -177,6 +181,21 @@ private:
     std::variant<core::Actor, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
                                                             const plan::budgetsystem::RowImage &asRead,
                                                             const core::ActingUser &user) const;
+    // How a row leaves its system's rows in force.
+    enum class RowLeaving { Delete, End };
+    // The body of DeleteYSJHTX and StopYSJHTX, inside their write, which
+    // holds the system exclusively and the row as read under it (`actor` is
+    // the one it acts as): refused, naming the row that refers to it, while
+    // the formula or the extraction reference of another row in force, or
+    // the system's profit formula, names it; otherwise the row is deleted
+    // with its formula copy, or ended now, and the rows in force after it
+    // move up with every reference to them, so that each formula still
+    // names the rows it named (as 保存序号 numbers them). Defined beside the
+    // numbering it shares (BudgetSystemData.cpp). The result that ends the
+    // write, or nothing.
+    std::optional<db::WriteResult> takeRowOut(const plan::budgetsystem::SystemImage &system,
+                                              const plan::budgetsystem::RowImage &row, RowLeaving how,
+                                              const core::Actor &actor) const;
     // Why a step of the system may not carry the number: not a whole number
     // from 1, or another step's (`ownId` left out).
     QString stepNumberRefusal(qint64 systemId, const QString &strNum, qint64 ownId) const;

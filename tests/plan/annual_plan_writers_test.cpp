@@ -194,6 +194,50 @@ const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &
     return 0;
 });
 
+// A new row names a category and a subject that the plan's year still
+// offers: one that ended in an earlier year is refused by name, whether the
+// plan is made with the row or takes it later; one ending within the year
+// is taken, and a saved row stays as it is after its category ended.
+TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused) {
+    const core::ActingUser user = planner(db(), "1002");
+    const auto endCategory = [](const char *code, const QVariant &on) {
+        db().exec(s("UPDATE 经费类别设置 SET 终止日期 = ? WHERE 经费类别编号 = ?"), {on, s(code)});
+    };
+    // Rows of their own: other tests delete categories and subjects.
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期, 终止日期) VALUES ('E7', '类别E7', ?, ?)"),
+              {QDate(2015, 1, 1), QDate(kYear - 2, 12, 31)});
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期, 终止日期) VALUES ('E8', '类别E8', ?, ?)"),
+              {QDate(2015, 1, 1), QDate(kYear, 6, 30)});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES ('5017777', '科目5017777', ?)"),
+              {QDate(kYear - 1, 6, 30)});
+    const struct {
+        const char *category, *item;
+        const char *refusal;  // empty: saved
+    } cases[] = {
+        {"E7", "5010201", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+        {"01", "5017777", "经费科目“5017777 科目5017777”已于 2030-06-30 终止，不能列入2031年度的预算计划。"},
+        {"E8", "5010201", ""},  // ends within the plan's year
+        {"01", "5010201", ""},
+        {"E7", "5017777", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+    };
+    for (const auto &c : cases) {
+        const db::WriteResult r = save(db(), user, {row(c.category, c.item, 100)});
+        EXPECT_EQ(r.reason, s(c.refusal)) << c.category << " " << c.item;
+        EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.category << " " << c.item;
+    }
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {number}).toInt(), 2);
+    // The saved row of category 01 is saved again after 01 ended.
+    endCategory("01", QDate(kYear - 1, 1, 1));
+    std::vector<plan::AnnualPlanRow> rows = plan::loadAnnualPlanRows(db(), number);
+    for (plan::AnnualPlanRow &r : rows)
+        r.amount = Money::fromInt(300);
+    EXPECT_TRUE(save(db(), user, rows).isDone());
+    endCategory("01", QVariant());
+    clearTables({s("预算详细"), s("预算计划")});
+    db().exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 IN ('E7', 'E8')"));
+    db().exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5017777'"));
+}
+
 TEST_F(PlanWriters, SeveralProcessesSavingThePlanAtOnceAllGetThrough) {
     const auto outcomes = test::runTogether(s("plan-save"), database()->settings(),
                                             {{s("01")}, {s("02")}, {s("03")}});

@@ -4,6 +4,7 @@
 #include "BudgetSystemKeeper.h"
 #include "core/LogonContext.h"
 #include "plan/BudgetSystemData.h"
+#include "plan/DeptPlanWrites.h"
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
@@ -180,6 +181,16 @@ TEST_F(BudgetSystemData, HeaderSavesAsATable) {
          "预算控制类型“xyz”不是可选的值（月度控制、年度控制）"},
         {"an annex table with yearly control",
          [](HeaderInput &h) { h.budgetType = kAnnexTable; h.control = s("年度控制"); }, 0, ""},
+        // Number and plan word are codes: plans are numbered by the word and
+        // find their system by its number.
+        {"a number with a blank", [](HeaderInput &h) { h.number = s("B7 H"); }, 0,
+         "体系编号“B7 H”中不能有空格、引号或符号（第 3 个字符 U+0020）"},
+        {"a plan word with a blank", [](HeaderInput &h) { h.planWord = s("J X"); }, 0,
+         "预算计划字“J X”中不能有空格、引号或符号（第 2 个字符 U+0020）"},
+        {"a plan word with a quote on 修改",
+         [](HeaderInput &h) { h.number = s("TX01"); h.name = s("行政支出"); h.planWord = s("J'X"); }, first,
+         "预算计划字“J'X”中不能有空格、引号或符号（第 2 个字符 '）"},
+        {"blanks around number and word", [](HeaderInput &h) { h.number = s(" TX08 "); h.planWord = s(" JX "); }, 0, ""},
     };
     for (const Case &c : cases) {
         HeaderInput in = header("TX09", "新体系");
@@ -191,6 +202,42 @@ TEST_F(BudgetSystemData, HeaderSavesAsATable) {
             db().exec(s("DELETE FROM 预算体系索引 WHERE ID = ?"), {r.value});
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 2);
+}
+
+// The data class's own header writes and the copy check the codes as the
+// window's do; a number another program stored with a blank is kept on 修改.
+TEST_F(BudgetSystemData, EveryHeaderWriteTakesNumberAndPlanWordAsCodes) {
+    const cmdlYSTX data(db());
+    const QString blank = s("体系编号“B7 H”中不能有空格、引号或符号（第 3 个字符 U+0020）");
+    const QString wordBlank = s("预算计划字“J X”中不能有空格、引号或符号（第 2 个字符 U+0020）");
+    EXPECT_EQ(data.InsertYSTXInfo(s("B7 H"), s("甲"), s("01"), kMainTable, QString(), QDate(2026, 1, 1), QString(),
+                                  s("XZ"), who())
+                  .reason,
+              blank);
+    EXPECT_EQ(data.InsertYSTXInfo(s("TX01"), s("甲"), s("01"), kMainTable, QString(), QDate(2026, 1, 1), QString(),
+                                  s("J X"), who())
+                  .reason,
+              wordBlank);
+    const qint64 sys = system("TX01", "甲");
+    EXPECT_EQ(data.UpdateYSTXInfo(sysImage(sys), s("TX01"), s("甲"), s("01"), kMainTable, QString(), QDate(2026, 1, 1),
+                                  QString(), s("J X"), who())
+                  .reason,
+              wordBlank);
+    HeaderInput copy = header("B7 H", "乙");
+    EXPECT_EQ(copySystem(db(), sysImage(sys), copy, who()).reason, blank);
+    copy = header("TX02", "乙");
+    copy.planWord = s("J X");
+    EXPECT_EQ(copySystem(db(), sysImage(sys), copy, who()).reason, wordBlank);
+    EXPECT_EQ(column("SELECT 体系编号 || ' ' || 预算计划字 FROM 预算体系索引"), QStringList{s("TX01 XZ")});
+    // Stored so by another program: kept as it is, a new one refused.
+    db().exec(s("UPDATE 预算体系索引 SET 体系编号 = 'B7 H', 预算计划字 = 'J X' WHERE ID = ?"), {sys});
+    HeaderInput kept = header("B7 H", "甲乙");
+    kept.planWord = s("J X");
+    EXPECT_TRUE(modifySystem(db(), sysImage(sys), kept, who()).isDone());
+    kept.planWord = s("K X");
+    EXPECT_EQ(modifySystem(db(), sysImage(sys), kept, who()).reason,
+              s("预算计划字“K X”中不能有空格、引号或符号（第 2 个字符 U+0020）"));
+    EXPECT_EQ(column("SELECT 体系名称 || ' ' || 预算计划字 FROM 预算体系索引"), QStringList{s("甲乙 J X")});
 }
 
 TEST_F(BudgetSystemData, EmptyOptionalsAreNullAndAnEmptyDateIsToday) {
@@ -265,6 +312,11 @@ TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
               db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(count("SELECT 环节序号 FROM 预算审核路径设置 WHERE ID = ?", {step1}), 2);
     const qint64 rowId = append(sys, row("5010201"));
+    // A row without the formula mark takes no formula: plans made under the
+    // system would take it over.
+    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("100*2"), who()).reason, kNotAFormulaRow);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(rowId), row("5010201", "支出预算", true), listed(sys), who()));
     // A copy is a formula too: one naming its own row is refused as on page 3.
     EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("R1E*2"), who()).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
@@ -452,6 +504,75 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203   0"), s("2 6001  R1E 0"), s("3 5010202   0"),
                                         s("4 9999 0+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("0+R3E-R1E"));
+}
+
+// The data class deletes or ends one row: a row that another row's formula
+// or extraction reference, or the profit formula, names stays, and the
+// refusal names who refers to it; a row nothing names leaves, and the rows
+// after it move up with every reference to them, so that each formula still
+// names the rows it named, in the system and in the plans made under it.
+TEST_F(BudgetSystemData, ARowLeavesOnlyWhenNothingNamesItAndTheRestFollow) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201"));
+    const qint64 r2 = append(sys, row("5010202"));
+    const qint64 r3 = append(sys, row("2001"));
+    const qint64 r4 = append(sys, row("5010203"));
+    const qint64 r5 = append(sys, row("6001", "收入预算", false, "R2E"));
+    const qint64 r6 = append(sys, row("9999", "支出预算", true));
+    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowImage(r6), s("R1E+R5E"), {r1, r2, r3, r4, r5, r6}, who()));
+    db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R4E' WHERE ID = ?"), {sys});
+    const QStringList before = stored(sys);
+    const cmdlYSTX data(db());
+    const struct {
+        qint64 row;
+        bool end;
+        const char *refusal;
+    } cases[] = {
+        {r1, false, "第6行（科目“9999”）的公式引用了第1行，不能删除该行！"},
+        {r2, true, "第5行（科目“6001”）的提取对应行是第2行，不能停用该行！"},
+        {r4, false, "本体系的利润计算公式引用了第4行，不能删除该行！"},
+        {r5, true, "第6行（科目“9999”）的公式引用了第5行，不能停用该行！"},
+    };
+    for (const auto &c : cases) {
+        const db::WriteResult r = c.end ? data.StopYSJHTX(sysImage(sys), rowImage(c.row), who())
+                                        : data.DeleteYSJHTX(sysImage(sys), rowImage(c.row), who());
+        EXPECT_EQ(r.reason, s(c.refusal));
+        EXPECT_EQ(stored(sys), before) << c.refusal;
+    }
+    // Row 3 ends: it keeps its 序 out of the numbering, the rows after it move up.
+    ASSERT_TRUE(data.StopYSJHTX(sysImage(sys), rowImage(r3), who()));
+    EXPECT_EQ(stored(sys), (QStringList{s("1 5010201   0"), s("2 5010202   0"), s("3 2001   0"), s("3 5010203   0"),
+                                        s("4 6001  R2E 0"), s("5 9999 R1E+R4E  0")}));
+    EXPECT_EQ(column("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?", {r6}), QStringList{s("R1E+R4E")});
+    EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R3E"));
+    // A plan made under the system now takes the rows in force, the
+    // formula naming the lines it named.
+    QStringList lines;
+    for (const plan::SystemLine &l : plan::systemLines(db(), s("甲")))
+        lines << l.subject + QLatin1Char(' ') + l.formula;
+    EXPECT_EQ(lines, (QStringList{s("5010201 "), s("5010202 "), s("5010203 "), s("6001 "), s("9999 R1E+R4E")}));
+    // The ended row goes without moving any; row 1, no longer named, goes too.
+    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowImage(r3), who()));
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R4E' WHERE ID = ?"), {r6});
+    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowImage(r1), who()));
+    EXPECT_EQ(stored(sys), (QStringList{s("1 5010202   0"), s("2 5010203   0"), s("3 6001  R1E 0"), s("4 9999 R3E  0")}));
+    EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R2E"));
+}
+
+// A plan made under a system takes a row's formula only where the row is
+// marked as having one: a copy left on a row without the mark stays behind.
+TEST_F(BudgetSystemData, APlanTakesNoFormulaOfARowWithoutTheMark) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201"));
+    const qint64 r2 = append(sys, row("9999"));
+    db().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) VALUES (?, 'R1E*2')"), {r2});
+    db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R1E*3' WHERE ID = ?"), {r1});
+    QStringList lines;
+    for (const plan::SystemLine &l : plan::systemLines(db(), s("甲")))
+        lines << l.subject + QLatin1Char(' ') + l.formula;
+    EXPECT_EQ(lines, (QStringList{s("5010201 "), s("9999 ")}));
+    setFormula(r2, "R1E*4");
+    EXPECT_EQ(plan::systemLines(db(), s("甲")).back().formula, s("R1E*4"));
 }
 
 TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheRows) {
@@ -657,7 +778,7 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
     HeaderInput same = header("TX01", "甲改");
     EXPECT_TRUE(modifySystem(db(), sysImage(planned), same, who()).isDone());
 
-    const qint64 rowId = append(loose, row("9999"));
+    const qint64 rowId = append(loose, row("9999", "支出预算", true));
     ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(loose), rowImage(rowId), s("100"), who()).isDone());
     ASSERT_TRUE(
         cmdlYSTX(db()).InsertYSSH(planPath(loose).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
@@ -693,6 +814,10 @@ TEST_F(BudgetSystemData, TheCopyRefusesAStepAtAPostNobodyCanAnswer) {
         {"a holder who left", "UPDATE 员工档案 SET 离职日期 = '2020-01-01' WHERE 工号 = 'E001001'",
          "UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = 'E001001'",
          "源体系第2审批环节（校长办公室 校长）现在没有在岗人员，不能复制体系，请先修改源体系的计划审批路径"},
+        // The post stands and is held, but its department has ended.
+        {"an ended department", "UPDATE 职能部门new SET 终止日期 = '2020-01-01' WHERE 职能部门编号 = '001'",
+         "UPDATE 职能部门new SET 终止日期 = NULL WHERE 职能部门编号 = '001'",
+         "源体系第2审批环节（校长办公室）的部门已于 2020-01-01 终止，不能复制体系，请先修改源体系的计划审批路径"},
     };
     for (const auto &c : cases) {
         db().exec(s(c.change));

@@ -400,6 +400,45 @@ TEST_F(BudgetSystemWindow, AfterAReloadTheListsHighlightOnlyWhatTheEditorsShow) 
     EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2).trimmed(), s("印刷及复印费"));
 }
 
+// After its own save the row editor keeps the row as its save wrote it:
+// another workstation's change right after that save (before anything else
+// the window reads) meets the next save as "changed meanwhile", and stays.
+TEST_F(BudgetSystemWindow, AfterItsOwnSaveTheRowEditorMeetsTheNextChangeMeanwhile) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费");
+    const qint64 row2 = db().scalar(s("SELECT ID FROM 预算体系明细表 WHERE 序 = 2")).toLongLong();
+    const db::Db other = database()->openSecond(s("budget-window-after-save"));
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(2);
+    type(f->Text3[2], s("第一次"));
+    bool committed = false, inside = false, otherWrote = false;
+    db::setStatementObserver([&](const QString &sql, const QVariantList &) {
+        if (inside || otherWrote)
+            return;
+        if (sql == QLatin1String("COMMIT")) {
+            committed = true;
+            return;
+        }
+        if (!committed)
+            return;
+        inside = true;  // the first statement after the save's commit
+        other.exec(s("UPDATE 预算体系明细表 SET 科目名称 = '印刷及复印费' WHERE ID = ?"), {row2});
+        otherWrote = true;
+        inside = false;
+    });
+    click(f->Command10);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    type(f->Text3[2], s("第二次"));
+    click(f->Command10);
+    db::setStatementObserver({});
+    ASSERT_TRUE(otherWrote);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 科目名称 || ' ' || 备注 FROM 预算体系明细表 WHERE ID = ?", {row2}),
+              QStringList{s("印刷及复印费 第一次")});
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2).trimmed(), s("印刷及复印费"));
+}
+
 // A type or control typed into the header editor's boxes that is none of
 // their items is refused there, and nothing is stored.
 TEST_F(BudgetSystemWindow, TheHeaderTakesTypeAndControlFromTheirLists) {
@@ -681,6 +720,37 @@ TEST_F(FormulaPage, RefusesWhileMovesAreUnsavedOrTheRowLostItsMark) {
     clickRow(f, 1);
     EXPECT_FALSE(f->Command31->isEnabled());
     EXPECT_FALSE(f->Command13[0]->isEnabled());
+}
+
+// A save that meets another workstation's formula shows the stored formula
+// in its place: the next 保存公式 stores what the page shows, never the
+// text typed over what was read before.
+TEST_F(FormulaPage, AfterChangedMeanwhileThePageShowsTheStoredFormula) {
+    fill();
+    const db::Db other = database()->openSecond(s("formula-page-meanwhile"));
+    dlg::DialogScript script;
+    auto *f = openOnRow(3);
+    clickCell(f->MSFlexGrid3, 1, 1);
+    click(f->Command13[13]);  // +
+    clickCell(f->MSFlexGrid3, 2, 1);
+    ASSERT_EQ(f->Text4->toPlainText(), s("R1E+R2E"));
+    other.exec(s("UPDATE 预算体系明细表 SET 公式 = 'R2E*3' WHERE ID = ?"), {row3});
+    click(f->Command31);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(f->Text4->toPlainText(), s("R2E*3"));
+    EXPECT_EQ(f->Text2[8]->text(), s("5010203"));
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(3, Frm预算计划体系设置::rowFormula), s("R2E*3"));
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式已保存！"));
+    EXPECT_EQ(stored(row3), s("R2E*3 R2E*3"));
+    // Deleted meanwhile: the page shows no row and saves none.
+    clickCell(f->MSFlexGrid3, 1, 1);
+    other.exec(s("DELETE FROM 预算体系明细表 WHERE ID = ?"), {row3});
+    click(f->Command31);
+    EXPECT_TRUE(f->Text4->toPlainText().isEmpty());
+    EXPECT_TRUE(f->Text2[8]->text().isEmpty());
+    EXPECT_FALSE(f->Command31->isEnabled());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE ID = ?", {row3}), 0);
 }
 
 TEST_F(FormulaPage, ArrowsAndTheRowBoxChooseTheRowBeingEdited) {

@@ -88,11 +88,12 @@ TEST_F(DeptPlanData, TwoWorkstationsNumberingOneKeyAtOnceGetDistinctNumbers) {
 
 TEST_F(DeptPlanData, ANewPlanTakesEveryLineOfASystemNeverCopiedInItsOrder) {
     // Rows stored out of their order, no formula copy in 公式表 but one for
-    // a row without its own formula.
+    // a formula row without its own formula.
     const qint64 id = budgetSystem("TX2", "未复制体系", 0, {}, {});
-    for (const auto &[seq, subject, formula] : {std::tuple{3, "S3", "R1E+R2E"}, {1, "S1", ""}, {2, "S2", ""}})
-        d().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 公式) VALUES (?, ?, ?, ?, ?)"),
-                 {id, seq, s(subject), s("名") + s(subject), db::orNull(s(formula))});
+    for (const auto &[seq, subject, formula, marked] :
+         {std::tuple{3, "S3", "R1E+R2E", 1}, {1, "S1", "", 0}, {2, "S2", "", 1}})
+        d().exec(s("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 公式, 是否有公式) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {id, seq, s(subject), s("名") + s(subject), db::orNull(s(formula)), marked});
     d().exec(s("INSERT INTO 公式表 (体系明细ID, 公式) SELECT ID, 'R1E*2' FROM 预算体系明细表 WHERE 明细科目代号 = 'S2' "
                "AND 体系ID = ?"),
              {id});
