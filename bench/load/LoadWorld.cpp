@@ -141,9 +141,9 @@ void routeSchoolTemplates(const db::Db &db, int workstations, std::mt19937 &rng)
             for (const reimbursement::RouteTemplate &t : reimbursement::loadLiveTemplates(db))
                 if (t.id == saved.value.toLongLong())
                     listed = t.handle;
-            std::vector<funds::PostRow> steps;
+            std::vector<reimbursement::RouteStepRow> steps;
             for (const Workstation &w : somePosts(workstations, oneToThree(rng), rng)) {
-                funds::PostRow row;
+                reimbursement::RouteStepRow row;
                 row.departmentCode = w.deptCode;
                 row.postCode = w.postCode;
                 steps.push_back(row);
