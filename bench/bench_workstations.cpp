@@ -55,7 +55,7 @@ int saver(const db::Db &db, int workstation, int saves) {
         t.start();
         bool ok = false;
         try {
-            ok = reimbursement::createForm(db, maker, draftOf(workstation, k), inst::kLastYear).isDone();
+            ok = reimbursement::createForm(db, maker, draftOf(workstation, k)).isDone();
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "save %d: %d %s\n", k, e.number(), qPrintable(e.description()));
         }

@@ -92,7 +92,7 @@ void saveAndTakeOut(const db::Db &db) {
     const reimbursement::FormDraft d = sevenLineDraft();
     const core::ActingUser maker = sevenLineMaker(db);
     db::WriteResult r;
-    timed("save", [&] { r = reimbursement::createForm(db, maker, d, kYear); });
+    timed("save", [&] { r = reimbursement::createForm(db, maker, d); });
     if (!r.isDone())
         throw db::DbError(-1, u("the form was not saved: ") + r.reason);
     takeOutFormsFrom(db, r.value.toLongLong());
@@ -117,7 +117,7 @@ public:
         const reimbursement::FormDraft d = sevenLineDraft();
         const core::ActingUser maker = sevenLineMaker(other);
         db::WriteResult r;
-        statements_ = bench::statementsOf([&] { r = reimbursement::createForm(other, maker, d, kYear); });
+        statements_ = bench::statementsOf([&] { r = reimbursement::createForm(other, maker, d); });
         db::Db::close(u("bench-capture"));
         if (!r.isDone())
             throw db::DbError(-1, u("the form was not saved: ") + r.reason);

@@ -124,8 +124,7 @@ public:
             return reject(d, QStringLiteral("不同意：负载测试"));
         lastOp_ = QStringLiteral("approve");
         reimbursement::FirstReviewCheck check;
-        const auto guard = reimbursement::firstReviewGuard(year_, &check);
-        const Outcome o = outcomeOf(reimbursement::approveStep(db_, user_, d, guard), key);
+        const Outcome o = outcomeOf(reimbursement::approveStep(db_, user_, d, &check), key);
         if (o.word == QLatin1String("refused")) {
             // The first review found the fund short: the approver says no.
             journalNow(lastOp_, o);
@@ -135,7 +134,7 @@ public:
             // The same decision again, as from a window left open on it.
             journalNow(lastOp_, o);
             lastOp_ = QStringLiteral("approve-again");
-            return outcomeOf(reimbursement::approveStep(db_, user_, d, guard), key);
+            return outcomeOf(reimbursement::approveStep(db_, user_, d), key);
         }
         return o;
     }
@@ -178,7 +177,7 @@ public:
             d.payeeBank = QStringLiteral("建设银行");
             d.payeeAccount = QStringLiteral("4367") + run_.who.userId;
         }
-        const db::WriteResult r = reimbursement::createForm(db_, user_, d, d.date.year());
+        const db::WriteResult r = reimbursement::createForm(db_, user_, d);
         return outcomeOf(r, r.value.toString());
     }
 
