@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
                    const db::GuardedWrite guard;
                    db::Transaction tx(db);
                    const db::HoldOutcome contract = db::holdListed(
-                       db, db::RecordShape{u("合同信息"), u("合同编号"), {}}, u("BENCH"), db::Lock::Share, {}, {});
+                       db, db::RecordShape::wholeRow(u("合同信息"), u("合同编号")), u("BENCH"), db::Lock::Share, {}, {});
                    refused = core::appendFileToField(db, *contract.held, {u("合同附件"), u("附件"), id}, in);
                    tx.commit();
                }),

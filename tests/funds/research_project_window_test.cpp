@@ -522,9 +522,11 @@ TEST_F(ResearchWindow, RouteStepsKeepTheOrderShown) {
     EXPECT_EQ(rowsOf("KT课题报销审批路径", s("KT-1")), 3);
     // Once somebody holds the post, the step inserted above step 2 is stored.
     db().exec(s("UPDATE 岗位信息new SET 工号 = '1002' WHERE 岗位代号 = '001002'"));
+    db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES ('1002', '001002', 0, '2015-01-01')"));
     clickCell(f->MSFlexGrid4, 2, W::routePost);
     press(f->Picture11[0]);
     db().exec(s("UPDATE 岗位信息new SET 工号 = NULL WHERE 岗位代号 = '001002'"));
+    db().exec(s("DELETE FROM 岗位员工new WHERE 员工代号 = '1002' AND 岗位代号 = '001002'"));
     const auto steps = funds::research::listRouteSteps(db(), s("KT-1"));
     QStringList seqs;
     for (const auto &st : steps)

@@ -37,6 +37,8 @@ protected:
         org.post(s("P1"), s("处长"), s("D1"), s("E1"));
         org.post(s("P2"), s("会计"), s("D2"), s("E3"));
         // P1: 赵一 until the end of May, 钱二 from June; P2: 孙三 throughout.
+        // The dated history replaces the assignments the posts came with.
+        db().exec(s("DELETE FROM 岗位员工new WHERE 岗位代号 IN ('P1', 'P2')"));
         db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期) VALUES "
                     "('E1', 'P1', 1, '2020-01-01 00:00:00', '2026-05-31 00:00:00'), "
                     "('E2', 'P1', 1, '2026-06-01 00:00:00', NULL), ('E3', 'P2', 1, '2020-01-01 00:00:00', NULL)"));

@@ -138,8 +138,14 @@ void World::unseat(const Actor &a, Probe how) {
         break;
     case Probe::PostVacant: seat(a, {}); break;
     case Probe::PostHeldByAnother: {
+        // As the organisation records a hand-over: the holder's assignment
+        // ends, the successor's begins, and the post names him.
         const Actor successor = actor(a.dept);
         seat(a, successor.userId);
+        other.exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = ? AND 岗位代号 = ?"),
+                   {yesterday, a.userId, a.post});
+        other.exec(QStringLiteral("INSERT INTO 岗位员工new (员工代号, 岗位代号, 主要岗位, 入岗日期) VALUES (?, ?, 0, ?)"),
+                   {successor.userId, a.post, yesterday});
         break;
     }
     case Probe::EmployeeLeft:
