@@ -66,29 +66,29 @@ Acting actAs(const db::Db &db, const ActingUser &user, const Right &right) {
         return {std::nullopt, {kSuperuserId, kSuperuserId, {}, {}, true}};
     }
     // Every row the answer reads is held until the write ends (on
-    // PostgreSQL; SQLite lets one writer in at a time): the employee, his
-    // post, his assignment to it, and the grant with its group's item. An
-    // end, a withdrawal or a departure committed meanwhile then waits for
-    // this write, or this check waits for it and sees it. The reason is
-    // looked for only when he may not act.
-    const auto rows = db.rows(
-        QStringLiteral("SELECT y.姓名, p.职能部门代号 FROM 岗位信息new p "
-                       "JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
-                       "JOIN 岗位员工new a ON a.员工代号 = p.工号 AND a.岗位代号 = p.岗位代号 AND %1 "
-                       "WHERE p.岗位代号 = ? AND p.工号 = ? AND %2")
-                .arg(assignmentInForce(db, QStringLiteral("a")), postInForce(db, QStringLiteral("p"))) +
-            db::lockClause(db, db::Lock::Share),
-        {user.post(), user.employeeId()});
+    // PostgreSQL; SQLite lets one writer in at a time), in one statement:
+    // the employee, his post, his assignment to it, and a grant with its
+    // group's item. An end, a withdrawal or a departure committed meanwhile
+    // then waits for this write, or this check waits for it and sees it. The
+    // reason is looked for only when he may not act.
+    const QString standing = QStringLiteral(
+        "SELECT y.姓名, p.职能部门代号 FROM 岗位信息new p "
+        "JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
+        "JOIN 岗位员工new a ON a.员工代号 = p.工号 AND a.岗位代号 = p.岗位代号 AND %1 %3"
+        "WHERE p.岗位代号 = ? AND p.工号 = ? AND %2")
+        .arg(assignmentInForce(db, QStringLiteral("a")), postInForce(db, QStringLiteral("p")));
+    const auto rows = db.rows(standing.arg(QStringLiteral(
+                                  "JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1 "
+                                  "JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0 AND r.FormName = ? ")) +
+                                  QStringLiteral(" LIMIT 1") + db::lockClause(db, db::Lock::Share),
+                              {right.control, user.post(), user.employeeId()});
+    if (rows.empty()) {
+        const auto stands = db.rows(standing.arg(QString()), {user.post(), user.employeeId()});
+        if (!stands.empty() && stands.front().value(1).toString() == user.dept())
+            return {refused(QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(right.caption)), {}};
+    }
     if (rows.empty() || rows.front().value(1).toString() != user.dept())
         return {refused(standingWhy(db, user)), {}};
-    const bool granted = !db.rows(QStringLiteral("SELECT g.ID FROM 岗位权限设置 g "
-                                                 "JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0 "
-                                                 "AND r.FormName = ? WHERE g.岗位代号 = ? AND g.授权 = 1 LIMIT 1") +
-                                      db::lockClause(db, db::Lock::Share),
-                                  {right.control, user.post()})
-                              .empty();
-    if (!granted)
-        return {refused(QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(right.caption)), {}};
     return {std::nullopt, {user.employeeId(), rows.front().value(0).toString(), user.dept(), user.post(), false}};
 }
 

@@ -805,13 +805,16 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     const db::Db session = database()->openSecond(s("first-save"));
     struct Save {
         QStringList statements, calls;
+        int withValues = 0;
     };
     const auto save = [&] {
         Save out;
         db::WriteResult r;
         out.calls = db::databaseCallsBy(session, [&] {
-            for (const auto &[sql, values] : test::statementsOf([&] { r = createForm(session, user(), d); }))
+            for (const auto &[sql, values] : test::statementsOf([&] { r = createForm(session, user(), d); })) {
                 out.statements << sql;
+                out.withValues += values.isEmpty() ? 0 : 1;
+            }
         });
         EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
         return out;
@@ -819,11 +822,11 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     const Save first = save();
     const Save warm = save();
     // The server's date (the number's year), BEGIN, the actor's standing
-    // (his post, assignment and employee, then the grant),
+    // (his post, assignment, employee and grant, in one statement),
     // the fund held, the annual plan, the category's items, the subjects
     // held, header and lines, the number (SQLite: its largest and the write;
     // PostgreSQL: one setting the commit writes it by), COMMIT.
-    const int statements = test::usingPostgres() ? 12 : 13;
+    const int statements = test::usingPostgres() ? 11 : 12;
     for (const Save *sv : {&first, &warm}) {
         const std::string said = sv->calls.join(u'\n').toStdString();
         EXPECT_EQ(sv->statements.size(), statements) << sv->statements.join(u'\n').toStdString();
@@ -836,7 +839,7 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     // a round trip each) and reads no column's length from the catalogue:
     // the program knows them from its schema; the warm one asks the database
     // its statements and nothing else.
-    EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + 8 : statements)
+    EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + first.withValues : statements)
         << first.calls.join(u'\n').toStdString();
     EXPECT_EQ(warm.calls.size(), statements) << warm.calls.join(u'\n').toStdString();
 }
