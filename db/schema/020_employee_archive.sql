@@ -40,6 +40,7 @@ CREATE INDEX ix_社会关系new_工号 ON 社会关系new (工号);
 
 -- At most one photo per employee: replacing it deletes and inserts in one
 -- transaction, and the index keeps two workstations from both inserting.
+-- rows under: 员工档案
 CREATE TABLE 员工照片 (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,

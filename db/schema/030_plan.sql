@@ -139,6 +139,7 @@ CREATE INDEX ix_预算体系明细表_科目 ON 预算体系明细表 (明细科
 -- Copies of row formulas, at most one per system row: a copied system
 -- keeps its rows' formulas only here, so department plans take a row's own
 -- formula and, where it has none, its copy.
+-- rows under: 预算体系明细表, 预算体系索引
 CREATE TABLE 公式表 (
     ID {ID},
     体系明细ID BIGINT NOT NULL,

@@ -6,6 +6,7 @@
 -- is set and 是否通过 = 0. Every row carries the 环节序号 of its step on the
 -- plan's path; a sequential plan holds one pending row at a time, a parallel
 -- plan one per step from its submission on. No operation deletes a row.
+-- rows under: 预算计划
 CREATE TABLE 预算计划审批 (
     ID {ID},
     计划编码 VARCHAR(50) NOT NULL,

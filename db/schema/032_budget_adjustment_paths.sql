@@ -20,6 +20,7 @@ CREATE INDEX ix_预算调整审批路径设置_体系 ON 预算调整审批路�
 
 -- The steps of an adjustment path, numbered 1..n by 审批序号 under the
 -- path's number; a number is one step's, as on a plan's path.
+-- rows under: 预算调整审批路径设置, 预算体系索引
 CREATE TABLE 预算调整审批路径 (
     ID {ID},
     审批路径编号 VARCHAR(30) NOT NULL,

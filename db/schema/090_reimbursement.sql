@@ -127,6 +127,7 @@ CREATE INDEX ix_报销附件_明细 ON 报销附件 (报销单明细ID);
 -- The route of a submitted form, one row per step, written once at
 -- submission and never changed. Step 0 is the first review (not on quota
 -- forms); the step after n is the one with the next higher 审批环节序号.
+-- rows under: 报销单表
 CREATE TABLE 报销审批路径 (
     报销单ID INTEGER NOT NULL,
     部门代号 VARCHAR(20),
@@ -142,6 +143,7 @@ CREATE INDEX ix_报销审批路径_岗位 ON 报销审批路径 (岗位代号);
 -- row, and a decided row is never written again. 同意: 1 agreed, 0 not
 -- (meaningful once decided). 审批人 holds the approver's name; 姓名 is
 -- filled by other programs and read by voucher printing.
+-- rows under: 报销单表
 CREATE TABLE 报销单审批 (
     ID {ID},
     报销单ID INTEGER NOT NULL,

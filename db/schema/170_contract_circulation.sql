@@ -28,6 +28,7 @@ CREATE INDEX ix_合同信息_提交日期 ON 合同信息 (提交日期);
 -- extension, the extension without the dot, and its bytes, last in the row
 -- (SQLite takes a file in pieces without holding it whole in memory only in
 -- a row's last column).
+-- rows under: 合同信息
 CREATE TABLE 合同附件 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "platform/db/Db.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
 
@@ -40,7 +41,14 @@ void ReverseContractPayments(const db::Db &db, const db::Held &form) {
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
-    for (const auto &[planId, amount] : deletePaymentRecords(db, formNumber)) {
+    const std::map<qint64, Money> giveBack = deletePaymentRecords(db, formNumber);
+    std::vector<qint64> planRows;
+    for (const auto &entry : giveBack)
+        planRows.push_back(entry.first);
+    // The plan rows are held in key order before their balances change; a
+    // row deleted meanwhile has no balance left to give back to.
+    db::lockRowsInKeyOrder(db, QStringLiteral("合同付款计划表"), QStringLiteral("ID"), planRows, db::Lock::Update);
+    for (const auto &[planId, amount] : giveBack) {
         db.exec(QStringLiteral("UPDATE 合同付款计划表 SET 余额 = 余额 + ? WHERE ID = ?"),
                 {QVariant::fromValue(amount), planId});
     }

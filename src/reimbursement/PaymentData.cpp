@@ -3,6 +3,7 @@
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/GuardedWrite.h"
@@ -197,6 +198,8 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c, const std
             waiting.insert(r.value(0).toLongLong());
         }
     });
+    // The listed forms are held, a list at a time, like any record a write holds.
+    db::noteHeld(FormRecord::shape());
     for (qint64 id : formIds) {
         if (waiting.remove(id))
             out.ids.push_back(id);

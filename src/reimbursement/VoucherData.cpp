@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "reimbursement/EntryData.h"
 #include "platform/db/Numbering.h"
@@ -182,6 +183,7 @@ VoucherNumbering numberVouchers(const db::Db &db, const core::ActingUser &user,
         if (!acting)
             return *acting.refusal;
         const QSet<qint64> held = unnumbered(db, formIds, db::lockClause(db, db::Lock::Update));
+        db::noteHeld(FormRecord::shape());
         // In list order, each form once.
         std::vector<qint64> forms;
         QSet<qint64> listed;

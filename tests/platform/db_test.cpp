@@ -469,9 +469,10 @@ TEST_F(DbLayer, AFileWrittenInPiecesIsNeverHeldWholeBySqlite) {
         const sqlite3_int64 before = sqlite3_memory_used();
         sqlite3_memory_highwater(1);
         {
-            // As an upload's guarded write streams it.
+            // As an upload's guarded write streams it, into a row it holds.
             const db::GuardedWrite upload;
             db::Transaction tx(db());
+            ASSERT_TRUE(db::lockRow(db(), at.table, at.keyColumn, at.key, db::Lock::Update));
             db::LargeValueWriter value(db(), at, size);
             for (qint64 written = 0; written < size; written += piece.size())
                 value.write(piece);

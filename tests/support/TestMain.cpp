@@ -22,11 +22,11 @@ namespace test {
 void guardWrites() {
     const QByteArray mode = qgetenv("TESSALY_WRITE_GUARD");
     db::setWriteGuard(mode == "note" ? db::WriteGuard::Note : mode == "off" ? db::WriteGuard::Off : db::WriteGuard::Refuse);
-    // The writes of rows their write did not hold are listed (in the suite's
-    // report) until every write holds what it writes; TESSALY_HELD_GUARD=refuse
-    // fails the tests that run them.
+    // A write of rows its write did not hold fails the test that ran it as
+    // well; TESSALY_HELD_GUARD=note only lists them (in the suite's report),
+    // "off" ignores them.
     const QByteArray held = qgetenv("TESSALY_HELD_GUARD");
-    db::setHeldRowsGuard(held == "refuse" ? db::WriteGuard::Refuse : held == "off" ? db::WriteGuard::Off : db::WriteGuard::Note);
+    db::setHeldRowsGuard(held == "note" ? db::WriteGuard::Note : held == "off" ? db::WriteGuard::Off : db::WriteGuard::Refuse);
 }
 
 // A write the guard refused inside a window reaches the user as the window's

@@ -79,13 +79,12 @@ TEST(SuiteCoverage, EveryWriteTheSuiteRanWasAGuardedWriteOfTheTable) {
     EXPECT_TRUE(g.unguarded.isEmpty()) << g.unguarded.size()
                                        << " write statements of the program ran outside every guarded write:\n  "
                                        << g.unguarded.join(QStringLiteral("\n  ")).toStdString();
-    // Listed, not yet failed: the writes that still change rows they did not
-    // hold, each with its place (TESSALY_HELD_GUARD=refuse fails them).
+    // Each with its place: a write of rows it did not hold fails its own
+    // test too, unless the run only lists them (TESSALY_HELD_GUARD=note).
     QStringList unheld = g.unheld;
     unheld.sort();
-    std::cout << unheld.size() << " write statements of the program changed rows their write did not hold"
-              << (unheld.isEmpty() ? QString() : QStringLiteral(":\n  ") + unheld.join(QStringLiteral("\n  "))).toStdString()
-              << "\n";
+    EXPECT_TRUE(unheld.isEmpty()) << unheld.size() << " write statements of the program changed rows their write did not hold:\n  "
+                                  << unheld.join(QStringLiteral("\n  ")).toStdString();
 }
 
 }  // namespace

@@ -156,6 +156,9 @@ void checkWriteIsHeld(const QString &sql, const std::source_location &where) {
     if (t.verb == Verb::None)
         return;
     const QString why = refusalOf(t);
+    // A record the write makes is its own: rows under it may follow.
+    if (t.verb == Verb::Insert)
+        noteHeldTable(t.table);
     if (why.isEmpty())
         return;
     const QString what = shortWhere(where) + QStringLiteral(": ") + why;
