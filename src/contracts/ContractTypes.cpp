@@ -3,12 +3,20 @@
 #include "contracts/ContractActing.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/util/ColumnKinds.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
 #include <variant>
 
 namespace contracts::types {
+
+// The kinds of value of the columns this code writes: checked by the database
+// layer in every statement that writes them, whichever function wrote it.
+namespace {
+[[maybe_unused]] const bool kColumnKind0 =
+    db::declareColumnKind(QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), door::codeColumn(QStringLiteral("合同类型编号")));
+}  // namespace
 
 namespace {
 

@@ -44,7 +44,8 @@ protected:
     }
     static void insertMapping(const char *code, const char *name, const char *subject, const char *subjectName,
                               const char *remark = "") {
-        db().exec(QStringLiteral("INSERT INTO 票据科目转换 (发票科目代号, 发票科目名称, 会计科目代号, 会计科目名称, 备注, "
+        // As the other programs sharing the table store them.
+        test::execAsAnotherProgram(db(), QStringLiteral("INSERT INTO 票据科目转换 (发票科目代号, 发票科目名称, 会计科目代号, 会计科目名称, 备注, "
                                  "CzyDH) VALUES (?, ?, ?, ?, ?, 'seed')"),
                   {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(subject),
                    QString::fromUtf8(subjectName), QString::fromUtf8(remark)});

@@ -158,16 +158,25 @@ TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
     const struct {
         QString code;
         const char *refusal;  // a part of the refusal, or nothing
+        bool storedBefore = false;  // by another program, before the write
     } cases[] = {
         {s("02"), nullptr},
         {s("0 2"), "编号中不能有空格"},
+        // Another program stored a code the kind would not take: a save of
+        // the row writes it back as it stands; a value new to the column is
+        // still refused.
+        {s("0 9"), nullptr, true},
+        {s("0 8"), "编号中不能有空格"},
         // Text that is not valid Unicode is refused in every column: the
         // databases would store it altered.
         {s("a") + QChar(0xD800), "无法保存的字符"},
         {QString(QChar(0xDC00)), "无法保存的字符"},
     };
+    QString last = s("01");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code.toStdString());
+        if (c.storedBefore)
+            test::execAsAnotherProgram(db(), s("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {c.code, id_});
         QString refusal;
         runs(true, [&] {
             try {
@@ -179,10 +188,11 @@ TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
         const QString stored = db().scalar(s("SELECT 经费类别编号 FROM 经费类别设置 WHERE ID = ?"), {id_}).toString();
         if (c.refusal) {
             EXPECT_TRUE(refusal.contains(s(c.refusal))) << refusal.toStdString();
-            EXPECT_EQ(stored, s("02"));
+            EXPECT_EQ(stored, last);
         } else {
             EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
             EXPECT_EQ(stored, c.code);
+            last = c.code;
         }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 
 namespace test {
@@ -86,6 +88,16 @@ void DbTest::clearTables(const QStringList &tables) {
 void waitBriefly(const db::Db &db) {
     db.exec(db.dialect().isPostgres() ? QStringLiteral("SET lock_timeout = '200ms'")
                                       : QStringLiteral("PRAGMA busy_timeout = 200"));
+}
+
+void execAsAnotherProgram(const db::Db &db, const QString &sql, const QVariantList &values) {
+    QSqlQuery q(db.database());
+    if (!q.prepare(sql))
+        throw db::DbError(-1, q.lastError().text());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw db::DbError(-1, q.lastError().text());
 }
 
 void writeSettingsFor(const db::ConnectionSettings &s) {

@@ -58,6 +58,11 @@ public:
 // moment, so that a test sees "it would have waited" as an error.
 void waitBriefly(const db::Db &db);
 
+// Runs a write straight through the driver, as another program sharing the
+// database writes it: none of this program's checks of values apply (a code
+// with a blank, stored before its column's kind was declared).
+void execAsAnotherProgram(const db::Db &db, const QString &sql, const QVariantList &values = {});
+
 // Shortens db::saveWait(), how long a save waits for another workstation's,
 // while it lives.
 class SaveWait {

@@ -389,7 +389,16 @@ std::optional<QString> valueRefusal(const Db &db, const QString &table, const QS
             return std::nullopt;
         kind = *found;
     }
-    return kind.refusal(db, value);
+    const std::optional<QString> why = kind.refusal(db, value);
+    if (!why)
+        return why;
+    // A value the column already holds is kept, not typed: a code another
+    // program stored before the kind was declared is written back as it
+    // stands by a save of its row. Only a value new to the column is refused
+    // (looked up only then, so a sound value costs no statement).
+    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table, column), {value}).isValid())
+        return std::nullopt;
+    return why;
 }
 
 }  // namespace

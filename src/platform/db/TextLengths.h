@@ -57,7 +57,9 @@ WriteResult refuseTooLongText(Write write) {
 // every statement that writes the column (an INSERT's value, an UPDATE's
 // SET, bound as the text lengths are found) is checked against it before it
 // runs, whichever function wrote the statement. `refusal` says why a value
-// may not be stored, in the door's words, or nothing. Every text bound to a
+// may not be stored, in the door's words, or nothing; a value the column
+// already holds (in any row) is kept as it stands, so that a save writes back
+// what other programs stored before. Every text bound to a
 // column is also checked to be valid Unicode (no lone surrogate, which the
 // databases would store altered), whatever its column.
 struct ColumnKind {
