@@ -337,7 +337,7 @@ TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
     forEachFamily([&](const auto &c, auto open) {
         using W = std::remove_pointer_t<decltype(open())>;
         for (Meanwhile m : {Meanwhile::RefreshOtherYear, Meanwhile::RefreshAfterEarlierAdded, Meanwhile::DeleteOtherRow}) {
-            SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(int(m)));
+            SCOPED_TRACE(QStringLiteral("%1 case %2").arg(QString::fromUtf8(c.name)).arg(int(m)).toStdString());
             RecordsWindow::SetUp();
             drive::unloadAll();
             c.addFunds();
