@@ -70,10 +70,6 @@ QString rowNamed(const RowImage &asRead);
 // window; the superuser, who sees every item, has it too.
 const core::Right &budgetSystemRight();
 
-// The right every write of the budget systems needs: the menu item of the
-// window; the superuser, who sees every item, has it too.
-const core::Right &budgetSystemRight();
-
 // One system of the list.
 struct SystemSummary {
     qint64 id = 0;

@@ -150,7 +150,8 @@ QString demoBook(World &w) { return u("FP%1-001").arg(w.today.year()); }
 FreeBill freshBill(World &w) {
     const QString number = w.unique(u("9"));
     return {number, w.db.insertReturningId(u("INSERT INTO 票据 (入库单编号, 票据编号, 预开) VALUES (?, ?, 0)"),
-                                           {demoBook(w), number})};
+                                           {demoBook(w), number}),
+            std::nullopt};
 }
 
 }  // namespace writes::contractcases
