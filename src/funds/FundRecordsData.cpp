@@ -343,7 +343,7 @@ std::vector<RecordListRow<F>> loadRecordsOfYear(const db::Db &db, int year) {
     std::vector<RecordListRow<F>> rows;
     while (q.next()) {
         rows.push_back(recordFrom<F>(q));
-        rows.back().image = FundRecord<F>::imageOf(q.record());
+        rows.back().image = FundRecord<F>::imageOf(q);
     }
     return rows;
 }
@@ -354,7 +354,7 @@ std::optional<RecordListRow<F>> loadRecord(const db::Db &db, qint64 id) {
     if (!q.next())
         return std::nullopt;
     RecordListRow<F> r = recordFrom<F>(q);
-    r.image = FundRecord<F>::imageOf(q.record());
+    r.image = FundRecord<F>::imageOf(q);
     return r;
 }
 
@@ -416,7 +416,7 @@ std::vector<RecordDetail<F>> loadRecordDetails(const db::Db &db, const QString &
         s.plan = Money::fromVariant(q.value(3));
         s.before = Money::fromVariant(q.value(4));
         s.share = Money::fromVariant(q.value(5));
-        s.image = FundRecordShare<F>::imageOf(q.record());
+        s.image = FundRecordShare<F>::imageOf(q);
         details.push_back(std::move(s));
     }
     return details;

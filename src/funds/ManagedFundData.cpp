@@ -176,7 +176,7 @@ std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded
     std::vector<Fund> out;
     while (q.next()) {
         out.push_back(fundFrom(q));
-        out.back().image = ManagedFund::imageOf(q.record());
+        out.back().image = ManagedFund::imageOf(q);
     }
     return out;
 }
@@ -186,7 +186,7 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     if (!q.next())
         return std::nullopt;
     Fund f = fundFrom(q);
-    f.image = ManagedFund::imageOf(q.record());
+    f.image = ManagedFund::imageOf(q);
     return f;
 }
 
@@ -312,7 +312,7 @@ std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
     std::vector<Member> out;
     while (q.next())
         out.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                       q.value(5).toInt() != 0, ManagedMember::imageOf(q.record())});
+                       q.value(5).toInt() != 0, ManagedMember::imageOf(q)});
     return out;
 }
 
@@ -394,7 +394,7 @@ std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
                           {number});
     std::vector<Approver> out;
     while (q.next())
-        out.push_back({q.value(1).toString(), q.value(2).toString(), ManagedApprover::imageOf(q.record())});
+        out.push_back({q.value(1).toString(), q.value(2).toString(), ManagedApprover::imageOf(q)});
     return out;
 }
 

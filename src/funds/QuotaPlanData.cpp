@@ -343,7 +343,7 @@ std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, c
     std::vector<QuotaPlanSummary> out;
     while (q.next()) {
         out.push_back(summaryFrom(q));
-        out.back().image = QuotaPlanHeader::imageOf(q.record());
+        out.back().image = QuotaPlanHeader::imageOf(q);
     }
     return out;
 }
@@ -360,7 +360,7 @@ std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number) 
         return std::nullopt;
     QuotaPlan p;
     static_cast<QuotaPlanSummary &>(p) = summaryFrom(q);
-    p.image = QuotaPlanHeader::imageOf(q.record());
+    p.image = QuotaPlanHeader::imageOf(q);
     p.category = {q.value(9).toString(), q.value(11).toString()};
     p.item = {q.value(10).toString(), q.value(12).toString()};
     return p;
@@ -411,7 +411,7 @@ std::vector<Allowance> loadAllowances(const db::Db &db, const QString &number) {
     std::vector<Allowance> out;
     while (q.next())
         out.push_back({q.value(1).toString(), q.value(2).toString(), Money::fromVariant(q.value(3)),
-                       QuotaAllowance::imageOf(q.record())});
+                       QuotaAllowance::imageOf(q)});
     return out;
 }
 

@@ -337,7 +337,7 @@ std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded
     std::vector<Fund> out;
     while (q.next()) {
         out.push_back(fundFrom(q));
-        out.back().image = SpecialFund::imageOf(q.record());
+        out.back().image = SpecialFund::imageOf(q);
     }
     return out;
 }
@@ -347,7 +347,7 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     if (!q.next())
         return std::nullopt;
     Fund f = fundFrom(q);
-    f.image = SpecialFund::imageOf(q.record());
+    f.image = SpecialFund::imageOf(q);
     return f;
 }
 

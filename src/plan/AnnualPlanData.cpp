@@ -327,7 +327,7 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
         r.forReimbursement = q.value(6).toInt() == 1;
         r.carryOver = q.value(7).toInt() == 1;
         r.remark = q.value(8).toString();
-        r.image = AnnualPlanItem::imageOf(q.record());
+        r.image = AnnualPlanItem::imageOf(q);
         out.push_back(std::move(r));
     }
     return out;

@@ -124,7 +124,7 @@ LineReceipts loadReceipts(const db::Db &db, qint64 lineId) {
                           {lineId});
     while (q.next()) {
         out.receipts.push_back(receiptFrom(q));
-        out.receipts.back().image = ReceiptRecord::imageOf(q.record());
+        out.receipts.back().image = ReceiptRecord::imageOf(q);
     }
     return out;
 }

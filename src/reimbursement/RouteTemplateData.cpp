@@ -280,7 +280,7 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
         t.code = q.value(1).toString();
         t.name = q.value(2).toString();
         t.category = {q.value(3).toString(), q.value(4).toString()};
-        t.image = RouteTemplateRecord::imageOf(q.record());
+        t.image = RouteTemplateRecord::imageOf(q);
         t.handle = RouteTemplateRecord::handleOf(t.id);
         t.band = {Money::fromVariant(q.value(5)), Money::fromVariant(q.value(6))};
         t.start = dates::dateFromDb(q.value(7));

@@ -2,6 +2,7 @@
 #include "platform/db/HeldRows.h"
 #include "platform/db/RecordCheck.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 #include <concepts>
@@ -93,6 +94,7 @@ public:
 
 private:
     explicit Image(const QSqlRecord &row) : image_(K::shape(), row) { (void)KindRegistration<K>::done; }
+    explicit Image(const QSqlQuery &query) : image_(K::shape(), query) { (void)KindRegistration<K>::done; }
     friend K;
     RecordImage image_;
 };
@@ -173,4 +175,5 @@ HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, con
 // its images and list handles.
 #define TESSALY_IMAGE_READERS(Kind)                                                                      \
     static ::db::Image<Kind> imageOf(const QSqlRecord &row) { return ::db::Image<Kind>(row); }             \
+    static ::db::Image<Kind> imageOf(const QSqlQuery &query) { return ::db::Image<Kind>(query); }          \
     static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }

@@ -87,6 +87,29 @@ const Places &placesIn(const RecordShape &shape, const QSqlRecord &row) {
     return last;
 }
 
+// The places in the rows of the statement `query` runs, found from its
+// first row and kept while rows of that statement (and shape) follow: the
+// statement's text names its columns, and a text kept here is not freed, so
+// the same text's data is the same statement.
+const Places &placesIn(const RecordShape &shape, const QSqlQuery &query) {
+    thread_local Places last;
+    thread_local QString lastSql;
+    const QString sql = query.lastQuery();
+    if (last.shape == &shape && (sql.constData() == lastSql.constData() || sql == lastSql))
+        return last;
+    const QSqlRecord row = query.record();
+    Places p;
+    p.shape = &shape;
+    p.fieldCount = row.count();
+    p.key = placeOf(row, shape.keyColumn);
+    p.columns.reserve(size_t(shape.columns.size()));
+    for (const QString &c : shape.columns)
+        p.columns.push_back(placeOf(row, c));
+    last = std::move(p);
+    lastSql = sql;
+    return last;
+}
+
 }  // namespace
 
 RecordShape RecordShape::wholeRow(const QString &table, const QString &keyColumn, std::vector<LeftOut> leftOut) {
@@ -138,6 +161,14 @@ RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shap
     values_.reserve(qsizetype(p.columns.size()));
     for (const int i : p.columns)
         values_ << row.value(i);
+}
+
+RecordImage::RecordImage(const RecordShape &shape, const QSqlQuery &query) : shape_(&shape) {
+    const Places &p = placesIn(shape, query);
+    key_ = query.value(p.key);
+    values_.reserve(qsizetype(p.columns.size()));
+    for (const int i : p.columns)
+        values_ << query.value(i);
 }
 
 std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &shape, const QVariant &key) {

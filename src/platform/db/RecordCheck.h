@@ -4,6 +4,7 @@
 #include "platform/db/RowLock.h"
 #include "platform/db/WriteResult.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <concepts>
@@ -93,6 +94,10 @@ private:
     // place in the row, looked up once for rows of one layout (a reader's
     // thousands of rows cost one look-up, not one per column and row).
     RecordImage(const RecordShape &shape, const QSqlRecord &row);
+    // The same from the row a query stands on, read by place: no record of
+    // the row is made (a reader of thousands of rows makes none), and the
+    // places are found once per statement.
+    RecordImage(const RecordShape &shape, const QSqlQuery &query);
     // The record's image as stored now: nothing when it is not there.
     static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
 
