@@ -99,12 +99,9 @@ struct PostTable {
     QString keyColumn;
     bool hasEnd = false;    // rows carry 终止日期: an ended row is read marked ended,
     bool liveOnly = false;  // or, with liveOnly, not read at all
-    // The table's other columns that a row's image compares (its place 序,
-    // its approver, its dates), read with it.
-    QStringList alsoCompared = {};
 };
-// What a window reads of a row of the table, and compares when it changes or
-// deletes it: its owner, department and post (and end), and `alsoCompared`.
+// What a window compares of a row of the table when it changes or deletes
+// it: the whole row.
 db::RecordShape postRowShape(const PostTable &t);
 // The rows of one owner in `order` (over the table's alias t), each with its
 // department and post as they stand now (marked gone when missing, or when

@@ -20,10 +20,8 @@ namespace {
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
 const QString kPlanTable = QStringLiteral("额度计划");
-// Compared whole but for the stamps (CzyDh, UpdateDate): a step's place
-// and its end, which no window here writes, included.
-const PostTable kStepTable{QStringLiteral("额度报销审批路径设置"), QStringLiteral("编号"), false, false,
-                           {QStringLiteral("序"), QStringLiteral("终止日期")}};
+// Its rows are compared whole (postRowShape).
+const PostTable kStepTable{QStringLiteral("额度报销审批路径设置"), QStringLiteral("编号"), false, false};
 
 // The window whose acts the writes are: its menu item. The superuser, whom
 // the menu gives every window, keeps quota plans too.

@@ -37,12 +37,9 @@ const FundTable kFunds{QStringLiteral("ZX专项信息"),
                         {QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号")}}};
 
 const PlanTable kPlanTable{QStringLiteral("ZX专项经费计划"), QStringLiteral("专项编号")};
-// Compared whole but for the stamps (CZYDH, UpdateDate): a step's place and
-// the approver its save wrote, a handler's start.
-const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号"), false, false,
-                            {QStringLiteral("序"), QStringLiteral("审批人")}};
-const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true, false,
-                              {QStringLiteral("开始日期")}};
+// Their rows are compared whole (postRowShape).
+const PostTable kRouteTable{QStringLiteral("ZX专项经费报销审批路径"), QStringLiteral("专项编号"), false, false};
+const PostTable kHandlerTable{QStringLiteral("ZX专项经费经办人员"), QStringLiteral("专项编号"), true, false};
 
 // What the list shows of a fund, then its whole row for its image.
 QString fundColumns() {

@@ -138,8 +138,7 @@ std::optional<QString> stepRefusal(const db::Db &db, const std::vector<RouteStep
 const funds::PostTable &stepTable() {
     // Only live steps are read; a step ended elsewhere meanwhile no longer
     // reads as it did.
-    static const funds::PostTable t{QStringLiteral("经费报销审批路径详细"), QStringLiteral("路径编号"), true, true,
-                                    {QStringLiteral("序"), QStringLiteral("开始日期"), QStringLiteral("终止日期")}};
+    static const funds::PostTable t{QStringLiteral("经费报销审批路径详细"), QStringLiteral("路径编号"), true, true};
     return t;
 }
 
