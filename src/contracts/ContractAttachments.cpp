@@ -35,8 +35,7 @@ namespace {
 // Holds the contract of the number until the write commits, so that a
 // deleted contract leaves no attachment for the next contract of its number.
 db::HoldOutcome holdContract(const db::Db &db, const QVariant &number) {
-    static const db::RecordShape byNumber = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
-    return db::holdListed(db, byNumber, number, db::Lock::Share, {}, {});
+    return db::holdListed(db, wholeContractByNumber(), number, db::Lock::Share, {}, {});
 }
 
 }  // namespace

@@ -206,8 +206,9 @@ HeldCirculation holdCirculation(const db::Db &db, const db::Image<CirculatedCont
 // Holds the contract a countersign record names, by its number: an answer
 // shows nothing of the contract to compare.
 HeldCirculation holdCirculationOf(const db::Db &db, const QString &number, Action action) {
-    static const db::RecordShape byNumber = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
-    return judge(db, db::holdListed(db, byNumber, number, db::Lock::Update, whichCirculation(number), circulationColumns()),
+    return judge(db,
+                 db::holdListed(db, wholeContractByNumber(), number, db::Lock::Update, whichCirculation(number),
+                                circulationColumns()),
                  action);
 }
 
@@ -225,8 +226,7 @@ const core::Right kPathEditRight{kPathEditControl, QStringLiteral("合同流转�
 // the user saw, so a change of its amount or counterpart meanwhile is one
 // he has not seen.
 const db::RecordShape &CirculatedContract::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
-    return shape;
+    return wholeContract();
 }
 
 const db::RecordShape &PathStep::shape() {

@@ -206,8 +206,7 @@ std::optional<FundKind> fundKindOf(const QString &word) {
 // column meanwhile (the register's supplier, a termination, another save)
 // is one the window has not seen.
 const db::RecordShape &FiledContract::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
-    return shape;
+    return wholeContract();
 }
 
 // Every column of a plan row but its key: 余额 and 作废 are written by the

@@ -17,8 +17,7 @@
 namespace contracts {
 
 const db::RecordShape &ContractToReceive::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
-    return shape;
+    return wholeContract();
 }
 
 const db::RecordShape &ReceiptPlanLine::shape() {

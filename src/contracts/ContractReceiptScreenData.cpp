@@ -23,8 +23,7 @@ const QString kReceiptContracts = QStringLiteral(
 }  // namespace
 
 const db::RecordShape &ContractOnScreen::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
-    return shape;
+    return wholeContract();
 }
 
 bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,

@@ -126,8 +126,7 @@ qint64 insertRow(const db::Db &db, const ContractEdit &e, const QString &number,
 QString offeredForSave() { return kUnfinished + QStringLiteral(" AND ") + kNotSubmitted; }
 
 const db::RecordShape &RegisteredContract::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
-    return shape;
+    return wholeContract();
 }
 
 const db::RecordShape &RegisterAttachment::shape() {

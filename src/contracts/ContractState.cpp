@@ -140,6 +140,17 @@ const db::RecordStates<ContractState, ContractAction> &contractRecordStates() {
     return states;
 }
 
+const db::RecordShape &wholeContract() {
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("ID"));
+    return shape;
+}
+
+const db::RecordShape &wholeContractByNumber() {
+    static const db::RecordShape shape =
+        db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
+    return shape;
+}
+
 QString whichContract(const QString &number) {
     return number.isEmpty() ? QStringLiteral("合同") : QStringLiteral("合同“%1”").arg(number);
 }

@@ -79,6 +79,12 @@ QString contractActionRefusal(ContractState state, ContractAction action);
 template <class K>
 concept ContractKind = db::RecordKind<K> && K::kContract;
 
+// The whole contract row, keyed by ID or by 合同编号: every kind of contract
+// image compares all of it, so a change of any column meanwhile is one the
+// window has not seen.
+const db::RecordShape &wholeContract();
+const db::RecordShape &wholeContractByNumber();
+
 // The states and refusals of a contract, for the holds below.
 const db::RecordStates<ContractState, ContractAction> &contractRecordStates();
 // "合同“number”", or "合同" when the number is not known.

@@ -72,10 +72,7 @@ int placeOf(const QSqlRecord &row, const QString &column) {
     return i;
 }
 
-const Places &placesIn(const RecordShape &shape, const QSqlRecord &row) {
-    thread_local Places last;
-    if (fits(last, shape, row))
-        return last;
+Places placesFrom(const RecordShape &shape, const QSqlRecord &row) {
     Places p;
     p.shape = &shape;
     p.fieldCount = row.count();
@@ -83,7 +80,13 @@ const Places &placesIn(const RecordShape &shape, const QSqlRecord &row) {
     p.columns.reserve(size_t(shape.columns.size()));
     for (const QString &c : shape.columns)
         p.columns.push_back(placeOf(row, c));
-    last = std::move(p);
+    return p;
+}
+
+const Places &placesIn(const RecordShape &shape, const QSqlRecord &row) {
+    thread_local Places last;
+    if (!fits(last, shape, row))
+        last = placesFrom(shape, row);
     return last;
 }
 
@@ -97,15 +100,7 @@ const Places &placesIn(const RecordShape &shape, const QSqlQuery &query) {
     const QString sql = query.lastQuery();
     if (last.shape == &shape && (sql.constData() == lastSql.constData() || sql == lastSql))
         return last;
-    const QSqlRecord row = query.record();
-    Places p;
-    p.shape = &shape;
-    p.fieldCount = row.count();
-    p.key = placeOf(row, shape.keyColumn);
-    p.columns.reserve(size_t(shape.columns.size()));
-    for (const QString &c : shape.columns)
-        p.columns.push_back(placeOf(row, c));
-    last = std::move(p);
+    last = placesFrom(shape, query.record());
     lastSql = sql;
     return last;
 }
