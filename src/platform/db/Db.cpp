@@ -4,6 +4,7 @@
 
 #include "platform/db/DriverHandles.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SchemaModel.h"
 #include "platform/db/SentStatements.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
@@ -286,6 +287,11 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
                                "set_config('tcp_keepalives_count', '4', false), "
                                "set_config('tcp_user_timeout', '30000', false)"));
     }
+    // The schema's model (its tables' columns and text lengths, which every
+    // image and every written text are checked by) is made once a process,
+    // while its first connection opens, not inside a session's first read
+    // or save.
+    SchemaModel::compiled();
     return db;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/db/Schema.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -44,6 +46,12 @@ QStringList definitionItems(const QString &stmt, qsizetype open) {
     return items;
 }
 
+// Where the first white space stands, or -1: a column's name ends there.
+qsizetype firstBlank(const QString &def) {
+    const auto at = std::find_if(def.begin(), def.end(), [](QChar c) { return c.isSpace(); });
+    return at == def.end() ? -1 : at - def.begin();
+}
+
 bool isTableConstraint(const QString &firstWord) {
     static const QStringList words{QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CONSTRAINT"),
                                    QStringLiteral("FOREIGN"), QStringLiteral("CHECK")};
@@ -66,6 +74,11 @@ Marks marksOf(const QString &ddl) {
     QString pending;
     QStringList parents;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
+        // Most lines are columns or comments: only a line that may be a
+        // mark or a CREATE TABLE is matched.
+        if (!line.contains(QLatin1String("not a record:")) && !line.contains(QLatin1String("rows under:")) &&
+            !line.contains(QLatin1String("TABLE"), Qt::CaseInsensitive))
+            continue;
         if (const auto m = mark.match(line); m.hasMatch())
             pending = m.captured(1).trimmed();
         else if (const auto u = under.match(line); u.hasMatch()) {
@@ -105,7 +118,7 @@ void SchemaModel::addDefinitions(const QString &ddl) {
         t.name = m.captured(1);
         for (const QString &item : definitionItems(stmt, m.capturedEnd() - 1)) {
             const QString def = item.trimmed();
-            const qsizetype blank = def.indexOf(QRegularExpression(QStringLiteral("\\s")));
+            const qsizetype blank = firstBlank(def);
             const QString column = blank < 0 ? def : def.left(blank);
             if (column.isEmpty() || isTableConstraint(column))
                 continue;
