@@ -305,11 +305,29 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {planNumber}).toLongLong();
 }
 
+namespace {
+
+// Where each shown column stands in the whole row the reader selects.
+struct PlanRowPlaces {
+    int category, categoryName, item, itemName, amount, forReimbursement, carryOver, remark;
+};
+
+PlanRowPlaces planRowPlaces() {
+    const db::RecordShape &s = AnnualPlanItem::shape();
+    const auto at = [&s](const char16_t *column) { return s.placeInSelectList(QString::fromUtf16(column)); };
+    return {at(u"经费类别"), at(u"经费类别名称"), at(u"经费编号"), at(u"经费名称"),
+            at(u"年度预算总额"), at(u"用于报销"), at(u"是否结转"), at(u"备注")};
+}
+
+}  // namespace
+
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, "
-                                         "是否结转, 备注, 计划编号, %1 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号")
+    // The whole row once: what the window shows is read from the image's
+    // own columns, not selected a second time.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号")
                               .arg(AnnualPlanItem::shape().selectList()),
                           {planNumber});
+    static const PlanRowPlaces at = planRowPlaces();
     std::vector<AnnualPlanRow> out;
     // A plan holds thousands of rows: one allocation instead of a dozen
     // growing copies (the count is known on PostgreSQL, not on SQLite).
@@ -317,16 +335,17 @@ std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &p
     while (q.next()) {
         AnnualPlanRow r;
         r.id = q.value(0).toLongLong();
-        r.categoryCode = q.value(1).toString();
-        r.categoryName = q.value(2).toString();
-        r.itemCode = q.value(3).toString();
-        r.itemName = q.value(4).toString();
-        r.amount = storedAmount(q.value(5));
+        r.categoryCode = q.value(at.category).toString();
+        r.categoryName = q.value(at.categoryName).toString();
+        r.itemCode = q.value(at.item).toString();
+        r.itemName = q.value(at.itemName).toString();
+        const QVariant amount = q.value(at.amount);
+        r.amount = storedAmount(amount);
         if (!r.amount)
-            r.amountText = q.value(5).toString();
-        r.forReimbursement = q.value(6).toInt() == 1;
-        r.carryOver = q.value(7).toInt() == 1;
-        r.remark = q.value(8).toString();
+            r.amountText = amount.toString();
+        r.forReimbursement = q.value(at.forReimbursement).toInt() == 1;
+        r.carryOver = q.value(at.carryOver).toInt() == 1;
+        r.remark = q.value(at.remark).toString();
         r.image = AnnualPlanItem::imageOf(q);
         out.push_back(std::move(r));
     }

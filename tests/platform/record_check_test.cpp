@@ -106,6 +106,12 @@ TEST_F(RecordCheck, AnImageIsTheWholeRowThatItsReaderMustRead) {
                                       {id_});
     EXPECT_EQ(categoryOfRow(twoLayouts.front()).value(s("经费类别编号")).toString(), s("01"));
     EXPECT_TRUE(categoryOfRow(twoLayouts.front()).sameAs(*readCategory(db(), id_)));
+    // A reader that selects the whole row alone finds what it shows by place.
+    const auto whole = db().rows(s("SELECT ") + Category::shape().selectList() + s(" FROM 经费类别设置 WHERE ID = ?"),
+                                 {id_});
+    EXPECT_EQ(whole.front().value(Category::shape().placeInSelectList(s("经费类别名称"))).toString(), s("教学"));
+    EXPECT_EQ(whole.front().value(Category::shape().placeInSelectList(s("id"))).toLongLong(), id_);
+    EXPECT_THROW(Category::shape().placeInSelectList(s("说明")), db::DbError);
 }
 
 TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {

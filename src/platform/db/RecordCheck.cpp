@@ -138,6 +138,15 @@ QString RecordShape::selectList(const QString &alias) const {
     return out.join(QStringLiteral(", "));
 }
 
+int RecordShape::placeInSelectList(const QString &column) const {
+    if (column.compare(keyColumn, Qt::CaseInsensitive) == 0)
+        return 0;
+    const qsizetype i = columns.indexOf(column, Qt::CaseInsensitive);
+    if (i < 0)
+        throw DbError(-1, QStringLiteral("记录核对：表 %1 的记录不读列 %2").arg(table, column));
+    return int(i) + 1;
+}
+
 QString comparedText(const QVariant &value) {
     if (value.isNull())
         return QStringLiteral("\x01");  // no text reads so

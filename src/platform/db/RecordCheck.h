@@ -46,6 +46,10 @@ public:
     // The key and the compared columns, for a reader's SELECT ("a.ID, a.名称,
     // …" with an alias): a reader that makes images reads the whole row.
     QString selectList(const QString &alias = {}) const;
+    // Where `column` stands in selectList(): a reader that selects only it
+    // finds what it shows there, once per statement. Throws DbError for a
+    // column the shape does not read.
+    int placeInSelectList(const QString &column) const;
 
     QString table;
     QString keyColumn;
