@@ -231,7 +231,8 @@ enum class App { Console, Widgets };
 
 inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure,
                       App kind = App::Console) {
-    memory::keepFreedMemory();  // as the program does
+    memory::restartWithLargePages(argv);  // as the program does
+    memory::keepFreedMemory();
     std::unique_ptr<QCoreApplication> app;
     if (kind == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -121,6 +121,10 @@ row() {
 
 row register-list "$b/bench_contract_register" "$institution" company-all company-all
 row register-window "$b/bench_windows" "$institution" register register
+row register-department-list "$b/bench_contract_register" "$institution" all all
+row plan-data "$b/ledger_bench" "$institution" plan plan
+row plan-window "$b/bench_windows" "$institution" plan plan
+row statistics-window "$b/bench_windows" "$institution" statistics statistics
 row pending-cash "$b/bench_payment" "$institution" pending-cash pending-cash
 row pending-bank "$b/bench_payment" "$institution" pending-bank pending-bank
 row payment-window "$b/bench_windows" "$institution" payment payment

@@ -9,6 +9,7 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    memory::restartWithLargePages(argv);  // first: it may start the program again
     ui::nameChineseWhereTheEnvironmentNamesNoLanguage();  // before anything reads the locale
     memory::keepFreedMemory();
     QApplication app(argc, argv);

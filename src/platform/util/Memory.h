@@ -9,4 +9,13 @@ namespace memory {
 // system, which took as long as the reading itself. Called once, at start.
 void keepFreedMemory();
 
+// Starts the program again, once, with the C library told to back its heap
+// with the system's large pages, which it takes only from the environment
+// at start. A window's first reading of twenty thousand contracts touches
+// some 25 MB the process never used: in pages of 4 KiB that is thousands
+// of faults, each cleared and mapped by the system, which took longer than
+// the reading itself; in large pages it is a few. Returns when the program
+// already runs so, or cannot be started again (then it runs as it is).
+void restartWithLargePages(char **argv);
+
 }  // namespace memory
