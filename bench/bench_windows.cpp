@@ -6,7 +6,7 @@
 // display with QT_QPA_PLATFORM=xcb):
 //
 //   bench_windows CONN fill [LINES]
-//   bench_windows CONN run payment|report|plan|register|statistics|report-open|open:ITEM[@USER] [TIMES]
+//   bench_windows CONN run payment|report|plan|register|register-department|statistics|report-open|open:ITEM[@USER] [TIMES]
 //   bench_windows CONN sql FIGURE [TIMES]
 //
 // payment: 刷新 of the payment window over every department up to the
@@ -16,7 +16,9 @@
 // the special funds and research projects running then); plan: the annual
 // plan window showing that year's plan of 10,000 rows through its query
 // panel; register: the contract register listing every department's
-// contracts (按全公司显示, 全部: 20,000); report-open: the running report
+// contracts (按全公司显示, 全部: 20,000); register-department: the same
+// window listing 全部 of one department (D007, the register list
+// benchmark's), the workstation's own; report-open: the running report
 // opened from the menu, closed again
 // before each run (it opens on the workstation's own year and month, which
 // the fill may not hold); statistics: 统计 of the contract statistics
@@ -164,6 +166,16 @@ std::function<void()> figure(const db::Db &, const QString &name) {
         w->Option2->setChecked(true);
         return [w] {
             timed("register", [w] { w->Command1->click(); });
+            std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
+        };
+    }
+    if (name == u("register-department")) {
+        mainWindow();
+        core::logon().LogonDeptCode = inst::department(7);
+        auto *w = openFromMenu<frm合同管理>("frm合同管理");
+        w->Option2->setChecked(true);
+        return [w] {
+            timed("register-department", [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }

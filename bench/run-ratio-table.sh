@@ -122,6 +122,7 @@ row() {
 row register-list "$b/bench_contract_register" "$institution" company-all company-all
 row register-window "$b/bench_windows" "$institution" register register
 row register-department-list "$b/bench_contract_register" "$institution" all all
+row register-department-window "$b/bench_windows" "$institution" register-department register-department
 row plan-data "$b/ledger_bench" "$institution" plan plan
 row plan-window "$b/bench_windows" "$institution" plan plan
 row statistics-window "$b/bench_windows" "$institution" statistics statistics

@@ -4,8 +4,8 @@
 # register contracts of bench/fill/ContractPlanFill.h) of each size: the
 # payment window's 刷新, the running report shown for a month and opened
 # from the menu, the annual plan window showing a year's plan, the
-# contract register listing every department's contracts and the contract
-# statistics of a department's year, on SQLite and
+# contract register listing every department's contracts and one
+# department's, and the contract statistics of a department's year, on SQLite and
 # PostgreSQL, offscreen or, with BENCH_DISPLAY (:N), painted on that X
 # display. Each figure is given in process (its first run,
 # then the minimum and median of the runs after it, the window open) and
@@ -15,7 +15,8 @@
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
 # /usr/bin/time). SIZES are reimbursement lines (default 5000000).
 # BENCH_DIR (default /tmp/windows-bench), BENCH_PG_PORT (54340),
-# BENCH_FIGURES (payment report plan register statistics report-open), BENCH_DATABASES (sqlite
+# BENCH_FIGURES (payment report plan register register-department statistics
+# report-open), BENCH_DATABASES (sqlite
 # pg) as in run-ledger-table.sh, and BENCH_RUNS (runs in process, default 9).
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
@@ -57,7 +58,7 @@ for n in "${sizes[@]}"; do
         if [ "$db" = sqlite ]; then "$bw" "sqlite:$dir/institution_$n.db" fill "$n"
         else "$bw" "pg:127.0.0.1:$port/institution_$n" fill "$n"; fi
     done
-    for f in payment report plan register statistics report-open; do
+    for f in payment report plan register register-department statistics report-open; do
         wanted "$f" || continue
         in_process "institution_$n" "$f"
         pair "$bw" "institution_$n" "$f"
