@@ -11,14 +11,12 @@
 
 namespace contracts::types {
 
+namespace {
+
 // The kinds of value of the columns this code writes: checked by the database
 // layer in every statement that writes them, whichever function wrote it.
-namespace {
-[[maybe_unused]] const bool kColumnKind0 =
-    db::declareColumnKind(QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), door::codeColumn(QStringLiteral("合同类型编号")));
-}  // namespace
-
-namespace {
+[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(
+    QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), door::codeColumn(QStringLiteral("合同类型编号")));
 
 const QString kTypeTable = QStringLiteral("合同类型");
 const QString kStepTable = QStringLiteral("合同类型流转路径设置");

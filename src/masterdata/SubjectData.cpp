@@ -12,12 +12,15 @@
 
 namespace masterdata {
 
+namespace {
+
 // The kinds of value of the columns this code writes: checked by the database
 // layer in every statement that writes them, whichever function wrote it.
-namespace {
-[[maybe_unused]] const bool kColumnKind0 =
-    db::declareColumnKind(QStringLiteral("财务科目"), QStringLiteral("科目代号"), door::codeColumn(QStringLiteral("经费代号")));
+[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(QStringLiteral("财务科目"), QStringLiteral("科目代号"),
+                                                                 door::codeColumn(QStringLiteral("经费代号")));
+
 }  // namespace
+
 bool isValidSubjectCode(const QString &code) {
     if (code.isEmpty())
         return false;

@@ -9,13 +9,13 @@
 
 namespace masterdata {
 
+namespace {
+
 // The kinds of value of the columns this code writes: checked by the database
 // layer in every statement that writes them, whichever function wrote it.
-namespace {
 [[maybe_unused]] const bool kColumnKind0 =
-    db::declareColumnKind(QStringLiteral("票据科目转换"), QStringLiteral("发票科目代号"), door::codeColumn(QStringLiteral("发票科目代号"), true));
-}  // namespace
-namespace {
+    db::declareColumnKind(QStringLiteral("票据科目转换"), QStringLiteral("发票科目代号"),
+                          door::codeColumn(QStringLiteral("发票科目代号"), true));
 
 const QString kColumns = QStringLiteral("ID, 发票科目代号, 发票科目名称, 会计科目代号, 会计科目名称, 备注");
 

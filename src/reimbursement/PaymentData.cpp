@@ -6,7 +6,6 @@
 #include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
-#include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/ContractPaymentLink.h"

@@ -159,20 +159,31 @@ QString comparedText(const QVariant &value) {
     }
 }
 
+namespace {
+
+// The compared values of a row (a record, or the row a query stands on),
+// from their places in it.
+template <class Row>
+QVariantList valuesAt(const Places &p, const Row &row) {
+    QVariantList values;
+    values.reserve(qsizetype(p.columns.size()));
+    for (const int i : p.columns)
+        values << row.value(i);
+    return values;
+}
+
+}  // namespace
+
 RecordImage::RecordImage(const RecordShape &shape, const QSqlRecord &row) : shape_(&shape) {
     const Places &p = placesIn(shape, row);
     key_ = row.value(p.key);
-    values_.reserve(qsizetype(p.columns.size()));
-    for (const int i : p.columns)
-        values_ << row.value(i);
+    values_ = valuesAt(p, row);
 }
 
 RecordImage::RecordImage(const RecordShape &shape, const QSqlQuery &query) : shape_(&shape) {
     const Places &p = placesIn(shape, query);
     key_ = query.value(p.key);
-    values_.reserve(qsizetype(p.columns.size()));
-    for (const int i : p.columns)
-        values_ << query.value(i);
+    values_ = valuesAt(p, query);
 }
 
 std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &shape, const QVariant &key) {
