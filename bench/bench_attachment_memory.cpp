@@ -29,6 +29,22 @@
 
 namespace {
 
+// The contract the attachment stands under, held as an upload's write holds
+// it (by the number its attachments name it by).
+class BenchContract {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape =
+            db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
+        return shape;
+    }
+    static db::ListHandle<BenchContract> named(const QString &number) { return handleOf(number); }
+
+private:
+    TESSALY_IMAGE_READERS(BenchContract)
+};
+
+
 using bench::u;
 using bench::measurePeak;
 using bench::reportPeak;
@@ -86,8 +102,7 @@ int main(int argc, char **argv) {
                    // The helper streams into a row under the contract an upload's write holds.
                    const db::GuardedWrite guard;
                    db::Transaction tx(db);
-                   const db::HoldOutcome contract = db::holdListed(
-                       db, db::RecordShape::wholeRow(u("合同信息"), u("合同编号")), u("BENCH"), db::Lock::Share, {}, {});
+                   const db::HoldOutcome contract = db::holdListed(db, BenchContract::named(u("BENCH")), db::Lock::Share);
                    refused = core::appendFileToField(db, *contract.held, {u("合同附件"), u("附件"), id}, in);
                    tx.commit();
                }),

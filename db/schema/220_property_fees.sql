@@ -32,7 +32,7 @@ CREATE TABLE 业主表 (
 -- digits (YYYYMM), compared as text; ZJ_LX the fee type ("01", "02", "03");
 -- ZJ_SKRQ the day it was collected, NULL while outstanding. A refunded charge
 -- carries the refund form's number in 退款凭证编号 and the three refund dates.
--- rows under: 报销单表
+-- not a record: the fee system's charges, which no window of this system reads and writes back; a form's reversal only clears the refund stamps its voucher left on them, under the form it holds
 CREATE TABLE WYZJ (
     ZH_ID BIGINT,
     ZJ_CNY VARCHAR(6),

@@ -30,15 +30,11 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
     return out;
 }
 
-namespace {
-
 // Holds the contract of the number until the write commits, so that a
 // deleted contract leaves no attachment for the next contract of its number.
-db::HoldOutcome holdContract(const db::Db &db, const QVariant &number) {
-    return db::holdListed(db, wholeContractByNumber(), number, db::Lock::Share, {}, {});
+db::HoldOutcome holdContractOfAttachments(const db::Db &db, const QString &number) {
+    return db::holdListed(db, ContractNamedByNumber::handleOf(number), db::Lock::Share);
 }
-
-}  // namespace
 
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
                        const Progress &progress) {
@@ -51,7 +47,7 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
         const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
         if (!acting)
             return *acting.refusal;
-        const db::HoldOutcome contract = holdContract(db, a.number);
+        const db::HoldOutcome contract = holdContractOfAttachments(db, a.number);
         if (!contract)
             return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
         const qint64 id = db.insertReturningId(
@@ -72,7 +68,7 @@ db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db:
     const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
     if (!acting)
         return *acting.refusal;
-    if (!holdContract(db, attachment.value(QStringLiteral("合同编号"))))
+    if (!holdContractOfAttachments(db, attachment.value(QStringLiteral("合同编号")).toString()))
         return db::WriteResult::gone(QStringLiteral("附件"));
     if (const db::HoldOutcome held = db::holdAsRead(db, attachment, db::Lock::Update, QStringLiteral("附件")); !held)
         return *held.refusal;

@@ -107,6 +107,11 @@ const db::StateTable<Phase, Action> &circulationStates() {
     return table;
 }
 
+db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &number, const QString &which,
+                                          const QStringList &alsoRead) {
+    return db::holdListed(db, ContractNamedByNumber::handleOf(number), db::Lock::Update, which, alsoRead);
+}
+
 namespace {
 
 QString notSubmittableText(const QString &state) {
@@ -206,10 +211,7 @@ HeldCirculation holdCirculation(const db::Db &db, const db::Image<CirculatedCont
 // Holds the contract a countersign record names, by its number: an answer
 // shows nothing of the contract to compare.
 HeldCirculation holdCirculationOf(const db::Db &db, const QString &number, Action action) {
-    return judge(db,
-                 db::holdListed(db, wholeContractByNumber(), number, db::Lock::Update, whichCirculation(number),
-                                circulationColumns()),
-                 action);
+    return judge(db, holdCountersignedContract(db, number, whichCirculation(number), circulationColumns()), action);
 }
 
 // The rights of the circulation's acts: the menu control of the window whose

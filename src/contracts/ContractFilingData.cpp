@@ -335,7 +335,7 @@ db::WriteResult fileNewContract(const db::Db &db, const core::ActingUser &user, 
         throw;
     }
     // The new contract held as the saves of a filed one hold theirs.
-    const db::HoldOutcome held = db::holdListed(db, FiledContract::shape(), id, db::Lock::Update, {}, {});
+    const db::HoldOutcome held = db::holdInserted<FiledContract>(db, id);
     if (!held)
         return *held.refusal;
     return finishSave(db, tx, documents, *held.held, id, record.number, saved);

@@ -85,6 +85,28 @@ concept ContractKind = db::RecordKind<K> && K::kContract;
 const db::RecordShape &wholeContract();
 const db::RecordShape &wholeContractByNumber();
 
+namespace attachments {
+db::HoldOutcome holdContractOfAttachments(const db::Db &db, const QString &number);
+}
+namespace circulation {
+db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &number, const QString &which,
+                                          const QStringList &alsoRead);
+}
+
+// A contract held by the number the rows under it name it by (its
+// attachments, a countersign record, which show nothing of the contract to
+// compare): only the writes of those rows hold it so.
+class ContractNamedByNumber {
+public:
+    static const db::RecordShape &shape() { return wholeContractByNumber(); }
+
+private:
+    TESSALY_IMAGE_READERS(ContractNamedByNumber)
+    friend db::HoldOutcome attachments::holdContractOfAttachments(const db::Db &db, const QString &number);
+    friend db::HoldOutcome circulation::holdCountersignedContract(const db::Db &db, const QString &number,
+                                                                  const QString &which, const QStringList &alsoRead);
+};
+
 // The states and refusals of a contract, for the holds below.
 const db::RecordStates<ContractState, ContractAction> &contractRecordStates();
 // "合同“number”", or "合同" when the number is not known.

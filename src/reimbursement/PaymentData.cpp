@@ -185,20 +185,21 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c, const std
     WaitingForms out;
     inChunks(sorted, [&](const QString &marks, const QVariantList &ids) {
         const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0), 作废日期, 报批日期, 审批日期, 审批通过, "
-                                           "报销支付单编号, 出纳退回, 财务支付确认日期 FROM 报销单表 WHERE 付款方式 = ? "
+                                           "报销支付单编号, 出纳退回, 财务支付确认日期, %2 FROM 报销单表 WHERE 付款方式 = ? "
                                            "AND 报销单ID IN (%1) ORDER BY 报销单ID")
-                                .arg(marks) +
+                                .arg(marks, db::heldRowSelect(db, QStringLiteral("报销单表"))) +
                             db::lockClause(db, db::Lock::Update);
         for (const QSqlRecord &r : db.rows(sql, QVariantList{formMethodWord(c.method)} + ids)) {
             if (!r.value(8).isNull() || !formActions().allows(formStage(formStateColumns(r)), FormAction::Pay))
                 continue;
+            // The listed forms are held, a list at a time, like any record
+            // a write holds.
+            db::noteLockedRow(db, QStringLiteral("报销单表"), r, db::Lock::Update);
             if (!waiting.contains(r.value(0).toLongLong()))
                 out.total += Money::fromVariant(r.value(1));
             waiting.insert(r.value(0).toLongLong());
         }
     });
-    // The listed forms are held, a list at a time, like any record a write holds.
-    db::noteHeld(FormRecord::shape());
     for (qint64 id : formIds) {
         if (waiting.remove(id))
             out.ids.push_back(id);

@@ -103,7 +103,7 @@ namespace {
 // Of the listed forms, the ids of those without a voucher number, a few
 // hundred to a statement that ends with `lock` (db::lockClause: the rows are
 // then held until the commit).
-QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, const QString &lock = QString()) {
+QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, bool hold = false) {
     // Held in the order of their ids, so that two workstations numbering
     // overlapping lists never wait for each other in a circle. A form is
     // numbered only in a stage its state table allows it in.
@@ -113,12 +113,18 @@ QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, co
     QSet<qint64> out;
     db::inLists(db::valuesOf(byId), [&](const QString &marks, const QVariantList &ids) {
         const QString sql = QStringLiteral("SELECT 报销单ID, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回, "
-                                           "财务支付确认日期 FROM 报销单表 WHERE 报销单ID IN (%1) AND ")
-                                .arg(marks) +
-                            kNoNumber + QStringLiteral(" ORDER BY 报销单ID") + lock;
+                                           "财务支付确认日期, %2 FROM 报销单表 WHERE 报销单ID IN (%1) AND ")
+                                .arg(marks, db::heldRowSelect(db, QStringLiteral("报销单表"))) +
+                            kNoNumber + QStringLiteral(" ORDER BY 报销单ID") +
+                            (hold ? db::lockClause(db, db::Lock::Update) : QString());
         for (const QSqlRecord &r : db.rows(sql, ids))
-            if (r.value(7).isNull() && formActions().allows(formStage(formStateColumns(r)), FormAction::NumberVoucher))
+            if (r.value(7).isNull() && formActions().allows(formStage(formStateColumns(r)), FormAction::NumberVoucher)) {
                 out.insert(r.value(0).toLongLong());
+                // The listed forms are held, a list at a time, like any
+                // record a write holds.
+                if (hold)
+                    db::noteLockedRow(db, QStringLiteral("报销单表"), r, db::Lock::Update);
+            }
     });
     return out;
 }
@@ -182,8 +188,7 @@ VoucherNumbering numberVouchers(const db::Db &db, const core::ActingUser &user,
         const core::Acting acting = core::actAs(db, user, kPaymentRight);
         if (!acting)
             return *acting.refusal;
-        const QSet<qint64> held = unnumbered(db, formIds, db::lockClause(db, db::Lock::Update));
-        db::noteHeld(FormRecord::shape());
+        const QSet<qint64> held = unnumbered(db, formIds, true);
         // In list order, each form once.
         std::vector<qint64> forms;
         QSet<qint64> listed;

@@ -8,6 +8,7 @@
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/FormVoiding.h"
 #include "reimbursement/SignIn.h"
+#include "support/HoldRow.h"
 #include "support/ChildProcesses.h"
 
 #include <QSqlRecord>
@@ -481,8 +482,8 @@ TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
         db::Transaction tx(db());
         const QVariant formId =
             db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {made[0].formNumber});
-        ended = db::holdListed(db(), db::RecordShape::wholeRow(s("报销单表"), s("报销单ID")), formId, db::Lock::Update, {}, {}).held;
-        const auto plan = db::holdListed(db(), db::RecordShape::wholeRow(s("合同收付款计划表"), s("ID")), a, db::Lock::Update, {}, {}).held;
+        ended = test::holdRow<u"报销单表", u"报销单ID">(db(), formId, db::Lock::Update).held;
+        const auto plan = test::holdRow<u"合同收付款计划表", u"ID">(db(), a, db::Lock::Update).held;
         ASSERT_TRUE(ended && plan);
         EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *plan, actor, now, s("作废")), db::DbError);
     }

@@ -4,6 +4,7 @@
 #include "platform/db/LargeValues.h"
 
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/HoldRow.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -25,8 +26,7 @@ protected:
     static db::HoldOutcome holdEmployee(const QString &employee) {
         if (!db().scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {employee}).isValid())
             db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {employee, employee});
-        static const db::RecordShape byNumber = db::RecordShape::wholeRow(QStringLiteral("员工档案"), QStringLiteral("工号"));
-        return db::holdListed(db(), byNumber, employee, db::Lock::Share, {}, {});
+        return test::holdRow<u"员工档案", u"工号">(db(), employee, db::Lock::Share);
     }
     // Loads the file as an upload's write does: in its transaction, holding
     // the employee whose photo row it is (E1 for a row that is not there),

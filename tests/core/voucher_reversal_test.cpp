@@ -4,6 +4,7 @@
 #include "platform/db/Image.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
+#include "support/HoldRow.h"
 #include "support/FailingWrite.h"
 #include "support/TestDb.h"
 
@@ -14,10 +15,6 @@ namespace {
 // Both run as parts of the form write that voids or rejects a form, which
 // holds the form: the tests hold a form of the number as that write does, in
 // a transaction of their own (or the caller's, which it joins).
-const db::RecordShape &formShape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("报销单表"), QStringLiteral("报销单ID"));
-    return shape;
-}
 qint64 formOf(const QString &number) {
     const db::Db db = db::Db::shared();
     const QString stored = number.isNull() ? QStringLiteral("") : number;
@@ -31,7 +28,7 @@ void onHeldForm(const QString &number, void (*undo)(const db::Db &, const db::He
     const db::GuardedWrite voidingForm;
     const db::Db db = db::Db::shared();
     db::Transaction tx(db);
-    const db::HoldOutcome held = db::holdListed(db, formShape(), formOf(number), db::Lock::Update, {}, {});
+    const db::HoldOutcome held = test::holdRow<u"报销单表", u"报销单ID">(db, formOf(number), db::Lock::Update);
     ASSERT_TRUE(held.held);
     undo(db, *held.held);
     tx.commit();
@@ -250,12 +247,11 @@ TEST_F(VoucherReversalTest, WithoutTheFormsHoldNeitherWritesAnything) {
     std::optional<db::Held> ended;
     {
         db::Transaction tx;
-        const db::RecordShape planShape = db::RecordShape::wholeRow(QStringLiteral("合同付款计划表"), QStringLiteral("ID"));
-        const db::HoldOutcome plan = db::holdListed(db(), planShape, planA, db::Lock::Update, {}, {});
+        const db::HoldOutcome plan = test::holdRow<u"合同付款计划表", u"ID">(db(), planA, db::Lock::Update);
         ASSERT_TRUE(plan.held);
         EXPECT_THROW(core::ReverseContractPayments(db(), *plan.held), db::DbError);
         EXPECT_THROW(core::ClearRefundVoucher(db(), *plan.held), db::DbError);
-        ended = db::holdListed(db(), formShape(), formOf(QStringLiteral("BX2024-000001")), db::Lock::Update, {}, {}).held;
+        ended = test::holdRow<u"报销单表", u"报销单ID">(db(), formOf(QStringLiteral("BX2024-000001")), db::Lock::Update).held;
         ASSERT_TRUE(ended);
     }
     db::Transaction later;

@@ -1,8 +1,10 @@
-// A write touches only rows it held: inside a guarded write the database
-// layer lets the program's code change a table's rows only where the write
-// held its records, or the record they stand under, and refuses a write of a
-// table that is neither a kind of record nor declared to hold none. And each
-// column's kind of value is checked whoever writes the statement.
+// A write changes only rows it held: inside a guarded write the database
+// layer lets the program's code change a row only where the write compared
+// it (or locked it for update, or inserted it), as the database reports the
+// rows each statement changed; a row added under a record is added under a
+// record the write held; a table that is neither a kind of record nor
+// declared to hold none is nobody's. And each column's kind of value is
+// checked whoever writes the statement.
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
@@ -29,7 +31,7 @@ private:
     friend db::Image<Category> readCategory(const db::Db &db, qint64 id);
 };
 
-class CategorySubject : public db::RowUnderValue<Category, u"科目代号", u"经费类别编号"> {
+class CategorySubject : public db::RowUnderValue<Category, u"上级科目代号", u"经费类别编号"> {
 public:
     static const db::RecordShape &shape() {
         static const db::RecordShape shape = db::RecordShape::wholeRow(s("财务科目"), s("科目代号"));
@@ -38,24 +40,23 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(CategorySubject)
-    friend db::ListHandle<CategorySubject> listedSubject(qint64 id);
+    friend db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code);
 };
 
 db::Image<Category> readCategory(const db::Db &db, qint64 id) {
     return Category::imageOf(
         db.rows(s("SELECT ") + Category::shape().selectList() + s(" FROM 经费类别设置 WHERE ID = ?"), {id}).front());
 }
-// Never called: a kind is known by the images and handles its readers make,
-// and this reader makes the rows under a category known.
-[[maybe_unused]] db::ListHandle<CategorySubject> listedSubject(qint64 id) { return CategorySubject::handleOf(id); }
+db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code) {
+    return CategorySubject::imageOf(
+        db.rows(s("SELECT ") + CategorySubject::shape().selectList() + s(" FROM 财务科目 WHERE 科目代号 = ?"), {code})
+            .front());
+}
 
 // Statements the program's own code runs (defined at the end of this file,
 // where they stand as code of the program's source folder).
-void programUpdatesCategory(const db::Db &db, qint64 id);
-void programAddsSubject(const db::Db &db, const QString &code);
-void programDeletesSubjects(const db::Db &db, const QString &code);
-void programRenamesDepartment(const db::Db &db);
-void programStoresSetting(const db::Db &db);
+void programRuns(const db::Db &db, const QString &sql, const QVariantList &values = {});
+qint64 programInserts(const db::Db &db, const QString &sql);
 void programWritesCode(const db::Db &db, qint64 id, const QString &code);
 
 class HeldRows : public test::DbTest {
@@ -66,6 +67,8 @@ protected:
         db::setHeldRowsGuard(db::WriteGuard::Refuse);
         clearTables({s("经费类别设置"), s("财务科目")});
         id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学')"));
+        other_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('12', '科研')"));
+        db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('01', '办公费', '01'), ('02', '差旅费', '01')"));
         db::takeUnheldWrites();
     }
     void TearDown() override {
@@ -73,77 +76,120 @@ protected:
         db::setHeldRowsGuard(db::WriteGuard::Note);
         db::takeUnheldWrites();
     }
-    // Runs `write` inside a guarded write and its transaction, holding the
-    // category first when `hold` says so: whether the layer let it run.
+    enum Hold { Nothing, TheCategory, TheSubject };
+    // Runs `write` inside a guarded write and its transaction, holding what
+    // `hold` says first: whether the layer let it run and commit.
     template <class Write>
-    bool runs(bool hold, Write write) {
+    bool runs(Hold hold, Write write) {
         db::GuardedWrite guard;
         db::Transaction tx(db());
-        if (hold) {
+        if (hold == TheCategory)
             EXPECT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        if (hold == TheSubject) {
+            const db::HoldOutcome held =
+                db::holdUnder(db(), readCategory(db(), id_), readSubject(db(), s("01")), db::Lock::Update);
+            EXPECT_TRUE(held) << (held ? "" : (std::to_string(int(held.refusal->kind)) + held.refusal->reason.toStdString()));
         }
         try {
             write();
         } catch (const db::DbError &e) {
-            EXPECT_TRUE(e.description().contains(s("没有持有")) || e.description().contains(s("不是任何记录")))
+            EXPECT_TRUE(e.description().contains(s("没有持有")) || e.description().contains(s("不是任何记录")) ||
+                        e.description().contains(s("无法确认")))
                 << e.description().toStdString();
             return false;
         }
         tx.commit();
         return true;
     }
+    QString note(qint64 id) {
+        return db().scalar(s("SELECT COALESCE(说明, '') FROM 经费类别设置 WHERE ID = ?"), {id}).toString();
+    }
     db::WriteGuard saved_ = db::WriteGuard::Off;
     qint64 id_ = 0;
+    qint64 other_ = 0;
 };
 
-TEST_F(HeldRows, AWriteChangesOnlyTheRowsOfRecordsItHeld) {
-    // The record itself: refused unheld, written once held.
-    EXPECT_FALSE(runs(false, [&] { programUpdatesCategory(db(), id_); }));
-    EXPECT_TRUE(db().scalar(s("SELECT 说明 FROM 经费类别设置 WHERE ID = ?"), {id_}).isNull());
-    EXPECT_TRUE(runs(true, [&] { programUpdatesCategory(db(), id_); }));
-    EXPECT_EQ(db().scalar(s("SELECT 说明 FROM 经费类别设置 WHERE ID = ?"), {id_}).toString(), s("x"));
-    // Rows under it: added and deleted only under the held record.
-    EXPECT_FALSE(runs(false, [&] { programAddsSubject(db(), s("01")); }));
-    EXPECT_TRUE(runs(true, [&] { programAddsSubject(db(), s("01")); }));
-    EXPECT_FALSE(runs(false, [&] { programDeletesSubjects(db(), s("01")); }));
-    EXPECT_TRUE(runs(true, [&] { programDeletesSubjects(db(), s("01")); }));
-    // A held record belongs to its write: the next write holds again.
-    EXPECT_FALSE(runs(false, [&] { programUpdatesCategory(db(), id_); }));
-    // A table no kind makes (and not declared as no record) is nobody's.
-    EXPECT_FALSE(runs(true, [&] { programRenamesDepartment(db()); }));
-    // A table that holds no record says so in the schema and is written
-    // without a hold.
-    ASSERT_NE(db::SchemaModel::compiled().table(s("系统设置")), nullptr);
-    EXPECT_FALSE(db::SchemaModel::compiled().table(s("系统设置"))->notARecord.isEmpty());
-    EXPECT_TRUE(runs(false, [&] { programStoresSetting(db()); }));
+TEST_F(HeldRows, EveryRowAStatementChangesWasHeldAsTheDatabaseReportsIt) {
+    const bool pg = db().dialect().isPostgres();
+    const QString bothIds = s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID IN (?, ?)");
+    const struct {
+        const char *what;
+        Hold hold;
+        QString sql;
+        QVariantList values;
+        bool runs;
+    } cases[] = {
+        {"the held row itself", TheCategory, s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_}, true},
+        {"a row nobody held", Nothing, s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_}, false},
+        {"one more row than it compared", TheCategory, bothIds, {id_, other_}, false},
+        {"another row by a key that reads as the held one", TheCategory,
+         s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE 经费类别编号 = '12'"), {}, false},
+        {"behind a leading comment", Nothing, s("/* a note */ -- and a line\nUPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"),
+         {other_}, false},
+        {"behind WITH", TheCategory,
+         s("WITH o AS (SELECT ? AS id) UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID IN (SELECT id FROM o)"), {other_},
+         false},
+        {"every row of the table at once", TheCategory, s("DELETE FROM 经费类别设置"), {}, false},
+        {"an insert that replaces a row nobody held", TheCategory,
+         pg ? s("INSERT INTO 经费类别设置 (ID, 经费类别编号, 经费类别名称) VALUES (?, '12', 'y') "
+                "ON CONFLICT (ID) DO UPDATE SET 说明 = 'x'")
+            : s("INSERT OR REPLACE INTO 经费类别设置 (ID, 经费类别编号, 经费类别名称) VALUES (?, '12', 'y')"),
+         {other_}, false},
+        {"a row under the held record, by its own hold", TheSubject, s("UPDATE 财务科目 SET 备注 = 'x' WHERE 科目代号 = ?"),
+         {s("01")}, true},
+        {"a row under the held record that was not compared", TheCategory,
+         s("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {s("01")}, false},
+        {"a row added under the held record", TheCategory, s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('03', 'x', '01')"),
+         {}, true},
+        {"a row added under no record held", Nothing, s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('04', 'x')"), {},
+         false},
+        {"a row of a table no kind makes", TheCategory,
+         s("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('held-rows', 'x')"), {}, false},
+        {"a table that holds no record", Nothing, s("DELETE FROM 系统设置 WHERE 设置项 = 'held-rows-test'"), {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = note(other_);
+        EXPECT_EQ(runs(c.hold, [&] { programRuns(db(), c.sql, c.values); }), c.runs);
+        if (!c.runs) {
+            // Nothing of a refused statement stays: the other row as it was,
+            // every row still there.
+            EXPECT_EQ(note(other_), before);
+            EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 经费类别设置")).toInt(), 2);
+        }
+    }
     // Each refusal was noted with the program's place.
     const QStringList noted = db::takeUnheldWrites();
-    EXPECT_EQ(noted.size(), 4) << noted.join(s("\n")).toStdString();
+    EXPECT_FALSE(noted.isEmpty());
     for (const QString &n : noted)
         EXPECT_TRUE(n.startsWith(s("src/"))) << n.toStdString();
 }
 
-TEST_F(HeldRows, NoteModeListsAndLetsTheWriteRun) {
-    db::setHeldRowsGuard(db::WriteGuard::Note);
-    EXPECT_TRUE(runs(false, [&] { programUpdatesCategory(db(), id_); }));
-    db::setHeldRowsGuard(db::WriteGuard::Refuse);
-    EXPECT_EQ(db::takeUnheldWrites().size(), 1);
+TEST_F(HeldRows, ARowAddedOrHeldBelongsToItsWriteAlone) {
+    // A row the write inserted is its own to change.
+    EXPECT_TRUE(runs(Nothing, [&] {
+        const qint64 id = programInserts(db(), s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('09', '后勤')"));
+        programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id});
+    }));
+    // A held record belongs to its write: the next write holds again.
+    EXPECT_TRUE(runs(TheCategory, [] {}));
+    EXPECT_FALSE(runs(Nothing, [&] { programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_}); }));
 }
 
-TEST(WrittenTables, AreReadFromEveryFormOfWrite) {
-    const struct {
-        const char *sql, *table;
-    } cases[] = {
-        {"INSERT INTO 合同信息 (a) VALUES (?)", "合同信息"},
-        {"  insert or replace into t_1(a) values (1)", "t_1"},
-        {"REPLACE INTO 系统设置 (设置项) VALUES (?)", "系统设置"},
-        {"UPDATE 预算详细 SET a = 1", "预算详细"},
-        {"DELETE FROM \"合同附件\" WHERE ID = ?", "合同附件"},
-        {"SELECT * FROM 合同信息", ""},
-        {"CREATE TABLE x (a INTEGER)", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(db::writtenTable(s(c.sql)), s(c.table)) << c.sql;
+TEST_F(HeldRows, ACaughtRefusalCommitsNothing) {
+    db::GuardedWrite guard;
+    db::Transaction tx(db());
+    EXPECT_THROW(programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {other_}), db::DbError);
+    EXPECT_THROW(tx.commit(), db::DbError);
+    EXPECT_EQ(note(other_), s(""));
+}
+
+TEST_F(HeldRows, NoteModeListsAndLetsTheWriteRun) {
+    db::setHeldRowsGuard(db::WriteGuard::Note);
+    EXPECT_TRUE(runs(Nothing, [&] { programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_}); }));
+    db::setHeldRowsGuard(db::WriteGuard::Refuse);
+    EXPECT_EQ(db::takeUnheldWrites().size(), 1);
+    EXPECT_EQ(note(id_), s("x"));
 }
 
 class ColumnKinds : public HeldRows {};
@@ -178,7 +224,7 @@ TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
         if (c.storedBefore)
             test::execAsAnotherProgram(db(), s("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {c.code, id_});
         QString refusal;
-        runs(true, [&] {
+        runs(TheCategory, [&] {
             try {
                 programWritesCode(db(), id_, c.code);
             } catch (const db::ColumnValueRefused &e) {
@@ -204,21 +250,9 @@ TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
 #line 1 "src/platform/db/held_rows_probe.cpp"
 namespace {
 
-void programUpdatesCategory(const db::Db &db, qint64 id) {
-    db.exec(QStringLiteral("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id});
-}
-void programAddsSubject(const db::Db &db, const QString &code) {
-    db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, 'x')"), {code});
-}
-void programDeletesSubjects(const db::Db &db, const QString &code) {
-    db.exec(QStringLiteral("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {code});
-}
-void programRenamesDepartment(const db::Db &db) {
-    db.exec(QStringLiteral("UPDATE 职能部门new SET 职能部门名称 = 'x' WHERE 职能部门编号 = 'none'"));
-}
-void programStoresSetting(const db::Db &db) {
-    db.exec(QStringLiteral("DELETE FROM 系统设置 WHERE 设置项 = 'held-rows-test'"));
-}
+void programRuns(const db::Db &db, const QString &sql, const QVariantList &values) { db.exec(sql, values); }
+qint64 programInserts(const db::Db &db, const QString &sql) { return db.insertReturningId(sql); }
+
 void programWritesCode(const db::Db &db, qint64 id, const QString &code) {
     db.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {code, id});
 }

@@ -26,6 +26,7 @@ private:
     TESSALY_IMAGE_READERS(Category)
     friend std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id);
     friend db::Image<Category> categoryOfRow(const QSqlRecord &row);
+    friend db::ListHandle<Category> listedCategory(qint64 id);
 };
 
 // What the window shows, then the whole row its image compares.
@@ -38,6 +39,7 @@ std::optional<db::Image<Category>> readCategory(const db::Db &db, qint64 id) {
     return Category::imageOf(rows.front());
 }
 
+db::ListHandle<Category> listedCategory(qint64 id) { return Category::handleOf(id); }
 db::Image<Category> categoryOfRow(const QSqlRecord &row) { return Category::imageOf(row); }
 
 class RecordCheck : public test::DbTest {
@@ -119,7 +121,7 @@ TEST_F(RecordCheck, NamesAreCheckedAndAHoldNeedsATransaction) {
     EXPECT_THROW(db::holdAsRead(db(), *asRead, db::Lock::Update), db::DbError);
     db::Transaction tx(db());
     EXPECT_THROW(db::RecordShape::wholeRow(s("经费类别设置; DROP TABLE x"), s("ID")), db::DbError);
-    EXPECT_THROW(db::holdListed(db(), Category::shape(), id_, db::Lock::Update, {}, {s("a b")}), db::DbError);
+    EXPECT_THROW(db::holdListed(db(), listedCategory(id_), db::Lock::Update, {}, {s("a b")}), db::DbError);
 }
 
 // A helper that writes for a guarded write takes the write's hold: made only
@@ -143,7 +145,7 @@ TEST_F(RecordCheck, AHoldStandsOnlyForItsTableInsideItsTransaction) {
         }
         const db::Db second = database()->openSecond(s("held-second"));
         EXPECT_THROW(db::requireHeld(second, *held, s("经费类别设置"), s("写入")), db::DbError);
-        const db::HoldOutcome shared = db::holdListed(db(), Category::shape(), id_, db::Lock::Share, {}, {});
+        const db::HoldOutcome shared = db::holdListed(db(), listedCategory(id_), db::Lock::Share);
         ASSERT_TRUE(shared.held);
         EXPECT_THROW(db::requireHeld(db(), *shared.held, s("经费类别设置"), s("修改"), db::Lock::Update), db::DbError);
     }

@@ -7,6 +7,7 @@
 #include "core/LargeObjects.h"
 #include "platform/db/Image.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/HoldRow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,8 +47,7 @@ TEST(LargeObjects, AFileEntersTheDatabaseOnlyForTheRecordItsWriteHolds) {
     {
         // A hold of the attachment row itself, not of the contract it is under.
         db::Transaction tx(w.db);
-        const db::RecordShape row = db::RecordShape::wholeRow(u("合同附件"), u("ID"));
-        const db::HoldOutcome held = db::holdListed(w.db, row, r.field.id, db::Lock::Update, {}, {});
+        const db::HoldOutcome held = test::holdRow<u"合同附件", u"ID">(w.db, r.field.id, db::Lock::Update);
         ASSERT_TRUE(held.held);
         EXPECT_THROW(core::appendFileToField(w.db, *held.held, r.field, r.path), db::DbError);
         EXPECT_THROW(core::LoadFileToField(*held.held, r.field, r.path), db::DbError);

@@ -251,6 +251,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
     Db db(name);
     if (s.isSqlite()) {
         waitForWritersBriefly(qdb);
+        watchChangedRows(sqliteHandle(qdb));
         // With WAL a commit survives a program crash; only a power cut may
         // lose the last commits, never corrupt the file. (A setting of the
         // connection: nothing is written to the file.)
@@ -357,7 +358,6 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params,
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
     checkWriteIsGuarded(sql, where);
-    checkWriteIsHeld(sql, where);
     requireOpen(db);
     checkTextLengths(db, sql, params);
     if (observer())
@@ -372,18 +372,24 @@ void setFetchMode(QSqlQuery &q, const Dialect &dialect) {
     q.setForwardOnly(!dialect.isPostgres());
 }
 
+// Hands the rows a write statement changed, as its database reported them,
+// to the check of held rows (HeldRows.h).
+void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q);
+
 }  // namespace
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
     beforeRunning(*this, sql, params, where);
+    StatementRows changed(*this, sql, where);
     QSqlQuery q(database());
     setFetchMode(q, dialect());
     if (params.isEmpty()) {
-        if (!q.exec(sql))
+        if (!q.exec(changed.sqlToRun()))
             throw failure(name_, q.lastError());
+        checkChangedRows(*this, changed, q);
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(changed.sqlToRun()))
         throw failure(name_, q.lastError());
     for (const QVariant &v : params)
         q.addBindValue(toBindable(v));
@@ -394,6 +400,7 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_l
             st.refused.push_back(std::move(q));
         throw err;
     }
+    checkChangedRows(*this, changed, q);
     return q;
 }
 
@@ -416,15 +423,17 @@ void Db::runPrepared(const QString &sql, const QVariantList &params, const std::
         return;
     }
     beforeRunning(*this, sql, params, where);
+    StatementRows changed(*this, sql, where);
+    const QString &text = changed.sqlToRun();
     auto &cache = states()[name_].prepared;
-    std::shared_ptr<QSqlQuery> q = cache.value(sql);
+    std::shared_ptr<QSqlQuery> q = cache.value(text);
     if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
         q = std::make_shared<QSqlQuery>(database());
         setFetchMode(*q, dialect());
-        if (!q->prepare(sql))
+        if (!q->prepare(text))
             throw failure(name_, q->lastError());
-        if (!cache.contains(sql) && cache.size() < 256)
-            cache.insert(sql, q);
+        if (!cache.contains(text) && cache.size() < 256)
+            cache.insert(text, q);
     }
     for (int i = 0; i < params.size(); ++i)
         q->bindValue(i, toBindable(params[i]));
@@ -433,6 +442,7 @@ void Db::runPrepared(const QString &sql, const QVariantList &params, const std::
     const auto finish = qScopeGuard([&q] { q->finish(); });
     if (!q->exec())
         throw failure(name_, q->lastError());
+    checkChangedRows(*this, changed, *q);
     consume(*q);
 }
 
@@ -821,6 +831,7 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
         return;
     }
     beforeRunning(*this, sql, params, where);
+    StatementRows changed(*this, sql, where);
     // The statement prepared for this text before, unless it is stepping
     // still (a list read inside the reading of the same list).
     QHash<QString, sqlite3_stmt *> &kept = states()[name_].rowStatements;
@@ -849,8 +860,10 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
     const SqliteRow row(st);
     for (;;) {
         const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
+            changed.check(*this);
             return;
+        }
         if (rc != SQLITE_ROW)
             throw failure(name_, sqliteError(h, rc));
         each(row);
@@ -978,6 +991,34 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     done_ = true;
     db_.commit();
+}
+
+namespace {
+
+void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q) {
+    if (!changed.armed())
+        return;
+    if (const PGresult *r = pgResult(q)) {
+        const int columns = PQnfields(r);
+        std::vector<QString> names;
+        for (int c = 0; c < columns; ++c)
+            names.push_back(QString::fromUtf8(PQfname(r, c)));
+        std::vector<const char *> values(size_t(columns), nullptr);
+        for (int row = 0; row < PQntuples(r); ++row) {
+            for (int c = 0; c < columns; ++c)
+                values[size_t(c)] = PQgetisnull(r, row, c) ? nullptr : PQgetvalue(r, row, c);
+            changed.returned(names, values);
+        }
+    }
+    changed.check(db);
+}
+
+}  // namespace
+
+void abandonTransaction(const Db &db) {
+    auto it = states().find(db.connectionName());
+    if (it != states().end() && it->depth > 0)
+        it->rollbackOnly = true;
 }
 
 void setStatementObserver(StatementObserver o) { observer() = std::move(o); }

@@ -193,6 +193,11 @@ private:
     bool done_ = false;
 };
 
+// Makes the transaction open on `db` commit nothing: its outermost commit
+// rolls it back and fails (a statement refused after it ran, whose changes
+// no caller may keep by catching the refusal).
+void abandonTransaction(const Db &db);
+
 // Called with each statement text and its values just before it runs, and
 // with BEGIN, COMMIT and ROLLBACK of each outermost transaction, for tools
 // that show or replay what a piece of code asks of the database (the

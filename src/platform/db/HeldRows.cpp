@@ -1,14 +1,21 @@
+// The system's SQLite is built with the hook that tells each row before it
+// changes (Debian's is); its declaration stands behind this switch.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/HeldRows.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/DriverHandles.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/SchemaModel.h"
+#include "platform/db/SqlNames.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -24,8 +31,8 @@ struct Registered {
 struct Kinds {
     QMutex mutex;
     std::vector<Registered> registered;
-    size_t resolved = 0;                  // how many of them the tables below know
-    QSet<QString> tables;                 // lower-case tables of kinds
+    size_t resolved = 0;                    // how many of them the tables below know
+    QSet<QString> tables;                   // lower-case tables of kinds
     QHash<QString, QSet<QString>> parents;  // a row table to the tables of the records it stands under
     QSet<QString> unheld;
     QStringList unheldInOrder;
@@ -35,20 +42,29 @@ Kinds &kinds() {
     return k;
 }
 
-// What the outermost guarded write open on this thread held.
-struct Held {
+// What the outermost guarded write open on this thread held: its rows by
+// table, as the database reports them, and the tables it holds a row of
+// (rows under those may be added).
+struct HeldNow {
     quint64 write = 0;
+    QHash<QString, QSet<QString>> rows;
+    QHash<QString, QSet<QString>> inserted;
     QSet<QString> tables;
 };
-thread_local Held t_held;
+thread_local HeldNow t_held;
+
+HeldNow &heldNow() {
+    const quint64 write = outermostWriteNumber();
+    if (t_held.write != write)
+        t_held = {write, {}, {}, {}};
+    return t_held;
+}
 
 std::atomic<int> g_heldGuard{-1};  // -1: as the guard of writes
 
-QSet<QString> &heldNow() {
-    const quint64 write = outermostWriteNumber();
-    if (t_held.write != write)
-        t_held = {write, {}};
-    return t_held.tables;
+WriteGuard heldGuard() {
+    const int set = g_heldGuard.load();
+    return set < 0 ? writeGuard() : WriteGuard(set);
 }
 
 // Reads the tables of kinds registered since the last call (the schema is
@@ -63,21 +79,141 @@ void resolve(Kinds &k) {
     }
 }
 
-enum class Verb { None, Insert, Change };
+// ---------------------------------------------------------------- what SQLite reports
 
+struct SqliteChange {
+    int op;
+    QString table;
+    qint64 rowid;
+};
+// The rows SQLite's statements changed on this thread while a check was
+// armed (a connection is used by one thread at a time).
+thread_local std::vector<SqliteChange> t_sqliteChanges;
+thread_local int t_sqliteArmed = 0;
+
+// Called before each row a statement inserts, changes or deletes, those a
+// REPLACE deletes to make room included (which the plain update hook never
+// tells): the row by its rowid before the change (the new row's for an
+// insert).
+void beforeRowChanges(void *, sqlite3 *, int op, const char *database, const char *table, sqlite3_int64 before,
+                      sqlite3_int64 after) {
+    if (t_sqliteArmed == 0 || qstrcmp(database, "main") != 0)
+        return;
+    t_sqliteChanges.push_back({op, QString::fromUtf8(table).toLower(), qint64(op == SQLITE_INSERT ? after : before)});
+}
+
+// A DELETE of a table's rows prepared for a checked statement is let
+// through, but row by row: a DELETE of every row would otherwise empty the
+// table at once without telling the hook. (For a DELETE this answer means
+// exactly that; SQLite's own tables, which a DROP deletes from, are left
+// alone: there it would skip the DROP.) A statement prepared before, with
+// the table emptied at once, changes rows the hook did not tell, which the
+// check counts and refuses.
+int deleteRowByRow(void *, int action, const char *table, const char *, const char *, const char *) {
+    if (t_sqliteArmed > 0 && action == SQLITE_DELETE && table && qstrncmp(table, "sqlite_", 7) != 0)
+        return SQLITE_IGNORE;
+    return SQLITE_OK;
+}
+
+// ---------------------------------------------------------------- the rows a hold names
+
+// The identity a change or a hold names a row by, from the column texts
+// of a table without an identity column (its whole row).
+QString wholeRowIdentity(const QStringList &texts) { return texts.join(QChar(31)); }
+
+// PostgreSQL: the expression a statement or a hold returns a row of
+// `table` by, as text (the same text either way).
+QString pgRowExpression(const TableModel &t) {
+    if (!t.identity.isEmpty())
+        return QStringLiteral("CAST(%1 AS text)").arg(t.identity);
+    QStringList parts;
+    for (const QString &c : t.columns)
+        parts << QStringLiteral("COALESCE(CAST(%1 AS text), chr(30))").arg(c);
+    return QStringLiteral("concat_ws(chr(31), %1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+// The table a write statement names after its verb, only to choose what the
+// statement returns on PostgreSQL: the rows it changed are then taken by the
+// table the database reports, so a wrong choice refuses, never passes.
 struct Target {
-    Verb verb = Verb::None;
+    StatementRows::Change::Op verb = StatementRows::Change::Op::Update;
     QString table;
 };
-
 Target targetOf(const QString &sql) {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*(?:(INSERT|REPLACE)(?:\s+OR\s+\w+)?\s+INTO|(UPDATE)(?:\s+OR\s+\w+)?|(DELETE)\s+FROM)\s+"?([^\s("]+))"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"(^(?:\s|--[^\n]*\n|/\*.*?\*/)*(?:(INSERT)(?:\s+OR\s+\w+)?\s+INTO|(UPDATE)(?:\s+OR\s+\w+)?|DELETE\s+FROM)\s+"?([^\s("]+))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(sql);
     if (!m.hasMatch())
         return {};
-    return {m.capturedLength(1) > 0 ? Verb::Insert : Verb::Change, m.captured(4)};
+    using Op = StatementRows::Change::Op;
+    return {m.capturedLength(1) > 0 ? Op::Insert : m.capturedLength(2) > 0 ? Op::Update : Op::Delete, m.captured(3)};
+}
+
+// Whether the text has a RETURNING clause of its own (outside quotes and
+// comments): the rows it changed are then returned after what it returns.
+bool hasReturning(const QString &sql) {
+    enum { Plain, Single, Double, Line, Block } mode = Plain;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        switch (mode) {
+        case Plain:
+            if (c == QLatin1Char('\''))
+                mode = Single;
+            else if (c == QLatin1Char('"'))
+                mode = Double;
+            else if (c == QLatin1Char('-') && next == QLatin1Char('-'))
+                mode = Line;
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+                mode = Block;
+            else if ((c == QLatin1Char('R') || c == QLatin1Char('r')) &&
+                     sql.mid(i, 9).compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0 &&
+                     (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_'))) &&
+                     (i + 9 >= sql.size() || !(sql[i + 9].isLetterOrNumber() || sql[i + 9] == QLatin1Char('_'))))
+                return true;
+            break;
+        case Single:
+            if (c == QLatin1Char('\''))
+                mode = Plain;
+            break;
+        case Double:
+            if (c == QLatin1Char('"'))
+                mode = Plain;
+            break;
+        case Line:
+            if (c == QLatin1Char('\n'))
+                mode = Plain;
+            break;
+        case Block:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                mode = Plain;
+                ++i;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+// A table the database names (PostgreSQL's regclass text quotes names
+// that are not plain lower-case ASCII).
+QString plainTable(const char *reported) {
+    QString t = QString::fromUtf8(reported);
+    const qsizetype dot = t.lastIndexOf(QLatin1String("\"."));
+    if (t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        t = t.mid(1, t.size() - 2);
+    else if (dot < 0 && t.contains(QLatin1Char('.')))
+        t = t.mid(t.lastIndexOf(QLatin1Char('.')) + 1);
+    return t.replace(QLatin1String("\"\""), QLatin1String("\"")).toLower();
+}
+
+QString shortWhere(const std::source_location &where) {
+    QString file = QString::fromUtf8(where.file_name());
+    const qsizetype src = file.lastIndexOf(QStringLiteral("/src/"));
+    if (src >= 0)
+        file = file.mid(src + 1);
+    return file + QLatin1Char(':') + QString::number(where.line());
 }
 
 void noteUnheld(const QString &what) {
@@ -89,41 +225,38 @@ void noteUnheld(const QString &what) {
     }
 }
 
-QString shortWhere(const std::source_location &where) {
-    QString file = QString::fromUtf8(where.file_name());
-    const qsizetype src = file.lastIndexOf(QStringLiteral("/src/"));
-    if (src >= 0)
-        file = file.mid(src + 1);
-    return file + QLatin1Char(':') + QString::number(where.line());
-}
-
-// Why the write may not run, or empty when it may.
-QString refusalOf(const Target &t) {
-    const QString table = t.table.toLower();
+// Why a row may not be added to `table`, or empty when it may.
+QString insertRefusal(const QString &table) {
     const TableModel *declared = SchemaModel::compiled().table(table);
     if (declared && !declared->notARecord.isEmpty())
         return {};
-    Kinds &k = kinds();
     QSet<QString> parents;
     if (declared)
         for (const QString &p : declared->rowsUnder)
             parents.insert(p.toLower());
+    Kinds &k = kinds();
     {
         QMutexLocker lock(&k.mutex);
         resolve(k);
         if (!k.tables.contains(table) && parents.isEmpty())
-            return QStringLiteral("表 %1 不是任何记录的种类，也没有声明为非记录表").arg(t.table);
+            return QStringLiteral("表 %1 不是任何记录的种类，也没有声明为非记录表").arg(table);
         parents.unite(k.parents.value(table));
     }
-    const QSet<QString> &held = heldNow();
-    if (t.verb == Verb::Insert) {
-        if (parents.isEmpty() || held.intersects(parents))
-            return {};
-        return QStringLiteral("向表 %1 插入行而没有持有它所属的记录").arg(t.table);
-    }
-    if (held.contains(table) || held.intersects(parents))
+    if (parents.isEmpty() || heldNow().tables.intersects(parents))
         return {};
-    return QStringLiteral("修改或删除表 %1 的行而没有持有它们").arg(t.table);
+    return QStringLiteral("向表 %1 插入行而没有持有它所属的记录").arg(table);
+}
+
+bool isNoRecord(const QString &table) {
+    const TableModel *declared = SchemaModel::compiled().table(table);
+    return declared && !declared->notARecord.isEmpty();
+}
+
+// Notes a row the write added, or holds, by its table and identity.
+void hold(const QString &table, const QString &identity) {
+    HeldNow &h = heldNow();
+    h.rows[table].insert(identity);
+    h.tables.insert(table);
 }
 
 }  // namespace
@@ -135,37 +268,168 @@ bool registerKind(ShapeOf shape, ShapeOf parent) {
     return true;
 }
 
-void noteHeld(const RecordShape &shape) { noteHeldTable(shape.table); }
-
-void noteHeldTable(const QString &table) {
-    if (outermostWriteNumber() != 0)
-        heldNow().insert(table.toLower());
+std::vector<RegisteredKind> registeredKinds() {
+    Kinds &k = kinds();
+    QMutexLocker lock(&k.mutex);
+    std::vector<RegisteredKind> out;
+    for (const Registered &r : k.registered)
+        out.push_back({r.shape().table, r.parent ? r.parent().table : QString()});
+    return out;
 }
 
-QString writtenTable(const QString &sql) { return targetOf(sql).table; }
+QString heldRowSelect(const Db &db, const QString &table) {
+    if (!db.dialect().isPostgres())
+        return QStringLiteral("_rowid_ AS ") + kHeldRowColumn;
+    const TableModel *t = SchemaModel::compiled().table(table);
+    if (!t)
+        throw DbError(-1, QStringLiteral("结构中没有表 %1").arg(table));
+    return pgRowExpression(*t) + QStringLiteral(" AS ") + kHeldRowColumn;
+}
 
-void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
-
-void checkWriteIsHeld(const QString &sql, const std::source_location &where) {
-    const int set = g_heldGuard.load();
-    const WriteGuard guard = set < 0 ? writeGuard() : WriteGuard(set);
-    if (guard == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
-        !isProgramCode(where.file_name()))
+void noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
+    if (outermostWriteNumber() == 0)
         return;
+    const int at = row.indexOf(kHeldRowColumn);
+    if (at < 0)
+        throw DbError(-1, QStringLiteral("持有表 %1 的行时没有读出它的标识").arg(table));
+    hold(table.toLower(), row.value(at).toString());
+}
+
+bool isInsertedRow(const QString &table, const QSqlRecord &row) {
+    // Where nothing is tracked (the check off, maintenance), the caller's
+    // own insert is taken at its word.
+    if (heldGuard() == WriteGuard::Off || inMaintenanceScope())
+        return true;
+    const int at = row.indexOf(kHeldRowColumn);
+    return outermostWriteNumber() != 0 && at >= 0 &&
+           heldNow().inserted.value(table.toLower()).contains(row.value(at).toString());
+}
+
+void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
+    if (lock == Lock::Update)
+        noteHeldRow(db, table, row);
+    else if (outermostWriteNumber() != 0)
+        heldNow().tables.insert(table.toLower());
+}
+
+StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
+    : sql_(sql), where_(where) {
+    if (heldGuard() == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
+        !isProgramCode(where.file_name()) || !isWriteStatement(sql))
+        return;
+    armed_ = true;
+    postgres_ = db.dialect().isPostgres();
+    if (!postgres_) {
+        ++t_sqliteArmed;
+        sqliteFrom_ = t_sqliteChanges.size();
+        sqlite_ = sqliteHandle(db.database());
+        changesBefore_ = sqlite_ ? sqlite3_total_changes64(sqlite_) : 0;
+        return;
+    }
     const Target t = targetOf(sql);
-    if (t.verb == Verb::None)
+    const TableModel *model = t.table.isEmpty() ? nullptr : SchemaModel::compiled().table(t.table);
+    if (!model || !isPlainName(t.table))
+        throw DbError(-1, QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE "
+                                         "语句）：%1")
+                              .arg(shortWhere(where)));
+    verb_ = t.verb;
+    target_ = t.table.toLower();
+    sql_ += (hasReturning(sql) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
+            QStringLiteral("tableoid::regclass::text AS tessaly_table, ") + pgRowExpression(*model) +
+            QStringLiteral(" AS ") + kHeldRowColumn;
+    if (verb_ == Change::Op::Insert)
+        sql_ += QStringLiteral(", CAST(xmax AS text) <> '0' AS tessaly_updated");
+}
+
+StatementRows::~StatementRows() {
+    if (armed_ && !postgres_) {
+        --t_sqliteArmed;
+        t_sqliteChanges.resize(std::min(sqliteFrom_, t_sqliteChanges.size()));
+    }
+}
+
+void StatementRows::returned(const std::vector<QString> &names, const std::vector<const char *> &values) {
+    Change change{verb_, {}, {}};
+    bool sawRow = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const char *v = values[i] ? values[i] : "";
+        if (names[i] == QLatin1String("tessaly_table"))
+            change.table = plainTable(v);
+        else if (names[i] == kHeldRowColumn) {
+            change.identity = QString::fromUtf8(v);
+            sawRow = true;
+        } else if (names[i] == QLatin1String("tessaly_updated") && v[0] == 't')
+            change.op = Change::Op::Update;
+    }
+    if (sawRow)
+        returned_.push_back(std::move(change));
+}
+
+std::vector<StatementRows::Change> StatementRows::changes() const {
+    if (postgres_)
+        return returned_;
+    std::vector<Change> out;
+    for (size_t i = sqliteFrom_; i < t_sqliteChanges.size(); ++i) {
+        const SqliteChange &c = t_sqliteChanges[i];
+        const Change::Op op = c.op == SQLITE_INSERT ? Change::Op::Insert
+                              : c.op == SQLITE_DELETE ? Change::Op::Delete
+                                                      : Change::Op::Update;
+        out.push_back({op, c.table, QString::number(c.rowid)});
+    }
+    return out;
+}
+
+QString StatementRows::refusalOf(const Change &change) const {
+    if (postgres_ && change.table != target_)
+        return QStringLiteral("写语句改动了表 %1 的行，而它返回的是表 %2 的行").arg(change.table, target_);
+    if (isNoRecord(change.table))
+        return {};
+    if (change.op == Change::Op::Insert)
+        return insertRefusal(change.table);
+    if (heldNow().rows.value(change.table).contains(change.identity))
+        return {};
+    return QStringLiteral("%1表 %2 的一行（%3）而没有持有它")
+        .arg(change.op == Change::Op::Delete ? QStringLiteral("删除") : QStringLiteral("修改"), change.table,
+             change.identity.left(60));
+}
+
+void StatementRows::check(const Db &db) {
+    if (!armed_)
         return;
-    const QString why = refusalOf(t);
-    // A record the write makes is its own: rows under it may follow.
-    if (t.verb == Verb::Insert)
-        noteHeldTable(t.table);
+    const std::vector<Change> all = changes();
+    QString why;
+    // Every row SQLite counts as changed must have been told.
+    if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > qint64(all.size()))
+        why = QStringLiteral("写语句改动了数据库没有逐行报告的行");
+    for (const Change &c : all) {
+        const QString refusal = refusalOf(c);
+        if (!refusal.isEmpty() && why.isEmpty())
+            why = refusal;
+        // A record the write makes is its own: rows under it may follow,
+        // and the write may change it again.
+        if (c.op == Change::Op::Insert && refusal.isEmpty()) {
+            hold(c.table, c.identity);
+            heldNow().inserted[c.table].insert(c.identity);
+        }
+    }
     if (why.isEmpty())
         return;
-    const QString what = shortWhere(where) + QStringLiteral(": ") + why;
+    const QString what = shortWhere(where_) + QStringLiteral(": ") + why;
     noteUnheld(what);
-    if (guard == WriteGuard::Refuse)
+    if (heldGuard() == WriteGuard::Refuse) {
+        // What the statement did is not to be committed by whoever catches
+        // the refusal: its transaction commits nothing.
+        abandonTransaction(db);
         throw DbError(-1, QStringLiteral("写语句改动了没有持有的行：%1").arg(what));
+    }
 }
+
+void watchChangedRows(sqlite3 *connection) {
+    sqlite3_preupdate_hook(connection, &beforeRowChanges, nullptr);
+    sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
+}
+
+void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
 
 QStringList unheldWrites() {
     Kinds &k = kinds();

@@ -4,21 +4,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <source_location>
+#include <vector>
 
-// A write touches only rows it held. Inside a guarded write, an UPDATE or
-// DELETE is of a table whose records that write held (its kind's hold, or
-// the hold of the record the rows stand under), and an INSERT of rows under
-// a record is under a record it held; a table that holds no record says so
-// in its definition ("-- not a record: <reason>", SchemaModel.h). Which
-// tables are kinds, and which kind's rows stand under which, follows from
-// the kinds themselves: each registers when its images or handles are made;
-// rows no kind reads and writes back (an opinion, a payment's record) stand
-// under the records their table's definition names ("-- rows under: …").
-// A table that is neither a kind nor declared no record is written by
-// nobody's guard. The database layer checks each write statement as the
-// guard of writes says (WriteGuard: the tests refuse, the program does
-// nothing).
+struct sqlite3;
+
+// A write changes only rows it held. A row is held when the write compared
+// it with the image its window read (its kind's hold of an image, of a list
+// handle or of a list image), or when the write inserted it. Every row an
+// UPDATE or DELETE changes, as the database itself reports it (SQLite's
+// update hook: table and rowid; PostgreSQL: the rows the statement returns),
+// must be one of them; nothing is taken from the statement's text. A row a
+// write adds under a record (a table whose definition says "-- rows under:
+// …", or a kind's rows under its parent) is added under a record of that
+// table the write held; a table that holds no record says so in its
+// definition ("-- not a record: <reason>", SchemaModel.h) and its rows are
+// written without a hold. The database layer checks each write statement as
+// the guard of writes says (WriteGuard: the tests refuse, the program does
+// what setHeldRowsGuard says).
 namespace db {
 
 using ShapeOf = const RecordShape &(*)();
@@ -42,26 +46,88 @@ struct KindRegistration {
     static inline const bool done = registerKind(&K::shape, parentShapeOf<K>());
 };
 
-// What a hold calls once it holds a record of `shape`: the open guarded
-// write may now change that table's rows and write rows under it.
-void noteHeld(const RecordShape &shape);
-// The same for a row a write locked (RowLock.h) by its table.
-void noteHeldTable(const QString &table);
+// The kinds registered so far, with their parents (for the check that the
+// schema declares every kind's parent).
+struct RegisteredKind {
+    QString table;
+    QString parentTable;  // empty for a record of its own
+};
+std::vector<RegisteredKind> registeredKinds();
 
-// Called by the database layer with each statement: refuses (or notes) a
-// write of the program's code inside a guarded write that held neither the
-// table's records nor the records its rows stand under, and any write of a
-// table that is no kind and not declared as no record.
-void checkWriteIsHeld(const QString &sql, const std::source_location &where);
+// What a hold selects besides the record's columns, under the name
+// kHeldRowColumn: what the database reports a changed row of `table` by
+// (SQLite's rowid; on PostgreSQL the table's identity column, or its whole
+// row where it has none).
+inline const QString kHeldRowColumn = QStringLiteral("tessaly_row");
+QString heldRowSelect(const Db &db, const QString &table);
+// What a hold calls with each row it compared and locked (a row it read
+// selecting heldRowSelect): the open guarded write may now change it, and
+// add rows under it.
+void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
+// Whether `row` (read selecting heldRowSelect) is one the open guarded write
+// inserted (any row while the check is off, when nothing is tracked).
+bool isInsertedRow(const QString &table, const QSqlRecord &row);
+// The same for a row a write locked by its key (RowLock.h): held with
+// Lock::Update; with Lock::Share only rows under it may be added.
+void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
+
+// The changes of one statement, as the database reports them: armed by the
+// database layer around each write statement of the program's code inside a
+// guarded write. On PostgreSQL the statement runs with a RETURNING clause of
+// the rows it changed (sqlToRun); on SQLite the connection's update hook
+// tells them (watchChangedRows).
+class StatementRows {
+public:
+    StatementRows(const Db &db, const QString &sql, const std::source_location &where);
+    ~StatementRows();
+    StatementRows(const StatementRows &) = delete;
+    StatementRows &operator=(const StatementRows &) = delete;
+
+    // Whether the statement's changes are checked.
+    bool armed() const { return armed_; }
+    // The text to run: on PostgreSQL with the rows it changes returned
+    // after what the statement itself returns.
+    const QString &sqlToRun() const { return sql_; }
+    // PostgreSQL: one row the statement returned, by the value of each of
+    // its result's columns (name and text; null for NULL).
+    void returned(const std::vector<QString> &names, const std::vector<const char *> &values);
+    // Refuses (throws DbError, the transaction then commits nothing) or notes
+    // a change of a row that was not held, or a row added under no record
+    // the write held; notes the rows added as held.
+    void check(const Db &db);
+
+    struct Change {
+        enum class Op { Insert, Update, Delete } op;
+        QString table;     // lower case, as the database names it
+        QString identity;  // as heldRowSelect reads it
+    };
+
+private:
+    std::vector<Change> changes() const;
+    QString refusalOf(const Change &change) const;
+
+    bool armed_ = false;
+    bool postgres_ = false;
+    Change::Op verb_ = Change::Op::Update;
+    QString target_;  // PostgreSQL: the table whose rows the statement returns
+    QString sql_;
+    std::source_location where_;
+    size_t sqliteFrom_ = 0;
+    sqlite3 *sqlite_ = nullptr;
+    qint64 changesBefore_ = 0;
+    std::vector<Change> returned_;
+};
+
+// SQLite: makes the connection report every row its statements change to
+// the check above (the hook SQLite calls before each change of a row, rows
+// a REPLACE deletes included), deleting rows one by one so that even a
+// DELETE of a whole table reports each (an authorizer).
+void watchChangedRows(sqlite3 *connection);
 
 // What the check does, apart from the guard of writes (a run that lists the
 // writes of unheld rows while it still refuses unguarded writes); by
 // default what the guard of writes does.
 void setHeldRowsGuard(WriteGuard guard);
-
-// The table a write statement writes (INSERT/REPLACE INTO t, UPDATE t,
-// DELETE FROM t), or empty for any other statement.
-QString writtenTable(const QString &sql);
 
 // What this run met: "where: table (why)" for each write the check refused
 // or noted, each once; and the same, forgotten after.

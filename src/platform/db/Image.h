@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 // A record's image as a type of its own: Image<K> for each kind K of record
 // (a register contract, a plan row of a contract, a fund's member), so that a
@@ -105,10 +106,29 @@ private:
 // in a state that offers the action; they change no column an image of the
 // record covers.
 template <RecordKind K>
+class ListHandle;
+
+// What only a list handle, or a row its own write inserted, lets a write
+// hold by its key: no caller holds a record by a key it names itself.
+class HoldByKey {
+    // Holds the record of `shape` whose key is `key` (see holdListed below).
+    static HoldOutcome listed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock,
+                              const QString &which, const QStringList &alsoRead);
+    template <RecordKind K>
+    friend class ListHandle;
+    template <RecordKind K>
+    friend HoldOutcome holdInserted(const Db &db, const QVariant &key);
+};
+
+template <RecordKind K>
 class ListHandle {
 public:
     using Kind = K;
     const QVariant &key() const { return key_; }
+    // Holds the record it names (holdListed below).
+    HoldOutcome hold(const Db &db, Lock lock, const QString &which, const QStringList &alsoRead) const {
+        return HoldByKey::listed(db, K::shape(), key_, lock, which, alsoRead);
+    }
 
 private:
     explicit ListHandle(QVariant key) : key_(std::move(key)) { (void)KindRegistration<K>::done; }
@@ -128,12 +148,21 @@ HoldOutcome holdAsRead(const Db &db, const Image<K> &asRead, Lock lock, const QS
 // Holds the record a list handle names: gone when it is no more, otherwise
 // the stored row with the key and the columns `alsoRead` names (its state).
 // Must run inside a transaction.
-HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
-                       const QStringList &alsoRead);
 template <RecordKind K>
 HoldOutcome holdListed(const Db &db, const ListHandle<K> &listed, Lock lock, const QString &which = {},
                        const QStringList &alsoRead = {}) {
-    return holdListed(db, K::shape(), listed.key(), lock, which, alsoRead);
+    return listed.hold(db, lock, which, alsoRead);
+}
+
+// Holds for update a record the open write inserted itself (its new
+// contract, say), for the helpers that take the write's hold: throws
+// DbError for a row this write did not insert.
+bool wasInsertedByThisWrite(const Db &db, const RecordShape &shape, const QVariant &key);
+template <RecordKind K>
+HoldOutcome holdInserted(const Db &db, const QVariant &key) {
+    if (!wasInsertedByThisWrite(db, K::shape(), key))
+        throw DbError(-1, QStringLiteral("只能持有本次写入新增的%1记录").arg(K::shape().table));
+    return HoldByKey::listed(db, K::shape(), key, Lock::Update, {}, {});
 }
 
 // The value of the parent's image that a row under it names it by.
@@ -156,6 +185,56 @@ bool isUnder(const Image<K> &row, const Image<typename K::Parent> &parent) {
 // What a write of a row under a record says of a row that is not under it.
 WriteResult notUnderRecord(const QString &which);
 
+// Every row under one record as a window read them (a fund's members, a
+// route's steps, a type's steps): a write that changes rows beside the one
+// the user picked (renumbers places, clears other marks, swaps a neighbour)
+// takes it and holds them all (holdList), so that none it changes was
+// changed, added or removed meanwhile. Made only by the kind's readers, from
+// the images of the rows they read under one parent.
+template <RowUnderRecord K>
+class ListImage {
+public:
+    // The parent's key, or its value the rows name it by.
+    const QVariant &parentValue() const { return parentValue_; }
+    const std::vector<Image<K>> &rows() const { return rows_; }
+
+private:
+    ListImage(QVariant parentValue, std::vector<Image<K>> rows)
+        : parentValue_(std::move(parentValue)), rows_(std::move(rows)) {}
+    friend K;
+    QVariant parentValue_;
+    std::vector<Image<K>> rows_;
+};
+
+// What holdList gives: refused (changed meanwhile, the parent not the list's)
+// or every row held.
+struct ListHoldOutcome {
+    std::optional<WriteResult> refusal;
+    explicit operator bool() const { return !refusal; }
+};
+// The untyped hold of holdList: every row of `shape`'s table whose
+// `parentColumn` holds `parentValue` is locked, and each must read as one of
+// `asRead` (no row added, none removed, none changed).
+ListHoldOutcome holdRowsAsRead(const Db &db, const RecordShape &shape, const QString &parentColumn,
+                               const QVariant &parentValue, const std::vector<const RecordImage *> &asRead, Lock lock,
+                               const QString &which);
+
+// Holds every row under the parent as the list image read them: changed
+// meanwhile when one was added, removed or changed in any column its image
+// compares (its place included); refused when the list is not the parent's.
+// Each row is then the write's to change. The caller holds the parent.
+template <RowUnderRecord K>
+ListHoldOutcome holdList(const Db &db, const Image<typename K::Parent> &parent, const ListImage<K> &list, Lock lock,
+                         const QString &which = {}) {
+    (void)KindRegistration<K>::done;
+    if (comparedText(list.parentValue()) != comparedText(parentValueOf<K>(parent)))
+        return {notUnderRecord(which)};
+    std::vector<const RecordImage *> rows;
+    for (const Image<K> &r : list.rows())
+        rows.push_back(&r.untyped());
+    return holdRowsAsRead(db, K::shape(), K::parentColumn(), list.parentValue(), rows, lock, which);
+}
+
 // Holds a row under the record the caller has held (as `parent`): refused
 // when the row's image is not under the parent's, then as holdAsRead (its
 // parent column is part of its image, so a row moved to another record
@@ -176,4 +255,9 @@ HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, con
 #define TESSALY_IMAGE_READERS(Kind)                                                                      \
     static ::db::Image<Kind> imageOf(const QSqlRecord &row) { return ::db::Image<Kind>(row); }             \
     static ::db::Image<Kind> imageOf(const QSqlQuery &query) { return ::db::Image<Kind>(query); }          \
-    static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }
+    static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }    \
+    template <class Self = Kind>                                                                         \
+        requires ::db::RowUnderRecord<Self>                                                              \
+    static ::db::ListImage<Self> listImageOf(const QVariant &parentValue, std::vector<::db::Image<Self>> rows) { \
+        return ::db::ListImage<Self>(parentValue, std::move(rows));                                      \
+    }

@@ -6,6 +6,7 @@
 #include "platform/db/SqlNames.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace db {
 
@@ -228,20 +229,29 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
     requirePlainNames(shape, alsoRead);
     if (db.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("核对%1的记录须在事务中进行").arg(shape.table));
-    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                      .arg(selectList(shape, alsoRead), shape.table, shape.keyColumn) +
+    const auto rows = db.rows(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                                      .arg(selectList(shape, alsoRead), heldRowSelect(db, shape.table), shape.table,
+                                           shape.keyColumn) +
                                   lockClause(db, lock),
                               {asRead.key()});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
     if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
-    noteHeld(shape);
+    noteHeldRow(db, shape.table, rows.front());
     return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, asRead.key(), rows.front(), lock)};
 }
 
-HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock, const QString &which,
-                       const QStringList &alsoRead) {
+bool wasInsertedByThisWrite(const Db &db, const RecordShape &shape, const QVariant &key) {
+    requirePlainNames(shape);
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(heldRowSelect(db, shape.table), shape.table, shape.keyColumn),
+                              {key});
+    return rows.size() == 1 && isInsertedRow(shape.table, rows.front());
+}
+
+HoldOutcome HoldByKey::listed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock,
+                              const QString &which, const QStringList &alsoRead) {
     requirePlainNames(shape, alsoRead);
     if (db.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("核对%1的记录须在事务中进行").arg(shape.table));
@@ -249,14 +259,42 @@ HoldOutcome holdListed(const Db &db, const RecordShape &shape, const QVariant &k
     for (const QString &c : alsoRead)
         if (!cols.contains(c, Qt::CaseInsensitive))
             cols << c;
+    cols << heldRowSelect(db, shape.table);
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")),
                                                                                 shape.table, shape.keyColumn) +
                                   lockClause(db, lock),
                               {key});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
-    noteHeld(shape);
+    noteHeldRow(db, shape.table, rows.front());
     return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, key, rows.front(), lock)};
+}
+
+ListHoldOutcome holdRowsAsRead(const Db &db, const RecordShape &shape, const QString &parentColumn,
+                               const QVariant &parentValue, const std::vector<const RecordImage *> &asRead, Lock lock,
+                               const QString &which) {
+    requirePlainNames(shape, {parentColumn});
+    if (db.transactionDepth() == 0)
+        throw DbError(-1, QStringLiteral("核对%1的记录须在事务中进行").arg(shape.table));
+    // Locked in key order, as every writer of the list locks them.
+    const auto rows = db.rows(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5")
+                                      .arg(selectList(shape, {}), heldRowSelect(db, shape.table), shape.table,
+                                           parentColumn, shape.keyColumn) +
+                                  lockClause(db, lock),
+                              {parentValue});
+    QHash<QString, const RecordImage *> byKey;
+    for (const RecordImage *image : asRead)
+        byKey.insert(comparedText(image->key()), image);
+    if (rows.size() != size_t(byKey.size()) || byKey.size() != qsizetype(asRead.size()))
+        return {WriteResult::changedMeanwhile(which)};
+    for (const QSqlRecord &row : rows) {
+        const RecordImage *image = byKey.value(comparedText(row.value(shape.keyColumn)));
+        if (!image || !image->sameAsRow(row))
+            return {WriteResult::changedMeanwhile(which)};
+    }
+    for (const QSqlRecord &row : rows)
+        noteHeldRow(db, shape.table, row);
+    return {};
 }
 
 WriteResult notUnderRecord(const QString &which) {

@@ -49,14 +49,16 @@ bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const
     requirePlainName(keyColumn);
     if (db.transactionDepth() == 0)
         throw DbError(-1, QStringLiteral("锁定%1的行须在事务中进行").arg(table));
-    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn) + lockClause(db, lock);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(heldRowSelect(db, table), table, keyColumn) +
+                        lockClause(db, lock);
     // All matching rows are locked on PostgreSQL, so the rows are read to the end.
-    if (db.rows(sql, {key}).empty())
-        return false;
-    // A locked row is held by the write: it may change the row and add rows
-    // under it.
-    noteHeldTable(table);
-    return true;
+    const std::vector<QSqlRecord> rows = db.rows(sql, {key});
+    // A row locked for update is held by the write: it may change the row
+    // (a balance, a total kept beside the record) and add rows under it. A
+    // row locked shared may have rows added under it, and is not changed.
+    for (const QSqlRecord &row : rows)
+        noteLockedRow(db, table, row, lock);
+    return !rows.empty();
 }
 
 namespace {

@@ -58,6 +58,13 @@ bool isTableConstraint(const QString &firstWord) {
     return words.contains(firstWord, Qt::CaseInsensitive);
 }
 
+// Whether a column's type and constraints make it the row's identity: the
+// identity token, or a primary key of its own.
+bool isIdentityDefinition(const QString &rest) {
+    const QString r = rest.trimmed();
+    return r.startsWith(QLatin1String("{ID}")) || r.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
+}
+
 // What "-- not a record: …" and "-- rows under: …" lines say, by the
 // table whose CREATE TABLE follows them.
 struct Marks {
@@ -123,11 +130,26 @@ void SchemaModel::addDefinitions(const QString &ddl) {
             if (column.isEmpty() || isTableConstraint(column))
                 continue;
             t.columns << column;
+            if (t.identity.isEmpty() && isIdentityDefinition(def.mid(blank < 0 ? def.size() : blank)))
+                t.identity = column;
             t.lengths.insert(column.toLower(), blank < 0 ? 0 : declaredTextLength(def.mid(blank)));
         }
         t.notARecord = marks.notARecord.value(t.name.toLower());
         t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
         tables_.insert(t.name.toLower(), std::move(t));
+    }
+    // A table with neither an identity column nor a primary key tells its
+    // rows apart by a unique index of one column, where it has one.
+    static const QRegularExpression unique(
+        QStringLiteral(R"re(^\s*CREATE\s+UNIQUE\s+INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?\S+\s+ON\s+"?([^\s("]+)"?\s*\(\s*([^\s,()]+)\s*\)\s*$)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &stmt : splitStatements(withoutComments(ddl))) {
+        const auto m = unique.match(stmt.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const auto t = tables_.find(m.captured(1).toLower());
+        if (t != tables_.end() && t->identity.isEmpty() && t->hasColumn(m.captured(2)))
+            t->identity = m.captured(2);
     }
 }
 

@@ -24,6 +24,11 @@ struct TableModel {
     // program's code says so ("-- rows under: 合同信息, 报销单表" above it):
     // rows a write adds, changes or deletes only under a record it held.
     QStringList rowsUnder;
+    // The column that tells one row from every other: the identity column
+    // ({ID}), else the single-column primary key; empty when the table has
+    // neither. A database that reports the rows a statement changed by
+    // their values (PostgreSQL) reports them by this column.
+    QString identity;
     bool hasColumn(const QString &column) const { return lengths.contains(column.toLower()); }
 };
 
