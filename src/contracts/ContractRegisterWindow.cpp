@@ -259,6 +259,7 @@ void frm合同管理::合同列表() {
 void frm合同管理::fillGrid() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
     MSFlexGrid1->setRows(1 + int(rows_.size()));
+    widenToRows();
     // A row's texts are made when it is first painted or read (printing and
     // export read every row), from the rows kept.
     MSFlexGrid1->fillRowsOnDemand(1, int(rows_.size()), [this](int first, int last) { fillRows(first, last); });
@@ -267,19 +268,28 @@ void frm合同管理::fillGrid() {
     Label1[2]->setText(QStringLiteral("共有 %1 份合同").arg(rows_.size()));
 }
 
-// Grid rows first..last from the rows kept, each text put into its cell and
-// measured for its column's width at once: the columns widen to the rows
-// shown so far.
-void frm合同管理::fillRows(int first, int last) {
+// Each shown column as wide as its widest text over every row of the list,
+// once, while the list is built: the rows' texts are made only as they are
+// painted, and columns that widened then would move under the user's eyes
+// as he scrolls (and a scroll bar that appeared meanwhile would hide the
+// row he went to).
+void frm合同管理::widenToRows() {
     GridTextWidths widths(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
-    for (int row = first; row <= last && row <= int(rows_.size()); ++row) {
-        const QStringList cells = cellsOf(row, rows_[size_t(row - 1)]);
-        for (int c = 0; c < cells.size(); ++c) {
-            MSFlexGrid1->setTextMatrix(row, c, cells[c]);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const QStringList cells = cellsOf(int(i) + 1, rows_[i]);
+        for (int c = 0; c < cSubmitted; ++c)
             widths.add(c, cells[c]);
-        }
     }
     widths.widen();
+}
+
+// Grid rows first..last from the rows kept.
+void frm合同管理::fillRows(int first, int last) {
+    for (int row = first; row <= last && row <= int(rows_.size()); ++row) {
+        const QStringList cells = cellsOf(row, rows_[size_t(row - 1)]);
+        for (int c = 0; c < cells.size(); ++c)
+            MSFlexGrid1->setTextMatrix(row, c, cells[c]);
+    }
 }
 
 void frm合同管理::emptyGrid() {
