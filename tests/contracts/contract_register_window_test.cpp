@@ -57,6 +57,15 @@ protected:
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
     }
 
+    // `count` contracts in force, C-0001 on, and after them `last`.
+    static void addContractsInForce(int count, const char *last) {
+        db::Transaction t(db());
+        for (int i = 1; i <= count; ++i)
+            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'))), {"履行中"});
+        addContract(last, {"履行中"});
+        t.commit();
+    }
+
     static frm合同管理 *openList() {
         frm合同管理 *list = form<frm合同管理>();
         list->Show(vbModeless);
@@ -124,13 +133,7 @@ TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBra
 // a row read (as printing and export read every row) is made then, with
 // its column widened to show it whole.
 TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
-    {
-        db::Transaction t(db());
-        for (int i = 1; i <= 2000; ++i)
-            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'))), {"履行中"});
-        addContract("C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS", {"履行中"});
-        t.commit();
-    }
+    addContractsInForce(2000, "C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS");
     frm合同管理 *list = openList();
     FlexGrid *g = list->MSFlexGrid1;
     list->Option2->click();
@@ -162,13 +165,7 @@ TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
 // built, not from the rows painted so far: Ctrl+End to a far wider last row
 // moves no column, and no scroll bar appears under the row the user went to.
 TEST_F(RegisterWindowTest, ColumnsAreWideForEveryRowBeforeTheRowsArePainted) {
-    {
-        db::Transaction t(db());
-        for (int i = 1; i <= 300; ++i)
-            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 3, 10, QLatin1Char('0'))), {"履行中"});
-        addContract("C-999-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", {"履行中"});
-        t.commit();
-    }
+    addContractsInForce(300, "C-999-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
     frm合同管理 *list = openList();
     FlexGrid *g = list->MSFlexGrid1;
     // Wide enough for the other rows' columns, not for the last row's.
