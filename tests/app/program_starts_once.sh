@@ -2,8 +2,8 @@
 # The program starts once, as it was started: run directly and through the
 # dynamic loader, it is still there a few seconds later (its log-in window
 # up, on the offscreen platform) with the command line and the environment
-# it was given, never a second start of itself with other variables, and
-# asks no variable of the C library of the programs it opens.
+# it was given: never a second start of itself with a variable for the C
+# library added, which every program it opens would inherit.
 #   program_starts_once.sh TESSALY
 set -uo pipefail
 program=$(readlink -f "$1")
