@@ -1,5 +1,6 @@
 #include "platform/print/PrinterSurface.h"
 
+#include "platform/db/DatabaseFiles.h"
 #include "platform/print/ImageSurface.h"
 #include "platform/print/PdfText.h"
 #include "platform/util/OwnFiles.h"
@@ -24,6 +25,12 @@ PrinterSurface::PrinterSurface(const QString &pdfPath)
     // made, the printer fails to begin and says so.)
     files::emptyOwnerOnly(pdfPath);
     printer_->setOutputFormat(QPrinter::PdfFormat);
+    // A file of the open database is SQLite's alone: nothing is printed into it.
+    if (const auto refusal = db::databaseFileRefusal(pdfPath)) {
+        error_ = *refusal;
+        failed_ = true;
+        return;
+    }
     printer_->setOutputFileName(pdfPath);
     printer_->setPageSize(QPageSize(QPageSize::A4));
     printer_->setPageOrientation(QPageLayout::Portrait);
