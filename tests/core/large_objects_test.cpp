@@ -170,7 +170,7 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
     for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("large-objects-other-workstation"),
                                                          database()->settings(), {QStringList()}))
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
-    EXPECT_EQ(test::unlinkedLogHeld(file), QString());
+    EXPECT_EQ(test::unlinkedLogHeld(file).toStdString(), "");
 }
 
 TEST_F(LargeObjectsTest, EmptyFileLeavesTheValueAsItWas) {

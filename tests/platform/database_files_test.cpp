@@ -125,13 +125,13 @@ TEST(DatabaseFolder, NoDialogShownOnItLosesTheSavesThatFollow) {
         {"open a file",
          [](const Workstation &w) {
              test::answerFileDialogIn(w.folder(), QStringLiteral("a.txt"));
-             EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")), w.folder() + QStringLiteral("/a.txt"));
+             EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")).toStdString(), w.folder().toStdString() + "/a.txt");
          }},
         {"save a file",
          [](const Workstation &w) {
              test::answerFileDialogIn(w.folder(), QStringLiteral("out.pdf"));
-             EXPECT_EQ(dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder()),
-                       w.folder() + QStringLiteral("/out.pdf"));
+             EXPECT_EQ(dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder()).toStdString(),
+                       w.folder().toStdString() + "/out.pdf");
          }},
         // Its file box lists the folder of the file it names, the home
         // folder's at first.
@@ -171,7 +171,7 @@ TEST(DatabaseFolder, NoDialogShownOnItLosesTheSavesThatFollow) {
         w.save(QStringLiteral("before"));
         kind.show(w);
         EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
-        EXPECT_EQ(test::unlinkedLogHeld(w.file()), QString());
+        EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
         EXPECT_NO_THROW(w.save(QStringLiteral("after")));
         EXPECT_EQ(w.seenElsewhere(QStringLiteral("after")), 1);
         w.end();
@@ -218,11 +218,11 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
             given = dlg::GetSaveFileName(QStringLiteral("输出EXCEL"));
         else
             given = dlg::OpenWithAssociatedProgram(c.chosen) ? c.chosen : QString();
-        EXPECT_EQ(given, c.refused ? QString() : c.chosen);
+        EXPECT_EQ(given.toStdString(), c.refused ? std::string() : c.chosen.toStdString());
         ASSERT_NE(script.last(), nullptr);
         EXPECT_EQ(script.last()->kind == QStringLiteral("MsgBox"), c.refused);
         if (c.refused) {
-            EXPECT_EQ(script.lastText(), *db::databaseFileRefusal(c.chosen));
+            EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(c.chosen)->toStdString());
         }
     }
 
@@ -230,16 +230,16 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     dlg::DialogScript script;
     script.showDialog();
     test::answerFileDialogIn(w.folder(), QStringLiteral("w.db"));
-    EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")), QString());
-    EXPECT_EQ(script.lastText(), *db::databaseFileRefusal(w.file()));
+    EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")).toStdString(), "");
+    EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
 
     // Nor is a file the program writes ever written over it.
     QString error;
     EXPECT_FALSE(files::writeOwnerOnly(w.file(), QByteArray("list"), &error));
-    EXPECT_EQ(error, *db::databaseFileRefusal(w.file()));
+    EXPECT_EQ(error.toStdString(), db::databaseFileRefusal(w.file())->toStdString());
     EXPECT_FALSE(files::emptyOwnerOnly(hard));
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
-    EXPECT_EQ(test::unlinkedLogHeld(w.file()), QString());
+    EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
     EXPECT_NO_THROW(w.save(QStringLiteral("after")));
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("after")), 1);
 }
@@ -270,7 +270,7 @@ TEST(DatabaseFolder, ASaveIntoALogDeletedUnderTheWorkstationIsRefusedAndTheNextI
         EXPECT_TRUE(e.description().contains(QFileInfo(w.file()).fileName())) << e.description().toStdString();
     }
     EXPECT_EQ(w.db().transactionDepth(), 0);
-    EXPECT_EQ(test::unlinkedLogHeld(w.file()), QString());
+    EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("lost")), 0);
 
     w.save(QStringLiteral("kept"));
