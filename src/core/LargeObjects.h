@@ -69,10 +69,9 @@ struct FileProgress {
 // DbError before the file or the database is touched, and a row that is not
 // under the held record throws DbError before a byte is written. A file of
 // the open database, or one larger than kLargeObjectLimit, is refused before
-// it is opened. Returns why
-// nothing was written: the file cannot be opened or read to its end, or is
-// too large; the row is not there; the column is not in the list. A database
-// failure is thrown as DbError.
+// it is opened. Returns why nothing was written: the file is refused, cannot
+// be opened or read to its end, or is too large; the row is not there; the
+// column is not in the list. A database failure is thrown as DbError.
 std::optional<QString> appendFileToField(const db::Db &db, const db::Held &parent, const LargeObjectField &field,
                                          const QString &path, const FileProgress &progress = {});
 

@@ -6,6 +6,7 @@
 #include "platform/db/DatabaseFiles.h"
 #include "platform/db/Db.h"
 #include "platform/db/OrphanedLog.h"
+#include "platform/print/PrinterSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/OwnFiles.h"
 #include "support/ChildProcesses.h"
@@ -233,11 +234,14 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")).toStdString(), "");
     EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
 
-    // Nor is a file the program writes ever written over it.
+    // Nor is a file or a PDF the program writes ever written over it.
     QString error;
     EXPECT_FALSE(files::writeOwnerOnly(w.file(), QByteArray("list"), &error));
     EXPECT_EQ(error.toStdString(), db::databaseFileRefusal(w.file())->toStdString());
     EXPECT_FALSE(files::emptyOwnerOnly(hard));
+    print::PrinterSurface pdf(w.file());
+    EXPECT_FALSE(pdf.begin());
+    EXPECT_EQ(pdf.errorText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
     EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
     EXPECT_NO_THROW(w.save(QStringLiteral("after")));
