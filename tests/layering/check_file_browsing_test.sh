@@ -5,10 +5,8 @@
 # which names the offending line.
 set -uo pipefail
 check=${1:?path of check-file-browsing.py}
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+source "$(dirname "$0")/planted_lines.sh"
 
-plant() { mkdir -p "$(dirname "$tree/$1")"; printf '%s\n' "${@:2}" >"$tree/$1"; }
 reset_tree() {
     rm -rf "${tree:?}"/*
     plant platform/ui/dialogs/Dialogs.cpp '#include <QFileDialog>' 'QFileDialog d(parent);' 'QMimeDatabase types;'
@@ -17,24 +15,9 @@ reset_tree() {
     plant core/ExportWindow.cpp '// asks dlg::GetSaveFileName, never a QFileDialog' \
         '/* a QPrintDialog would list' '   the files of the folder */' 'const char *s = R"(QMimeDatabase)";'
 }
+run_check() { python3 "$check" "$tree"; }
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-reset_tree
-out=$(python3 "$check" "$tree" 2>&1) || fail "clean tree refused: $out"
-
-# file | planted line | why it is wrong
-while IFS='|' read -r file line why; do
-    reset_tree
-    mkdir -p "$(dirname "$tree/$file")"
-    echo "$line" >>"$tree/$file"
-    if out=$(python3 "$check" "$tree" 2>&1); then
-        fail "$why: passed"
-    elif ! grep -qF "$file:" <<<"$out" || ! grep -qF "$line" <<<"$out"; then
-        fail "$why: the offending line is not named: $out"
-    fi
-done <<'CASES'
+check_planted_lines <<'CASES'
 core/ExportWindow.cpp|QString f = QFileDialog::getSaveFileName(this);|a file dialog outside the door
 masterdata/PhotoWindow.cpp|#include <QFileDialog>|a file dialog's header outside the door
 contracts/ContractAttachments.cpp|const QMimeType t = QMimeDatabase().mimeTypeForFile(path);|a type sniff outside the door
@@ -44,9 +27,3 @@ core/MainWindow.cpp|QDesktopServices::openUrl(url);|the desktop's opener outside
 platform/ui/controls/FlexGrid.cpp|class FileIcons : public QAbstractFileIconProvider {};|an icon provider outside the door
 budget/ReportWindow.cpp|QPageSetupDialog d(&printer, this); // page set-up|a page set-up dialog outside the door
 CASES
-
-if ((failures)); then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "all cases passed"

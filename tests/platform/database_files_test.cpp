@@ -240,7 +240,7 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     EXPECT_EQ(error.toStdString(), db::databaseFileRefusal(w.file())->toStdString());
     EXPECT_FALSE(files::emptyOwnerOnly(hard));
     print::PrinterSurface pdf(w.file());
-    EXPECT_FALSE(pdf.begin());
+    EXPECT_FALSE(pdf.isReady());
     EXPECT_EQ(pdf.errorText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
     EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
