@@ -3,6 +3,9 @@
 #include "WriteTable.h"
 
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,59 @@ TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
             ADD_FAILURE() << where << ": " << describe(o).toStdString() << ", yet it wrote to "
                           << w.changedTables().join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// The write's UPDATE and DELETE statements made to reach every row of their
+// table ("WHERE 1 = 1 OR …"): a statement that changes more rows than its
+// write compared. Counts the statements it widened.
+struct Widening {
+    int widened = 0;
+    Widening() {
+        db::setWriteRewriterForTests([this](const QString &sql) {
+            static const QRegularExpression verb(QStringLiteral(R"(^\s*(UPDATE|DELETE)\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression where(QStringLiteral(R"(\bWHERE\b)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            if (!verb.match(sql).hasMatch())
+                return sql;
+            QString out = sql;
+            const auto m = where.match(out);
+            if (!m.hasMatch())
+                return sql;
+            out.insert(m.capturedEnd(), QStringLiteral(" 1 = 1 OR"));
+            ++widened;
+            return out;
+        });
+    }
+    ~Widening() { db::setWriteRewriterForTests({}); }
+};
+
+// Every write's statements change only rows it held: widened to reach the
+// other rows of their tables (which the shared world holds), the write is
+// refused by the database layer, as the database reports the rows changed,
+// and nothing of it stays.
+TEST_P(Battery, AStatementThatChangesMoreRowsThanItsWriteComparedIsRefused) {
+    const Entry &e = entry();
+    World &w = World::get();
+    std::shared_ptr<void> c = e.arrange(w);
+    const QByteArray before = w.digest();
+    Outcome o;
+    int widened = 0;
+    {
+        const Widening widening;
+        o = run(w, e, c.get());
+        widened = widening.widened;
+    }
+    if (widened == 0)
+        GTEST_SKIP() << e.function.toStdString() << " changes no row it did not add";
+    EXPECT_FALSE(o.isDone()) << e.function.toStdString() << ": done with " << widened
+                             << " statements widened to every row of their tables";
+    if (o.kind == Outcome::Kind::Failed)
+        EXPECT_TRUE(o.message.contains(QStringLiteral("没有持有"))) << e.function.toStdString() << ": "
+                                                                   << describe(o).toStdString();
+    EXPECT_EQ(w.digest(), before) << e.function.toStdString() << ": " << describe(o).toStdString()
+                                  << ", yet it wrote to "
+                                  << w.changedTables().join(QStringLiteral(", ")).toStdString();
 }
 
 std::string nameOf(const ::testing::TestParamInfo<size_t> &info) {

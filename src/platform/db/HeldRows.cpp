@@ -62,6 +62,11 @@ HeldNow &heldNow() {
 
 std::atomic<int> g_heldGuard{-1};  // -1: as the guard of writes
 
+std::function<QString(const QString &)> &rewriter() {
+    static std::function<QString(const QString &)> r;
+    return r;
+}
+
 WriteGuard heldGuard() {
     const int set = g_heldGuard.load();
     return set < 0 ? writeGuard() : WriteGuard(set);
@@ -318,6 +323,8 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         !isProgramCode(where.file_name()) || !isWriteStatement(sql))
         return;
     armed_ = true;
+    if (rewriter())
+        sql_ = rewriter()(sql_);
     postgres_ = db.dialect().isPostgres();
     if (!postgres_) {
         ++t_sqliteArmed;
@@ -326,7 +333,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         changesBefore_ = sqlite_ ? sqlite3_total_changes64(sqlite_) : 0;
         return;
     }
-    const Target t = targetOf(sql);
+    const Target t = targetOf(sql_);
     const TableModel *model = t.table.isEmpty() ? nullptr : SchemaModel::compiled().table(t.table);
     if (!model || !isPlainName(t.table))
         throw DbError(-1, QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE "
@@ -334,7 +341,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
                               .arg(shortWhere(where)));
     verb_ = t.verb;
     target_ = t.table.toLower();
-    sql_ += (hasReturning(sql) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
+    sql_ += (hasReturning(sql_) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
             QStringLiteral("tableoid::regclass::text AS tessaly_table, ") + pgRowExpression(*model) +
             QStringLiteral(" AS ") + kHeldRowColumn;
     if (verb_ == Change::Op::Insert)
@@ -428,6 +435,8 @@ void watchChangedRows(sqlite3 *connection) {
     sqlite3_preupdate_hook(connection, &beforeRowChanges, nullptr);
     sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
 }
+
+void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite) { rewriter() = std::move(rewrite); }
 
 void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <source_location>
 #include <vector>
 
@@ -123,6 +124,11 @@ private:
 // a REPLACE deletes included), deleting rows one by one so that even a
 // DELETE of a whole table reports each (an authorizer).
 void watchChangedRows(sqlite3 *connection);
+
+// For the probe of the check itself: rewrites each write statement the
+// check is armed for before it runs (a statement made to change more rows
+// than its write compared, say); none by default.
+void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite);
 
 // What the check does, apart from the guard of writes (a run that lists the
 // writes of unheld rows while it still refuses unguarded writes); by
