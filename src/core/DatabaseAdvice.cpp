@@ -78,10 +78,16 @@ QString whyNotUpgraded(const db::Db &db, const db::DbError &e, Reader who) {
     const QString database = shownName(db.database().databaseName(), !postgres);
     if (const auto *na = dynamic_cast<const db::UpgradeNotAllowedError *>(&e))
         return notAllowed(database, postgres ? roleOf(db) : QString(), *na, who);
+    QString why = e.description();
+    // PostgreSQL's class 53: the server's disk (or its memory) ran out. The
+    // upgrade's transaction is undone; the server itself stops when it can
+    // no longer write its log, until room is made.
+    if (postgres && e.code().startsWith(QLatin1String("53")))
+        why += QStringLiteral("（数据库服务器的磁盘空间不足：升级已全部撤销。若服务器因此停下，请在它的磁盘上腾出空间后再启动它；"
+                              "所需的空间见 README 的升级步骤，腾出后再运行 tessaly-admin upgrade）");
     if (who == Reader::AdminTool)
-        return QStringLiteral("数据库 %1 的结构升级失败，数据库保持原样：").arg(database) + e.description();
-    return QStringLiteral("数据库结构升级失败，数据库保持原样：") + e.description() +
-           QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。");
+        return QStringLiteral("数据库 %1 的结构升级失败，数据库保持原样：").arg(database) + why;
+    return QStringLiteral("数据库结构升级失败，数据库保持原样：") + why + QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。");
 }
 
 }  // namespace core
