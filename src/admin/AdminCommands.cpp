@@ -5,7 +5,6 @@
 #include "core/DatabaseAdvice.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
-#include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 
@@ -266,9 +265,17 @@ void writeSecuritySettings(const Target &t, QTextStream &out) {
     const Opened opened(t);
     const db::Db &d = opened.db();
     db::Transaction tx(d);
-    const bool allowed =
-        (!t.allowHandOver || settings::shared::setHandOverAllowed(d, *t.currentAdminPassword, *t.allowHandOver)) &&
-        (!t.adminPassword || settings::shared::setSuperuserPassword(d, *t.currentAdminPassword, *t.adminPassword));
+    bool allowed = false;
+    try {
+        allowed =
+            (!t.allowHandOver || settings::shared::setHandOverAllowed(d, *t.currentAdminPassword, *t.allowHandOver)) &&
+            (!t.adminPassword || settings::shared::setSuperuserPassword(d, *t.currentAdminPassword, *t.adminPassword));
+    } catch (const db::DbError &e) {
+        if (e.code() != QLatin1String("42501"))  // PostgreSQL's insufficient privilege
+            throw;
+        throw Refused(QStringLiteral("连接所用的角色无权修改数据库 %1 的安全设置（%2），数据库未作改动：请以数据库的所有者运行")
+                          .arg(t.conn.database, e.description().simplified()));
+    }
     if (!allowed)
         throw Refused(QStringLiteral("超级用户现在的密码不正确，数据库 %1 未作改动").arg(t.conn.database));
     tx.commit();

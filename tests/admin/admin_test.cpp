@@ -26,6 +26,21 @@ using Result = test::AdminResult;
 
 Result run(const QStringList &args, QString input = QString()) { return test::runAdmin(args, input); }
 
+// The post the maker of a demo form holds in its department.
+QString makersPost(const db::Db &d, const QString &maker, const QString &dept) {
+    for (const core::login::PostRecord &p : core::login::currentPosts(d, maker))
+        if (p.values[2] == dept)
+            return p.values[4];
+    return {};
+}
+
+// A demo form submitted by its maker, logged in at his post in the form's
+// department with the demo password.
+db::WriteResult submitAsItsMaker(const db::Db &d, qint64 formId, const QString &maker, const QString &dept) {
+    const core::ActingUser user = test::logIn(d, maker, QStringLiteral("123456"), dept, makersPost(d, maker, dept));
+    return reimbursement::submitForm(d, user, *reimbursement::readListRow(d, formId)->handle);
+}
+
 TEST(Admin, InitDemoAndSettingsOnSqlite) {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/demo.db");
@@ -52,13 +67,7 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
         // Its maker, logged in at his post in the form's department.
         const QString maker = f.value(2).toString();
         const QString dept = d.scalar(QStringLiteral("SELECT 部门代号 FROM 报销单表 WHERE 报销单ID = ?"), {f.value(0)}).toString();
-        QString post;
-        for (const core::login::PostRecord &p : core::login::currentPosts(d, maker))
-            if (p.values[2] == dept)
-                post = p.values[4];
-        const core::ActingUser user = test::logIn(d, maker, QStringLiteral("123456"), dept, post);
-        const db::WriteResult s =
-            reimbursement::submitForm(d, user, *reimbursement::readListRow(d, f.value(0).toLongLong())->handle);
+        const db::WriteResult s = submitAsItsMaker(d, f.value(0).toLongLong(), maker, dept);
         EXPECT_TRUE(s.isDone()) << f.value(1).toString().toStdString() << ": " << s.reason.toStdString();
     }
     db::Db::close(QStringLiteral("check"));
@@ -541,13 +550,7 @@ TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
     const QSqlRecord form = w.rows(s("SELECT 报销单ID, 报销人, 部门代号 FROM 报销单表 WHERE 报批日期 IS NULL AND 作废日期 IS NULL "
                                      "ORDER BY 报销单ID")).front();
     const QString maker0 = form.value(1).toString(), dept = form.value(2).toString();
-    QString post;
-    for (const core::login::PostRecord &p : core::login::currentPosts(w, maker0))
-        if (p.values[2] == dept)
-            post = p.values[4];
-    const core::ActingUser user = test::logIn(w, maker0, s("123456"), dept, post);
-    const db::WriteResult submitted =
-        reimbursement::submitForm(w, user, *reimbursement::readListRow(w, form.value(0).toLongLong())->handle);
+    const db::WriteResult submitted = submitAsItsMaker(w, form.value(0).toLongLong(), maker0, dept);
     EXPECT_TRUE(submitted.isDone()) << submitted.reason.toStdString();
 
     // A hand-over, once the administrator allowed it with the password.
@@ -555,6 +558,7 @@ TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
                   QStringList{s("--allow-hand-over"), s("--current-admin-password"), s("calvet")})
                   .rc,
               0);
+    const QString post = makersPost(w, maker0, dept);
     const QStringList line{maker0, QString(), dept, QString(), post, QString(), QString(), QString(), QString(), QString()};
     const auto recordsWithheld = [&](const char *when) {
         ASSERT_TRUE(core::handOver(w, line)) << when;
