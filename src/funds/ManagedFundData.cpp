@@ -119,7 +119,7 @@ std::optional<db::WriteResult> checkApprovers(const db::Db &db, const QString &n
             return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + a.name +
                                             QStringLiteral(" 不在小组成员内，不能作为审批人"));
         if (const core::Named named = core::namedEmployee(db, a.employeeId); !named)
-            return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，不能作为审批人"));
+            return db::WriteResult::refused(named.why + QStringLiteral("，不能作为审批人"));
         a.name = members.value(a.employeeId);
     }
     return std::nullopt;
@@ -330,7 +330,7 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
         if (!m.image || m.image->value(QStringLiteral("工号")).toString() != m.employeeId) {
             const core::Named named = core::namedEmployee(db, m.employeeId);
             if (!named)
-                return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，请重新选择组员"));
+                return db::WriteResult::refused(named.why + QStringLiteral("，请重新选择组员"));
             m.name = named.name;
         } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
             m.name = employee->name;

@@ -521,7 +521,7 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
             if (chosenNow) {
                 const core::Named named = core::namedEmployee(db, m.employeeId);
                 if (!named)
-                    return db::WriteResult::refused(named.refusal->reason + u("，请从单位岗位中重新选择"));
+                    return db::WriteResult::refused(named.why + u("，请从单位岗位中重新选择"));
                 m.name = named.name;
             } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
                 m.name = employee->name;

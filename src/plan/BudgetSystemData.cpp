@@ -344,19 +344,6 @@ db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const 
 
 namespace {
 
-// "（计算机系）的部门已于 2026-01-01 终止" for a department ended by today;
-// nothing for one in force (or one the post check finds gone).
-std::optional<QString> endedDepartment(const db::Db &db, const QString &dept) {
-    const auto r = db.rows(QStringLiteral("SELECT 职能部门名称, 终止日期 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept});
-    if (r.empty())
-        return std::nullopt;
-    const QDate ended = dates::dateFromDb(r.front().value(1));
-    if (!ended.isValid() || ended > core::serverDate(db))
-        return std::nullopt;
-    return QStringLiteral("（%1）的部门已于 %2 终止")
-        .arg(r.front().value(0).toString(), ended.toString(QStringLiteral("yyyy-MM-dd")));
-}
-
 // Why the source's approval steps cannot be copied: a step in a department
 // that has ended, or at a post nobody could answer now (gone, ended, or held
 // by nobody who has not left). A copy leaving the step out would pass its
@@ -366,13 +353,9 @@ QString unanswerableStep(const db::Db &db, qint64 sourceId) {
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 "
                                                       "WHERE 体系ID = ? ORDER BY 环节序号"),
                                        {sourceId})) {
-        std::optional<QString> why = endedDepartment(db, r.value(1).toString());
-        if (!why)
-            if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
-                why = unanswered->text();
-        if (why)
+        if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
             return QStringLiteral("源体系第%1审批环节%2，不能复制体系，请先修改源体系的计划审批路径")
-                .arg(r.value(0).toString(), *why);
+                .arg(r.value(0).toString(), unanswered->text());
     }
     return QString();
 }

@@ -188,8 +188,7 @@ bool mayKeepPlansOf(const db::Db &db, const core::Actor &actor, const QString &d
 }
 
 bool mayKeepPlansOf(const db::Db &db, const core::ActingUser &user, const QString &dept) {
-    return mayKeepPlansOf(db, core::Actor{user.employeeId(), user.name(), user.dept(), user.post(), user.isSuperuser()},
-                          dept);
+    return !core::reachRefusal(db, user, dept, kPlanKeepingRight);
 }
 
 QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {

@@ -1,3 +1,4 @@
+#include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/LoginData.h"
 #include "core/LogonContext.h"
@@ -65,6 +66,10 @@ protected:
         db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = NULL WHERE 工号 = 'E500'"));
         org.employee(QStringLiteral("F600"), QStringLiteral("钱进"), QString());
         org.employee(QStringLiteral("G700"), QStringLiteral("吴静"), QStringLiteral("   "));
+        // H800's one post, in force, stands in a department that has ended.
+        org.department(QStringLiteral("D3"), QStringLiteral("旧处"), QString(), QDate(2022, 7, 1));
+        org.employee(QStringLiteral("H800"), QStringLiteral("郑和"), QStringLiteral("pw8"));
+        org.post(QStringLiteral("P6"), QStringLiteral("科长"), QStringLiteral("D3"), QStringLiteral("H800"));
         db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = '' WHERE 工号 = 'F600'"));
         org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
@@ -246,7 +251,8 @@ TEST_F(Login, FocusOnTheNameHidesThePostListAndOkRebuildsIt) {
 
 TEST_F(Login, ResignedOrPostlessEmployeesHaveNoPost) {
     struct Case { const char *user; const char *password; };
-    for (const Case &c : {Case{"C300", "pw3"}, Case{"D400", "pw4"}}) {
+    // H800's only post is in a department that has ended.
+    for (const Case &c : {Case{"C300", "pw3"}, Case{"D400", "pw4"}, Case{"H800", "pw8"}}) {
         dlg::DialogScript s;
         frmLogin *f = logIn(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
         EXPECT_EQ(s.texts(), QStringList{kNoPost}) << c.user;
@@ -263,7 +269,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
         dlg::DialogScript s;
         logIn(QStringLiteral("admin"), QStringLiteral("calvet"));  // the built-in word while none is stored
         ASSERT_TRUE(isFormLoaded<MDIForm1>());
-        EXPECT_TRUE(core::logon().isSuperuser());
+        EXPECT_TRUE(core::sessionIsSuperuser());
         EXPECT_EQ(core::logon().LogonPostCode, QString());
         form<MDIForm1>()->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -285,7 +291,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     }
     dlg::DialogScript s;
     logIn(QStringLiteral("admin"), QStringLiteral("newpwd"));
-    EXPECT_TRUE(core::logon().isSuperuser());
+    EXPECT_TRUE(core::sessionIsSuperuser());
     db().exec(QStringLiteral("DELETE FROM 系统设置"));
     test::writeSettingsFor(database()->settings());
 }

@@ -842,7 +842,7 @@ TEST_F(BudgetSystemData, WritesStoreTheActingUserAndNeedTheWindowsRight) {
               (QStringList{test::kBudgetKeeper, test::kBudgetKeeper}));
     db().exec(s("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = ?"), {test::kBudgetKeeperPost});
     const QStringList before = stored(sys);
-    const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理");
+    const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
     EXPECT_EQ(addSystem(db(), header("TX02", "乙"), who()).reason, refusal);
     EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r), row("5010202"), listed(sys), who()).reason, refusal);
     EXPECT_EQ(cmdlYSTX(db()).StopYSTX(sysImage(sys), who()).reason, refusal);
