@@ -294,6 +294,14 @@ ContractRecord atTheDoor(ContractRecord c) {
 std::optional<QString> refuseValues(const ContractRecord &c, const std::vector<NewDocument> &documents) {
     if (const auto refusal = door::amountRefusal(c.amount, QStringLiteral("合同金额")))
         return refusal;
+    // What the filing requires beside what its columns require of every
+    // contract (a name, the dates): the register leaves these empty.
+    if (c.counterparty.trimmed().isEmpty())
+        return QStringLiteral("请输入对方单位名称");
+    if (c.ownSignatory.trimmed().isEmpty())
+        return QStringLiteral("请输入本方签字人");
+    if (c.otherSignatory.trimmed().isEmpty())
+        return QStringLiteral("请输入对方签字人");
     return refuseDocuments(documents);
 }
 
