@@ -25,7 +25,7 @@ CREATE TABLE 合同信息 (
     对方单位 VARCHAR(200),
     合同起始日期 {DATETIME}, -- kind: required date, box 合同开始日期
     合同终止日期 {DATETIME}, -- kind: date
-    合同签订日期 {DATETIME}, -- kind: required date
+    合同签订日期 {DATETIME}, -- kind: date
     合同生效日期 {DATETIME}, -- kind: date
     合同中止日期 {DATETIME},
     中止原因 {TEXT},
